@@ -118,7 +118,9 @@ float AngleBetween(vec3& axis, const vec3& a, const vec3& b) {
     return 0.0f;
   }
   if (c <= Epsilon - 1.0f) {
-    axis = AxisX;
+    // Any axis across a turns it half round onto b; x serves unless a itself lies along x.
+    const vec3 unit = Normalize(a);
+    axis = IsZero(unit.y) && IsZero(unit.z) ? AxisY : AxisX;
     return Pi;
   }
   axis = Normalize(Cross(a, b));

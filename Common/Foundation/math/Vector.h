@@ -133,7 +133,7 @@ vec3 TransformNormal(const vec3& v, const mat4x4& m);
 vec4 Transform(const vec4& v, const mat4x4& m);
 
 // The angle in radians (0 to pi) that turns a into b, and the axis of that turn. Parallel vectors give
-// angle 0 and opposite ones pi, both about the x axis.
+// angle 0 about the x axis; opposite ones pi about the x axis, or about the y axis when they lie along x.
 float AngleBetween(vec3& axis, const vec3& a, const vec3& b);
 // The signed angle from a to b in the plane: negative when b lies counter-clockwise of a.
 float AngleBetween2D(const vec2& a, const vec2& b);
