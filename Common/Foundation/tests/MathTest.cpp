@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "MathExpect.h"
 #include "Foundation/math/Color.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/math/Scalar.h"
@@ -10,18 +11,14 @@
 
 namespace {
 
+using mathtest::ExpectVec3Near;
+
 using math::Epsilon;
 using math::vec2;
 using math::vec3;
 
 // The smallest float above the tolerance.
 const float JustAboveEpsilon = std::nextafter(Epsilon, 1.0f);
-
-void ExpectVec3Near(const vec3& actual, const vec3& expected, float tolerance = 1e-6f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST(MathConstants, SinglePrecisionValues) {
   EXPECT_EQ(Epsilon, 100.0f * FLT_EPSILON);
