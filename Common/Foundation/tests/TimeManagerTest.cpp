@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include <boost/archive/binary_iarchive.hpp>
@@ -19,19 +20,17 @@ using managers::TimeManager;
 
 class GameClock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = platform::SetClock(&clock_);
-    TimeManager::Instance().Reset();
-  }
+  // The clock is installed before the game clock is reset, so that its timer reads it.
+  void SetUp() override { TimeManager::Instance().Reset(); }
   void TearDown() override {
-    platform::SetClock(previous_);
+    installedClock_.reset();
     TimeManager::Instance().Reset();
   }
 
   TimeManager& clock() { return TimeManager::Instance(); }
 
   platform::ManualClock clock_;
-  platform::ClockSource* previous_ = nullptr;
+  std::optional<platform::ScopedClock> installedClock_{std::in_place, clock_};
 };
 
 TEST_F(GameClock, StartsStoppedAtTickZero) {
