@@ -115,6 +115,8 @@ int logbuf::sync() {
 logstream::logstream(int mask) : std::wostream(nullptr), buffer_(mask) { rdbuf(&buffer_); }
 
 LogFile& LogFile::Instance() {
+  // Every character of the log comes this way: skip the lock once the log is there.
+  if (LogFile* log = liveLog.load(std::memory_order_acquire)) return *log;
   std::lock_guard<std::mutex> guard(instanceLock);
   return common::Singleton<LogFile>::Instance();
 }
@@ -179,7 +181,7 @@ void LogFile::UpdateOutput() {
 logstream& LogFile::Stream() { return CurrentThreadLog().stream; }
 
 void LogFile::BeginLine(std::wstring& line) {
-  // A line that began before the file was opened gets no prefix, as it had no place in the file then.
+  // A line begun while nothing reaches the file gets no prefix: its start had no place in the file.
   if (output_.load(std::memory_order_relaxed)) line.insert(0, Prefix(GetFlags()));
 }
 
@@ -216,7 +218,9 @@ void LogFile::EndLine() {
 }
 
 void LogFile::Flush() {
+  // Every write flushes the file: with nothing collected there is nothing to do.
   ThreadLog& thread = CurrentThreadLog();
+  if (thread.line.empty()) return;
   Write(thread.line);
   thread.line.clear();
 }
