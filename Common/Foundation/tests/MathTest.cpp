@@ -189,7 +189,8 @@ TEST(MathVector, AngleBetween2DIsSigned) {
       {{0, 0}, {1, 0}, 0.0f},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(math::AngleBetween2D(c.a, c.b), c.angle, 1e-6f) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
+    EXPECT_NEAR(math::AngleBetween2D(c.a, c.b), c.angle, 1e-6f)
+        << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
   }
 }
 
