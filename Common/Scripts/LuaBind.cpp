@@ -206,9 +206,9 @@ bool LuaState::GetClassTable(const std::wstring& className) {
   if (!lua_istable(state_, -1)) {
     lua_pop(state_, 1);
     lua_createtable(state_, 0, 3);
-    lua_pushcfunction(state_, &ClassIndex);
+    lua_pushcfunction(state_, &Guarded<&ClassIndex>);
     lua_setfield(state_, -2, "__index");
-    lua_pushcfunction(state_, &ClassNewIndex);
+    lua_pushcfunction(state_, &Guarded<&ClassNewIndex>);
     lua_setfield(state_, -2, "__newindex");
     lua_pushlstring(state_, name.data(), name.size());
     lua_pushvalue(state_, -2);
