@@ -83,7 +83,7 @@ void BM_BinaryRoundTrip_1MB_Floats(benchmark::State& state) {
   for (std::size_t i = 0; i < data.samples.size(); ++i) data.samples[i] = static_cast<float>(i) * 0.5f;
   RoundTrip(state, data);
 }
-BENCHMARK(BM_BinaryRoundTrip_1MB_Floats)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryRoundTrip_1MB_Floats)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Many small records with text: the per-item path.
 void BM_BinaryRoundTrip_1MB_Records(benchmark::State& state) {
@@ -94,6 +94,6 @@ void BM_BinaryRoundTrip_1MB_Records(benchmark::State& state) {
   }
   RoundTrip(state, data);
 }
-BENCHMARK(BM_BinaryRoundTrip_1MB_Records)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryRoundTrip_1MB_Records)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
