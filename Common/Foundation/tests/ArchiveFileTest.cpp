@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,12 @@ TEST(ArchiveFiles, DamagedFilesNameTheirPath) {
   const std::string whole = files.folder.Read("record.bin");
   files.folder.Write("cut.bin", whole.substr(0, whole.size() - 3));
   files.folder.Write("text.bin", "not an archive at all");
+  // The library version follows the length and text of the signature.
+  std::string newer = whole;
+  newer[sizeof(std::size_t) + std::strlen("serialization::archive")] = 99;
+  files.folder.Write("newer.bin", newer);
   common::SaveArchive<common::XmlOArchiveFile>(Sample, "Record", L"Data/record.xml", files.context);
-  for (const wchar_t* path : {L"Data/cut.bin", L"Data/text.bin", L"Data/record.xml"}) {
+  for (const wchar_t* path : {L"Data/cut.bin", L"Data/text.bin", L"Data/newer.bin", L"Data/record.xml"}) {
     SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
     Record loaded;
     try {
