@@ -31,9 +31,13 @@ class ConfinedContext : public PolyContext::Impl {
   ConfinedContext(boost::intrusive_ptr<PolyContext::Impl> inner, const Confinement& rules)
       : inner_(std::move(inner)), rules_(rules) {}
 
+  boost::intrusive_ptr<PolyContext::Impl> OpenContextInside(const PolyPath& path, bool create,
+                                                            const Confinement& rules) override {
+    return inner_->OpenContextInside(path, create, Narrowest(rules));
+  }
   boost::intrusive_ptr<PolyContext::Impl> OpenContext(const PolyPath& path, bool create) override {
     Check(path);
-    return new ConfinedContext(inner_->OpenContext(path, create), rules_);
+    return new ConfinedContext(inner_->OpenContextInside(path, create, rules_), rules_);
   }
   void Mount(const std::wstring& name, const boost::intrusive_ptr<PolyContext::Impl>&) override {
     throw common::access_violation_error(name);
@@ -87,6 +91,11 @@ class ConfinedContext : public PolyContext::Impl {
 }  // namespace
 
 bool PolyContext::Impl::IsInside(const PolyPath& path, const Confinement&) { return !HasParentComponent(path); }
+
+boost::intrusive_ptr<PolyContext::Impl> PolyContext::Impl::OpenContextInside(const PolyPath& path, bool create,
+                                                                             const Confinement&) {
+  return OpenContext(path, create);
+}
 
 void PolyContext::Impl::EnumerateInside(EnumCallback callback, bool recursive, const std::wstring& prefix,
                                         const Confinement&) {

@@ -70,6 +70,23 @@ TEST_F(Confined, ParentComponentsAreRefusedNamingThePath) {
   EXPECT_EQ(Refused([&] { confined_->IsFile(L"Data/..name"); }), L"(allowed)");
 }
 
+TEST_F(Confined, CreatingMakesFoldersButNeverMounts) {
+  try {
+    confined_.GetSubContext(L"New/Sub", true);
+    FAIL();
+  } catch (const common::path_not_found_error& e) {
+    EXPECT_EQ(e.path(), L"New/Sub");
+  }
+  EXPECT_THROW(table_->OpenContext(L"New", false), common::path_not_found_error);
+  auto nested = poly::PolyContext_Impl_VFS::Create();
+  nested->Mount(L"In", poly::PolyContext_Impl_CRT::Create(temp_.Root() + L"data/"));
+  table_->Mount(L"Nested", nested);
+  EXPECT_THROW(confined_.GetSubContext(L"Nested/Other/x", true), common::path_not_found_error);
+  EXPECT_THROW(nested->OpenContext(L"Other", false), common::path_not_found_error);
+  confined_.GetSubContext(L"Nested/In/made", true);
+  EXPECT_TRUE(std::filesystem::is_directory(temp_ / "data/made"));
+}
+
 TEST_F(Confined, SubContextsStayConfined) {
   const PolyContext data = confined_.GetSubContext(L"Data/sub");
   EXPECT_EQ(Refused([&] { data.OpenStream(L"../inside.txt"); }), L"../inside.txt");
