@@ -7,7 +7,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
-#include "TempFolder.h"
+#include "FileSystemTestSupport.h"
 
 namespace {
 
