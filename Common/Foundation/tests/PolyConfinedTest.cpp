@@ -139,6 +139,10 @@ TEST_F(Confined, TheWholeMachineOnlyWhenAskedFor) {
   EXPECT_EQ(explicitly.LoadFile(absolute).Size(), 6);
   EXPECT_EQ(Refused([&] { explicitly.OpenStream(L"FS" + temp_.Root() + L"data/../secret.txt"); }),
             L"FS" + temp_.Root() + L"data/../secret.txt");
+  // A mount on "/" is the whole machine too.
+  table_->Mount(L"Root", poly::PolyContext_Impl_CRT::Create(L"/"));
+  EXPECT_EQ(Refused([&] { confined_->IsDirectory(L"Root/tmp"); }), L"Root/tmp");
+  EXPECT_TRUE(explicitly->IsDirectory(L"Root/tmp"));
   // Asking again on a confined handle cannot widen it.
   EXPECT_EQ(Refused([&] { confined_.Confined(machine).OpenStream(absolute); }), absolute);
   // Trusted start-up code still reaches it.

@@ -58,6 +58,11 @@ TEST_F(NativeContext, RootWithoutTrailingSeparatorGetsOne) {
   auto context = PolyContext_Impl_CRT::Create(root);
   EXPECT_EQ(context->GetRoot(), temp_.Root());
   EXPECT_TRUE(context->IsFile(L"f.txt"));
+  // Backslashes of folder texts written for the other platform separate too.
+  temp_.Write("a/b/g.txt");
+  auto windowsStyle = PolyContext_Impl_CRT::Create(temp_.Root() + L"a\\b\\");
+  EXPECT_EQ(windowsStyle->GetRoot(), temp_.Root() + L"a/b/");
+  EXPECT_TRUE(windowsStyle->IsFile(L"g.txt"));
 }
 
 TEST_F(NativeContext, OpenContextCreatesEachMissingLevel) {
