@@ -13,8 +13,10 @@ boost::intrusive_ptr<PolyContext::Impl>& Root() {
   return root;
 }
 
-bool HasParentComponent(const PolyPath& path) {
+// A ".." piece leads out of any folder; a zero character would cut the native name short.
+bool HasUnsafeComponent(const PolyPath& path) {
   for (const auto& component : path) {
+    if (component.find(L"..") == std::wstring::npos && component.find(L'\0') == std::wstring::npos) continue;
     // A component made by Append may hold separators of its own.
     const PolyPath pieces(component);
     for (const auto& piece : pieces) {
@@ -90,7 +92,7 @@ class ConfinedContext : public PolyContext::Impl {
 
 }  // namespace
 
-bool PolyContext::Impl::IsInside(const PolyPath& path, const Confinement&) { return !HasParentComponent(path); }
+bool PolyContext::Impl::IsInside(const PolyPath& path, const Confinement&) { return !HasUnsafeComponent(path); }
 
 boost::intrusive_ptr<PolyContext::Impl> PolyContext::Impl::OpenContextInside(const PolyPath& path, bool create,
                                                                              const Confinement&) {
