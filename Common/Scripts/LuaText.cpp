@@ -1,91 +1,72 @@
 #include "Scripts/LuaText.h"
 
+#include <typeinfo>
+
+#include "Foundation/common/TextConversion.h"
+#include "Platform/Text/CodePage.h"
+
 namespace scripts {
+
+std::string NarrowText(const std::wstring& text) {
+  try {
+    return common::WideToNarrow(text);
+  } catch (const std::bad_cast&) {
+    return platform::WideToUtf8Lossy(text);
+  }
+}
 
 namespace {
 
-constexpr char32_t EscapeBase = 0xDC00;
+constexpr wchar_t Replacement = 0xFFFD;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at the front of the bytes, 0 when it is malformed
-// (bad lead byte, missing continuation, overlong form, surrogate, beyond U+10FFFF).
-std::size_t DecodeOne(const unsigned char* p, std::size_t left, char32_t& out) {
-  const unsigned char lead = p[0];
+// Decodes one well-formed UTF-8 sequence at bytes[i]; 0 when the bytes there are not one.
+std::size_t DecodeOne(const unsigned char* bytes, std::size_t length, std::size_t i, char32_t& out) {
+  const unsigned char lead = bytes[i];
   if (lead < 0x80) {
     out = lead;
     return 1;
   }
-  std::size_t length;
-  char32_t min;
+  std::size_t count;
+  char32_t value;
+  char32_t minimum;
   if ((lead & 0xE0) == 0xC0) {
-    length = 2, min = 0x80, out = lead & 0x1F;
+    count = 2, value = lead & 0x1F, minimum = 0x80;
   } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, min = 0x800, out = lead & 0x0F;
+    count = 3, value = lead & 0x0F, minimum = 0x800;
   } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, min = 0x10000, out = lead & 0x07;
+    count = 4, value = lead & 0x07, minimum = 0x10000;
   } else {
     return 0;
   }
-  if (left < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(p[i])) return 0;
-    out = (out << 6) | (p[i] & 0x3F);
+  if (length - i < count) return 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    if ((bytes[i + k] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (bytes[i + k] & 0x3F);
   }
-  if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF)) return 0;
-  return length;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  out = value;
+  return count;
 }
 
 }  // namespace
 
-std::wstring LuaBytesToWide(const char* bytes, std::size_t length) {
+std::wstring WideText(const char* bytes, std::size_t length) {
+  try {
+    return common::MultiByteTextToWString(bytes, length);
+  } catch (const std::bad_cast&) {
+  }
   std::wstring out;
   out.reserve(length);
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-  std::size_t i = 0;
-  while (i < length) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+  for (std::size_t i = 0; i < length;) {
     char32_t c = 0;
-    const std::size_t used = DecodeOne(p + i, length - i, c);
+    const std::size_t used = DecodeOne(data, length, i, c);
     if (used == 0) {
-      out += static_cast<wchar_t>(EscapeBase + p[i]);
+      out.push_back(Replacement);
       ++i;
     } else {
-      out += static_cast<wchar_t>(c);
+      out.push_back(static_cast<wchar_t>(c));
       i += used;
-    }
-  }
-  return out;
-}
-
-std::string WideToLuaBytes(const std::wstring& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const wchar_t w : text) {
-    const auto c = static_cast<char32_t>(w);
-    if (c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF) {
-      out += static_cast<char>(c - EscapeBase);
-    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      out += '?';
-    } else {
-      AppendUtf8(out, c);
     }
   }
   return out;
