@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/common/Utf8StreamBuf.h"
+#include "Foundation/poly/PolyStreamBuf.h"
 #include "Platform/Text/CodePage.h"
 
 namespace common {
@@ -121,6 +123,16 @@ struct ArchiveFile<Archive>::Members {
 
   Members(std::streambuf& bytes, const std::wstring& name) : path(name), bytes(&bytes) { Open(); }
 
+  Members(const std::wstring& name, const poly::PolyContext& context)
+      : path(name),
+        file(context.OpenStream(poly::PolyPath(name),
+                                Traits<Archive>::Output ? poly::PolyStreamDefs::Write : poly::PolyStreamDefs::Read)) {
+    if (!file) throw file_open_error(path);
+    fileBytes.emplace(file);
+    bytes = &*fileBytes;
+    Open();
+  }
+
   void Open() {
     try {
       if constexpr (Text) {
@@ -147,7 +159,10 @@ struct ArchiveFile<Archive>::Members {
       stream->flush();
       good = !stream->bad() && text->Good();
     }
-    return bytes->pubsync() == 0 && good;
+    good = bytes->pubsync() == 0 && good;
+    // The C runtime reports a full disk when its own buffer goes out.
+    if (std::FILE* const native = file ? file.GetFile() : nullptr) good = std::fflush(native) == 0 && good;
+    return good;
   }
 
   // XML input: whether the next text is the start of the element `name`.
@@ -161,11 +176,17 @@ struct ArchiveFile<Archive>::Members {
   }
 
   std::wstring path;
-  std::streambuf* bytes;
+  poly::PolyStream file;
+  std::optional<poly::PolyStreamBuf> fileBytes;
+  std::streambuf* bytes = nullptr;
   std::optional<Utf8StreamBuf> text;
   std::optional<std::conditional_t<Text, Stream, int>> stream;
   std::optional<Archive> archive;
 };
+
+template <class Archive>
+ArchiveFile<Archive>::ArchiveFile(const std::wstring& path, const poly::PolyContext& context)
+    : members_(new Members(path, context)), archive(*members_->archive) {}
 
 template <class Archive>
 ArchiveFile<Archive>::ArchiveFile(std::streambuf& bytes, const std::wstring& name)

@@ -8,6 +8,8 @@
 
 #include <boost/archive/archive_exception.hpp>
 
+#include "Foundation/poly/PolyContext.h"
+
 namespace boost {
 namespace archive {
 class xml_woarchive;
@@ -48,6 +50,11 @@ class archive_error : public boost::archive::archive_exception {
 template <class Archive>
 class ArchiveFile {
  public:
+  // The file `path` of the context, opened for reading (input archives) or created or emptied
+  // (output archives). A file that does not open raises the context's error
+  // (common::path_not_found_error, common::file_open_error on the native name); a header that
+  // does not read raises archive_error.
+  explicit ArchiveFile(const std::wstring& path, const poly::PolyContext& context = poly::PolyContext());
   // On bytes owned by the caller; `name` names them in errors.
   ArchiveFile(std::streambuf& bytes, const std::wstring& name);
   ArchiveFile(const ArchiveFile&) = delete;

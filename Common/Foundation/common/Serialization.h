@@ -41,4 +41,24 @@ void LoadItem(ArchiveFile<Archive>& file, const char* name, T& value) {
   }
 }
 
+// The common use: one object as the one item `name` of the file `path`. Failures of the archive
+// name the path; a save whose bytes did not all reach the file raises common::read_write_error.
+// File is one of XmlOArchiveFile, BinaryOArchiveFile (save) or XmlIArchiveFile, BinaryIArchiveFile
+// (load).
+template <class File, class T>
+void SaveArchive(const T& value, const char* name, const std::wstring& path,
+                 const poly::PolyContext& context = poly::PolyContext()) {
+  File file(path, context);
+  SaveItem(file, name, value);
+  file.Close();
+}
+
+template <class File, class T>
+void LoadArchive(T& value, const char* name, const std::wstring& path,
+                 const poly::PolyContext& context = poly::PolyContext()) {
+  File file(path, context);
+  LoadItem(file, name, value);
+  file.Close();
+}
+
 }  // namespace common
