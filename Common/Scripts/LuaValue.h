@@ -20,6 +20,8 @@ class xml_wiarchive;
 
 namespace scripts {
 
+class LuaState;
+
 // Reading refuses tables nested deeper than this, and archives refuse to load such values: deeper
 // nesting is no script data but a runaway structure, and would exhaust the native stack.
 constexpr int MaxLuaValueDepth = 100;
@@ -116,20 +118,24 @@ class LuaValue {
   Variant Value;
 };
 
-// Pushes one Lua value made from the value; returns 1, the number of values pushed. Throws
-// common::failure (stack unchanged) only when the state's stack cannot grow.
+// Pushes one Lua value made from the value; returns 1, the number of values pushed. Strings go to
+// Lua as UTF-8 (characters without a UTF-8 form become '?'). Throws common::failure (stack
+// unchanged) only when the state's stack cannot grow.
+int PushLuaValue(const LuaValue& value, LuaState& state);
 int PushLuaValue(const LuaValue& value, lua_State* state);
 // Pushes a new Lua table made from the table.
+void PushLuaTable(const LuaValue::Table& table, LuaState& state);
 void PushLuaTable(const LuaValue::Table& table, lua_State* state);
 
 // Reads the Lua value at a stack index (absolute, or negative from the top) into the value; the
-// stack is left as it was. Functions, userdata and threads leave the value unchanged (inside a table
+// stack is left as it was. Strings are read as UTF-8 (bytes that are not become U+FFFD). Functions, userdata and threads leave the value unchanged (inside a table
 // they read as nil). Raises no Lua error and throws only when memory runs out: a table that contains itself, one
 // nested deeper than MaxLuaValueDepth or one that would unfold into more than MaxLuaValueCount
 // values is refused with a message to the state's _ALERT, and the value is left unchanged.
 // Positive integer keys fill "Numbered"; keys so far beyond the others that the gap would be mostly
 // nil (a sparse key such as 1e9) become keyed pairs under their text, so no key allocates beyond
 // the table's own size.
+void ReadLuaValue(LuaValue& value, LuaState& state, int index);
 void ReadLuaValue(LuaValue& value, lua_State* state, int index);
 
 constexpr std::size_t MaxLuaValueCount = 1000000;

@@ -383,8 +383,8 @@ TEST(LuaValueArchive, NestingBeyondTheLimitIsRefusedOnLoad) {
     try {
       Load(format, Save(format, nested(scripts::MaxLuaValueDepth + 1)), loaded);
       ADD_FAILURE() << "deep value loaded";
-    } catch (const common::failure& e) {
-      EXPECT_NE(e.message().find(L"Script value nested deeper than 100 levels"), std::wstring::npos);
+    } catch (const boost::archive::archive_exception& e) {
+      EXPECT_STREQ(e.what(), "script value nested deeper than 100 levels");
     }
   }
 }
