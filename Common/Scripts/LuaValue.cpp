@@ -274,7 +274,7 @@ int PushLuaValue(const LuaValue& value, LuaState& state) { return PushLuaValue(v
 
 void PushLuaTable(const LuaValue::Table& table, LuaState& state) { PushLuaTable(table, state.GetState()); }
 
-void ReadLuaValue(LuaValue& value, LuaState& state, int index) { ReadLuaValue(value, state.GetState(), index); }
+bool ReadLuaValue(LuaValue& value, LuaState& state, int index) { return ReadLuaValue(value, state.GetState(), index); }
 
 int PushLuaValue(const LuaValue& value, lua_State* state) {
   PushWhole(state, [&] { PushValue(value, state); });
@@ -285,15 +285,17 @@ void PushLuaTable(const LuaValue::Table& table, lua_State* state) {
   PushWhole(state, [&] { PushTable(table, state); });
 }
 
-void ReadLuaValue(LuaValue& value, lua_State* state, int index) {
+bool ReadLuaValue(LuaValue& value, lua_State* state, int index) {
   const int top = lua_gettop(state);
   if (index < 0 && index > LUA_REGISTRYINDEX) index = top + index + 1;
   try {
     LuaValue read;
     if (Reader(state).Read(read, index, 0)) value = std::move(read);
+    return true;
   } catch (const ReadRefused& refused) {
     lua_settop(state, top);
     Alert(state, "Script value not read: " + refused.reason);
+    return false;
   } catch (...) {
     lua_settop(state, top);
     throw;

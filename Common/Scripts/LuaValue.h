@@ -135,8 +135,9 @@ void PushLuaTable(const LuaValue::Table& table, lua_State* state);
 // Positive integer keys fill "Numbered"; keys so far beyond the others that the gap would be mostly
 // nil (a sparse key such as 1e9) become keyed pairs under their text, so no key allocates beyond
 // the table's own size.
-void ReadLuaValue(LuaValue& value, LuaState& state, int index);
-void ReadLuaValue(LuaValue& value, lua_State* state, int index);
+// False only when the value was refused.
+bool ReadLuaValue(LuaValue& value, LuaState& state, int index);
+bool ReadLuaValue(LuaValue& value, lua_State* state, int index);
 
 constexpr std::size_t MaxLuaValueCount = 1000000;
 // A numbered part may hold this many nil gaps, or as many as it holds values, whichever is more.

@@ -50,7 +50,8 @@ int LuaLoadFromXml(LuaState& state) {
 int LuaSaveToXml(LuaState& state) {
   if (state.GetTop() < 2 || !state.IsString(2) || !FolderArgumentIsValid(state, 3)) return 0;
   LuaValue value;
-  ReadLuaValue(value, state, 1);
+  // A refused value (reported to _ALERT) must not replace what the file holds.
+  if (!ReadLuaValue(value, state, 1)) return 0;
   SaveLuaValueToXml(value, ScriptDataElement, state.ToString(2), ScriptFolder(state, 3));
   return 0;
 }
