@@ -262,7 +262,16 @@ LuaValue ConvertV1(const LuaDataV1& old) {
       LuaValue::Table table;
       table.Numbered.reserve(oldTable.Numbered.size());
       for (const auto& element : oldTable.Numbered) table.Numbered.push_back(ConvertV1(element));
-      for (const auto& pair : oldTable.Keyed) table.SetKeyed(pair.Key, ConvertV1(pair.Value));
+      // Keys are unique in sound data; of repeated keys (a damaged file) the last one stands.
+      std::map<std::wstring, std::size_t> position;
+      for (const auto& pair : oldTable.Keyed) {
+        const auto [at, added] = position.emplace(pair.Key, table.Keyed.size());
+        if (added) {
+          table.Keyed.push_back({pair.Key, ConvertV1(pair.Value)});
+        } else {
+          table.Keyed[at->second].Value = ConvertV1(pair.Value);
+        }
+      }
       return LuaValue(std::move(table));
     }
   }

@@ -2,6 +2,7 @@
 // Engine-side image of one Lua value: nil, boolean, number, string or table. Values are trees with
 // value semantics; they outlive the state they were read from and are archived as script data
 // ("LuaData") in saved games, descriptor files and script data files.
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <variant>

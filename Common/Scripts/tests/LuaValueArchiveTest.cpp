@@ -15,6 +15,7 @@
 #include <boost/variant.hpp>
 
 #include "Foundation/common/Exception.h"
+#include "LuaValueTestUtil.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/LuaValueSerialization.h"
 
@@ -108,6 +109,8 @@ namespace {
 
 using scripts::LuaValue;
 using Table = LuaValue::Table;
+using scripts_test::Keyed;
+using scripts_test::Numbered;
 
 // The current holder: reads every version, writes version 2.
 struct Holder {
@@ -129,19 +132,6 @@ struct Holder {
 BOOST_CLASS_VERSION(Holder, 2)
 
 namespace {
-
-LuaValue Numbered(std::vector<LuaValue> elements) {
-  Table table;
-  table.Numbered = std::move(elements);
-  return LuaValue(std::move(table));
-}
-
-LuaValue Keyed(std::vector<Table::KeyValuePair> pairs, std::vector<LuaValue> numbered = {}) {
-  Table table;
-  table.Keyed = std::move(pairs);
-  table.Numbered = std::move(numbered);
-  return LuaValue(std::move(table));
-}
 
 LuaValue RichValue() {
   return Keyed({{L"name", L"T-34 <&> \"\u00e4\u4e2d\""},
@@ -196,6 +186,36 @@ std::string FromXmlText(const std::wstring& text) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
 }
 
+struct BinaryStreams {
+  using OStream = std::ostringstream;
+  using IStream = std::istringstream;
+  using OArchive = boost::archive::binary_oarchive;
+  using IArchive = boost::archive::binary_iarchive;
+};
+struct XmlStreams {
+  using OStream = std::wostringstream;
+  using IStream = std::wistringstream;
+  using OArchive = boost::archive::xml_woarchive;
+  using IArchive = boost::archive::xml_wiarchive;
+};
+
+template <class Streams>
+std::vector<LuaValue> SaveLoadEach(const std::vector<LuaValue>& values) {
+  typename Streams::OStream out;
+  {
+    typename Streams::OArchive ar(out);
+    for (const auto& v : values) {
+      const LuaValue copy = v;
+      ar << boost::serialization::make_nvp("LuaData", copy);
+    }
+  }
+  typename Streams::IStream in(out.str());
+  typename Streams::IArchive ar(in);
+  std::vector<LuaValue> back(values.size());
+  for (auto& v : back) ar >> boost::serialization::make_nvp("LuaData", v);
+  return back;
+}
+
 TEST(LuaValueArchive, RoundTripsInBothFormats) {
   for (const Format format : formats) {
     const LuaValue original = RichValue();
@@ -204,34 +224,9 @@ TEST(LuaValueArchive, RoundTripsInBothFormats) {
     EXPECT_EQ(loaded, original) << Name(format);
 
     // Many values saved one after the other, each from a temporary at the same address.
-    std::vector<LuaValue> many{1, L"x", Numbered({2}), LuaValue(), Keyed({{L"k", true}})};
-    std::vector<LuaValue> back(5);
-    std::string data;
-    if (format == Format::Binary) {
-      std::ostringstream out;
-      {
-        boost::archive::binary_oarchive ar(out);
-        for (const auto& v : many) {
-          const LuaValue copy = v;
-          ar << boost::serialization::make_nvp("LuaData", copy);
-        }
-      }
-      std::istringstream in(out.str());
-      boost::archive::binary_iarchive ar(in);
-      for (auto& v : back) ar >> boost::serialization::make_nvp("LuaData", v);
-    } else {
-      std::wostringstream out;
-      {
-        boost::archive::xml_woarchive ar(out);
-        for (const auto& v : many) {
-          const LuaValue copy = v;
-          ar << boost::serialization::make_nvp("LuaData", copy);
-        }
-      }
-      std::wistringstream in(out.str());
-      boost::archive::xml_wiarchive ar(in);
-      for (auto& v : back) ar >> boost::serialization::make_nvp("LuaData", v);
-    }
+    const std::vector<LuaValue> many{1, L"x", Numbered({2}), LuaValue(), Keyed({{L"k", true}})};
+    const std::vector<LuaValue> back = format == Format::Binary ? SaveLoadEach<BinaryStreams>(many)
+                                                                : SaveLoadEach<XmlStreams>(many);
     EXPECT_EQ(back, many) << Name(format);
   }
 }

@@ -3,6 +3,7 @@
 #include <lua.h>
 
 #include "LuaTestState.h"
+#include "LuaValueTestUtil.h"
 #include "Scripts/LuaValue.h"
 
 namespace {
@@ -10,19 +11,8 @@ namespace {
 using scripts::LuaValue;
 using Table = LuaValue::Table;
 using scripts_test::TestState;
-
-LuaValue Numbered(std::vector<LuaValue> elements) {
-  Table table;
-  table.Numbered = std::move(elements);
-  return LuaValue(std::move(table));
-}
-
-LuaValue Keyed(std::vector<Table::KeyValuePair> pairs, std::vector<LuaValue> numbered = {}) {
-  Table table;
-  table.Keyed = std::move(pairs);
-  table.Numbered = std::move(numbered);
-  return LuaValue(std::move(table));
-}
+using scripts_test::Keyed;
+using scripts_test::Numbered;
 
 LuaValue ReadExpression(TestState& lua, const std::string& expression) {
   lua.Eval(expression);
