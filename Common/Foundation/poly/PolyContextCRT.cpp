@@ -252,6 +252,24 @@ bool ResolvesWithin(const std::string& native, const std::string& boundary) {
   }
 }
 
+// Whether any entry on the way from the boundary folder (its text as written) down to the native name
+// is a symbolic link. Entries past the first missing one do not exist, so they are not links either.
+bool LinkBelow(const std::string& native, const std::string& boundaryText) {
+  if (native.compare(0, boundaryText.size(), boundaryText) != 0) return true;
+  std::size_t at = boundaryText.size();
+  while (at < native.size()) {
+    std::size_t next = native.find('/', at);
+    if (next == std::string::npos) next = native.size();
+    if (next > at) {
+      struct stat status {};
+      if (::lstat(native.substr(0, next).c_str(), &status) != 0) return false;
+      if (S_ISLNK(status.st_mode)) return true;
+    }
+    at = next + 1;
+  }
+  return false;
+}
+
 struct ListRules {
   const Confinement* confinement = nullptr;
   std::string boundary;  // real path, when confined
@@ -524,7 +542,10 @@ bool PolyContext_Impl_CRT::IsInside(const PolyPath& path, const Confinement& rul
   // A folder that is the machine's root is the whole machine, however it was named.
   if (*real == "/" && !rules.wholeMachine) return false;
   const auto native = ResolveBelow(root_, path);
-  return !native || ResolvesWithin(*native, *real);
+  if (!native) return true;
+  // Without links on the way the name stays inside; only links need the full resolution.
+  const auto boundaryText = ToNative(boundary_);
+  return (boundaryText && !LinkBelow(*native, *boundaryText)) || ResolvesWithin(*native, *real);
 }
 
 }  // namespace poly
