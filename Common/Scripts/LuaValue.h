@@ -26,6 +26,9 @@ class LuaState;
 // Reading refuses tables nested deeper than this, and archives refuse to load such values: deeper
 // nesting is no script data but a runaway structure, and would exhaust the native stack.
 constexpr int MaxLuaValueDepth = 100;
+constexpr std::size_t MaxLuaValueCount = 1000000;
+// A numbered part may hold this many nil gaps, or as many as it holds values, whichever is more.
+constexpr std::size_t MaxNumberedGaps = 1024;
 
 // Serialization: the member templates below are compiled for the four archives of the engine
 // (binary_oarchive, binary_iarchive, xml_woarchive, xml_wiarchive). Other archive types include
@@ -129,20 +132,17 @@ void PushLuaTable(const LuaValue::Table& table, LuaState& state);
 void PushLuaTable(const LuaValue::Table& table, lua_State* state);
 
 // Reads the Lua value at a stack index (absolute, or negative from the top) into the value; the
-// stack is left as it was. Strings are read as UTF-8 (bytes that are not become U+FFFD). Functions, userdata and threads leave the value unchanged (inside a table
-// they read as nil). Raises no Lua error and throws only when memory runs out: a table that contains itself, one
+// stack is left as it was. Strings are read as UTF-8 (bytes that are not become U+FFFD). Functions,
+// userdata and threads leave the value unchanged (inside a table they read as nil). Positive
+// integer keys fill "Numbered"; a key so far beyond the others that the gap would be mostly nil (a
+// sparse key such as 1e9) becomes a keyed pair under its text, so no key allocates beyond the
+// table's own size.
+// Raises no Lua error and throws only when memory runs out. A table that contains itself, one
 // nested deeper than MaxLuaValueDepth or one that would unfold into more than MaxLuaValueCount
-// values is refused with a message to the state's _ALERT, and the value is left unchanged.
-// Positive integer keys fill "Numbered"; keys so far beyond the others that the gap would be mostly
-// nil (a sparse key such as 1e9) become keyed pairs under their text, so no key allocates beyond
-// the table's own size.
-// False only when the value was refused.
+// values (a table reached many times is copied each time) is refused: the message goes to the
+// state's _ALERT, the value is left unchanged and the result is false.
 bool ReadLuaValue(LuaValue& value, LuaState& state, int index);
 bool ReadLuaValue(LuaValue& value, lua_State* state, int index);
-
-constexpr std::size_t MaxLuaValueCount = 1000000;
-// A numbered part may hold this many nil gaps, or as many as it holds values, whichever is more.
-constexpr std::size_t MaxNumberedGaps = 1024;
 
 // Script data in the two older forms, read only.
 namespace detail {
@@ -185,7 +185,7 @@ struct LuaDataContainer {
   void serialize(Archive& ar, unsigned version);
 };
 
-// Replace the target's content.
+// Both replace the target's content.
 void ConvertLuaDataV0(const LuaDataV0& old, LuaValue& value);
 // Carries the numbered part over as well as the keyed pairs.
 void ConvertLuaDataV1(const LuaDataV1& old, LuaValue& value);
