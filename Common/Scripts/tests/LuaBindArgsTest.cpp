@@ -33,7 +33,8 @@ TEST_F(LuaBindArgsTest, Positions) {
       {L"1, '2', 3", 0, {}},
       {L"'1', 2, 3", 0, {}},
       {L"nil", 0, {}},
-      {L"newproxy(false)", 0, {}},
+      {L"ForeignUserdata(false)", 0, {}},
+      {L"ForeignUserdata(true, 12)", 0, {}},
   };
   for (const Case& c : cases) {
     state.SetTop(0);
@@ -188,7 +189,7 @@ TEST_F(ObjectArgsTest, ObjectsByHandleIdOrName) {
       {L"-5", &fallback, null, &fallback},
       {L"1e30", &fallback, null, &fallback},
       {L"{}", &fallback, null, &fallback},
-      {L"newproxy(false)", &fallback, null, &fallback},
+      {L"ForeignUserdata(false)", &fallback, null, &fallback},
       {L"nil", &fallback, null, &fallback},
   };
   for (const Case& c : cases) {

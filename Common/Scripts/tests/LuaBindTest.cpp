@@ -148,7 +148,7 @@ TEST_F(LuaBindTest, OnlyOurUserdataAreObjects) {
   // A script cannot reach the metatable of ours, nor dress up one of its own.
   EXPECT_EQ(Eval(L"result = getmetatable(real)"), "false");
   EXPECT_EQ(Eval(L"result = pcall(setmetatable, real, {})"), "false");
-  ASSERT_TRUE(state.DoString(L"local p = newproxy(true) local m = getmetatable(p) m._Class = 'Thing' "
+  ASSERT_TRUE(state.DoString(L"local p = ForeignUserdata(true) local m = getmetatable(p) m._Class = 'Thing' "
                              L"m._IntrusivePtr = true m.__gc = function() end return p, {}, 'Thing'",
                              L"=s"));
   for (int i = 1; i <= 3; ++i) {
@@ -158,7 +158,7 @@ TEST_F(LuaBindTest, OnlyOurUserdataAreObjects) {
   state.SetTop(0);
   state.PushLightUserdata(&state);
   EXPECT_EQ(state.GetClassName(-1), L"");
-  state.DoString(L"return newproxy(false)", L"=s");
+  state.DoString(L"return ForeignUserdata(false)", L"=s");
   EXPECT_EQ(state.GetClassName(-1), L"");
 }
 

@@ -124,6 +124,7 @@ TEST_F(LuaStateTest, ClosingAViewLeavesTheStateOpen) {
 TEST_F(LuaStateTest, SandboxHasNoNativeAccess) {
   EXPECT_EQ(Eval(L"result = tostring(io) .. tostring(os) .. tostring(debug)"), "nilnilnil");
   EXPECT_EQ(Eval(L"result = package.loadlib"), "nil");
+  EXPECT_EQ(Eval(L"result = newproxy"), "nil");
   EXPECT_EQ(Eval(L"result = #package.loaders"), "2");
   EXPECT_EQ(Eval(L"result = package.path"), "./lualib/lua/?.lua;./Media/Scripts/?.lua;;");
   EXPECT_EQ(Eval(L"result = package.cpath"), "./lualib/lib/?.dll;lua5.1.dll;;");
@@ -181,7 +182,8 @@ TEST_F(LuaStateTest, TextConversions) {
 }
 
 TEST_F(LuaStateTest, TypeTestsAreExact) {
-  ASSERT_TRUE(state.DoString(L"return nil, true, 3, '3', {}, print, function() end, newproxy(false)", L"=s"));
+  ASSERT_TRUE(
+      state.DoString(L"return nil, true, 3, '3', {}, print, function() end, ForeignUserdata(false)", L"=s"));
   state.PushLightUserdata(&state);
   // One letter per test: nil, boolean, number, string, table, function, userdata.
   const char* const expected[] = {"n", "b", "N", "s", "t", "f", "f", "u", "u"};
