@@ -136,10 +136,14 @@ TEST_F(LuaBindTest, ObjectUserdataHoldsACount) {
   state.DoString(L"held = nil collectgarbage('collect')", L"=s");
   EXPECT_EQ(thing->use_count(), 1);
 
-  state.PushObject(thing, L"Thing");
-  state.SetGlobal("held");
-  state.Close();
-  EXPECT_EQ(thing->use_count(), 1);
+  // Replacing the state and closing it both give the counts back.
+  for (void (LuaState::*end)() : {&LuaState::Create, &LuaState::Close}) {
+    state.PushObject(thing, L"Thing");
+    state.SetGlobal("held");
+    EXPECT_EQ(thing->use_count(), 2);
+    (state.*end)();
+    EXPECT_EQ(thing->use_count(), 1);
+  }
 }
 
 TEST_F(LuaBindTest, OnlyOurUserdataAreObjects) {
