@@ -83,18 +83,19 @@ void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::s
 }
 
 void LuaState::Create() {
-  if (owns_ && state_ != nullptr) {
-    lua_State* old = state_;
-    state_ = nullptr;
-    // Every block of the old state goes; the peak stays.
-    bytesInUse_ = 0;
-    CloseState(old);
-  }
+  // The old state is closed last: closing it may release the object that holds this wrapper, whose
+  // destructor then closes the new state.
+  lua_State* old = owns_ ? state_ : nullptr;
   state_ = nullptr;
   owns_ = false;
+  // Every block of the old state goes (uncounted, see CloseState); the peak stays.
+  bytesInUse_ = 0;
 
   lua_State* state = lua_newstate(&LuaState::Allocate, this);
-  if (state == nullptr) throw common::failure(COMMON_HERE, L"Unable to create a script state");
+  if (state == nullptr) {
+    if (old != nullptr) CloseState(old);
+    throw common::failure(COMMON_HERE, L"Unable to create a script state");
+  }
   state_ = state;
   owns_ = true;
   lua_atpanic(state, &Panic);
@@ -102,8 +103,10 @@ void LuaState::Create() {
   if (status != 0) {
     const std::wstring message = ToString(-1);
     Close();
+    if (old != nullptr) CloseState(old);
     throw common::failure(COMMON_HERE, L"Unable to set up a script state: %s") % message;
   }
+  if (old != nullptr) CloseState(old);
 }
 
 void LuaState::Close() {

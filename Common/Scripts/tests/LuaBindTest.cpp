@@ -175,14 +175,17 @@ struct Host : common::basic_counted {
 int Host::destroyed = 0;
 
 TEST(LuaBindLifeTest, ClosingAStateThatHoldsItsOwnHostIsSafe) {
-  Host::destroyed = 0;
-  Host* host = new Host;
-  host->state.Create();
-  host->state.PushObject(host, L"Host");
-  host->state.SetGlobal("self");
-  // Releasing the last count while the state closes destroys the wrapper that is closing it.
-  host->state.Close();
-  EXPECT_EQ(Host::destroyed, 1);
+  // Releasing the last count while the state closes destroys the wrapper that is closing it; on
+  // Create, the wrapper that has just made a new state.
+  for (void (LuaState::*end)() : {&LuaState::Close, &LuaState::Create}) {
+    Host::destroyed = 0;
+    Host* host = new Host;
+    host->state.Create();
+    host->state.PushObject(host, L"Host");
+    host->state.SetGlobal("self");
+    (host->state.*end)();
+    EXPECT_EQ(Host::destroyed, 1);
+  }
 }
 
 int StaticName(LuaState& state) {
