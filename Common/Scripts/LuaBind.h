@@ -61,8 +61,8 @@ bool ReadStringArray(LuaState& state, std::vector<std::wstring>& out);
 int PushObjectHandle(LuaState& state, const ScriptObject* object);
 // The id a handle carries; false when the value at the index is not a handle.
 bool ReadObjectHandle(LuaState& state, int index, std::int32_t& id);
-// Pushes a new table of the handles of the objects at 1..n, leaving out dying and dead objects. The
-// objects are listed by id, whatever order the caller's container has. Returns 1.
+// Pushes a new table of the handles of the objects at 1..n, leaving out dying and dead objects and the
+// null game object. The objects are listed by id, whatever order the caller's container has. Returns 1.
 int PushObjectList(LuaState& state, std::vector<const ScriptObject*> objects);
 template <class Container>
 int PushObjectList(LuaState& state, const Container& objects) {

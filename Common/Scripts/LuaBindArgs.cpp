@@ -180,7 +180,10 @@ bool ReadObjectHandle(LuaState& state, int index, std::int32_t& id) {
 
 int PushObjectList(LuaState& state, std::vector<const ScriptObject*> objects) {
   objects.erase(std::remove_if(objects.begin(), objects.end(),
-                               [](const ScriptObject* object) { return object == nullptr || object->IsDyingOrDead(); }),
+                               // Without a handle (id 0) an entry would be a hole that ends the list early.
+                               [](const ScriptObject* object) {
+                                 return object == nullptr || object->GetObjectId() == 0 || object->IsDyingOrDead();
+                               }),
                 objects.end());
   // By id: scripts walk the list, and the simulation must not depend on where objects live in memory.
   std::sort(objects.begin(), objects.end(),

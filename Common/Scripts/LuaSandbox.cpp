@@ -63,6 +63,11 @@ int SetUpSandbox(lua_State* state) {
   ReplaceGlobal(state, "loadfile", &Guarded<&LuaLoadFile>);
   ReplaceGlobal(state, "loadstring", &Guarded<&LuaLoadString>);
   ReplaceGlobal(state, "load", &Guarded<&LuaLoad>);
+  // The one way for a script to make a userdata with a finalizer of its own. Script code run by the
+  // collector would run in the middle of any engine call that allocates, and while a host's destructor
+  // closes the state, calling methods of an object that is half destroyed.
+  lua_pushnil(state);
+  lua_setfield(state, LUA_GLOBALSINDEX, "newproxy");
 
   lua_getfield(state, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
   const int package = lua_gettop(state);

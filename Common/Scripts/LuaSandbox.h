@@ -1,7 +1,9 @@
 #pragma once
 // What a new state holds: the libraries it gets, the loaders that replace the script engine's own, the
 // module search paths. Scripts get no native code: no library loading, no C module searchers, no
-// precompiled chunks, no io, os or debug library.
+// precompiled chunks, no io, os or debug library. Nor do they get finalizers ("newproxy"): no script
+// code runs inside the collector. Userdata that the engine gives to scripts keep their metatables
+// from them ("__metatable"), or a script could give them a finalizer.
 
 struct lua_State;
 

@@ -38,6 +38,21 @@ int Panic(lua_State* state) {
   throw common::failure(COMMON_HERE, L"Script error outside a protected call: %s") % WideText(message);
 }
 
+// Registry key of the mark that _ALERT is running in the state (shared by its coroutines).
+char alertRunningKey;
+
+// Setting the mark before the first call may need memory (a raised memory error is an ordinary script
+// error); clearing it never does.
+void SetAlertRunning(lua_State* state, bool running) {
+  lua_pushlightuserdata(state, &alertRunningKey);
+  if (running) {
+    lua_pushboolean(state, 1);
+  } else {
+    lua_pushnil(state);
+  }
+  lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
 }  // namespace
 
 LuaState::LuaState(bool create) {
@@ -68,18 +83,19 @@ void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::s
 }
 
 void LuaState::Create() {
-  if (owns_ && state_ != nullptr) {
-    lua_State* old = state_;
-    state_ = nullptr;
-    // Every block of the old state goes; the peak stays.
-    bytesInUse_ = 0;
-    CloseState(old);
-  }
+  // The old state is closed last: closing it may release the object that holds this wrapper, whose
+  // destructor then closes the new state.
+  lua_State* old = owns_ ? state_ : nullptr;
   state_ = nullptr;
   owns_ = false;
+  // Every block of the old state goes (uncounted, see CloseState); the peak stays.
+  bytesInUse_ = 0;
 
   lua_State* state = lua_newstate(&LuaState::Allocate, this);
-  if (state == nullptr) throw common::failure(COMMON_HERE, L"Unable to create a script state");
+  if (state == nullptr) {
+    if (old != nullptr) CloseState(old);
+    throw common::failure(COMMON_HERE, L"Unable to create a script state");
+  }
   state_ = state;
   owns_ = true;
   lua_atpanic(state, &Panic);
@@ -87,8 +103,10 @@ void LuaState::Create() {
   if (status != 0) {
     const std::wstring message = ToString(-1);
     Close();
+    if (old != nullptr) CloseState(old);
     throw common::failure(COMMON_HERE, L"Unable to set up a script state: %s") % message;
   }
+  if (old != nullptr) CloseState(old);
 }
 
 void LuaState::Close() {
@@ -139,9 +157,23 @@ void LuaState::ReportError(lua_State* state, int status) {
     lua_pop(state, 2);
     return;
   }
+  // An error while _ALERT runs is not handed to it again: an engine _ALERT that fails (the log cannot be
+  // written) would be called for its own failure until the stack runs out.
+  lua_pushlightuserdata(state, &alertRunningKey);
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  const bool running = lua_toboolean(state, -1) != 0;
+  lua_pop(state, 1);
+  if (running) {
+    debug::trace(L"Error while _ALERT runs: %s\n") % WideText(ToNarrowString(state, -2));
+    lua_pop(state, 2);
+    return;
+  }
   lua_insert(state, -2);
+  SetAlertRunning(state, true);
   // Protected, so that a failing _ALERT ends neither the call that reported nor the process.
-  if (lua_pcall(state, 1, 0, 0) != 0) {
+  const int alertStatus = lua_pcall(state, 1, 0, 0);
+  SetAlertRunning(state, false);
+  if (alertStatus != 0) {
     debug::trace(L"_ALERT failed: %s\n") % WideText(ToNarrowString(state, -1));
     lua_pop(state, 1);
   }

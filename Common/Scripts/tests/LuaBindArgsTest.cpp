@@ -33,7 +33,8 @@ TEST_F(LuaBindArgsTest, Positions) {
       {L"1, '2', 3", 0, {}},
       {L"'1', 2, 3", 0, {}},
       {L"nil", 0, {}},
-      {L"newproxy(false)", 0, {}},
+      {L"ForeignUserdata(false)", 0, {}},
+      {L"ForeignUserdata(true, 12)", 0, {}},
   };
   for (const Case& c : cases) {
     state.SetTop(0);
@@ -188,7 +189,7 @@ TEST_F(ObjectArgsTest, ObjectsByHandleIdOrName) {
       {L"-5", &fallback, null, &fallback},
       {L"1e30", &fallback, null, &fallback},
       {L"{}", &fallback, null, &fallback},
-      {L"newproxy(false)", &fallback, null, &fallback},
+      {L"ForeignUserdata(false)", &fallback, null, &fallback},
       {L"nil", &fallback, null, &fallback},
   };
   for (const Case& c : cases) {
@@ -198,6 +199,10 @@ TEST_F(ObjectArgsTest, ObjectsByHandleIdOrName) {
     EXPECT_EQ(GetUnit(state, index, &fallback), c.unit) << c.value;
     EXPECT_EQ(GetUnitRef(state, index).get(), c.unit == &fallback ? null : c.unit) << c.value;
   }
+  // Two handles of one object are one value: scripts compare them and key tables by them.
+  PushObjectHandle(state, tank);
+  state.SetGlobal("again");
+  EXPECT_EQ(Eval(L"local t = {[tankHandle] = 'x'} result = tostring(again == tankHandle) .. t[again]"), "truex");
   // The raw form hands on the null game object of a failed lookup; ids below 1 give the default.
   EXPECT_EQ(GetObjectRaw(state, Push(L"'Nobody'"), &fallback), null);
   EXPECT_EQ(GetObjectRaw(state, Push(L"0"), &fallback), &fallback);
@@ -228,16 +233,16 @@ TEST_F(ObjectArgsTest, WithoutADirectoryNothingIsFound) {
   EXPECT_FALSE(GetUnitRef(state, index));
 }
 
-TEST_F(ObjectArgsTest, ObjectListsGoByIdAndLeaveOutTheDying) {
+TEST_F(ObjectArgsTest, ObjectListsGoByIdAndLeaveOutTheDyingAndTheNullObject) {
   TestObject* dying = directory.Add(5, 0);
   dying->dying = true;
   TestObject* first = directory.Add(1, 0);
   // A container ordered by address, as sets of pointers are.
-  const std::set<ScriptObjectPtr> objects{tank, tree, dying, first};
+  const std::set<ScriptObjectPtr> objects{tank, tree, dying, first, directory.nullObject};
   PushObjectList(state, objects);
   state.SetGlobal("list");
   std::vector<std::int32_t> ids;
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= 5; ++i) {
     state.GetGlobal("list");
     state.RawGetI(-1, i);
     std::int32_t id = 0;

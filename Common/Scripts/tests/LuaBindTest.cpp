@@ -136,10 +136,14 @@ TEST_F(LuaBindTest, ObjectUserdataHoldsACount) {
   state.DoString(L"held = nil collectgarbage('collect')", L"=s");
   EXPECT_EQ(thing->use_count(), 1);
 
-  state.PushObject(thing, L"Thing");
-  state.SetGlobal("held");
-  state.Close();
-  EXPECT_EQ(thing->use_count(), 1);
+  // Replacing the state and closing it both give the counts back.
+  for (void (LuaState::*end)() : {&LuaState::Create, &LuaState::Close}) {
+    state.PushObject(thing, L"Thing");
+    state.SetGlobal("held");
+    EXPECT_EQ(thing->use_count(), 2);
+    (state.*end)();
+    EXPECT_EQ(thing->use_count(), 1);
+  }
 }
 
 TEST_F(LuaBindTest, OnlyOurUserdataAreObjects) {
@@ -148,7 +152,7 @@ TEST_F(LuaBindTest, OnlyOurUserdataAreObjects) {
   // A script cannot reach the metatable of ours, nor dress up one of its own.
   EXPECT_EQ(Eval(L"result = getmetatable(real)"), "false");
   EXPECT_EQ(Eval(L"result = pcall(setmetatable, real, {})"), "false");
-  ASSERT_TRUE(state.DoString(L"local p = newproxy(true) local m = getmetatable(p) m._Class = 'Thing' "
+  ASSERT_TRUE(state.DoString(L"local p = ForeignUserdata(true) local m = getmetatable(p) m._Class = 'Thing' "
                              L"m._IntrusivePtr = true m.__gc = function() end return p, {}, 'Thing'",
                              L"=s"));
   for (int i = 1; i <= 3; ++i) {
@@ -158,7 +162,7 @@ TEST_F(LuaBindTest, OnlyOurUserdataAreObjects) {
   state.SetTop(0);
   state.PushLightUserdata(&state);
   EXPECT_EQ(state.GetClassName(-1), L"");
-  state.DoString(L"return newproxy(false)", L"=s");
+  state.DoString(L"return ForeignUserdata(false)", L"=s");
   EXPECT_EQ(state.GetClassName(-1), L"");
 }
 
@@ -171,14 +175,17 @@ struct Host : common::basic_counted {
 int Host::destroyed = 0;
 
 TEST(LuaBindLifeTest, ClosingAStateThatHoldsItsOwnHostIsSafe) {
-  Host::destroyed = 0;
-  Host* host = new Host;
-  host->state.Create();
-  host->state.PushObject(host, L"Host");
-  host->state.SetGlobal("self");
-  // Releasing the last count while the state closes destroys the wrapper that is closing it.
-  host->state.Close();
-  EXPECT_EQ(Host::destroyed, 1);
+  // Releasing the last count while the state closes destroys the wrapper that is closing it; on
+  // Create, the wrapper that has just made a new state.
+  for (void (LuaState::*end)() : {&LuaState::Close, &LuaState::Create}) {
+    Host::destroyed = 0;
+    Host* host = new Host;
+    host->state.Create();
+    host->state.PushObject(host, L"Host");
+    host->state.SetGlobal("self");
+    (host->state.*end)();
+    EXPECT_EQ(Host::destroyed, 1);
+  }
 }
 
 int StaticName(LuaState& state) {

@@ -30,7 +30,7 @@ class LuaFilesTest : public ScriptTest {
 
 TEST_F(LuaFilesTest, DoFileReturnsTheChunkResults) {
   EXPECT_EQ(Eval(L"local a, b = dofile('Scripts/two.lua') result = a .. ',' .. b"), "1,2");
-  EXPECT_EQ(Eval(L"result = select('#', dofile('Scripts\\\\two.lua'))"), "2");
+  EXPECT_EQ(Eval(L"result = select('#', dofile('Scripts\\\\two.lua', 'extra argument'))"), "2");
   EXPECT_TRUE(Alerts().empty());
 }
 

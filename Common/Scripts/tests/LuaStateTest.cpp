@@ -1,9 +1,12 @@
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Foundation/common/Exception.h"
+#include "Platform/Debug/Sinks.h"
 #include "ScriptTestUtil.h"
 
 namespace scripts::test {
@@ -42,15 +45,42 @@ TEST_F(LuaStateTest, AlertThatIsNoFunctionDropsErrorsAndKeepsTheStackBalanced) {
   EXPECT_EQ(state.GetTop(), 0);
 }
 
+int alertCalls = 0;
+int CountAlert(LuaState&) {
+  ++alertCalls;
+  return 0;
+}
+int ThrowingAlert(LuaState&) {
+  ++alertCalls;
+  throw std::runtime_error("log broken");
+}
+int ThrowingFunction(LuaState&) { throw std::runtime_error("engine failure"); }
+
+// A failing _ALERT, written in script or bound from the engine, is called once per error; its own
+// failure goes to the debugger output. Neither the reporting call nor the process ends.
 TEST_F(LuaStateTest, FailingAlertEndsNeitherTheCallNorTheProcess) {
-  state.DoString(L"function _ALERT(m) error('alert broke') end", L"=s");
-  EXPECT_FALSE(state.DoString(L"error('x')", L"=s"));
-  EXPECT_EQ(state.GetTop(), 0);
-  // Also from inside a script's own protected call chain.
-  state.GetGlobal("pcall");
-  EXPECT_TRUE(state.IsFunction(-1));
-  state.Pop();
-  EXPECT_EQ(Eval(L"result = 'alive'"), "alive");
+  std::vector<std::wstring> traces;
+  const auto previous = platform::SetDebugOutputSink([&](const std::wstring& text) { traces.push_back(text); });
+  state.RegisterFunction(L"Broken", &ThrowingFunction);
+  state.RegisterFunction(L"CountAlert", &CountAlert);
+  state.RegisterFunction(L"EngineAlert", &ThrowingAlert);
+  const wchar_t* const alerts[] = {L"function _ALERT(m) CountAlert() error('alert broke') end",
+                                   L"_ALERT = EngineAlert"};
+  const wchar_t* const failures[] = {L"error('x')", L"Broken()", L"dofile(1)", L"local ok = pcall(Broken)"};
+  for (const wchar_t* alert : alerts) {
+    ASSERT_TRUE(state.DoString(alert, L"=s"));
+    alertCalls = 0;
+    for (const wchar_t* failure : failures) {
+      traces.clear();
+      state.DoString(std::wstring(failure) + L" after = true", L"=s");
+      EXPECT_EQ(state.GetTop(), 0) << failure;
+      EXPECT_EQ(traces.size(), 1u) << failure;
+    }
+    EXPECT_EQ(alertCalls, 4) << alert;
+    EXPECT_EQ(Eval(L"result = after"), "true");
+    state.DoString(L"after = nil", L"=s");
+  }
+  platform::SetDebugOutputSink(previous);
 }
 
 TEST_F(LuaStateTest, CallIsProtectedAndLeavesNothingOnFailure) {
@@ -94,6 +124,7 @@ TEST_F(LuaStateTest, ClosingAViewLeavesTheStateOpen) {
 TEST_F(LuaStateTest, SandboxHasNoNativeAccess) {
   EXPECT_EQ(Eval(L"result = tostring(io) .. tostring(os) .. tostring(debug)"), "nilnilnil");
   EXPECT_EQ(Eval(L"result = package.loadlib"), "nil");
+  EXPECT_EQ(Eval(L"result = newproxy"), "nil");
   EXPECT_EQ(Eval(L"result = #package.loaders"), "2");
   EXPECT_EQ(Eval(L"result = package.path"), "./lualib/lua/?.lua;./Media/Scripts/?.lua;;");
   EXPECT_EQ(Eval(L"result = package.cpath"), "./lualib/lib/?.dll;lua5.1.dll;;");
@@ -148,6 +179,26 @@ TEST_F(LuaStateTest, TextConversions) {
   state.SetTop(0);
   EXPECT_EQ(state.PushString(std::wstring(L"\x00e9t\0e", 4)), 1);
   EXPECT_EQ(ToNarrowString(state.GetState(), -1), std::string("\xc3\xa9t\0e", 5));
+}
+
+TEST_F(LuaStateTest, TypeTestsAreExact) {
+  ASSERT_TRUE(
+      state.DoString(L"return nil, true, 3, '3', {}, print, function() end, ForeignUserdata(false)", L"=s"));
+  state.PushLightUserdata(&state);
+  // One letter per test: nil, boolean, number, string, table, function, userdata.
+  const char* const expected[] = {"n", "b", "N", "s", "t", "f", "f", "u", "u"};
+  ASSERT_EQ(state.GetTop(), 9);
+  for (int i = 1; i <= 9; ++i) {
+    std::string found;
+    if (state.IsNil(i)) found += 'n';
+    if (state.IsBoolean(i)) found += 'b';
+    if (state.IsNumber(i)) found += 'N';
+    if (state.IsString(i)) found += 's';
+    if (state.IsTable(i)) found += 't';
+    if (state.IsFunction(i)) found += 'f';
+    if (state.IsUserdata(i)) found += 'u';
+    EXPECT_EQ(found, expected[i - 1]) << i;
+  }
 }
 
 TEST_F(LuaStateTest, IntegersAreTruncatedAndHeldToTheRange) {

@@ -9,11 +9,26 @@
 
 namespace scripts::test {
 
-// A fresh state whose _ALERT collects the messages it is given.
+// A full userdata that is none of the engine's, as another library could make: with a true first
+// argument it gets an empty metatable that scripts may fill; its size is the second argument (default:
+// a pointer's).
+inline int ForeignUserdata(lua_State* L) {
+  const bool withMetatable = lua_toboolean(L, 1) != 0;
+  const auto size = static_cast<std::size_t>(luaL_optinteger(L, 2, sizeof(void*)));
+  lua_newuserdata(L, size);
+  if (withMetatable) {
+    lua_newtable(L);
+    lua_setmetatable(L, -2);
+  }
+  return 1;
+}
+
+// A fresh state whose _ALERT collects the messages it is given, with the global ForeignUserdata.
 class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     state.Create();
+    lua_register(state.GetState(), "ForeignUserdata", &ForeignUserdata);
     ASSERT_TRUE(state.DoString(L"alerts = {} function _ALERT(m) alerts[#alerts + 1] = tostring(m) end", L"=setup"));
   }
 
