@@ -71,7 +71,9 @@ std::wstring IniFile::getstring(const std::wstring& key, const std::wstring& def
 template <class T>
 T IniFile::Parse(const std::wstring& key, const std::wstring& text) const {
   try {
-    return boost::lexical_cast<T>(text);
+    // A value may end with blanks (a quoted "0.25 "); one that begins with a blank is no value.
+    const std::size_t end = text.find_last_not_of(L" \t");
+    return boost::lexical_cast<T>(end == std::wstring::npos ? text : text.substr(0, end + 1));
   } catch (const boost::bad_lexical_cast&) {
     const std::wstring description =
         (format(L"%s [%s] %s: \"%s\" is not a %s") % file % section % key % text % TypeName(static_cast<T*>(nullptr)))

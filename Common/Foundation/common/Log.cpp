@@ -7,6 +7,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
+#include "Foundation/common/IniFile.h"
 #include "Foundation/common/TextConversion.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Text/CodePage.h"
@@ -153,6 +154,13 @@ void LogFile::Open(const std::wstring& fileName) {
     UpdateOutput();
   }
   CurrentThreadLog().atLineStart = true;
+}
+
+void LogFile::OpenFromSettings(const common::IniFile& settings) {
+  common::IniFile game(settings.file);
+  game.section = L"Game";
+  const std::wstring fileName = game.getstring(L"LogFile", std::wstring());
+  if (!fileName.empty()) Open(fileName);
 }
 
 void LogFile::Close() {

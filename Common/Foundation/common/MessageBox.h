@@ -14,6 +14,7 @@ class msgbox : public format {
  public:
   msgbox(const std::wstring& text, const std::wstring& caption, unsigned type = platform::MB_OK,
          platform::WindowHandle owner = nullptr, bool showWhenComplete = true);
+  // The error's message is shown as it stands: its '%' signs are not placeholders.
   msgbox(const common::exception& error, const std::wstring& caption, unsigned type = platform::MB_OK,
          platform::WindowHandle owner = nullptr, bool showWhenComplete = true);
 

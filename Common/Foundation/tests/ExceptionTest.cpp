@@ -35,6 +35,10 @@ TEST(FormatedException, SurplusArgumentsAreIgnoredAndWhatFollowsBinding) {
   EXPECT_STREQ(error.what(), "1 and 2");
   EXPECT_NO_THROW(error % 3);
   EXPECT_EQ(error.message(), L"1 and 2");
+
+  // Only the arguments are quiet: a malformed text is still refused while the exception is built.
+  EXPECT_THROW(common::formated_exception(L"100%"), boost::io::bad_format_string);
+  EXPECT_THROW(common::failure(common::SourceLocation{L"a.cpp", 1}, L"%1"), boost::io::bad_format_string);
 }
 
 TEST(FormatedException, ThrowKeepsTheStaticType) {
@@ -133,10 +137,22 @@ TEST_F(CapturedBoxes, ManualShowOnly) {
   EXPECT_EQ(shown_[0].text, L"x 1");
 }
 
-TEST_F(CapturedBoxes, FromException) {
-  common::msgbox box(common::file_open_error(L"p"), L"");
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].text, L"p (FileOpen error)");
+TEST_F(CapturedBoxes, FromExceptionShowsTheMessageAsItStands) {
+  const struct {
+    std::wstring path;
+    std::wstring shown;
+  } cases[] = {
+      {L"p", L"p (FileOpen error)"},
+      // '%' in a message is text: no placeholder waits for an argument, no malformed format.
+      {L"Maps/100%d.map", L"Maps/100%d.map (FileOpen error)"},
+      {L"50%", L"50% (FileOpen error)"},
+  };
+  for (const auto& c : cases) {
+    shown_.clear();
+    common::msgbox box(common::file_open_error(c.path), L"", platform::MB_ICONINFORMATION);
+    ASSERT_EQ(shown_.size(), 1u) << c.path;
+    EXPECT_EQ(shown_[0].text, c.shown);
+  }
 }
 
 TEST(Trace, WritesWhenLastArgumentIsBound) {

@@ -8,6 +8,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
+#include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
 #include "Platform/Clock/Clock.h"
@@ -99,6 +100,26 @@ TEST_F(Log, SecondFileTakesOverAndFailedOpenKeepsTheFirst) {
   debug::Log << L"three" << std::endl;
   EXPECT_EQ(Text("first.log"), "      1234  one\n");
   EXPECT_EQ(Text("second.log"), "      1234  two\n      1234  three\n");
+}
+
+TEST_F(Log, OpensTheFileTheSettingsName) {
+  const std::string wrong = "[Sound]\nLogFile=" + common::WideToNarrow(folder_.Path("wrong.log")) + "\n";
+  folder_.Write("Common.ini", wrong);
+  const common::IniFile settings(folder_.Path("Common.ini"));
+  log().OpenFromSettings(settings);  // no key in "Game": the log stays closed
+  EXPECT_FALSE(log().IsOpen());
+
+  const std::string name = common::WideToNarrow(folder_.Path("from-settings.log"));
+  folder_.Write("Common.ini", "[Game]\nLogFile=" + name + "\n" + wrong);
+  log().OpenFromSettings(settings);
+  ASSERT_TRUE(log().IsOpen());
+  debug::Log << L"configured" << std::endl;
+  EXPECT_EQ(Text("from-settings.log"), "      1234  configured\n");
+
+  folder_.Write("Common.ini", "[Game]\nLogFile=\n");
+  log().OpenFromSettings(settings);  // an empty value changes nothing
+  debug::Log << L"still here" << std::endl;
+  EXPECT_EQ(Text("from-settings.log"), "      1234  configured\n      1234  still here\n");
 }
 
 TEST_F(Log, AnyTextBecomesUtf8) {
