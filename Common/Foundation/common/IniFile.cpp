@@ -115,7 +115,7 @@ void IniFile::GetArray(const std::wstring& key, T* values, int count, const T* d
     const std::size_t begin = text.find_first_not_of(L",; ", position);
     if (begin == std::wstring::npos) break;
     const std::size_t end = std::min(text.find_first_of(L",; ", begin), text.size());
-    if (found == count) throw getarray_exception(L"Too much values in array!");
+    if (found >= count) throw getarray_exception(L"Too much values in array!");
     values[found++] = Parse<T>(key, text.substr(begin, end - begin));
     position = end;
   }

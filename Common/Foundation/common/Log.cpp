@@ -186,7 +186,13 @@ void LogFile::UpdateOutput() {
                 std::memory_order_relaxed);
 }
 
-logstream& LogFile::Stream() { return CurrentThreadLog().stream; }
+logstream& LogFile::Stream() {
+  logstream& stream = CurrentThreadLog().stream;
+  // A failed insertion (a null text) sets the stream's error state, which would silence every later
+  // write of the thread: each use starts clean.
+  if (!stream.good()) stream.clear();
+  return stream;
+}
 
 void LogFile::BeginLine(std::wstring& line) {
   // A line begun while nothing reaches the file gets no prefix: its start had no place in the file.

@@ -175,6 +175,9 @@ TEST_F(Ini, Arrays) {
   ini.getarray(L"Missing", fallback, 3, defaults);
   EXPECT_EQ(std::vector<float>(fallback, fallback + 3), std::vector<float>(defaults, defaults + 3));
   EXPECT_THROW(ini.getarray(L"Missing", fallback, 3, nullptr), IniFile::getarray_exception);
+  // A list of no values: nothing to read is right, any value is one too many.
+  EXPECT_NO_THROW(ini.getarray(L"Missing", fallback, 0, defaults));
+  EXPECT_THROW(ini.getarray(L"Blanks", fallback, 0, nullptr), IniFile::getarray_exception);
 
   int ints[3] = {};
   ini.getarray(L"Ints", ints, 3, nullptr);

@@ -128,6 +128,13 @@ TEST_F(Log, AnyTextBecomesUtf8) {
   EXPECT_EQ(Text(), "      1234  H\xc3\xa4user \xe2\x82\xac \xf0\x9f\x98\x80 ?\n");
 }
 
+TEST_F(Log, AFailedInsertionDoesNotSilenceLaterLines) {
+  Open();
+  debug::Log << static_cast<const wchar_t*>(nullptr) << std::endl;
+  debug::Log << L"after" << std::endl;
+  EXPECT_EQ(Text(), "      1234  after\n");
+}
+
 TEST_F(Log, LineFunctions) {
   Open();
   debug::LogText(L"text");
