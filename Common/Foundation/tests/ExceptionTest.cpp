@@ -58,6 +58,16 @@ TEST(Exception, CopyCarriesFullText) {
   EXPECT_EQ(copy.message(), L"hi!");
 }
 
+TEST(FormatedException, CopyKeepsTheBoundArgumentsAndBindsOnItsOwn) {
+  common::failure original(L"%d and %d");
+  original % 1;
+  EXPECT_STREQ(original.what(), "1 and ");
+  common::failure copy(original);
+  copy % 2;
+  EXPECT_STREQ(copy.what(), "1 and 2");
+  EXPECT_STREQ(original.what(), "1 and ");
+}
+
 TEST(Exception, WhatNeverThrowsOnUnencodableText) {
   const common::exception error(std::wstring(L"bad ") + wchar_t(0xD800) + L" text");
   const char* text = nullptr;
@@ -184,8 +194,12 @@ TEST(BasicCounted, CountsAndDeletes) {
       EXPECT_EQ(raw->use_count(), 2);
     }
     EXPECT_EQ(deaths, 0);
+    // A copy is another object: it starts without holders of its own.
+    const Tracked copy(*raw);
+    EXPECT_EQ(copy.use_count(), 0);
+    EXPECT_EQ(raw->use_count(), 1);
   }
-  EXPECT_EQ(deaths, 1);
+  EXPECT_EQ(deaths, 2);
 }
 
 TEST(Ownership, DeleteHelpers) {
