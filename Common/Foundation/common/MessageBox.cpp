@@ -1,6 +1,7 @@
 #include "Foundation/common/MessageBox.h"
 
 #include "Foundation/common/Exception.h"
+#include "Platform/Text/CodePage.h"
 
 namespace common {
 namespace {
@@ -37,6 +38,16 @@ void msgbox::ShowIfComplete() {
 int msgbox::Show() {
   result_ = platform::MessageBox(owner_, str(), caption_, type_);
   return result_;
+}
+
+int ShowError(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const common::exception*>(&error)) {
+    return msgbox(*own, std::wstring(), platform::MB_ICONINFORMATION).result();
+  }
+  // A foreign what() may hold any bytes: show what it can rather than fail while reporting.
+  return (msgbox(L"Error (%s)", std::wstring(), platform::MB_ICONINFORMATION) %
+          platform::Utf8ToWideLossy(error.what()))
+      .result();
 }
 
 }  // namespace common

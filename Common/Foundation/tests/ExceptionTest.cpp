@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <stdexcept>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "Foundation/common/Counted.h"
@@ -162,6 +165,32 @@ TEST_F(CapturedBoxes, FromExceptionShowsTheMessageAsItStands) {
     common::msgbox box(common::file_open_error(c.path), L"", platform::MB_ICONINFORMATION);
     ASSERT_EQ(shown_.size(), 1u) << c.path;
     EXPECT_EQ(shown_[0].text, c.shown);
+  }
+}
+
+TEST_F(CapturedBoxes, TopLevelReportOfAnyError) {
+  const struct {
+    std::exception_ptr error;
+    std::wstring shown;
+  } cases[] = {
+      {std::make_exception_ptr(common::failure(common::SourceLocation{L"a.cpp", 3}, L"bad %s") % std::wstring(L"x")),
+       L"a.cpp(3): bad x"},
+      {std::make_exception_ptr(common::path_not_found_error(L"Maps/50%")), L"Maps/50% (Path not found)"},
+      {std::make_exception_ptr(std::runtime_error("boom")), L"Error (boom)"},
+      {std::make_exception_ptr(std::runtime_error("bad \xff byte")), L"Error (bad \ufffd byte)"},
+  };
+  for (const auto& c : cases) {
+    shown_.clear();
+    try {
+      std::rethrow_exception(c.error);
+    } catch (const std::exception& error) {
+      EXPECT_EQ(common::ShowError(error), 7);
+    }
+    ASSERT_EQ(shown_.size(), 1u) << c.shown;
+    EXPECT_EQ(shown_[0].text, c.shown);
+    EXPECT_EQ(shown_[0].caption, L"");
+    EXPECT_EQ(shown_[0].owner, nullptr);
+    EXPECT_EQ(shown_[0].type, platform::MB_ICONINFORMATION | platform::MB_TASKMODAL);
   }
 }
 
