@@ -22,6 +22,11 @@ TEST(Failure, LocationPrefixAndPlaceholder) {
 
   common::failure unbound(common::SourceLocation{L"a.cpp", 7}, L"missing %s here");
   EXPECT_EQ(unbound.message(), L"a.cpp(7): missing  here");
+
+  // The location is text: a '%' in its path neither breaks the format nor takes an argument.
+  common::failure oddPath(common::SourceLocation{L"build%d/b.cpp", 9}, L"got %s");
+  oddPath % std::wstring(L"it");
+  EXPECT_EQ(oddPath.message(), L"build%d/b.cpp(9): got it");
 }
 
 TEST(Failure, HereNamesThisFile) {
