@@ -48,8 +48,9 @@ format QuietFormat(const std::wstring& text) {
   return f;
 }
 
+// The location is text, not format: a '%' in the file's path must not take one of the text's arguments.
 std::wstring LocatedText(const SourceLocation& location, const std::wstring& text) {
-  return (format(L"%s(%d): ") % location.file % location.line).str() + text;
+  return LiteralFormatText((format(L"%s(%d): ") % location.file % location.line).str()) + text;
 }
 
 }  // namespace

@@ -23,4 +23,7 @@ class format : public boost::basic_format<wchar_t> {
   }
 };
 
+// The format text that prints the given text as it stands: every '%' doubled.
+std::wstring LiteralFormatText(const std::wstring& text);
+
 }  // namespace common

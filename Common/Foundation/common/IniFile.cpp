@@ -71,7 +71,9 @@ std::wstring IniFile::getstring(const std::wstring& key, const std::wstring& def
 template <class T>
 T IniFile::Parse(const std::wstring& key, const std::wstring& text) const {
   try {
-    return boost::lexical_cast<T>(text);
+    // A value may end with blanks (a quoted "0.25 "); one that begins with a blank is no value.
+    const std::size_t end = text.find_last_not_of(L" \t");
+    return boost::lexical_cast<T>(end == std::wstring::npos ? text : text.substr(0, end + 1));
   } catch (const boost::bad_lexical_cast&) {
     const std::wstring description =
         (format(L"%s [%s] %s: \"%s\" is not a %s") % file % section % key % text % TypeName(static_cast<T*>(nullptr)))
@@ -113,7 +115,7 @@ void IniFile::GetArray(const std::wstring& key, T* values, int count, const T* d
     const std::size_t begin = text.find_first_not_of(L",; ", position);
     if (begin == std::wstring::npos) break;
     const std::size_t end = std::min(text.find_first_of(L",; ", begin), text.size());
-    if (found == count) throw getarray_exception(L"Too much values in array!");
+    if (found >= count) throw getarray_exception(L"Too much values in array!");
     values[found++] = Parse<T>(key, text.substr(begin, end - begin));
     position = end;
   }

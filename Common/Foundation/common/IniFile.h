@@ -1,7 +1,8 @@
 #pragma once
 // Typed settings in ini files. Every read names a default: a missing file, section or key gives it.
-// A present value is parsed whatever its text; one that is not a value of the wanted type raises
-// IniFile::bad_value (a boost::bad_lexical_cast that names the file, section, key and text).
+// A present value is parsed whatever its text (it may end with blanks, not begin with one); one that
+// is not a value of the wanted type raises IniFile::bad_value (a boost::bad_lexical_cast that names
+// the file, section, key and text).
 // Damaged lines are skipped and reported once to the debugger output and the log.
 #include <string>
 #include <typeinfo>

@@ -10,6 +10,9 @@ namespace common {
 
 class Localization {
  public:
+  // The name of the string-table file in the game's base folder.
+  static constexpr const wchar_t* FileName = L"Locale.lng";
+
   static Localization& Instance();
 
   // Back to the state of a new table: no file, language "English".

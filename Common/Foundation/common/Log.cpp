@@ -7,6 +7,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
+#include "Foundation/common/IniFile.h"
 #include "Foundation/common/TextConversion.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Text/CodePage.h"
@@ -155,6 +156,13 @@ void LogFile::Open(const std::wstring& fileName) {
   CurrentThreadLog().atLineStart = true;
 }
 
+void LogFile::OpenFromSettings(const common::IniFile& settings) {
+  common::IniFile game(settings.file);
+  game.section = L"Game";
+  const std::wstring fileName = game.getstring(L"LogFile", std::wstring());
+  if (!fileName.empty()) Open(fileName);
+}
+
 void LogFile::Close() {
   std::lock_guard<std::mutex> guard(lock_);
   if (file_ != nullptr) std::fclose(file_);
@@ -178,7 +186,13 @@ void LogFile::UpdateOutput() {
                 std::memory_order_relaxed);
 }
 
-logstream& LogFile::Stream() { return CurrentThreadLog().stream; }
+logstream& LogFile::Stream() {
+  logstream& stream = CurrentThreadLog().stream;
+  // A failed insertion (a null text) sets the stream's error state, which would silence every later
+  // write of the thread: each use starts clean.
+  if (!stream.good()) stream.clear();
+  return stream;
+}
 
 void LogFile::BeginLine(std::wstring& line) {
   // A line begun while nothing reaches the file gets no prefix: its start had no place in the file.

@@ -13,6 +13,7 @@
 
 namespace common {
 class format;
+class IniFile;
 }
 
 namespace debug {
@@ -59,6 +60,9 @@ class LogFile {
   // Truncates or creates the file. Throws common::file_open_error when it cannot be opened; the file
   // that was open stays open then. The line collected so far stays in place.
   void Open(const std::wstring& fileName);
+  // Opens the file that the main settings name under the key "LogFile" of the section "Game"; an
+  // empty or missing value leaves the log as it is. Throws as Open does.
+  void OpenFromSettings(const common::IniFile& settings);
   void Close();
   bool IsOpen() const;
 

@@ -1,6 +1,7 @@
 #include "Foundation/common/MessageBox.h"
 
 #include "Foundation/common/Exception.h"
+#include "Platform/Text/CodePage.h"
 
 namespace common {
 
@@ -13,7 +14,7 @@ msgbox::msgbox(const std::wstring& text, const std::wstring& caption, unsigned t
 
 msgbox::msgbox(const common::exception& error, const std::wstring& caption, unsigned type,
                platform::WindowHandle owner, bool showWhenComplete)
-    : msgbox(error.message(), caption, type, owner, showWhenComplete) {}
+    : msgbox(LiteralFormatText(error.message()), caption, type, owner, showWhenComplete) {}
 
 void msgbox::ShowIfComplete() {
   if (showWhenComplete_ && expected_args() == 0) Show();
@@ -22,6 +23,16 @@ void msgbox::ShowIfComplete() {
 int msgbox::Show() {
   result_ = platform::MessageBox(owner_, str(), caption_, type_);
   return result_;
+}
+
+int ShowError(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const common::exception*>(&error)) {
+    return msgbox(*own, std::wstring(), platform::MB_ICONINFORMATION).result();
+  }
+  // A foreign what() may hold any bytes: show what it can rather than fail while reporting.
+  return (msgbox(L"Error (%s)", std::wstring(), platform::MB_ICONINFORMATION) %
+          platform::Utf8ToWideLossy(error.what()))
+      .result();
 }
 
 }  // namespace common

@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <string>
 
 #include "Foundation/common/Format.h"
@@ -14,6 +15,7 @@ class msgbox : public format {
  public:
   msgbox(const std::wstring& text, const std::wstring& caption, unsigned type = platform::MB_OK,
          platform::WindowHandle owner = nullptr, bool showWhenComplete = true);
+  // The error's message is shown as it stands: its '%' signs are not placeholders.
   msgbox(const common::exception& error, const std::wstring& caption, unsigned type = platform::MB_OK,
          platform::WindowHandle owner = nullptr, bool showWhenComplete = true);
 
@@ -38,5 +40,10 @@ class msgbox : public format {
   int boundCount_ = 0;
   int result_ = 0;
 };
+
+// How the top of the program shows an error that reached it: a common::exception by its message, any
+// other exception as "Error (...)" around its what(); no owner, the empty caption, the information
+// icon. Returns the button that closed the box.
+int ShowError(const std::exception& error);
 
 }  // namespace common

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <stdexcept>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "Foundation/common/Counted.h"
@@ -19,6 +22,11 @@ TEST(Failure, LocationPrefixAndPlaceholder) {
 
   common::failure unbound(common::SourceLocation{L"a.cpp", 7}, L"missing %s here");
   EXPECT_EQ(unbound.message(), L"a.cpp(7): missing  here");
+
+  // The location is text: a '%' in its path neither breaks the format nor takes an argument.
+  common::failure oddPath(common::SourceLocation{L"build%d/b.cpp", 9}, L"got %s");
+  oddPath % std::wstring(L"it");
+  EXPECT_EQ(oddPath.message(), L"build%d/b.cpp(9): got it");
 }
 
 TEST(Failure, HereNamesThisFile) {
@@ -35,6 +43,10 @@ TEST(FormatedException, SurplusArgumentsAreIgnoredAndWhatFollowsBinding) {
   EXPECT_STREQ(error.what(), "1 and 2");
   EXPECT_NO_THROW(error % 3);
   EXPECT_EQ(error.message(), L"1 and 2");
+
+  // Only the arguments are quiet: a malformed text is still refused while the exception is built.
+  EXPECT_THROW(common::formated_exception(L"100%"), boost::io::bad_format_string);
+  EXPECT_THROW(common::failure(common::SourceLocation{L"a.cpp", 1}, L"%1"), boost::io::bad_format_string);
 }
 
 TEST(FormatedException, ThrowKeepsTheStaticType) {
@@ -52,6 +64,16 @@ TEST(Exception, CopyCarriesFullText) {
   original % std::wstring(L"hi");
   const common::exception copy(original);
   EXPECT_EQ(copy.message(), L"hi!");
+}
+
+TEST(FormatedException, CopyKeepsTheBoundArgumentsAndBindsOnItsOwn) {
+  common::failure original(L"%d and %d");
+  original % 1;
+  EXPECT_STREQ(original.what(), "1 and ");
+  common::failure copy(original);
+  copy % 2;
+  EXPECT_STREQ(copy.what(), "1 and 2");
+  EXPECT_STREQ(original.what(), "1 and ");
 }
 
 TEST(Exception, WhatNeverThrowsOnUnencodableText) {
@@ -133,10 +155,48 @@ TEST_F(CapturedBoxes, ManualShowOnly) {
   EXPECT_EQ(shown_[0].text, L"x 1");
 }
 
-TEST_F(CapturedBoxes, FromException) {
-  common::msgbox box(common::file_open_error(L"p"), L"");
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].text, L"p (FileOpen error)");
+TEST_F(CapturedBoxes, FromExceptionShowsTheMessageAsItStands) {
+  const struct {
+    std::wstring path;
+    std::wstring shown;
+  } cases[] = {
+      {L"p", L"p (FileOpen error)"},
+      // '%' in a message is text: no placeholder waits for an argument, no malformed format.
+      {L"Maps/100%d.map", L"Maps/100%d.map (FileOpen error)"},
+      {L"50%", L"50% (FileOpen error)"},
+  };
+  for (const auto& c : cases) {
+    shown_.clear();
+    common::msgbox box(common::file_open_error(c.path), L"", platform::MB_ICONINFORMATION);
+    ASSERT_EQ(shown_.size(), 1u) << c.path;
+    EXPECT_EQ(shown_[0].text, c.shown);
+  }
+}
+
+TEST_F(CapturedBoxes, TopLevelReportOfAnyError) {
+  const struct {
+    std::exception_ptr error;
+    std::wstring shown;
+  } cases[] = {
+      {std::make_exception_ptr(common::failure(common::SourceLocation{L"a.cpp", 3}, L"bad %s") % std::wstring(L"x")),
+       L"a.cpp(3): bad x"},
+      {std::make_exception_ptr(common::path_not_found_error(L"Maps/50%")), L"Maps/50% (Path not found)"},
+      {std::make_exception_ptr(std::runtime_error("boom")), L"Error (boom)"},
+      {std::make_exception_ptr(std::runtime_error("bad \xff byte")), L"Error (bad \ufffd byte)"},
+  };
+  for (const auto& c : cases) {
+    shown_.clear();
+    try {
+      std::rethrow_exception(c.error);
+    } catch (const std::exception& error) {
+      EXPECT_EQ(common::ShowError(error), 7);
+    }
+    ASSERT_EQ(shown_.size(), 1u) << c.shown;
+    EXPECT_EQ(shown_[0].text, c.shown);
+    EXPECT_EQ(shown_[0].caption, L"");
+    EXPECT_EQ(shown_[0].owner, nullptr);
+    EXPECT_EQ(shown_[0].type, platform::MB_ICONINFORMATION | platform::MB_TASKMODAL);
+  }
 }
 
 TEST(Trace, WritesWhenLastArgumentIsBound) {
@@ -168,8 +228,12 @@ TEST(BasicCounted, CountsAndDeletes) {
       EXPECT_EQ(raw->use_count(), 2);
     }
     EXPECT_EQ(deaths, 0);
+    // A copy is another object: it starts without holders of its own.
+    const Tracked copy(*raw);
+    EXPECT_EQ(copy.use_count(), 0);
+    EXPECT_EQ(raw->use_count(), 1);
   }
-  EXPECT_EQ(deaths, 1);
+  EXPECT_EQ(deaths, 2);
 }
 
 TEST(Ownership, DeleteHelpers) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include "Foundation/common/IniFile.h"
@@ -91,6 +93,47 @@ TEST_F(Ini, MalformedValuesNameWhereTheyAre) {
   }
 }
 
+TEST_F(Ini, ParsedValuesMayEndButNotBeginWithBlanks) {
+  // Quotes keep the blanks that the file's trimming would otherwise take off.
+  const IniFile ini = Game(
+      "[Game]\n"
+      "TrailingFloat=\"0.25 \"\n"
+      "LeadingFloat=\" 0.25\"\n"
+      "TrailingInt=\"12 \t\"\n"
+      "LeadingInt=\"\t12\"\n"
+      "TrailingBool=\"1 \"\n"
+      "Blanks=\"   \"\n");
+  // Nothing expected: the text is no value of the type.
+  const struct {
+    const wchar_t* key;
+    std::optional<float> asFloat;
+    std::optional<int> asInt;
+  } cases[] = {
+      {L"TrailingFloat", 0.25f, std::nullopt},   {L"LeadingFloat", std::nullopt, std::nullopt},
+      {L"TrailingInt", 12.0f, 12},               {L"LeadingInt", std::nullopt, std::nullopt},
+      {L"Blanks", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    float f = -1;
+    int i = -1;
+    if (c.asFloat) {
+      ini.get(c.key, f, 0.0f);
+      EXPECT_EQ(f, *c.asFloat) << c.key;
+    } else {
+      EXPECT_THROW(ini.get(c.key, f, 0.0f), boost::bad_lexical_cast) << c.key;
+    }
+    if (c.asInt) {
+      ini.get(c.key, i, 0);
+      EXPECT_EQ(i, *c.asInt) << c.key;
+    } else {
+      EXPECT_THROW(ini.get(c.key, i, 0), boost::bad_lexical_cast) << c.key;
+    }
+  }
+  bool b = false;
+  ini.get(L"TrailingBool", b, false);
+  EXPECT_TRUE(b);
+}
+
 TEST_F(Ini, Arrays) {
   const IniFile ini = Game(
       "[Game]\n"
@@ -132,6 +175,9 @@ TEST_F(Ini, Arrays) {
   ini.getarray(L"Missing", fallback, 3, defaults);
   EXPECT_EQ(std::vector<float>(fallback, fallback + 3), std::vector<float>(defaults, defaults + 3));
   EXPECT_THROW(ini.getarray(L"Missing", fallback, 3, nullptr), IniFile::getarray_exception);
+  // A list of no values: nothing to read is right, any value is one too many.
+  EXPECT_NO_THROW(ini.getarray(L"Missing", fallback, 0, defaults));
+  EXPECT_THROW(ini.getarray(L"Blanks", fallback, 0, nullptr), IniFile::getarray_exception);
 
   int ints[3] = {};
   ini.getarray(L"Ints", ints, 3, nullptr);

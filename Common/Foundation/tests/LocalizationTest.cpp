@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/common/Localization.h"
+#include "Foundation/common/TextConversion.h"
 #include "TempFolder.h"
 
 namespace {
@@ -20,22 +21,24 @@ TEST_F(StringTable, TextsOfTheCurrentLanguage) {
                 "[English]\n"
                 "1=Tank\n"
                 "7=Seven\n"
-                "007=Agent\n"
+                "-3=Minus three\n"
                 "[Deutsch]\n"
+                "007=Agent\n"
                 "1=Panzer\n"
                 "2=Gesch\xc3\xbctz\n");
   Localization& table = Localization::Instance();
   EXPECT_EQ(table.language, L"English");
   EXPECT_EQ(table.GetText(1), L"");  // no file yet
-  table.SetFile(folder_.Path("Locale.lng"));
+  table.SetFile(folder_.Path(common::WideToNarrow(Localization::FileName)));
   EXPECT_EQ(table.GetText(1), L"Tank");
   EXPECT_EQ(table.GetText(7), L"Seven");
   EXPECT_EQ(table.GetText(2), L"");  // only in another language
+  EXPECT_EQ(table.GetText(-3), L"Minus three");
 
   table.language = L"Deutsch";
   EXPECT_EQ(table.GetText(1), L"Panzer");
   EXPECT_EQ(table.GetText(2), L"Gesch\u00fctz");
-  EXPECT_EQ(table.GetText(7), L"");
+  EXPECT_EQ(table.GetText(7), L"");  // the key is "7": "007" is another key
   table.language = L"Klingon";
   EXPECT_EQ(table.GetText(1), L"");
 }

@@ -8,6 +8,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
+#include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
 #include "Platform/Clock/Clock.h"
@@ -101,10 +102,37 @@ TEST_F(Log, SecondFileTakesOverAndFailedOpenKeepsTheFirst) {
   EXPECT_EQ(Text("second.log"), "      1234  two\n      1234  three\n");
 }
 
+TEST_F(Log, OpensTheFileTheSettingsName) {
+  const std::string wrong = "[Sound]\nLogFile=" + common::WideToNarrow(folder_.Path("wrong.log")) + "\n";
+  folder_.Write("Common.ini", wrong);
+  const common::IniFile settings(folder_.Path("Common.ini"));
+  log().OpenFromSettings(settings);  // no key in "Game": the log stays closed
+  EXPECT_FALSE(log().IsOpen());
+
+  const std::string name = common::WideToNarrow(folder_.Path("from-settings.log"));
+  folder_.Write("Common.ini", "[Game]\nLogFile=" + name + "\n" + wrong);
+  log().OpenFromSettings(settings);
+  ASSERT_TRUE(log().IsOpen());
+  debug::Log << L"configured" << std::endl;
+  EXPECT_EQ(Text("from-settings.log"), "      1234  configured\n");
+
+  folder_.Write("Common.ini", "[Game]\nLogFile=\n");
+  log().OpenFromSettings(settings);  // an empty value changes nothing
+  debug::Log << L"still here" << std::endl;
+  EXPECT_EQ(Text("from-settings.log"), "      1234  configured\n      1234  still here\n");
+}
+
 TEST_F(Log, AnyTextBecomesUtf8) {
   Open();
   debug::Log << L"H\u00e4user \u20ac \U0001F600 " << wchar_t(0xD800) << std::endl;
   EXPECT_EQ(Text(), "      1234  H\xc3\xa4user \xe2\x82\xac \xf0\x9f\x98\x80 ?\n");
+}
+
+TEST_F(Log, AFailedInsertionDoesNotSilenceLaterLines) {
+  Open();
+  debug::Log << static_cast<const wchar_t*>(nullptr) << std::endl;
+  debug::Log << L"after" << std::endl;
+  EXPECT_EQ(Text(), "      1234  after\n");
 }
 
 TEST_F(Log, LineFunctions) {

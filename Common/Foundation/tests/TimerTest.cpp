@@ -110,6 +110,24 @@ TEST_F(TimerTest, HoldsCutTheHeldIntervalFromGameTime) {
   EXPECT_FALSE(timer.IsHeld());
 }
 
+TEST_F(TimerTest, HoldsBeginOnlyWhileRunningOnTheClock) {
+  Timer stopped(false, clock_);
+  Timer paused(true, clock_);
+  paused.Pause(true);
+  Timer manual(true, clock_);
+  manual.SetManualStep(true);
+  for (Timer* timer : {&stopped, &paused, &manual}) {
+    timer->Freeze(true);
+    EXPECT_FALSE(timer->IsHeld());
+  }
+  // So a release once the timer runs has no copies to put back: the paused time stays out of game time.
+  Pass(paused, 1.0);
+  paused.Pause(false);
+  Pass(paused, 0.5);
+  paused.Freeze(false);
+  EXPECT_NEAR(paused.GameSeconds(), 0.5f, 1e-6);
+}
+
 TEST_F(TimerTest, SpeedScalesGameTime) {
   Timer timer(true, clock_);
   timer.SetSpeed(64);
