@@ -268,8 +268,8 @@ using IntItemDescriptor = NumericItemDescriptor<int, FieldDescriptor::IntType>;
 using FloatItemDescriptor = NumericItemDescriptor<float, FieldDescriptor::FloatType>;
 
 // Elements of a fixed array: the container is a variable holding the address of the first element.
-// Fixed arrays neither grow nor shrink.
-template <class T, class ElementDescriptor>
+// Fixed arrays neither grow nor shrink, so no element record is ever made here.
+template <class T, class ElementDescriptor = void>
 class ArrayItemDescriptor : public ItemDescriptor {
  public:
   void* GetElement(void* container, std::size_t index) const override {
