@@ -2,11 +2,13 @@
 
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "Descs/descs/DescArchive.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/common/Singleton.h"
-#include "Foundation/debug/Trace.h"
+#include "Foundation/common/TextConversion.h"
 
 namespace descs {
 
@@ -86,6 +88,50 @@ void WriteDescBinary(std::ostream& stream, const BasicDesc& desc) {
   WriteDescEntry(ar, desc);
 }
 
+namespace {
+
+constexpr unsigned Utf8 = 65001;
+
+std::string ReadAll(const std::wstring& name, const poly::PolyContext& folder) {
+  const poly::PolyBuf buffer = folder.LoadFile(name);
+  return std::string(buffer.Data(), static_cast<std::size_t>(buffer.Size()));
+}
+
+void WriteAll(const std::string& bytes, const std::wstring& name, const poly::PolyContext& folder) {
+  poly::PolyStream stream = folder.OpenStream(name, poly::PolyStreamDefs::Write);
+  if (stream.Write(bytes.data(), static_cast<int>(bytes.size())) != static_cast<int>(bytes.size()))
+    throw common::read_write_error(name);
+}
+
+}  // namespace
+
+BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder) {
+  const std::string bytes = ReadAll(name, folder);
+  return GuardedRead(name, [&] {
+    std::wstring text;
+    common::MultiByteToWide(bytes.data(), bytes.size(), text, Utf8);
+    std::wistringstream stream(text);
+    return ReadDescXml(stream, name);
+  });
+}
+
+BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& folder) {
+  std::istringstream stream(ReadAll(name, folder));
+  return ReadDescBinary(stream, name);
+}
+
+void SaveDescXml(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder) {
+  std::wostringstream stream;
+  WriteDescXml(stream, desc);
+  WriteAll(common::WideToNarrow(stream.str(), Utf8), name, folder);
+}
+
+void SaveDescBinary(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder) {
+  std::ostringstream stream;
+  WriteDescBinary(stream, desc);
+  WriteAll(stream.str(), name, folder);
+}
+
 DescCache& DescCache::Instance() { return common::Singleton<DescCache>::Instance(); }
 
 DescCache::DescCache() = default;
@@ -97,13 +143,11 @@ DescCache::~DescCache() {
 }
 
 void DescCache::Initialize(bool xmlFiles) {
+  const poly::PolyContext root;
+  descsFolder_ = root.GetSubContext(L"Descs/").Confined();
+  scriptsFolder_ = root.GetSubContext(L"Scripts").Confined();
   RegisterDescFactories(*this);
   xmlFiles_ = xmlFiles;
-}
-
-void DescCache::SetReaders(DescReader descReader, ScriptReader scriptReader) {
-  descReader_ = std::move(descReader);
-  scriptReader_ = std::move(scriptReader);
 }
 
 BasicDescPtr DescCache::GetDesc(const std::wstring& name) {
@@ -114,7 +158,7 @@ BasicDescPtr DescCache::GetDesc(const std::wstring& name) {
   // requested again by the after-load checks before it is cached, without end. The request fails
   // instead; the checks drop the link that failed.
   if (loading_.count(name)) {
-    debug::trace(L"Descriptor %s refers to itself; the reference is dropped\n") % name;
+    debug::LogFormat(common::format(L"Descriptor %s refers to itself; the reference is dropped") % name);
     throw common::failure(COMMON_HERE, L"Descriptor %s refers to itself") % name;
   }
   loading_.insert(name);
@@ -148,13 +192,11 @@ const std::wstring& DescCache::GetScript(const std::wstring& name) {
 }
 
 BasicDescPtr DescCache::LoadDesc(const std::wstring& name) {
-  if (!descReader_) throw common::failure(COMMON_HERE, L"No descriptor folder to read %s from") % name;
-  return descReader_(name, xmlFiles_);
+  return xmlFiles_ ? LoadDescXml(name, descsFolder_) : LoadDescBinary(name, descsFolder_);
 }
 
 std::wstring DescCache::LoadScript(const std::wstring& name) {
-  if (!scriptReader_) throw common::failure(COMMON_HERE, L"No script folder to read %s from") % name;
-  return scriptReader_(name);
+  return scriptsFolder_.OpenStream(name, poly::PolyStreamDefs::Read).ReadText(Utf8);
 }
 
 void DescCache::RegisterClass(const std::wstring& className, DescFactory factory) {

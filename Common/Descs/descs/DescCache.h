@@ -1,7 +1,6 @@
 #pragma once
 // The process-wide cache that turns descriptor names into shared descriptors, with the cache of the
 // script texts descriptors name and the registry of descriptor classes.
-#include <functional>
 #include <iosfwd>
 #include <map>
 #include <set>
@@ -9,16 +8,12 @@
 
 #include "Descs/descs/BasicDesc.h"
 #include "Descs/descs/DescRegistry.h"
+#include "Foundation/poly/PolyContext.h"
 
 namespace descs {
 
 class DescCache {
  public:
-  // Reads one descriptor file (name relative to the descriptor folder; xml chooses the archive kind).
-  using DescReader = std::function<BasicDescPtr(const std::wstring& name, bool xml)>;
-  // Reads one script file (name relative to the scripts folder) as text.
-  using ScriptReader = std::function<std::wstring(const std::wstring& name)>;
-
   // The cache, created on first use and destroyed at exit; an access after its destruction raises
   // std::logic_error "Dead Reference Detected".
   static DescCache& Instance();
@@ -28,9 +23,11 @@ class DescCache {
   DescCache& operator=(const DescCache&) = delete;
   ~DescCache();
 
-  // At start-up and at every reset of the game session: binds the descriptor and script folders,
-  // registers the descriptor classes (a second call leaves the registry as it is) and stores whether
-  // descriptor files are XML (true) or binary archives.
+  // At start-up and at every reset of the game session: binds the descriptor and script folders to
+  // the mounts "Descs/" and "Scripts" (a missing mount raises common::path_not_found_error), registers
+  // the descriptor classes (a second call leaves the registry as it is) and stores whether descriptor
+  // files are XML (true) or binary archives. Names come from data files and scripts, so both folders
+  // refuse paths that lead out of them.
   void Initialize(bool xmlFiles);
 
   // The descriptor of that name: the cached one, else the file read, checked and cached. Names are
@@ -56,20 +53,19 @@ class DescCache {
   const std::map<std::wstring, DescFactory>& Factories() const { return factories_; }
 
   bool XmlFiles() const { return xmlFiles_; }
+  const poly::PolyContext& DescsFolder() const { return descsFolder_; }
+  const poly::PolyContext& ScriptsFolder() const { return scriptsFolder_; }
   bool IsCached(const std::wstring& name) const { return descriptors_.count(name) != 0; }
 
-  // Where files come from: the virtual file system unless a tool or a test supplies its own source.
-  void SetReaders(DescReader descReader, ScriptReader scriptReader);
-
  private:
+  poly::PolyContext descsFolder_;
+  poly::PolyContext scriptsFolder_;
   std::map<std::wstring, DescFactory> factories_;
   std::map<std::wstring, BasicDescPtr> descriptors_;
   std::map<std::wstring, std::wstring> scriptTexts_;
   // Names whose files are being read: a request for one of them is a descriptor naming itself.
   std::set<std::wstring> loading_;
   bool xmlFiles_ = true;
-  DescReader descReader_;
-  ScriptReader scriptReader_;
 };
 
 // GetDesc through the cache instance.
@@ -86,5 +82,11 @@ BasicDescPtr ReadDescXml(std::wistream& stream, const std::wstring& fileName);
 BasicDescPtr ReadDescBinary(std::istream& stream, const std::wstring& fileName);
 void WriteDescXml(std::wostream& stream, const BasicDesc& desc);
 void WriteDescBinary(std::ostream& stream, const BasicDesc& desc);
+
+// The same on files of a folder (XML as UTF-8 text). Opening errors are the file system's.
+BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder);
+BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& folder);
+void SaveDescXml(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder);
+void SaveDescBinary(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder);
 
 }  // namespace descs

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <fstream>
+#include <iterator>
 
+#include "DescFolder.h"
 #include "DescTestUtil.h"
 #include "Descs/descs/DescArchive.h"
 #include "Descs/objects/WeaponDesc.h"
@@ -51,107 +53,119 @@ using Names = std::vector<std::wstring>;
 
 class DescCacheTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    cache().SetReaders(
-        [this](const std::wstring& name, bool xml) -> BasicDescPtr {
-          ++reads[name];
-          const auto found = files.find(name);
-          if (found == files.end()) throw common::file_open_error(L"Media/Descs/" + name);
-          if (xml) return FromXml(found->second, name);
-          return FromBinary(std::string(found->second.begin(), found->second.end()), name);
-        },
-        [this](const std::wstring& name) {
-          ++reads[name];
-          const auto found = scripts.find(name);
-          if (found == scripts.end()) throw common::file_open_error(L"Media/Scripts/" + name);
-          return found->second;
-        });
-    cache().Initialize(true);
-    cache().ClearCache();
-  }
-  void TearDown() override {
-    cache().ClearCache();
-    cache().SetReaders(nullptr, nullptr);
-  }
-
   static DescCache& cache() { return DescCache::Instance(); }
 
   void AddLinked(const std::wstring& name, const Names& links) {
     LinkedDesc desc;
     desc.Links = links;
-    files[name] = ToXml(desc);
+    folder.WriteDesc(common::WideToNarrow(name), desc);
   }
 
-  std::map<std::wstring, std::wstring> files;
-  std::map<std::wstring, std::wstring> scripts;
-  std::map<std::wstring, int> reads;
+  DescFolder folder;
 };
 
 TEST_F(DescCacheTest, NamesAreExactKeys) {
-  files[L"Weapons/rifle.dsc"] = ToXml(objects::WeaponDesc());
-  files[L"weapons/rifle.dsc"] = files[L"Weapons/rifle.dsc"];
-  files[L"Weapons\\rifle.dsc"] = files[L"Weapons/rifle.dsc"];
+  folder.WriteDesc("Weapons/rifle.dsc", objects::WeaponDesc());
+  folder.WriteDesc("weapons/rifle.dsc", objects::WeaponDesc());
   const auto first = cache().GetDesc(L"Weapons/rifle.dsc");
   EXPECT_EQ(cache().GetDesc(L"Weapons/rifle.dsc"), first);
   EXPECT_EQ(FindDesc(L"Weapons/rifle.dsc"), first);
-  EXPECT_EQ(reads[L"Weapons/rifle.dsc"], 1);
   EXPECT_NE(cache().GetDesc(L"weapons/rifle.dsc"), first);
-  EXPECT_NE(cache().GetDesc(L"Weapons\\rifle.dsc"), first);
+  EXPECT_NE(cache().GetDesc(L"Weapons\\rifle.dsc"), first);  // the same file under another key
 }
 
 TEST_F(DescCacheTest, ReleaseKeepsHoldersAndReadsAgain) {
-  files[L"w.dsc"] = ToXml(objects::WeaponDesc());
+  objects::WeaponDesc weapon;
+  weapon.Type = 1;
+  folder.WriteDesc("w.dsc", weapon);
   const auto held = cache().GetDesc(L"w.dsc");
+  weapon.Type = 2;
+  folder.WriteDesc("w.dsc", weapon);
   cache().Release(L"w.dsc");
   cache().Release(L"never-loaded.dsc");
   EXPECT_EQ(held->use_count(), 1);
   const auto again = cache().GetDesc(L"w.dsc");
   EXPECT_NE(again, held);
-  EXPECT_EQ(held->GetClassName(), L"Weapon");
+  EXPECT_EQ(static_cast<objects::WeaponDesc&>(*held).Type, 1);
+  EXPECT_EQ(static_cast<objects::WeaponDesc&>(*again).Type, 2);
 
   cache().Preload(L"w.dsc");
-  EXPECT_EQ(reads[L"w.dsc"], 2);
+  EXPECT_EQ(cache().GetDesc(L"w.dsc"), again);
   cache().ClearCache();
+  EXPECT_FALSE(cache().IsCached(L"w.dsc"));
   cache().Preload(L"w.dsc");
-  EXPECT_EQ(reads[L"w.dsc"], 3);
   EXPECT_TRUE(cache().IsCached(L"w.dsc"));
+  EXPECT_NE(cache().GetDesc(L"w.dsc"), again);
 }
 
 TEST_F(DescCacheTest, MissingFileCachesNothingAndIsTriedAgain) {
   EXPECT_THROW(cache().GetDesc(L"late.dsc"), common::file_open_error);
   EXPECT_FALSE(cache().IsCached(L"late.dsc"));
-  files[L"late.dsc"] = ToXml(objects::WeaponDesc());
+  folder.WriteDesc("late.dsc", objects::WeaponDesc());
   EXPECT_TRUE(cache().GetDesc(L"late.dsc"));
 }
 
-TEST_F(DescCacheTest, DamagedFileCachesNothing) {
-  files[L"bad.dsc"] = L"<?xml version=\"1.0\"?><nothing/>";
-  EXPECT_THROW(cache().GetDesc(L"bad.dsc"), common::failure);
-  EXPECT_FALSE(cache().IsCached(L"bad.dsc"));
+TEST_F(DescCacheTest, DamagedFilesNameTheFileAndCacheNothing) {
+  folder.WriteBytes("Descs/Units/bad.dsc", "<?xml version=\"1.0\"?><nothing/>");
+  folder.WriteBytes("Descs/Units/bad-utf8.dsc", "\xff\xfe<");
+  for (const wchar_t* name : {L"Units/bad.dsc", L"Units/bad-utf8.dsc"}) {
+    try {
+      cache().GetDesc(name);
+      ADD_FAILURE() << "no error";
+    } catch (const common::failure& e) {
+      EXPECT_NE(e.message().find(name), std::wstring::npos) << e.what();
+    }
+    EXPECT_FALSE(cache().IsCached(name));
+  }
 }
 
-TEST_F(DescCacheTest, BinarySettingRejectsXmlFiles) {
-  files[L"w.dsc"] = ToXml(objects::WeaponDesc());
+TEST_F(DescCacheTest, NamesCannotLeaveTheDescriptorFolder) {
+  folder.WriteDesc("../outside.dsc", objects::WeaponDesc());
+  EXPECT_THROW(cache().GetDesc(L"../outside.dsc"), common::access_violation_error);
+  EXPECT_THROW(cache().GetScript(L"../Descs/outside.dsc"), common::access_violation_error);
+}
+
+TEST_F(DescCacheTest, BinarySettingReadsBinaryFilesAndRejectsXml) {
+  objects::WeaponDesc weapon;
+  weapon.Damage = 12;
+  folder.WriteDesc("xml.dsc", weapon);
+  SaveDescBinary(weapon, L"binary.dsc", cache().DescsFolder());
   cache().Initialize(false);
   EXPECT_FALSE(cache().XmlFiles());
-  EXPECT_THROW(cache().GetDesc(L"w.dsc"), common::failure);
-  EXPECT_FALSE(cache().IsCached(L"w.dsc"));
-  cache().Initialize(true);
+  EXPECT_THROW(cache().GetDesc(L"xml.dsc"), common::failure);
+  EXPECT_FALSE(cache().IsCached(L"xml.dsc"));
+  EXPECT_EQ(static_cast<objects::WeaponDesc&>(*cache().GetDesc(L"binary.dsc")).Damage, 12);
+}
+
+TEST_F(DescCacheTest, SavedXmlIsUtf8AndReadsBack) {
+  objects::WeaponDesc weapon;
+  weapon.FirstSoundScheme = L"\u00e9clat \u0416";
+  std::filesystem::create_directories(folder.Path("Descs/Sub"));
+  SaveDescXml(weapon, L"Sub/saved.dsc", cache().DescsFolder());
+  const std::string bytes = [&] {
+    std::ifstream in(folder.Path("Descs/Sub/saved.dsc"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_NE(bytes.find("\xc3\xa9" "clat \xd0\x96"), std::string::npos);
+  EXPECT_EQ(static_cast<objects::WeaponDesc&>(*cache().GetDesc(L"Sub/saved.dsc")).FirstSoundScheme,
+            L"\u00e9clat \u0416");
 }
 
 TEST_F(DescCacheTest, ScriptsAreCachedUntilCleared) {
-  scripts[L"tank.lua"] = L"x = 1";
-  scripts[L"empty.lua"] = L"";
-  EXPECT_EQ(cache().GetScript(L"tank.lua"), L"x = 1");
+  folder.WriteText("Scripts/tank.lua", L"x = '\u00e9'");
+  folder.WriteText("Scripts/empty.lua", L"");
+  EXPECT_EQ(cache().GetScript(L"tank.lua"), L"x = '\u00e9'");
   EXPECT_EQ(cache().GetScript(L"empty.lua"), L"");
-  cache().GetScript(L"tank.lua");
-  cache().GetScript(L"empty.lua");
-  EXPECT_EQ(reads[L"tank.lua"], 1);
-  EXPECT_EQ(reads[L"empty.lua"], 1);
+  folder.WriteText("Scripts/tank.lua", L"x = 2");
+  EXPECT_EQ(cache().GetScript(L"tank.lua"), L"x = '\u00e9'");
   cache().ClearCache();
-  cache().GetScript(L"tank.lua");
-  EXPECT_EQ(reads[L"tank.lua"], 2);
+  EXPECT_EQ(cache().GetScript(L"tank.lua"), L"x = 2");
   EXPECT_THROW(cache().GetScript(L"missing.lua"), common::file_open_error);
+}
+
+TEST_F(DescCacheTest, InitializeWithoutTheMountsFails) {
+  poly::CreateRootContext();
+  EXPECT_THROW(cache().Initialize(true), common::path_not_found_error);
 }
 
 TEST_F(DescCacheTest, LinksAreCheckedAfterEveryRead) {
@@ -169,7 +183,6 @@ TEST_F(DescCacheTest, SelfReferenceIsDropped) {
   AddLinked(L"other.dsc", {});
   const auto self = cache().GetDesc(L"self.dsc");
   EXPECT_EQ(static_cast<LinkedDesc&>(*self).Links, Names{L"other.dsc"});
-  EXPECT_EQ(reads[L"self.dsc"], 1);
 }
 
 TEST_F(DescCacheTest, CycleIsBrokenWhereItCloses) {
@@ -180,7 +193,6 @@ TEST_F(DescCacheTest, CycleIsBrokenWhereItCloses) {
   EXPECT_EQ(static_cast<LinkedDesc&>(*a).Links, Names{L"b.dsc"});
   EXPECT_EQ(static_cast<LinkedDesc&>(*cache().GetDesc(L"b.dsc")).Links, Names{L"c.dsc"});
   EXPECT_TRUE(static_cast<LinkedDesc&>(*cache().GetDesc(L"c.dsc")).Links.empty());
-  EXPECT_EQ(reads[L"a.dsc"], 1);
 
 }
 
