@@ -142,7 +142,7 @@ void PolyContext::RemoveAll(bool recursive) const {
     const EnumValue entry = *i;
     // The name is one component even when it holds a separator, so it can never lead elsewhere.
     const PolyPath name = PolyPath().Append(entry.name);
-    if (entry.isDirectory && recursive) {
+    if (entry.isDirectory && recursive && !entry.isLink) {
       GetSubContext(name, false).RemoveAll(recursive);
       try {
         GetImpl()->RemoveDirectory(name);

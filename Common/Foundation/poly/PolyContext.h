@@ -33,6 +33,8 @@ class PolyContext {
   struct EnumValue {
     std::wstring name;  // the listing's prefix followed by the entry's own name
     bool isDirectory = false;
+    // A symbolic link (to a folder or not): removing it removes the link, never what it points to.
+    bool isLink = false;
   };
   using EnumCallback = std::function<void(const EnumValue&)>;
 

@@ -285,7 +285,7 @@ void ListFolder(const std::string& folder, const std::wstring& prefix, const Pol
     }
     if (isLink && rules.confinement != nullptr && !ResolvesWithin(full, rules.boundary)) continue;
 
-    callback(PolyContext::EnumValue{prefix + entry.wide, isDirectory});
+    callback(PolyContext::EnumValue{prefix + entry.wide, isDirectory, isLink});
 
     if (recursive && isDirectory) {
       const auto id = IdOf(full);
