@@ -38,8 +38,10 @@ template <class Read>
 BasicDescPtr GuardedRead(const std::wstring& fileName, Read&& read) {
   try {
     return read();
-  } catch (const common::exception&) {
+  } catch (const common::io_error&) {
     throw;
+  } catch (const common::exception& e) {
+    throw common::failure(COMMON_HERE, L"Damaged descriptor file %s: %s") % fileName % e.message();
   } catch (const boost::archive::archive_exception& e) {
     throw common::failure(COMMON_HERE, L"Damaged descriptor file %s: %s (%s)") % fileName % Reason(e) % e.what();
   } catch (const std::exception& e) {
