@@ -1,0 +1,64 @@
+#pragma once
+// Root of every descriptor class: the shared, reference-counted type data of one kind of object.
+#include <memory>
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/serialization/assume_abstract.hpp>
+#include <boost/serialization/version.hpp>
+
+#include "Foundation/common/Counted.h"
+
+namespace common {
+class FieldDescriptor;
+}
+namespace scripts {
+class LuaState;
+class LuaValue;
+}  // namespace scripts
+
+namespace descs {
+
+// Every descriptor class keeps the virtual operations in this order; object descriptors add BindModel.
+class BasicDesc : public common::basic_counted, private boost::noncopyable {
+ public:
+  BasicDesc();
+  ~BasicDesc() override;
+
+  // The class's registry name ("Tank", "Weapon"), the same text the object manager knows the type by.
+  virtual const std::wstring& GetClassName() const = 0;
+
+  // Pushes a new table describing the descriptor and returns the number of values pushed (1). An
+  // override calls its base first and adds its fields only when the base returned 1.
+  virtual int ToLua(scripts::LuaState& state, const std::wstring& fileName);
+
+  // ToLua, then the metatable shared by every descriptor table of the state (Release, Save).
+  virtual int PushToLua(scripts::LuaState& state, const std::wstring& fileName) final;
+
+  // A new editor view of the descriptor; the caller owns it.
+  virtual common::FieldDescriptor* CreateFieldDescriptor();
+
+  // Takes the values of the descriptor table at stack index 1 back into the descriptor. An override
+  // calls its base first; a missing field or one of the wrong type leaves its member unchanged.
+  virtual void FromLua(scripts::LuaState& state);
+
+  // Free script data that travels with the descriptor (nil at construction).
+  scripts::LuaValue& LuaData() { return *luaData_; }
+  const scripts::LuaValue& LuaData() const { return *luaData_; }
+
+  // Instantiated for the wide XML and the binary archives. Derived classes write this part as one
+  // entry: make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this)).
+  template <class Archive>
+  void serialize(Archive& ar, unsigned version);
+
+ private:
+  std::unique_ptr<scripts::LuaValue> luaData_;
+};
+
+using BasicDescPtr = boost::intrusive_ptr<BasicDesc>;
+
+}  // namespace descs
+
+BOOST_SERIALIZATION_ASSUME_ABSTRACT(descs::BasicDesc)
+BOOST_CLASS_VERSION(descs::BasicDesc, 2)
