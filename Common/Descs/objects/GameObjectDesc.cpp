@@ -1,0 +1,302 @@
+#include "Descs/objects/GameObjectDesc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Descs/descs/DescArchive.h"
+#include "Descs/objects/DescRequests.h"
+#include "Descs/objects/Conversions.h"
+#include "Descs/objects/DescLog.h"
+#include "Foundation/common/Format.h"
+#include "GameComponents/Model/ModelCache.h"
+
+namespace objects {
+namespace {
+
+// The box of old files without a model, read only to take its size.
+struct OldVector {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  template <class Archive>
+  void serialize(Archive& ar, unsigned) {
+    ar& boost::serialization::make_nvp("X", x);
+    ar& boost::serialization::make_nvp("Y", y);
+    ar& boost::serialization::make_nvp("Z", z);
+  }
+};
+
+struct OldBox {
+  OldVector Origin, Size;
+  template <class Archive>
+  void serialize(Archive& ar, unsigned) {
+    ar& boost::serialization::make_nvp("Origin", Origin);
+    ar& boost::serialization::make_nvp("Size", Size);
+  }
+};
+
+}  // namespace
+}  // namespace objects
+
+// Written as plain members, without class information.
+BOOST_CLASS_IMPLEMENTATION(objects::OldVector, boost::serialization::object_serializable)
+BOOST_CLASS_IMPLEMENTATION(objects::OldBox, boost::serialization::object_serializable)
+
+namespace objects {
+
+namespace {
+
+const std::wstring EmptyName;
+
+const std::wstring& PickName(const std::vector<std::wstring>& names, unsigned n) {
+  return names.empty() ? EmptyName : names[n % names.size()];
+}
+
+// Names whose descriptors the after-load checks are requesting right now, outermost first. A name
+// that comes round again is a descriptor that names itself, directly or through others, among its
+// remains: requesting it once more would never end.
+std::vector<std::wstring>& NamesBeingChecked() {
+  static std::vector<std::wstring> names;
+  return names;
+}
+
+class CheckScope {
+ public:
+  explicit CheckScope(const std::wstring& name) { NamesBeingChecked().push_back(name); }
+  ~CheckScope() { NamesBeingChecked().pop_back(); }
+  CheckScope(const CheckScope&) = delete;
+  CheckScope& operator=(const CheckScope&) = delete;
+};
+
+bool IsBeingChecked(const std::wstring& name) {
+  const auto& names = NamesBeingChecked();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Keeps the names whose descriptors load as game object descriptors.
+void KeepObjectDescs(std::vector<std::wstring>& names, const wchar_t* what) {
+  std::vector<std::wstring> kept;
+  for (const std::wstring& name : names) {
+    if (name.empty()) continue;
+    if (IsBeingChecked(name)) {
+      LogDescLine((common::format(L"%s descriptor %s names itself through its remains; link dropped") % what % name).str());
+      continue;
+    }
+    try {
+      CheckScope scope(name);
+      const descs::BasicDescPtr desc = RequestDesc(name);
+      if (dynamic_cast<const GameObjectDesc*>(desc.get()) != nullptr) kept.push_back(name);
+    } catch (...) {
+      // A remains descriptor that cannot be had is left out; the object simply does not leave it.
+    }
+  }
+  names.swap(kept);
+}
+
+}  // namespace
+
+const std::array<const wchar_t*, 16> GameObjectDesc::TargetTypeNames = {
+    {L"None", L"APC", L"Tank", L"Gun", L"Soft", L"Man", L"Fortification", L"SPG", L"Ship", L"Boat", L"AntiAir",
+     L"Strategic", L"Plane", L"Bomber", L"Unused1", L"Unused2"}};
+
+GameObjectDesc::GameObjectDesc() = default;
+GameObjectDesc::~GameObjectDesc() = default;
+
+void GameObjectDesc::BindModel(const models::ModelPtr& boundModel) {
+  static const wchar_t* const pivotNames[4] = {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d"};
+  bool allPivots = true;
+  for (int i = 0; i < 4; ++i) {
+    PivotLocators[i] = boundModel->GetLocatorId(pivotNames[i]);
+    allPivots = allPivots && PivotLocators[i] != -1;
+  }
+  PivotCount = allPivots ? 4 : 0;
+  UnloadLocator = boundModel->GetLocatorId(L"locator_unload");
+
+  AirfieldStartLocator = boundModel->GetLocatorId(L"airfield_start");
+  if (AirfieldStartLocator == -1) return;
+  AirfieldEndLocator = boundModel->GetLocatorId(L"airfield_end");
+  if (AirfieldEndLocator == -1) return;
+  AirfieldSpawnLocator = boundModel->GetLocatorId(L"airfield_spawn");
+  if (AirfieldSpawnLocator == -1) return;
+  LandingStartLocator = boundModel->GetLocatorId(L"landing_start");
+  if (LandingStartLocator == -1) LandingStartLocator = AirfieldEndLocator;
+  LandingEndLocator = boundModel->GetLocatorId(L"landing_end");
+  if (LandingEndLocator == -1) LandingEndLocator = AirfieldStartLocator;
+}
+
+models::ModelPtr GameObjectDesc::GetModel() {
+  if (!model && !ModelFile.empty()) {
+    model = models::ModelCache::Instance().GetModel(ModelFile);
+    if (model) BindModel(model);
+  }
+  return model;
+}
+
+int GameObjectDesc::FindAnimation(const models::Model& animated, const std::wstring& animationName) const {
+  const int id = animated.GetAnimationId(animationName);
+  if (id == -1) LogDescLine((common::format(L"%s animation is absent in %s") % animationName % ModelFile).str());
+  return id;
+}
+
+const std::wstring& GameObjectDesc::GetRuinDesc(unsigned n) const { return PickName(RuinDescs, n); }
+const std::wstring& GameObjectDesc::GetDecalDesc(unsigned n) const { return PickName(DecalDescs, n); }
+const std::wstring& GameObjectDesc::GetEffectDesc(unsigned n) const { return PickName(EffectDescs, n); }
+
+void GameObjectDesc::CheckRuinDescs() { KeepObjectDescs(RuinDescs, L"Ruin"); }
+
+void GameObjectDesc::CheckDecalDescs() {
+  DecalDescs.erase(std::remove(DecalDescs.begin(), DecalDescs.end(), std::wstring()), DecalDescs.end());
+}
+
+void GameObjectDesc::CheckEffectDescs() { KeepObjectDescs(EffectDescs, L"Effect"); }
+
+void GameObjectDesc::CheckLuaScript() {
+  if (LuaScriptName.empty()) return;
+  try {
+    if (RequestScript(LuaScriptName).empty()) LuaScriptName.clear();
+  } catch (...) {
+    LuaScriptName.clear();
+  }
+}
+
+void GameObjectDesc::AfterLoad() {
+  model.reset();
+  if (ModelFile.empty()) {
+    PivotCount = 0;
+    Rotations.clear();
+    RuinDescs.clear();
+  }
+  CheckRuinDescs();
+  CheckDecalDescs();
+  CheckEffectDescs();
+  CheckLuaScript();
+}
+
+template <class Archive>
+void GameObjectDesc::GameObjectSound::serialize(Archive& ar, unsigned) {
+  ar& boost::serialization::make_nvp("IdleSound", IdleSound);
+  ar& boost::serialization::make_nvp("DeathSound", DeathSound);
+}
+
+template <class Archive>
+void GameObjectDesc::RotationDescriptor::serialize(Archive& ar, unsigned) {
+  using boost::serialization::make_nvp;
+  ar& make_nvp("Name", Name);
+  ar& make_nvp("Locator", Locator);
+  float perSecond = convert::PerTickToPerSecond(Speed);
+  ar& make_nvp("Speed", perSecond);
+  if (Archive::is_loading::value) Speed = convert::PerSecondToPerTick(perSecond);
+}
+
+template <class Archive>
+void GameObjectDesc::serialize(Archive& ar, unsigned version) {
+  if constexpr (Archive::is_loading::value) {
+    Load(ar, version);
+  } else {
+    Save(ar);
+  }
+}
+
+template <class Archive>
+void GameObjectDesc::Save(Archive& ar) const {
+  using boost::serialization::make_nvp;
+  ar << make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this));
+  ar << make_nvp("ModelFile", ModelFile);
+  ar << make_nvp("Name", Name);
+  ar << make_nvp("TargetType", TargetType);
+  ar << make_nvp("TargetCost", TargetCost);
+  ar << make_nvp("Tag", Tag);
+  ar << make_nvp("Fuel", Fuel);
+  ar << make_nvp("Ammo", Ammo);
+  ar << make_nvp("Health", Health);
+  ar << make_nvp("HealthBarSize", HealthBarSize);
+  ar << make_nvp("Transparency", Transparency);
+  ar << make_nvp("Passability", Passability);
+  ar << make_nvp("HumanPassability", HumanPassability);
+  ar << make_nvp("LuaScriptName", LuaScriptName);
+  ar << make_nvp("BoundingRadius", BoundingRadius);
+  ar << make_nvp("StoppedAnimationIndex", StoppedAnimationIndex);
+  ar << make_nvp("RuinDescs", RuinDescs);
+  ar << make_nvp("DecalDescs", DecalDescs);
+  ar << make_nvp("EffectDescs", EffectDescs);
+  ar << make_nvp("EffectLocator", EffectLocator);
+  ar << make_nvp("Rotations", Rotations);
+  ar << make_nvp("GameObjectSound", GameObjectSound);
+  ar << make_nvp("IconIndex", IconIndex);
+  ar << make_nvp("StrategicIconIndex", StrategicIconIndex);
+  const float unloadDelay = convert::TicksToSeconds(UnloadDelay);
+  ar << make_nvp("UnloadDelay", unloadDelay);
+}
+
+template <class Archive>
+void GameObjectDesc::Load(Archive& ar, unsigned version) {
+  using boost::serialization::make_nvp;
+  ar >> make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this));
+  ar >> make_nvp("ModelFile", ModelFile);
+  ar >> make_nvp("Name", Name);
+  if (version >= 5) {
+    ar >> make_nvp("TargetType", TargetType);
+    ar >> make_nvp("TargetCost", TargetCost);
+  }
+  if (version >= 4) ar >> make_nvp("Tag", Tag);
+  if (version >= 7) {
+    ar >> make_nvp("Fuel", Fuel);
+    ar >> make_nvp("Ammo", Ammo);
+  }
+  ar >> make_nvp("Health", Health);
+  if (version >= 9) ar >> make_nvp("HealthBarSize", HealthBarSize);
+  ar >> make_nvp("Transparency", Transparency);
+  ar >> make_nvp("Passability", Passability);
+  ar >> make_nvp("HumanPassability", HumanPassability);
+  ar >> make_nvp("LuaScriptName", LuaScriptName);
+  if (version >= 10) ar >> make_nvp("BoundingRadius", BoundingRadius);
+
+  if (ModelFile.empty() && version < 8) {
+    OldBox box;
+    ar >> make_nvp("Box", box);
+    BoundingRadius = std::sqrt(box.Size.x * box.Size.x + box.Size.y * box.Size.y + box.Size.z * box.Size.z);
+  } else {
+    ar >> make_nvp("StoppedAnimationIndex", StoppedAnimationIndex);
+    if (version < 11) {
+      std::vector<int> oldPivots;
+      ar >> make_nvp("PivotLocators", oldPivots);
+    }
+    if (version < 6) {
+      std::wstring ruin;
+      ar >> make_nvp(version < 3 ? "RuineDesc" : "RuinDesc", ruin);
+      RuinDescs.assign(1, ruin);
+      if (version >= 3) {
+        ar >> make_nvp("DecalDescs", DecalDescs);
+        ar >> make_nvp("EffectDescs", EffectDescs);
+      }
+    } else {
+      ar >> make_nvp("RuinDescs", RuinDescs);
+      ar >> make_nvp("DecalDescs", DecalDescs);
+      ar >> make_nvp("EffectDescs", EffectDescs);
+      ar >> make_nvp("EffectLocator", EffectLocator);
+    }
+    ar >> make_nvp("Rotations", Rotations);
+    if (version >= 3 && version <= 12) {
+      ar >> make_nvp("AirfieldSpawnLocator", AirfieldSpawnLocator);
+      ar >> make_nvp("AirfieldStartLocator", AirfieldStartLocator);
+      ar >> make_nvp("AirfieldEndLocator", AirfieldEndLocator);
+    }
+  }
+  if (version == 8 || version == 9) ar >> make_nvp("BoundingRadius", BoundingRadius);
+  ar >> make_nvp("GameObjectSound", GameObjectSound);
+  if (version >= 1) ar >> make_nvp("IconIndex", IconIndex);
+  if (version >= 12) ar >> make_nvp("StrategicIconIndex", StrategicIconIndex);
+  if (version == 2) {
+    ar >> make_nvp("AirfieldSpawnLocator", AirfieldSpawnLocator);
+    ar >> make_nvp("AirfieldStartLocator", AirfieldStartLocator);
+    ar >> make_nvp("AirfieldEndLocator", AirfieldEndLocator);
+  } else if (version >= 14) {
+    float seconds = 0.0f;
+    ar >> make_nvp("UnloadDelay", seconds);
+    UnloadDelay = convert::SecondsToTicks(seconds);
+  }
+  AfterLoad();
+}
+
+DESCS_INSTANTIATE_SERIALIZE(GameObjectDesc)
+
+}  // namespace objects
+
