@@ -27,4 +27,6 @@ int Model::GetLocatorId(const std::wstring& name) const { return FindName(Locato
 
 int Model::GetAnimationId(const std::wstring& name) const { return FindName(AnimationNames, name); }
 
+int Model::GetFrameGroupId(const std::wstring& name) const { return FindName(FrameGroupNames, name); }
+
 }  // namespace models

@@ -17,13 +17,15 @@ class Model : public common::basic_counted {
 
   // The index of the first locator whose name equals the given one ignoring case; -1 when none.
   int GetLocatorId(const std::wstring& name) const;
-  // The same lookup over the animations.
+  // The same lookup over the animations and over the frame groups.
   int GetAnimationId(const std::wstring& name) const;
+  int GetFrameGroupId(const std::wstring& name) const;
 
   // The model's name as stored in its file; it names the model in log lines.
   std::wstring ModelName;
   std::vector<std::wstring> LocatorNames;
   std::vector<std::wstring> AnimationNames;
+  std::vector<std::wstring> FrameGroupNames;
 };
 
 typedef boost::intrusive_ptr<Model> ModelPtr;
