@@ -13,7 +13,8 @@ BasicDesc::~BasicDesc() = default;
 common::FieldDescriptor* BasicDesc::CreateFieldDescriptor() { return new BasicDescDescriptor(*this); }
 
 template <class Archive>
-void BasicDesc::serialize(Archive& ar, unsigned /*version*/) {
+void BasicDesc::serialize(Archive& ar, unsigned version) {
+  CheckClassVersion<BasicDesc>(ar, version, "BasicDesc");
   ar& boost::serialization::make_nvp("LuaData", *luaData_);
 }
 

@@ -11,6 +11,23 @@
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
+#include <boost/serialization/version.hpp>
+
+namespace descs {
+
+// The archive library reads a class version newer than the program's without complaint, and the
+// reader would then take the fields of an unknown layout for its own. Every descriptor reader refuses
+// such a version first.
+template <class T, class Archive>
+void CheckClassVersion(const Archive&, unsigned version, const char* className) {
+  if constexpr (Archive::is_loading::value) {
+    if (version > static_cast<unsigned>(boost::serialization::version<T>::value))
+      throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_class_version,
+                                              className);
+  }
+}
+
+}  // namespace descs
 
 // Explicit instantiation of a serialize member defined in a .cpp, for classes that others derive from.
 #define DESCS_INSTANTIATE_SERIALIZE(T)                                            \

@@ -1,0 +1,97 @@
+#include "Descs/objects/WeaponDesc.h"
+
+#include <limits>
+
+#include "Descs/descs/BasicDescDescriptor.h"
+#include "Descs/descs/DescArchive.h"
+#include "Descs/descs/DescRegistry.h"
+#include "Descs/descs/Units.h"
+
+namespace objects {
+
+const std::wstring WeaponDesc::ClassName = L"Weapon";
+
+descs::BasicDescPtr WeaponDesc::Create() { return descs::BasicDescPtr(new WeaponDesc); }
+
+template <class Archive>
+void WeaponDesc::serialize(Archive& ar, unsigned version) {
+  using boost::serialization::make_nvp;
+  descs::CheckClassVersion<WeaponDesc>(ar, version, "WeaponDesc");
+  ar& make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this));
+  ar& make_nvp("Type", Type);
+  if (version >= 2) ar& make_nvp("Caliber", Caliber);
+  if (version >= 1) ar& make_nvp("Damage", Damage);
+  ar& make_nvp("Distance", Distance);
+  ar& make_nvp("Dispersion", Dispersion);
+  if constexpr (Archive::is_saving::value) {
+    float perSecond = Speed * descs::TicksPerSecond();
+    ar& make_nvp("Speed", perSecond);
+    ar& make_nvp("Particles", Particles);
+  } else {
+    if (version >= 3) {
+      float stored = 0;
+      ar& make_nvp("Speed", stored);
+      // Files of version 3 hold the speed per tick already.
+      Speed = version == 3 ? stored : stored * descs::SecondsPerTick();
+    }
+    if (version >= 5) {
+      ar& make_nvp("Particles", Particles);
+    } else {
+      std::wstring name;
+      ar& make_nvp("PartSysName", name);
+      Particles.assign(1, name);
+    }
+  }
+  ar& make_nvp("DetonationDescName", DetonationDescName);
+  ar& make_nvp("FirstSoundScheme", FirstSoundScheme);
+  ar& make_nvp("MiddleSoundScheme", MiddleSoundScheme);
+  ar& make_nvp("LastSoundScheme", LastSoundScheme);
+  ar& make_nvp("ShellDesc", ShellDesc);
+}
+
+namespace {
+
+const common::FieldDescriptorHelper::FileItemDescriptor& ParticleItems() {
+  static const common::FieldDescriptorHelper::FileItemDescriptor items(descs::ParticlesFolder, descs::ParticleFilter,
+                                                                       L"", 0);
+  return items;
+}
+
+}  // namespace
+
+common::FieldDescriptor* WeaponDesc::CreateFieldDescriptor() {
+  using common::FileFieldDescriptor;
+  using common::FloatFieldDescriptor;
+  constexpr float maxFloat = std::numeric_limits<float>::max();
+  auto* root = new descs::BasicDescDescriptor(*this);
+  root->Add(common::IntFieldDescriptor::Create(&Type, L"Type", 1, 0, std::numeric_limits<int>::max()));
+  root->Add(FloatFieldDescriptor::Create(&Damage, L"Damage", 1.0f, 0, maxFloat));
+  root->Add(FloatFieldDescriptor::Create(&Caliber, L"Caliber", 0.01f, 0, maxFloat));
+  root->Add(FloatFieldDescriptor::Create(&Distance, L"Distance", 5.0f, 0, maxFloat));
+  root->Add(FloatFieldDescriptor::Create(&Dispersion, L"Dispersion", 1.0f, 0, maxFloat));
+  // The editor shows the stored per-tick speed, unconverted.
+  root->Add(FloatFieldDescriptor::Create(&Speed, L"Speed", 0.1f, 0, maxFloat));
+  const auto& items = ParticleItems();
+  auto* particles = new common::ArrayFieldDescriptor(&Particles, L"Particles", L"Particle", &items, 0);
+  for (auto& name : Particles)
+    particles->Add(FileFieldDescriptor::Create(&name, L"Particle", items.folder, items.filter, items.extra, items.option));
+  root->Add(particles);
+  root->Add(FileFieldDescriptor::Create(&DetonationDescName, L"DetonationDescName", descs::DescsFolder,
+                                        descs::DescFilter, L"", 0));
+  root->Add(common::StringFieldDescriptor::Create(&FirstSoundScheme, L"FirstSoundScheme"));
+  root->Add(common::StringFieldDescriptor::Create(&MiddleSoundScheme, L"MiddleSoundScheme"));
+  root->Add(common::StringFieldDescriptor::Create(&LastSoundScheme, L"LastSoundScheme"));
+  root->Add(FileFieldDescriptor::Create(&ShellDesc, L"ShellDesc", descs::DescsFolder, descs::DescFilter, L"", 0));
+  return root;
+}
+
+// The script view arrives with the script host.
+int WeaponDesc::ToLua(scripts::LuaState& state, const std::wstring& fileName) {
+  return BasicDesc::ToLua(state, fileName);
+}
+
+void WeaponDesc::FromLua(scripts::LuaState& state) { BasicDesc::FromLua(state); }
+
+}  // namespace objects
+
+DESCS_REGISTER_DESC(objects::WeaponDesc, L"Weapon", "WeaponDesc")

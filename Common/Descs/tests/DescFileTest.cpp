@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "DescTestUtil.h"
+#include "Descs/objects/WeaponDesc.h"
+#include "Foundation/common/Exception.h"
+
+namespace {
+using namespace descs::testing;
+
+// Damaged files fail with one clear error that names the file; none crashes or yields a null.
+TEST(DescFile, DamagedFilesNameTheFile) {
+  const char* files[] = {"damaged/truncated.dsc", "damaged/unknown-class.dsc", "damaged/future-version.dsc",
+                         "damaged/null.dsc", "damaged/not-an-archive.dsc"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    try {
+      ReadFixture(file);
+      ADD_FAILURE() << "no error";
+    } catch (const common::failure& e) {
+      const std::string name(file);
+      EXPECT_NE(e.message().find(std::wstring(name.begin(), name.end())), std::wstring::npos) << e.what();
+    }
+  }
+}
+
+TEST(DescFile, TruncatedBinaryFileNamesTheFile) {
+  objects::WeaponDesc weapon;
+  weapon.Particles = {L"smoke", L"flash"};
+  weapon.ShellDesc = L"Shells/bullet.dsc";
+  const std::string bytes = ToBinary(weapon);
+  for (std::size_t length : {std::size_t{0}, std::size_t{10}, bytes.size() / 2, bytes.size() - 1}) {
+    SCOPED_TRACE(length);
+    EXPECT_THROW(
+        try { FromBinary(bytes.substr(0, length), L"Weapons/rifle.dsc"); } catch (const common::failure& e) {
+          EXPECT_NE(e.message().find(L"Weapons/rifle.dsc"), std::wstring::npos);
+          throw;
+        },
+        common::failure);
+  }
+  EXPECT_NO_THROW(FromBinary(bytes));
+}
+
+TEST(DescFile, XmlReadAsBinaryFails) {
+  objects::WeaponDesc weapon;
+  const std::wstring xml = ToXml(weapon);
+  EXPECT_THROW(FromBinary(std::string(xml.begin(), xml.end())), common::failure);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "Foundation/common/Log.h"
+
+#include <algorithm>
+#include <ctime>
+#include <cwchar>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/TextConversion.h"
+#include "Platform/Clock/Clock.h"
+#include "Platform/Text/CodePage.h"
+
+namespace debug {
+namespace {
+
+std::atomic<LogFile*> liveLog{nullptr};
+// Guards the first use of the log from several threads at once.
+std::mutex instanceLock;
+
+}  // namespace
+
+// The line a thread is collecting. A thread that ends in the middle of a line still gets it written.
+struct PendingLine {
+  std::wstring text;
+  bool atLineStart = true;
+
+  ~PendingLine() {
+    LogFile* log = liveLog.load(std::memory_order_acquire);
+    if (log != nullptr && !atLineStart && !text.empty()) {
+      text.push_back(L'\n');
+      log->Write(text);
+    }
+  }
+};
+
+namespace {
+
+PendingLine& Pending() {
+  thread_local PendingLine line;
+  return line;
+}
+
+std::wstring Prefix(int flags) {
+  char buffer[64];
+  std::size_t used = 0;
+  auto append = [&](int written) {
+    if (written > 0) used += std::min(static_cast<std::size_t>(written), sizeof buffer - 1 - used);
+  };
+  if (flags & (LogFile::DatePrefix | LogFile::TimePrefix)) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (flags & LogFile::DatePrefix) {
+      append(std::snprintf(buffer + used, sizeof buffer - used, "%02d/%02d/%04d ", local.tm_mday, local.tm_mon + 1,
+                           local.tm_year + 1900));
+    }
+    if (flags & LogFile::TimePrefix) {
+      append(std::snprintf(buffer + used, sizeof buffer - used, "%02d:%02d:%02d ", local.tm_hour, local.tm_min,
+                           local.tm_sec));
+    }
+  }
+  if (flags & LogFile::MillisecondsPrefix) {
+    append(std::snprintf(buffer + used, sizeof buffer - used, "%10u ", platform::MillisecondsSinceStart()));
+  }
+  append(std::snprintf(buffer + used, sizeof buffer - used, " "));
+  return std::wstring(buffer, buffer + used);
+}
+
+}  // namespace
+
+logbuf::int_type logbuf::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  LogFile& log = LogFile::Instance();
+  if (log.GetMask() & mask_) log.Put(traits_type::to_char_type(c));
+  return c;
+}
+
+std::streamsize logbuf::xsputn(const char_type* text, std::streamsize count) {
+  LogFile& log = LogFile::Instance();
+  if (count > 0 && (log.GetMask() & mask_)) log.Put(text, static_cast<std::size_t>(count));
+  return count;
+}
+
+int logbuf::sync() {
+  LogFile& log = LogFile::Instance();
+  if (log.GetMask() & mask_) log.Flush();
+  return 0;
+}
+
+logstream::logstream(int mask) : std::wostream(nullptr), buffer_(mask) { rdbuf(&buffer_); }
+
+LogFile& LogFile::Instance() {
+  std::lock_guard<std::mutex> guard(instanceLock);
+  return common::Singleton<LogFile>::Instance();
+}
+
+LogFile::LogFile() { liveLog.store(this, std::memory_order_release); }
+
+LogFile::~LogFile() {
+  liveLog.store(nullptr, std::memory_order_release);
+  Close();
+}
+
+void LogFile::Reset() {
+  Close();
+  flags_.store(DefaultFlags, std::memory_order_relaxed);
+  mask_.store(-1, std::memory_order_relaxed);
+  PendingLine& line = Pending();
+  line.text.clear();
+  line.atLineStart = true;
+}
+
+void LogFile::Open(const std::wstring& fileName) {
+  std::string narrow;
+  try {
+    narrow = common::WideToNarrow(fileName);
+  } catch (const std::bad_cast&) {
+    throw common::file_open_error(fileName);
+  }
+  std::FILE* file = narrow.empty() ? nullptr : std::fopen(narrow.c_str(), "wbe");
+  if (file == nullptr) throw common::file_open_error(fileName);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = file;
+    UpdateOutput();
+  }
+  Pending().atLineStart = true;
+}
+
+void LogFile::Close() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  UpdateOutput();
+}
+
+bool LogFile::IsOpen() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return file_ != nullptr;
+}
+
+void LogFile::SetFlags(int flags) {
+  std::lock_guard<std::mutex> guard(lock_);
+  flags_.store(flags, std::memory_order_relaxed);
+  UpdateOutput();
+}
+
+void LogFile::UpdateOutput() {
+  output_.store(file_ != nullptr && (flags_.load(std::memory_order_relaxed) & FileOutput) != 0,
+                std::memory_order_relaxed);
+}
+
+logstream& LogFile::Stream() {
+  thread_local logstream stream;
+  return stream;
+}
+
+void LogFile::BeginLine(std::wstring& line) {
+  // A line that began before the file was opened gets no prefix, as it had no place in the file then.
+  if (output_.load(std::memory_order_relaxed)) line.insert(0, Prefix(GetFlags()));
+}
+
+void LogFile::Put(wchar_t c) { Put(&c, 1); }
+
+void LogFile::Put(const wchar_t* text, std::size_t count) {
+  PendingLine& line = Pending();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (line.atLineStart) {
+      BeginLine(line.text);
+      line.atLineStart = false;
+    }
+    // Copy the run up to and including the next line end at once.
+    std::size_t end = i;
+    while (end < count && text[end] != L'\n') ++end;
+    const bool lineEnds = end < count;
+    line.text.append(text + i, (lineEnds ? end + 1 : end) - i);
+    i = end;
+    if (lineEnds) {
+      line.atLineStart = true;
+      Write(line.text);
+      line.text.clear();
+    }
+  }
+}
+
+void LogFile::EndLine() {
+  PendingLine& line = Pending();
+  if (line.atLineStart) return;
+  line.text.push_back(L'\n');
+  line.atLineStart = true;
+  Write(line.text);
+  line.text.clear();
+}
+
+void LogFile::Flush() {
+  PendingLine& line = Pending();
+  Write(line.text);
+  line.text.clear();
+}
+
+void LogFile::Write(const std::wstring& text) {
+  if (!output_.load(std::memory_order_relaxed)) return;
+  // Text that UTF-8 cannot carry (a lone surrogate) becomes '?': a log line must never fail.
+  const std::string bytes = platform::WideToUtf8Lossy(text);
+  std::lock_guard<std::mutex> guard(lock_);
+  if (file_ == nullptr || !(flags_.load(std::memory_order_relaxed) & FileOutput)) return;
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  std::fflush(file_);
+}
+
+namespace {
+
+void WriteLine(const wchar_t* text, std::size_t length) {
+  std::wostream& stream = Log();
+  stream.write(text, static_cast<std::streamsize>(length));
+  stream << std::endl;
+}
+
+}  // namespace
+
+void LogText(const wchar_t* text) {
+  if (text == nullptr) text = L"";
+  WriteLine(text, std::wcslen(text));
+}
+
+void WriteLogLine(const wchar_t* text) { LogText(text); }
+
+void LogLine(const std::wstring& text) { WriteLine(text.data(), text.size()); }
+
+void LogFormat(const common::format& text) {
+  common::format quiet(text);
+  quiet.exceptions(boost::io::no_error_bits);
+  LogLine(quiet.str());
+}
+
+}  // namespace debug

@@ -1,0 +1,479 @@
+#include "Foundation/poly/PolyContextCRT.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/TextConversion.h"
+
+namespace poly {
+
+namespace {
+
+// Wide text to a UTF-8 file name; nothing for text that cannot name a file.
+std::optional<std::string> ToNative(const std::wstring& text) {
+  if (text.find(L'\0') != std::wstring::npos) return std::nullopt;
+  try {
+    return common::WideToNarrow(text);
+  } catch (const std::bad_cast&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::wstring> FromNative(const std::string& text) {
+  try {
+    return common::MultiByteTextToWString(text.data(), text.size());
+  } catch (const std::bad_cast&) {
+    return std::nullopt;
+  }
+}
+
+// Case folding for names written where case does not matter. Unicode-aware when the C.UTF-8 locale
+// exists, ASCII otherwise.
+std::wstring Fold(const std::wstring& text) {
+  static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::wstring folded(text);
+  for (auto& c : folded) {
+    c = locale != static_cast<locale_t>(nullptr) ? static_cast<wchar_t>(::towlower_l(static_cast<wint_t>(c), locale))
+                                                 : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  }
+  return folded;
+}
+
+bool Exists(const std::string& name) {
+  struct stat status {};
+  return ::lstat(name.c_str(), &status) == 0;
+}
+
+bool IsFolder(const std::string& name) {
+  struct stat status {};
+  return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+timespec Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The case-insensitive names of folders, read once per folder and read again when the folder changes.
+// A folder changed within the coarse clock tick of its file system may keep its time stamp: a listing
+// read that soon after the change is checked again before it reports a name missing.
+class CaseTable {
+ public:
+  static CaseTable& Instance() {
+    static CaseTable table;
+    return table;
+  }
+
+  // The actual name in folder (ending with '/') that matches name ignoring case.
+  std::optional<std::string> Find(const std::string& folder, const std::string& name) {
+    const auto wide = FromNative(name);
+    if (!wide) return std::nullopt;
+    const std::wstring key = Fold(*wide);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      struct stat status {};
+      if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+      auto at = folders_.find(folder);
+      bool fresh = false;
+      if (attempt > 0 || at == folders_.end() || at->second->inode != status.st_ino ||
+          at->second->device != status.st_dev || !SameTime(at->second->modified, status.st_mtim)) {
+        if (at == folders_.end() && folders_.size() >= MaxFolders) folders_.clear();
+        at = folders_.insert_or_assign(folder, Read(folder, status)).first;
+        fresh = true;
+      }
+      const Folder& entry = *at->second;
+      const auto found = entry.names.find(key);
+      if (found != entry.names.end() && Exists(folder + found->second)) return found->second;
+      if (fresh || (found == entry.names.end() && entry.settled)) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t MaxFolders = 512;
+
+  struct Folder {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    bool settled = false;
+    std::map<std::wstring, std::string> names;  // folded name -> the smallest actual name
+  };
+
+  static std::unique_ptr<Folder> Read(const std::string& folder, const struct stat& status) {
+    auto entry = std::make_unique<Folder>();
+    entry->device = status.st_dev;
+    entry->inode = status.st_ino;
+    entry->modified = status.st_mtim;
+    const timespec now = Now();
+    entry->settled = now.tv_sec > status.st_mtim.tv_sec + 2;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+      while (const dirent* found = ::readdir(dir)) {
+        const std::string actual = found->d_name;
+        if (actual == "." || actual == "..") continue;
+        const auto wide = FromNative(actual);
+        if (!wide) continue;
+        auto [at, added] = entry->names.emplace(Fold(*wide), actual);
+        if (!added && actual < at->second) at->second = actual;
+      }
+      ::closedir(dir);
+    }
+    return entry;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<Folder>> folders_;
+};
+
+// The native name of a path below a folder (base ends with '/'): exact where the entry exists, else the
+// case-insensitive match of each component, else as given.
+std::optional<std::string> Resolve(const std::string& base, const PolyPath& path) {
+  std::vector<std::string> parts;
+  std::string exact = base;
+  for (const auto& component : path) {
+    auto part = ToNative(component);
+    if (!part) return std::nullopt;
+    if (!parts.empty()) exact += '/';
+    exact += *part;
+    parts.push_back(std::move(*part));
+  }
+  if (parts.empty() || Exists(exact)) return exact;
+
+  std::string current = base;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) current += '/';
+    const std::string candidate = current + parts[i];
+    if (Exists(candidate)) {
+      current = candidate;
+      continue;
+    }
+    if (auto actual = CaseTable::Instance().Find(current.empty() ? "./" : current, parts[i])) {
+      current += *actual;
+      continue;
+    }
+    // Missing: the rest stays as given (a file to create, or an error to report).
+    current = candidate;
+    for (std::size_t j = i + 1; j < parts.size(); ++j) current += '/' + parts[j];
+    break;
+  }
+  return current;
+}
+
+[[noreturn]] void RaiseRemoveError(int error, const std::wstring& nativeName) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      throw common::path_not_found_error(nativeName);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case EISDIR:
+      throw common::access_violation_error(nativeName);
+    default:
+      throw common::unknown_error(nativeName);
+  }
+}
+
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId& other) const { return device == other.device && inode == other.inode; }
+};
+
+std::optional<FolderId> IdOf(const std::string& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) return std::nullopt;
+  return FolderId{status.st_dev, status.st_ino};
+}
+
+std::optional<std::string> RealPath(const std::string& name) {
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr) return std::nullopt;
+  return std::string(resolved);
+}
+
+bool Within(const std::string& real, const std::string& boundary) {
+  if (boundary == "/") return true;
+  return real == boundary || (real.size() > boundary.size() && real.compare(0, boundary.size(), boundary) == 0 &&
+                              real[boundary.size()] == '/');
+}
+
+// Whether the native name, or what of it exists, lies inside the boundary (a real path).
+bool ResolvesWithin(const std::string& native, const std::string& boundary) {
+  std::string probe = native;
+  std::string child;
+  for (;;) {
+    if (auto real = RealPath(probe)) {
+      // The entry below the existing part must not exist at all: a dangling link would be followed
+      // by a create.
+      if (!child.empty() && Exists(child)) return false;
+      return Within(*real, boundary);
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    while (!probe.empty() && probe.back() == '/') probe.pop_back();
+    const auto slash = probe.rfind('/');
+    child = probe;
+    if (slash == std::string::npos) {
+      probe = ".";
+    } else {
+      probe = probe.substr(0, slash + 1);
+    }
+    if (probe == child) return false;
+  }
+}
+
+struct ListRules {
+  const Confinement* confinement = nullptr;
+  std::string boundary;  // real path, when confined
+};
+
+struct Found {
+  std::string name;
+  std::wstring wide;
+  unsigned char type;
+};
+
+void ListFolder(const std::string& folder, const std::wstring& prefix, const PolyContext::EnumCallback& callback,
+                bool recursive, const ListRules& rules, std::vector<FolderId>& chain) {
+  std::vector<Found> entries;
+  {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return;
+    while (const dirent* found = ::readdir(dir.get())) {
+      std::string name = found->d_name;
+      // Dot names are hidden; a name holding a '\' could not be addressed as one component.
+      if (name.empty() || name[0] == '.' || name.find('\\') != std::string::npos) continue;
+      auto wide = FromNative(name);
+      if (!wide) continue;
+      entries.push_back(Found{std::move(name), std::move(*wide), found->d_type});
+    }
+  }
+  // Every machine and every run sees the same order.
+  std::sort(entries.begin(), entries.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+
+  for (const auto& entry : entries) {
+    const std::string full = folder + entry.name;
+    bool isLink = entry.type == DT_LNK;
+    bool isDirectory = entry.type == DT_DIR;
+    if (entry.type == DT_UNKNOWN || isLink) {
+      struct stat status {};
+      if (::lstat(full.c_str(), &status) != 0) continue;
+      isLink = S_ISLNK(status.st_mode);
+      isDirectory = isLink ? IsFolder(full) : S_ISDIR(status.st_mode);
+    }
+    if (isLink && rules.confinement != nullptr && !ResolvesWithin(full, rules.boundary)) continue;
+
+    callback(PolyContext::EnumValue{prefix + entry.wide, isDirectory, isLink});
+
+    if (recursive && isDirectory) {
+      const auto id = IdOf(full);
+      // A folder already being listed further up is a link loop.
+      if (!id || std::find(chain.begin(), chain.end(), *id) != chain.end()) continue;
+      chain.push_back(*id);
+      ListFolder(full + '/', prefix + entry.wide + L'/', callback, recursive, rules, chain);
+      chain.pop_back();
+    }
+  }
+}
+
+}  // namespace
+
+boost::intrusive_ptr<PolyContext_Impl_CRT> PolyContext_Impl_CRT::Create(const std::wstring& root) {
+  std::wstring folder = root;
+  if (!folder.empty() && folder.back() != L'/' && folder.back() != L'\\') folder += L'/';
+  return boost::intrusive_ptr<PolyContext_Impl_CRT>(new PolyContext_Impl_CRT(folder, folder));
+}
+
+PolyContext_Impl_CRT::PolyContext_Impl_CRT(const std::wstring& root, const std::wstring& boundary)
+    : root_(root), boundary_(boundary) {}
+
+std::wstring PolyContext_Impl_CRT::NativePath(const PolyPath& path) const {
+  return (root_.empty() ? std::wstring(L"/") : root_) + path.ToString(L'/');
+}
+
+namespace {
+
+std::string NativeBase(const std::wstring& root) {
+  if (root.empty()) return "/";
+  auto base = ToNative(root);
+  return base ? *base : std::string();
+}
+
+}  // namespace
+
+boost::intrusive_ptr<PolyContext::Impl> PolyContext_Impl_CRT::OpenContext(const PolyPath& path, bool create) {
+  if (path.IsEmpty()) return this;
+  std::string full = NativeBase(root_);
+  bool exists = !full.empty() || root_.empty();
+  for (const auto& component : path) {
+    const auto part = ToNative(component);
+    if (!part || !exists) {
+      exists = false;
+      break;
+    }
+    std::string candidate = full + *part;
+    exists = IsFolder(candidate);
+    if (!exists) {
+      if (auto actual = CaseTable::Instance().Find(full.empty() ? "./" : full, *part)) {
+        if (IsFolder(full + *actual)) {
+          candidate = full + *actual;
+          exists = true;
+        }
+      }
+    }
+    if (!exists && create) {
+      ::mkdir(candidate.c_str(), 0777);
+      exists = IsFolder(candidate);
+    }
+    full = candidate + '/';
+  }
+  const auto root = exists ? FromNative(full) : std::nullopt;
+  if (!root) throw common::path_not_found_error(path.ToString(L'/'));
+  return boost::intrusive_ptr<PolyContext::Impl>(new PolyContext_Impl_CRT(*root, boundary_));
+}
+
+void PolyContext_Impl_CRT::Mount(const std::wstring& name, const boost::intrusive_ptr<PolyContext::Impl>&) {
+  throw common::unsupported_error(name);
+}
+
+void PolyContext_Impl_CRT::Unmount(const std::wstring& name) { throw common::unsupported_error(name); }
+
+bool PolyContext_Impl_CRT::IsFile(const PolyPath& path) {
+  const auto native = Resolve(NativeBase(root_), path);
+  struct stat status {};
+  return native && ::stat(native->c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool PolyContext_Impl_CRT::IsDirectory(const PolyPath& path) {
+  const auto native = Resolve(NativeBase(root_), path);
+  return native && IsFolder(*native);
+}
+
+boost::intrusive_ptr<PolyStream::Impl> PolyContext_Impl_CRT::OpenStream(const PolyPath& path, int mode) {
+  const int access = mode & PolyStreamDefs::AccessMask;
+  const int share = mode & ~PolyStreamDefs::AccessMask;
+  const auto native = Resolve(NativeBase(root_), path);
+  // Sharing is checked but not enforced: nothing else on this machine opens the game's files.
+  if (access > 3 || (share & ~PolyStreamDefs::DenyReadWrite) != 0 || !native) {
+    throw common::file_open_error(NativePath(path));
+  }
+  const bool writes = access != PolyStreamDefs::Read;
+  if (writes) {
+    // Read-only is the owner's write bit: running as root, the system would let us write anyway.
+    struct stat status {};
+    if (::stat(native->c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+      throw common::file_open_error(NativePath(path));
+    }
+  }
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  const char* text = "rb";
+  if (access == PolyStreamDefs::ReadWrite) {
+    flags |= O_RDWR;
+    text = "r+b";
+  } else if (writes) {
+    flags |= O_WRONLY | O_CREAT | O_TRUNC;
+    text = "wb";
+  } else {
+    flags |= O_RDONLY;
+  }
+  const int descriptor = ::open(native->c_str(), flags, 0666);
+  if (descriptor < 0) throw common::file_open_error(NativePath(path));
+  // Only plain files are streams: folders, pipes and devices are refused (opening without blocking
+  // keeps a pipe from stalling the game).
+  struct stat status {};
+  std::FILE* file = nullptr;
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0) {
+    file = ::fdopen(descriptor, text);
+  }
+  if (file == nullptr) {
+    ::close(descriptor);
+    throw common::file_open_error(NativePath(path));
+  }
+  return PolyStream_Impl_CRT::Create(file);
+}
+
+void PolyContext_Impl_CRT::Enumerate(PolyContext::EnumCallback callback, bool recursive, const std::wstring& prefix) {
+  List(callback, recursive, prefix, nullptr);
+}
+
+void PolyContext_Impl_CRT::EnumerateInside(PolyContext::EnumCallback callback, bool recursive,
+                                           const std::wstring& prefix, const Confinement& rules) {
+  if (!IsInside(PolyPath(), rules)) return;
+  List(callback, recursive, prefix, &rules);
+}
+
+void PolyContext_Impl_CRT::List(const PolyContext::EnumCallback& callback, bool recursive, const std::wstring& prefix,
+                                const Confinement* confinement) {
+  const std::string folder = NativeBase(root_);
+  if (folder.empty()) return;
+  ListRules rules;
+  if (confinement != nullptr && !boundary_.empty()) {
+    const auto boundary = ToNative(boundary_);
+    const auto real = boundary ? RealPath(*boundary) : std::nullopt;
+    if (!real) return;
+    rules.confinement = confinement;
+    rules.boundary = *real;
+  }
+  std::vector<FolderId> chain;
+  if (const auto id = IdOf(folder)) chain.push_back(*id);
+  ListFolder(folder, prefix, callback, recursive, rules, chain);
+}
+
+void PolyContext_Impl_CRT::RemoveFile(const PolyPath& path) {
+  const auto native = Resolve(NativeBase(root_), path);
+  if (!native) throw common::path_not_found_error(NativePath(path));
+  struct stat status {};
+  if (::lstat(native->c_str(), &status) != 0) RaiseRemoveError(errno, NativePath(path));
+  // Folders are not files, and read-only files stay.
+  if (S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)) {
+    throw common::access_violation_error(NativePath(path));
+  }
+  if (::unlink(native->c_str()) != 0) RaiseRemoveError(errno, NativePath(path));
+}
+
+void PolyContext_Impl_CRT::RemoveDirectory(const PolyPath& path) {
+  const auto native = Resolve(NativeBase(root_), path);
+  if (!native) throw common::path_not_found_error(NativePath(path));
+  if (::rmdir(native->c_str()) != 0) {
+    const int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST) throw common::unknown_error(NativePath(path));
+    RaiseRemoveError(error, NativePath(path));
+  }
+}
+
+bool PolyContext_Impl_CRT::IsInside(const PolyPath& path, const Confinement& rules) {
+  if (!PolyContext::Impl::IsInside(path, rules)) return false;
+  if (boundary_.empty()) return rules.wholeMachine;
+  const auto boundary = ToNative(boundary_);
+  if (!boundary) return false;
+  const auto real = RealPath(*boundary);
+  // A mount folder that does not exist has nothing to leave through.
+  if (!real) return true;
+  const auto native = Resolve(NativeBase(root_), path);
+  return !native || ResolvesWithin(*native, *real);
+}
+
+}  // namespace poly

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
+#include "Platform/Clock/Clock.h"
+#include "TempFolder.h"
+
+namespace {
+
+using debug::LogFile;
+
+class Log : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousClock_ = platform::SetClock(&clock_);
+    LogFile::Instance().Reset();
+  }
+  void TearDown() override {
+    LogFile::Instance().Reset();
+    platform::SetClock(previousClock_);
+  }
+
+  LogFile& log() { return LogFile::Instance(); }
+  void Open(const std::string& name = "game.log") { log().Open(folder_.Path(name)); }
+  std::string Text(const std::string& name = "game.log") const { return folder_.Read(name); }
+
+  // 1234 ms after the system started.
+  platform::ManualClock clock_{1000, 1234};
+  platform::ClockSource* previousClock_ = nullptr;
+  TempFolder folder_;
+};
+
+TEST_F(Log, LinesCarryTheMillisecondsPrefix) {
+  Open();
+  debug::Log << L"Tank " << 5 << L" ready" << std::endl;
+  clock_.AdvanceCounter(1);
+  debug::Log() << L"next\n";
+  EXPECT_EQ(Text(), "      1234  Tank 5 ready\n      1235  next\n");
+}
+
+TEST_F(Log, TextBeforeOpeningIsLostExceptTheBegunLine) {
+  debug::Log << L"lost" << std::endl;
+  debug::Log << L"begun ";
+  Open();
+  debug::Log << L"ended" << std::endl;
+  EXPECT_EQ(Text(), "      1234  begun ended\n");
+}
+
+TEST_F(Log, FlushInTheMiddleContinuesTheSameLine) {
+  Open();
+  debug::Log << L"part one, " << std::flush;
+  EXPECT_EQ(Text(), "      1234  part one, ");
+  clock_.AdvanceCounter(10);
+  debug::Log << L"part two" << std::endl;
+  EXPECT_EQ(Text(), "      1234  part one, part two\n");
+}
+
+TEST_F(Log, EndLineOnlyEndsABegunLine) {
+  Open();
+  log().EndLine();
+  EXPECT_EQ(Text(), "");
+  debug::Log << L"script says";
+  log().EndLine();
+  log().EndLine();
+  EXPECT_EQ(Text(), "      1234  script says\n");
+}
+
+TEST_F(Log, FileOutputBitGatesTheFile) {
+  Open();
+  log().SetFlags(LogFile::MillisecondsPrefix);
+  debug::Log << L"hidden" << std::endl;
+  debug::Log << L"hidden too, ";
+  log().EndLine();
+  log().SetFlags(LogFile::DefaultFlags);
+  debug::Log << L"shown" << std::endl;
+  EXPECT_EQ(Text(), "      1234  shown\n");
+}
+
+TEST_F(Log, PrefixBits) {
+  Open();
+  log().SetFlags(LogFile::FileOutput);
+  debug::Log << L"bare" << std::endl;
+  log().SetFlags(LogFile::FileOutput | LogFile::DatePrefix | LogFile::TimePrefix | LogFile::MillisecondsPrefix);
+  debug::Log << L"full" << std::endl;
+  const std::string text = Text();
+  EXPECT_TRUE(std::regex_match(text, std::regex(" bare\n\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d       1234  full\n")))
+      << text;
+}
+
+TEST_F(Log, SecondFileTakesOverAndFailedOpenKeepsTheFirst) {
+  Open("first.log");
+  debug::Log << L"one" << std::endl;
+  Open("second.log");
+  debug::Log << L"two" << std::endl;
+  EXPECT_THROW(log().Open(folder_.Path("no/such/folder.log")), common::file_open_error);
+  EXPECT_TRUE(log().IsOpen());
+  debug::Log << L"three" << std::endl;
+  EXPECT_EQ(Text("first.log"), "      1234  one\n");
+  EXPECT_EQ(Text("second.log"), "      1234  two\n      1234  three\n");
+}
+
+TEST_F(Log, AnyTextBecomesUtf8) {
+  Open();
+  debug::Log << L"H\u00e4user \u20ac \U0001F600 " << wchar_t(0xD800) << std::endl;
+  EXPECT_EQ(Text(), "      1234  H\xc3\xa4user \xe2\x82\xac \xf0\x9f\x98\x80 ?\n");
+}
+
+TEST_F(Log, LineFunctions) {
+  Open();
+  debug::LogText(L"text");
+  debug::WriteLogLine(nullptr);
+  debug::LogLine(L"line");
+  debug::LogFormat(common::format(L"%s has %d") % std::wstring(L"unit"));  // a missing argument prints as nothing
+  EXPECT_EQ(Text(), "      1234  text\n      1234  \n      1234  line\n      1234  unit has \n");
+}
+
+TEST_F(Log, MaskFiltersWholeStreams) {
+  Open();
+  log().SetMask(0);
+  debug::Log << L"filtered" << std::endl;
+  log().SetMask(-1);
+  debug::Log << L"kept" << std::endl;
+  EXPECT_EQ(Text(), "      1234  kept\n");
+}
+
+TEST_F(Log, LinesOfConcurrentWritersStayWhole) {
+  Open();
+  constexpr int Threads = 4;
+  constexpr int Lines = 300;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < Threads; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < Lines; ++i) {
+        // Several pieces per line, so that an unguarded log would interleave them.
+        debug::Log << L"thread " << t << L" line " << i << L" \u00e9nd" << std::endl;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+
+  std::istringstream text(Text());
+  std::string line;
+  std::vector<int> next(Threads, 0);
+  int count = 0;
+  const std::regex shape("      1234  thread (\\d) line (\\d+) \xc3\xa9nd");
+  while (std::getline(text, line)) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
+    const int t = std::stoi(match[1]);
+    EXPECT_EQ(std::stoi(match[2]), next[t]++);
+    ++count;
+  }
+  EXPECT_EQ(count, Threads * Lines);
+}
+
+TEST_F(Log, ThreadEndingMidLineStillGetsItsLineWritten) {
+  Open();
+  std::thread([] { debug::Log << L"unfinished"; }).join();
+  EXPECT_EQ(Text(), "      1234  unfinished\n");
+}
+
+}  // namespace

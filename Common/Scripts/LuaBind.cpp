@@ -1,0 +1,304 @@
+#include "Scripts/LuaBind.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Foundation/common/Exception.h"
+#include "Scripts/LuaApi.h"
+#include "Scripts/LuaText.h"
+
+namespace scripts {
+
+namespace {
+
+using CountedPtr = boost::intrusive_ptr<common::basic_counted>;
+
+// The message for _ALERT of the exception being handled. Never raises.
+std::string DescribeCurrentException() {
+  try {
+    try {
+      throw;
+    } catch (const common::exception& e) {
+      return NarrowText((common::format(L"Error in Lua(%s)") % e.message()).str());
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  } catch (...) {
+  }
+  return "Unknown exception when calling Lua";
+}
+
+// Reports an engine exception of a bound function under the closure's name (upvalue 1).
+int ReportException(lua_State* state, const std::string& message) {
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_pushstring(state, ": ");
+  lua_pushlstring(state, message.data(), message.size());
+  lua_concat(state, 3);
+  LuaState::ReportError(state, LUA_ERRRUN);
+  return 0;
+}
+
+// A native function cannot return more values than the stack holds.
+int ClampResults(lua_State* state, int results) { return std::clamp(results, 0, lua_gettop(state)); }
+
+void* FunctionAddress(ScriptFunction function) { return reinterpret_cast<void*>(function); }
+
+int AbsoluteIndex(lua_State* state, int index) {
+  return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
+}
+
+// The held reference of an object userdata made by PushObject, or null for any other value. Ours carry
+// ObjectGC as "__gc" in a metatable that scripts can neither read nor replace, so no other userdata can
+// pass for one.
+CountedPtr* ObjectSlot(lua_State* state, int index) {
+  index = AbsoluteIndex(state, index);
+  if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(CountedPtr)) return nullptr;
+  if (lua_getmetatable(state, index) == 0) return nullptr;
+  lua_pushstring(state, "__gc");
+  lua_rawget(state, -2);
+  const bool ours = lua_tocfunction(state, -1) == &ObjectGC;
+  lua_pop(state, 2);
+  return ours ? static_cast<CountedPtr*>(lua_touserdata(state, index)) : nullptr;
+}
+
+void RaiseProtectedField(lua_State* state, const char* text, const std::string& key) {
+  luaL_where(state, 1);
+  lua_pushfstring(state, text, key.c_str());
+  lua_concat(state, 2);
+  lua_error(state);
+}
+
+// The key of a field access, refusing the class's own hooks.
+std::string FieldKey(lua_State* state) {
+  std::string key = ToNarrowString(state, 2);
+  if (key == "__GetValue" || key == "__SetValue") RaiseProtectedField(state, "protected field(%s)", key);
+  return key;
+}
+
+// Pushes the "Static" table of the class of the object table at index 1; false (nothing pushed) when
+// there is none.
+bool PushStatic(lua_State* state) {
+  if (lua_getmetatable(state, 1) == 0) return false;
+  lua_pushstring(state, "Static");
+  lua_rawget(state, -2);
+  lua_remove(state, -2);
+  if (lua_istable(state, -1)) return true;
+  lua_pop(state, 1);
+  return false;
+}
+
+}  // namespace
+
+int LuaState::CallFunctionThunk(lua_State* state) {
+  auto function = reinterpret_cast<ScriptFunction>(lua_touserdata(state, lua_upvalueindex(2)));
+  std::string message;
+  try {
+    LuaState view(state);
+    return ClampResults(state, function(view));
+  } catch (void*) {
+    // The script engine throws its own errors as pointers: a script error the function raised on
+    // purpose (LuaState::Error) passes through untouched. Engine exceptions are never pointers.
+    throw;
+  } catch (...) {
+    message = DescribeCurrentException();
+  }
+  return ReportException(state, message);
+}
+
+int LuaState::CallMethodThunk(lua_State* state) {
+  // A method works on the stack of the state it was registered in, which is the main thread: called
+  // from a coroutine it would read and return the wrong stack.
+  if (lua_pushthread(state) == 0) {
+    return luaL_error(state, "%s: not callable from a coroutine", lua_tostring(state, lua_upvalueindex(1)));
+  }
+  lua_pop(state, 1);
+  auto method = reinterpret_cast<ObjectMethod>(lua_touserdata(state, lua_upvalueindex(2)));
+  void* object = lua_touserdata(state, lua_upvalueindex(3));
+  std::string message;
+  try {
+    return ClampResults(state, method(object));
+  } catch (void*) {
+    throw;
+  } catch (...) {
+    message = DescribeCurrentException();
+  }
+  return ReportException(state, message);
+}
+
+void LuaState::RegisterFunction(const std::wstring& name, ScriptFunction function) {
+  PushFunction(name, function);
+  SetGlobalW(name);
+}
+
+int LuaState::PushFunction(const std::wstring& name, ScriptFunction function) {
+  PushString(name);
+  lua_pushlightuserdata(state_, FunctionAddress(function));
+  lua_pushcclosure(state_, &CallFunctionThunk, 2);
+  return 1;
+}
+
+void LuaState::SetFunctionField(const char* name, ScriptFunction function) {
+  lua_pushstring(state_, name);
+  lua_pushlightuserdata(state_, FunctionAddress(function));
+  lua_pushcclosure(state_, &CallFunctionThunk, 2);
+  lua_setfield(state_, -2, name);
+}
+
+void LuaState::RegisterMethod(const std::wstring& method, ObjectMethod function, void* object,
+                              const std::wstring& table) {
+  const int top = lua_gettop(state_);
+  GetGlobalW(table);
+  if (!lua_istable(state_, -1)) {
+    lua_pop(state_, 1);
+    lua_newtable(state_);
+    lua_pushvalue(state_, -1);
+    SetGlobalW(table);
+  }
+  PushString(table + L"." + method);
+  lua_pushlightuserdata(state_, reinterpret_cast<void*>(function));
+  lua_pushlightuserdata(state_, object);
+  lua_pushcclosure(state_, &CallMethodThunk, 3);
+  SetFieldW(-2, method);
+  lua_settop(state_, top);
+}
+
+int LuaState::PushObject(const boost::intrusive_ptr<common::basic_counted>& object, const std::wstring& className) {
+  // The metatable first: once the userdata holds its count, nothing may fail before "__gc" is set.
+  lua_createtable(state_, 0, 4);
+  lua_pushcfunction(state_, &ObjectGC);
+  lua_setfield(state_, -2, "__gc");
+  PushString(className);
+  lua_setfield(state_, -2, "_Class");
+  lua_pushboolean(state_, 1);
+  lua_setfield(state_, -2, "_IntrusivePtr");
+  // Scripts may not read or replace it: the class name and "__gc" tell our userdata from others.
+  lua_pushboolean(state_, 0);
+  lua_setfield(state_, -2, "__metatable");
+  void* memory = lua_newuserdata(state_, sizeof(CountedPtr));
+  new (memory) CountedPtr(object);
+  lua_pushvalue(state_, -2);
+  lua_setmetatable(state_, -2);
+  lua_remove(state_, -2);
+  return 1;
+}
+
+std::wstring LuaState::GetClassName(int index) const {
+  if (ObjectSlot(state_, index) == nullptr) return std::wstring();
+  lua_getmetatable(state_, index);
+  lua_pushstring(state_, "_IntrusivePtr");
+  lua_rawget(state_, -2);
+  lua_pushstring(state_, "_Class");
+  lua_rawget(state_, -3);
+  std::wstring name;
+  if (lua_toboolean(state_, -2) && lua_type(state_, -1) == LUA_TSTRING) name = ToString(-1);
+  lua_pop(state_, 3);
+  return name;
+}
+
+boost::intrusive_ptr<common::basic_counted> LuaState::ToObject(int index) const {
+  CountedPtr* slot = ObjectSlot(state_, index);
+  return slot != nullptr ? *slot : CountedPtr();
+}
+
+bool LuaState::GetClassTable(const std::wstring& className) {
+  const std::string name = NarrowText(className);
+  lua_getfield(state_, LUA_REGISTRYINDEX, "_Classes");
+  lua_pushlstring(state_, name.data(), name.size());
+  lua_rawget(state_, -2);
+  bool created = false;
+  if (!lua_istable(state_, -1)) {
+    lua_pop(state_, 1);
+    lua_createtable(state_, 0, 3);
+    lua_pushcfunction(state_, &ClassIndex);
+    lua_setfield(state_, -2, "__index");
+    lua_pushcfunction(state_, &ClassNewIndex);
+    lua_setfield(state_, -2, "__newindex");
+    lua_pushlstring(state_, name.data(), name.size());
+    lua_pushvalue(state_, -2);
+    lua_rawset(state_, -4);
+    created = true;
+  }
+  lua_remove(state_, -2);
+  return created;
+}
+
+int ObjectGC(lua_State* state) {
+  if (CountedPtr* slot = ObjectSlot(state, 1)) {
+    // Emptied before the count goes: the object's destructor may run right here.
+    CountedPtr held;
+    held.swap(*slot);
+  }
+  return 0;
+}
+
+int ClassIndex(lua_State* state) {
+  FieldKey(state);
+  if (!PushStatic(state)) return 0;
+  const int statics = lua_gettop(state);
+  lua_pushvalue(state, 2);
+  lua_rawget(state, statics);
+  if (!lua_isnil(state, -1)) return 1;
+  lua_pushstring(state, "__GetValue");
+  lua_rawget(state, statics);
+  if (!lua_isfunction(state, -1)) return 0;
+  lua_pushvalue(state, 1);
+  lua_pushvalue(state, 2);
+  lua_call(state, 2, 1);
+  return 1;
+}
+
+int ClassNewIndex(lua_State* state) {
+  const std::string key = FieldKey(state);
+  lua_settop(state, 3);
+  if (PushStatic(state)) {
+    const int statics = lua_gettop(state);
+    lua_pushvalue(state, 2);
+    lua_rawget(state, statics);
+    if (!lua_isnil(state, -1)) RaiseProtectedField(state, "write protected field(%s)", key);
+    lua_pop(state, 1);
+    lua_pushstring(state, "__SetValue");
+    lua_rawget(state, statics);
+    if (lua_isfunction(state, -1)) {
+      lua_pushvalue(state, 1);
+      lua_pushvalue(state, 2);
+      lua_pushvalue(state, 3);
+      lua_call(state, 3, 1);
+      // False or nil: the class took the value.
+      if (!lua_toboolean(state, -1)) return 0;
+    }
+  }
+  lua_settop(state, 3);
+  lua_rawset(state, 1);
+  return 0;
+}
+
+int PushObjectTable(LuaState& state, const boost::intrusive_ptr<common::basic_counted>& object,
+                    const std::wstring& className, void (*fillStatic)(LuaState& state)) {
+  lua_State* L = state.GetState();
+  lua_createtable(L, 0, 1);
+  state.PushObject(object, className);
+  lua_setfield(L, -2, "__Pointer");
+  if (state.GetClassTable(className) && fillStatic != nullptr) {
+    lua_newtable(L);
+    fillStatic(state);
+    lua_setfield(L, -2, "Static");
+  }
+  lua_setmetatable(L, -2);
+  return 1;
+}
+
+boost::intrusive_ptr<common::basic_counted> CheckObject(LuaState& state, int index, const std::wstring& className) {
+  lua_State* L = state.GetState();
+  CountedPtr object;
+  index = AbsoluteIndex(L, index);
+  if (lua_istable(L, index)) {
+    lua_pushstring(L, "__Pointer");
+    lua_rawget(L, index);
+    if (state.GetClassName(-1) == className) object = state.ToObject(-1);
+    lua_pop(L, 1);
+  }
+  if (!object) state.Error("incorrect object");
+  return object;
+}
+
+}  // namespace scripts

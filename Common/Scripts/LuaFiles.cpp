@@ -1,0 +1,70 @@
+#include <string>
+
+#include "Foundation/common/Exception.h"
+#include "Scripts/LuaApi.h"
+#include "Scripts/LuaChunk.h"
+#include "Scripts/LuaState.h"
+#include "Scripts/LuaText.h"
+
+namespace scripts {
+
+namespace {
+
+// Reads a file of the virtual file system block by block.
+class FileChunkReader : public ChunkReader {
+ public:
+  explicit FileChunkReader(const std::wstring& path) { throw common::file_open_error(path); }
+  const char* Read(lua_State*, std::size_t& size) override {
+    size = 0;
+    return nullptr;
+  }
+};
+
+// Compiles the file at the path. File-system failures become the load's error message: they must
+// not cross into the script engine.
+int LoadFile(lua_State* state, const std::wstring& path, const std::string& chunkName) {
+  std::string failure;
+  try {
+    FileChunkReader reader(path);
+    return LoadChunk(state, reader, chunkName.c_str());
+  } catch (const common::exception& e) {
+    failure = NarrowText(e.message());
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  lua_pushfstring(state, "%s: %s", ShowChunkName(chunkName.c_str()).c_str(), failure.c_str());
+  return LUA_ERRFILE;
+}
+
+}  // namespace
+
+bool RunFile(lua_State* state, const std::wstring& path) {
+  int status = LoadFile(state, path, "@" + NarrowText(path));
+  if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+  LuaState::ReportError(state, status);
+  return status == 0;
+}
+
+int LuaDoFile(lua_State* state) {
+  if (lua_type(state, 1) != LUA_TSTRING) {
+    lua_pushstring(state, "Invalid parameter");
+    LuaState::ReportError(state, LUA_ERRRUN);
+    return 0;
+  }
+  const std::wstring path = WideText(ToNarrowString(state, 1));
+  lua_settop(state, 0);
+  RunFile(state, path);
+  return lua_gettop(state);
+}
+
+int LuaLoadFile(lua_State* state) {
+  if (lua_type(state, 1) != LUA_TSTRING) return 0;
+  const std::string bytes = ToNarrowString(state, 1);
+  if (LoadFile(state, WideText(bytes), "@" + bytes) != 0) {
+    lua_pop(state, 1);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace scripts

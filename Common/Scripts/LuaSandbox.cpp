@@ -1,0 +1,186 @@
+#include "Scripts/LuaSandbox.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Scripts/LuaApi.h"
+#include "Scripts/LuaChunk.h"
+#include "Scripts/LuaState.h"
+
+namespace scripts {
+
+namespace {
+
+// Lua module files are read from the native folders, as the script engine's own searcher does.
+class NativeFileChunkReader : public ChunkReader {
+ public:
+  explicit NativeFileChunkReader(std::FILE* file) : file_(file) {}
+  const char* Read(lua_State*, std::size_t& size) override {
+    size = std::fread(buffer_, 1, sizeof buffer_, file_);
+    return size == 0 ? nullptr : buffer_;
+  }
+
+ private:
+  std::FILE* file_;
+  char buffer_[16384];
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void ReplaceGlobal(lua_State* state, const char* name, lua_CFunction function) {
+  lua_pushcfunction(state, function);
+  lua_setfield(state, LUA_GLOBALSINDEX, name);
+}
+
+}  // namespace
+
+int SetUpSandbox(lua_State* state) {
+  void* wrapper = lua_touserdata(state, 1);
+  lua_settop(state, 0);
+  lua_gc(state, LUA_GCSTOP, 0);
+
+  static const luaL_Reg libraries[] = {
+      {"", luaopen_base},
+      {LUA_LOADLIBNAME, luaopen_package},
+      {LUA_TABLIBNAME, luaopen_table},
+      {LUA_STRLIBNAME, luaopen_string},
+      {LUA_MATHLIBNAME, luaopen_math},
+  };
+  for (const luaL_Reg& library : libraries) {
+    lua_pushcfunction(state, library.func);
+    lua_pushstring(state, library.name);
+    lua_call(state, 1, 0);
+  }
+
+  lua_pushlightuserdata(state, wrapper);
+  lua_setfield(state, LUA_REGISTRYINDEX, "_LuaObject");
+
+  ReplaceGlobal(state, "dofile", &LuaDoFile);
+  ReplaceGlobal(state, "loadfile", &LuaLoadFile);
+  ReplaceGlobal(state, "loadstring", &LuaLoadString);
+  ReplaceGlobal(state, "load", &LuaLoad);
+
+  lua_getfield(state, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+  const int package = lua_gettop(state);
+  lua_pushstring(state, NativeModulePath);
+  lua_setfield(state, package, "cpath");
+  lua_pushstring(state, ModulePath);
+  lua_setfield(state, package, "path");
+  lua_pushnil(state);
+  lua_setfield(state, package, "loadlib");
+  // Searchers: 1 preloaded modules stays, 2 becomes ours, the C module searchers 3 and 4 go.
+  lua_getfield(state, package, "loaders");
+  const int loaders = lua_gettop(state);
+  lua_pushcfunction(state, &SearchScriptModule);
+  lua_rawseti(state, loaders, 2);
+  for (int i = static_cast<int>(lua_objlen(state, loaders)); i > 2; --i) {
+    lua_pushnil(state);
+    lua_rawseti(state, loaders, i);
+  }
+  lua_settop(state, 0);
+
+  lua_newtable(state);
+  lua_setfield(state, LUA_REGISTRYINDEX, "_Classes");
+
+  lua_gc(state, LUA_GCRESTART, 0);
+  return 0;
+}
+
+int SearchScriptModule(lua_State* state) {
+  std::size_t nameLength = 0;
+  const char* name = luaL_checklstring(state, 1, &nameLength);
+  const std::string moduleName(name, nameLength);
+  if (moduleName.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+    lua_pushfstring(state, "\n\tmodule name '%s' is not allowed", name);
+    return 1;
+  }
+  std::string fileName = moduleName;
+  for (char& c : fileName) {
+    if (c == '.') c = '/';
+  }
+
+  std::string tried;
+  const std::string templates = ModulePath;
+  std::size_t start = 0;
+  while (start < templates.size()) {
+    std::size_t end = templates.find(';', start);
+    if (end == std::string::npos) end = templates.size();
+    std::string candidate = templates.substr(start, end - start);
+    start = end + 1;
+    if (candidate.empty()) continue;
+    for (std::size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + fileName.size())) {
+      candidate.replace(at, 1, fileName);
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(candidate.c_str(), "rb"));
+    if (!file) {
+      tried += "\n\tno file '" + candidate + "'";
+      continue;
+    }
+    const std::string chunkName = "@" + candidate;
+    int status;
+    {
+      NativeFileChunkReader reader(file.get());
+      status = LoadChunk(state, reader, chunkName.c_str());
+    }
+    file.reset();
+    if (status != 0) {
+      return luaL_error(state, "error loading module '%s' from file '%s':\n\t%s", name, candidate.c_str(),
+                        lua_tostring(state, -1));
+    }
+    return 1;
+  }
+  lua_pushlstring(state, tried.data(), tried.size());
+  return 1;
+}
+
+int LuaLoadString(lua_State* state) {
+  if (lua_type(state, 1) != LUA_TSTRING) return 0;
+  std::size_t length = 0;
+  const char* text = lua_tolstring(state, 1, &length);
+  StringChunkReader reader(text, length);
+  if (LoadChunk(state, reader, "?") != 0) {
+    lua_pop(state, 1);
+    return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// The pieces of "load": a script function called for each block until it gives nil or "".
+class FunctionChunkReader : public ChunkReader {
+ public:
+  const char* Read(lua_State* state, std::size_t& size) override {
+    lua_pushvalue(state, 1);
+    lua_call(state, 0, 1);
+    if (lua_isnil(state, -1)) {
+      lua_pop(state, 1);
+      size = 0;
+      return nullptr;
+    }
+    if (lua_type(state, -1) != LUA_TSTRING) luaL_error(state, "reader function must return a string");
+    // Kept in slot 3 so that the block lives until the next read.
+    lua_replace(state, 3);
+    return lua_tolstring(state, 3, &size);
+  }
+};
+
+}  // namespace
+
+int LuaLoad(lua_State* state) {
+  const char* chunkName = luaL_optstring(state, 2, "=(load)");
+  luaL_checktype(state, 1, LUA_TFUNCTION);
+  lua_settop(state, 3);
+  FunctionChunkReader reader;
+  if (LoadChunk(state, reader, chunkName) != 0) {
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+  }
+  return 1;
+}
+
+}  // namespace scripts

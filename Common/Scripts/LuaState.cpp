@@ -1,0 +1,310 @@
+#include "Scripts/LuaState.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/debug/Trace.h"
+#include "Scripts/LuaApi.h"
+#include "Scripts/LuaChunk.h"
+#include "Scripts/LuaSandbox.h"
+#include "Scripts/LuaText.h"
+
+namespace scripts {
+
+namespace {
+
+// Allocator of a state that is closing: its wrapper may be gone by the time the last blocks are freed
+// (an object released by the state can own the wrapper), so nothing is counted.
+void* PlainAllocate(void*, void* block, std::size_t, std::size_t newSize) {
+  if (newSize == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, newSize);
+}
+
+void CloseState(lua_State* state) {
+  lua_setallocf(state, &PlainAllocate, nullptr);
+  lua_close(state);
+}
+
+// A script error with no protected call to catch it (the engine touched a state whose metatables a
+// script has rigged, or ran out of memory outside a call). The script engine would end the process
+// after this function; an engine failure lets the host decide.
+int Panic(lua_State* state) {
+  const std::string message = ToNarrowString(state, -1);
+  throw common::failure(COMMON_HERE, L"Script error outside a protected call: %s") % WideText(message);
+}
+
+}  // namespace
+
+LuaState::LuaState(bool create) {
+  if (create) Create();
+}
+
+LuaState::LuaState(lua_State* view) : state_(view) {}
+
+LuaState::~LuaState() { Close(); }
+
+void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize) {
+  auto& self = *static_cast<LuaState*>(wrapper);
+  if (newSize == 0) {
+    std::free(block);
+    self.bytesInUse_ -= static_cast<std::int32_t>(oldSize);
+    return nullptr;
+  }
+  // The counters are 32 bits: a state may not grow beyond what they can count. The script engine
+  // reports the refusal as a memory error; shrinking never fails.
+  const std::int64_t next = std::int64_t{self.bytesInUse_} + static_cast<std::int64_t>(newSize) -
+                            static_cast<std::int64_t>(oldSize);
+  if (newSize > oldSize && next > std::numeric_limits<std::int32_t>::max()) return nullptr;
+  void* result = std::realloc(block, newSize);
+  if (result == nullptr) return nullptr;
+  self.bytesInUse_ = static_cast<std::int32_t>(next);
+  if (self.bytesInUse_ > self.peakBytes_) self.peakBytes_ = self.bytesInUse_;
+  return result;
+}
+
+void LuaState::Create() {
+  if (owns_ && state_ != nullptr) {
+    lua_State* old = state_;
+    state_ = nullptr;
+    // Every block of the old state goes; the peak stays.
+    bytesInUse_ = 0;
+    CloseState(old);
+  }
+  state_ = nullptr;
+  owns_ = false;
+
+  lua_State* state = lua_newstate(&LuaState::Allocate, this);
+  if (state == nullptr) throw common::failure(COMMON_HERE, L"Unable to create a script state");
+  state_ = state;
+  owns_ = true;
+  lua_atpanic(state, &Panic);
+  const int status = lua_cpcall(state, &SetUpSandbox, this);
+  if (status != 0) {
+    const std::wstring message = ToString(-1);
+    Close();
+    throw common::failure(COMMON_HERE, L"Unable to set up a script state: %s") % message;
+  }
+}
+
+void LuaState::Close() {
+  lua_State* state = state_;
+  const bool owned = owns_;
+  state_ = nullptr;
+  owns_ = false;
+  bytesInUse_ = 0;
+  peakBytes_ = 0;
+  // Last step: closing may release the object that holds this wrapper.
+  if (owned && state != nullptr) CloseState(state);
+}
+
+LuaState* LuaState::FromState(lua_State* state) {
+  lua_getfield(state, LUA_REGISTRYINDEX, "_LuaObject");
+  auto* wrapper = static_cast<LuaState*>(lua_touserdata(state, -1));
+  lua_pop(state, 1);
+  return wrapper;
+}
+
+bool LuaState::DoString(const std::wstring& text, const std::wstring& chunkName) {
+  if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state to run %s") % chunkName;
+  const std::string narrowText = NarrowText(text);
+  const std::string narrowName = NarrowText(chunkName);
+  int status;
+  {
+    StringChunkReader reader(narrowText);
+    status = LoadChunk(state_, reader, narrowName.c_str());
+  }
+  if (status == 0) status = lua_pcall(state_, 0, LUA_MULTRET, 0);
+  ReportError(state_, status);
+  return status == 0;
+}
+
+bool LuaState::Call(int argumentCount, int resultCount) {
+  if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state to call");
+  const int status = lua_pcall(state_, argumentCount, resultCount, 0);
+  ReportError(state_, status);
+  return status == 0;
+}
+
+void LuaState::ReportError(lua_State* state, int status) {
+  if (status == 0) return;
+  // A global is read raw: a script's metatable on the globals must not raise here.
+  lua_pushstring(state, "_ALERT");
+  lua_rawget(state, LUA_GLOBALSINDEX);
+  if (!lua_isfunction(state, -1)) {
+    lua_pop(state, 2);
+    return;
+  }
+  lua_insert(state, -2);
+  // Protected, so that a failing _ALERT ends neither the call that reported nor the process.
+  if (lua_pcall(state, 1, 0, 0) != 0) {
+    debug::trace(L"_ALERT failed: %s\n") % WideText(ToNarrowString(state, -1));
+    lua_pop(state, 1);
+  }
+}
+
+void LuaState::Error(const std::string& text, int level) {
+  luaL_where(state_, level);
+  lua_pushlstring(state_, text.data(), text.size());
+  lua_concat(state_, 2);
+  lua_error(state_);
+  std::abort();  // lua_error does not return
+}
+
+void LuaState::ErrorW(const std::wstring& text, int level) { Error(NarrowText(text), level); }
+
+// --- Stack operations ------------------------------------------------------------------------------
+
+int LuaState::GetGlobal(const char* name) {
+  lua_getfield(state_, LUA_GLOBALSINDEX, name);
+  return 1;
+}
+
+void LuaState::SetGlobal(const char* name) { lua_setfield(state_, LUA_GLOBALSINDEX, name); }
+
+int LuaState::GetGlobalW(const std::wstring& name) { return GetGlobal(NarrowText(name).c_str()); }
+
+void LuaState::SetGlobalW(const std::wstring& name) { SetGlobal(NarrowText(name).c_str()); }
+
+int LuaState::GetRegistryW(const std::wstring& name) {
+  lua_getfield(state_, LUA_REGISTRYINDEX, NarrowText(name).c_str());
+  return 1;
+}
+
+void LuaState::SetRegistryW(const std::wstring& name) {
+  lua_setfield(state_, LUA_REGISTRYINDEX, NarrowText(name).c_str());
+}
+
+int LuaState::GetField(int index, const char* key) {
+  lua_getfield(state_, index, key);
+  return 1;
+}
+
+void LuaState::SetField(int index, const char* key) { lua_setfield(state_, index, key); }
+
+int LuaState::GetFieldStr(int index, const std::string& key) { return GetField(index, key.c_str()); }
+
+void LuaState::SetFieldStr(int index, const std::string& key) { SetField(index, key.c_str()); }
+
+int LuaState::GetFieldW(int index, const std::wstring& key) { return GetField(index, NarrowText(key).c_str()); }
+
+void LuaState::SetFieldW(int index, const std::wstring& key) { SetField(index, NarrowText(key).c_str()); }
+
+int LuaState::GetTable(int index) {
+  lua_gettable(state_, index);
+  return 1;
+}
+
+void LuaState::SetTable(int index) { lua_settable(state_, index); }
+
+void LuaState::SetMetatable(int index) { lua_setmetatable(state_, index); }
+
+int LuaState::RawGetI(int index, int n) {
+  lua_rawgeti(state_, index, n);
+  return 1;
+}
+
+void LuaState::RawSetI(int index, int n) { lua_rawseti(state_, index, n); }
+
+int LuaState::CreateTable(int arraySize, int recordSize) {
+  lua_createtable(state_, arraySize, recordSize);
+  return 1;
+}
+
+bool LuaState::Next(int index) { return lua_next(state_, index) != 0; }
+
+int LuaState::GetTop() const { return lua_gettop(state_); }
+
+void LuaState::SetTop(int index) { lua_settop(state_, index); }
+
+int LuaState::PushValue(int index) {
+  lua_pushvalue(state_, index);
+  return 1;
+}
+
+void LuaState::Pop(int count) { lua_settop(state_, -count - 1); }
+
+int LuaState::PushBoolean(bool value) {
+  lua_pushboolean(state_, value ? 1 : 0);
+  return 1;
+}
+
+int LuaState::PushNumber(double value) {
+  lua_pushnumber(state_, value);
+  return 1;
+}
+
+int LuaState::PushInteger(std::int32_t value) {
+  lua_pushinteger(state_, value);
+  return 1;
+}
+
+int LuaState::PushNil() {
+  lua_pushnil(state_);
+  return 1;
+}
+
+int LuaState::PushLightUserdata(void* pointer) {
+  lua_pushlightuserdata(state_, pointer);
+  return 1;
+}
+
+int LuaState::PushString(const std::wstring& text) {
+  const std::string narrow = NarrowText(text);
+  lua_pushlstring(state_, narrow.data(), narrow.size());
+  return 1;
+}
+
+double LuaState::ToNumber(int index) const { return lua_tonumber(state_, index); }
+
+std::int32_t LuaState::ToInteger(int index) const {
+  const double value = lua_tonumber(state_, index);
+  if (std::isnan(value)) return 0;
+  if (value <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
+}
+
+bool LuaState::ToBoolean(int index) const { return lua_toboolean(state_, index) != 0; }
+
+void* LuaState::ToUserdata(int index) const { return lua_touserdata(state_, index); }
+
+std::wstring LuaState::ToString(int index) const { return WideText(ToNarrowString(state_, index)); }
+
+bool LuaState::IsNil(int index) const { return lua_type(state_, index) == LUA_TNIL; }
+bool LuaState::IsBoolean(int index) const { return lua_type(state_, index) == LUA_TBOOLEAN; }
+bool LuaState::IsNumber(int index) const { return lua_type(state_, index) == LUA_TNUMBER; }
+bool LuaState::IsString(int index) const { return lua_type(state_, index) == LUA_TSTRING; }
+bool LuaState::IsTable(int index) const { return lua_type(state_, index) == LUA_TTABLE; }
+bool LuaState::IsFunction(int index) const { return lua_type(state_, index) == LUA_TFUNCTION; }
+
+bool LuaState::IsUserdata(int index) const {
+  const int type = lua_type(state_, index);
+  return type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA;
+}
+
+std::string ToNarrowString(lua_State* state, int index) {
+  std::size_t length = 0;
+  switch (lua_type(state, index)) {
+    case LUA_TSTRING: {
+      const char* text = lua_tolstring(state, index, &length);
+      return std::string(text, length);
+    }
+    case LUA_TNUMBER: {
+      // Converted on a copy: converting in place would turn a key being iterated into a string.
+      lua_pushvalue(state, index);
+      const char* text = lua_tolstring(state, -1, &length);
+      std::string result(text, length);
+      lua_pop(state, 1);
+      return result;
+    }
+    default:
+      return std::string();
+  }
+}
+
+}  // namespace scripts

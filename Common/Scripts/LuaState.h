@@ -1,0 +1,172 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Foundation/common/Counted.h"
+
+struct lua_State;
+
+namespace scripts {
+
+class LuaState;
+
+// A native function callable from scripts: it reads its arguments from the calling state, pushes its
+// results and returns how many it pushed.
+using ScriptFunction = int (*)(LuaState& state);
+// A native method bound to one engine object: it reads its arguments from, and pushes its results onto,
+// the state in which it was registered (the object's own state).
+using ObjectMethod = int (*)(void* object);
+
+// Owns one sandboxed script state (or views one that someone else owns). Every script host embeds one.
+//
+// Script errors never leave the script engine: they go to the state's global function _ALERT. Engine
+// exceptions never enter it: bound functions are called through a dispatcher that turns them into a
+// message for _ALERT. Text on the engine side is wide; inside the state it is narrow (UTF-8).
+//
+// The wrapper's address is the state's allocator context: it is neither copied nor moved.
+class LuaState {
+ public:
+  // An empty wrapper; with create set, a new state at once.
+  explicit LuaState(bool create = false);
+  // A view of a state owned elsewhere: never closes it.
+  explicit LuaState(lua_State* view);
+  LuaState(const LuaState&) = delete;
+  LuaState& operator=(const LuaState&) = delete;
+  // Closes the state when this wrapper owns one.
+  ~LuaState();
+
+  // Makes a new sandboxed state, closing the one this wrapper owned. Raises common::failure when the
+  // script engine cannot set a state up (out of memory).
+  void Create();
+  // Closes the state when owned; in every case the wrapper becomes empty and its counters zero.
+  void Close();
+
+  lua_State* GetState() const { return state_; }
+  bool IsOpen() const { return state_ != nullptr; }
+  bool Owns() const { return owns_; }
+  std::int32_t BytesInUse() const { return bytesInUse_; }
+  std::int32_t PeakBytes() const { return peakBytes_; }
+  // The wrapper that created the state (registry "_LuaObject"); null for a state of no wrapper.
+  static LuaState* FromState(lua_State* state);
+
+  // --- Running scripts ---------------------------------------------------------------------------
+  // Loads the text as one chunk and runs it with all its results left on the stack. Compile and run
+  // errors go to _ALERT; the result tells whether the chunk ran to its end.
+  bool DoString(const std::wstring& text, const std::wstring& chunkName);
+  // Calls the function below the arguments in protected mode; errors go to _ALERT and leave nothing of
+  // the call on the stack.
+  bool Call(int argumentCount, int resultCount);
+  // Hands the error message on the stack top to _ALERT (status 0: nothing). The message is consumed.
+  static void ReportError(lua_State* state, int status);
+  // Raise a script error "<script position><text>" from a native function. They do not return.
+  [[noreturn]] void Error(const std::string& text, int level = 1);
+  [[noreturn]] void ErrorW(const std::wstring& text, int level = 1);
+
+  // --- Stack operations (every push returns 1, the count of values pushed) -----------------------
+  int GetGlobal(const char* name);
+  void SetGlobal(const char* name);
+  int GetGlobalW(const std::wstring& name);
+  void SetGlobalW(const std::wstring& name);
+  int GetRegistryW(const std::wstring& name);
+  void SetRegistryW(const std::wstring& name);
+
+  int GetField(int index, const char* key);
+  void SetField(int index, const char* key);
+  int GetFieldStr(int index, const std::string& key);
+  void SetFieldStr(int index, const std::string& key);
+  int GetFieldW(int index, const std::wstring& key);
+  void SetFieldW(int index, const std::wstring& key);
+
+  int GetTable(int index);
+  void SetTable(int index);
+  void SetMetatable(int index);
+  int RawGetI(int index, int n);
+  void RawSetI(int index, int n);
+  int CreateTable(int arraySize, int recordSize);
+  bool Next(int index);
+
+  int GetTop() const;
+  void SetTop(int index);
+  int PushValue(int index);
+  void Pop(int count = 1);
+
+  int PushBoolean(bool value);
+  int PushNumber(double value);
+  int PushInteger(std::int32_t value);
+  int PushNil();
+  int PushLightUserdata(void* pointer);
+  // Embedded zero characters survive.
+  int PushString(const std::wstring& text);
+
+  double ToNumber(int index) const;
+  // Truncated towards zero and held to the 32-bit range, the same on every machine.
+  std::int32_t ToInteger(int index) const;
+  bool ToBoolean(int index) const;
+  void* ToUserdata(int index) const;
+  // Strings and numbers give their text; any other value the empty text. Bytes that are not UTF-8
+  // become U+FFFD.
+  std::wstring ToString(int index) const;
+
+  bool IsNil(int index) const;
+  bool IsBoolean(int index) const;
+  bool IsNumber(int index) const;
+  bool IsString(int index) const;
+  bool IsTable(int index) const;
+  bool IsFunction(int index) const;
+  // Light or full.
+  bool IsUserdata(int index) const;
+
+  // --- Binding (LuaBind.cpp) ---------------------------------------------------------------------
+  // Sets the global of that name to a closure calling the function.
+  void RegisterFunction(const std::wstring& name, ScriptFunction function);
+  // Pushes a closure calling the function; the name is the one errors are reported under.
+  int PushFunction(const std::wstring& name, ScriptFunction function);
+  // Stores a closure calling the function under the name in the table just below the stack top.
+  void SetFunctionField(const char* name, ScriptFunction function);
+  // Stores a closure calling the method on the object as field `method` of the global table `table`,
+  // creating that global table when it is not a table. The closure holds the plain object pointer: the
+  // object must own this state, so that the closure cannot outlive it.
+  void RegisterMethod(const std::wstring& method, ObjectMethod function, void* object, const std::wstring& table);
+
+  // Pushes a userdata holding one count on the object, tagged with the class name.
+  int PushObject(const boost::intrusive_ptr<common::basic_counted>& object, const std::wstring& className);
+  // The class name of an object userdata made by PushObject; the empty text for any other value.
+  std::wstring GetClassName(int index) const;
+  // The object held by an object userdata made by PushObject; null for any other value (or after the
+  // state has let go of it).
+  boost::intrusive_ptr<common::basic_counted> ToObject(int index) const;
+  // Pushes the class table of that name, creating it when absent; true when it was created (the caller
+  // then fills its "Static" table).
+  bool GetClassTable(const std::wstring& className);
+
+  // The script engine's C function for a script function closure and a method closure.
+  static int CallFunctionThunk(lua_State* state);
+  static int CallMethodThunk(lua_State* state);
+
+ private:
+  static void* Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize);
+
+  lua_State* state_ = nullptr;
+  std::int32_t bytesInUse_ = 0;
+  std::int32_t peakBytes_ = 0;
+  bool owns_ = false;
+};
+
+// Runs a file of the virtual file system in the state under the chunk name "@" + path, like DoString.
+// For paths the engine chooses; paths that come from scripts go through the confined loaders.
+bool RunFile(lua_State* state, const std::wstring& path);
+
+// The text of the value at the index without conversion; the empty string for a value without text.
+std::string ToNarrowString(lua_State* state, int index);
+
+// The script-side loaders installed by LuaState::Create as "dofile", "loadfile", "loadstring" and
+// "load": they read through the virtual file system and refuse precompiled chunks.
+int LuaDoFile(lua_State* state);
+int LuaLoadFile(lua_State* state);
+int LuaLoadString(lua_State* state);
+int LuaLoad(lua_State* state);
+
+}  // namespace scripts

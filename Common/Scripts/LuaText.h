@@ -1,0 +1,15 @@
+#pragma once
+// Text crossing the script boundary. Scripts may build any bytes and the engine any wide text, and
+// neither side may fail the other over it: these conversions never raise.
+#include <cstddef>
+#include <string>
+
+namespace scripts {
+
+// UTF-8 of the text; characters that cannot be encoded become '?'.
+std::string NarrowText(const std::wstring& text);
+// The text of UTF-8 bytes; malformed sequences become U+FFFD, one per byte.
+std::wstring WideText(const char* bytes, std::size_t length);
+inline std::wstring WideText(const std::string& bytes) { return WideText(bytes.data(), bytes.size()); }
+
+}  // namespace scripts

@@ -1,0 +1,48 @@
+#pragma once
+// Stand-ins for the performance counter, timeGetTime and Sleep. Every reader of time goes through a
+// ClockSource, so tests install a ManualClock and move time forward without waiting.
+#include <cstdint>
+
+namespace platform {
+
+class ClockSource {
+ public:
+  virtual ~ClockSource() = default;
+  // Counter value in units of 1 / Frequency() seconds, never decreasing.
+  virtual std::int64_t Counter() const = 0;
+  virtual std::int64_t Frequency() const = 0;
+};
+
+// CLOCK_MONOTONIC in nanoseconds: the time since the system started, not changed by clock settings.
+class MonotonicClock final : public ClockSource {
+ public:
+  std::int64_t Counter() const override;
+  std::int64_t Frequency() const override { return 1000000000; }
+};
+
+// A clock that moves only when told to: for tests, replays and frame capture.
+class ManualClock final : public ClockSource {
+ public:
+  explicit ManualClock(std::int64_t frequency = 1000000000, std::int64_t start = 0)
+      : frequency_(frequency), counter_(start) {}
+
+  std::int64_t Counter() const override { return counter_; }
+  std::int64_t Frequency() const override { return frequency_; }
+
+  void AdvanceCounter(std::int64_t counts) { counter_ += counts; }
+  void AdvanceSeconds(double seconds) { counter_ += static_cast<std::int64_t>(seconds * static_cast<double>(frequency_)); }
+
+ private:
+  std::int64_t frequency_;
+  std::int64_t counter_;
+};
+
+// The process clock that new timers and the log read. Installing nullptr restores the monotonic clock.
+// Returns the clock that was installed; the caller keeps ownership of what it installs.
+ClockSource& CurrentClock();
+ClockSource* SetClock(ClockSource* clock);
+
+// Milliseconds since the system started, read from the current clock; wraps after 49.7 days.
+std::uint32_t MillisecondsSinceStart();
+
+}  // namespace platform
