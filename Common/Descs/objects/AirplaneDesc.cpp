@@ -32,13 +32,12 @@ void AirplaneDesc::serialize(Archive& ar, unsigned version) {
     ar& make_nvp("SlowdownDistance", SlowdownDistance);
   }
   if (version >= 8) {
-    ConvertedField(ar, "AssaultAngle", AssaultAngle, convert::RadiansToDegrees, convert::DegreesToRadians);
+    DegreesField(ar, "AssaultAngle", AssaultAngle);
     ar& make_nvp("AssaultMinHeight", AssaultMinHeight);
   }
   if (version >= 9) {
-    ConvertedField(ar, "HeightSpeed", HeightSpeed, convert::PerTickToPerSecond, convert::PerSecondToPerTick);
-    ConvertedField(ar, "HeightAcceleration", HeightAcceleration, convert::PerTickToPerSecond,
-                   convert::PerSecondToPerTick);
+    PerSecondField(ar, "HeightSpeed", HeightSpeed);
+    PerSecondField(ar, "HeightAcceleration", HeightAcceleration);
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Helpers for serialize members that read and write with one template: a field whose file form
-// differs from its held form, and an entry of old files that is read and dropped.
+// differs from its held form, a duration held in ticks, and an entry of old files that is read and
+// dropped.
 #include <boost/serialization/nvp.hpp>
+
+#include "Descs/objects/Conversions.h"
 
 namespace objects {
 
@@ -11,6 +14,29 @@ void ConvertedField(Archive& ar, const char* name, Held& held, ToFile toFile, Fr
   auto fileValue = toFile(held);
   ar& boost::serialization::make_nvp(name, fileValue);
   if (Archive::is_loading::value) held = fromFile(fileValue);
+}
+
+// A duration held in ticks and stored in seconds.
+template <class Archive>
+void TimeField(Archive& ar, const char* name, int& ticks) {
+  ConvertedField(ar, name, ticks, convert::TicksToSeconds,
+                 [name](float seconds) { return convert::SecondsToTicks(seconds, name); });
+}
+
+template <class Archive>
+void PerSecondField(Archive& ar, const char* name, float& perTick) {
+  ConvertedField(ar, name, perTick, convert::PerTickToPerSecond, convert::PerSecondToPerTick);
+}
+
+template <class Archive>
+void DegreesField(Archive& ar, const char* name, float& radians) {
+  ConvertedField(ar, name, radians, convert::RadiansToDegrees, convert::DegreesToRadians);
+}
+
+// Angles of which every negative value means "none".
+template <class Archive>
+void SignedDegreesField(Archive& ar, const char* name, float& radians) {
+  ConvertedField(ar, name, radians, convert::SignedRadiansToDegrees, convert::SignedDegreesToRadians);
 }
 
 // Reads an entry that only old files hold and forgets it.

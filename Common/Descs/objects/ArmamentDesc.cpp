@@ -3,8 +3,8 @@
 #include "Descs/descs/DescArchive.h"
 #include "Descs/objects/ArchiveFields.h"
 #include "Descs/objects/Conversions.h"
-#include "Descs/objects/DescLog.h"
 #include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 
 namespace objects {
 namespace {
@@ -31,22 +31,6 @@ struct PriorityDescriptor {
     ar& boost::serialization::make_nvp("Priority", Priority);
   }
 };
-
-template <class Archive>
-void SecondsField(Archive& ar, const char* name, int& ticks) {
-  ConvertedField(ar, name, ticks, convert::TicksToSeconds, convert::SecondsToTicks);
-}
-
-template <class Archive>
-void DegreesField(Archive& ar, const char* name, float& radians) {
-  ConvertedField(ar, name, radians, convert::RadiansToDegrees, convert::DegreesToRadians);
-}
-
-// Angles of which every negative value means "none".
-template <class Archive>
-void SignedDegreesField(Archive& ar, const char* name, float& radians) {
-  ConvertedField(ar, name, radians, convert::SignedRadiansToDegrees, convert::SignedDegreesToRadians);
-}
 
 }  // namespace
 
@@ -97,11 +81,11 @@ void ArmamentDesc::GunDescriptor::serialize(Archive& ar, unsigned version) {
     SignedDegreesField(ar, "StockZenithAngle", StockZenithAngle);
     DegreesField(ar, "StockRotationSpeed", StockRotationSpeed);
   }
-  SecondsField(ar, "ReloadTime", ReloadTime);
-  SecondsField(ar, "BurstReloadTime", BurstReloadTime);
+  TimeField(ar, "ReloadTime", ReloadTime);
+  TimeField(ar, "BurstReloadTime", BurstReloadTime);
   ar& make_nvp("BurstShots", BurstShots);
   if (version >= 5) ar& make_nvp("BurstDispersion", BurstDispersion);
-  SecondsField(ar, "DelayTime", DelayTime);
+  TimeField(ar, "DelayTime", DelayTime);
   ar& make_nvp("RecoilSpeed", RecoilSpeed);
   ar& make_nvp("RecoilSpring", RecoilSpring);
   if (version <= 5) DroppedField<std::vector<int>>(ar, "WeaponIndices");
@@ -141,7 +125,7 @@ void ArmamentDesc::serialize(Archive& ar, unsigned version) {
       gun.StockRotationSpeed = turret.StockRotationSpeed;
     }
   }
-  SecondsField(ar, "FiringTimeOut", FiringTimeOut);
+  TimeField(ar, "FiringTimeOut", FiringTimeOut);
   ar& make_nvp("NumberOfTries", NumberOfTries);
   ar& make_nvp("Ammo1", Ammo1);
   ar& make_nvp("Ammo2", Ammo2);
@@ -174,7 +158,7 @@ void ArmamentDesc::BindModel(const std::wstring& modelName) {
       repaired = true;
     }
   }
-  if (repaired) LogDescLine((common::format(L"Incorrect PriorityArray in %s") % modelName).str());
+  if (repaired) debug::LogFormat(common::format(L"Incorrect PriorityArray in %s") % modelName);
 }
 
 DESCS_INSTANTIATE_SERIALIZE(ArmamentDesc)

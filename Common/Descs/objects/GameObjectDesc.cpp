@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "Descs/descs/DescArchive.h"
-#include "Descs/objects/DescRequests.h"
+#include "Descs/descs/DescCache.h"
+#include "Descs/objects/ArchiveFields.h"
 #include "Descs/objects/Conversions.h"
-#include "Descs/objects/DescLog.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/common/Format.h"
 #include "GameComponents/Model/ModelCache.h"
 
@@ -50,42 +51,18 @@ const std::wstring& PickName(const std::vector<std::wstring>& names, unsigned n)
   return names.empty() ? EmptyName : names[n % names.size()];
 }
 
-// Names whose descriptors the after-load checks are requesting right now, outermost first. A name
-// that comes round again is a descriptor that names itself, directly or through others, among its
-// remains: requesting it once more would never end.
-std::vector<std::wstring>& NamesBeingChecked() {
-  static std::vector<std::wstring> names;
-  return names;
-}
-
-class CheckScope {
- public:
-  explicit CheckScope(const std::wstring& name) { NamesBeingChecked().push_back(name); }
-  ~CheckScope() { NamesBeingChecked().pop_back(); }
-  CheckScope(const CheckScope&) = delete;
-  CheckScope& operator=(const CheckScope&) = delete;
-};
-
-bool IsBeingChecked(const std::wstring& name) {
-  const auto& names = NamesBeingChecked();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 // Keeps the names whose descriptors load as game object descriptors.
-void KeepObjectDescs(std::vector<std::wstring>& names, const wchar_t* what) {
+// A descriptor that cannot be had is left out: the object simply does not leave it. That includes a
+// descriptor that names itself among its remains, directly or through others: the cache refuses to
+// read a file while it is reading it, and reports it.
+void KeepObjectDescs(std::vector<std::wstring>& names) {
   std::vector<std::wstring> kept;
   for (const std::wstring& name : names) {
     if (name.empty()) continue;
-    if (IsBeingChecked(name)) {
-      LogDescLine((common::format(L"%s descriptor %s names itself through its remains; link dropped") % what % name).str());
-      continue;
-    }
     try {
-      CheckScope scope(name);
-      const descs::BasicDescPtr desc = RequestDesc(name);
+      const descs::BasicDescPtr desc = descs::DescCache::Instance().GetDesc(name);
       if (dynamic_cast<const GameObjectDesc*>(desc.get()) != nullptr) kept.push_back(name);
     } catch (...) {
-      // A remains descriptor that cannot be had is left out; the object simply does not leave it.
     }
   }
   names.swap(kept);
@@ -132,7 +109,7 @@ models::ModelPtr GameObjectDesc::GetModel() {
 
 int GameObjectDesc::FindAnimation(const models::Model& animated, const std::wstring& animationName) const {
   const int id = animated.GetAnimationId(animationName);
-  if (id == -1) LogDescLine((common::format(L"%s animation is absent in %s") % animationName % ModelFile).str());
+  if (id == -1) debug::LogFormat(common::format(L"%s animation is absent in %s") % animationName % ModelFile);
   return id;
 }
 
@@ -140,18 +117,18 @@ const std::wstring& GameObjectDesc::GetRuinDesc(unsigned n) const { return PickN
 const std::wstring& GameObjectDesc::GetDecalDesc(unsigned n) const { return PickName(DecalDescs, n); }
 const std::wstring& GameObjectDesc::GetEffectDesc(unsigned n) const { return PickName(EffectDescs, n); }
 
-void GameObjectDesc::CheckRuinDescs() { KeepObjectDescs(RuinDescs, L"Ruin"); }
+void GameObjectDesc::CheckRuinDescs() { KeepObjectDescs(RuinDescs); }
 
 void GameObjectDesc::CheckDecalDescs() {
   DecalDescs.erase(std::remove(DecalDescs.begin(), DecalDescs.end(), std::wstring()), DecalDescs.end());
 }
 
-void GameObjectDesc::CheckEffectDescs() { KeepObjectDescs(EffectDescs, L"Effect"); }
+void GameObjectDesc::CheckEffectDescs() { KeepObjectDescs(EffectDescs); }
 
 void GameObjectDesc::CheckLuaScript() {
   if (LuaScriptName.empty()) return;
   try {
-    if (RequestScript(LuaScriptName).empty()) LuaScriptName.clear();
+    if (descs::DescCache::Instance().GetScript(LuaScriptName).empty()) LuaScriptName.clear();
   } catch (...) {
     LuaScriptName.clear();
   }
@@ -181,9 +158,7 @@ void GameObjectDesc::RotationDescriptor::serialize(Archive& ar, unsigned) {
   using boost::serialization::make_nvp;
   ar& make_nvp("Name", Name);
   ar& make_nvp("Locator", Locator);
-  float perSecond = convert::PerTickToPerSecond(Speed);
-  ar& make_nvp("Speed", perSecond);
-  if (Archive::is_loading::value) Speed = convert::PerSecondToPerTick(perSecond);
+  PerSecondField(ar, "Speed", Speed);
 }
 
 template <class Archive>
@@ -291,7 +266,7 @@ void GameObjectDesc::Load(Archive& ar, unsigned version) {
   } else if (version >= 14) {
     float seconds = 0.0f;
     ar >> make_nvp("UnloadDelay", seconds);
-    UnloadDelay = convert::SecondsToTicks(seconds);
+    UnloadDelay = convert::SecondsToTicks(seconds, "UnloadDelay");
   }
   AfterLoad();
 }

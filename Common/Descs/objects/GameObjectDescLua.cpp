@@ -77,7 +77,7 @@ void GameObjectDesc::ReadLuaFields(lua_State* L) {
   GetInt(L, 1, "IconIndex", IconIndex);
   GetInt(L, 1, "StrategicIconIndex", StrategicIconIndex);
   float unloadDelay = 0.0f;
-  if (GetFloat(L, 1, "UnloadDelay", unloadDelay)) UnloadDelay = convert::SecondsToTicks(unloadDelay);
+  if (GetFloat(L, 1, "UnloadDelay", unloadDelay)) UnloadDelay = convert::SecondsToTicks(unloadDelay, "UnloadDelay");
 }
 
 }  // namespace objects

@@ -1,13 +1,12 @@
 #include "Descs/objects/LuaFields.h"
 
 #include "Foundation/common/TextConversion.h"
+#include "Scripts/LuaState.h"
 
 namespace objects {
 namespace luafields {
 
-// The script host does not hand out its state yet; until it does, the base view pushes no table and
-// nothing reaches here.
-lua_State* RawState(scripts::LuaState&) { return nullptr; }
+lua_State* RawState(scripts::LuaState& state) { return state.GetState(); }
 
 void PushWide(lua_State* L, const std::wstring& text) {
   const std::string narrow = common::WideToNarrow(text);

@@ -4,9 +4,9 @@
 #include "Descs/descs/DescRegistry.h"
 #include "Descs/objects/ArchiveFields.h"
 #include "Descs/objects/Conversions.h"
-#include "Descs/objects/DescLog.h"
 #include "Descs/objects/LuaFields.h"
 #include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 
 namespace objects {
 namespace {
@@ -75,8 +75,8 @@ void SoldierDesc::MineDisarmChance::serialize(Archive& ar, unsigned) {
 template <class Archive>
 void SoldierDesc::SapperDescription::serialize(Archive& ar, unsigned version) {
   using boost::serialization::make_nvp;
-  ConvertedField(ar, "MineScanTime", MineScanTime, convert::TicksToSeconds, convert::SecondsToTicks);
-  ConvertedField(ar, "SetMineTime", SetMineTime, convert::TicksToSeconds, convert::SecondsToTicks);
+  TimeField(ar, "MineScanTime", MineScanTime);
+  TimeField(ar, "SetMineTime", SetMineTime);
   ar& make_nvp("MineScanRadius", MineScanRadius);
   ar& make_nvp("MineAmmoIndex", MineAmmoIndex);
   ar& make_nvp("MineAmmoAmount", MineAmmoAmount);
@@ -146,9 +146,9 @@ void SoldierDesc::BindModel(const models::ModelPtr& boundModel) {
     }
     Animations.IdleCount[stance] = count;
     if (foundAfterGap)
-      LogDescLine((common::format(L"Incorrect %s_idle animations in %s") % IdleSetNames[stance] % ModelFile).str());
+      debug::LogFormat(common::format(L"Incorrect %s_idle animations in %s") % IdleSetNames[stance] % ModelFile);
     if (count == 0)
-      LogDescLine((common::format(L"%s_idle animation is absent in %s") % IdleSetNames[stance] % ModelFile).str());
+      debug::LogFormat(common::format(L"%s_idle animation is absent in %s") % IdleSetNames[stance] % ModelFile);
   }
 }
 

@@ -15,16 +15,6 @@ T (&AsArray(std::array<T, N>& values))[N] {
   return *reinterpret_cast<T(*)[N]>(values.data());
 }
 
-template <class Archive>
-void PerSecondField(Archive& ar, const char* name, float& perTick) {
-  ConvertedField(ar, name, perTick, convert::PerTickToPerSecond, convert::PerSecondToPerTick);
-}
-
-template <class Archive>
-void DegreesField(Archive& ar, const char* name, float& radians) {
-  ConvertedField(ar, name, radians, convert::RadiansToDegrees, convert::DegreesToRadians);
-}
-
 float SectorToCosine(float degrees) { return std::cos(convert::DegreesToRadians(degrees)); }
 float CosineToSector(float cosine) { return convert::RadiansToDegrees(std::acos(std::clamp(cosine, -1.0f, 1.0f))); }
 
@@ -198,7 +188,7 @@ void UnitDesc::serialize(Archive& ar, unsigned version) {
     PassengersLocators.assign(std::max(Passengers, 0), -1);
   }
   if (version >= 3 && version <= 21) {
-    ConvertedField(ar, "UnloadDelay", UnloadDelay, convert::TicksToSeconds, convert::SecondsToTicks);
+    TimeField(ar, "UnloadDelay", UnloadDelay);
   }
   if (version >= 4) ar& make_nvp("ConnectorLocator", ConnectorLocator);
   if (version >= 7) {
@@ -212,5 +202,6 @@ void UnitDesc::serialize(Archive& ar, unsigned version) {
 }
 
 DESCS_INSTANTIATE_SERIALIZE(UnitDesc)
+DESCS_INSTANTIATE_SERIALIZE(UnitDesc::ExhaustDescriptor)  // airplanes hold one of their own
 
 }  // namespace objects

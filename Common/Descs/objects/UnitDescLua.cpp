@@ -45,7 +45,7 @@ void GetPerSecond(lua_State* L, int table, const char* key, float& perTick) {
 
 void GetSeconds(lua_State* L, int table, const char* key, int& ticks) {
   float value = 0.0f;
-  if (GetFloat(L, table, key, value)) ticks = convert::SecondsToTicks(value);
+  if (GetFloat(L, table, key, value)) ticks = convert::SecondsToTicks(value, key);
 }
 
 void GetDegrees(lua_State* L, int table, const char* key, float& radians) {
