@@ -11,7 +11,8 @@ const std::wstring& AirfieldDesc::GetClassName() const {
 }
 
 template <class Archive>
-void AirfieldDesc::serialize(Archive& ar, unsigned) {
+void AirfieldDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<AirfieldDesc>(ar, version, "AirfieldDesc");
   ar& boost::serialization::make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
 }
 

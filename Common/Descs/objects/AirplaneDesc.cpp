@@ -15,6 +15,7 @@ const std::wstring& AirplaneDesc::GetClassName() const {
 
 template <class Archive>
 void AirplaneDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<AirplaneDesc>(ar, version, "AirplaneDesc");
   using boost::serialization::make_nvp;
   ar& make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
   if (version >= 1) ar& make_nvp("ExplosionDescName", ExplosionDescName);

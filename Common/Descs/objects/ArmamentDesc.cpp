@@ -36,6 +36,7 @@ struct PriorityDescriptor {
 
 template <class Archive>
 void ArmamentDesc::TurretDescriptor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<ArmamentDesc::TurretDescriptor>(ar, version, "TurretDescriptor");
   using boost::serialization::make_nvp;
   ar& make_nvp("Name", Name);
   ar& make_nvp("BaseLocator", BaseLocator);
@@ -54,6 +55,7 @@ void ArmamentDesc::TurretDescriptor::serialize(Archive& ar, unsigned version) {
 
 template <class Archive>
 void ArmamentDesc::GunDescriptor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<ArmamentDesc::GunDescriptor>(ar, version, "GunDescriptor");
   using boost::serialization::make_nvp;
   ar& make_nvp("Name", Name);
   if (version == 6) DroppedField<int>(ar, "Type");
@@ -109,6 +111,7 @@ void ArmamentDesc::GunDescriptor::serialize(Archive& ar, unsigned version) {
 
 template <class Archive>
 void ArmamentDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<ArmamentDesc>(ar, version, "ArmamentDesc");
   using boost::serialization::make_nvp;
   if (version <= 5) DroppedField<std::vector<WeaponDescriptor>>(ar, "Weapons");
   ar& make_nvp("TurretDescs", TurretDescs);

@@ -35,6 +35,7 @@ void CannonDesc::BindModel(const models::ModelPtr& boundModel) {
 
 template <class Archive>
 void CannonDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<CannonDesc>(ar, version, "CannonDesc");
   using boost::serialization::make_nvp;
   ar& make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
   if (version == 0) DroppedField<std::vector<GunManDescriptor>>(ar, "GunCrew");

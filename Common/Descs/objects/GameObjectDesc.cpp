@@ -9,37 +9,8 @@
 #include "Descs/objects/Conversions.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Format.h"
+#include "Foundation/geometry/GeometryArchive.h"
 #include "GameComponents/Model/ModelCache.h"
-
-namespace objects {
-namespace {
-
-// The box of old files without a model, read only to take its size.
-struct OldVector {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  template <class Archive>
-  void serialize(Archive& ar, unsigned) {
-    ar& boost::serialization::make_nvp("X", x);
-    ar& boost::serialization::make_nvp("Y", y);
-    ar& boost::serialization::make_nvp("Z", z);
-  }
-};
-
-struct OldBox {
-  OldVector Origin, Size;
-  template <class Archive>
-  void serialize(Archive& ar, unsigned) {
-    ar& boost::serialization::make_nvp("Origin", Origin);
-    ar& boost::serialization::make_nvp("Size", Size);
-  }
-};
-
-}  // namespace
-}  // namespace objects
-
-// Written as plain members, without class information.
-BOOST_CLASS_IMPLEMENTATION(objects::OldVector, boost::serialization::object_serializable)
-BOOST_CLASS_IMPLEMENTATION(objects::OldBox, boost::serialization::object_serializable)
 
 namespace objects {
 
@@ -101,8 +72,10 @@ void GameObjectDesc::BindModel(const models::ModelPtr& boundModel) {
 
 models::ModelPtr GameObjectDesc::GetModel() {
   if (!model && !ModelFile.empty()) {
-    model = models::ModelCache::Instance().GetModel(ModelFile);
-    if (model) BindModel(model);
+    // Bound before it is kept: a model the descriptor cannot bind is not taken as bound.
+    const models::ModelPtr loaded = models::ModelCache::Instance().GetModel(ModelFile);
+    if (loaded) BindModel(loaded);
+    model = loaded;
   }
   return model;
 }
@@ -135,6 +108,8 @@ void GameObjectDesc::CheckLuaScript() {
 }
 
 void GameObjectDesc::AfterLoad() {
+  const float half = std::fabs(BoundingRadius);
+  DefaultBox = math::box(math::vec3(0.0f, 0.0f, 0.0f), math::vec3(half, half, half));
   model.reset();
   if (ModelFile.empty()) {
     PivotCount = 0;
@@ -203,6 +178,7 @@ void GameObjectDesc::Save(Archive& ar) const {
 
 template <class Archive>
 void GameObjectDesc::Load(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<GameObjectDesc>(ar, version, "GameObjectDesc");
   using boost::serialization::make_nvp;
   ar >> make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this));
   ar >> make_nvp("ModelFile", ModelFile);
@@ -225,9 +201,9 @@ void GameObjectDesc::Load(Archive& ar, unsigned version) {
   if (version >= 10) ar >> make_nvp("BoundingRadius", BoundingRadius);
 
   if (ModelFile.empty() && version < 8) {
-    OldBox box;
+    math::box box;
     ar >> make_nvp("Box", box);
-    BoundingRadius = std::sqrt(box.Size.x * box.Size.x + box.Size.y * box.Size.y + box.Size.z * box.Size.z);
+    BoundingRadius = box.half.Length();
   } else {
     ar >> make_nvp("StoppedAnimationIndex", StoppedAnimationIndex);
     if (version < 11) {

@@ -9,6 +9,7 @@
 #include <boost/serialization/version.hpp>
 
 #include "Descs/descs/BasicDesc.h"
+#include "Foundation/geometry/Box.h"
 #include "GameComponents/Model/Model.h"
 
 struct lua_State;
@@ -76,6 +77,7 @@ class GameObjectDesc : public descs::BasicDesc {
   std::wstring ModelFile;
   models::ModelPtr model;
   float BoundingRadius = 1.0f;
+  math::box DefaultBox{math::vec3(0.0f, 1.0f, 0.0f), math::vec3(0.5f, 0.5f, 0.5f)};  // when there is no model
   std::wstring Name;
   int Tag = 0;
   int TargetType = 0;

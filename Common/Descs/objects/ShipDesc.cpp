@@ -19,6 +19,7 @@ void ShipDesc::ShipTurretDescriptor::serialize(Archive& ar, unsigned) {
 
 template <class Archive>
 void ShipDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<ShipDesc>(ar, version, "ShipDesc");
   using boost::serialization::make_nvp;
   ar& make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
   if (version >= 1) ar& make_nvp("ShipTurrets", ShipTurrets);

@@ -47,6 +47,7 @@ SoldierDesc::AnimationDescription::AnimationDescription() {
 
 template <class Archive>
 void SoldierDesc::AnimationDescription::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<SoldierDesc::AnimationDescription>(ar, version, "AnimationDescription");
   if (version >= 2) return;
   for (const char* name : {"MoveAnimation", "MoveToIdleAnimation", "AimAnimation", "FireAnimation", "DeathAnimation"})
     DroppedField<NameList>(ar, name);
@@ -60,6 +61,7 @@ void SoldierDesc::AnimationDescription::serialize(Archive& ar, unsigned version)
 
 template <class Archive>
 void SoldierDesc::MineAnimationDescription::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<SoldierDesc::MineAnimationDescription>(ar, version, "MineAnimationDescription");
   if (version == 0) {
     DroppedField<NameList>(ar, "SittingMineAnimation");
     DroppedField<NameList>(ar, "LyingMineAnimation");
@@ -74,6 +76,7 @@ void SoldierDesc::MineDisarmChance::serialize(Archive& ar, unsigned) {
 
 template <class Archive>
 void SoldierDesc::SapperDescription::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<SoldierDesc::SapperDescription>(ar, version, "SapperDescription");
   using boost::serialization::make_nvp;
   TimeField(ar, "MineScanTime", MineScanTime);
   TimeField(ar, "SetMineTime", SetMineTime);
@@ -87,6 +90,7 @@ void SoldierDesc::SapperDescription::serialize(Archive& ar, unsigned version) {
 
 template <class Archive>
 void SoldierDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<SoldierDesc>(ar, version, "SoldierDesc");
   using boost::serialization::make_nvp;
   ar& make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
   ar& make_nvp("Animations", Animations);

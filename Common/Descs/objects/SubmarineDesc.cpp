@@ -11,7 +11,8 @@ const std::wstring& SubmarineDesc::GetClassName() const {
 }
 
 template <class Archive>
-void SubmarineDesc::serialize(Archive& ar, unsigned) {
+void SubmarineDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<SubmarineDesc>(ar, version, "SubmarineDesc");
   using boost::serialization::make_nvp;
   ar& make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
   ar& make_nvp("HeightSpeed", HeightSpeed);

@@ -11,7 +11,8 @@ const std::wstring& TankDesc::GetClassName() const {
 }
 
 template <class Archive>
-void TankDesc::serialize(Archive& ar, unsigned) {
+void TankDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<TankDesc>(ar, version, "TankDesc");
   ar& boost::serialization::make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
 }
 

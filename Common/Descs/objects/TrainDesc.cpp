@@ -12,6 +12,7 @@ const std::wstring& TrainDesc::GetClassName() const {
 
 template <class Archive>
 void TrainDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<TrainDesc>(ar, version, "TrainDesc");
   using boost::serialization::make_nvp;
   ar& make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
   if (version >= 1) {

@@ -43,6 +43,7 @@ void UnitDesc::Armor::serialize(Archive& ar, unsigned) {
 
 template <class Archive>
 void UnitDesc::TerrainDescriptor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<UnitDesc::TerrainDescriptor>(ar, version, "TerrainDescriptor");
   PerSecondField(ar, "MaxSpeed", MaxSpeed);
   PerSecondField(ar, "MaxAcceleration", MaxAcceleration);
   PerSecondField(ar, "MaxSideSpeed", MaxSideSpeed);
@@ -55,6 +56,7 @@ void UnitDesc::TerrainDescriptor::serialize(Archive& ar, unsigned version) {
 
 template <class Archive>
 void UnitDesc::AcknowledgeSound::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<struct UnitDesc::AcknowledgeSound>(ar, version, "AcknowledgeSound");
   using boost::serialization::make_nvp;
   ar& make_nvp("UnitSelected", UnitSelected);
   ar& make_nvp("CommandAccepted", CommandAccepted);
@@ -80,6 +82,7 @@ void UnitDesc::AcknowledgeSound::serialize(Archive& ar, unsigned version) {
 
 template <class Archive>
 void UnitDesc::UnitSound::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<struct UnitDesc::UnitSound>(ar, version, "UnitSound");
   using boost::serialization::make_nvp;
   // The record once held a sound per event; only the moving sound is left. The others are written
   // empty so that the layout stays that of the files.
@@ -118,6 +121,7 @@ void UnitDesc::TracerSpawnDescriptor::serialize(Archive& ar, unsigned) {
 
 template <class Archive>
 void UnitDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<UnitDesc>(ar, version, "UnitDesc");
   using boost::serialization::make_nvp;
   ar& make_nvp("GameObjectDesc", boost::serialization::base_object<GameObjectDesc>(*this));
   if (version >= 25) ar& make_nvp("UnitType", UnitType);

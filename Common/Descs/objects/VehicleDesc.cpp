@@ -11,7 +11,8 @@ const std::wstring& VehicleDesc::GetClassName() const {
 }
 
 template <class Archive>
-void VehicleDesc::serialize(Archive& ar, unsigned) {
+void VehicleDesc::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<VehicleDesc>(ar, version, "VehicleDesc");
   ar& boost::serialization::make_nvp("BaseType", boost::serialization::base_object<UnitDesc>(*this));
 }
 
