@@ -39,6 +39,8 @@ BasicDescPtr GuardedRead(const std::wstring& fileName, Read&& read) {
   } catch (const common::io_error&) {
     throw;
   } catch (const common::exception& e) {
+    // Errors of the fields themselves (a time that gives no tick count) know no file.
+    if (e.message().find(fileName) != std::wstring::npos) throw;
     throw common::failure(COMMON_HERE, L"Damaged descriptor file %s: %s") % fileName % e.message();
   } catch (const boost::archive::archive_exception& e) {
     throw common::failure(COMMON_HERE, L"Damaged descriptor file %s: %s (%s)") % fileName % Reason(e) % e.what();

@@ -1,0 +1,191 @@
+#include "Descs/objects/LuaFields.h"
+
+#include "Foundation/common/TextConversion.h"
+#include "Scripts/LuaState.h"
+
+namespace objects {
+namespace luafields {
+
+lua_State* RawState(scripts::LuaState& state) { return state.GetState(); }
+
+void PushWide(lua_State* L, const std::wstring& text) {
+  const std::string narrow = common::WideToNarrow(text);
+  lua_pushlstring(L, narrow.data(), narrow.size());
+}
+
+std::wstring ToWide(lua_State* L, int index) {
+  std::size_t length = 0;
+  const char* bytes = lua_tolstring(L, index, &length);
+  return bytes != nullptr ? common::MultiByteTextToWString(bytes, length) : std::wstring();
+}
+
+void SetInt(lua_State* L, const char* key, int value) {
+  lua_pushinteger(L, value);
+  lua_setfield(L, -2, key);
+}
+
+void SetNumber(lua_State* L, const char* key, double value) {
+  lua_pushnumber(L, value);
+  lua_setfield(L, -2, key);
+}
+
+void SetBool(lua_State* L, const char* key, bool value) {
+  lua_pushboolean(L, value ? 1 : 0);
+  lua_setfield(L, -2, key);
+}
+
+void SetString(lua_State* L, const char* key, const std::wstring& value) {
+  PushWide(L, value);
+  lua_setfield(L, -2, key);
+}
+
+void PushStringArray(lua_State* L, const std::vector<std::wstring>& values) {
+  lua_createtable(L, static_cast<int>(values.size()), 0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    PushWide(L, values[i]);
+    lua_rawseti(L, -2, static_cast<int>(i));
+  }
+}
+
+void PushIntArray(lua_State* L, const std::vector<int>& values) {
+  lua_createtable(L, static_cast<int>(values.size()), 0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    lua_pushinteger(L, values[i]);
+    lua_rawseti(L, -2, static_cast<int>(i));
+  }
+}
+
+void PushFloatArray(lua_State* L, const std::vector<float>& values) {
+  lua_createtable(L, static_cast<int>(values.size()), 0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    lua_pushnumber(L, values[i]);
+    lua_rawseti(L, -2, static_cast<int>(i));
+  }
+}
+
+void SetStringArray(lua_State* L, const char* key, const std::vector<std::wstring>& values) {
+  PushStringArray(L, values);
+  lua_setfield(L, -2, key);
+}
+
+void SetIntArray(lua_State* L, const char* key, const std::vector<int>& values) {
+  PushIntArray(L, values);
+  lua_setfield(L, -2, key);
+}
+
+void SetFloatArray(lua_State* L, const char* key, const std::vector<float>& values) {
+  PushFloatArray(L, values);
+  lua_setfield(L, -2, key);
+}
+
+namespace {
+
+int Absolute(lua_State* L, int index) { return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1; }
+
+// Pushes field `key` of the table at `table` and leaves it there only when it has type `type`.
+bool GetTyped(lua_State* L, int table, const char* key, int type) {
+  if (!lua_istable(L, table)) return false;
+  lua_getfield(L, table, key);
+  if (lua_type(L, -1) == type) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+}  // namespace
+
+bool GetInt(lua_State* L, int table, const char* key, int& value) {
+  if (!GetTyped(L, table, key, LUA_TNUMBER)) return false;
+  value = static_cast<int>(lua_tointeger(L, -1));
+  lua_pop(L, 1);
+  return true;
+}
+
+bool GetFloat(lua_State* L, int table, const char* key, float& value) {
+  if (!GetTyped(L, table, key, LUA_TNUMBER)) return false;
+  value = static_cast<float>(lua_tonumber(L, -1));
+  lua_pop(L, 1);
+  return true;
+}
+
+bool GetBool(lua_State* L, int table, const char* key, bool& value) {
+  if (!GetTyped(L, table, key, LUA_TBOOLEAN)) return false;
+  value = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return true;
+}
+
+bool GetString(lua_State* L, int table, const char* key, std::wstring& value) {
+  if (!GetTyped(L, table, key, LUA_TSTRING)) return false;
+  value = ToWide(L, -1);
+  lua_pop(L, 1);
+  return true;
+}
+
+void ReadStringArray(lua_State* L, int table, std::vector<std::wstring>& values) {
+  table = Absolute(L, table);
+  values.clear();
+  for (int i = 0;; ++i) {
+    lua_rawgeti(L, table, i);
+    const bool isString = lua_type(L, -1) == LUA_TSTRING;
+    if (isString) values.push_back(ToWide(L, -1));
+    lua_pop(L, 1);
+    if (!isString) break;
+  }
+}
+
+void ReadIntArray(lua_State* L, int table, std::vector<int>& values) {
+  table = Absolute(L, table);
+  values.clear();
+  for (int i = 0;; ++i) {
+    lua_rawgeti(L, table, i);
+    const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
+    if (isNumber) values.push_back(static_cast<int>(lua_tointeger(L, -1)));
+    lua_pop(L, 1);
+    if (!isNumber) break;
+  }
+}
+
+void ReadFloatArray(lua_State* L, int table, std::vector<float>& values) {
+  table = Absolute(L, table);
+  values.clear();
+  for (int i = 0;; ++i) {
+    lua_rawgeti(L, table, i);
+    const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
+    if (isNumber) values.push_back(static_cast<float>(lua_tonumber(L, -1)));
+    lua_pop(L, 1);
+    if (!isNumber) break;
+  }
+}
+
+bool GetStringArray(lua_State* L, int table, const char* key, std::vector<std::wstring>& values) {
+  if (!GetTyped(L, table, key, LUA_TTABLE)) return false;
+  ReadStringArray(L, -1, values);
+  lua_pop(L, 1);
+  return true;
+}
+
+bool GetIntArray(lua_State* L, int table, const char* key, std::vector<int>& values) {
+  if (!GetTyped(L, table, key, LUA_TTABLE)) return false;
+  ReadIntArray(L, -1, values);
+  lua_pop(L, 1);
+  return true;
+}
+
+bool GetFloatArray(lua_State* L, int table, const char* key, std::vector<float>& values) {
+  if (!GetTyped(L, table, key, LUA_TTABLE)) return false;
+  ReadFloatArray(L, -1, values);
+  lua_pop(L, 1);
+  return true;
+}
+
+bool PushSubTable(lua_State* L, int table, const char* key) {
+  if (!lua_istable(L, table)) {
+    lua_pushnil(L);
+    return false;
+  }
+  lua_getfield(L, table, key);
+  return lua_istable(L, -1);
+}
+
+}  // namespace luafields
+}  // namespace objects
