@@ -2,13 +2,14 @@
 
 #include "Descs/descs/BasicDescDescriptor.h"
 #include "Descs/descs/DescArchive.h"
+#include "Descs/descs/DescReadScope.h"
 #include "Scripts/LuaValueSerialization.h"
 
 namespace descs {
 
-BasicDesc::BasicDesc() = default;
+BasicDesc::BasicDesc() { DescReadScope::Created(this); }
 
-BasicDesc::~BasicDesc() = default;
+BasicDesc::~BasicDesc() { DescReadScope::Destroyed(this); }
 
 common::FieldDescriptor* BasicDesc::CreateFieldDescriptor() { return new BasicDescDescriptor(*this); }
 

@@ -3,6 +3,7 @@
 #include <streambuf>
 
 #include "Descs/descs/DescArchive.h"
+#include "Descs/descs/DescReadScope.h"
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
@@ -35,7 +36,10 @@ const wchar_t* Reason(const boost::archive::archive_exception& e) {
 template <class Read>
 BasicDescPtr GuardedRead(const std::wstring& fileName, Read&& read) {
   try {
-    return read();
+    DescReadScope scope;
+    BasicDescPtr desc = read();
+    scope.Keep();
+    return desc;
   } catch (const common::io_error&) {
     throw;
   } catch (const common::exception& e) {
