@@ -57,6 +57,8 @@ class PolyContext {
     // inside this context: no ".." component, no symbolic link out of the folder the context was
     // made on, and no whole-machine context unless the rules allow it. Never raises.
     virtual bool IsInside(const PolyPath& path, const Confinement& rules);
+    // OpenContext for a confined caller, after IsInside said yes: it makes folders, never mounts.
+    virtual boost::intrusive_ptr<Impl> OpenContextInside(const PolyPath& path, bool create, const Confinement& rules);
     // Enumerate that leaves out entries a confined caller may not reach and never descends into them.
     virtual void EnumerateInside(EnumCallback callback, bool recursive, const std::wstring& prefix,
                                  const Confinement& rules);
@@ -79,10 +81,15 @@ class PolyContext {
       impl_->Next();
       return *this;
     }
-    bool operator==(const iterator& other) const { return impl_->Equals(*other.impl_); }
+    // A default-made iterator is at its end.
+    bool operator==(const iterator& other) const {
+      if (!impl_ || !other.impl_) return AtEnd() && other.AtEnd();
+      return impl_->Equals(*other.impl_);
+    }
     bool operator!=(const iterator& other) const { return !(*this == other); }
 
    private:
+    bool AtEnd() const { return !impl_ || impl_->Current() == nullptr; }
     boost::intrusive_ptr<PolyIteratorImpl<EnumValue>> impl_;
   };
 
