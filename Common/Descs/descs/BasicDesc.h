@@ -1,6 +1,5 @@
 #pragma once
 // Root of every descriptor class: the shared, reference-counted type data of one kind of object.
-#include <memory>
 #include <string>
 
 #include <boost/intrusive_ptr.hpp>
@@ -9,14 +8,14 @@
 #include <boost/serialization/version.hpp>
 
 #include "Foundation/common/Counted.h"
+#include "Scripts/LuaValue.h"
 
 namespace common {
 class FieldDescriptor;
 }
 namespace scripts {
 class LuaState;
-class LuaValue;
-}  // namespace scripts
+}
 
 namespace descs {
 
@@ -43,20 +42,35 @@ class BasicDesc : public common::basic_counted, private boost::noncopyable {
   // calls its base first; a missing field or one of the wrong type leaves its member unchanged.
   virtual void FromLua(scripts::LuaState& state);
 
-  // Free script data that travels with the descriptor (nil at construction).
-  scripts::LuaValue& LuaData() { return *luaData_; }
-  const scripts::LuaValue& LuaData() const { return *luaData_; }
-
   // Instantiated for the wide XML and the binary archives. Derived classes write this part as one
   // entry: make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this)).
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
- private:
-  std::unique_ptr<scripts::LuaValue> luaData_;
+  // Free script data that travels with the descriptor: its file, and its table's field "LuaData".
+  scripts::LuaValue LuaData;
 };
 
 using BasicDescPtr = boost::intrusive_ptr<BasicDesc>;
+
+// Holder of a version-0 script value, read from descriptor files of class version 0 only.
+struct LuaDataContainer {
+  scripts::LuaDataV0 Data;
+
+  template <class Archive>
+  void serialize(Archive& ar, unsigned version);
+};
+
+// Makes the metatable shared by every descriptor table of the state (created once per state, kept in
+// the registry under "BasicDesc") the metatable of the table on the stack top.
+void PushDescMetatable(scripts::LuaState& state);
+
+// Script functions "BasicDesc:Release" and "BasicDesc:Save", called as methods of a descriptor table.
+// Release drops the cache's reference to the descriptor and empties the table; Save takes the table's
+// values into the descriptor and writes it to a file of the descriptor folder (XML, or binary when
+// the third argument is true).
+int LuaRelease(scripts::LuaState& state);
+int LuaSave(scripts::LuaState& state);
 
 }  // namespace descs
 

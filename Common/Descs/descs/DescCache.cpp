@@ -1,14 +1,12 @@
 #include "Descs/descs/DescCache.h"
 
-#include <istream>
-#include <ostream>
-#include <sstream>
+#include <streambuf>
 
 #include "Descs/descs/DescArchive.h"
+#include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Singleton.h"
-#include "Foundation/common/TextConversion.h"
 
 namespace descs {
 
@@ -38,6 +36,8 @@ template <class Read>
 BasicDescPtr GuardedRead(const std::wstring& fileName, Read&& read) {
   try {
     return read();
+  } catch (const common::io_error&) {
+    throw;
   } catch (const common::exception& e) {
     // Errors of the fields themselves (a time that gives no tick count) know no file.
     if (e.message().find(fileName) != std::wstring::npos) throw;
@@ -49,89 +49,75 @@ BasicDescPtr GuardedRead(const std::wstring& fileName, Read&& read) {
   }
 }
 
-template <class Archive>
-BasicDescPtr ReadDescEntry(Archive& ar, const std::wstring& fileName) {
+template <class File>
+BasicDescPtr ReadDescEntry(File& file) {
+  // The archive reader checks the names of nested entries only.
+  file.ExpectItem("Desc");
   BasicDesc* desc = nullptr;
-  ar >> boost::serialization::make_nvp("Desc", desc);
-  if (!desc) throw common::failure(COMMON_HERE, L"Descriptor file %s holds no descriptor") % fileName;
-  return BasicDescPtr(desc);
+  file.archive >> boost::serialization::make_nvp("Desc", desc);
+  BasicDescPtr held(desc);
+  if (!held) throw common::failure(L"the entry \"Desc\" holds no descriptor");
+  // Trailing data mean the file is not what its writer wrote.
+  file.Close();
+  return held;
 }
 
-template <class Archive>
-void WriteDescEntry(Archive& ar, const BasicDesc& desc) {
+template <class File>
+void WriteDescEntry(File& file, const BasicDesc& desc) {
   // The archive takes a pointer to the base so that it records the concrete class.
   auto* pointer = const_cast<BasicDesc*>(&desc);
-  ar << boost::serialization::make_nvp("Desc", pointer);
-}
-
-}  // namespace
-
-BasicDescPtr ReadDescXml(std::wistream& stream, const std::wstring& fileName) {
-  return GuardedRead(fileName, [&] {
-    boost::archive::xml_wiarchive ar(stream);
-    return ReadDescEntry(ar, fileName);
-  });
-}
-
-BasicDescPtr ReadDescBinary(std::istream& stream, const std::wstring& fileName) {
-  return GuardedRead(fileName, [&] {
-    boost::archive::binary_iarchive ar(stream);
-    return ReadDescEntry(ar, fileName);
-  });
-}
-
-void WriteDescXml(std::wostream& stream, const BasicDesc& desc) {
-  boost::archive::xml_woarchive ar(stream);
-  WriteDescEntry(ar, desc);
-}
-
-void WriteDescBinary(std::ostream& stream, const BasicDesc& desc) {
-  boost::archive::binary_oarchive ar(stream);
-  WriteDescEntry(ar, desc);
-}
-
-namespace {
-
-constexpr unsigned Utf8 = 65001;
-
-std::string ReadAll(const std::wstring& name, const poly::PolyContext& folder) {
-  const poly::PolyBuf buffer = folder.LoadFile(name);
-  return std::string(buffer.Data(), static_cast<std::size_t>(buffer.Size()));
-}
-
-void WriteAll(const std::string& bytes, const std::wstring& name, const poly::PolyContext& folder) {
-  poly::PolyStream stream = folder.OpenStream(name, poly::PolyStreamDefs::Write);
-  if (stream.Write(bytes.data(), static_cast<int>(bytes.size())) != static_cast<int>(bytes.size()))
-    throw common::read_write_error(name);
+  file.archive << boost::serialization::make_nvp("Desc", pointer);
+  file.Close();
 }
 
 }  // namespace
 
 BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder) {
-  const std::string bytes = ReadAll(name, folder);
   return GuardedRead(name, [&] {
-    std::wstring text;
-    common::MultiByteToWide(bytes.data(), bytes.size(), text, Utf8);
-    std::wistringstream stream(text);
-    return ReadDescXml(stream, name);
+    common::XmlIArchiveFile file(name, folder);
+    return ReadDescEntry(file);
   });
 }
 
 BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& folder) {
-  std::istringstream stream(ReadAll(name, folder));
-  return ReadDescBinary(stream, name);
+  return GuardedRead(name, [&] {
+    common::BinaryIArchiveFile file(name, folder);
+    return ReadDescEntry(file);
+  });
 }
 
 void SaveDescXml(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder) {
-  std::wostringstream stream;
-  WriteDescXml(stream, desc);
-  WriteAll(common::WideToNarrow(stream.str(), Utf8), name, folder);
+  common::XmlOArchiveFile file(name, folder);
+  WriteDescEntry(file, desc);
 }
 
 void SaveDescBinary(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder) {
-  std::ostringstream stream;
-  WriteDescBinary(stream, desc);
-  WriteAll(stream.str(), name, folder);
+  common::BinaryOArchiveFile file(name, folder);
+  WriteDescEntry(file, desc);
+}
+
+BasicDescPtr ReadDescXml(std::streambuf& bytes, const std::wstring& name) {
+  return GuardedRead(name, [&] {
+    common::XmlIArchiveFile file(bytes, name);
+    return ReadDescEntry(file);
+  });
+}
+
+BasicDescPtr ReadDescBinary(std::streambuf& bytes, const std::wstring& name) {
+  return GuardedRead(name, [&] {
+    common::BinaryIArchiveFile file(bytes, name);
+    return ReadDescEntry(file);
+  });
+}
+
+void WriteDescXml(std::streambuf& bytes, const BasicDesc& desc) {
+  common::XmlOArchiveFile file(bytes, desc.GetClassName());
+  WriteDescEntry(file, desc);
+}
+
+void WriteDescBinary(std::streambuf& bytes, const BasicDesc& desc) {
+  common::BinaryOArchiveFile file(bytes, desc.GetClassName());
+  WriteDescEntry(file, desc);
 }
 
 DescCache& DescCache::Instance() { return common::Singleton<DescCache>::Instance(); }
@@ -198,7 +184,7 @@ BasicDescPtr DescCache::LoadDesc(const std::wstring& name) {
 }
 
 std::wstring DescCache::LoadScript(const std::wstring& name) {
-  return scriptsFolder_.OpenStream(name, poly::PolyStreamDefs::Read).ReadText(Utf8);
+  return scriptsFolder_.OpenStream(name, poly::PolyStreamDefs::Read).ReadText(65001);
 }
 
 void DescCache::RegisterClass(const std::wstring& className, DescFactory factory) {

@@ -75,18 +75,19 @@ BasicDescPtr FindDesc(const std::wstring& name);
 void RegisterDescFactories(DescCache& cache);
 
 // A descriptor file: a Boost archive whose one top-level entry "Desc" is a pointer to the descriptor
-// base, so the archive names the concrete class by its export key. Damaged input (a foreign header,
-// an unknown class, a version newer than this program, truncated data, a null descriptor) raises a
-// common::failure naming the file.
-BasicDescPtr ReadDescXml(std::wistream& stream, const std::wstring& fileName);
-BasicDescPtr ReadDescBinary(std::istream& stream, const std::wstring& fileName);
-void WriteDescXml(std::wostream& stream, const BasicDesc& desc);
-void WriteDescBinary(std::ostream& stream, const BasicDesc& desc);
-
-// The same on files of a folder (XML as UTF-8 text). Opening errors are the file system's.
+// base, so the archive names the concrete class by its export key. XML files are UTF-8 text.
+// Damaged input (a foreign header, an unknown class, a version newer than this program, truncated or
+// trailing data, a null descriptor) raises a common::failure naming the file; a file that does not
+// open raises the file system's error.
 BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder);
 BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& folder);
 void SaveDescXml(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder);
 void SaveDescBinary(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder);
+
+// The same on bytes in memory; name only names them in errors.
+BasicDescPtr ReadDescXml(std::streambuf& bytes, const std::wstring& name);
+BasicDescPtr ReadDescBinary(std::streambuf& bytes, const std::wstring& name);
+void WriteDescXml(std::streambuf& bytes, const BasicDesc& desc);
+void WriteDescBinary(std::streambuf& bytes, const BasicDesc& desc);
 
 }  // namespace descs

@@ -4,6 +4,7 @@
 
 #include "Descs/descs/BasicDescDescriptor.h"
 #include "Descs/descs/DescArchive.h"
+#include "Descs/descs/DescLua.h"
 #include "Descs/descs/DescRegistry.h"
 #include "Descs/descs/Units.h"
 
@@ -85,12 +86,46 @@ common::FieldDescriptor* WeaponDesc::CreateFieldDescriptor() {
   return root;
 }
 
-// The script view arrives with the script host.
 int WeaponDesc::ToLua(scripts::LuaState& state, const std::wstring& fileName) {
-  return BasicDesc::ToLua(state, fileName);
+  const int result = BasicDesc::ToLua(state, fileName);
+  if (result != 1) return result;
+  using namespace descs::lua;
+  SetInt(state, "Type", Type);
+  SetNumber(state, "Damage", Damage);
+  SetNumber(state, "Caliber", Caliber);
+  SetNumber(state, "Distance", Distance);
+  SetNumber(state, "Dispersion", Dispersion);
+  SetNumber(state, "Speed", Speed * descs::TicksPerSecond());
+  SetStringArray(state, "Particles", Particles);
+  SetString(state, "DetonationDesc", DetonationDescName);
+  SetString(state, "ShellDesc", ShellDesc);
+  SetString(state, "FirstSound", FirstSoundScheme);
+  SetString(state, "MiddleSound", MiddleSoundScheme);
+  SetString(state, "LastSound", LastSoundScheme);
+  return result;
 }
 
-void WeaponDesc::FromLua(scripts::LuaState& state) { BasicDesc::FromLua(state); }
+void WeaponDesc::FromLua(scripts::LuaState& state) {
+  BasicDesc::FromLua(state);
+  using namespace descs::lua;
+  ReadInt(state, "Type", Type);
+  ReadFloat(state, "Damage", Damage);
+  ReadFloat(state, "Caliber", Caliber);
+  ReadFloat(state, "Distance", Distance);
+  ReadFloat(state, "Dispersion", Dispersion);
+  if (ReadFloat(state, "Speed", Speed)) Speed *= descs::SecondsPerTick();
+  // A single name stands for a list of one; anything else but a table empties the list.
+  if (!ReadStringArray(state, "Particles", Particles)) {
+    std::wstring single;
+    Particles.clear();
+    if (ReadString(state, "Particles", single)) Particles.push_back(single);
+  }
+  ReadString(state, "DetonationDesc", DetonationDescName);
+  ReadString(state, "ShellDesc", ShellDesc);
+  ReadString(state, "FirstSound", FirstSoundScheme);
+  ReadString(state, "MiddleSound", MiddleSoundScheme);
+  ReadString(state, "LastSound", LastSoundScheme);
+}
 
 }  // namespace objects
 

@@ -40,10 +40,30 @@ TEST(DescFile, TruncatedBinaryFileNamesTheFile) {
   EXPECT_NO_THROW(FromBinary(bytes));
 }
 
+TEST(DescFile, WrongEntryOrTrailingDataFail) {
+  objects::WeaponDesc weapon;
+  const std::wstring xml = ToXml(weapon);
+  auto renamed = xml;
+  renamed.replace(renamed.find(L"<Desc "), 5, L"<Dsc");
+  renamed.replace(renamed.find(L"</Desc>"), 7, L"</Dsc>");
+  auto trailing = xml;
+  trailing.insert(trailing.find(L"</boost_serialization>"), L"<Desc class_id=\"-1\"></Desc>\n");
+  for (const auto& text : {renamed, trailing}) {
+    try {
+      FromXml(text, L"Weapons/odd.dsc");
+      ADD_FAILURE() << "no error";
+    } catch (const common::failure& e) {
+      EXPECT_NE(e.message().find(L"Weapons/odd.dsc"), std::wstring::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(FromXml(xml));
+}
+
 TEST(DescFile, XmlReadAsBinaryFails) {
   objects::WeaponDesc weapon;
   const std::wstring xml = ToXml(weapon);
-  EXPECT_THROW(FromBinary(std::string(xml.begin(), xml.end())), common::failure);
+  EXPECT_THROW(FromBinary(ToXmlBytes(weapon)), common::failure);
+  EXPECT_THROW(FromXml(std::wstring(L"\x01\x02") + xml), common::failure);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Descs/descs/DescCache.h"
@@ -50,9 +51,9 @@ class DescFolder {
     WriteBytes(relative, common::WideToNarrow(text, 65001));
   }
   void WriteDesc(const std::string& name, const BasicDesc& desc) const {
-    std::wostringstream xml;
+    std::stringbuf xml;
     WriteDescXml(xml, desc);
-    WriteText("Descs/" + name, xml.str());
+    WriteBytes("Descs/" + name, xml.str());
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Descs/descs/DescCache.h"
+#include "Foundation/common/TextConversion.h"
 
 namespace descs::testing {
 
@@ -14,11 +15,9 @@ inline std::string ReadBytes(const std::string& path) {
   return bytes.str();
 }
 
-// Fixture files are ASCII XML: widening byte by byte is enough.
 inline BasicDescPtr ReadFixture(const std::string& relative) {
-  const std::string bytes = ReadBytes(std::string(TEST_DATA_DIR) + "/" + relative);
-  std::wistringstream stream(std::wstring(bytes.begin(), bytes.end()));
-  return ReadDescXml(stream, std::wstring(relative.begin(), relative.end()));
+  std::stringbuf bytes(ReadBytes(std::string(TEST_DATA_DIR) + "/" + relative));
+  return ReadDescXml(bytes, std::wstring(relative.begin(), relative.end()));
 }
 
 template <class T>
@@ -28,26 +27,34 @@ boost::intrusive_ptr<T> ReadFixtureAs(const std::string& relative) {
   return boost::intrusive_ptr<T>(typed);
 }
 
+// XML as UTF-8 bytes and as the text they encode.
+inline std::string ToXmlBytes(const BasicDesc& desc) {
+  std::stringbuf bytes;
+  WriteDescXml(bytes, desc);
+  return bytes.str();
+}
+
 inline std::wstring ToXml(const BasicDesc& desc) {
-  std::wostringstream out;
-  WriteDescXml(out, desc);
-  return out.str();
+  const std::string bytes = ToXmlBytes(desc);
+  std::wstring text;
+  common::MultiByteToWide(bytes.data(), bytes.size(), text, 65001);
+  return text;
 }
 
 inline BasicDescPtr FromXml(const std::wstring& xml, const std::wstring& name = L"memory.dsc") {
-  std::wistringstream in(xml);
-  return ReadDescXml(in, name);
+  std::stringbuf bytes(common::WideToNarrow(xml, 65001));
+  return ReadDescXml(bytes, name);
 }
 
 inline std::string ToBinary(const BasicDesc& desc) {
-  std::ostringstream out;
-  WriteDescBinary(out, desc);
-  return out.str();
+  std::stringbuf bytes;
+  WriteDescBinary(bytes, desc);
+  return bytes.str();
 }
 
-inline BasicDescPtr FromBinary(const std::string& bytes, const std::wstring& name = L"memory.dsc") {
-  std::istringstream in(bytes);
-  return ReadDescBinary(in, name);
+inline BasicDescPtr FromBinary(const std::string& data, const std::wstring& name = L"memory.dsc") {
+  std::stringbuf bytes(data);
+  return ReadDescBinary(bytes, name);
 }
 
 }  // namespace descs::testing

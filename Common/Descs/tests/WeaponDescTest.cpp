@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "DescTestUtil.h"
+#include "LuaTestState.h"
 #include "Descs/objects/WeaponDesc.h"
 #include "Foundation/common/FieldDescriptor.h"
 
@@ -113,6 +114,66 @@ TEST(WeaponDesc, EditorRowsInTableOrder) {
   auto& detonation = dynamic_cast<common::FileFieldDescriptor&>(*root.members[7]);
   EXPECT_EQ(detonation.folder, L"Descs/");
   EXPECT_EQ(detonation.filter, L"Desc files (*.dsc)|*.dsc||");
+}
+
+}  // namespace
+
+namespace {
+using descs::testing::LuaTestState;
+
+TEST(WeaponDesc, ScriptView) {
+  LuaTestState lua;
+  const auto w = ReadFixtureAs<WeaponDesc>("weapons/v5.dsc");
+  w->Speed = 0.3f;
+  w->PushToLua(lua.state, L"Weapons/rifle.dsc");
+  lua.state.SetGlobal("w");
+  EXPECT_EQ(lua.Eval("w.Class"), "Weapon");
+  EXPECT_EQ(lua.Eval("w.Type"), "3");
+  EXPECT_EQ(lua.Eval("w.Damage"), "40");
+  EXPECT_EQ(lua.Eval("string.format('%.2f', w.Caliber)"), "7.62");
+  EXPECT_EQ(lua.Eval("string.format('%.3f', w.Speed)"), "3.000");
+  EXPECT_EQ(lua.Eval("w.Particles[0] .. ',' .. w.Particles[1] .. ',' .. tostring(w.Particles[2])"),
+            "smoke,flash,nil");
+  EXPECT_EQ(lua.Eval("w.DetonationDesc .. '|' .. w.ShellDesc"), "Detonations/small.dsc|Shells/bullet.dsc");
+  EXPECT_EQ(lua.Eval("w.FirstSound .. w.MiddleSound .. w.LastSound"), "firstmiddlelast");
+}
+
+TEST(WeaponDesc, ScriptReadBack) {
+  struct Case {
+    const char* change;
+    void (*check)(const WeaponDesc&);
+  };
+  const Case cases[] = {
+      {"w.Particles = 'smoke'", [](const WeaponDesc& w) { EXPECT_EQ(w.Particles, Names{L"smoke"}); }},
+      {"w.Particles = nil", [](const WeaponDesc& w) { EXPECT_TRUE(w.Particles.empty()); }},
+      {"w.Particles = 5", [](const WeaponDesc& w) { EXPECT_TRUE(w.Particles.empty()); }},
+      {"w.Particles = {[0] = 'a', 'b', 7, 'c'}", [](const WeaponDesc& w) { EXPECT_EQ(w.Particles, (Names{L"a", L"b"})); }},
+      {"w.Type = '9'", [](const WeaponDesc& w) { EXPECT_EQ(w.Type, 3); }},
+      {"w.Type = 9.7", [](const WeaponDesc& w) { EXPECT_EQ(w.Type, 9); }},
+      {"w.Speed = 3", [](const WeaponDesc& w) { EXPECT_FLOAT_EQ(w.Speed, 0.3f); }},
+      {"w.Speed = 'fast'", [](const WeaponDesc& w) { EXPECT_FLOAT_EQ(w.Speed, 2.5f); }},
+      {"w.Damage = nil w.ShellDesc = 4", [](const WeaponDesc& w) {
+         EXPECT_FLOAT_EQ(w.Damage, 40);
+         EXPECT_EQ(w.ShellDesc, L"Shells/bullet.dsc");
+       }},
+      {"w.DetonationDesc = 'd' w.FirstSound = 'f' w.MiddleSound = 'm' w.LastSound = 'l' w.Caliber = 1",
+       [](const WeaponDesc& w) {
+         EXPECT_EQ(w.DetonationDescName + w.FirstSoundScheme + w.MiddleSoundScheme + w.LastSoundScheme, L"dfml");
+         EXPECT_FLOAT_EQ(w.Caliber, 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    LuaTestState lua;
+    const auto w = ReadFixtureAs<WeaponDesc>("weapons/v5.dsc");
+    w->ToLua(lua.state, L"w.dsc");
+    lua.state.SetGlobal("w");
+    lua.Run(c.change);
+    lua.state.GetGlobal("w");
+    w->FromLua(lua.state);
+    EXPECT_EQ(lua.state.GetTop(), 1);
+    c.check(*w);
+  }
 }
 
 }  // namespace

@@ -25,3 +25,5 @@ class basic_counted {
 };
 
 }  // namespace common
+
+#include "Foundation/common/CountedLoad.h"

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Foundation/common/Serialization.h"
+#include "Foundation/undo/BaseAction.h"
+
+namespace {
+
+using common::ArchiveFile;
+
+// A counted record that counts its live instances, to catch leaks and double deletes.
+struct Node : common::basic_counted {
+  static int live;
+  Node() { ++live; }
+  explicit Node(const std::wstring& n) : name(n) { ++live; }
+  ~Node() override { --live; }
+
+  std::wstring name;
+  boost::intrusive_ptr<Node> next;
+  std::vector<boost::intrusive_ptr<Node>> children;
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Name", name);
+    archive& boost::serialization::make_nvp("Next", next);
+    archive& boost::serialization::make_nvp("Children", children);
+  }
+};
+int Node::live = 0;
+
+// Two holders share `shared`; a chain and a null pointer ride along.
+struct Graph {
+  std::vector<boost::intrusive_ptr<Node>> roots;
+
+  static Graph Make() {
+    Graph graph;
+    boost::intrusive_ptr<Node> shared(new Node(L"shared \u00e9\u20ac"));
+    boost::intrusive_ptr<Node> first(new Node(L"first"));
+    first->next = shared;
+    first->children = {new Node(L"child"), nullptr, shared};
+    graph.roots = {first, shared, nullptr};
+    return graph;
+  }
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Roots", roots);
+  }
+};
+
+template <class Archive, class T>
+std::string Save(const T& value, const char* name) {
+  std::stringbuf bytes;
+  {
+    ArchiveFile<Archive> file(bytes, L"memory/save");
+    common::SaveItem(file, name, value);
+    file.Close();
+  }
+  return bytes.str();
+}
+
+template <class Archive, class T>
+void Load(const std::string& data, const char* name, T& value, const std::wstring& path = L"memory/load") {
+  std::stringbuf bytes(data);
+  ArchiveFile<Archive> file(bytes, path);
+  common::LoadItem(file, name, value);
+  file.Close();
+}
+
+template <class OArchive, class IArchive>
+void CheckGraphRoundTrip() {
+  const int before = Node::live;
+  {
+    const std::string data = Save<OArchive>(Graph::Make(), "Graph");
+    EXPECT_EQ(Node::live, before);
+    Graph loaded;
+    Load<IArchive>(data, "Graph", loaded);
+    ASSERT_EQ(loaded.roots.size(), 3u);
+    const boost::intrusive_ptr<Node>& first = loaded.roots[0];
+    const boost::intrusive_ptr<Node>& shared = loaded.roots[1];
+    EXPECT_EQ(loaded.roots[2], nullptr);
+    EXPECT_EQ(first->name, L"first");
+    EXPECT_EQ(shared->name, L"shared \u00e9\u20ac");
+    ASSERT_EQ(first->children.size(), 3u);
+    EXPECT_EQ(first->children[0]->name, L"child");
+    EXPECT_EQ(first->children[1], nullptr);
+    // Tracked: one object, three holders.
+    EXPECT_EQ(first->next, shared);
+    EXPECT_EQ(first->children[2], shared);
+    EXPECT_EQ(shared->use_count(), 3);
+    EXPECT_EQ(first->use_count(), 1);
+    EXPECT_EQ(first->children[0]->use_count(), 1);
+    EXPECT_EQ(Node::live, before + 3);
+  }
+  EXPECT_EQ(Node::live, before);
+}
+
+TEST(ArchiveFile, CountedGraphRoundTripKeepsSharingAndCounts) {
+  CheckGraphRoundTrip<boost::archive::binary_oarchive, boost::archive::binary_iarchive>();
+  CheckGraphRoundTrip<boost::archive::xml_woarchive, boost::archive::xml_wiarchive>();
+}
+
+TEST(ArchiveFile, XmlIsUtf8WithTheCountedPointerItem) {
+  const std::string xml = Save<boost::archive::xml_woarchive>(Graph::Make(), "Graph");
+  EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
+  EXPECT_NE(xml.find("<!DOCTYPE boost_serialization>"), std::string::npos);
+  EXPECT_NE(xml.find("signature=\"serialization::archive\""), std::string::npos);
+  EXPECT_NE(xml.find("shared \xC3\xA9\xE2\x82\xAC"), std::string::npos);
+  EXPECT_NE(xml.find("<intrusive_ptr class_id=\""), std::string::npos);
+  EXPECT_NE(xml.find("<intrusive_ptr class_id_reference=\""), std::string::npos);
+  EXPECT_NE(xml.find("object_id_reference=\"_1\""), std::string::npos);
+  EXPECT_NE(xml.find("</boost_serialization>"), std::string::npos);
+}
+
+TEST(ArchiveFile, ReadingTheOtherFormatFailsInTheHeader) {
+  const std::string xml = Save<boost::archive::xml_woarchive>(Graph::Make(), "Graph");
+  const std::string binary = Save<boost::archive::binary_oarchive>(Graph::Make(), "Graph");
+  std::stringbuf xmlBytes(xml);
+  std::stringbuf binaryBytes(binary);
+  EXPECT_THROW(common::BinaryIArchiveFile(xmlBytes, L"a.xml"), common::archive_error);
+  EXPECT_THROW(common::XmlIArchiveFile(binaryBytes, L"a.bin"), common::archive_error);
+}
+
+// Every prefix of a binary archive fails with the archive error naming the file; whatever was
+// built before the cut is destroyed.
+TEST(ArchiveFile, TruncatedBinaryArchiveFailsCleanly) {
+  const std::string data = Save<boost::archive::binary_oarchive>(Graph::Make(), "Graph");
+  const int before = Node::live;
+  for (std::size_t length = 0; length < data.size(); ++length) {
+    SCOPED_TRACE(length);
+    Graph loaded;
+    try {
+      Load<boost::archive::binary_iarchive>(data.substr(0, length), "Graph", loaded, L"Maps/cut.bin");
+      ADD_FAILURE() << "a cut archive loaded";
+    } catch (const common::archive_error& e) {
+      EXPECT_EQ(e.path(), L"Maps/cut.bin");
+      EXPECT_EQ(std::string(e.what()).rfind("Maps/cut.bin: ", 0), 0u);
+    }
+    loaded.roots.clear();
+    EXPECT_EQ(Node::live, before);
+  }
+}
+
+TEST(ArchiveFile, TruncatedXmlArchiveFailsCleanly) {
+  const std::string data = Save<boost::archive::xml_woarchive>(Graph::Make(), "Graph");
+  const std::size_t end = data.find("</Graph>");
+  ASSERT_NE(end, std::string::npos);
+  const int before = Node::live;
+  for (std::size_t length = 0; length < end; length += 7) {
+    SCOPED_TRACE(length);
+    Graph loaded;
+    EXPECT_THROW(Load<boost::archive::xml_wiarchive>(data.substr(0, length), "Graph", loaded), common::archive_error);
+    loaded.roots.clear();
+    EXPECT_EQ(Node::live, before);
+  }
+}
+
+const char* const ActionHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+    "<!DOCTYPE boost_serialization>\n";
+
+// One action through a counted pointer. The reader numbers the pointer's static class 1, so a
+// class id of 2 names a class by its export key, as a derived object's record does.
+std::string ActionXml(const std::string& library, const std::string& root, const std::string& className,
+                      const std::string& version, const std::string& tail = "</boost_serialization>\n",
+                      const std::string& classId = "1") {
+  return std::string(ActionHeader) + "<boost_serialization signature=\"serialization::archive\" version=\"" +
+         library + "\">\n<" + root + " class_id=\"0\" tracking_level=\"0\" version=\"0\">\n" +
+         "\t<intrusive_ptr class_id=\"" + classId + "\" class_name=\"" + className + "\" tracking_level=\"1\" version=\"" +
+         version + "\" object_id=\"_0\">\n\t\t<Action>undo \xC3\xA9</Action>\n\t</intrusive_ptr>\n</" + root +
+         ">\n" + tail;
+}
+
+TEST(ArchiveFile, ActionReadsFromItsXmlForm) {
+  boost::intrusive_ptr<undo::BaseAction> action;
+  Load<boost::archive::xml_wiarchive>(ActionXml("18", "Step", "undo::BaseAction", "0"), "Step", action);
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->Text(), L"undo \u00e9");
+  EXPECT_EQ(action->use_count(), 1);
+}
+
+TEST(ArchiveFile, MalformedXmlNamesTheFile) {
+  struct Case {
+    const char* what;
+    std::string xml;
+  };
+  const Case cases[] = {
+      {"wrong root element", ActionXml("18", "Other", "undo::BaseAction", "0")},
+      {"unknown class", ActionXml("18", "Step", "undo::NoSuchAction", "0", "</boost_serialization>\n", "2")},
+      {"class version newer than the code", ActionXml("18", "Step", "undo::BaseAction", "1")},
+      {"library version newer than the code", ActionXml("99", "Step", "undo::BaseAction", "0")},
+      {"not closed", ActionXml("18", "Step", "undo::BaseAction", "0", "")},
+      {"foreign signature", std::string(ActionHeader) + "<boost_serialization signature=\"other\" version=\"18\">"},
+      {"not UTF-8", std::string(ActionHeader) + "<boost_serialization \xFF\xFE>"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boost::intrusive_ptr<undo::BaseAction> action;
+    try {
+      Load<boost::archive::xml_wiarchive>(c.xml, "Step", action, L"Descs/bad.xml");
+      ADD_FAILURE() << "loaded";
+    } catch (const common::archive_error& e) {
+      EXPECT_EQ(e.path(), L"Descs/bad.xml");
+      EXPECT_EQ(e.message().rfind(L"Descs/bad.xml: ", 0), 0u);
+      // Handlers of the library's exception catch it too.
+      EXPECT_NE(dynamic_cast<const boost::archive::archive_exception*>(&e), nullptr);
+    }
+  }
+}
+
+// Accepts nothing: a full disk.
+class RefusingBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(ArchiveFile, FailedWritesAreReported) {
+  RefusingBuf full;
+  EXPECT_THROW(
+      {
+        common::BinaryOArchiveFile file(full, L"Games/full.sav");
+        common::SaveItem(file, "Graph", Graph::Make());
+        file.Close();
+      },
+      std::exception);
+  EXPECT_THROW(
+      {
+        common::XmlOArchiveFile file(full, L"Games/full.xml");
+        common::SaveItem(file, "Graph", Graph::Make());
+        file.Close();
+      },
+      std::exception);
+}
+
+}  // namespace
