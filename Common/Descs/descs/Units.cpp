@@ -1,14 +1,9 @@
 #include "Descs/descs/Units.h"
 
-#include "Foundation/managers/TimeManager.h"
-
 namespace descs {
 
 const float DegreesPerRadian = 57.2957764f;
 const float RadiansPerDegree = 0.0174532924f;
-
-float TicksPerSecond() { return managers::TimeManager::TicksPerSecond; }
-float SecondsPerTick() { return managers::TimeManager::SecondsPerTick; }
 
 const wchar_t* const TerrainTypeNames[TerrainTypeCount] = {
     L"No_pasaran", L"Heavy_going", L"Asphalt", L"Rut",   L"Sand",  L"Swampland", L"Dirt",    L"Grass",

@@ -8,10 +8,6 @@ namespace descs {
 extern const float DegreesPerRadian;  // 57.2957764
 extern const float RadiansPerDegree;  // 0.0174532924
 
-// The game clock's rates (10 ticks per second).
-float TicksPerSecond();
-float SecondsPerTick();
-
 // The names of the terrain types, indexed by terrain type.
 constexpr int TerrainTypeCount = 15;
 extern const wchar_t* const TerrainTypeNames[TerrainTypeCount];

@@ -248,6 +248,8 @@ void GameObjectDesc::Load(Archive& ar, unsigned version) {
 }
 
 DESCS_INSTANTIATE_SERIALIZE(GameObjectDesc)
+// Descriptors that archive the object sounds themselves (ruins, effects) read them through this.
+DESCS_INSTANTIATE_SERIALIZE(GameObjectDesc::GameObjectSound)
 
 }  // namespace objects
 

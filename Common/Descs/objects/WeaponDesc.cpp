@@ -4,9 +4,11 @@
 
 #include "Descs/descs/BasicDescDescriptor.h"
 #include "Descs/descs/DescArchive.h"
-#include "Descs/descs/DescLua.h"
 #include "Descs/descs/DescRegistry.h"
 #include "Descs/descs/Units.h"
+#include "Descs/objects/ArchiveFields.h"
+#include "Descs/objects/Conversions.h"
+#include "Descs/objects/LuaFields.h"
 
 namespace objects {
 
@@ -25,7 +27,7 @@ void WeaponDesc::serialize(Archive& ar, unsigned version) {
   ar& make_nvp("Distance", Distance);
   ar& make_nvp("Dispersion", Dispersion);
   if constexpr (Archive::is_saving::value) {
-    float perSecond = Speed * descs::TicksPerSecond();
+    float perSecond = convert::PerTickToPerSecond(Speed);
     ar& make_nvp("Speed", perSecond);
     ar& make_nvp("Particles", Particles);
   } else {
@@ -33,7 +35,7 @@ void WeaponDesc::serialize(Archive& ar, unsigned version) {
       float stored = 0;
       ar& make_nvp("Speed", stored);
       // Files of version 3 hold the speed per tick already.
-      Speed = version == 3 ? stored : stored * descs::SecondsPerTick();
+      Speed = version == 3 ? stored : convert::PerSecondToPerTick(stored);
     }
     if (version >= 5) {
       ar& make_nvp("Particles", Particles);
@@ -89,42 +91,44 @@ common::FieldDescriptor* WeaponDesc::CreateFieldDescriptor() {
 int WeaponDesc::ToLua(scripts::LuaState& state, const std::wstring& fileName) {
   const int result = BasicDesc::ToLua(state, fileName);
   if (result != 1) return result;
-  using namespace descs::lua;
-  SetInt(state, "Type", Type);
-  SetNumber(state, "Damage", Damage);
-  SetNumber(state, "Caliber", Caliber);
-  SetNumber(state, "Distance", Distance);
-  SetNumber(state, "Dispersion", Dispersion);
-  SetNumber(state, "Speed", Speed * descs::TicksPerSecond());
-  SetStringArray(state, "Particles", Particles);
-  SetString(state, "DetonationDesc", DetonationDescName);
-  SetString(state, "ShellDesc", ShellDesc);
-  SetString(state, "FirstSound", FirstSoundScheme);
-  SetString(state, "MiddleSound", MiddleSoundScheme);
-  SetString(state, "LastSound", LastSoundScheme);
+  using namespace luafields;
+  lua_State* L = RawState(state);
+  SetInt(L, "Type", Type);
+  SetNumber(L, "Damage", Damage);
+  SetNumber(L, "Caliber", Caliber);
+  SetNumber(L, "Distance", Distance);
+  SetNumber(L, "Dispersion", Dispersion);
+  SetNumber(L, "Speed", convert::PerTickToPerSecond(Speed));
+  SetStringArray(L, "Particles", Particles);
+  SetString(L, "DetonationDesc", DetonationDescName);
+  SetString(L, "ShellDesc", ShellDesc);
+  SetString(L, "FirstSound", FirstSoundScheme);
+  SetString(L, "MiddleSound", MiddleSoundScheme);
+  SetString(L, "LastSound", LastSoundScheme);
   return result;
 }
 
 void WeaponDesc::FromLua(scripts::LuaState& state) {
   BasicDesc::FromLua(state);
-  using namespace descs::lua;
-  ReadInt(state, "Type", Type);
-  ReadFloat(state, "Damage", Damage);
-  ReadFloat(state, "Caliber", Caliber);
-  ReadFloat(state, "Distance", Distance);
-  ReadFloat(state, "Dispersion", Dispersion);
-  if (ReadFloat(state, "Speed", Speed)) Speed *= descs::SecondsPerTick();
+  using namespace luafields;
+  lua_State* L = RawState(state);
+  GetInt(L, 1, "Type", Type);
+  GetFloat(L, 1, "Damage", Damage);
+  GetFloat(L, 1, "Caliber", Caliber);
+  GetFloat(L, 1, "Distance", Distance);
+  GetFloat(L, 1, "Dispersion", Dispersion);
+  if (GetFloat(L, 1, "Speed", Speed)) Speed = convert::PerSecondToPerTick(Speed);
   // A single name stands for a list of one; anything else but a table empties the list.
-  if (!ReadStringArray(state, "Particles", Particles)) {
+  if (!GetStringArray(L, 1, "Particles", Particles)) {
     std::wstring single;
     Particles.clear();
-    if (ReadString(state, "Particles", single)) Particles.push_back(single);
+    if (GetString(L, 1, "Particles", single)) Particles.push_back(single);
   }
-  ReadString(state, "DetonationDesc", DetonationDescName);
-  ReadString(state, "ShellDesc", ShellDesc);
-  ReadString(state, "FirstSound", FirstSoundScheme);
-  ReadString(state, "MiddleSound", MiddleSoundScheme);
-  ReadString(state, "LastSound", LastSoundScheme);
+  GetString(L, 1, "DetonationDesc", DetonationDescName);
+  GetString(L, 1, "ShellDesc", ShellDesc);
+  GetString(L, 1, "FirstSound", FirstSoundScheme);
+  GetString(L, 1, "MiddleSound", MiddleSoundScheme);
+  GetString(L, 1, "LastSound", LastSoundScheme);
 }
 
 }  // namespace objects
