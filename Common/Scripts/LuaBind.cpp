@@ -5,6 +5,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
 
 namespace scripts {
@@ -42,10 +43,6 @@ int ReportException(lua_State* state, const std::string& message) {
 int ClampResults(lua_State* state, int results) { return std::clamp(results, 0, lua_gettop(state)); }
 
 void* FunctionAddress(ScriptFunction function) { return reinterpret_cast<void*>(function); }
-
-int AbsoluteIndex(lua_State* state, int index) {
-  return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
-}
 
 // The held reference of an object userdata made by PushObject, or null for any other value. Ours carry
 // ObjectGC as "__gc" in a metatable that scripts can neither read nor replace, so no other userdata can
@@ -209,9 +206,9 @@ bool LuaState::GetClassTable(const std::wstring& className) {
   if (!lua_istable(state_, -1)) {
     lua_pop(state_, 1);
     lua_createtable(state_, 0, 3);
-    lua_pushcfunction(state_, &ClassIndex);
+    lua_pushcfunction(state_, &Guarded<&ClassIndex>);
     lua_setfield(state_, -2, "__index");
-    lua_pushcfunction(state_, &ClassNewIndex);
+    lua_pushcfunction(state_, &Guarded<&ClassNewIndex>);
     lua_setfield(state_, -2, "__newindex");
     lua_pushlstring(state_, name.data(), name.size());
     lua_pushvalue(state_, -2);

@@ -1,18 +1,13 @@
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaStackUtil.h"
 
 namespace scripts {
 
 namespace {
-
-int AbsoluteIndex(lua_State* state, int index) {
-  return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
-}
 
 // Handles carry the object's id under a tag in the upper half of the pointer: no user-space address has
 // bit 63 set, so no pointer the engine hands out can pass for a handle.
@@ -22,13 +17,6 @@ static_assert(sizeof(void*) == sizeof(std::uint64_t), "object handles need 64-bi
 
 // Registry key of the metatable shared by position userdata.
 constexpr const char* PositionMetatable = "_Position";
-
-int32_t ToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
 
 bool IsPositionUserdata(lua_State* state, int index) {
   if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != 3 * sizeof(float)) return false;
@@ -54,7 +42,7 @@ ScriptObjectPtr FindObject(LuaState& state, int index, bool idsFromOne) {
     case LUA_TNUMBER: {
       const double id = lua_tonumber(L, index);
       if (idsFromOne && !(id >= 1)) return nullptr;
-      return directory->GetObjectById(ToInt32(id));
+      return directory->GetObjectById(NumberToInt32(id));
     }
     case LUA_TSTRING:
       return directory->GetObjectByName(state.ToString(index));
@@ -164,7 +152,7 @@ int PushStringArray(LuaState& state, const std::vector<std::wstring>& values) {
 }
 
 bool ReadIntArray(LuaState& state, std::vector<int>& out) {
-  return ReadArray(state, out, LUA_TNUMBER, [](lua_State* L) { return ToInt32(lua_tonumber(L, -1)); });
+  return ReadArray(state, out, LUA_TNUMBER, [](lua_State* L) { return NumberToInt32(lua_tonumber(L, -1)); });
 }
 
 bool ReadFloatArray(LuaState& state, std::vector<float>& out) {

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/poly/PolyContext.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
 #include "Scripts/LuaState.h"
@@ -10,14 +11,23 @@ namespace scripts {
 
 namespace {
 
-// Reads a file of the virtual file system block by block.
+// Reads a file of the virtual file system block by block. Script files are named by data and by
+// scripts: the path is confined to the mounts (no "..", no way out through a link, not the whole
+// machine). Opening raises the file system's failures.
 class FileChunkReader : public ChunkReader {
  public:
-  explicit FileChunkReader(const std::wstring& path) { throw common::file_open_error(path); }
+  explicit FileChunkReader(const std::wstring& path)
+      : stream_(poly::PolyContext().Confined().OpenStream(poly::PolyPath(path), poly::PolyStreamDefs::Read)) {}
+
   const char* Read(lua_State*, std::size_t& size) override {
-    size = 0;
-    return nullptr;
+    const int count = stream_.Read(buffer_, sizeof buffer_);
+    size = count > 0 ? static_cast<std::size_t>(count) : 0;
+    return size != 0 ? buffer_ : nullptr;
   }
+
+ private:
+  poly::PolyStream stream_;
+  char buffer_[16384];
 };
 
 // Compiles the file at the path. File-system failures become the load's error message: they must

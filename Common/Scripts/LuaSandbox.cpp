@@ -6,6 +6,7 @@
 
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
+#include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaState.h"
 
 namespace scripts {
@@ -58,10 +59,10 @@ int SetUpSandbox(lua_State* state) {
   lua_pushlightuserdata(state, wrapper);
   lua_setfield(state, LUA_REGISTRYINDEX, "_LuaObject");
 
-  ReplaceGlobal(state, "dofile", &LuaDoFile);
-  ReplaceGlobal(state, "loadfile", &LuaLoadFile);
-  ReplaceGlobal(state, "loadstring", &LuaLoadString);
-  ReplaceGlobal(state, "load", &LuaLoad);
+  ReplaceGlobal(state, "dofile", &Guarded<&LuaDoFile>);
+  ReplaceGlobal(state, "loadfile", &Guarded<&LuaLoadFile>);
+  ReplaceGlobal(state, "loadstring", &Guarded<&LuaLoadString>);
+  ReplaceGlobal(state, "load", &Guarded<&LuaLoad>);
 
   lua_getfield(state, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
   const int package = lua_gettop(state);
@@ -74,7 +75,7 @@ int SetUpSandbox(lua_State* state) {
   // Searchers: 1 preloaded modules stays, 2 becomes ours, the C module searchers 3 and 4 go.
   lua_getfield(state, package, "loaders");
   const int loaders = lua_gettop(state);
-  lua_pushcfunction(state, &SearchScriptModule);
+  lua_pushcfunction(state, &Guarded<&SearchScriptModule>);
   lua_rawseti(state, loaders, 2);
   for (int i = static_cast<int>(lua_objlen(state, loaders)); i > 2; --i) {
     lua_pushnil(state);

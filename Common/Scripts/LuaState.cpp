@@ -1,6 +1,5 @@
 #include "Scripts/LuaState.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -9,6 +8,7 @@
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
 #include "Scripts/LuaSandbox.h"
+#include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
 
 namespace scripts {
@@ -261,13 +261,7 @@ int LuaState::PushString(const std::wstring& text) {
 
 double LuaState::ToNumber(int index) const { return lua_tonumber(state_, index); }
 
-std::int32_t LuaState::ToInteger(int index) const {
-  const double value = lua_tonumber(state_, index);
-  if (std::isnan(value)) return 0;
-  if (value <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
+std::int32_t LuaState::ToInteger(int index) const { return NumberToInt32(lua_tonumber(state_, index)); }
 
 bool LuaState::ToBoolean(int index) const { return lua_toboolean(state_, index) != 0; }
 

@@ -156,7 +156,8 @@ class LuaState {
 };
 
 // Runs a file of the virtual file system in the state under the chunk name "@" + path, like DoString.
-// For paths the engine chooses; paths that come from scripts go through the confined loaders.
+// Script paths come from data and scripts: they are confined to the mounts (no "..", not the whole
+// machine). A file that cannot be opened is reported to _ALERT like any other error.
 bool RunFile(lua_State* state, const std::wstring& path);
 
 // The text of the value at the index without conversion; the empty string for a value without text.

@@ -23,6 +23,34 @@ void Append(std::string& out, char32_t c) {
   }
 }
 
+// Decodes the well-formed sequence at p into c and gives its length; 0 when the bytes at p are not one
+// (bad lead or continuation byte, overlong form, surrogate, beyond U+10FFFF, truncated).
+std::size_t DecodeOne(const unsigned char* p, const unsigned char* end, char32_t& c) {
+  const unsigned char lead = *p;
+  if (lead < 0x80) {
+    c = lead;
+    return 1;
+  }
+  std::size_t extra;
+  char32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, c = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, c = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, c = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (static_cast<std::size_t>(end - p) <= extra) return 0;
+  for (std::size_t i = 1; i <= extra; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (p[i] & 0x3F);
+  }
+  if (c < minimum || !IsEncodable(c)) return 0;
+  return extra + 1;
+}
+
 }  // namespace
 
 std::optional<std::string> WideToUtf8(std::wstring_view text) {
@@ -52,31 +80,25 @@ std::optional<std::wstring> Utf8ToWide(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
-    const unsigned char lead = *p++;
-    if (lead < 0x80) {
-      out.push_back(static_cast<wchar_t>(lead));
-      continue;
-    }
-    int extra;
     char32_t c;
-    char32_t minimum;
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1, c = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, c = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, c = lead & 0x07, minimum = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (end - p < extra) return std::nullopt;
-    for (int i = 0; i < extra; ++i) {
-      const unsigned char next = *p++;
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (c < minimum || !IsEncodable(c)) return std::nullopt;
+    const std::size_t used = DecodeOne(p, end, c);
+    if (used == 0) return std::nullopt;
     out.push_back(static_cast<wchar_t>(c));
+    p += used;
+  }
+  return out;
+}
+
+std::wstring Utf8ToWideLossy(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    char32_t c;
+    const std::size_t used = DecodeOne(p, end, c);
+    out.push_back(used != 0 ? static_cast<wchar_t>(c) : L'\xFFFD');
+    p += used != 0 ? used : 1;
   }
   return out;
 }

@@ -17,5 +17,7 @@ std::optional<std::string> WideToUtf8(std::wstring_view text);
 std::optional<std::wstring> Utf8ToWide(std::string_view bytes);
 // Never fails: what cannot be encoded becomes '?'. For texts that must be shown whatever they hold.
 std::string WideToUtf8Lossy(std::wstring_view text);
+// Never fails: each byte that does not belong to a well-formed sequence becomes U+FFFD.
+std::wstring Utf8ToWideLossy(std::string_view bytes);
 
 }  // namespace platform

@@ -20,4 +20,11 @@ TEST(CodePage, RejectsMalformedInput) {
   EXPECT_EQ(platform::WideToUtf8Lossy(std::wstring(L"x") + wchar_t(0xDC00)), "x?");
 }
 
+TEST(CodePage, LossyDecodingReplacesEachBadByte) {
+  EXPECT_EQ(platform::Utf8ToWideLossy("a\xe2\x82"), L"a\xFFFD\xFFFD");
+  EXPECT_EQ(platform::Utf8ToWideLossy("\xc3\xa4\xff!"), L"\u00e4\xFFFD!");
+  EXPECT_EQ(platform::Utf8ToWideLossy("\xed\xa0\x80"), L"\xFFFD\xFFFD\xFFFD");
+  EXPECT_EQ(platform::Utf8ToWideLossy(std::string("\0x", 2)), std::wstring(L"\0x", 2));
+}
+
 }  // namespace

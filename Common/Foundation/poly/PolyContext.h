@@ -79,10 +79,15 @@ class PolyContext {
       impl_->Next();
       return *this;
     }
-    bool operator==(const iterator& other) const { return impl_->Equals(*other.impl_); }
+    // A default-made iterator is at its end.
+    bool operator==(const iterator& other) const {
+      if (!impl_ || !other.impl_) return AtEnd() && other.AtEnd();
+      return impl_->Equals(*other.impl_);
+    }
     bool operator!=(const iterator& other) const { return !(*this == other); }
 
    private:
+    bool AtEnd() const { return !impl_ || impl_->Current() == nullptr; }
     boost::intrusive_ptr<PolyIteratorImpl<EnumValue>> impl_;
   };
 

@@ -146,19 +146,27 @@ class CaseTable {
   std::map<std::string, std::unique_ptr<Folder>> folders_;
 };
 
-// The native name of a path below a folder (base ends with '/'): exact where the entry exists, else the
-// case-insensitive match of each component, else as given.
-std::optional<std::string> Resolve(const std::string& base, const PolyPath& path) {
-  std::vector<std::string> parts;
+// The native name of a path below a folder (base ends with '/') as it is written, and its components.
+std::optional<std::string> Join(const std::string& base, const PolyPath& path, std::vector<std::string>* parts) {
   std::string exact = base;
+  bool first = true;
   for (const auto& component : path) {
     auto part = ToNative(component);
     if (!part) return std::nullopt;
-    if (!parts.empty()) exact += '/';
+    if (!first) exact += '/';
+    first = false;
     exact += *part;
-    parts.push_back(std::move(*part));
+    if (parts != nullptr) parts->push_back(std::move(*part));
   }
-  if (parts.empty() || Exists(exact)) return exact;
+  return exact;
+}
+
+// The native name of a path below a folder: exact where the entry exists, else the case-insensitive
+// match of each component, else as given.
+std::optional<std::string> Resolve(const std::string& base, const PolyPath& path) {
+  std::vector<std::string> parts;
+  auto exact = Join(base, path, &parts);
+  if (!exact || parts.empty() || Exists(*exact)) return exact;
 
   std::string current = base;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -315,18 +323,24 @@ std::wstring PolyContext_Impl_CRT::NativePath(const PolyPath& path) const {
 
 namespace {
 
-std::string NativeBase(const std::wstring& root) {
-  if (root.empty()) return "/";
-  auto base = ToNative(root);
-  return base ? *base : std::string();
+// The root as a file name ending with '/'; nothing when the root text cannot name a folder.
+std::optional<std::string> NativeBase(const std::wstring& root) {
+  if (root.empty()) return std::string("/");
+  return ToNative(root);
+}
+
+std::optional<std::string> ResolveBelow(const std::wstring& root, const PolyPath& path) {
+  const auto base = NativeBase(root);
+  return base ? Resolve(*base, path) : std::nullopt;
 }
 
 }  // namespace
 
 boost::intrusive_ptr<PolyContext::Impl> PolyContext_Impl_CRT::OpenContext(const PolyPath& path, bool create) {
   if (path.IsEmpty()) return this;
-  std::string full = NativeBase(root_);
-  bool exists = !full.empty() || root_.empty();
+  const auto base = NativeBase(root_);
+  std::string full = base ? *base : std::string();
+  bool exists = base.has_value();
   for (const auto& component : path) {
     const auto part = ToNative(component);
     if (!part || !exists) {
@@ -351,7 +365,9 @@ boost::intrusive_ptr<PolyContext::Impl> PolyContext_Impl_CRT::OpenContext(const 
   }
   const auto root = exists ? FromNative(full) : std::nullopt;
   if (!root) throw common::path_not_found_error(path.ToString(L'/'));
-  return boost::intrusive_ptr<PolyContext::Impl>(new PolyContext_Impl_CRT(*root, boundary_));
+  boost::intrusive_ptr<PolyContext_Impl_CRT> sub(new PolyContext_Impl_CRT(*root, boundary_));
+  sub->boundaryReal_ = boundaryReal_;
+  return sub;
 }
 
 void PolyContext_Impl_CRT::Mount(const std::wstring& name, const boost::intrusive_ptr<PolyContext::Impl>&) {
@@ -361,32 +377,23 @@ void PolyContext_Impl_CRT::Mount(const std::wstring& name, const boost::intrusiv
 void PolyContext_Impl_CRT::Unmount(const std::wstring& name) { throw common::unsupported_error(name); }
 
 bool PolyContext_Impl_CRT::IsFile(const PolyPath& path) {
-  const auto native = Resolve(NativeBase(root_), path);
+  const auto native = ResolveBelow(root_, path);
   struct stat status {};
   return native && ::stat(native->c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool PolyContext_Impl_CRT::IsDirectory(const PolyPath& path) {
-  const auto native = Resolve(NativeBase(root_), path);
+  const auto native = ResolveBelow(root_, path);
   return native && IsFolder(*native);
 }
 
 boost::intrusive_ptr<PolyStream::Impl> PolyContext_Impl_CRT::OpenStream(const PolyPath& path, int mode) {
   const int access = mode & PolyStreamDefs::AccessMask;
   const int share = mode & ~PolyStreamDefs::AccessMask;
-  const auto native = Resolve(NativeBase(root_), path);
   // Sharing is checked but not enforced: nothing else on this machine opens the game's files.
-  if (access > 3 || (share & ~PolyStreamDefs::DenyReadWrite) != 0 || !native) {
-    throw common::file_open_error(NativePath(path));
-  }
+  if (access > 3 || (share & ~PolyStreamDefs::DenyReadWrite) != 0) throw common::file_open_error(NativePath(path));
   const bool writes = access != PolyStreamDefs::Read;
-  if (writes) {
-    // Read-only is the owner's write bit: running as root, the system would let us write anyway.
-    struct stat status {};
-    if (::stat(native->c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
-      throw common::file_open_error(NativePath(path));
-    }
-  }
+  // Not blocking keeps a pipe from stalling the game; plain files ignore the flag.
   int flags = O_CLOEXEC | O_NONBLOCK;
   const char* text = "rb";
   if (access == PolyStreamDefs::ReadWrite) {
@@ -398,16 +405,30 @@ boost::intrusive_ptr<PolyStream::Impl> PolyContext_Impl_CRT::OpenStream(const Po
   } else {
     flags |= O_RDONLY;
   }
-  const int descriptor = ::open(native->c_str(), flags, 0666);
+
+  const auto base = NativeBase(root_);
+  int descriptor = -1;
+  if (!writes && base) {
+    // The name as written first: the case-insensitive search only runs for names that miss.
+    if (const auto exact = Join(*base, path, nullptr)) descriptor = ::open(exact->c_str(), flags);
+  }
+  if (descriptor < 0) {
+    const auto native = base ? Resolve(*base, path) : std::nullopt;
+    if (!native) throw common::file_open_error(NativePath(path));
+    if (writes) {
+      // Read-only is the owner's write bit: running as root, the system would let us write anyway.
+      struct stat status {};
+      if (::stat(native->c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+        throw common::file_open_error(NativePath(path));
+      }
+    }
+    descriptor = ::open(native->c_str(), flags, 0666);
+  }
   if (descriptor < 0) throw common::file_open_error(NativePath(path));
-  // Only plain files are streams: folders, pipes and devices are refused (opening without blocking
-  // keeps a pipe from stalling the game).
+  // Only plain files are streams: folders, pipes and devices are refused.
   struct stat status {};
   std::FILE* file = nullptr;
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-      ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0) {
-    file = ::fdopen(descriptor, text);
-  }
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) file = ::fdopen(descriptor, text);
   if (file == nullptr) {
     ::close(descriptor);
     throw common::file_open_error(NativePath(path));
@@ -427,12 +448,12 @@ void PolyContext_Impl_CRT::EnumerateInside(PolyContext::EnumCallback callback, b
 
 void PolyContext_Impl_CRT::List(const PolyContext::EnumCallback& callback, bool recursive, const std::wstring& prefix,
                                 const Confinement* confinement) {
-  const std::string folder = NativeBase(root_);
-  if (folder.empty()) return;
+  const auto base = NativeBase(root_);
+  if (!base) return;
+  const std::string& folder = *base;
   ListRules rules;
   if (confinement != nullptr && !boundary_.empty()) {
-    const auto boundary = ToNative(boundary_);
-    const auto real = boundary ? RealPath(*boundary) : std::nullopt;
+    const auto real = BoundaryRealPath();
     if (!real) return;
     rules.confinement = confinement;
     rules.boundary = *real;
@@ -443,7 +464,7 @@ void PolyContext_Impl_CRT::List(const PolyContext::EnumCallback& callback, bool 
 }
 
 void PolyContext_Impl_CRT::RemoveFile(const PolyPath& path) {
-  const auto native = Resolve(NativeBase(root_), path);
+  const auto native = ResolveBelow(root_, path);
   if (!native) throw common::path_not_found_error(NativePath(path));
   struct stat status {};
   if (::lstat(native->c_str(), &status) != 0) RaiseRemoveError(errno, NativePath(path));
@@ -455,7 +476,7 @@ void PolyContext_Impl_CRT::RemoveFile(const PolyPath& path) {
 }
 
 void PolyContext_Impl_CRT::RemoveDirectory(const PolyPath& path) {
-  const auto native = Resolve(NativeBase(root_), path);
+  const auto native = ResolveBelow(root_, path);
   if (!native) throw common::path_not_found_error(NativePath(path));
   if (::rmdir(native->c_str()) != 0) {
     const int error = errno;
@@ -464,15 +485,25 @@ void PolyContext_Impl_CRT::RemoveDirectory(const PolyPath& path) {
   }
 }
 
+std::optional<std::string> PolyContext_Impl_CRT::BoundaryRealPath() {
+  if (!boundaryReal_) {
+    const auto boundary = ToNative(boundary_);
+    if (!boundary) return std::nullopt;
+    auto real = RealPath(*boundary);
+    // Found once: a mount's folder does not move while the game runs.
+    if (!real) return std::nullopt;
+    boundaryReal_ = std::make_shared<const std::string>(std::move(*real));
+  }
+  return *boundaryReal_;
+}
+
 bool PolyContext_Impl_CRT::IsInside(const PolyPath& path, const Confinement& rules) {
   if (!PolyContext::Impl::IsInside(path, rules)) return false;
   if (boundary_.empty()) return rules.wholeMachine;
-  const auto boundary = ToNative(boundary_);
-  if (!boundary) return false;
-  const auto real = RealPath(*boundary);
+  const auto real = BoundaryRealPath();
   // A mount folder that does not exist has nothing to leave through.
   if (!real) return true;
-  const auto native = Resolve(NativeBase(root_), path);
+  const auto native = ResolveBelow(root_, path);
   return !native || ResolvesWithin(*native, *real);
 }
 

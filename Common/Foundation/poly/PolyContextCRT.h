@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "Foundation/poly/PolyContext.h"
@@ -37,8 +39,12 @@ class PolyContext_Impl_CRT : public PolyContext::Impl {
   void List(const PolyContext::EnumCallback& callback, bool recursive, const std::wstring& prefix,
             const Confinement* rules);
 
+  // The boundary's real path, found on first need.
+  std::optional<std::string> BoundaryRealPath();
+
   std::wstring root_;
   std::wstring boundary_;
+  std::shared_ptr<const std::string> boundaryReal_;
 };
 
 }  // namespace poly

@@ -265,3 +265,23 @@ TEST_F(NativeContext, WholeMachineIsTheLinuxRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NativeContextRoot, UnnamableRootReachesNothing) {
+  TempFolder temp;
+  temp.Write("x", "here");
+  // Were the bad root dropped, the names would land in the working folder.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(temp.Path());
+  auto context = PolyContext_Impl_CRT::Create(std::wstring(L"bad") + wchar_t(0xD800));
+  EXPECT_FALSE(context->IsFile(L"x"));
+  EXPECT_THROW(context->OpenStream(L"x", PolyStreamDefs::Read), common::file_open_error);
+  EXPECT_THROW(context->RemoveFile(L"x"), common::path_not_found_error);
+  EXPECT_THROW(context->OpenContext(L"y", true), common::path_not_found_error);
+  EXPECT_TRUE(List(*context, true).empty());
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(temp.Read("x"), "here");
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ TEST_F(LuaStateTest, IntegersAreTruncatedAndHeldToTheRange) {
     double number;
     std::int32_t expected;
   };
-  const Case cases[] = {{2.9, 2}, {-2.9, -2}, {1e20, INT32_MAX}, {-1e20, INT32_MIN}, {0.0 / 0.0, 0}};
+  const Case cases[] = {{2.9, 2}, {-2.9, -2}, {1e20, INT32_MAX}, {-1e20, INT32_MIN}, {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const Case& c : cases) {
     state.PushNumber(c.number);
     EXPECT_EQ(state.ToInteger(-1), c.expected) << c.number;

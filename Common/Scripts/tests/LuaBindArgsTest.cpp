@@ -1,0 +1,252 @@
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Scripts/LuaBind.h"
+#include "ScriptTestUtil.h"
+
+namespace scripts::test {
+namespace {
+
+using LuaBindArgsTest = ScriptTest;
+
+struct Vec {
+  float x = -1, y = -1, z = -1;
+};
+
+TEST_F(LuaBindArgsTest, Positions) {
+  struct Case {
+    const wchar_t* values;
+    int used;
+    Vec expected;
+  };
+  const Case cases[] = {
+      {L"{1, 2, 3}", 1, {1, 2, 3}},
+      {L"{1, 2}", 0, {}},
+      {L"{x = 1, y = 2, z = 3}", 0, {}},
+      {L"{1, '2', 3}", 0, {}},
+      {L"1, 2, 3", 3, {1, 2, 3}},
+      {L"1, 2", 0, {}},
+      {L"1, '2', 3", 0, {}},
+      {L"'1', 2, 3", 0, {}},
+      {L"nil", 0, {}},
+      {L"newproxy(false)", 0, {}},
+  };
+  for (const Case& c : cases) {
+    state.SetTop(0);
+    ASSERT_TRUE(state.DoString(std::wstring(L"return ") + c.values, L"=s"));
+    const int top = state.GetTop();
+    Vec out;
+    EXPECT_EQ(ReadPosition(state, 1, out), c.used) << c.values;
+    EXPECT_EQ(out.x, c.expected.x) << c.values;
+    EXPECT_EQ(out.y, c.expected.y) << c.values;
+    EXPECT_EQ(out.z, c.expected.z) << c.values;
+    EXPECT_EQ(state.GetTop(), top);
+  }
+
+  // Read from the end of the stack, and a position given after other arguments.
+  state.SetTop(0);
+  state.DoString(L"return 'name', 4, 5, 6", L"=s");
+  Vec out;
+  EXPECT_EQ(ReadPosition(state, 2, out), 3);
+  EXPECT_EQ(out.z, 6);
+  EXPECT_EQ(ReadPosition(state, -1, out), 0);
+}
+
+TEST_F(LuaBindArgsTest, PositionResultsAndUserdata) {
+  PushPosition(state, Vec{1.5f, 2, 3});
+  PushPositionUserdata(state, 4, 5, 6);
+  state.PushLightUserdata(&state);
+  Vec out;
+  EXPECT_EQ(ReadPosition(state, 1, out), 1);
+  EXPECT_EQ(out.x, 1.5f);
+  EXPECT_EQ(ReadPosition(state, 2, out), 1);
+  EXPECT_EQ(out.y, 5);
+  // A light userdata may point anywhere: it is never read as a position.
+  EXPECT_EQ(ReadPosition(state, 3, out), 0);
+  state.SetGlobal("light");
+  state.SetGlobal("pos");
+  EXPECT_EQ(Eval(L"result = getmetatable(pos)"), "false");
+}
+
+TEST_F(LuaBindArgsTest, Arrays) {
+  PushIntArray(state, {7, 8});
+  state.SetGlobal("ints");
+  EXPECT_EQ(Eval(L"result = ints[0] .. ints[1] .. #ints"), "781");
+  PushStringArray(state, {L"a", L"\x00e9"});
+  state.SetGlobal("texts");
+  EXPECT_EQ(Eval(L"result = texts[0] .. texts[1]"), "a\xc3\xa9");
+
+  std::vector<int> ints{99};
+  state.DoString(L"return {[0] = 1, 2, 3.7, 'x', 5}", L"=s");
+  EXPECT_TRUE(ReadIntArray(state, ints));
+  EXPECT_EQ(ints, (std::vector<int>{1, 2, 3}));
+  std::vector<float> floats;
+  EXPECT_TRUE(ReadFloatArray(state, floats));
+  EXPECT_EQ(floats, (std::vector<float>{1, 2, 3.7f}));
+  state.SetTop(0);
+
+  state.DoString(L"return {1, 2, 3}", L"=s");
+  EXPECT_TRUE(ReadIntArray(state, ints));
+  EXPECT_TRUE(ints.empty());
+  state.SetTop(0);
+
+  std::vector<std::wstring> texts{L"kept"};
+  state.PushInteger(1);
+  EXPECT_FALSE(ReadStringArray(state, texts));
+  EXPECT_EQ(texts, std::vector<std::wstring>{L"kept"});
+  state.DoString(L"return {[0] = 'a', 'b', 3}", L"=s");
+  EXPECT_TRUE(ReadStringArray(state, texts));
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"a", L"b"}));
+}
+
+class TestObject : public ScriptObject {
+ public:
+  TestObject(std::int32_t id, std::int32_t kind, std::wstring name = L"") : id(id), kind(kind), name(std::move(name)) {}
+  std::int32_t GetObjectId() const override { return id; }
+  std::int32_t GetObjectKind() const override { return kind; }
+  bool IsDyingOrDead() const override { return dying; }
+
+  std::int32_t id;
+  std::int32_t kind;
+  std::wstring name;
+  bool dying = false;
+};
+
+// The map: objects by id and by name, and the null game object.
+class TestDirectory : public ObjectDirectory {
+ public:
+  ScriptObjectPtr GetObjectById(std::int32_t id) override {
+    auto found = objects.find(id);
+    return found != objects.end() ? found->second : nullObject;
+  }
+  ScriptObjectPtr GetObjectByName(const std::wstring& name) override {
+    for (const auto& entry : objects) {
+      if (static_cast<TestObject&>(*entry.second).name == name) return entry.second;
+    }
+    return nullObject;
+  }
+  ScriptObjectPtr GetNullObject() override { return nullObject; }
+
+  TestObject* Add(std::int32_t id, std::int32_t kind, const std::wstring& name = L"") {
+    auto* object = new TestObject(id, kind, name);
+    objects[id] = object;
+    return object;
+  }
+
+  std::map<std::int32_t, ScriptObjectPtr> objects;
+  ScriptObjectPtr nullObject = new TestObject(0, 0);
+};
+
+class ObjectArgsTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    SetObjectDirectory(&directory);
+    tank = directory.Add(3, 0, L"Tank");
+    tree = directory.Add(9, 2, L"Tree");
+  }
+  void TearDown() override { SetObjectDirectory(nullptr); }
+
+  // Pushes the values of the expression and gives the index of the first.
+  int Push(const std::wstring& values) {
+    state.SetTop(0);
+    EXPECT_TRUE(state.DoString(L"return " + values, L"=s"));
+    return 1;
+  }
+
+  TestDirectory directory;
+  TestObject* tank = nullptr;
+  TestObject* tree = nullptr;
+  TestObject fallback{-1, 0};
+};
+
+TEST_F(ObjectArgsTest, ObjectsByHandleIdOrName) {
+  PushObjectHandle(state, tank);
+  state.SetGlobal("tankHandle");
+  PushObjectHandle(state, tree);
+  state.SetGlobal("treeHandle");
+  struct Case {
+    const wchar_t* value;
+    ScriptObject* object;
+    ScriptObject* ref;
+    ScriptObject* unit;
+  };
+  ScriptObject* const null = directory.nullObject.get();
+  const Case cases[] = {
+      {L"tankHandle", tank, tank, tank},
+      {L"treeHandle", tree, tree, &fallback},
+      {L"3", tank, tank, tank},
+      {L"3.5", tank, tank, tank},
+      {L"'Tank'", tank, tank, tank},
+      {L"'Tree'", tree, tree, &fallback},
+      {L"'Nobody'", &fallback, null, &fallback},
+      {L"0", &fallback, null, &fallback},
+      {L"-5", &fallback, null, &fallback},
+      {L"1e30", &fallback, null, &fallback},
+      {L"{}", &fallback, null, &fallback},
+      {L"newproxy(false)", &fallback, null, &fallback},
+      {L"nil", &fallback, null, &fallback},
+  };
+  for (const Case& c : cases) {
+    const int index = Push(c.value);
+    EXPECT_EQ(GetObject(state, index, &fallback), c.object) << c.value;
+    EXPECT_EQ(GetObjectRef(state, index).get(), c.ref) << c.value;
+    EXPECT_EQ(GetUnit(state, index, &fallback), c.unit) << c.value;
+    EXPECT_EQ(GetUnitRef(state, index).get(), c.unit == &fallback ? null : c.unit) << c.value;
+  }
+  // The raw form hands on the null game object of a failed lookup; ids below 1 give the default.
+  EXPECT_EQ(GetObjectRaw(state, Push(L"'Nobody'"), &fallback), null);
+  EXPECT_EQ(GetObjectRaw(state, Push(L"0"), &fallback), &fallback);
+}
+
+TEST_F(ObjectArgsTest, HandlesOutlivingTheirObjectFindNothing) {
+  PushObjectHandle(state, tank);
+  state.SetGlobal("kept");
+  directory.objects.erase(3);  // the object is gone and freed
+  EXPECT_EQ(GetObject(state, Push(L"kept"), &fallback), &fallback);
+  EXPECT_EQ(GetObjectRef(state, Push(L"kept")), directory.nullObject);
+
+  // A pointer of the engine that is not a handle is not an object either.
+  state.PushLightUserdata(tree);
+  EXPECT_EQ(GetObject(state, -1, &fallback), &fallback);
+  std::int32_t id = 0;
+  EXPECT_FALSE(ReadObjectHandle(state, -1, id));
+
+  EXPECT_EQ(PushObjectHandle(state, directory.nullObject.get()), 1);
+  EXPECT_TRUE(state.IsNil(-1));
+}
+
+TEST_F(ObjectArgsTest, WithoutADirectoryNothingIsFound) {
+  SetObjectDirectory(nullptr);
+  const int index = Push(L"3");
+  EXPECT_EQ(GetObject(state, index, &fallback), &fallback);
+  EXPECT_FALSE(GetObjectRef(state, index));
+  EXPECT_FALSE(GetUnitRef(state, index));
+}
+
+TEST_F(ObjectArgsTest, ObjectListsGoByIdAndLeaveOutTheDying) {
+  TestObject* dying = directory.Add(5, 0);
+  dying->dying = true;
+  TestObject* first = directory.Add(1, 0);
+  // A container ordered by address, as sets of pointers are.
+  const std::set<ScriptObjectPtr> objects{tank, tree, dying, first};
+  PushObjectList(state, objects);
+  state.SetGlobal("list");
+  std::vector<std::int32_t> ids;
+  for (int i = 1; i <= 4; ++i) {
+    state.GetGlobal("list");
+    state.RawGetI(-1, i);
+    std::int32_t id = 0;
+    if (ReadObjectHandle(state, -1, id)) ids.push_back(id);
+    state.SetTop(0);
+  }
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 3, 9}));
+  EXPECT_EQ(Eval(L"result = #list"), "3");
+}
+
+}  // namespace
+}  // namespace scripts::test
