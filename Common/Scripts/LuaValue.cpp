@@ -6,10 +6,9 @@
 #include <map>
 #include <set>
 
-#include <lauxlib.h>
-#include <lua.h>
-
 #include "Foundation/common/Exception.h"
+#include "Scripts/LuaApi.h"
+#include "Scripts/LuaState.h"
 #include "Scripts/LuaText.h"
 
 namespace scripts {
@@ -22,16 +21,13 @@ constexpr double LargestExactKey = 9007199254740992.0;
 int ClampToInt(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
 
 // Sends a message to the state's _ALERT, prefixed with the calling script position when a script
-// called us. Protected: an _ALERT that fails itself has nowhere left to report to.
+// called us.
 void Alert(lua_State* state, const std::string& message) {
   const int top = lua_gettop(state);
-  lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
-  if (lua_type(state, -1) == LUA_TFUNCTION) {
-    luaL_where(state, 1);
-    lua_pushlstring(state, message.data(), message.size());
-    lua_concat(state, 2);
-    lua_pcall(state, 1, 0, 0);
-  }
+  luaL_where(state, 1);
+  lua_pushlstring(state, message.data(), message.size());
+  lua_concat(state, 2);
+  LuaState::ReportError(state, LUA_ERRRUN);
   lua_settop(state, top);
 }
 
@@ -81,7 +77,7 @@ class Reader {
   std::wstring StringAt(int index) {
     std::size_t length = 0;
     const char* bytes = lua_tolstring(state_, index, &length);
-    return LuaBytesToWide(bytes, length);
+    return WideText(bytes, length);
   }
 
   LuaValue::Table ReadTable(int index, int depth) {
@@ -190,7 +186,7 @@ void PushTable(const LuaValue::Table& table, lua_State* state) {
   }
   for (const auto& pair : table.Keyed) {
     if (pair.Value.IsNil()) continue;
-    const std::string name = WideToLuaBytes(pair.Key);
+    const std::string name = NarrowText(pair.Key);
     // With its length, so that a key holding a zero byte stays whole.
     lua_pushlstring(state, name.data(), name.size());
     PushValue(pair.Value, state);
@@ -210,7 +206,7 @@ void PushValue(const LuaValue& value, lua_State* state) {
       lua_pushnumber(state, *value.Get<double>());
       break;
     case LuaValue::String: {
-      const std::string bytes = WideToLuaBytes(*value.Get<std::wstring>());
+      const std::string bytes = NarrowText(*value.Get<std::wstring>());
       lua_pushlstring(state, bytes.data(), bytes.size());
       break;
     }
@@ -266,13 +262,28 @@ LuaValue ConvertV1(const LuaDataV1& old) {
       LuaValue::Table table;
       table.Numbered.reserve(oldTable.Numbered.size());
       for (const auto& element : oldTable.Numbered) table.Numbered.push_back(ConvertV1(element));
-      for (const auto& pair : oldTable.Keyed) table.SetKeyed(pair.Key, ConvertV1(pair.Value));
+      // Keys are unique in sound data; of repeated keys (a damaged file) the last one stands.
+      std::map<std::wstring, std::size_t> position;
+      for (const auto& pair : oldTable.Keyed) {
+        const auto [at, added] = position.emplace(pair.Key, table.Keyed.size());
+        if (added) {
+          table.Keyed.push_back({pair.Key, ConvertV1(pair.Value)});
+        } else {
+          table.Keyed[at->second].Value = ConvertV1(pair.Value);
+        }
+      }
       return LuaValue(std::move(table));
     }
   }
 }
 
 }  // namespace
+
+int PushLuaValue(const LuaValue& value, LuaState& state) { return PushLuaValue(value, state.GetState()); }
+
+void PushLuaTable(const LuaValue::Table& table, LuaState& state) { PushLuaTable(table, state.GetState()); }
+
+bool ReadLuaValue(LuaValue& value, LuaState& state, int index) { return ReadLuaValue(value, state.GetState(), index); }
 
 int PushLuaValue(const LuaValue& value, lua_State* state) {
   PushWhole(state, [&] { PushValue(value, state); });
@@ -283,15 +294,17 @@ void PushLuaTable(const LuaValue::Table& table, lua_State* state) {
   PushWhole(state, [&] { PushTable(table, state); });
 }
 
-void ReadLuaValue(LuaValue& value, lua_State* state, int index) {
+bool ReadLuaValue(LuaValue& value, lua_State* state, int index) {
   const int top = lua_gettop(state);
   if (index < 0 && index > LUA_REGISTRYINDEX) index = top + index + 1;
   try {
     LuaValue read;
     if (Reader(state).Read(read, index, 0)) value = std::move(read);
+    return true;
   } catch (const ReadRefused& refused) {
     lua_settop(state, top);
     Alert(state, "Script value not read: " + refused.reason);
+    return false;
   } catch (...) {
     lua_settop(state, top);
     throw;

@@ -2,6 +2,7 @@
 // Engine-side image of one Lua value: nil, boolean, number, string or table. Values are trees with
 // value semantics; they outlive the state they were read from and are archived as script data
 // ("LuaData") in saved games, descriptor files and script data files.
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <variant>
@@ -20,9 +21,14 @@ class xml_wiarchive;
 
 namespace scripts {
 
+class LuaState;
+
 // Reading refuses tables nested deeper than this, and archives refuse to load such values: deeper
 // nesting is no script data but a runaway structure, and would exhaust the native stack.
 constexpr int MaxLuaValueDepth = 100;
+constexpr std::size_t MaxLuaValueCount = 1000000;
+// A numbered part may hold this many nil gaps, or as many as it holds values, whichever is more.
+constexpr std::size_t MaxNumberedGaps = 1024;
 
 // Serialization: the member templates below are compiled for the four archives of the engine
 // (binary_oarchive, binary_iarchive, xml_woarchive, xml_wiarchive). Other archive types include
@@ -116,25 +122,27 @@ class LuaValue {
   Variant Value;
 };
 
-// Pushes one Lua value made from the value; returns 1, the number of values pushed. Throws
-// common::failure (stack unchanged) only when the state's stack cannot grow.
+// Pushes one Lua value made from the value; returns 1, the number of values pushed. Strings go to
+// Lua as UTF-8 (characters without a UTF-8 form become '?'). Throws common::failure (stack
+// unchanged) only when the state's stack cannot grow.
+int PushLuaValue(const LuaValue& value, LuaState& state);
 int PushLuaValue(const LuaValue& value, lua_State* state);
 // Pushes a new Lua table made from the table.
+void PushLuaTable(const LuaValue::Table& table, LuaState& state);
 void PushLuaTable(const LuaValue::Table& table, lua_State* state);
 
 // Reads the Lua value at a stack index (absolute, or negative from the top) into the value; the
-// stack is left as it was. Functions, userdata and threads leave the value unchanged (inside a table
-// they read as nil). Raises no Lua error and throws only when memory runs out: a table that contains itself, one
+// stack is left as it was. Strings are read as UTF-8 (bytes that are not become U+FFFD). Functions,
+// userdata and threads leave the value unchanged (inside a table they read as nil). Positive
+// integer keys fill "Numbered"; a key so far beyond the others that the gap would be mostly nil (a
+// sparse key such as 1e9) becomes a keyed pair under its text, so no key allocates beyond the
+// table's own size.
+// Raises no Lua error and throws only when memory runs out. A table that contains itself, one
 // nested deeper than MaxLuaValueDepth or one that would unfold into more than MaxLuaValueCount
-// values is refused with a message to the state's _ALERT, and the value is left unchanged.
-// Positive integer keys fill "Numbered"; keys so far beyond the others that the gap would be mostly
-// nil (a sparse key such as 1e9) become keyed pairs under their text, so no key allocates beyond
-// the table's own size.
-void ReadLuaValue(LuaValue& value, lua_State* state, int index);
-
-constexpr std::size_t MaxLuaValueCount = 1000000;
-// A numbered part may hold this many nil gaps, or as many as it holds values, whichever is more.
-constexpr std::size_t MaxNumberedGaps = 1024;
+// values (a table reached many times is copied each time) is refused: the message goes to the
+// state's _ALERT, the value is left unchanged and the result is false.
+bool ReadLuaValue(LuaValue& value, LuaState& state, int index);
+bool ReadLuaValue(LuaValue& value, lua_State* state, int index);
 
 // Script data in the two older forms, read only.
 namespace detail {
@@ -177,7 +185,7 @@ struct LuaDataContainer {
   void serialize(Archive& ar, unsigned version);
 };
 
-// Replace the target's content.
+// Both replace the target's content.
 void ConvertLuaDataV0(const LuaDataV0& old, LuaValue& value);
 // Carries the numbered part over as well as the keyed pairs.
 void ConvertLuaDataV1(const LuaDataV1& old, LuaValue& value);

@@ -1,23 +1,33 @@
 #include "Scripts/LuaValueSerialization.h"
 
+#include <string>
+
 #include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
 #include <boost/archive/xml_woarchive.hpp>
 
-#include "Foundation/common/Exception.h"
-
 namespace scripts {
 namespace archive_detail {
 
 namespace {
+
 thread_local int loadDepth = 0;
-}
+
+// An archive error of its own text, so that archive files report it with their name.
+class TooDeep : public boost::archive::archive_exception {
+ public:
+  TooDeep() : archive_exception(other_exception) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_ = "script value nested deeper than " + std::to_string(MaxLuaValueDepth) + " levels";
+};
+
+}  // namespace
 
 LoadDepthGuard::LoadDepthGuard() {
-  if (loadDepth >= MaxLuaValueDepth) {
-    throw common::failure(COMMON_HERE, L"Script value nested deeper than %d levels") % MaxLuaValueDepth;
-  }
+  if (loadDepth >= MaxLuaValueDepth) throw TooDeep();
   ++loadDepth;
 }
 

@@ -19,7 +19,6 @@
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/throw_exception.hpp>
-#include <boost/serialization/level.hpp>
 #include <boost/serialization/tracking.hpp>
 #include <boost/serialization/utility.hpp>
 #include <boost/serialization/version.hpp>
@@ -52,17 +51,9 @@ struct tracking_level<scripts::archive_detail::CollectionField<T>> {
   BOOST_STATIC_CONSTANT(int, value = type::value);
 };
 
-template <class T>
-struct implementation_level<scripts::archive_detail::CollectionField<T>> {
-  typedef mpl::integral_c_tag tag;
-  typedef mpl::int_<object_serializable> type;
-  BOOST_STATIC_CONSTANT(int, value = type::value);
-};
-
 }  // namespace serialization
 }  // namespace boost
 
-BOOST_CLASS_IMPLEMENTATION(scripts::LuaDataV0::Map, boost::serialization::object_serializable)
 BOOST_CLASS_TRACKING(scripts::LuaDataV0::Map, boost::serialization::track_never)
 
 
@@ -157,8 +148,7 @@ struct VariantField {
   }
 };
 
-// A vector field: written without class information and never tracked, as the library writes a
-// vector.
+// A vector field: a class of its own in the archive, never tracked, as the library writes a vector.
 template <class T>
 struct CollectionField {
   std::vector<T>& items;

@@ -51,7 +51,7 @@ void RethrowArchiveError(const std::wstring& path) {
     // A count or length read from a damaged file asked for more than memory can hold.
     throw archive_error(path, archive_exception::input_stream_error, "size out of range");
   } catch (const std::bad_alloc&) {
-    throw archive_error(path, archive_exception::input_stream_error, "size out of range");
+    throw archive_error(path, archive_exception::other_exception, "out of memory");
   }
 }
 

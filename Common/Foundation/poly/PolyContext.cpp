@@ -13,8 +13,10 @@ boost::intrusive_ptr<PolyContext::Impl>& Root() {
   return root;
 }
 
-bool HasParentComponent(const PolyPath& path) {
+// A ".." piece leads out of any folder; a zero character would cut the native name short.
+bool HasUnsafeComponent(const PolyPath& path) {
   for (const auto& component : path) {
+    if (component.find(L"..") == std::wstring::npos && component.find(L'\0') == std::wstring::npos) continue;
     // A component made by Append may hold separators of its own.
     const PolyPath pieces(component);
     for (const auto& piece : pieces) {
@@ -31,9 +33,13 @@ class ConfinedContext : public PolyContext::Impl {
   ConfinedContext(boost::intrusive_ptr<PolyContext::Impl> inner, const Confinement& rules)
       : inner_(std::move(inner)), rules_(rules) {}
 
+  boost::intrusive_ptr<PolyContext::Impl> OpenContextInside(const PolyPath& path, bool create,
+                                                            const Confinement& rules) override {
+    return inner_->OpenContextInside(path, create, Narrowest(rules));
+  }
   boost::intrusive_ptr<PolyContext::Impl> OpenContext(const PolyPath& path, bool create) override {
     Check(path);
-    return new ConfinedContext(inner_->OpenContext(path, create), rules_);
+    return new ConfinedContext(inner_->OpenContextInside(path, create, rules_), rules_);
   }
   void Mount(const std::wstring& name, const boost::intrusive_ptr<PolyContext::Impl>&) override {
     throw common::access_violation_error(name);
@@ -86,7 +92,12 @@ class ConfinedContext : public PolyContext::Impl {
 
 }  // namespace
 
-bool PolyContext::Impl::IsInside(const PolyPath& path, const Confinement&) { return !HasParentComponent(path); }
+bool PolyContext::Impl::IsInside(const PolyPath& path, const Confinement&) { return !HasUnsafeComponent(path); }
+
+boost::intrusive_ptr<PolyContext::Impl> PolyContext::Impl::OpenContextInside(const PolyPath& path, bool create,
+                                                                             const Confinement&) {
+  return OpenContext(path, create);
+}
 
 void PolyContext::Impl::EnumerateInside(EnumCallback callback, bool recursive, const std::wstring& prefix,
                                         const Confinement&) {

@@ -57,6 +57,8 @@ class PolyContext {
     // inside this context: no ".." component, no symbolic link out of the folder the context was
     // made on, and no whole-machine context unless the rules allow it. Never raises.
     virtual bool IsInside(const PolyPath& path, const Confinement& rules);
+    // OpenContext for a confined caller, after IsInside said yes: it makes folders, never mounts.
+    virtual boost::intrusive_ptr<Impl> OpenContextInside(const PolyPath& path, bool create, const Confinement& rules);
     // Enumerate that leaves out entries a confined caller may not reach and never descends into them.
     virtual void EnumerateInside(EnumCallback callback, bool recursive, const std::wstring& prefix,
                                  const Confinement& rules);

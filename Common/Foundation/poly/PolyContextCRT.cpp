@@ -252,6 +252,24 @@ bool ResolvesWithin(const std::string& native, const std::string& boundary) {
   }
 }
 
+// Whether any entry on the way from the boundary folder (its text as written) down to the native name
+// is a symbolic link. Entries past the first missing one do not exist, so they are not links either.
+bool LinkBelow(const std::string& native, const std::string& boundaryText) {
+  if (native.compare(0, boundaryText.size(), boundaryText) != 0) return true;
+  std::size_t at = boundaryText.size();
+  while (at < native.size()) {
+    std::size_t next = native.find('/', at);
+    if (next == std::string::npos) next = native.size();
+    if (next > at) {
+      struct stat status {};
+      if (::lstat(native.substr(0, next).c_str(), &status) != 0) return false;
+      if (S_ISLNK(status.st_mode)) return true;
+    }
+    at = next + 1;
+  }
+  return false;
+}
+
 struct ListRules {
   const Confinement* confinement = nullptr;
   std::string boundary;  // real path, when confined
@@ -309,8 +327,10 @@ void ListFolder(const std::string& folder, const std::wstring& prefix, const Pol
 }  // namespace
 
 boost::intrusive_ptr<PolyContext_Impl_CRT> PolyContext_Impl_CRT::Create(const std::wstring& root) {
+  // Folder texts written for the other platform separate with '\'; here it would be part of a name.
   std::wstring folder = root;
-  if (!folder.empty() && folder.back() != L'/' && folder.back() != L'\\') folder += L'/';
+  std::replace(folder.begin(), folder.end(), L'\\', L'/');
+  if (!folder.empty() && folder.back() != L'/') folder += L'/';
   return boost::intrusive_ptr<PolyContext_Impl_CRT>(new PolyContext_Impl_CRT(folder, folder));
 }
 
@@ -376,15 +396,31 @@ void PolyContext_Impl_CRT::Mount(const std::wstring& name, const boost::intrusiv
 
 void PolyContext_Impl_CRT::Unmount(const std::wstring& name) { throw common::unsupported_error(name); }
 
+namespace {
+
+// The status of the entry a path names: by its name as written first, the case-insensitive search only
+// for names that miss.
+bool StatBelow(const std::wstring& root, const PolyPath& path, struct stat& status) {
+  const auto base = NativeBase(root);
+  if (!base) return false;
+  const auto exact = Join(*base, path, nullptr);
+  if (!exact) return false;
+  if (::stat(exact->c_str(), &status) == 0) return true;
+  if (errno != ENOENT && errno != ENOTDIR) return false;
+  const auto native = Resolve(*base, path);
+  return native && *native != *exact && ::stat(native->c_str(), &status) == 0;
+}
+
+}  // namespace
+
 bool PolyContext_Impl_CRT::IsFile(const PolyPath& path) {
-  const auto native = ResolveBelow(root_, path);
   struct stat status {};
-  return native && ::stat(native->c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return StatBelow(root_, path, status) && S_ISREG(status.st_mode);
 }
 
 bool PolyContext_Impl_CRT::IsDirectory(const PolyPath& path) {
-  const auto native = ResolveBelow(root_, path);
-  return native && IsFolder(*native);
+  struct stat status {};
+  return StatBelow(root_, path, status) && S_ISDIR(status.st_mode);
 }
 
 boost::intrusive_ptr<PolyStream::Impl> PolyContext_Impl_CRT::OpenStream(const PolyPath& path, int mode) {
@@ -503,8 +539,13 @@ bool PolyContext_Impl_CRT::IsInside(const PolyPath& path, const Confinement& rul
   const auto real = BoundaryRealPath();
   // A mount folder that does not exist has nothing to leave through.
   if (!real) return true;
+  // A folder that is the machine's root is the whole machine, however it was named.
+  if (*real == "/" && !rules.wholeMachine) return false;
   const auto native = ResolveBelow(root_, path);
-  return !native || ResolvesWithin(*native, *real);
+  if (!native) return true;
+  // Without links on the way the name stays inside; only links need the full resolution.
+  const auto boundaryText = ToNative(boundary_);
+  return (boundaryText && !LinkBelow(*native, *boundaryText)) || ResolvesWithin(*native, *real);
 }
 
 }  // namespace poly

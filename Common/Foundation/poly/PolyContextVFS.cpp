@@ -72,6 +72,13 @@ bool PolyContext_Impl_VFS::IsInside(const PolyPath& path, const Confinement& rul
   return found == mounts_.end() || found->second->IsInside(path.Tail(), rules);
 }
 
+boost::intrusive_ptr<PolyContext::Impl> PolyContext_Impl_VFS::OpenContextInside(const PolyPath& path, bool create,
+                                                                                const Confinement& rules) {
+  if (path.IsEmpty()) return this;
+  const boost::intrusive_ptr<PolyContext::Impl> mounted = &Resolve(path);
+  return mounted->OpenContextInside(path.Tail(), create, rules);
+}
+
 void PolyContext_Impl_VFS::EnumerateInside(PolyContext::EnumCallback callback, bool recursive,
                                            const std::wstring& prefix, const Confinement& rules) {
   const auto mounts = mounts_;

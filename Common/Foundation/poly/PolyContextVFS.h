@@ -24,6 +24,9 @@ class PolyContext_Impl_VFS : public PolyContext::Impl {
   void RemoveFile(const PolyPath& path) override;
   void RemoveDirectory(const PolyPath& path) override;
   bool IsInside(const PolyPath& path, const Confinement& rules) override;
+  // An unmounted name is missing even with create: confined callers never add mounts.
+  boost::intrusive_ptr<PolyContext::Impl> OpenContextInside(const PolyPath& path, bool create,
+                                                            const Confinement& rules) override;
   void EnumerateInside(PolyContext::EnumCallback callback, bool recursive, const std::wstring& prefix,
                        const Confinement& rules) override;
 

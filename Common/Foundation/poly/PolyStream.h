@@ -51,11 +51,12 @@ class PolyStream {
   PolyStream() = default;
   explicit PolyStream(boost::intrusive_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-  int Read(void* buffer, int bytes) { return impl_->Read(buffer, bytes); }
-  int Write(const void* data, int bytes) { return impl_->Write(data, bytes); }
-  int Seek(int offset, int origin) { return impl_->Seek(offset, origin); }
-  int Tell() { return impl_->Tell(); }
-  int Size() { return impl_->Size(); }
+  // A handle without a stream reads and writes nothing and reports failure.
+  int Read(void* buffer, int bytes) { return impl_ ? impl_->Read(buffer, bytes) : 0; }
+  int Write(const void* data, int bytes) { return impl_ ? impl_->Write(data, bytes) : 0; }
+  int Seek(int offset, int origin) { return impl_ ? impl_->Seek(offset, origin) : -1; }
+  int Tell() { return impl_ ? impl_->Tell() : -1; }
+  int Size() { return impl_ ? impl_->Size() : -1; }
   std::FILE* GetFile() { return impl_ ? impl_->GetFile() : nullptr; }
 
   // The rest of the stream as wide text. Read errors end the text; text that does not convert raises

@@ -7,7 +7,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
-#include "TempFolder.h"
+#include "FileSystemTestSupport.h"
 
 namespace {
 
@@ -70,6 +70,23 @@ TEST_F(Confined, ParentComponentsAreRefusedNamingThePath) {
   EXPECT_EQ(Refused([&] { confined_->IsFile(L"Data/..name"); }), L"(allowed)");
 }
 
+TEST_F(Confined, CreatingMakesFoldersButNeverMounts) {
+  try {
+    confined_.GetSubContext(L"New/Sub", true);
+    FAIL();
+  } catch (const common::path_not_found_error& e) {
+    EXPECT_EQ(e.path(), L"New/Sub");
+  }
+  EXPECT_THROW(table_->OpenContext(L"New", false), common::path_not_found_error);
+  auto nested = poly::PolyContext_Impl_VFS::Create();
+  nested->Mount(L"In", poly::PolyContext_Impl_CRT::Create(temp_.Root() + L"data/"));
+  table_->Mount(L"Nested", nested);
+  EXPECT_THROW(confined_.GetSubContext(L"Nested/Other/x", true), common::path_not_found_error);
+  EXPECT_THROW(nested->OpenContext(L"Other", false), common::path_not_found_error);
+  confined_.GetSubContext(L"Nested/In/made", true);
+  EXPECT_TRUE(std::filesystem::is_directory(temp_ / "data/made"));
+}
+
 TEST_F(Confined, SubContextsStayConfined) {
   const PolyContext data = confined_.GetSubContext(L"Data/sub");
   EXPECT_EQ(Refused([&] { data.OpenStream(L"../inside.txt"); }), L"../inside.txt");
@@ -122,6 +139,10 @@ TEST_F(Confined, TheWholeMachineOnlyWhenAskedFor) {
   EXPECT_EQ(explicitly.LoadFile(absolute).Size(), 6);
   EXPECT_EQ(Refused([&] { explicitly.OpenStream(L"FS" + temp_.Root() + L"data/../secret.txt"); }),
             L"FS" + temp_.Root() + L"data/../secret.txt");
+  // A mount on "/" is the whole machine too.
+  table_->Mount(L"Root", poly::PolyContext_Impl_CRT::Create(L"/"));
+  EXPECT_EQ(Refused([&] { confined_->IsDirectory(L"Root/tmp"); }), L"Root/tmp");
+  EXPECT_TRUE(explicitly->IsDirectory(L"Root/tmp"));
   // Asking again on a confined handle cannot widen it.
   EXPECT_EQ(Refused([&] { confined_.Confined(machine).OpenStream(absolute); }), absolute);
   // Trusted start-up code still reaches it.

@@ -6,39 +6,23 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
-#include "TempFolder.h"
+#include "FileSystemTestSupport.h"
 
 namespace {
 
 using poly::PolyContext;
 using poly::PolyContext_Impl_CRT;
 using poly::PolyStreamDefs;
+using testing_support::Entries;
+using testing_support::ErrorPath;
+using testing_support::List;
 using testing_support::TempFolder;
-
-std::vector<std::pair<std::wstring, bool>> List(PolyContext::Impl& context, bool recursive,
-                                                const std::wstring& prefix = std::wstring()) {
-  std::vector<std::pair<std::wstring, bool>> entries;
-  context.Enumerate([&](const PolyContext::EnumValue& v) { entries.emplace_back(v.name, v.isDirectory); }, recursive,
-                    prefix);
-  return entries;
-}
 
 std::string ReadAll(PolyContext::Impl& context, const poly::PolyPath& path) {
   poly::PolyStream stream(context.OpenStream(path, PolyStreamDefs::Read));
   std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
   EXPECT_EQ(stream.Read(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
   return bytes;
-}
-
-template <class Error, class F>
-std::wstring ErrorPath(F&& operation) {
-  try {
-    operation();
-  } catch (const Error& e) {
-    return e.path();
-  }
-  ADD_FAILURE() << "no error raised";
-  return std::wstring();
 }
 
 class NativeContext : public ::testing::Test {
@@ -74,6 +58,11 @@ TEST_F(NativeContext, RootWithoutTrailingSeparatorGetsOne) {
   auto context = PolyContext_Impl_CRT::Create(root);
   EXPECT_EQ(context->GetRoot(), temp_.Root());
   EXPECT_TRUE(context->IsFile(L"f.txt"));
+  // Backslashes of folder texts written for the other platform separate too.
+  temp_.Write("a/b/g.txt");
+  auto windowsStyle = PolyContext_Impl_CRT::Create(temp_.Root() + L"a\\b\\");
+  EXPECT_EQ(windowsStyle->GetRoot(), temp_.Root() + L"a/b/");
+  EXPECT_TRUE(windowsStyle->IsFile(L"g.txt"));
 }
 
 TEST_F(NativeContext, OpenContextCreatesEachMissingLevel) {
@@ -181,7 +170,6 @@ TEST_F(NativeContext, ListingIsSortedAndSkipsDotNames) {
   temp_.Write(".svn/entries");
   temp_.Write("a/b", "x");
   temp_.Write("a/c/d");
-  using Entries = std::vector<std::pair<std::wstring, bool>>;
   EXPECT_EQ(List(*context_, false), (Entries{{L"A.txt", false}, {L"a", true}, {L"b.txt", false}}));
   EXPECT_EQ(List(*context_, true), (Entries{{L"A.txt", false},
                                             {L"a", true},
@@ -198,7 +186,6 @@ TEST_F(NativeContext, RecursiveListingDoesNotFollowLinkLoops) {
   std::filesystem::create_directory_symlink("..", temp_ / "a/up");
   std::filesystem::create_directory_symlink(".", temp_ / "a/self");
   std::filesystem::create_symlink("missing", temp_ / "a/dangling");
-  using Entries = std::vector<std::pair<std::wstring, bool>>;
   EXPECT_EQ(List(*context_, true),
             (Entries{{L"a", true}, {L"a/dangling", false}, {L"a/f.txt", false}, {L"a/self", true}, {L"a/up", true}}));
 }

@@ -8,13 +8,13 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/CoRoutine.h"
 #include "Foundation/poly/PolyContextCRT.h"
-#include "TempFolder.h"
+#include "FileSystemTestSupport.h"
 
 namespace {
 
 using poly::PolyContext;
+using testing_support::Entries;
 using testing_support::TempFolder;
-using Entries = std::vector<std::pair<std::wstring, bool>>;
 
 Entries Loop(const PolyContext& context) {
   Entries entries;
@@ -30,15 +30,9 @@ struct Guard {
 };
 
 // A listing of numbered entries that records its progress and can fail at a given entry.
-class Scripted : public PolyContext::Impl {
+class Scripted : public testing_support::NullContext {
  public:
   Scripted(int count, int failAt = -1) : count_(count), failAt_(failAt) {}
-  boost::intrusive_ptr<PolyContext::Impl> OpenContext(const poly::PolyPath&, bool) override { return this; }
-  void Mount(const std::wstring&, const boost::intrusive_ptr<PolyContext::Impl>&) override {}
-  void Unmount(const std::wstring&) override {}
-  bool IsFile(const poly::PolyPath&) override { return false; }
-  bool IsDirectory(const poly::PolyPath&) override { return false; }
-  boost::intrusive_ptr<poly::PolyStream::Impl> OpenStream(const poly::PolyPath&, int) override { return nullptr; }
   void Enumerate(PolyContext::EnumCallback callback, bool, const std::wstring& prefix) override {
     const Guard guard(unwound);
     for (int i = 0; i < count_; ++i) {
@@ -48,8 +42,6 @@ class Scripted : public PolyContext::Impl {
     }
     finished = true;
   }
-  void RemoveFile(const poly::PolyPath&) override {}
-  void RemoveDirectory(const poly::PolyPath&) override {}
 
   int given = 0;
   int unwound = 0;
@@ -104,6 +96,19 @@ TEST(Enumeration, DroppingAnUnfinishedIteratorUnwindsTheListing) {
   EXPECT_EQ(listing->unwound, 2);
 }
 
+TEST(Enumeration, AnErrorInTheLoopUnwindsTheListingToo) {
+  boost::intrusive_ptr<Scripted> listing(new Scripted(5));
+  const PolyContext context(listing);
+  try {
+    for (auto i = context.begin(); i != context.end(); ++i) throw common::read_write_error(i->name);
+  } catch (const common::read_write_error& e) {
+    EXPECT_EQ(e.path(), L"0");
+    EXPECT_EQ(listing->unwound, 1);
+  }
+  EXPECT_EQ(listing->unwound, 1);
+  EXPECT_FALSE(listing->finished);
+}
+
 TEST(Enumeration, AFinishedIteratorEqualsEndAndDropsQuietly) {
   boost::intrusive_ptr<Scripted> listing(new Scripted(1));
   const PolyContext context(listing);
@@ -112,6 +117,7 @@ TEST(Enumeration, AFinishedIteratorEqualsEndAndDropsQuietly) {
   ++i;
   EXPECT_TRUE(i == context.end());
   EXPECT_TRUE(context.end() == context.end());
+  EXPECT_TRUE(i == PolyContext::iterator());
   ++i;  // advancing past the end stays there
   EXPECT_TRUE(i == context.end());
   EXPECT_EQ(listing->unwound, 1);

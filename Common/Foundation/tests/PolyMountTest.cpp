@@ -7,33 +7,17 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
-#include "TempFolder.h"
+#include "FileSystemTestSupport.h"
 
 namespace {
 
 using poly::PolyContext;
 using poly::PolyContext_Impl_CRT;
 using poly::PolyContext_Impl_VFS;
+using testing_support::Entries;
+using testing_support::ErrorPath;
+using testing_support::List;
 using testing_support::TempFolder;
-using Entries = std::vector<std::pair<std::wstring, bool>>;
-
-Entries List(PolyContext::Impl& context, bool recursive) {
-  Entries entries;
-  context.Enumerate([&](const PolyContext::EnumValue& v) { entries.emplace_back(v.name, v.isDirectory); }, recursive,
-                    std::wstring());
-  return entries;
-}
-
-template <class Error, class F>
-std::wstring ErrorPath(F&& operation) {
-  try {
-    operation();
-  } catch (const Error& e) {
-    return e.path();
-  }
-  ADD_FAILURE() << "no error raised";
-  return std::wstring();
-}
 
 class MountTable : public ::testing::Test {
  protected:

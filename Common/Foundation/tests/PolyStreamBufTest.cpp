@@ -7,7 +7,7 @@
 
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyStreamBuf.h"
-#include "TempFolder.h"
+#include "FileSystemTestSupport.h"
 
 namespace {
 

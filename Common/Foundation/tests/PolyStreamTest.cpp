@@ -8,7 +8,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
-#include "TempFolder.h"
+#include "FileSystemTestSupport.h"
 
 namespace {
 
@@ -119,19 +119,11 @@ class ShortStream : public MemoryStream {
 
 TEST_F(Files, ShortReadRaisesReadWriteError) {
   // A context whose streams read short.
-  class Context : public PolyContext::Impl {
+  class Context : public testing_support::NullContext {
    public:
-    boost::intrusive_ptr<PolyContext::Impl> OpenContext(const poly::PolyPath&, bool) override { return this; }
-    void Mount(const std::wstring&, const boost::intrusive_ptr<PolyContext::Impl>&) override {}
-    void Unmount(const std::wstring&) override {}
-    bool IsFile(const poly::PolyPath&) override { return true; }
-    bool IsDirectory(const poly::PolyPath&) override { return false; }
     boost::intrusive_ptr<poly::PolyStream::Impl> OpenStream(const poly::PolyPath&, int) override {
       return new ShortStream();
     }
-    void Enumerate(PolyContext::EnumCallback, bool, const std::wstring&) override {}
-    void RemoveFile(const poly::PolyPath&) override {}
-    void RemoveDirectory(const poly::PolyPath&) override {}
   };
   const PolyContext context(new Context());
   try {

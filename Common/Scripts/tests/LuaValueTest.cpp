@@ -3,7 +3,7 @@
 #include <lua.h>
 
 #include "LuaTestState.h"
-#include "Scripts/LuaText.h"
+#include "LuaValueTestUtil.h"
 #include "Scripts/LuaValue.h"
 
 namespace {
@@ -11,19 +11,8 @@ namespace {
 using scripts::LuaValue;
 using Table = LuaValue::Table;
 using scripts_test::TestState;
-
-LuaValue Numbered(std::vector<LuaValue> elements) {
-  Table table;
-  table.Numbered = std::move(elements);
-  return LuaValue(std::move(table));
-}
-
-LuaValue Keyed(std::vector<Table::KeyValuePair> pairs, std::vector<LuaValue> numbered = {}) {
-  Table table;
-  table.Keyed = std::move(pairs);
-  table.Numbered = std::move(numbered);
-  return LuaValue(std::move(table));
-}
+using scripts_test::Keyed;
+using scripts_test::Numbered;
 
 LuaValue ReadExpression(TestState& lua, const std::string& expression) {
   lua.Eval(expression);
@@ -254,20 +243,10 @@ TEST(PushLuaValue, RoundTripsThroughLua) {
   }
 }
 
-TEST(LuaText, ArbitraryBytesSurviveTheRoundTrip) {
-  const std::string bytes[] = {"plain", "H\xc3\xa4user", std::string("\xff\xfe\x00\x80", 4), "\xe2\x82",
-                               "\xed\xa0\x80" /* an encoded surrogate */, "\xc0\xaf" /* overlong */};
-  for (const auto& b : bytes) EXPECT_EQ(scripts::WideToLuaBytes(scripts::LuaBytesToWide(b)), b);
-  EXPECT_EQ(scripts::LuaBytesToWide("H\xc3\xa4user"), L"H\u00e4user");
-  EXPECT_EQ(scripts::WideToLuaBytes(std::wstring(1, wchar_t(0xD800))), "?");
-  EXPECT_EQ(scripts::WideToLuaBytes(std::wstring(1, wchar_t(0x110000))), "?");
-
+TEST(ReadLuaValue, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   TestState lua;
-  lua.Eval("string.char(255, 0, 65)");
-  LuaValue value;
-  scripts::ReadLuaValue(value, lua.get(), 1);
-  scripts::PushLuaValue(value, lua.get());
-  EXPECT_TRUE(lua_rawequal(lua.get(), 1, 2));
+  EXPECT_EQ(ReadExpression(lua, "{[string.char(200)] = string.char(255, 0, 65)}"),
+            Keyed({{L"\ufffd", std::wstring(L"\ufffd\0A", 3)}}));
 }
 
 TEST(LuaTableType, SetKeyedReplacesInPlaceOrAppends) {

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Serialization.h"
+#include "Foundation/poly/PolyContextCRT.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "Foundation/undo/BaseAction.h"
+#include "FileSystemTestSupport.h"
+
+namespace {
+
+using testing_support::TempFolder;
+
+struct Record {
+  std::wstring text;
+  std::vector<int> numbers;
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Text", text);
+    archive& boost::serialization::make_nvp("Numbers", numbers);
+  }
+};
+
+// A mount table with the temporary folder mounted as "Data".
+struct Files {
+  TempFolder folder;
+  poly::PolyContext context;
+  Files() {
+    auto table = poly::PolyContext_Impl_VFS::Create();
+    table->Mount(L"Data/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
+    context = poly::PolyContext(table);
+  }
+};
+
+const Record Sample{L"caf\u00e9 \u6f22\u5b57 \U0001F600 <&>\"'", {1, -2, 3}};
+
+template <class OFile, class IFile>
+void CheckRoundTrip(const std::wstring& path) {
+  Files files;
+  common::SaveArchive<OFile>(Sample, "Record", path, files.context);
+  Record loaded;
+  common::LoadArchive<IFile>(loaded, "Record", path, files.context);
+  EXPECT_EQ(loaded.text, Sample.text);
+  EXPECT_EQ(loaded.numbers, Sample.numbers);
+}
+
+TEST(ArchiveFiles, RoundTripThroughTheFileSystem) {
+  CheckRoundTrip<common::XmlOArchiveFile, common::XmlIArchiveFile>(L"Data/record.xml");
+  CheckRoundTrip<common::BinaryOArchiveFile, common::BinaryIArchiveFile>(L"Data/record.bin");
+}
+
+TEST(ArchiveFiles, XmlOnDiskIsUtf8) {
+  Files files;
+  common::SaveArchive<common::XmlOArchiveFile>(Sample, "Record", L"Data/record.xml", files.context);
+  const std::string xml = files.folder.Read("record.xml");
+  EXPECT_NE(xml.find("<Text>caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80 &lt;&amp;&gt;&quot;&apos;</Text>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.substr(xml.size() - 23), "</boost_serialization>\n");
+}
+
+TEST(ArchiveFiles, SavingReplacesTheWholeFile) {
+  Files files;
+  files.folder.Write("record.bin", std::string(100000, 'x'));
+  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", L"Data/record.bin", files.context);
+  EXPECT_LT(files.folder.Read("record.bin").size(), 1000u);
+  Record loaded;
+  common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", L"Data/record.bin", files.context);
+  EXPECT_EQ(loaded.text, Sample.text);
+}
+
+TEST(ArchiveFiles, OpeningFailuresAreTheContexts) {
+  Files files;
+  EXPECT_THROW(common::SaveArchive<common::XmlOArchiveFile>(Sample, "Record", L"Nowhere/a.xml", files.context),
+               common::path_not_found_error);
+  Record loaded;
+  try {
+    common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", L"Data/missing.bin", files.context);
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const common::file_open_error& e) {
+    EXPECT_EQ(e.message().rfind(files.folder.Root() + L"missing.bin (FileOpen error)", 0), 0u);
+  }
+}
+
+TEST(ArchiveFiles, DamagedFilesNameTheirPath) {
+  Files files;
+  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", L"Data/record.bin", files.context);
+  const std::string whole = files.folder.Read("record.bin");
+  files.folder.Write("cut.bin", whole.substr(0, whole.size() - 3));
+  files.folder.Write("text.bin", "not an archive at all");
+  // The library version follows the length and text of the signature.
+  std::string newer = whole;
+  newer[sizeof(std::size_t) + std::strlen("serialization::archive")] = 99;
+  files.folder.Write("newer.bin", newer);
+  common::SaveArchive<common::XmlOArchiveFile>(Sample, "Record", L"Data/record.xml", files.context);
+  for (const wchar_t* path : {L"Data/cut.bin", L"Data/text.bin", L"Data/newer.bin", L"Data/record.xml"}) {
+    SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
+    Record loaded;
+    try {
+      common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", path, files.context);
+      ADD_FAILURE() << "a damaged file loaded";
+    } catch (const common::archive_error& e) {
+      EXPECT_EQ(e.path(), path);
+    }
+  }
+}
+
+// The action's record comes only from the library's export: the base pointer names no class that
+// this file instantiates the serialization of.
+TEST(ArchiveFiles, ExportedActionThroughABasePointer) {
+  Files files;
+  const boost::intrusive_ptr<common::basic_counted> saved(new undo::BaseAction(L"rename \u00e9"));
+  for (const wchar_t* path : {L"Data/action.xml", L"Data/action.bin"}) {
+    const bool xml = path[std::wcslen(path) - 1] == L'l';
+    boost::intrusive_ptr<common::basic_counted> loaded;
+    if (xml) {
+      common::SaveArchive<common::XmlOArchiveFile>(saved, "Step", path, files.context);
+      common::LoadArchive<common::XmlIArchiveFile>(loaded, "Step", path, files.context);
+      EXPECT_NE(files.folder.Read("action.xml").find("class_name=\"undo::BaseAction\""), std::string::npos);
+      EXPECT_NE(files.folder.Read("action.xml").find("<Action>rename \xC3\xA9</Action>"), std::string::npos);
+    } else {
+      common::SaveArchive<common::BinaryOArchiveFile>(saved, "Step", path, files.context);
+      common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Step", path, files.context);
+    }
+    const auto* action = dynamic_cast<const undo::BaseAction*>(loaded.get());
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->Text(), L"rename \u00e9");
+    EXPECT_EQ(action->use_count(), 1);
+  }
+}
+
+}  // namespace
+
+// The counted base as an empty polymorphic record, for loading through it; the test's own. The
+// action's record is reached through the upcast registered here.
+namespace common {
+template <class Archive>
+void serialize(Archive&, basic_counted&, const unsigned int) {}
+}  // namespace common
+
+namespace {
+const bool actionCast = (boost::serialization::void_cast_register<undo::BaseAction, common::basic_counted>(), true);
+}  // namespace

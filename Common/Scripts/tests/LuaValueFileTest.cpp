@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "Foundation/common/ArchiveFile.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/poly/PolyContextCRT.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "Foundation/tests/TempFolder.h"
+#include "ScriptTestUtil.h"
+#include "Scripts/LuaValueFile.h"
+
+namespace scripts::test {
+namespace {
+
+using Table = LuaValue::Table;
+
+// Script data under a temporary folder mounted as "Data"; "secret.xml" lies outside every mount, and
+// the whole machine is mounted as "FS".
+class LuaValueFileTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    temp.MakeFolder("Data/Sub");
+    auto root = poly::CreateRootContext();
+    root->Mount(L"Data/", poly::PolyContext_Impl_CRT::Create(temp.Root() + L"Data/"));
+    root->Mount(L"FS/", poly::PolyContext_Impl_CRT::Create(L""));
+    temp.Write("secret.xml", Xml(L"<which>3</which><value>secret</value>"));
+    ScriptTest::SetUp();
+    state.RegisterFunction(L"LoadFromXml", &LuaLoadFromXml);
+    state.RegisterFunction(L"SaveToXml", &LuaSaveToXml);
+  }
+
+  // A script data file whose value has the given content.
+  static std::string Xml(const std::wstring& content) {
+    return common::WideToNarrow(
+        L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<!DOCTYPE boost_serialization>\n"
+        L"<boost_serialization signature=\"serialization::archive\" version=\"18\">\n"
+        L"<LuaData class_id=\"0\" tracking_level=\"0\" version=\"0\">\n"
+        L"<Value class_id=\"1\" tracking_level=\"0\" version=\"0\">" +
+        content + L"</Value>\n</LuaData>\n</boost_serialization>\n");
+  }
+
+  testing_support::TempFolder temp;
+};
+
+LuaValue SampleValue() {
+  Table inner;
+  inner.Numbered = {1, LuaValue(), L"three"};
+  Table table;
+  table.Keyed = {{L"name", L"Stra\u00dfe <&>"}, {L"empty", L""}, {L"inner", inner}, {L"flag", false}};
+  table.Numbered = {0.5};
+  return LuaValue(table);
+}
+
+TEST_F(LuaValueFileTest, EngineSideRoundTrip) {
+  const poly::PolyContext data = poly::PolyContext().GetSubContext(poly::PolyPath(L"Data"));
+  SaveLuaValueToXml(SampleValue(), "LuaData", L"sample.xml", data);
+  const std::string text = temp.Read("Data/sample.xml");
+  EXPECT_NE(text.find("<LuaData class_id="), std::string::npos);
+  EXPECT_NE(text.find("Stra\xc3\x9f" "e &lt;&amp;&gt;"), std::string::npos) << text;  // UTF-8 on disk
+
+  LuaValue loaded;
+  LoadLuaValueFromXml(loaded, "LuaData", L"sample.xml", data);
+  EXPECT_EQ(loaded, SampleValue());
+}
+
+TEST_F(LuaValueFileTest, ScriptsSaveAndLoadTheirData) {
+  EXPECT_EQ(Eval(L"SaveToXml({a = 1, list = {1, 2, 'x'}, s = ''}, 'Data/save.xml')\n"
+                 L"local v = LoadFromXml('Data/save.xml')\n"
+                 L"result = v.a .. v.list[3] .. '[' .. v.s .. ']'"),
+            "1x[]");
+  EXPECT_EQ(Eval(L"SaveToXml(5, 'five.xml', 'Data/Sub') result = LoadFromXml('five.xml', 'Data/Sub')"), "5");
+  EXPECT_FALSE(temp.Read("Data/Sub/five.xml").empty());
+  // A function is no script value: nil is written.
+  EXPECT_EQ(Eval(L"SaveToXml(print, 'Data/f.xml') result = select('#', LoadFromXml('Data/f.xml'))"), "1");
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(LuaValueFileTest, WrongArgumentsGiveNothingSilently) {
+  const wchar_t* calls[] = {L"LoadFromXml()", L"LoadFromXml(42)", L"LoadFromXml('Data/x.xml', 42)",
+                            L"SaveToXml(1)", L"SaveToXml(1, 2)", L"SaveToXml(1, 'Data/x.xml', {})"};
+  for (const wchar_t* call : calls) {
+    EXPECT_EQ(Eval(std::wstring(L"result = select('#', ") + call + L")"), "0");
+  }
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_TRUE(temp.Read("Data/x.xml").empty());
+}
+
+TEST_F(LuaValueFileTest, DamagedFilesNameTheFileAndLeaveTheValueAlone) {
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"not xml", "\x01\x02 binary junk"},
+      {"truncated", Xml(L"<which>2</which><value>1</value>").substr(0, 300)},
+      {"no archive end", Xml(L"<which>2</which><value>1</value>").substr(0, Xml(L"").size() - 24)},
+      {"unknown alternative", Xml(L"<which>9</which><value>1</value>")},
+      {"not a number", Xml(L"<which>2</which><value>many</value>")},
+      {"other element", Xml(L"<which>0</which><value></value>").replace(Xml(L"").find("<LuaData"), 8, "<Other")},
+      {"count beyond the items",
+       Xml(L"<which>4</which><value class_id=\"2\" tracking_level=\"0\" version=\"0\"><Numbered class_id=\"3\" "
+           L"tracking_level=\"0\" version=\"0\"><count>99999999999</count><item_version>0</item_version>"
+           L"</Numbered></value>")},
+  };
+  const poly::PolyContext data = poly::PolyContext().GetSubContext(poly::PolyPath(L"Data"));
+  for (const auto& c : cases) {
+    temp.Write("Data/bad.xml", c.content);
+    LuaValue value(L"kept");
+    try {
+      LoadLuaValueFromXml(value, "LuaData", L"bad.xml", data);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const common::archive_error& e) {
+      EXPECT_EQ(e.path(), L"bad.xml") << c.what;
+      EXPECT_EQ(std::string(e.what()).rfind("bad.xml: ", 0), 0u) << c.what << ": " << e.what();
+    }
+    EXPECT_EQ(value, LuaValue(L"kept")) << c.what;
+
+    // Through the script function: the message reaches _ALERT and the script gets nothing.
+    EXPECT_EQ(Eval(L"result = select('#', LoadFromXml('Data/bad.xml'))"), "0") << c.what;
+    const auto alerts = Alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back().rfind("LoadFromXml: Data/bad.xml: ", 0), 0u) << c.what << ": " << alerts.back();
+  }
+}
+
+TEST_F(LuaValueFileTest, MissingFilesAndFoldersReachAlert) {
+  EXPECT_EQ(Eval(L"result = select('#', LoadFromXml('Data/missing.xml'))"), "0");
+  EXPECT_EQ(Eval(L"result = select('#', SaveToXml(1, 'x.xml', 'Data/NoSuchFolder'))"), "0");
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_NE(alerts[0].find("missing.xml"), std::string::npos) << alerts[0];
+  EXPECT_EQ(alerts[0].rfind("LoadFromXml: ", 0), 0u) << alerts[0];
+  EXPECT_NE(alerts[1].find("NoSuchFolder"), std::string::npos) << alerts[1];
+}
+
+TEST_F(LuaValueFileTest, ScriptPathsStayInsideTheMounts) {
+  const std::string secret = (temp / "secret.xml").string();
+  const std::wstring absolute = common::NarrowToWide(("FS/" + secret).c_str());
+  const std::wstring calls[] = {
+      L"LoadFromXml('Data/../secret.xml')",
+      L"LoadFromXml('../secret.xml', 'Data')",
+      L"LoadFromXml('secret.xml', 'Data/..')",
+      L"LoadFromXml([[" + absolute + L"]])",
+      L"SaveToXml('x', 'Data/../written.xml')",
+      L"SaveToXml('x', 'written.xml', 'FS/tmp')",
+  };
+  for (const auto& call : calls) {
+    EXPECT_EQ(Eval(L"result = select('#', " + call + L")"), "0");
+  }
+  EXPECT_EQ(Alerts().size(), std::size(calls));
+  EXPECT_TRUE(temp.Read("written.xml").empty());
+}
+
+TEST_F(LuaValueFileTest, RefusedValuesAreNotWritten) {
+  temp.Write("Data/keep.xml", "old content");
+  EXPECT_EQ(Eval(L"local t = {} t.t = t result = select('#', SaveToXml(t, 'Data/keep.xml'))"), "0");
+  EXPECT_EQ(temp.Read("Data/keep.xml"), "old content");
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "test:1: Script value not read: a table contains itself");
+}
+
+}  // namespace
+}  // namespace scripts::test
