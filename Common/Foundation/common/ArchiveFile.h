@@ -40,8 +40,8 @@ class archive_error : public boost::archive::archive_exception {
 };
 
 // For catch blocks around archive reads and writes: raises archive_error on the path when the
-// exception in flight comes from the archive library or from a size read out of a damaged file;
-// any other exception goes on unchanged.
+// exception in flight comes from the archive library, or is a length error or exhausted memory
+// (what a size read out of a damaged file causes); any other exception goes on unchanged.
 [[noreturn]] void RethrowArchiveError(const std::wstring& path);
 
 // One archive with the stream it works on. The archive member is what callers read from or write
@@ -55,6 +55,7 @@ class ArchiveFile {
   // (common::path_not_found_error, common::file_open_error on the native name); a header that
   // does not read raises archive_error.
   explicit ArchiveFile(const std::wstring& path, const poly::PolyContext& context = poly::PolyContext());
+  ArchiveFile(const poly::PolyContext& context, const std::wstring& path) : ArchiveFile(path, context) {}
   // On bytes owned by the caller; `name` names them in errors.
   ArchiveFile(std::streambuf& bytes, const std::wstring& name);
   ArchiveFile(const ArchiveFile&) = delete;
