@@ -42,6 +42,18 @@ class ManualClock final : public ClockSource {
 ClockSource& CurrentClock();
 ClockSource* SetClock(ClockSource* clock);
 
+// Installs a clock for its lifetime and puts back the one before.
+class ScopedClock {
+ public:
+  explicit ScopedClock(ClockSource& clock) : previous_(SetClock(&clock)) {}
+  ~ScopedClock() { SetClock(previous_); }
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+
+ private:
+  ClockSource* previous_;
+};
+
 // Milliseconds since the system started, read from the current clock; wraps after 49.7 days.
 std::uint32_t MillisecondsSinceStart();
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <locale.h>
@@ -287,8 +288,13 @@ std::string ProfileFile::Text() const {
 }
 
 bool ProfileFile::Save(const std::wstring& path) const {
-  const auto native = WideToUtf8(path);
+  auto native = WideToUtf8(path);
   if (!native || native->empty()) return false;
+  // Write through a symbolic link to its target rather than replacing the link.
+  if (char* target = ::realpath(native->c_str(), nullptr)) {
+    *native = target;
+    std::free(target);
+  }
   mode_t mode = 0644;
   struct stat info {};
   if (::stat(native->c_str(), &info) == 0) {

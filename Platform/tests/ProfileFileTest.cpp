@@ -171,6 +171,18 @@ TEST_F(ProfileFileOnDisk, MissingFileReadsEmptyAndSaveCreatesIt) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "new.ini.tmp"));
 }
 
+TEST_F(ProfileFileOnDisk, SaveWritesThroughSymbolicLinks) {
+  {
+    std::ofstream(folder_ / "real.ini") << "[A]\nx=0\n";
+  }
+  std::filesystem::create_symlink(folder_ / "real.ini", folder_ / "link.ini");
+  ProfileFile file = ProfileFile::Load(Path("link.ini"));
+  ASSERT_TRUE(file.Set(L"A", L"x", L"1"));
+  ASSERT_TRUE(file.Save(Path("link.ini")));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.ini"));
+  EXPECT_EQ(Read("real.ini"), "[A]\nx=1\n");
+}
+
 TEST_F(ProfileFileOnDisk, SaveFailsWithoutHarm) {
   ProfileFile file = ProfileFile::Parse("[A]\nx=1\n");
   EXPECT_FALSE(file.Save(Path("missing-folder/a.ini")));

@@ -21,11 +21,12 @@ namespace {
 // Every damaged line is reported once per process, not at every read of its file.
 void ReportIssues(const std::wstring& file, const std::vector<platform::ProfileIssue>& issues) {
   static std::mutex lock;
-  static std::set<std::tuple<std::wstring, int, std::wstring>> reported;
+  // Never freed: settings may still be read by destructors at exit.
+  static auto* reported = new std::set<std::tuple<std::wstring, int, std::wstring>>;
   for (const platform::ProfileIssue& issue : issues) {
     {
       std::lock_guard<std::mutex> guard(lock);
-      if (!reported.emplace(file, issue.line, issue.reason).second) continue;
+      if (!reported->emplace(file, issue.line, issue.reason).second) continue;
     }
     if (issue.line > 0) {
       debug::trace(L"%s(%d): ini line skipped: %s\n") % file % issue.line % issue.reason;

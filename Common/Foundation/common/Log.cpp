@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cwchar>
+#include <utility>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
@@ -19,26 +20,50 @@ std::mutex instanceLock;
 
 }  // namespace
 
-// The line a thread is collecting. A thread that ends in the middle of a line still gets it written.
-struct PendingLine {
-  std::wstring text;
+// What a thread has of the log: its stream and the line it is collecting.
+struct ThreadLog {
+  logstream stream;
+  std::wstring line;
   bool atLineStart = true;
+};
 
-  ~PendingLine() {
-    LogFile* log = liveLog.load(std::memory_order_acquire);
-    if (log != nullptr && !atLineStart && !text.empty()) {
-      text.push_back(L'\n');
-      log->Write(text);
-    }
-  }
+// Ends the thread's log with the thread: a line the thread left unfinished is still written. The
+// ThreadLog itself lives on the heap, so that code running after this (destructors of statics at exit)
+// can still log: it gets a fresh ThreadLog that is never freed.
+struct ThreadLogReaper {
+  ~ThreadLogReaper();
 };
 
 namespace {
 
-PendingLine& Pending() {
-  thread_local PendingLine line;
-  return line;
+thread_local ThreadLog* threadLog = nullptr;
+thread_local bool threadLogReaped = false;
+
+ThreadLog& CurrentThreadLog() {
+  if (threadLog == nullptr) {
+    threadLog = new ThreadLog;
+    if (!threadLogReaped) {
+      thread_local ThreadLogReaper reaper;
+      (void)reaper;
+    }
+  }
+  return *threadLog;
 }
+
+}  // namespace
+
+ThreadLogReaper::~ThreadLogReaper() {
+  threadLogReaped = true;
+  ThreadLog* log = std::exchange(threadLog, nullptr);
+  LogFile* file = liveLog.load(std::memory_order_acquire);
+  if (file != nullptr && !log->atLineStart && !log->line.empty()) {
+    log->line.push_back(L'\n');
+    file->Write(log->line);
+  }
+  delete log;
+}
+
+namespace {
 
 std::wstring Prefix(int flags) {
   char buffer[64];
@@ -90,6 +115,8 @@ int logbuf::sync() {
 logstream::logstream(int mask) : std::wostream(nullptr), buffer_(mask) { rdbuf(&buffer_); }
 
 LogFile& LogFile::Instance() {
+  // Every character of the log comes this way: skip the lock once the log is there.
+  if (LogFile* log = liveLog.load(std::memory_order_acquire)) return *log;
   std::lock_guard<std::mutex> guard(instanceLock);
   return common::Singleton<LogFile>::Instance();
 }
@@ -105,9 +132,9 @@ void LogFile::Reset() {
   Close();
   flags_.store(DefaultFlags, std::memory_order_relaxed);
   mask_.store(-1, std::memory_order_relaxed);
-  PendingLine& line = Pending();
-  line.text.clear();
-  line.atLineStart = true;
+  ThreadLog& thread = CurrentThreadLog();
+  thread.line.clear();
+  thread.atLineStart = true;
 }
 
 void LogFile::Open(const std::wstring& fileName) {
@@ -125,7 +152,7 @@ void LogFile::Open(const std::wstring& fileName) {
     file_ = file;
     UpdateOutput();
   }
-  Pending().atLineStart = true;
+  CurrentThreadLog().atLineStart = true;
 }
 
 void LogFile::Close() {
@@ -151,52 +178,51 @@ void LogFile::UpdateOutput() {
                 std::memory_order_relaxed);
 }
 
-logstream& LogFile::Stream() {
-  thread_local logstream stream;
-  return stream;
-}
+logstream& LogFile::Stream() { return CurrentThreadLog().stream; }
 
 void LogFile::BeginLine(std::wstring& line) {
-  // A line that began before the file was opened gets no prefix, as it had no place in the file then.
+  // A line begun while nothing reaches the file gets no prefix: its start had no place in the file.
   if (output_.load(std::memory_order_relaxed)) line.insert(0, Prefix(GetFlags()));
 }
 
 void LogFile::Put(wchar_t c) { Put(&c, 1); }
 
 void LogFile::Put(const wchar_t* text, std::size_t count) {
-  PendingLine& line = Pending();
+  ThreadLog& thread = CurrentThreadLog();
   for (std::size_t i = 0; i < count; ++i) {
-    if (line.atLineStart) {
-      BeginLine(line.text);
-      line.atLineStart = false;
+    if (thread.atLineStart) {
+      BeginLine(thread.line);
+      thread.atLineStart = false;
     }
     // Copy the run up to and including the next line end at once.
     std::size_t end = i;
     while (end < count && text[end] != L'\n') ++end;
     const bool lineEnds = end < count;
-    line.text.append(text + i, (lineEnds ? end + 1 : end) - i);
+    thread.line.append(text + i, (lineEnds ? end + 1 : end) - i);
     i = end;
     if (lineEnds) {
-      line.atLineStart = true;
-      Write(line.text);
-      line.text.clear();
+      thread.atLineStart = true;
+      Write(thread.line);
+      thread.line.clear();
     }
   }
 }
 
 void LogFile::EndLine() {
-  PendingLine& line = Pending();
-  if (line.atLineStart) return;
-  line.text.push_back(L'\n');
-  line.atLineStart = true;
-  Write(line.text);
-  line.text.clear();
+  ThreadLog& thread = CurrentThreadLog();
+  if (thread.atLineStart) return;
+  thread.line.push_back(L'\n');
+  thread.atLineStart = true;
+  Write(thread.line);
+  thread.line.clear();
 }
 
 void LogFile::Flush() {
-  PendingLine& line = Pending();
-  Write(line.text);
-  line.text.clear();
+  // Every write flushes the file: with nothing collected there is nothing to do.
+  ThreadLog& thread = CurrentThreadLog();
+  if (thread.line.empty()) return;
+  Write(thread.line);
+  thread.line.clear();
 }
 
 void LogFile::Write(const std::wstring& text) {

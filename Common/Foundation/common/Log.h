@@ -80,7 +80,7 @@ class LogFile {
 
  private:
   friend struct Loki::CreateUsingNew<LogFile>;
-  friend struct PendingLine;
+  friend struct ThreadLogReaper;
   LogFile();
   ~LogFile();
   LogFile(const LogFile&) = delete;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/common/TextConversion.h"
 #include "Platform/Clock/Clock.h"
 #include "TempFolder.h"
 
@@ -16,14 +19,8 @@ using debug::LogFile;
 
 class Log : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previousClock_ = platform::SetClock(&clock_);
-    LogFile::Instance().Reset();
-  }
-  void TearDown() override {
-    LogFile::Instance().Reset();
-    platform::SetClock(previousClock_);
-  }
+  void SetUp() override { LogFile::Instance().Reset(); }
+  void TearDown() override { LogFile::Instance().Reset(); }
 
   LogFile& log() { return LogFile::Instance(); }
   void Open(const std::string& name = "game.log") { log().Open(folder_.Path(name)); }
@@ -31,7 +28,7 @@ class Log : public ::testing::Test {
 
   // 1234 ms after the system started.
   platform::ManualClock clock_{1000, 1234};
-  platform::ClockSource* previousClock_ = nullptr;
+  platform::ScopedClock installedClock_{clock_};
   TempFolder folder_;
 };
 
@@ -162,6 +159,31 @@ TEST_F(Log, ThreadEndingMidLineStillGetsItsLineWritten) {
   Open();
   std::thread([] { debug::Log << L"unfinished"; }).join();
   EXPECT_EQ(Text(), "      1234  unfinished\n");
+}
+
+// Destructors of statics run after the main thread's own log is gone; they can still log.
+void LogAtExit(const std::wstring& path) {
+  static std::string file;
+  file = common::WideToNarrow(path);
+  debug::LogFile::Instance().Open(path);
+  debug::Log << L"main ";
+  std::atexit([] {
+    debug::Log << L"late" << std::endl;
+    std::ifstream in(file);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    // The test's folder object never ends in this process: remove the folder here.
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+    std::_Exit(first.find("main") != std::string::npos && second.find("late") != std::string::npos ? 3 : 4);
+  });
+  std::exit(0);
+}
+
+TEST(LogDeathTest, LogsAfterTheMainThreadEnded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder folder;
+  EXPECT_EXIT(LogAtExit(folder.Path("exit.log")), ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
