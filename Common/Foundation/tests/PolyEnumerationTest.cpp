@@ -182,6 +182,49 @@ TEST(Enumeration, CoroutineFailureIsRaisedByResumeAndKillingUnwinds) {
   EXPECT_FALSE(started);
 }
 
+TEST(Enumeration, CoroutinesNestAndUnwindInsideOut) {
+  int outerUnwound = 0;
+  int innerUnwound = 0;
+  std::string trace;
+  {
+    poly::CoRoutine outer([&](const poly::CoRoutine::YieldFunction& yieldOuter) {
+      const Guard guard(outerUnwound);
+      poly::CoRoutine inner([&](const poly::CoRoutine::YieldFunction& yieldInner) {
+        const Guard innerGuard(innerUnwound);
+        for (;;) {
+          trace += "i";
+          yieldInner();
+        }
+      });
+      for (;;) {
+        inner.Resume();
+        trace += "o";
+        yieldOuter();
+      }
+    });
+    outer.Resume();
+    outer.Resume();
+    EXPECT_EQ(trace, "ioio");
+  }
+  EXPECT_EQ(innerUnwound, 1);
+  EXPECT_EQ(outerUnwound, 1);
+}
+
+TEST(Enumeration, ManyListingsSuspendedAtOnce) {
+  TempFolder temp;
+  temp.Write("a.txt");
+  temp.Write("b.txt");
+  const PolyContext folder(poly::PolyContext_Impl_CRT::Create(temp.Root()));
+  std::vector<PolyContext::iterator> open;
+  for (int i = 0; i < 200; ++i) open.push_back(folder.begin());
+  for (auto& i : open) {
+    EXPECT_EQ(i->name, L"a.txt");
+    ++i;
+  }
+  open.resize(100);
+  for (auto& i : open) EXPECT_EQ((++i) == folder.end(), true);
+}
+
 class RemoveAll : public ::testing::Test {
  protected:
   void SetUp() override {
