@@ -292,6 +292,19 @@ TEST(UnitDescArchive, DamagedNestedRecordsNameTheFile) {
   }
 }
 
+TEST(UnitDescArchive, ANumberOfPlacesNoUnitHasIsDamage) {
+  const std::string bytes = descs::testing::ReadBytes(std::string(TEST_DATA_DIR) + "/objects/unit-v5.dsc");
+  std::wstring xml(bytes.begin(), bytes.end());
+  xml.replace(xml.find(L"<Crew>3</Crew>"), 14, L"<Crew>2000000000</Crew>");
+  try {
+    descs::testing::FromXml(xml, L"Units/crowded.dsc");
+    ADD_FAILURE() << "two billion crew places";
+  } catch (const common::exception& e) {
+    EXPECT_NE(e.message().find(L"Units/crowded.dsc"), std::wstring::npos) << common::WideToNarrow(e.message());
+    EXPECT_NE(e.message().find(L"Crew 2000000000 is no number of places"), std::wstring::npos);
+  }
+}
+
 TEST(ArmamentDescModel, PriorityTableIsRepairedWhenItDoesNotFitTheGuns) {
   struct Case {
     const char* what;
