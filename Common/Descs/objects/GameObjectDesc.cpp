@@ -123,13 +123,15 @@ void GameObjectDesc::AfterLoad() {
 }
 
 template <class Archive>
-void GameObjectDesc::GameObjectSound::serialize(Archive& ar, unsigned) {
+void GameObjectDesc::GameObjectSound::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<struct GameObjectDesc::GameObjectSound>(ar, version, "GameObjectSound");
   ar& boost::serialization::make_nvp("IdleSound", IdleSound);
   ar& boost::serialization::make_nvp("DeathSound", DeathSound);
 }
 
 template <class Archive>
-void GameObjectDesc::RotationDescriptor::serialize(Archive& ar, unsigned) {
+void GameObjectDesc::RotationDescriptor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<GameObjectDesc::RotationDescriptor>(ar, version, "RotationDescriptor");
   using boost::serialization::make_nvp;
   ar& make_nvp("Name", Name);
   ar& make_nvp("Locator", Locator);

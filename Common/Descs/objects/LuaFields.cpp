@@ -1,7 +1,8 @@
 #include "Descs/objects/LuaFields.h"
 
-#include "Foundation/common/TextConversion.h"
+#include "Scripts/LuaBind.h"
 #include "Scripts/LuaState.h"
+#include "Scripts/LuaText.h"
 
 namespace objects {
 namespace luafields {
@@ -9,14 +10,14 @@ namespace luafields {
 lua_State* RawState(scripts::LuaState& state) { return state.GetState(); }
 
 void PushWide(lua_State* L, const std::wstring& text) {
-  const std::string narrow = common::WideToNarrow(text);
+  const std::string narrow = scripts::NarrowText(text);
   lua_pushlstring(L, narrow.data(), narrow.size());
 }
 
 std::wstring ToWide(lua_State* L, int index) {
   std::size_t length = 0;
   const char* bytes = lua_tolstring(L, index, &length);
-  return bytes != nullptr ? common::MultiByteTextToWString(bytes, length) : std::wstring();
+  return bytes != nullptr ? scripts::WideText(bytes, length) : std::wstring();
 }
 
 void SetInt(lua_State* L, const char* key, int value) {
@@ -40,27 +41,18 @@ void SetString(lua_State* L, const char* key, const std::wstring& value) {
 }
 
 void PushStringArray(lua_State* L, const std::vector<std::wstring>& values) {
-  lua_createtable(L, static_cast<int>(values.size()), 0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    PushWide(L, values[i]);
-    lua_rawseti(L, -2, static_cast<int>(i));
-  }
+  scripts::LuaState view(L);
+  scripts::PushStringArray(view, values);
 }
 
 void PushIntArray(lua_State* L, const std::vector<int>& values) {
-  lua_createtable(L, static_cast<int>(values.size()), 0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    lua_pushinteger(L, values[i]);
-    lua_rawseti(L, -2, static_cast<int>(i));
-  }
+  scripts::LuaState view(L);
+  scripts::PushIntArray(view, values);
 }
 
 void PushFloatArray(lua_State* L, const std::vector<float>& values) {
-  lua_createtable(L, static_cast<int>(values.size()), 0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    lua_pushnumber(L, values[i]);
-    lua_rawseti(L, -2, static_cast<int>(i));
-  }
+  scripts::LuaState view(L);
+  scripts::PushFloatArray(view, values);
 }
 
 void SetStringArray(lua_State* L, const char* key, const std::vector<std::wstring>& values) {
@@ -80,7 +72,6 @@ void SetFloatArray(lua_State* L, const char* key, const std::vector<float>& valu
 
 namespace {
 
-int Absolute(lua_State* L, int index) { return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1; }
 
 // Pushes field `key` of the table at `table` and leaves it there only when it has type `type`.
 bool GetTyped(lua_State* L, int table, const char* key, int type) {
@@ -122,39 +113,27 @@ bool GetString(lua_State* L, int table, const char* key, std::wstring& value) {
 }
 
 void ReadStringArray(lua_State* L, int table, std::vector<std::wstring>& values) {
-  table = Absolute(L, table);
+  lua_pushvalue(L, table);
+  scripts::LuaState view(L);
   values.clear();
-  for (int i = 0;; ++i) {
-    lua_rawgeti(L, table, i);
-    const bool isString = lua_type(L, -1) == LUA_TSTRING;
-    if (isString) values.push_back(ToWide(L, -1));
-    lua_pop(L, 1);
-    if (!isString) break;
-  }
+  scripts::ReadStringArray(view, values);
+  lua_pop(L, 1);
 }
 
 void ReadIntArray(lua_State* L, int table, std::vector<int>& values) {
-  table = Absolute(L, table);
+  lua_pushvalue(L, table);
+  scripts::LuaState view(L);
   values.clear();
-  for (int i = 0;; ++i) {
-    lua_rawgeti(L, table, i);
-    const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
-    if (isNumber) values.push_back(static_cast<int>(lua_tointeger(L, -1)));
-    lua_pop(L, 1);
-    if (!isNumber) break;
-  }
+  scripts::ReadIntArray(view, values);
+  lua_pop(L, 1);
 }
 
 void ReadFloatArray(lua_State* L, int table, std::vector<float>& values) {
-  table = Absolute(L, table);
+  lua_pushvalue(L, table);
+  scripts::LuaState view(L);
   values.clear();
-  for (int i = 0;; ++i) {
-    lua_rawgeti(L, table, i);
-    const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
-    if (isNumber) values.push_back(static_cast<float>(lua_tonumber(L, -1)));
-    lua_pop(L, 1);
-    if (!isNumber) break;
-  }
+  scripts::ReadFloatArray(view, values);
+  lua_pop(L, 1);
 }
 
 bool GetStringArray(lua_State* L, int table, const char* key, std::vector<std::wstring>& values) {

@@ -13,7 +13,8 @@ const std::wstring& ShipDesc::GetClassName() const {
 }
 
 template <class Archive>
-void ShipDesc::ShipTurretDescriptor::serialize(Archive& ar, unsigned) {
+void ShipDesc::ShipTurretDescriptor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<ShipDesc::ShipTurretDescriptor>(ar, version, "ShipTurretDescriptor");
   ar& boost::serialization::make_nvp("DescName", DescName);
 }
 

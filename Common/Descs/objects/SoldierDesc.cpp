@@ -69,7 +69,8 @@ void SoldierDesc::MineAnimationDescription::serialize(Archive& ar, unsigned vers
 }
 
 template <class Archive>
-void SoldierDesc::MineDisarmChance::serialize(Archive& ar, unsigned) {
+void SoldierDesc::MineDisarmChance::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<struct SoldierDesc::MineDisarmChance>(ar, version, "MineDisarmChance");
   ar& boost::serialization::make_nvp("TankDisarmChance", TankDisarmChance);
   ar& boost::serialization::make_nvp("PersonalDisarmChance", PersonalDisarmChance);
 }

@@ -6,6 +6,7 @@
 #include "Descs/descs/DescArchive.h"
 #include "Descs/objects/ArchiveFields.h"
 #include "Descs/objects/Conversions.h"
+#include "Foundation/common/Exception.h"
 
 namespace objects {
 namespace {
@@ -24,6 +25,13 @@ int PerTickToIntPerSecond(float perTick) { return static_cast<int>(convert::PerT
 
 }  // namespace
 
+std::size_t UnitDesc::PlaceCount(int places, const char* field) {
+  // No unit has that many places: such a number is damage, and taking it would exhaust the memory.
+  constexpr int MaxPlaces = 1 << 16;
+  if (places > MaxPlaces) throw common::failure(COMMON_HERE, L"%s %d is no number of places") % field % places;
+  return static_cast<std::size_t>(std::max(places, 0));
+}
+
 UnitDesc::UnitDesc() = default;
 UnitDesc::~UnitDesc() = default;
 
@@ -33,7 +41,8 @@ void UnitDesc::BindModel(const models::ModelPtr& boundModel) {
 }
 
 template <class Archive>
-void UnitDesc::Armor::serialize(Archive& ar, unsigned) {
+void UnitDesc::Armor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<struct UnitDesc::Armor>(ar, version, "Armor");
   using boost::serialization::make_nvp;
   ar& make_nvp("Front", Front);
   ar& make_nvp("Back", Back);
@@ -96,7 +105,8 @@ void UnitDesc::UnitSound::serialize(Archive& ar, unsigned version) {
 }
 
 template <class Archive>
-void UnitDesc::TraceDescriptor::serialize(Archive& ar, unsigned) {
+void UnitDesc::TraceDescriptor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<UnitDesc::TraceDescriptor>(ar, version, "TraceDescriptor");
   using boost::serialization::make_nvp;
   ar& make_nvp("Name", Name);
   ar& make_nvp("Locator", Locator);
@@ -104,7 +114,8 @@ void UnitDesc::TraceDescriptor::serialize(Archive& ar, unsigned) {
 }
 
 template <class Archive>
-void UnitDesc::ExhaustDescriptor::serialize(Archive& ar, unsigned) {
+void UnitDesc::ExhaustDescriptor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<UnitDesc::ExhaustDescriptor>(ar, version, "ExhaustDescriptor");
   using boost::serialization::make_nvp;
   ar& make_nvp("Name", Name);
   ar& make_nvp("Locator", Locator);
@@ -112,7 +123,8 @@ void UnitDesc::ExhaustDescriptor::serialize(Archive& ar, unsigned) {
 }
 
 template <class Archive>
-void UnitDesc::TracerSpawnDescriptor::serialize(Archive& ar, unsigned) {
+void UnitDesc::TracerSpawnDescriptor::serialize(Archive& ar, unsigned version) {
+  descs::CheckClassVersion<UnitDesc::TracerSpawnDescriptor>(ar, version, "TracerSpawnDescriptor");
   using boost::serialization::make_nvp;
   ar& make_nvp("Name", Name);
   ar& make_nvp("Locator", Locator);
@@ -183,13 +195,13 @@ void UnitDesc::serialize(Archive& ar, unsigned version) {
   if (version >= 6) {
     ar& make_nvp("CrewLocators", CrewLocators);
   } else {
-    CrewLocators.assign(std::max(Crew, 0), -1);
+    CrewLocators.assign(PlaceCount(Crew, "Crew"), -1);
   }
   if (version >= 5) ar& make_nvp("Passengers", Passengers);
   if (version >= 6) {
     ar& make_nvp("PassengersLocators", PassengersLocators);
   } else {
-    PassengersLocators.assign(std::max(Passengers, 0), -1);
+    PassengersLocators.assign(PlaceCount(Passengers, "Passengers"), -1);
   }
   if (version >= 3 && version <= 21) {
     TimeField(ar, "UnloadDelay", UnloadDelay);

@@ -59,10 +59,10 @@ void GetSignedDegrees(lua_State* L, int table, const char* key, float& radians) 
 }
 
 // The list of the field, cut or padded with -1 to exactly `count` entries.
-std::vector<int> LocatorList(lua_State* L, const char* key, int count) {
+std::vector<int> LocatorList(lua_State* L, const char* key, int count, const char* countKey) {
   std::vector<int> locators;
   GetIntArray(L, 1, key, locators);
-  locators.resize(static_cast<std::size_t>(std::max(count, 0)), -1);
+  locators.resize(UnitDesc::PlaceCount(count, countKey), -1);
   return locators;
 }
 
@@ -358,9 +358,9 @@ void UnitDesc::ReadLuaFields(lua_State* L) {
   GetDegrees(L, 1, "AngleToDestination", AngleToDestination);
   GetInt(L, 1, "Crew", Crew);
   GetString(L, 1, "CrewDescName", CrewDescName);
-  CrewLocators = LocatorList(L, "CrewLocators", Crew);
+  CrewLocators = LocatorList(L, "CrewLocators", Crew, "Crew");
   GetInt(L, 1, "Passengers", Passengers);
-  PassengersLocators = LocatorList(L, "PassengersLocators", Passengers);
+  PassengersLocators = LocatorList(L, "PassengersLocators", Passengers, "Passengers");
   GetInt(L, 1, "ConnectorLocator", ConnectorLocator);
 
   if (PushSubTable(L, 1, "TerrainSpeeds")) {

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the object descriptor tests: a captured log, models made in memory, Lua states.
+// Helpers of the object descriptor tests: a captured log, models made in memory, script views.
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,9 +10,8 @@
 
 #include "Foundation/common/Log.h"
 #include "GameComponents/Model/ModelCache.h"
-#include "lua5.1/lauxlib.h"
-#include "lua5.1/lua.h"
-#include "lua5.1/lualib.h"
+#include "Descs/descs/BasicDesc.h"
+#include "LuaTestState.h"
 
 namespace objects::testing {
 
@@ -75,32 +74,30 @@ class ModelLibrary {
   models::ModelCacheImpl::Loader previous_;
 };
 
-// A bare Lua state with an empty table at stack index 1.
-class LuaTable {
+// A descriptor's script table as the global "d" of a script state: scripts change it, then the
+// descriptor reads it back.
+class ScriptView {
  public:
-  LuaTable() : L(luaL_newstate()) {
-    luaopen_base(L);
+  explicit ScriptView(descs::BasicDesc& desc) : desc_(desc) {
+    EXPECT_EQ(desc_.PushToLua(lua.state, L"view.dsc"), 1);
+    lua_setglobal(lua.state.GetState(), "d");
+  }
+  void Run(const std::string& text) { lua.Run(text); }
+  std::string Eval(const std::string& expression) { return lua.Eval(expression); }
+  double Number(const std::string& expression) { return std::stod(lua.Eval(expression)); }
+  void ReadBack() {
+    lua_State* L = lua.state.GetState();
     lua_settop(L, 0);
-    lua_newtable(L);
-  }
-  ~LuaTable() { lua_close(L); }
-  LuaTable(const LuaTable&) = delete;
-  LuaTable& operator=(const LuaTable&) = delete;
-
-  // Runs a chunk with the table as the global "desc"; returns the error text, empty on success.
-  std::string Run(const std::string& code) {
-    lua_settop(L, 1);
-    lua_pushvalue(L, 1);
-    lua_setglobal(L, "desc");
-    std::string error;
-    if (luaL_loadbuffer(L, code.data(), code.size(), "test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-      error = lua_tostring(L, -1);
-    }
-    lua_settop(L, 1);
-    return error;
+    lua_getglobal(L, "d");
+    desc_.FromLua(lua.state);
+    EXPECT_EQ(lua_gettop(L), 1) << "the stack is left as it was";
+    lua_settop(L, 0);
   }
 
-  lua_State* const L;
+  descs::testing::LuaTestState lua;
+
+ private:
+  descs::BasicDesc& desc_;
 };
 
 }  // namespace objects::testing

@@ -2,21 +2,18 @@
 
 #include <cmath>
 
+#include "MathExpect.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/geometry/BaseCamera.h"
 
 namespace {
 
+using mathtest::ExpectVec3Near;
+
 using math::BaseCamera;
 using math::box;
 using math::frustrum;
 using math::vec3;
-
-void ExpectVec3Near(const vec3& actual, const vec3& expected, float tolerance = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // The point's depth (0 near, 1 far) and screen position after the camera's view and projection.
 vec3 Project(const BaseCamera& camera, const vec3& p) {

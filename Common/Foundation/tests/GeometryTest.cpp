@@ -3,10 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "MathExpect.h"
 #include "Foundation/geometry/Box.h"
 #include "Foundation/geometry/Primitives.h"
 
 namespace {
+
+using mathtest::ExpectVec3Near;
 
 using math::box;
 using math::Epsilon;
@@ -18,12 +21,6 @@ using math::sphere;
 using math::triangle;
 using math::vec2;
 using math::vec3;
-
-void ExpectVec3Near(const vec3& actual, const vec3& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // The box from -1 to 1 on every axis.
 const box Unit(vec3(0, 0, 0), vec3(1, 1, 1));

@@ -66,35 +66,39 @@ void ExpectSameCamera(const math::BaseCamera& loaded, const math::BaseCamera& sa
   EXPECT_EQ(loaded.right, saved.right);
 }
 
-TEST(MathArchive, BinaryRoundTrip) {
+// Saves the records and a camera, loads them back into other objects, compares, and returns the text
+// of the archive.
+template <class OArchive, class IArchive, class Stream>
+auto RoundTrip() {
   const Records saved;
   const math::BaseCamera camera = MovedCamera();
-  std::stringstream stream;
+  Stream stream;
   {
-    boost::archive::binary_oarchive out(stream, 0);
+    OArchive out(stream, 0);
     out << make_nvp("Records", saved) << make_nvp("Camera", camera);
   }
+  const auto text = stream.str();
   Records loaded;
   loaded.v3 = math::vec3();
+  loaded.c = math::color4();
   loaded.m = math::mat4x4();
   math::BaseCamera loadedCamera;
   {
-    boost::archive::binary_iarchive in(stream, 0);
+    IArchive in(stream, 0);
     in >> make_nvp("Records", loaded) >> make_nvp("Camera", loadedCamera);
   }
   ExpectSame(loaded, saved);
   ExpectSameCamera(loadedCamera, camera);
+  return text;
+}
+
+TEST(MathArchive, BinaryRoundTrip) {
+  RoundTrip<boost::archive::binary_oarchive, boost::archive::binary_iarchive, std::stringstream>();
 }
 
 TEST(MathArchive, XmlRoundTripWithTheElementNames) {
-  const Records saved;
-  const math::BaseCamera camera = MovedCamera();
-  std::wstringstream stream;
-  {
-    boost::archive::xml_woarchive out(stream, 0);
-    out << make_nvp("Records", saved) << make_nvp("Camera", camera);
-  }
-  const std::wstring xml = stream.str();
+  const std::wstring xml =
+      RoundTrip<boost::archive::xml_woarchive, boost::archive::xml_wiarchive, std::wstringstream>();
   // The tags alone, without attributes, values or layout.
   std::wstring tags;
   bool inTag = false;
@@ -125,16 +129,6 @@ TEST(MathArchive, XmlRoundTripWithTheElementNames) {
   EXPECT_NE(xml.find(L"<Camera class_id="), std::wstring::npos);
   EXPECT_NE(xml.find(L"<frustrum class_id="), std::wstring::npos);
   EXPECT_EQ(xml.find(L"Aspect"), std::wstring::npos);
-
-  Records loaded;
-  loaded.c = math::color4();
-  math::BaseCamera loadedCamera;
-  {
-    boost::archive::xml_wiarchive in(stream, 0);
-    in >> make_nvp("Records", loaded) >> make_nvp("Camera", loadedCamera);
-  }
-  ExpectSame(loaded, saved);
-  ExpectSameCamera(loadedCamera, camera);
 }
 
 TEST(MathArchive, ValueRecordsHoldJustTheirFloats) {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "MathExpect.h"
 #include "Foundation/math/Color.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/math/Scalar.h"
@@ -10,18 +11,14 @@
 
 namespace {
 
+using mathtest::ExpectVec3Near;
+
 using math::Epsilon;
 using math::vec2;
 using math::vec3;
 
 // The smallest float above the tolerance.
 const float JustAboveEpsilon = std::nextafter(Epsilon, 1.0f);
-
-void ExpectVec3Near(const vec3& actual, const vec3& expected, float tolerance = 1e-6f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST(MathConstants, SinglePrecisionValues) {
   EXPECT_EQ(Epsilon, 100.0f * FLT_EPSILON);
@@ -192,7 +189,8 @@ TEST(MathVector, AngleBetween2DIsSigned) {
       {{0, 0}, {1, 0}, 0.0f},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(math::AngleBetween2D(c.a, c.b), c.angle, 1e-6f) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
+    EXPECT_NEAR(math::AngleBetween2D(c.a, c.b), c.angle, 1e-6f)
+        << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
   }
 }
 

@@ -2,20 +2,17 @@
 
 #include <cmath>
 
+#include "MathExpect.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/math/Quaternion.h"
 
 namespace {
 
+using mathtest::ExpectVec3Near;
+
 using math::mat4x4;
 using math::quaternion;
 using math::vec3;
-
-void ExpectVec3Near(const vec3& actual, const vec3& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 mat4x4 RotationAbout(const vec3& axis, float angle) {
   mat4x4 m;
