@@ -214,6 +214,26 @@ TEST_F(DescCacheTest, CycleIsBrokenWhereItCloses) {
 
 }
 
+// Every class registers itself under the name its descriptors give and the key its files carry.
+TEST(DescRegistry, EveryGameClassIsRegisteredConsistently) {
+  const wchar_t* gameClasses[] = {L"Airfield", L"Airplane", L"Bridge", L"Cannon", L"Demolition", L"Detonation",
+                                  L"Effect",   L"House",    L"Mine",   L"Ruine",  L"Shell",      L"Ship",
+                                  L"Soldier",  L"Stand",    L"Submarine", L"Tank", L"Torpedo",   L"Tracer",
+                                  L"Train",    L"Tree",     L"Trench", L"Trigger", L"Vehicle",   L"Weapon"};
+  for (const wchar_t* name : gameClasses) EXPECT_NE(FindDescClass(name), nullptr) << common::WideToNarrow(name);
+  for (const auto& info : RegisteredDescClasses()) {
+    SCOPED_TRACE(common::WideToNarrow(info.className));
+    EXPECT_EQ(info.exportKey, info.className + L"Desc");
+    const BasicDescPtr desc = info.factory();
+    ASSERT_TRUE(desc);
+    EXPECT_EQ(desc->GetClassName(), info.className);
+    const std::wstring xml = ToXml(*desc);
+    EXPECT_NE(xml.find(L"class_name=\"" + info.exportKey + L"\""), std::wstring::npos);
+    EXPECT_EQ(FromXml(xml)->GetClassName(), info.className);
+    EXPECT_EQ(FromBinary(ToBinary(*desc))->GetClassName(), info.className);
+  }
+}
+
 TEST_F(DescCacheTest, RegistryKnowsEveryClassByNameAndKey) {
   EXPECT_EQ(cache().Factories().count(L"Weapon"), 1u);
   const auto weapon = cache().CreateDesc(L"Weapon");
