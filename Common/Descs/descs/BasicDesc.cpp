@@ -13,11 +13,33 @@ BasicDesc::~BasicDesc() { DescReadScope::Destroyed(this); }
 
 common::FieldDescriptor* BasicDesc::CreateFieldDescriptor() { return new BasicDescDescriptor(*this); }
 
+namespace {
+thread_local LuaDataContainer* lastContainer = nullptr;
+}
+
+LuaDataContainer::LuaDataContainer() { lastContainer = this; }
+
+LuaDataContainer::~LuaDataContainer() {
+  if (lastContainer == this) lastContainer = nullptr;
+}
+
+LuaDataContainer* LuaDataContainer::TakeAbandoned() {
+  LuaDataContainer* container = lastContainer;
+  lastContainer = nullptr;
+  return container;
+}
+
 template <class Archive>
 void BasicDesc::serialize(Archive& ar, unsigned version) {
   CheckClassVersion<BasicDesc>(ar, version, "BasicDesc");
   if constexpr (Archive::is_loading::value) {
-    scripts::LoadLuaData<LuaDataContainer>(ar, LuaData, version);
+    LuaDataContainer::TakeAbandoned();
+    try {
+      scripts::LoadLuaData<LuaDataContainer>(ar, LuaData, version);
+    } catch (...) {
+      delete LuaDataContainer::TakeAbandoned();
+      throw;
+    }
   } else {
     ar << boost::serialization::make_nvp("LuaData", LuaData);
   }

@@ -55,6 +55,15 @@ using BasicDescPtr = boost::intrusive_ptr<BasicDesc>;
 
 // Holder of a version-0 script value, read from descriptor files of class version 0 only.
 struct LuaDataContainer {
+  LuaDataContainer();
+  ~LuaDataContainer();
+  LuaDataContainer(const LuaDataContainer&) = delete;
+  LuaDataContainer& operator=(const LuaDataContainer&) = delete;
+
+  // The container the archive library made last on this thread and nobody has destroyed yet: the
+  // library leaves it behind when its data turn out to be damaged.
+  static LuaDataContainer* TakeAbandoned();
+
   scripts::LuaDataV0 Data;
 
   template <class Archive>

@@ -6,6 +6,7 @@
 #include "Descs/descs/DescReadScope.h"
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Singleton.h"
 
@@ -198,6 +199,14 @@ void DescCache::RegisterClass(const std::wstring& className, DescFactory factory
 BasicDescPtr DescCache::CreateDesc(const std::wstring& className) const {
   const auto found = factories_.find(className);
   return found == factories_.end() ? BasicDescPtr() : found->second();
+}
+
+bool ReadXmlFilesSetting(const std::wstring& iniFile) {
+  common::IniFile ini(iniFile);
+  ini.section = L"Common";
+  bool xmlFiles = true;
+  ini.get(L"XmlFiles", xmlFiles, true);
+  return xmlFiles;
 }
 
 BasicDescPtr FindDesc(const std::wstring& name) { return DescCache::Instance().GetDesc(name); }

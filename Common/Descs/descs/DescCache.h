@@ -68,6 +68,10 @@ class DescCache {
   bool xmlFiles_ = true;
 };
 
+// The file kind the game session initialises the cache with: key "XmlFiles" of section "Common" of
+// the ini file (true when absent). A value that is no bool raises the ini file's error naming it.
+bool ReadXmlFilesSetting(const std::wstring& iniFile = L"Common.ini");
+
 // GetDesc through the cache instance.
 BasicDescPtr FindDesc(const std::wstring& name);
 

@@ -163,6 +163,24 @@ TEST_F(DescCacheTest, ScriptsAreCachedUntilCleared) {
   EXPECT_THROW(cache().GetScript(L"missing.lua"), common::file_open_error);
 }
 
+TEST_F(DescCacheTest, XmlFilesSettingOfTheIniFile) {
+  const auto ini = folder.Path("Common.ini").wstring();
+  EXPECT_TRUE(ReadXmlFilesSetting(ini));  // no file
+  const std::pair<const char*, bool> cases[] = {
+      {"[Common]\nXmlFiles=0\n", false}, {"[common]\nxmlfiles = 1\n", true}, {"[Other]\nXmlFiles=0\n", true}};
+  for (const auto& [text, expected] : cases) {
+    folder.WriteBytes("Common.ini", text);
+    EXPECT_EQ(ReadXmlFilesSetting(ini), expected) << text;
+  }
+  folder.WriteBytes("Common.ini", "[Common]\nXmlFiles=maybe\n");
+  try {
+    ReadXmlFilesSetting(ini);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("XmlFiles"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(DescCacheTest, InitializeWithoutTheMountsFails) {
   poly::CreateRootContext();
   EXPECT_THROW(cache().Initialize(true), common::path_not_found_error);
