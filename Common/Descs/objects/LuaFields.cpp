@@ -72,7 +72,6 @@ void SetFloatArray(lua_State* L, const char* key, const std::vector<float>& valu
 
 namespace {
 
-
 // Pushes field `key` of the table at `table` and leaves it there only when it has type `type`.
 bool GetTyped(lua_State* L, int table, const char* key, int type) {
   if (!lua_istable(L, table)) return false;
@@ -82,79 +81,66 @@ bool GetTyped(lua_State* L, int table, const char* key, int type) {
   return false;
 }
 
+// Field `key` of the table at `table`, converted by `take` from the stack top when it has type `type`.
+template <class Take>
+bool GetField(lua_State* L, int table, const char* key, int type, Take take) {
+  if (!GetTyped(L, table, key, type)) return false;
+  take();
+  lua_pop(L, 1);
+  return true;
+}
+
+// One of the script host's array readers, which read the table on the stack top, for the table at
+// `table`.
+template <class T, class Reader>
+void ReadArray(lua_State* L, int table, std::vector<T>& values, Reader reader) {
+  lua_pushvalue(L, table);
+  scripts::LuaState view(L);
+  values.clear();
+  reader(view, values);
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 bool GetInt(lua_State* L, int table, const char* key, int& value) {
-  if (!GetTyped(L, table, key, LUA_TNUMBER)) return false;
-  value = static_cast<int>(lua_tointeger(L, -1));
-  lua_pop(L, 1);
-  return true;
+  return GetField(L, table, key, LUA_TNUMBER, [&] { value = static_cast<int>(lua_tointeger(L, -1)); });
 }
 
 bool GetFloat(lua_State* L, int table, const char* key, float& value) {
-  if (!GetTyped(L, table, key, LUA_TNUMBER)) return false;
-  value = static_cast<float>(lua_tonumber(L, -1));
-  lua_pop(L, 1);
-  return true;
+  return GetField(L, table, key, LUA_TNUMBER, [&] { value = static_cast<float>(lua_tonumber(L, -1)); });
 }
 
 bool GetBool(lua_State* L, int table, const char* key, bool& value) {
-  if (!GetTyped(L, table, key, LUA_TBOOLEAN)) return false;
-  value = lua_toboolean(L, -1) != 0;
-  lua_pop(L, 1);
-  return true;
+  return GetField(L, table, key, LUA_TBOOLEAN, [&] { value = lua_toboolean(L, -1) != 0; });
 }
 
 bool GetString(lua_State* L, int table, const char* key, std::wstring& value) {
-  if (!GetTyped(L, table, key, LUA_TSTRING)) return false;
-  value = ToWide(L, -1);
-  lua_pop(L, 1);
-  return true;
+  return GetField(L, table, key, LUA_TSTRING, [&] { value = ToWide(L, -1); });
 }
 
 void ReadStringArray(lua_State* L, int table, std::vector<std::wstring>& values) {
-  lua_pushvalue(L, table);
-  scripts::LuaState view(L);
-  values.clear();
-  scripts::ReadStringArray(view, values);
-  lua_pop(L, 1);
+  ReadArray(L, table, values, scripts::ReadStringArray);
 }
 
 void ReadIntArray(lua_State* L, int table, std::vector<int>& values) {
-  lua_pushvalue(L, table);
-  scripts::LuaState view(L);
-  values.clear();
-  scripts::ReadIntArray(view, values);
-  lua_pop(L, 1);
+  ReadArray(L, table, values, scripts::ReadIntArray);
 }
 
 void ReadFloatArray(lua_State* L, int table, std::vector<float>& values) {
-  lua_pushvalue(L, table);
-  scripts::LuaState view(L);
-  values.clear();
-  scripts::ReadFloatArray(view, values);
-  lua_pop(L, 1);
+  ReadArray(L, table, values, scripts::ReadFloatArray);
 }
 
 bool GetStringArray(lua_State* L, int table, const char* key, std::vector<std::wstring>& values) {
-  if (!GetTyped(L, table, key, LUA_TTABLE)) return false;
-  ReadStringArray(L, -1, values);
-  lua_pop(L, 1);
-  return true;
+  return GetField(L, table, key, LUA_TTABLE, [&] { ReadStringArray(L, -1, values); });
 }
 
 bool GetIntArray(lua_State* L, int table, const char* key, std::vector<int>& values) {
-  if (!GetTyped(L, table, key, LUA_TTABLE)) return false;
-  ReadIntArray(L, -1, values);
-  lua_pop(L, 1);
-  return true;
+  return GetField(L, table, key, LUA_TTABLE, [&] { ReadIntArray(L, -1, values); });
 }
 
 bool GetFloatArray(lua_State* L, int table, const char* key, std::vector<float>& values) {
-  if (!GetTyped(L, table, key, LUA_TTABLE)) return false;
-  ReadFloatArray(L, -1, values);
-  lua_pop(L, 1);
-  return true;
+  return GetField(L, table, key, LUA_TTABLE, [&] { ReadFloatArray(L, -1, values); });
 }
 
 bool PushSubTable(lua_State* L, int table, const char* key) {

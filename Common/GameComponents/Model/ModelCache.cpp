@@ -4,8 +4,6 @@
 
 namespace models {
 
-const wchar_t* const ModelsFolder = L"Models/";
-
 ModelPtr ModelCacheImpl::GetModel(const std::wstring& fileName) {
   if (fileName.empty()) return ModelPtr();
   const auto found = models_.find(fileName);

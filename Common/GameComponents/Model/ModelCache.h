@@ -31,7 +31,4 @@ class ModelCacheImpl {
 
 typedef common::Singleton<ModelCacheImpl> ModelCache;
 
-// The folder that model names are relative to.
-extern const wchar_t* const ModelsFolder;
-
 }  // namespace models
