@@ -1,0 +1,87 @@
+#pragma once
+// Root of every descriptor class: the shared, reference-counted type data of one kind of object.
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/serialization/assume_abstract.hpp>
+#include <boost/serialization/version.hpp>
+
+#include "Foundation/common/Counted.h"
+#include "Scripts/LuaValue.h"
+
+namespace common {
+class FieldDescriptor;
+}
+namespace scripts {
+class LuaState;
+}
+
+namespace descs {
+
+// Every descriptor class keeps the virtual operations in this order; object descriptors add BindModel.
+class BasicDesc : public common::basic_counted, private boost::noncopyable {
+ public:
+  BasicDesc();
+  ~BasicDesc() override;
+
+  // The class's registry name ("Tank", "Weapon"), the same text the object manager knows the type by.
+  virtual const std::wstring& GetClassName() const = 0;
+
+  // Pushes a new table describing the descriptor and returns the number of values pushed (1). An
+  // override calls its base first and adds its fields only when the base returned 1.
+  virtual int ToLua(scripts::LuaState& state, const std::wstring& fileName);
+
+  // ToLua, then the metatable shared by every descriptor table of the state (Release, Save).
+  virtual int PushToLua(scripts::LuaState& state, const std::wstring& fileName) final;
+
+  // A new editor view of the descriptor; the caller owns it.
+  virtual common::FieldDescriptor* CreateFieldDescriptor();
+
+  // Takes the values of the descriptor table at stack index 1 back into the descriptor. An override
+  // calls its base first; a missing field or one of the wrong type leaves its member unchanged.
+  virtual void FromLua(scripts::LuaState& state);
+
+  // Instantiated for the wide XML and the binary archives. Derived classes write this part as one
+  // entry: make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this)).
+  template <class Archive>
+  void serialize(Archive& ar, unsigned version);
+
+  // Free script data that travels with the descriptor: its file, and its table's field "LuaData".
+  scripts::LuaValue LuaData;
+};
+
+using BasicDescPtr = boost::intrusive_ptr<BasicDesc>;
+
+// Holder of a version-0 script value, read from descriptor files of class version 0 only.
+struct LuaDataContainer {
+  LuaDataContainer();
+  ~LuaDataContainer();
+  LuaDataContainer(const LuaDataContainer&) = delete;
+  LuaDataContainer& operator=(const LuaDataContainer&) = delete;
+
+  // The container the archive library made last on this thread and nobody has destroyed yet: the
+  // library leaves it behind when its data turn out to be damaged.
+  static LuaDataContainer* TakeAbandoned();
+
+  scripts::LuaDataV0 Data;
+
+  template <class Archive>
+  void serialize(Archive& ar, unsigned version);
+};
+
+// Makes the metatable shared by every descriptor table of the state (created once per state, kept in
+// the registry under "BasicDesc") the metatable of the table on the stack top.
+void PushDescMetatable(scripts::LuaState& state);
+
+// Script functions "BasicDesc:Release" and "BasicDesc:Save", called as methods of a descriptor table.
+// Release drops the cache's reference to the descriptor and empties the table; Save takes the table's
+// values into the descriptor and writes it to a file of the descriptor folder (XML, or binary when
+// the third argument is true).
+int LuaRelease(scripts::LuaState& state);
+int LuaSave(scripts::LuaState& state);
+
+}  // namespace descs
+
+BOOST_SERIALIZATION_ASSUME_ABSTRACT(descs::BasicDesc)
+BOOST_CLASS_VERSION(descs::BasicDesc, 2)

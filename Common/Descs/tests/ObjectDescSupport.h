@@ -1,0 +1,103 @@
+#pragma once
+// Helpers of the object descriptor tests: a captured log, models made in memory, script views.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "Foundation/common/Log.h"
+#include "GameComponents/Model/ModelCache.h"
+#include "Descs/descs/BasicDesc.h"
+#include "LuaTestState.h"
+
+namespace objects::testing {
+
+// Sends the log to a file of its own for the life of the object.
+class LogCapture {
+ public:
+  LogCapture() : path_(std::filesystem::temp_directory_path() / ("descs-log-" + std::to_string(::getpid()) + ".txt")) {
+    debug::LogFile::Instance().Reset();
+    debug::LogFile::Instance().Open(path_.wstring());
+  }
+  ~LogCapture() {
+    debug::LogFile::Instance().Reset();
+    std::filesystem::remove(path_);
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::string Text() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  int Count(const std::string& line) const {
+    const std::string text = Text();
+    int count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Models served to the model cache by file name for the life of the object.
+class ModelLibrary {
+ public:
+  ModelLibrary() {
+    models::ModelCache::Instance().Clear();
+    previous_ = models::ModelCache::Instance().SetLoader([this](const std::wstring& name) {
+      const auto found = models_.find(name);
+      return found != models_.end() ? found->second : models::ModelPtr();
+    });
+  }
+  ~ModelLibrary() {
+    models::ModelCache::Instance().SetLoader(previous_);
+    models::ModelCache::Instance().Clear();
+  }
+  ModelLibrary(const ModelLibrary&) = delete;
+  ModelLibrary& operator=(const ModelLibrary&) = delete;
+
+  models::Model& Add(const std::wstring& fileName, const std::wstring& modelName) {
+    models::ModelPtr model(new models::Model(modelName));
+    models_[fileName] = model;
+    return *model;
+  }
+
+ private:
+  std::map<std::wstring, models::ModelPtr> models_;
+  models::ModelCacheImpl::Loader previous_;
+};
+
+// A descriptor's script table as the global "d" of a script state: scripts change it, then the
+// descriptor reads it back.
+class ScriptView {
+ public:
+  explicit ScriptView(descs::BasicDesc& desc) : desc_(desc) {
+    EXPECT_EQ(desc_.PushToLua(lua.state, L"view.dsc"), 1);
+    lua_setglobal(lua.state.GetState(), "d");
+  }
+  void Run(const std::string& text) { lua.Run(text); }
+  std::string Eval(const std::string& expression) { return lua.Eval(expression); }
+  double Number(const std::string& expression) { return std::stod(lua.Eval(expression)); }
+  void ReadBack() {
+    lua_State* L = lua.state.GetState();
+    lua_settop(L, 0);
+    lua_getglobal(L, "d");
+    desc_.FromLua(lua.state);
+    EXPECT_EQ(lua_gettop(L), 1) << "the stack is left as it was";
+    lua_settop(L, 0);
+  }
+
+  descs::testing::LuaTestState lua;
+
+ private:
+  descs::BasicDesc& desc_;
+};
+
+}  // namespace objects::testing

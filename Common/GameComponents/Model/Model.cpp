@@ -1,0 +1,32 @@
+#include "GameComponents/Model/Model.h"
+
+#include <cwctype>
+
+namespace models {
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+int FindName(const std::vector<std::wstring>& names, const std::wstring& name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (EqualNoCase(names[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int Model::GetLocatorId(const std::wstring& name) const { return FindName(LocatorNames, name); }
+
+int Model::GetAnimationId(const std::wstring& name) const { return FindName(AnimationNames, name); }
+
+int Model::GetFrameGroupId(const std::wstring& name) const { return FindName(FrameGroupNames, name); }
+
+}  // namespace models
