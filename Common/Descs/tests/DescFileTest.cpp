@@ -67,3 +67,17 @@ TEST(DescFile, XmlReadAsBinaryFails) {
 }
 
 }  // namespace
+
+namespace {
+using namespace descs::testing;
+
+// The game's data files carry the archive format of an older library (3): their collections hold no
+// element version. They load as the files this program writes do.
+TEST(DescFile, ReadsTheArchiveFormatOfTheDataFiles) {
+  const auto w = ReadFixtureAs<objects::WeaponDesc>("weapons/v5-library3.dsc");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->Particles, (std::vector<std::wstring>{L"smoke", L"flash"}));
+  EXPECT_EQ(w->ShellDesc, L"Shells/bullet.dsc");
+}
+
+}  // namespace
