@@ -10,7 +10,8 @@ using namespace descs::testing;
 // Damaged files fail with one clear error that names the file; none crashes or yields a null.
 TEST(DescFile, DamagedFilesNameTheFile) {
   const char* files[] = {"damaged/truncated.dsc", "damaged/basic-v0-truncated.dsc", "damaged/unknown-class.dsc", "damaged/future-version.dsc",
-                         "damaged/null.dsc", "damaged/not-an-archive.dsc"};
+                         "damaged/null.dsc", "damaged/not-an-archive.dsc",
+                         "damaged/huge-count.dsc"};  // no gigabytes of elements made first
   for (const char* file : files) {
     SCOPED_TRACE(file);
     try {
