@@ -12,7 +12,7 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Singleton.h"
-#include "Foundation/poly/PolyStreamBuf.h"
+#include "Foundation/poly/PolyBuf.h"
 
 namespace descs {
 
@@ -118,10 +118,8 @@ BasicDescPtr ReadCheckedXml(const std::string& text, const std::wstring& fileNam
 }  // namespace
 
 BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder) {
-  poly::PolyStream stream = folder.OpenStream(poly::PolyPath(name), poly::PolyStreamDefs::Read);
-  if (!stream) throw common::file_open_error(name);
-  poly::PolyStreamBuf fileBytes(stream);
-  const std::string text = ReadAllBytes(fileBytes);
+  const poly::PolyBuf file = folder.LoadFile(poly::PolyPath(name));
+  const std::string text(file.Data(), static_cast<std::size_t>(file.Size()));
   return GuardedRead(name, [&] { return ReadCheckedXml(text, name); });
 }
 
@@ -228,7 +226,10 @@ BasicDescPtr DescCache::LoadDesc(const std::wstring& name) {
 }
 
 std::wstring DescCache::LoadScript(const std::wstring& name) {
-  return scriptsFolder_.OpenStream(name, poly::PolyStreamDefs::Read).ReadText(65001);
+  poly::PolyStream stream = scriptsFolder_.OpenStream(name, poly::PolyStreamDefs::Read);
+  // A missing script must not pass for an empty one.
+  if (!stream) throw common::file_open_error(name);
+  return stream.ReadText(65001);
 }
 
 void DescCache::RegisterClass(const std::wstring& className, DescFactory factory) {
