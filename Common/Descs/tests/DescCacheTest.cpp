@@ -108,7 +108,8 @@ TEST_F(DescCacheTest, MissingFileCachesNothingAndIsTriedAgain) {
 TEST_F(DescCacheTest, DamagedFilesNameTheFileAndCacheNothing) {
   folder.WriteBytes("Descs/Units/bad.dsc", "<?xml version=\"1.0\"?><nothing/>");
   folder.WriteBytes("Descs/Units/bad-utf8.dsc", "\xff\xfe<");
-  for (const wchar_t* name : {L"Units/bad.dsc", L"Units/bad-utf8.dsc"}) {
+  folder.WriteBytes("Descs/Units/empty.dsc", "");
+  for (const wchar_t* name : {L"Units/bad.dsc", L"Units/bad-utf8.dsc", L"Units/empty.dsc"}) {
     try {
       cache().GetDesc(name);
       ADD_FAILURE() << "no error";

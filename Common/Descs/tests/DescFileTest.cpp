@@ -10,7 +10,8 @@ using namespace descs::testing;
 // Damaged files fail with one clear error that names the file; none crashes or yields a null.
 TEST(DescFile, DamagedFilesNameTheFile) {
   const char* files[] = {"damaged/truncated.dsc", "damaged/basic-v0-truncated.dsc", "damaged/unknown-class.dsc", "damaged/future-version.dsc",
-                         "damaged/null.dsc", "damaged/not-an-archive.dsc"};
+                         "damaged/null.dsc", "damaged/not-an-archive.dsc",
+                         "damaged/huge-count.dsc"};  // no gigabytes of elements made first
   for (const char* file : files) {
     SCOPED_TRACE(file);
     try {
@@ -64,6 +65,20 @@ TEST(DescFile, XmlReadAsBinaryFails) {
   const std::wstring xml = ToXml(weapon);
   EXPECT_THROW(FromBinary(ToXmlBytes(weapon)), common::failure);
   EXPECT_THROW(FromXml(std::wstring(L"\x01\x02") + xml), common::failure);
+}
+
+}  // namespace
+
+namespace {
+using namespace descs::testing;
+
+// The game's data files carry the archive format of an older library (3): their collections hold no
+// element version. They load as the files this program writes do.
+TEST(DescFile, ReadsTheArchiveFormatOfTheDataFiles) {
+  const auto w = ReadFixtureAs<objects::WeaponDesc>("weapons/v5-library3.dsc");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->Particles, (std::vector<std::wstring>{L"smoke", L"flash"}));
+  EXPECT_EQ(w->ShellDesc, L"Shells/bullet.dsc");
 }
 
 }  // namespace

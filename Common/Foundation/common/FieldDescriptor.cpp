@@ -79,6 +79,8 @@ void ArrayFieldDescriptor::SetData(void* newData) {
 }
 
 void ArrayFieldDescriptor::Rebind() {
+  const std::size_t count = itemDescriptor->ElementCount(data);
+  if (items.size() > count) items.resize(count);
   for (std::size_t i = 0; i < items.size(); ++i) items[i]->SetData(itemDescriptor->GetElement(data, i));
 }
 

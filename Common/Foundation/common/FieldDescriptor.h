@@ -177,6 +177,8 @@ class ItemDescriptor {
   virtual FieldDescriptor* InsertElement(void* container, std::size_t index, const std::wstring& name) const = 0;
   // Erases the element; an index past the end changes nothing.
   virtual void RemoveElement(void* container, std::size_t index) const = 0;
+  // The number of elements, or the largest size_t where the container does not know it (fixed arrays).
+  virtual std::size_t ElementCount(void* /*container*/) const { return static_cast<std::size_t>(-1); }
 };
 
 // A container: data is its address, items the records of its elements in element order.
@@ -193,7 +195,8 @@ class ArrayFieldDescriptor : public FieldDescriptor {
   void Add(FieldDescriptor* item) { items.emplace_back(item); }
 
   // Points the array at another container and rebinds every element record to it. The number of
-  // records does not change: the container must hold at least as many elements.
+  // records does not change while the container holds at least as many elements; records past the
+  // end of a shorter one are dropped, as they would point outside it.
   void SetData(void* newData) override;
   void Rebind();
 
@@ -221,6 +224,9 @@ class VectorItemDescriptor : public ItemDescriptor {
   void RemoveElement(void* container, std::size_t index) const override {
     auto& elements = *static_cast<std::vector<T>*>(container);
     if (index < elements.size()) elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  std::size_t ElementCount(void* container) const override {
+    return static_cast<std::vector<T>*>(container)->size();
   }
 
  protected:

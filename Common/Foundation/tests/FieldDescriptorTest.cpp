@@ -119,6 +119,45 @@ TEST(FieldDescriptor, ArrayRebindFollowsReallocatedStorage) {
   EXPECT_EQ(array.items[1]->data, &values[1]);
 }
 
+// The tree of one object shown for another of the same type: a list of the other object may be
+// shorter, and records past its end would point outside it.
+TEST(FieldDescriptor, ArrayRebindToAShorterVectorDropsTheRecordsPastItsEnd) {
+  Outer a, b;
+  a.list = {1, 2, 3};
+  b.list = {7};
+  auto root = DescribeOuter(a);
+  root->SetData(&b);
+  auto& list = static_cast<ArrayFieldDescriptor&>(*root->members[2]);
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0]->data, &b.list[0]);
+  b.list.clear();
+  list.Rebind();
+  EXPECT_TRUE(list.items.empty());
+}
+
+TEST(FieldDescriptor, SharedFloatAndStructureItemDescriptors) {
+  std::vector<float> floats;
+  std::unique_ptr<FieldDescriptor> number(
+      FieldDescriptorHelper::SharedFloatItemDescriptor().InsertElement(&floats, 0, L"Value"));
+  auto& field = dynamic_cast<FloatFieldDescriptor&>(*number);
+  EXPECT_EQ(field.type, 2);
+  EXPECT_EQ(field.step, 1.0f);
+  EXPECT_EQ(field.min, -std::numeric_limits<float>::max());
+  EXPECT_EQ(field.max, std::numeric_limits<float>::max());
+  EXPECT_EQ(floats, std::vector<float>{-std::numeric_limits<float>::max()});
+
+  std::vector<Inner> records(1);
+  records[0].a = 4;
+  const FieldDescriptorHelper::VectorItemDescriptor<Inner, StructFieldDescriptor> items;
+  std::unique_ptr<FieldDescriptor> added(items.InsertElement(&records, 0, L"Record"));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].a, 0);  // a default record before the old one
+  EXPECT_EQ(records[1].a, 4);
+  EXPECT_EQ(added->type, 8);
+  EXPECT_EQ(added->data, &records[0]);
+  EXPECT_EQ(added->name, L"Record");
+}
+
 TEST(FieldDescriptor, SharedItemDescriptorsInsertAndRemove) {
   std::vector<int> ints = {5};
   std::unique_ptr<FieldDescriptor> inserted(
