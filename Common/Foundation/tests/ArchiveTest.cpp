@@ -174,12 +174,16 @@ std::string ActionXml(const std::string& library, const std::string& root, const
          ">\n" + tail;
 }
 
+// Library version 3 is what the existing data files carry.
 TEST(ArchiveFile, ActionReadsFromItsXmlForm) {
-  boost::intrusive_ptr<undo::BaseAction> action;
-  Load<boost::archive::xml_wiarchive>(ActionXml("18", "Step", "undo::BaseAction", "0"), "Step", action);
-  ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->Text(), L"undo \u00e9");
-  EXPECT_EQ(action->use_count(), 1);
+  for (const char* library : {"3", "18"}) {
+    SCOPED_TRACE(library);
+    boost::intrusive_ptr<undo::BaseAction> action;
+    Load<boost::archive::xml_wiarchive>(ActionXml(library, "Step", "undo::BaseAction", "0"), "Step", action);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->Text(), L"undo \u00e9");
+    EXPECT_EQ(action->use_count(), 1);
+  }
 }
 
 TEST(ArchiveFile, MalformedXmlNamesTheFile) {
