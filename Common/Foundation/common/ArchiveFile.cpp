@@ -84,6 +84,23 @@ std::size_t SkipSpace(const std::wstring& text) {
   return at == std::wstring::npos ? text.size() : at;
 }
 
+// The reader indexes its table of classes with the class id it reads for a pointer, unchecked: a
+// damaged id below the null pointer's -1 reads and writes outside the table.
+template <class Archive>
+class CheckedInput : public Archive {
+ public:
+  template <class Source>
+  CheckedInput(Source& source, unsigned int flags) : Archive(source, flags) {}
+
+ private:
+  void vload(boost::archive::class_id_type& id) override {
+    static_cast<Archive&>(*this) >> id;
+    if (static_cast<int>(id) < -1) {
+      throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, "bad class id");
+    }
+  }
+};
+
 template <class Archive>
 struct Traits;
 
@@ -92,24 +109,28 @@ struct Traits<boost::archive::xml_woarchive> {
   static constexpr bool Output = true;
   static constexpr bool XmlInput = false;
   using Stream = std::wostream;
+  using Concrete = boost::archive::xml_woarchive;
 };
 template <>
 struct Traits<boost::archive::xml_wiarchive> {
   static constexpr bool Output = false;
   static constexpr bool XmlInput = true;
   using Stream = std::wistream;
+  using Concrete = CheckedInput<boost::archive::xml_wiarchive>;
 };
 template <>
 struct Traits<boost::archive::binary_oarchive> {
   static constexpr bool Output = true;
   static constexpr bool XmlInput = false;
   using Stream = void;
+  using Concrete = boost::archive::binary_oarchive;
 };
 template <>
 struct Traits<boost::archive::binary_iarchive> {
   static constexpr bool Output = false;
   static constexpr bool XmlInput = false;
   using Stream = void;
+  using Concrete = CheckedInput<boost::archive::binary_iarchive>;
 };
 
 }  // namespace
@@ -181,7 +202,7 @@ struct ArchiveFile<Archive>::Members {
   std::streambuf* bytes = nullptr;
   std::optional<Utf8StreamBuf> text;
   std::optional<std::conditional_t<Text, Stream, int>> stream;
-  std::optional<Archive> archive;
+  std::optional<typename Traits<Archive>::Concrete> archive;
 };
 
 template <class Archive>

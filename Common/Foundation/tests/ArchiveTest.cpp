@@ -158,6 +158,25 @@ TEST(ArchiveFile, TruncatedXmlArchiveFailsCleanly) {
   }
 }
 
+// A null pointer is stored as the class id -1; ids below it are damage that the library would use
+// as an index into its table of classes.
+TEST(ArchiveFile, ClassIdsBelowTheNullPointerFailCleanly) {
+  const std::string data = Save<boost::archive::binary_oarchive>(Graph::Make(), "Graph");
+  const std::string null("\xff\xff", 2);
+  ASSERT_NE(data.find(null), std::string::npos);
+  const int before = Node::live;
+  for (const char* id : {"\xfe\xff", "\x00\x80", "\x01\xf0"}) {
+    for (std::size_t at = data.find(null); at != std::string::npos; at = data.find(null, at + 1)) {
+      SCOPED_TRACE(at);
+      const std::string damaged = data.substr(0, at) + std::string(id, 2) + data.substr(at + 2);
+      Graph loaded;
+      EXPECT_THROW(Load<boost::archive::binary_iarchive>(damaged, "Graph", loaded), common::archive_error);
+      loaded.roots.clear();
+      EXPECT_EQ(Node::live, before);
+    }
+  }
+}
+
 const char* const ActionHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
     "<!DOCTYPE boost_serialization>\n";
@@ -174,12 +193,16 @@ std::string ActionXml(const std::string& library, const std::string& root, const
          ">\n" + tail;
 }
 
+// Library version 3 is what the existing data files carry.
 TEST(ArchiveFile, ActionReadsFromItsXmlForm) {
-  boost::intrusive_ptr<undo::BaseAction> action;
-  Load<boost::archive::xml_wiarchive>(ActionXml("18", "Step", "undo::BaseAction", "0"), "Step", action);
-  ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->Text(), L"undo \u00e9");
-  EXPECT_EQ(action->use_count(), 1);
+  for (const char* library : {"3", "18"}) {
+    SCOPED_TRACE(library);
+    boost::intrusive_ptr<undo::BaseAction> action;
+    Load<boost::archive::xml_wiarchive>(ActionXml(library, "Step", "undo::BaseAction", "0"), "Step", action);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->Text(), L"undo \u00e9");
+    EXPECT_EQ(action->use_count(), 1);
+  }
 }
 
 TEST(ArchiveFile, MalformedXmlNamesTheFile) {
