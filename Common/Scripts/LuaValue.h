@@ -13,11 +13,14 @@ struct lua_State;
 namespace boost {
 namespace archive {
 class binary_oarchive;
-class binary_iarchive;
 class xml_woarchive;
 class xml_wiarchive;
 }  // namespace archive
 }  // namespace boost
+
+namespace common {
+class binary_iarchive;  // the checked binary reader of all binary data files
+}  // namespace common
 
 namespace scripts {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <boost/archive/binary_iarchive.hpp>
+#include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
 #include <boost/archive/xml_woarchive.hpp>
@@ -42,7 +42,7 @@ LoadDepthGuard::~LoadDepthGuard() { --loadDepth; }
   template void LuaDataContainer::serialize<Archive>(Archive&, unsigned);
 
 SCRIPTS_INSTANTIATE(boost::archive::binary_oarchive)
-SCRIPTS_INSTANTIATE(boost::archive::binary_iarchive)
+SCRIPTS_INSTANTIATE(common::binary_iarchive)
 SCRIPTS_INSTANTIATE(boost::archive::xml_woarchive)
 SCRIPTS_INSTANTIATE(boost::archive::xml_wiarchive)
 

@@ -2,7 +2,7 @@
 // The archives descriptor files use, for .cpp files that define descriptor serialization or export a
 // descriptor class. The archive headers must come before the export machinery so that exporting a
 // class instantiates its serializers for every one of them.
-#include <boost/archive/binary_iarchive.hpp>
+#include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
 #include <boost/archive/xml_woarchive.hpp>
@@ -33,5 +33,5 @@ void CheckClassVersion(const Archive&, unsigned version, const char* className) 
 #define DESCS_INSTANTIATE_SERIALIZE(T)                                            \
   template void T::serialize(boost::archive::xml_wiarchive&, unsigned);          \
   template void T::serialize(boost::archive::xml_woarchive&, unsigned);          \
-  template void T::serialize(boost::archive::binary_iarchive&, unsigned);        \
+  template void T::serialize(common::binary_iarchive&, unsigned);        \
   template void T::serialize(boost::archive::binary_oarchive&, unsigned);

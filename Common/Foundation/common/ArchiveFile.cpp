@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <boost/archive/binary_iarchive.hpp>
+#include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/iterators/dataflow_exception.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
@@ -126,11 +126,11 @@ struct Traits<boost::archive::binary_oarchive> {
   using Concrete = boost::archive::binary_oarchive;
 };
 template <>
-struct Traits<boost::archive::binary_iarchive> {
+struct Traits<common::binary_iarchive> {
   static constexpr bool Output = false;
   static constexpr bool XmlInput = false;
   using Stream = void;
-  using Concrete = CheckedInput<boost::archive::binary_iarchive>;
+  using Concrete = CheckedInput<common::binary_iarchive>;
 };
 
 }  // namespace
@@ -264,6 +264,6 @@ const std::wstring& ArchiveFile<Archive>::Path() const {
 template class ArchiveFile<boost::archive::xml_woarchive>;
 template class ArchiveFile<boost::archive::xml_wiarchive>;
 template class ArchiveFile<boost::archive::binary_oarchive>;
-template class ArchiveFile<boost::archive::binary_iarchive>;
+template class ArchiveFile<common::binary_iarchive>;
 
 }  // namespace common

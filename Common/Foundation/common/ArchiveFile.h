@@ -15,9 +15,12 @@ namespace archive {
 class xml_woarchive;
 class xml_wiarchive;
 class binary_oarchive;
-class binary_iarchive;
 }  // namespace archive
 }  // namespace boost
+
+namespace common {
+class binary_iarchive;  // the checked binary reader of all binary data files
+}  // namespace common
 
 namespace common {
 
@@ -83,11 +86,11 @@ class ArchiveFile {
 using XmlOArchiveFile = ArchiveFile<boost::archive::xml_woarchive>;
 using XmlIArchiveFile = ArchiveFile<boost::archive::xml_wiarchive>;
 using BinaryOArchiveFile = ArchiveFile<boost::archive::binary_oarchive>;
-using BinaryIArchiveFile = ArchiveFile<boost::archive::binary_iarchive>;
+using BinaryIArchiveFile = ArchiveFile<common::binary_iarchive>;
 
 extern template class ArchiveFile<boost::archive::xml_woarchive>;
 extern template class ArchiveFile<boost::archive::xml_wiarchive>;
 extern template class ArchiveFile<boost::archive::binary_oarchive>;
-extern template class ArchiveFile<boost::archive::binary_iarchive>;
+extern template class ArchiveFile<common::binary_iarchive>;
 
 }  // namespace common

@@ -1,7 +1,7 @@
 #pragma once
 // Everything a serializing source needs: the four archives, name-value pairs, the standard
 // containers and strings, class export, counted pointers and the archive files.
-#include <boost/archive/binary_iarchive.hpp>
+#include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
 #include <boost/archive/xml_woarchive.hpp>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include <boost/archive/binary_iarchive.hpp>
+#include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
 #include <boost/archive/xml_woarchive.hpp>
@@ -82,7 +82,7 @@ void TimeManager::SerializeTimeBinary(boost::archive::binary_oarchive& archive, 
   archive << seconds;
 }
 
-void TimeManager::LoadTimeBinary(boost::archive::binary_iarchive& archive, int& ticks) {
+void TimeManager::LoadTimeBinary(common::binary_iarchive& archive, int& ticks) {
   float seconds = 0.0f;
   archive >> seconds;
   ticks = SecondsToTicks(seconds, "binary time field");
@@ -103,7 +103,7 @@ void TimeManager::load(Archive& archive, unsigned /*version*/) {
 
 template void TimeManager::save(boost::archive::binary_oarchive&, unsigned) const;
 template void TimeManager::save(boost::archive::xml_woarchive&, unsigned) const;
-template void TimeManager::load(boost::archive::binary_iarchive&, unsigned);
+template void TimeManager::load(common::binary_iarchive&, unsigned);
 template void TimeManager::load(boost::archive::xml_wiarchive&, unsigned);
 
 }  // namespace managers

@@ -9,11 +9,14 @@
 namespace boost {
 namespace archive {
 class binary_oarchive;
-class binary_iarchive;
 class xml_woarchive;
 class xml_wiarchive;
 }  // namespace archive
 }  // namespace boost
+
+namespace common {
+class binary_iarchive;  // the checked binary reader of all binary data files
+}  // namespace common
 
 namespace managers {
 
@@ -48,7 +51,7 @@ class TimeManager {
   static void LoadTimeXml(boost::archive::xml_wiarchive& archive, const char* name, int& ticks);
   static void SerializeTimeBinary(boost::archive::binary_oarchive& archive, const char* name, int ticks);
   static void SerializeTimeBinary(boost::archive::binary_oarchive& archive, int ticks);
-  static void LoadTimeBinary(boost::archive::binary_iarchive& archive, int& ticks);
+  static void LoadTimeBinary(common::binary_iarchive& archive, int& ticks);
   static float TicksToSeconds(int ticks);
   // Throws common::failure for a value that gives no tick count (not a number, out of range).
   static int SecondsToTicks(float seconds, const char* name);

@@ -99,7 +99,7 @@ void CheckGraphRoundTrip() {
 }
 
 TEST(ArchiveFile, CountedGraphRoundTripKeepsSharingAndCounts) {
-  CheckGraphRoundTrip<boost::archive::binary_oarchive, boost::archive::binary_iarchive>();
+  CheckGraphRoundTrip<boost::archive::binary_oarchive, common::binary_iarchive>();
   CheckGraphRoundTrip<boost::archive::xml_woarchive, boost::archive::xml_wiarchive>();
 }
 
@@ -133,7 +133,7 @@ TEST(ArchiveFile, TruncatedBinaryArchiveFailsCleanly) {
     SCOPED_TRACE(length);
     Graph loaded;
     try {
-      Load<boost::archive::binary_iarchive>(data.substr(0, length), "Graph", loaded, L"Maps/cut.bin");
+      Load<common::binary_iarchive>(data.substr(0, length), "Graph", loaded, L"Maps/cut.bin");
       ADD_FAILURE() << "a cut archive loaded";
     } catch (const common::archive_error& e) {
       EXPECT_EQ(e.path(), L"Maps/cut.bin");
@@ -170,9 +170,56 @@ TEST(ArchiveFile, ClassIdsBelowTheNullPointerFailCleanly) {
       SCOPED_TRACE(at);
       const std::string damaged = data.substr(0, at) + std::string(id, 2) + data.substr(at + 2);
       Graph loaded;
-      EXPECT_THROW(Load<boost::archive::binary_iarchive>(damaged, "Graph", loaded), common::archive_error);
+      EXPECT_THROW(Load<common::binary_iarchive>(damaged, "Graph", loaded), common::archive_error);
       loaded.roots.clear();
       EXPECT_EQ(Node::live, before);
+    }
+  }
+}
+
+// Counts and string lengths come before the data they announce: a damaged one must fail before the
+// library sizes a container by it, not after it has allocated gigabytes.
+struct Sized {
+  std::vector<int> numbers;
+  std::string narrow;
+  std::wstring wide;
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Numbers", numbers);
+    archive& boost::serialization::make_nvp("Narrow", narrow);
+    archive& boost::serialization::make_nvp("Wide", wide);
+  }
+};
+
+TEST(ArchiveFile, DamagedCountsAndLengthsFailBeforeAllocating) {
+  Sized sized;
+  sized.numbers.assign(0x1201, 7);
+  sized.narrow.assign(0x1302, 'n');
+  sized.wide.assign(0x1403, L'w');
+  const std::string data = Save<boost::archive::binary_oarchive>(sized, "Sized");
+  {
+    Sized loaded;
+    Load<common::binary_iarchive>(data, "Sized", loaded);
+    EXPECT_EQ(loaded.numbers, sized.numbers);
+    EXPECT_EQ(loaded.narrow, sized.narrow);
+    EXPECT_EQ(loaded.wide, sized.wide);
+  }
+  // Each count is stored in the 8 bytes of a size, low byte first.
+  for (const unsigned count : {0x1201u, 0x1302u, 0x1403u}) {
+    const std::string stored{char(count & 0xff), char(count >> 8), 0, 0, 0, 0, 0, 0};
+    const std::size_t at = data.find(stored);
+    ASSERT_NE(at, std::string::npos) << count;
+    for (const char* damage : {"\x00\x00\x00\x40\x00\x00\x00\x00", "\xff\xff\xff\xff\xff\xff\xff\x0f"}) {
+      SCOPED_TRACE(count);
+      const std::string damaged = data.substr(0, at) + std::string(damage, 8) + data.substr(at + 8);
+      Sized loaded;
+      try {
+        Load<common::binary_iarchive>(damaged, "Sized", loaded, L"Saves/damaged.bin");
+        ADD_FAILURE() << "a damaged count loaded";
+      } catch (const common::archive_error& e) {
+        EXPECT_EQ(e.path(), L"Saves/damaged.bin");
+      }
     }
   }
 }

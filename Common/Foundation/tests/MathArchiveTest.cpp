@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/archive/archive_exception.hpp>
-#include <boost/archive/binary_iarchive.hpp>
+#include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
 #include <boost/archive/xml_woarchive.hpp>
@@ -93,7 +93,7 @@ auto RoundTrip() {
 }
 
 TEST(MathArchive, BinaryRoundTrip) {
-  RoundTrip<boost::archive::binary_oarchive, boost::archive::binary_iarchive, std::stringstream>();
+  RoundTrip<boost::archive::binary_oarchive, common::binary_iarchive, std::stringstream>();
 }
 
 TEST(MathArchive, XmlRoundTripWithTheElementNames) {
@@ -153,7 +153,7 @@ TEST(MathArchive, TruncatedArchiveIsAnError) {
   }
   const std::string bytes = stream.str();
   std::stringstream truncated(bytes.substr(0, bytes.size() - 10));
-  boost::archive::binary_iarchive in(truncated, 0);
+  common::binary_iarchive in(truncated, 0);
   Records loaded;
   EXPECT_THROW(in >> make_nvp("Records", loaded), boost::archive::archive_exception);
 }

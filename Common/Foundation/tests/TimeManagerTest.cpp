@@ -4,7 +4,7 @@
 #include <optional>
 #include <sstream>
 
-#include <boost/archive/binary_iarchive.hpp>
+#include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
 #include <boost/archive/xml_woarchive.hpp>
@@ -91,7 +91,7 @@ TEST_F(GameClock, SavedGameRecord) {
 
   clock().Reset();
   {
-    boost::archive::binary_iarchive in(binary);
+    common::binary_iarchive in(binary);
     in >> boost::serialization::make_nvp("TimeManager", clock());
   }
   EXPECT_EQ(clock().GetTick(), 35);
@@ -119,7 +119,7 @@ TEST(TimeFields, TicksSurviveTheTripThroughSeconds) {
     }
   }
   EXPECT_NE(xml.str().find(L"<Delay>6.999999881e-01</Delay>"), std::wstring::npos) << xml.str();
-  boost::archive::binary_iarchive in(binary);
+  common::binary_iarchive in(binary);
   boost::archive::xml_wiarchive xmlIn(xml);
   for (int ticks : samples) {
     int named = -1;

@@ -3,7 +3,7 @@
 #include <map>
 #include <sstream>
 
-#include <boost/archive/binary_iarchive.hpp>
+#include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/xml_wiarchive.hpp>
 #include <boost/archive/xml_woarchive.hpp>
@@ -170,7 +170,7 @@ template <class T>
 void Load(Format format, const std::string& data, T& object) {
   if (format == Format::Binary) {
     std::istringstream in(data);
-    boost::archive::binary_iarchive ar(in);
+    common::binary_iarchive ar(in);
     ar >> boost::serialization::make_nvp("LuaData", object);
     return;
   }
@@ -190,7 +190,7 @@ struct BinaryStreams {
   using OStream = std::ostringstream;
   using IStream = std::istringstream;
   using OArchive = boost::archive::binary_oarchive;
-  using IArchive = boost::archive::binary_iarchive;
+  using IArchive = common::binary_iarchive;
 };
 struct XmlStreams {
   using OStream = std::wostringstream;

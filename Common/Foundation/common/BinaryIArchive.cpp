@@ -1,0 +1,67 @@
+#include "Foundation/common/BinaryIArchive.h"
+
+#include <limits>
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/impl/archive_serializer_map.ipp>
+#include <boost/archive/impl/basic_binary_iarchive.ipp>
+#include <boost/archive/impl/basic_binary_iprimitive.ipp>
+
+namespace boost {
+namespace archive {
+template class detail::archive_serializer_map<common::binary_iarchive>;
+template class basic_binary_iprimitive<common::binary_iarchive, char, std::char_traits<char>>;
+template class basic_binary_iarchive<common::binary_iarchive>;
+template class binary_iarchive_impl<common::binary_iarchive, char, std::char_traits<char>>;
+}  // namespace archive
+}  // namespace boost
+
+namespace common {
+namespace {
+
+// The size of what the buffer holds from its current position on; the position is kept.
+std::size_t InputSize(std::streambuf& bytes) {
+  constexpr auto unlimited = std::numeric_limits<std::size_t>::max();
+  const auto in = std::ios_base::in;
+  const std::streambuf::pos_type failed(std::streambuf::off_type(-1));
+  const auto here = bytes.pubseekoff(0, std::ios_base::cur, in);
+  if (here == failed) return unlimited;
+  const auto end = bytes.pubseekoff(0, std::ios_base::end, in);
+  if (bytes.pubseekpos(here, in) == failed || end == failed || end < here) return unlimited;
+  return static_cast<std::size_t>(end - here);
+}
+
+}  // namespace
+
+binary_iarchive::binary_iarchive(std::streambuf& bytes, unsigned int flags)
+    : Base(bytes, flags), limit_(InputSize(bytes)) {
+  init(flags);
+}
+
+void binary_iarchive::CheckCount(std::size_t count) const {
+  if (count > limit_) throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
+                                                             "count larger than the archive");
+}
+
+void binary_iarchive::load_override(boost::serialization::collection_size_type& count) {
+  Base::load_override(count);
+  CheckCount(count);
+}
+
+void binary_iarchive::load(std::string& text) {
+  std::size_t length;
+  load(length);
+  CheckCount(length);
+  text.resize(length);
+  if (length > 0) load_binary(&text[0], length);
+}
+
+void binary_iarchive::load(std::wstring& text) {
+  std::size_t length;
+  load(length);
+  if (length > limit_ / sizeof(wchar_t)) CheckCount(std::numeric_limits<std::size_t>::max());
+  text.resize(length);
+  if (length > 0) load_binary(&text[0], length * sizeof(wchar_t));
+}
+
+}  // namespace common

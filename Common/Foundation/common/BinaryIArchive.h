@@ -1,0 +1,52 @@
+#pragma once
+// The binary input archive of every binary data file. It reads the library's binary format
+// unchanged, but refuses a collection count or string length larger than the whole input: the
+// library sizes a container from the count before reading a single element, so one damaged count
+// in a small file would otherwise allocate gigabytes.
+#include <cstddef>
+#include <istream>
+#include <streambuf>
+#include <string>
+
+#include <boost/archive/binary_iarchive_impl.hpp>
+#include <boost/archive/detail/register_archive.hpp>
+#include <boost/serialization/collection_size_type.hpp>
+
+namespace common {
+
+class binary_iarchive
+    : public boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>> {
+  using Base = boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>>;
+  friend class boost::archive::detail::interface_iarchive<binary_iarchive>;
+  friend class boost::archive::basic_binary_iarchive<binary_iarchive>;
+  friend class boost::archive::load_access;
+
+ public:
+  explicit binary_iarchive(std::streambuf& bytes, unsigned int flags = 0);
+  explicit binary_iarchive(std::istream& in, unsigned int flags = 0) : binary_iarchive(*in.rdbuf(), flags) {}
+
+  // The most elements or characters one count may announce: the input's size in bytes (every element
+  // takes at least one byte), or no limit when the input cannot tell its size.
+  std::size_t CountLimit() const { return limit_; }
+
+  using Base::load;
+  void load(std::string& text);
+  void load(std::wstring& text);
+
+ protected:
+  template <class T>
+  void load_override(T& value) {
+    Base::load_override(value);
+  }
+  void load_override(boost::serialization::collection_size_type& count);
+
+ private:
+  void CheckCount(std::size_t count) const;
+
+  std::size_t limit_;
+};
+
+}  // namespace common
+
+BOOST_SERIALIZATION_REGISTER_ARCHIVE(common::binary_iarchive)
+BOOST_SERIALIZATION_USE_ARRAY_OPTIMIZATION(common::binary_iarchive)
