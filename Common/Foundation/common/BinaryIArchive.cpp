@@ -34,8 +34,28 @@ std::size_t InputSize(std::streambuf& bytes) {
 }  // namespace
 
 binary_iarchive::binary_iarchive(std::streambuf& bytes, unsigned int flags)
-    : Base(bytes, flags), limit_(InputSize(bytes)) {
-  init(flags);
+    : Base(bytes, flags | boost::archive::no_header), limit_(InputSize(bytes)) {
+  if ((flags & boost::archive::no_header) == 0) ReadHeader();
+}
+
+// The library's own header reader turns a missing version byte into a version number that its
+// debug assertions abort on; this one reads the same header and reports a cut as damage.
+void binary_iarchive::ReadHeader() {
+  using boost::archive::archive_exception;
+  std::string signature;
+  *this >> signature;
+  if (signature != boost::archive::BOOST_ARCHIVE_SIGNATURE()) throw archive_exception(archive_exception::invalid_signature);
+
+  // The library version: one byte, followed by a zero byte from version 6 on (version 7 only
+  // sometimes) on a little-endian machine such as ours.
+  static_assert(BOOST_ENDIAN_LITTLE_BYTE, "binary data files are little-endian");
+  const int version = m_sb.sbumpc();
+  if (version == std::char_traits<char>::eof()) throw archive_exception(archive_exception::input_stream_error);
+  if (version == 6 || version >= 8 || (version == 7 && m_sb.sgetc() == 0)) m_sb.sbumpc();
+  const boost::serialization::library_version_type libraryVersion(static_cast<unsigned>(version));
+  if (boost::archive::BOOST_ARCHIVE_VERSION() < libraryVersion) throw archive_exception(archive_exception::unsupported_version);
+  set_library_version(libraryVersion);
+  boost::archive::basic_binary_iprimitive<binary_iarchive, char, std::char_traits<char>>::init();
 }
 
 void binary_iarchive::CheckCount(std::size_t count) const {

@@ -41,6 +41,7 @@ class binary_iarchive
   void load_override(boost::serialization::collection_size_type& count);
 
  private:
+  void ReadHeader();
   void CheckCount(std::size_t count) const;
 
   std::size_t limit_;
