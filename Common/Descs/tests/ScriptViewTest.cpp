@@ -18,6 +18,7 @@ TEST(GameObjectDescView, ShowsAndReadsBackTheSharedFields) {
   tank->ModelFile = L"a.mdl";
   tank->Passability = 30;
   tank->RuinDescs = {L"r1.dsc", L"r2.dsc"};
+  tank->DecalDescs = {L"d.dcd"};
   tank->GameObjectSound.IdleSound = L"idle";
   tank->UnloadDelay = 2;
   ASSERT_TRUE(tank->GetModel());
@@ -36,6 +37,7 @@ TEST(GameObjectDescView, ShowsAndReadsBackTheSharedFields) {
   EXPECT_EQ(tank->ModelFile, L"b.mdl");
   EXPECT_FALSE(tank->model) << "a new model name drops the model";
   EXPECT_TRUE(tank->RuinDescs.empty());
+  EXPECT_EQ(tank->DecalDescs, std::vector<std::wstring>{L"d.dcd"}) << "a value that is no table changes nothing";
   EXPECT_EQ(tank->EffectDescs, std::vector<std::wstring>{L"e.dsc"}) << "up to the first non-string";
   EXPECT_EQ(tank->GameObjectSound.DeathSound, L"boom");
   EXPECT_EQ(tank->GameObjectSound.IdleSound, L"idle");
