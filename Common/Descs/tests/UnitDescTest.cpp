@@ -173,6 +173,44 @@ TEST(UnitDescArchive, WrittenAndReadBackInBothForms) {
   }
 }
 
+TEST(UnitDescArchive, Version1) {
+  const auto tank = Fixture("unit-v1.dsc");
+  ASSERT_TRUE(tank);
+  EXPECT_EQ(tank->Fuel, 60);
+  EXPECT_EQ(tank->Crew, 2);
+  EXPECT_EQ(tank->CrewLocators, (std::vector<int>{-1, -1}));
+  EXPECT_EQ(tank->CrewDescName, L"") << "from version 2";
+  EXPECT_EQ(tank->Passengers, 0) << "from version 5";
+  EXPECT_TRUE(tank->PassengersLocators.empty());
+  EXPECT_EQ(tank->UnloadDelay, 5) << "the game object part's, from version 3 on in this part";
+  EXPECT_EQ(tank->ConnectorLocator, -1) << "from version 4";
+  EXPECT_FLOAT_EQ(tank->MaxTurnSpeed, 0.2f);
+  EXPECT_FLOAT_EQ(tank->TerrainDescriptors[0].MaxSpeed, 1.0f);
+  EXPECT_EQ(tank->VisibleSector, -1.0f) << "180 degrees";
+  EXPECT_EQ(tank->UnitSound.Moving, L"engine") << "a version 0 record has one Moving";
+  EXPECT_EQ(tank->AcknowledgeSound.OutOfAmmo, L"empty");
+  EXPECT_EQ(tank->AcknowledgeSound.FireBlocked, L"");
+
+  // Only version 0 armaments take the guns' stocks from their turrets.
+  const ArmamentDesc& armament = tank->Armament;
+  ASSERT_EQ(armament.TurretDescs.size(), 1u);
+  EXPECT_FLOAT_EQ(armament.TurretDescs[0].TurnLeftAngle, 3.1415927f);
+  EXPECT_EQ(armament.TurretDescs[0].StockLocator, 7);
+  ASSERT_EQ(armament.GunDescs.size(), 1u);
+  const auto& gun = armament.GunDescs[0];
+  EXPECT_EQ(gun.FireLocators, (std::vector<int>{5, 6}));
+  EXPECT_TRUE(gun.DirectOrder);
+  EXPECT_EQ(gun.StockLocator, 4);
+  EXPECT_EQ(gun.StockDirectAngle, -1.0f);
+  EXPECT_FLOAT_EQ(gun.StockBallisticAngle, 60.0f * 0.0174532924f);
+  EXPECT_EQ(gun.BurstDispersion, 0) << "from version 5";
+  EXPECT_EQ(gun.Caliber, 0.0f) << "from version 6";
+  EXPECT_FLOAT_EQ(gun.LeftFiringSector, 30.0f * 0.0174532924f);
+  EXPECT_EQ(armament.FiringTimeOut, 15);
+  EXPECT_EQ(armament.DispersionDecCoef, 1.0f);
+  EXPECT_TRUE(armament.TargetPriorities.empty());
+}
+
 TEST(UnitDescArchive, Version5) {
   const auto tank = Fixture("unit-v5.dsc");
   ASSERT_TRUE(tank);
@@ -200,7 +238,7 @@ TEST(UnitDescArchive, Version5) {
   ASSERT_EQ(armament.TurretDescs.size(), 1u);
   EXPECT_EQ(armament.TurretDescs[0].TurnLeftAngle, -1.0f);
   EXPECT_FLOAT_EQ(armament.TurretDescs[0].TurnRightAngle, 1.5707964f);
-  ASSERT_EQ(armament.GunDescs.size(), 2u);
+  ASSERT_EQ(armament.GunDescs.size(), 3u);
   const auto& onTurret = armament.GunDescs[0];
   EXPECT_EQ(onTurret.FireLocators, std::vector<int>{7}) << "the turret's stock";
   EXPECT_FLOAT_EQ(onTurret.StockDirectAngle, 20.0f * 0.0174532924f);
@@ -214,6 +252,8 @@ TEST(UnitDescArchive, Version5) {
   EXPECT_EQ(onNoTurret.FireLocators, std::vector<int>{5});
   EXPECT_FLOAT_EQ(onNoTurret.StockDirectAngle, 0.17453292f);
   EXPECT_EQ(onNoTurret.StockBallisticAngle, -1.0f);
+  EXPECT_EQ(armament.GunDescs[2].FireLocators, std::vector<int>{6}) << "turret 3 of one";
+  EXPECT_FLOAT_EQ(armament.GunDescs[2].StockDirectAngle, 0.17453292f);
   EXPECT_EQ(armament.FiringTimeOut, 25);
   EXPECT_EQ(armament.NumberOfTries, 4);
   EXPECT_EQ(armament.Ammo2, 500);
@@ -264,6 +304,57 @@ TEST(UnitDescArchive, Version16) {
   EXPECT_EQ(tank->AcknowledgeSound.UnitSelected, L"hello");
   EXPECT_EQ(tank->SupplyType, 1);
   EXPECT_EQ(tank->PathfindDelay, 10) << "from version 21";
+}
+
+TEST(UnitDescArchive, Version22) {
+  const auto tank = Fixture("unit-v22.dsc");
+  ASSERT_TRUE(tank);
+  EXPECT_EQ(tank->Fuel, 0) << "up to version 16";
+  EXPECT_EQ(tank->HealthBarSize, 0) << "up to version 17";
+  EXPECT_EQ(tank->UnloadDelay, 5) << "0.5 seconds in the game object part; up to version 21 in this one";
+  EXPECT_EQ(tank->UnitType, L"");
+  EXPECT_FLOAT_EQ(tank->FuelRate, 0.25f);
+  EXPECT_FLOAT_EQ(tank->SupplyingRate, 0.4f);
+  EXPECT_EQ(tank->AlarmRange, 80.0f);
+  EXPECT_NEAR(tank->VisibleSector, -0.5f, 1e-6f);
+  EXPECT_FLOAT_EQ(tank->TerrainDescriptors[9].MaxSpeed, 0.5f);
+  EXPECT_FLOAT_EQ(tank->TerrainDescriptors[0].MaxSideAcceleration, 0.3f);
+  EXPECT_EQ(tank->UnitBattleState, 0);
+  EXPECT_EQ(tank->MarchFrameGroupId, 5);
+  EXPECT_EQ(tank->AcknowledgeSound.FireBlocked, L"blocked");
+  EXPECT_EQ(tank->AcknowledgeSound.RefuellerCriticalLevel, L"dry");
+  EXPECT_EQ(tank->AcknowledgeSound.FuelTankIsFull, L"") << "from version 7";
+  EXPECT_EQ(tank->UnitSound.Moving, L"engine");
+  EXPECT_EQ(tank->CrewLocators, std::vector<int>{9});
+  EXPECT_EQ(tank->Passengers, 2);
+  EXPECT_TRUE(tank->PassengersLocators.empty()) << "lengths need not match the places";
+  EXPECT_EQ(tank->ConnectorLocator, 7);
+  EXPECT_EQ(tank->WaterlineLocator, 8);
+  EXPECT_EQ(tank->SupplyType, 2);
+  EXPECT_EQ(tank->PathfindDelay, 15);
+  EXPECT_EQ(tank->MaxPassability, 100) << "from version 23";
+  EXPECT_EQ(tank->Armor.Front, 0.0f) << "from version 24";
+  ASSERT_EQ(tank->Traces.size(), 1u);
+  EXPECT_EQ(tank->Traces[0].ParticleSystems[9], L"j");
+  ASSERT_EQ(tank->Tracers.size(), 1u);
+  EXPECT_EQ(tank->Tracers[0].Desc, L"tracer.dsc");
+
+  const ArmamentDesc& armament = tank->Armament;
+  ASSERT_EQ(armament.TurretDescs.size(), 1u);
+  EXPECT_EQ(armament.TurretDescs[0].TurnRightAngle, -1.0f);
+  EXPECT_EQ(armament.TurretDescs[0].TurnTurretSound, L"whirr");
+  ASSERT_EQ(armament.GunDescs.size(), 1u);
+  const auto& gun = armament.GunDescs[0];
+  EXPECT_EQ(gun.Caliber, 76.0f);
+  EXPECT_FLOAT_EQ(gun.Speed, 30.0f);
+  EXPECT_EQ(gun.Particles, std::vector<std::wstring>{L"fire.psy"});
+  EXPECT_EQ(gun.Sound, L"bang");
+  EXPECT_EQ(gun.BurstDispersion, 2);
+  EXPECT_EQ(gun.DelayTime, 5);
+  EXPECT_EQ(gun.UseAmmo, 1);
+  EXPECT_EQ(armament.PriorityTable, std::vector<std::vector<float>>{{2.0f}});
+  EXPECT_EQ(armament.BurstReloadDecCoef, 0.75f);
+  EXPECT_TRUE(armament.GrenadeSecondaryFire);
 }
 
 TEST(UnitDescArchive, DamagedNestedRecordsNameTheFile) {
