@@ -258,6 +258,27 @@ TEST(SoldierDesc, CurrentAndOldVersions) {
   EXPECT_FALSE(v0->CanBeCrew);
   EXPECT_EQ(v0->SapperDesc.MineAmmoIndex, 1);
 
+  // Version 1: the secondary fire animations as a list, no crew flags yet.
+  const auto v1 = ReadOldLeaf<objects::SoldierDesc>(
+      1, std::wstring(L"<Animations class_id=\"#0\" tracking_level=\"0\" version=\"1\">") +
+             L"<MoveAnimation class_id=\"#1\" tracking_level=\"0\" version=\"0\">" + names + L"</MoveAnimation>" +
+             L"<MoveToIdleAnimation>" + names + L"</MoveToIdleAnimation><AimAnimation>" + names +
+             L"</AimAnimation><FireAnimation>" + names + L"</FireAnimation><DeathAnimation>" + names +
+             L"</DeathAnimation>"
+             L"<FireSecondaryAnimations class_id=\"#2\" tracking_level=\"0\" version=\"0\"><count>1</count>"
+             L"<item_version>0</item_version><item class_id=\"#3\" tracking_level=\"0\" version=\"0\"><FirstAnimation>" +
+             names + L"</FirstAnimation><SecondAnimation>" + names + L"</SecondAnimation></item></FireSecondaryAnimations>" +
+             L"<IdleAnimation>" + names + L"</IdleAnimation></Animations>" +
+             L"<GuncrewAnimations class_id=\"#4\" tracking_level=\"0\" version=\"0\"><CommanderAnimation>" + names +
+             L"</CommanderAnimation><GunlayerAnimation>" + names + L"</GunlayerAnimation><LoaderAnimation>" + names +
+             L"</LoaderAnimation></GuncrewAnimations>"
+             L"<SoldierType>4</SoldierType>"
+             L"<MineAnimations class_id=\"#5\" tracking_level=\"0\" version=\"1\"></MineAnimations>");
+  ASSERT_TRUE(v1);
+  EXPECT_EQ(v1->SoldierType, 4);
+  EXPECT_FALSE(v1->CanBeCrew);
+  EXPECT_FALSE(v1->CanBePilot);
+
   const auto v4 = ReadOldLeaf<objects::SoldierDesc>(
       4, std::wstring(L"<Animations class_id=\"#0\" tracking_level=\"0\" version=\"2\"></Animations>") +
              L"<SoldierType>3</SoldierType>"
