@@ -4,6 +4,7 @@
 #include "Descs/objects/ShipDesc.h"
 #include "Descs/objects/SoldierDesc.h"
 #include "Descs/objects/TankDesc.h"
+#include "Foundation/common/Exception.h"
 #include "ObjectDescSupport.h"
 
 namespace {
@@ -137,6 +138,16 @@ TEST(UnitDescView, ListsAreRebuiltFromTheTable) {
   EXPECT_EQ(tank->Armament.TurretDescs.size(), 1u) << "no armament table changes nothing";
   EXPECT_TRUE(tank->Traces.empty()) << "no traces table empties the list";
   EXPECT_EQ(tank->Crew, 2) << "a value of the wrong type is skipped";
+
+  view.Run("d.Crew = 2000000000");
+  try {
+    view.ReadBack();
+    ADD_FAILURE() << "two billion crew places";
+  } catch (const common::failure& e) {
+    EXPECT_NE(e.message().find(L"Crew 2000000000 is no number of places"), std::wstring::npos);
+  }
+  EXPECT_EQ(tank->Crew, 2) << "refused, not taken";
+  EXPECT_EQ(tank->CrewLocators, (std::vector<int>{-1, -1}));
 }
 
 TEST(UnitDescView, LeavesAddTheirOwnFields) {
