@@ -173,6 +173,83 @@ TEST(UnitDescArchive, WrittenAndReadBackInBothForms) {
   }
 }
 
+// The names of the direct children of the element that opens at `at`, in file order.
+std::vector<std::wstring> ChildElements(const std::wstring& xml, std::size_t at) {
+  std::vector<std::wstring> names;
+  int depth = 0;
+  for (at = xml.find(L'<', at); at != std::wstring::npos; at = xml.find(L'<', at + 1)) {
+    const std::size_t end = xml.find(L'>', at);
+    if (xml[at + 1] == L'/') {
+      if (--depth == 0) break;
+      continue;
+    }
+    if (depth == 1) names.push_back(xml.substr(at + 1, xml.find_first_of(L" />", at + 1) - at - 1));
+    if (xml[end - 1] != L'/') ++depth;
+  }
+  return names;
+}
+
+// A file written now holds the entries of the current versions, in their order.
+TEST(UnitDescArchive, CurrentFilesHoldTheirEntriesInOrder) {
+  TankDesc tank;
+  Fill(tank);
+  const std::wstring xml = descs::testing::ToXml(tank);
+  const auto element = [&](const wchar_t* name) { return xml.find(std::wstring(L"<") + name); };
+  const struct {
+    const char* record;
+    std::size_t at;
+    std::vector<std::wstring> entries;
+  } cases[] = {
+      {"game object", element(L"GameObjectDesc"),
+       {L"BasicDesc", L"ModelFile", L"Name", L"TargetType", L"TargetCost", L"Tag", L"Fuel", L"Ammo", L"Health",
+        L"HealthBarSize", L"Transparency", L"Passability", L"HumanPassability", L"LuaScriptName", L"BoundingRadius",
+        L"StoppedAnimationIndex", L"RuinDescs", L"DecalDescs", L"EffectDescs", L"EffectLocator", L"Rotations",
+        L"GameObjectSound", L"IconIndex", L"StrategicIconIndex", L"UnloadDelay"}},
+      {"unit", xml.find(L"<BaseType"),
+       {L"GameObjectDesc", L"UnitType", L"FuelRate", L"SupplyingRate", L"CriticalSupplying", L"SupplyRepairCost",
+        L"SupplyAmmo1Cost", L"SupplyAmmo2Cost", L"MaxTurnSpeed", L"TurnAcceleration", L"AngleToDestination",
+        L"DistanceToDestination", L"SmoothingFactor", L"TerrainDescriptors", L"VisibleSector", L"VisibleRange",
+        L"AlarmRange", L"ArmamentDesc", L"Armor", L"Traces", L"Exhausts", L"Tracers", L"UnitBattleState",
+        L"BattleFrameGroupId", L"MarchFrameGroupId", L"AcknowledgeSound", L"UnitSound", L"BackMovingAngle",
+        L"BackMovingSpeedCoef", L"WaterDepth", L"ObstacleExtent", L"Crew", L"CrewDescName", L"CrewLocators",
+        L"Passengers", L"PassengersLocators", L"ConnectorLocator", L"IsAmphibian", L"WaterlineLocator", L"SupplyType",
+        L"PathfindDelay", L"MaxPassability"}},
+      {"armament", element(L"ArmamentDesc"),
+       {L"TurretDescs", L"GunDescs", L"FiringTimeOut", L"NumberOfTries", L"Ammo1", L"Ammo2", L"DispersionDecCoef",
+        L"BurstReloadDecCoef", L"PriorityTable", L"TargetPriorities", L"GrenadeSecondaryFire"}},
+      {"turret", xml.find(L"<item ", element(L"TurretDescs")),
+       {L"Name", L"BaseLocator", L"TurnLeftAngle", L"TurnRightAngle", L"RotationSpeed", L"TurnTurretSound"}},
+      {"gun", xml.find(L"<item ", element(L"GunDescs")),
+       {L"Name", L"Caliber", L"Damage", L"Accuracy", L"Speed", L"Particles", L"DetonationDesc", L"ShellDesc", L"Sound",
+        L"CanFireDirect", L"CanFireBallistic", L"CanFireZenith", L"DirectOrder", L"TurretNumber", L"FireLocators",
+        L"BarrelLocator", L"StockLocator", L"StockDirectAngle", L"StockBallisticAngle", L"StockZenithAngle",
+        L"StockRotationSpeed", L"ReloadTime", L"BurstReloadTime", L"BurstShots", L"BurstDispersion", L"DelayTime",
+        L"RecoilSpeed", L"RecoilSpring", L"DefaultFireType", L"DirectDeadZone", L"DirectMaxRadius",
+        L"BallisticDeadZone", L"BallisticMaxRadius", L"LeftFiringSector", L"RightFiringSector", L"UseAmmo",
+        L"AmmoAmount"}},
+      {"armour", element(L"Armor"), {L"Front", L"Back", L"Side", L"Turret"}},
+      {"acknowledgements", element(L"AcknowledgeSound"),
+       {L"UnitSelected", L"CommandAccepted", L"CommandFailed", L"FireObjectAccepted", L"FirePointAccepted",
+        L"FireFailed", L"FireBlocked", L"OutOfAmmo", L"UnitIsFull", L"LowFuel", L"MovingFailed",
+        L"RefuellerCriticalLevel", L"FuelTankIsFull", L"HealthIsFull", L"AmmoIsFull"}},
+      {"unit sound", element(L"UnitSound"),
+       {L"Moving", L"StartMoving", L"StopMoving", L"Moving", L"AckStopping", L"AckFiring", L"Atacked", L"EnemyFound",
+        L"LightShot", L"MediumShot", L"LargeShot", L"GunShot", L"MGShot", L"MGEndBurst"}},
+      {"trace", xml.find(L"<item ", element(L"Traces")), {L"Name", L"Locator", L"ParticleSystems"}},
+      {"exhaust", xml.find(L"<item ", element(L"Exhausts")), {L"Name", L"Locator", L"ParticleSystem"}},
+      {"tracer", xml.find(L"<item ", element(L"Tracers")), {L"Name", L"Locator", L"Desc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    ASSERT_NE(c.at, std::wstring::npos);
+    EXPECT_EQ(ChildElements(xml, c.at), c.entries);
+  }
+  const auto terrains = ChildElements(xml, element(L"TerrainDescriptors"));
+  EXPECT_EQ(terrains.size(), 11u) << "count and ten items";
+  EXPECT_EQ(ChildElements(xml, xml.find(L"<item ", element(L"TerrainDescriptors"))),
+            (std::vector<std::wstring>{L"MaxSpeed", L"MaxAcceleration", L"MaxSideSpeed", L"MaxSideAcceleration"}));
+}
+
 TEST(UnitDescArchive, Version1) {
   const auto tank = Fixture("unit-v1.dsc");
   ASSERT_TRUE(tank);
