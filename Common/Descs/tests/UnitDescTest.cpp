@@ -460,6 +460,21 @@ TEST(UnitDescArchive, DamagedNestedRecordsNameTheFile) {
   }
 }
 
+TEST(UnitDescArchive, EveryCutOfABinaryFileIsANamedError) {
+  TankDesc tank;
+  Fill(tank);
+  const std::string bytes = descs::testing::ToBinary(tank);
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    try {
+      descs::testing::FromBinary(bytes.substr(0, length), L"Units/cut.dsc");
+      ADD_FAILURE() << "read " << length << " of " << bytes.size() << " bytes";
+    } catch (const common::exception& e) {
+      if (e.message().find(L"Units/cut.dsc") == std::wstring::npos) ADD_FAILURE() << common::WideToNarrow(e.message());
+    }
+  }
+  EXPECT_NO_THROW(descs::testing::FromBinary(bytes));
+}
+
 TEST(UnitDescArchive, ANumberOfPlacesNoUnitHasIsDamage) {
   const std::string bytes = descs::testing::ReadBytes(std::string(TEST_DATA_DIR) + "/objects/unit-v5.dsc");
   std::wstring xml(bytes.begin(), bytes.end());
