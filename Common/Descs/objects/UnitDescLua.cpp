@@ -356,11 +356,17 @@ void UnitDesc::ReadLuaFields(lua_State* L) {
   GetInt(L, 1, "SupplyAmmo2Cost", SupplyAmmo2Cost);
   GetFloat(L, 1, "DistanceToDestination", DistanceToDestination);
   GetDegrees(L, 1, "AngleToDestination", AngleToDestination);
-  GetInt(L, 1, "Crew", Crew);
+  // A number of places no unit can have is refused before it is taken, so that the places and
+  // their locators still agree.
+  int crew = Crew;
+  GetInt(L, 1, "Crew", crew);
   GetString(L, 1, "CrewDescName", CrewDescName);
-  CrewLocators = LocatorList(L, "CrewLocators", Crew, "Crew");
-  GetInt(L, 1, "Passengers", Passengers);
-  PassengersLocators = LocatorList(L, "PassengersLocators", Passengers, "Passengers");
+  CrewLocators = LocatorList(L, "CrewLocators", crew, "Crew");
+  Crew = crew;
+  int passengers = Passengers;
+  GetInt(L, 1, "Passengers", passengers);
+  PassengersLocators = LocatorList(L, "PassengersLocators", passengers, "Passengers");
+  Passengers = passengers;
   GetInt(L, 1, "ConnectorLocator", ConnectorLocator);
 
   if (PushSubTable(L, 1, "TerrainSpeeds")) {

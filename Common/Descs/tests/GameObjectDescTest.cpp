@@ -220,6 +220,18 @@ TEST(GameObjectDescArchive, OldVersions) {
     EXPECT_EQ(tank->StrategicIconIndex, -1);
   }
   {
+    SCOPED_TRACE("version 13: no airfield locators, no unload delay");
+    const auto tank = descs::testing::ReadFixtureAs<ProbeDesc>("objects/gameobject-v13.dsc");
+    ASSERT_TRUE(tank);
+    EXPECT_EQ(tank->BoundingRadius, 4.0f);
+    EXPECT_EQ(tank->EffectLocator, 5);
+    EXPECT_EQ(tank->AirfieldSpawnLocator, -1);
+    EXPECT_EQ(tank->AirfieldStartLocator, -1);
+    EXPECT_EQ(tank->IconIndex, 4);
+    EXPECT_EQ(tank->StrategicIconIndex, 6);
+    EXPECT_EQ(tank->UnloadDelay, 5);
+  }
+  {
     SCOPED_TRACE("version 14 without a model: rotations and ruins are emptied");
     const auto tank = descs::testing::ReadFixtureAs<ProbeDesc>("objects/gameobject-v14-nomodel.dsc");
     ASSERT_TRUE(tank);
@@ -263,6 +275,26 @@ TEST_F(GameObjectDescChecks, KeepOnlyRemainsThatLoadAsObjectDescriptors) {
   EXPECT_TRUE(folder.Cache().IsCached(L"ruin.dsc"));
   EXPECT_EQ(dynamic_cast<const objects::TankDesc&>(*descs::FindDesc(L"tank-empty-script.dsc")).LuaScriptName, L"");
   EXPECT_EQ(dynamic_cast<const objects::TankDesc&>(*descs::FindDesc(L"tank-missing-script.dsc")).LuaScriptName, L"");
+}
+
+TEST_F(GameObjectDescChecks, Version4HoldsOneRuinAndTheRemainsLists) {
+  folder.WriteDesc("ruin.dsc", objects::TankDesc());
+  const auto tank = descs::testing::ReadFixtureAs<ProbeDesc>("objects/gameobject-v4.dsc");
+  ASSERT_TRUE(tank);
+  EXPECT_EQ(tank->Tag, 6);
+  EXPECT_EQ(tank->TargetType, 0) << "from version 5";
+  EXPECT_EQ(tank->Fuel, 0) << "from version 7";
+  EXPECT_EQ(tank->Health, 150.0f);
+  EXPECT_EQ(tank->BoundingRadius, 1.0f);
+  EXPECT_EQ(tank->StoppedAnimationIndex, 3);
+  EXPECT_EQ(tank->RuinDescs, std::vector<std::wstring>{L"ruin.dsc"});
+  EXPECT_EQ(tank->DecalDescs, std::vector<std::wstring>{L"hole.dcd"});
+  EXPECT_EQ(tank->EffectDescs, std::vector<std::wstring>{L"ruin.dsc"});
+  EXPECT_EQ(tank->EffectLocator, -1) << "from version 6";
+  EXPECT_EQ(tank->AirfieldSpawnLocator, 1);
+  EXPECT_EQ(tank->AirfieldEndLocator, 3);
+  EXPECT_EQ(tank->GameObjectSound.DeathSound, L"death");
+  EXPECT_EQ(tank->IconIndex, 7);
 }
 
 // A descriptor that names itself among its remains, directly or through another, would make the

@@ -4,6 +4,7 @@
 #include "Descs/objects/ShipDesc.h"
 #include "Descs/objects/SoldierDesc.h"
 #include "Descs/objects/TankDesc.h"
+#include "Foundation/common/Exception.h"
 #include "ObjectDescSupport.h"
 
 namespace {
@@ -18,6 +19,7 @@ TEST(GameObjectDescView, ShowsAndReadsBackTheSharedFields) {
   tank->ModelFile = L"a.mdl";
   tank->Passability = 30;
   tank->RuinDescs = {L"r1.dsc", L"r2.dsc"};
+  tank->DecalDescs = {L"d.dcd"};
   tank->GameObjectSound.IdleSound = L"idle";
   tank->UnloadDelay = 2;
   ASSERT_TRUE(tank->GetModel());
@@ -36,6 +38,7 @@ TEST(GameObjectDescView, ShowsAndReadsBackTheSharedFields) {
   EXPECT_EQ(tank->ModelFile, L"b.mdl");
   EXPECT_FALSE(tank->model) << "a new model name drops the model";
   EXPECT_TRUE(tank->RuinDescs.empty());
+  EXPECT_EQ(tank->DecalDescs, std::vector<std::wstring>{L"d.dcd"}) << "a value that is no table changes nothing";
   EXPECT_EQ(tank->EffectDescs, std::vector<std::wstring>{L"e.dsc"}) << "up to the first non-string";
   EXPECT_EQ(tank->GameObjectSound.DeathSound, L"boom");
   EXPECT_EQ(tank->GameObjectSound.IdleSound, L"idle");
@@ -135,6 +138,16 @@ TEST(UnitDescView, ListsAreRebuiltFromTheTable) {
   EXPECT_EQ(tank->Armament.TurretDescs.size(), 1u) << "no armament table changes nothing";
   EXPECT_TRUE(tank->Traces.empty()) << "no traces table empties the list";
   EXPECT_EQ(tank->Crew, 2) << "a value of the wrong type is skipped";
+
+  view.Run("d.Crew = 2000000000");
+  try {
+    view.ReadBack();
+    ADD_FAILURE() << "two billion crew places";
+  } catch (const common::failure& e) {
+    EXPECT_NE(e.message().find(L"Crew 2000000000 is no number of places"), std::wstring::npos);
+  }
+  EXPECT_EQ(tank->Crew, 2) << "refused, not taken";
+  EXPECT_EQ(tank->CrewLocators, (std::vector<int>{-1, -1}));
 }
 
 TEST(UnitDescView, LeavesAddTheirOwnFields) {

@@ -173,6 +173,121 @@ TEST(UnitDescArchive, WrittenAndReadBackInBothForms) {
   }
 }
 
+// The names of the direct children of the element that opens at `at`, in file order.
+std::vector<std::wstring> ChildElements(const std::wstring& xml, std::size_t at) {
+  std::vector<std::wstring> names;
+  int depth = 0;
+  for (at = xml.find(L'<', at); at != std::wstring::npos; at = xml.find(L'<', at + 1)) {
+    const std::size_t end = xml.find(L'>', at);
+    if (xml[at + 1] == L'/') {
+      if (--depth == 0) break;
+      continue;
+    }
+    if (depth == 1) names.push_back(xml.substr(at + 1, xml.find_first_of(L" />", at + 1) - at - 1));
+    if (xml[end - 1] != L'/') ++depth;
+  }
+  return names;
+}
+
+// A file written now holds the entries of the current versions, in their order.
+TEST(UnitDescArchive, CurrentFilesHoldTheirEntriesInOrder) {
+  TankDesc tank;
+  Fill(tank);
+  const std::wstring xml = descs::testing::ToXml(tank);
+  const auto element = [&](const wchar_t* name) { return xml.find(std::wstring(L"<") + name); };
+  const struct {
+    const char* record;
+    std::size_t at;
+    std::vector<std::wstring> entries;
+  } cases[] = {
+      {"game object", element(L"GameObjectDesc"),
+       {L"BasicDesc", L"ModelFile", L"Name", L"TargetType", L"TargetCost", L"Tag", L"Fuel", L"Ammo", L"Health",
+        L"HealthBarSize", L"Transparency", L"Passability", L"HumanPassability", L"LuaScriptName", L"BoundingRadius",
+        L"StoppedAnimationIndex", L"RuinDescs", L"DecalDescs", L"EffectDescs", L"EffectLocator", L"Rotations",
+        L"GameObjectSound", L"IconIndex", L"StrategicIconIndex", L"UnloadDelay"}},
+      {"unit", xml.find(L"<BaseType"),
+       {L"GameObjectDesc", L"UnitType", L"FuelRate", L"SupplyingRate", L"CriticalSupplying", L"SupplyRepairCost",
+        L"SupplyAmmo1Cost", L"SupplyAmmo2Cost", L"MaxTurnSpeed", L"TurnAcceleration", L"AngleToDestination",
+        L"DistanceToDestination", L"SmoothingFactor", L"TerrainDescriptors", L"VisibleSector", L"VisibleRange",
+        L"AlarmRange", L"ArmamentDesc", L"Armor", L"Traces", L"Exhausts", L"Tracers", L"UnitBattleState",
+        L"BattleFrameGroupId", L"MarchFrameGroupId", L"AcknowledgeSound", L"UnitSound", L"BackMovingAngle",
+        L"BackMovingSpeedCoef", L"WaterDepth", L"ObstacleExtent", L"Crew", L"CrewDescName", L"CrewLocators",
+        L"Passengers", L"PassengersLocators", L"ConnectorLocator", L"IsAmphibian", L"WaterlineLocator", L"SupplyType",
+        L"PathfindDelay", L"MaxPassability"}},
+      {"armament", element(L"ArmamentDesc"),
+       {L"TurretDescs", L"GunDescs", L"FiringTimeOut", L"NumberOfTries", L"Ammo1", L"Ammo2", L"DispersionDecCoef",
+        L"BurstReloadDecCoef", L"PriorityTable", L"TargetPriorities", L"GrenadeSecondaryFire"}},
+      {"turret", xml.find(L"<item ", element(L"TurretDescs")),
+       {L"Name", L"BaseLocator", L"TurnLeftAngle", L"TurnRightAngle", L"RotationSpeed", L"TurnTurretSound"}},
+      {"gun", xml.find(L"<item ", element(L"GunDescs")),
+       {L"Name", L"Caliber", L"Damage", L"Accuracy", L"Speed", L"Particles", L"DetonationDesc", L"ShellDesc", L"Sound",
+        L"CanFireDirect", L"CanFireBallistic", L"CanFireZenith", L"DirectOrder", L"TurretNumber", L"FireLocators",
+        L"BarrelLocator", L"StockLocator", L"StockDirectAngle", L"StockBallisticAngle", L"StockZenithAngle",
+        L"StockRotationSpeed", L"ReloadTime", L"BurstReloadTime", L"BurstShots", L"BurstDispersion", L"DelayTime",
+        L"RecoilSpeed", L"RecoilSpring", L"DefaultFireType", L"DirectDeadZone", L"DirectMaxRadius",
+        L"BallisticDeadZone", L"BallisticMaxRadius", L"LeftFiringSector", L"RightFiringSector", L"UseAmmo",
+        L"AmmoAmount"}},
+      {"armour", element(L"Armor"), {L"Front", L"Back", L"Side", L"Turret"}},
+      {"acknowledgements", element(L"AcknowledgeSound"),
+       {L"UnitSelected", L"CommandAccepted", L"CommandFailed", L"FireObjectAccepted", L"FirePointAccepted",
+        L"FireFailed", L"FireBlocked", L"OutOfAmmo", L"UnitIsFull", L"LowFuel", L"MovingFailed",
+        L"RefuellerCriticalLevel", L"FuelTankIsFull", L"HealthIsFull", L"AmmoIsFull"}},
+      {"unit sound", element(L"UnitSound"),
+       {L"Moving", L"StartMoving", L"StopMoving", L"Moving", L"AckStopping", L"AckFiring", L"Atacked", L"EnemyFound",
+        L"LightShot", L"MediumShot", L"LargeShot", L"GunShot", L"MGShot", L"MGEndBurst"}},
+      {"trace", xml.find(L"<item ", element(L"Traces")), {L"Name", L"Locator", L"ParticleSystems"}},
+      {"exhaust", xml.find(L"<item ", element(L"Exhausts")), {L"Name", L"Locator", L"ParticleSystem"}},
+      {"tracer", xml.find(L"<item ", element(L"Tracers")), {L"Name", L"Locator", L"Desc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    ASSERT_NE(c.at, std::wstring::npos);
+    EXPECT_EQ(ChildElements(xml, c.at), c.entries);
+  }
+  const auto terrains = ChildElements(xml, element(L"TerrainDescriptors"));
+  EXPECT_EQ(terrains.size(), 11u) << "count and ten items";
+  EXPECT_EQ(ChildElements(xml, xml.find(L"<item ", element(L"TerrainDescriptors"))),
+            (std::vector<std::wstring>{L"MaxSpeed", L"MaxAcceleration", L"MaxSideSpeed", L"MaxSideAcceleration"}));
+}
+
+TEST(UnitDescArchive, Version1) {
+  const auto tank = Fixture("unit-v1.dsc");
+  ASSERT_TRUE(tank);
+  EXPECT_EQ(tank->Fuel, 60);
+  EXPECT_EQ(tank->Crew, 2);
+  EXPECT_EQ(tank->CrewLocators, (std::vector<int>{-1, -1}));
+  EXPECT_EQ(tank->CrewDescName, L"") << "from version 2";
+  EXPECT_EQ(tank->Passengers, 0) << "from version 5";
+  EXPECT_TRUE(tank->PassengersLocators.empty());
+  EXPECT_EQ(tank->UnloadDelay, 5) << "the game object part's, from version 3 on in this part";
+  EXPECT_EQ(tank->ConnectorLocator, -1) << "from version 4";
+  EXPECT_FLOAT_EQ(tank->MaxTurnSpeed, 0.2f);
+  EXPECT_FLOAT_EQ(tank->TerrainDescriptors[0].MaxSpeed, 1.0f);
+  EXPECT_EQ(tank->VisibleSector, -1.0f) << "180 degrees";
+  EXPECT_EQ(tank->UnitSound.Moving, L"engine") << "a version 0 record has one Moving";
+  EXPECT_EQ(tank->AcknowledgeSound.OutOfAmmo, L"empty");
+  EXPECT_EQ(tank->AcknowledgeSound.FireBlocked, L"");
+
+  // Only version 0 armaments take the guns' stocks from their turrets.
+  const ArmamentDesc& armament = tank->Armament;
+  ASSERT_EQ(armament.TurretDescs.size(), 1u);
+  EXPECT_FLOAT_EQ(armament.TurretDescs[0].TurnLeftAngle, 3.1415927f);
+  EXPECT_EQ(armament.TurretDescs[0].StockLocator, 7);
+  ASSERT_EQ(armament.GunDescs.size(), 1u);
+  const auto& gun = armament.GunDescs[0];
+  EXPECT_EQ(gun.FireLocators, (std::vector<int>{5, 6}));
+  EXPECT_TRUE(gun.DirectOrder);
+  EXPECT_EQ(gun.StockLocator, 4);
+  EXPECT_EQ(gun.StockDirectAngle, -1.0f);
+  EXPECT_FLOAT_EQ(gun.StockBallisticAngle, 60.0f * 0.0174532924f);
+  EXPECT_EQ(gun.BurstDispersion, 0) << "from version 5";
+  EXPECT_EQ(gun.Caliber, 0.0f) << "from version 6";
+  EXPECT_FLOAT_EQ(gun.LeftFiringSector, 30.0f * 0.0174532924f);
+  EXPECT_EQ(armament.FiringTimeOut, 15);
+  EXPECT_EQ(armament.DispersionDecCoef, 1.0f);
+  EXPECT_TRUE(armament.TargetPriorities.empty());
+}
+
 TEST(UnitDescArchive, Version5) {
   const auto tank = Fixture("unit-v5.dsc");
   ASSERT_TRUE(tank);
@@ -200,7 +315,7 @@ TEST(UnitDescArchive, Version5) {
   ASSERT_EQ(armament.TurretDescs.size(), 1u);
   EXPECT_EQ(armament.TurretDescs[0].TurnLeftAngle, -1.0f);
   EXPECT_FLOAT_EQ(armament.TurretDescs[0].TurnRightAngle, 1.5707964f);
-  ASSERT_EQ(armament.GunDescs.size(), 2u);
+  ASSERT_EQ(armament.GunDescs.size(), 3u);
   const auto& onTurret = armament.GunDescs[0];
   EXPECT_EQ(onTurret.FireLocators, std::vector<int>{7}) << "the turret's stock";
   EXPECT_FLOAT_EQ(onTurret.StockDirectAngle, 20.0f * 0.0174532924f);
@@ -214,6 +329,8 @@ TEST(UnitDescArchive, Version5) {
   EXPECT_EQ(onNoTurret.FireLocators, std::vector<int>{5});
   EXPECT_FLOAT_EQ(onNoTurret.StockDirectAngle, 0.17453292f);
   EXPECT_EQ(onNoTurret.StockBallisticAngle, -1.0f);
+  EXPECT_EQ(armament.GunDescs[2].FireLocators, std::vector<int>{6}) << "turret 3 of one";
+  EXPECT_FLOAT_EQ(armament.GunDescs[2].StockDirectAngle, 0.17453292f);
   EXPECT_EQ(armament.FiringTimeOut, 25);
   EXPECT_EQ(armament.NumberOfTries, 4);
   EXPECT_EQ(armament.Ammo2, 500);
@@ -266,6 +383,57 @@ TEST(UnitDescArchive, Version16) {
   EXPECT_EQ(tank->PathfindDelay, 10) << "from version 21";
 }
 
+TEST(UnitDescArchive, Version22) {
+  const auto tank = Fixture("unit-v22.dsc");
+  ASSERT_TRUE(tank);
+  EXPECT_EQ(tank->Fuel, 0) << "up to version 16";
+  EXPECT_EQ(tank->HealthBarSize, 0) << "up to version 17";
+  EXPECT_EQ(tank->UnloadDelay, 5) << "0.5 seconds in the game object part; up to version 21 in this one";
+  EXPECT_EQ(tank->UnitType, L"");
+  EXPECT_FLOAT_EQ(tank->FuelRate, 0.25f);
+  EXPECT_FLOAT_EQ(tank->SupplyingRate, 0.4f);
+  EXPECT_EQ(tank->AlarmRange, 80.0f);
+  EXPECT_NEAR(tank->VisibleSector, -0.5f, 1e-6f);
+  EXPECT_FLOAT_EQ(tank->TerrainDescriptors[9].MaxSpeed, 0.5f);
+  EXPECT_FLOAT_EQ(tank->TerrainDescriptors[0].MaxSideAcceleration, 0.3f);
+  EXPECT_EQ(tank->UnitBattleState, 0);
+  EXPECT_EQ(tank->MarchFrameGroupId, 5);
+  EXPECT_EQ(tank->AcknowledgeSound.FireBlocked, L"blocked");
+  EXPECT_EQ(tank->AcknowledgeSound.RefuellerCriticalLevel, L"dry");
+  EXPECT_EQ(tank->AcknowledgeSound.FuelTankIsFull, L"") << "from version 7";
+  EXPECT_EQ(tank->UnitSound.Moving, L"engine");
+  EXPECT_EQ(tank->CrewLocators, std::vector<int>{9});
+  EXPECT_EQ(tank->Passengers, 2);
+  EXPECT_TRUE(tank->PassengersLocators.empty()) << "lengths need not match the places";
+  EXPECT_EQ(tank->ConnectorLocator, 7);
+  EXPECT_EQ(tank->WaterlineLocator, 8);
+  EXPECT_EQ(tank->SupplyType, 2);
+  EXPECT_EQ(tank->PathfindDelay, 15);
+  EXPECT_EQ(tank->MaxPassability, 100) << "from version 23";
+  EXPECT_EQ(tank->Armor.Front, 0.0f) << "from version 24";
+  ASSERT_EQ(tank->Traces.size(), 1u);
+  EXPECT_EQ(tank->Traces[0].ParticleSystems[9], L"j");
+  ASSERT_EQ(tank->Tracers.size(), 1u);
+  EXPECT_EQ(tank->Tracers[0].Desc, L"tracer.dsc");
+
+  const ArmamentDesc& armament = tank->Armament;
+  ASSERT_EQ(armament.TurretDescs.size(), 1u);
+  EXPECT_EQ(armament.TurretDescs[0].TurnRightAngle, -1.0f);
+  EXPECT_EQ(armament.TurretDescs[0].TurnTurretSound, L"whirr");
+  ASSERT_EQ(armament.GunDescs.size(), 1u);
+  const auto& gun = armament.GunDescs[0];
+  EXPECT_EQ(gun.Caliber, 76.0f);
+  EXPECT_FLOAT_EQ(gun.Speed, 30.0f);
+  EXPECT_EQ(gun.Particles, std::vector<std::wstring>{L"fire.psy"});
+  EXPECT_EQ(gun.Sound, L"bang");
+  EXPECT_EQ(gun.BurstDispersion, 2);
+  EXPECT_EQ(gun.DelayTime, 5);
+  EXPECT_EQ(gun.UseAmmo, 1);
+  EXPECT_EQ(armament.PriorityTable, std::vector<std::vector<float>>{{2.0f}});
+  EXPECT_EQ(armament.BurstReloadDecCoef, 0.75f);
+  EXPECT_TRUE(armament.GrenadeSecondaryFire);
+}
+
 TEST(UnitDescArchive, DamagedNestedRecordsNameTheFile) {
   TankDesc tank;
   Fill(tank);
@@ -290,6 +458,21 @@ TEST(UnitDescArchive, DamagedNestedRecordsNameTheFile) {
       EXPECT_NE(e.message().find(L"Units/bad.dsc"), std::wstring::npos) << common::WideToNarrow(e.message());
     }
   }
+}
+
+TEST(UnitDescArchive, EveryCutOfABinaryFileIsANamedError) {
+  TankDesc tank;
+  Fill(tank);
+  const std::string bytes = descs::testing::ToBinary(tank);
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    try {
+      descs::testing::FromBinary(bytes.substr(0, length), L"Units/cut.dsc");
+      ADD_FAILURE() << "read " << length << " of " << bytes.size() << " bytes";
+    } catch (const common::exception& e) {
+      if (e.message().find(L"Units/cut.dsc") == std::wstring::npos) ADD_FAILURE() << common::WideToNarrow(e.message());
+    }
+  }
+  EXPECT_NO_THROW(descs::testing::FromBinary(bytes));
 }
 
 TEST(UnitDescArchive, ANumberOfPlacesNoUnitHasIsDamage) {

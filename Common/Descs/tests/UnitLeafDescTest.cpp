@@ -240,23 +240,43 @@ TEST(SoldierDesc, CurrentAndOldVersions) {
     EXPECT_EQ(back->SapperDesc.MineDisarmChance.PersonalDisarmChance, 0.5f);
   }
 
-  const wchar_t* names = L"<count>1</count><item_version>0</item_version><item>walk</item>";
+  const std::wstring names = L"<count>1</count><item_version>0</item_version><item>walk</item>";
+  const std::wstring secondaryPair =
+      L"<FirstAnimation>" + names + L"</FirstAnimation><SecondAnimation>" + names + L"</SecondAnimation>";
+  // The animation records of files below version 3: animation names, read and dropped.
+  const auto oldAnimations = [&](int version, const std::wstring& secondary, const std::wstring& guncrewId) {
+    return L"<Animations class_id=\"#0\" tracking_level=\"0\" version=\"" + std::to_wstring(version) + L"\">" +
+           L"<MoveAnimation class_id=\"#1\" tracking_level=\"0\" version=\"0\">" + names + L"</MoveAnimation>" +
+           L"<MoveToIdleAnimation>" + names + L"</MoveToIdleAnimation><AimAnimation>" + names +
+           L"</AimAnimation><FireAnimation>" + names + L"</FireAnimation><DeathAnimation>" + names +
+           L"</DeathAnimation>" + secondary + L"<IdleAnimation>" + names + L"</IdleAnimation></Animations>" +
+           L"<GuncrewAnimations class_id=\"" + guncrewId + L"\" tracking_level=\"0\" version=\"0\"><CommanderAnimation>" +
+           names + L"</CommanderAnimation><GunlayerAnimation>" + names + L"</GunlayerAnimation><LoaderAnimation>" +
+           names + L"</LoaderAnimation></GuncrewAnimations>";
+  };
   const auto v0 = ReadOldLeaf<objects::SoldierDesc>(
-      0, std::wstring(L"<Animations class_id=\"#0\" tracking_level=\"0\" version=\"0\">") +
-             L"<MoveAnimation class_id=\"#1\" tracking_level=\"0\" version=\"0\">" + names + L"</MoveAnimation>" +
-             L"<MoveToIdleAnimation>" + names + L"</MoveToIdleAnimation><AimAnimation>" + names +
-             L"</AimAnimation><FireAnimation>" + names + L"</FireAnimation><DeathAnimation>" + names +
-             L"</DeathAnimation>"
-             L"<FireSecondaryAnimation class_id=\"#2\" tracking_level=\"0\" version=\"0\"><FirstAnimation>" +
-             names + L"</FirstAnimation><SecondAnimation>" + names + L"</SecondAnimation></FireSecondaryAnimation>" +
-             L"<IdleAnimation>" + names + L"</IdleAnimation></Animations>" +
-             L"<GuncrewAnimations class_id=\"#3\" tracking_level=\"0\" version=\"0\"><CommanderAnimation>" + names +
-             L"</CommanderAnimation><GunlayerAnimation>" + names + L"</GunlayerAnimation><LoaderAnimation>" + names +
-             L"</LoaderAnimation></GuncrewAnimations>");
+      0, oldAnimations(0,
+                       L"<FireSecondaryAnimation class_id=\"#2\" tracking_level=\"0\" version=\"0\">" + secondaryPair +
+                           L"</FireSecondaryAnimation>",
+                       L"#3"));
   ASSERT_TRUE(v0);
   EXPECT_EQ(v0->SoldierType, 0);
   EXPECT_FALSE(v0->CanBeCrew);
   EXPECT_EQ(v0->SapperDesc.MineAmmoIndex, 1);
+
+  // Version 1: the secondary fire animations as a list, no crew flags yet.
+  const auto v1 = ReadOldLeaf<objects::SoldierDesc>(
+      1, oldAnimations(1,
+                       L"<FireSecondaryAnimations class_id=\"#2\" tracking_level=\"0\" version=\"0\"><count>1</count>"
+                       L"<item_version>0</item_version><item class_id=\"#3\" tracking_level=\"0\" version=\"0\">" +
+                           secondaryPair + L"</item></FireSecondaryAnimations>",
+                       L"#4") +
+             L"<SoldierType>4</SoldierType>"
+             L"<MineAnimations class_id=\"#5\" tracking_level=\"0\" version=\"1\"></MineAnimations>");
+  ASSERT_TRUE(v1);
+  EXPECT_EQ(v1->SoldierType, 4);
+  EXPECT_FALSE(v1->CanBeCrew);
+  EXPECT_FALSE(v1->CanBePilot);
 
   const auto v4 = ReadOldLeaf<objects::SoldierDesc>(
       4, std::wstring(L"<Animations class_id=\"#0\" tracking_level=\"0\" version=\"2\"></Animations>") +
