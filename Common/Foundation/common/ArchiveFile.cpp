@@ -130,7 +130,7 @@ struct Traits<common::binary_iarchive> {
   static constexpr bool Output = false;
   static constexpr bool XmlInput = false;
   using Stream = void;
-  using Concrete = CheckedInput<common::binary_iarchive>;
+  using Concrete = common::binary_iarchive;  // checks its class ids itself, and more
 };
 
 }  // namespace

@@ -68,6 +68,23 @@ void binary_iarchive::load_override(boost::serialization::collection_size_type& 
   CheckCount(count);
 }
 
+void binary_iarchive::load_object(void* object, const boost::archive::detail::basic_iserializer& serializer) {
+  classes_.insert(&serializer);
+  Base::load_object(object, serializer);
+}
+
+void binary_iarchive::register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer) {
+  classes_.insert(&serializer);
+  Base::register_basic_serializer(serializer);
+}
+
+void binary_iarchive::vload(boost::archive::class_id_type& id) {
+  Base::load_override(id);
+  const int value = id;
+  if (value < -1 || value > static_cast<int>(classes_.size()))
+    throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, "bad class id");
+}
+
 void binary_iarchive::load(std::string& text) {
   std::size_t length;
   load(length);

@@ -1,10 +1,14 @@
 #pragma once
 // The binary input archive of every binary data file. It reads the library's binary format
-// unchanged, but refuses a collection count or string length larger than the whole input: the
-// library sizes a container from the count before reading a single element, so one damaged count
-// in a small file would otherwise allocate gigabytes.
+// unchanged, but refuses what a damaged file could turn into a crash:
+// - a collection count or string length larger than the whole input: the library sizes a container
+//   from the count before reading a single element, so one damaged count in a small file would
+//   otherwise allocate gigabytes;
+// - a class id that is neither a class read so far nor the next new one: the library indexes its
+//   table of classes with it.
 #include <cstddef>
 #include <istream>
+#include <set>
 #include <streambuf>
 #include <string>
 
@@ -33,6 +37,11 @@ class binary_iarchive
   void load(std::string& text);
   void load(std::wstring& text);
 
+  // Every object read and the static type of every pointer read pass here; the library gives each
+  // new class the next id.
+  void load_object(void* object, const boost::archive::detail::basic_iserializer& serializer);
+  void register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer);
+
  protected:
   template <class T>
   void load_override(T& value) {
@@ -41,10 +50,13 @@ class binary_iarchive
   void load_override(boost::serialization::collection_size_type& count);
 
  private:
+  void vload(boost::archive::class_id_type& id) override;
   void ReadHeader();
   void CheckCount(std::size_t count) const;
 
   std::size_t limit_;
+  // The classes met so far: as many as the library has given ids.
+  std::set<const boost::archive::detail::basic_iserializer*> classes_;
 };
 
 }  // namespace common

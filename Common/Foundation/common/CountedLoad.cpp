@@ -1,6 +1,6 @@
 #include "Foundation/common/CountedLoad.h"
 
-#include <boost/intrusive_ptr.hpp>
+#include <utility>
 
 #include "Foundation/common/Counted.h"
 
@@ -16,10 +16,17 @@ CountedLoadGuard::CountedLoadGuard(const void* archive) : archive_(archive), out
 
 CountedLoadGuard::~CountedLoadGuard() {
   innermost = outer_;
-  if (built_ != nullptr) {
-    // Objects read later in the same archive may already hold it (a cycle): only our hold goes.
-    const boost::intrusive_ptr<basic_counted> doomed(built_);
-  }
+  // Objects read later in the same archive may hold it too (a cycle): only our hold goes.
+  if (built_ != nullptr) intrusive_ptr_release(built_);
+}
+
+void CountedLoadGuard::Built(basic_counted* object) {
+  intrusive_ptr_add_ref(object);
+  built_ = object;
+}
+
+void CountedLoadGuard::Complete() {
+  if (built_ != nullptr) intrusive_ptr_release(std::exchange(built_, nullptr));
 }
 
 CountedLoadGuard* CountedLoadGuard::Claim(const void* archive) {

@@ -29,13 +29,15 @@ class CountedLoadGuard {
   // Without Complete(), destroys the object built under this guard unless someone else holds it.
   ~CountedLoadGuard();
 
-  // The load succeeded: its object now belongs to the caller.
-  void Complete() { built_ = nullptr; }
+  // The load succeeded and the caller holds its object: the guard lets go of its own hold.
+  void Complete();
 
   // The innermost guard of the archive that is still waiting for its object, or null. Marks it as
   // no longer waiting: objects built while the first one is being constructed are not its own.
   static CountedLoadGuard* Claim(const void* archive);
-  void Built(basic_counted* object) { built_ = object; }
+  // The guard holds the object from its construction on, so that a holder read inside its record
+  // and destroyed by a failed load cannot delete it under the guard's feet.
+  void Built(basic_counted* object);
 
  private:
   const void* archive_;

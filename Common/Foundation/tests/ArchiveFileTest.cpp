@@ -146,3 +146,46 @@ void serialize(Archive&, basic_counted&, const unsigned int) {}
 namespace {
 const bool actionCast = (boost::serialization::void_cast_register<undo::BaseAction, common::basic_counted>(), true);
 }  // namespace
+
+namespace {
+
+using Actions = std::vector<boost::intrusive_ptr<common::basic_counted>>;
+
+std::string SaveActions(const Actions& actions) {
+  std::stringbuf bytes;
+  common::BinaryOArchiveFile file(bytes, L"memory/actions");
+  common::SaveItem(file, "Steps", actions);
+  file.Close();
+  return bytes.str();
+}
+
+// Exported classes read through a base pointer carry their class id and then their class name: an id
+// damaged while the name stays intact must be refused, not used as an index into the library's table.
+TEST(ArchiveFiles, DamagedClassIdsOfExportedClassesFailCleanly) {
+  const boost::intrusive_ptr<common::basic_counted> shared(new undo::BaseAction(L"shared"));
+  const Actions saved{new undo::BaseAction(L"one"), shared, nullptr, shared, new undo::BaseAction(L"two")};
+  const std::string data = SaveActions(saved);
+  {
+    std::stringbuf bytes(data);
+    Actions loaded;
+    common::BinaryIArchiveFile file(bytes, L"memory/actions");
+    common::LoadItem(file, "Steps", loaded);
+    ASSERT_EQ(loaded.size(), saved.size());
+  }
+  for (const char* id : {"\x7f\x7f", "\x00\x80", "\x05\x00", "\x02\x00", "\x01\x00", "\x00\x00", "\xff\xff"}) {
+    for (std::size_t at = 0; at + 2 <= data.size(); ++at) {
+      SCOPED_TRACE(at);
+      const std::string damaged = data.substr(0, at) + std::string(id, 2) + data.substr(at + 2);
+      std::stringbuf bytes(damaged);
+      Actions loaded;
+      try {
+        common::BinaryIArchiveFile file(bytes, L"memory/damaged");
+        common::LoadItem(file, "Steps", loaded);
+      } catch (const common::archive_error& e) {
+        EXPECT_EQ(e.path(), L"memory/damaged");
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -224,6 +224,27 @@ TEST(ArchiveFile, DamagedCountsAndLengthsFailBeforeAllocating) {
   }
 }
 
+// Any two bytes of a binary archive damaged to any of a few values: the load fails or succeeds, but
+// never reads outside the library's tables (class ids are indices into them) and never leaks.
+TEST(ArchiveFile, DamagedBinaryBytesNeverCrash) {
+  const std::string data = Save<boost::archive::binary_oarchive>(Graph::Make(), "Graph");
+  const int before = Node::live;
+  for (const char* bytes : {"\x7f\x7f", "\x80\x00", "\xff\x7f", "\x05\x00", "\x02\x00"}) {
+    for (std::size_t at = 0; at + 2 <= data.size(); ++at) {
+      SCOPED_TRACE(at);
+      const std::string damaged = data.substr(0, at) + std::string(bytes, 2) + data.substr(at + 2);
+      {
+        Graph loaded;
+        try {
+          Load<common::binary_iarchive>(damaged, "Graph", loaded);
+        } catch (const common::archive_error&) {
+        }
+      }
+      EXPECT_EQ(Node::live, before);
+    }
+  }
+}
+
 const char* const ActionHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
     "<!DOCTYPE boost_serialization>\n";
