@@ -14,12 +14,12 @@ namespace boost {
 namespace archive {
 class binary_oarchive;
 class xml_woarchive;
-class xml_wiarchive;
 }  // namespace archive
 }  // namespace boost
 
 namespace common {
 class binary_iarchive;  // the checked binary reader of all binary data files
+class xml_wiarchive;     // the checked XML reader of all XML data files
 }  // namespace common
 
 namespace scripts {

@@ -4,7 +4,7 @@
 
 #include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/xml_wiarchive.hpp>
+#include "Foundation/common/XmlWIArchive.h"
 #include <boost/archive/xml_woarchive.hpp>
 
 namespace scripts {
@@ -44,7 +44,7 @@ LoadDepthGuard::~LoadDepthGuard() { --loadDepth; }
 SCRIPTS_INSTANTIATE(boost::archive::binary_oarchive)
 SCRIPTS_INSTANTIATE(common::binary_iarchive)
 SCRIPTS_INSTANTIATE(boost::archive::xml_woarchive)
-SCRIPTS_INSTANTIATE(boost::archive::xml_wiarchive)
+SCRIPTS_INSTANTIATE(common::xml_wiarchive)
 
 #undef SCRIPTS_INSTANTIATE
 

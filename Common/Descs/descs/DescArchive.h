@@ -4,7 +4,7 @@
 // class instantiates its serializers for every one of them.
 #include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/xml_wiarchive.hpp>
+#include "Foundation/common/XmlWIArchive.h"
 #include <boost/archive/xml_woarchive.hpp>
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/export.hpp>
@@ -31,7 +31,7 @@ void CheckClassVersion(const Archive&, unsigned version, const char* className) 
 
 // Explicit instantiation of a serialize member defined in a .cpp, for classes that others derive from.
 #define DESCS_INSTANTIATE_SERIALIZE(T)                                            \
-  template void T::serialize(boost::archive::xml_wiarchive&, unsigned);          \
+  template void T::serialize(common::xml_wiarchive&, unsigned);          \
   template void T::serialize(boost::archive::xml_woarchive&, unsigned);          \
   template void T::serialize(common::binary_iarchive&, unsigned);        \
   template void T::serialize(boost::archive::binary_oarchive&, unsigned);

@@ -91,7 +91,7 @@ void DetonationDesc::serialize(Archive& ar, unsigned version) {
   descs::CheckClassVersion<DetonationDesc>(ar, version, "DetonationDesc");
   using boost::serialization::make_nvp;
   // The first files named a detonation type that nothing reads any more; binary files never held it.
-  constexpr bool xml = std::is_same_v<Archive, boost::archive::xml_wiarchive>;
+  constexpr bool xml = std::is_same_v<Archive, common::xml_wiarchive>;
   ar& make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this));
   if (version == 0) {
     ar& make_nvp("ParticleSystems", ObjectParticles);

@@ -11,7 +11,7 @@
 #include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/archive/iterators/dataflow_exception.hpp>
-#include <boost/archive/xml_wiarchive.hpp>
+#include "Foundation/common/XmlWIArchive.h"
 #include <boost/archive/xml_woarchive.hpp>
 
 #include "Foundation/common/Exception.h"
@@ -84,23 +84,6 @@ std::size_t SkipSpace(const std::wstring& text) {
   return at == std::wstring::npos ? text.size() : at;
 }
 
-// The reader indexes its table of classes with the class id it reads for a pointer, unchecked: a
-// damaged id below the null pointer's -1 reads and writes outside the table.
-template <class Archive>
-class CheckedInput : public Archive {
- public:
-  template <class Source>
-  CheckedInput(Source& source, unsigned int flags) : Archive(source, flags) {}
-
- private:
-  void vload(boost::archive::class_id_type& id) override {
-    static_cast<Archive&>(*this) >> id;
-    if (static_cast<int>(id) < -1) {
-      throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, "bad class id");
-    }
-  }
-};
-
 template <class Archive>
 struct Traits;
 
@@ -112,11 +95,11 @@ struct Traits<boost::archive::xml_woarchive> {
   using Concrete = boost::archive::xml_woarchive;
 };
 template <>
-struct Traits<boost::archive::xml_wiarchive> {
+struct Traits<common::xml_wiarchive> {
   static constexpr bool Output = false;
   static constexpr bool XmlInput = true;
   using Stream = std::wistream;
-  using Concrete = CheckedInput<boost::archive::xml_wiarchive>;
+  using Concrete = common::xml_wiarchive;
 };
 template <>
 struct Traits<boost::archive::binary_oarchive> {
@@ -130,7 +113,7 @@ struct Traits<common::binary_iarchive> {
   static constexpr bool Output = false;
   static constexpr bool XmlInput = false;
   using Stream = void;
-  using Concrete = common::binary_iarchive;  // checks its class ids itself, and more
+  using Concrete = common::binary_iarchive;
 };
 
 }  // namespace
@@ -262,7 +245,7 @@ const std::wstring& ArchiveFile<Archive>::Path() const {
 }
 
 template class ArchiveFile<boost::archive::xml_woarchive>;
-template class ArchiveFile<boost::archive::xml_wiarchive>;
+template class ArchiveFile<common::xml_wiarchive>;
 template class ArchiveFile<boost::archive::binary_oarchive>;
 template class ArchiveFile<common::binary_iarchive>;
 

@@ -13,13 +13,13 @@
 namespace boost {
 namespace archive {
 class xml_woarchive;
-class xml_wiarchive;
 class binary_oarchive;
 }  // namespace archive
 }  // namespace boost
 
 namespace common {
 class binary_iarchive;  // the checked binary reader of all binary data files
+class xml_wiarchive;     // the checked XML reader of all XML data files
 }  // namespace common
 
 namespace common {
@@ -84,12 +84,12 @@ class ArchiveFile {
 };
 
 using XmlOArchiveFile = ArchiveFile<boost::archive::xml_woarchive>;
-using XmlIArchiveFile = ArchiveFile<boost::archive::xml_wiarchive>;
+using XmlIArchiveFile = ArchiveFile<common::xml_wiarchive>;
 using BinaryOArchiveFile = ArchiveFile<boost::archive::binary_oarchive>;
 using BinaryIArchiveFile = ArchiveFile<common::binary_iarchive>;
 
 extern template class ArchiveFile<boost::archive::xml_woarchive>;
-extern template class ArchiveFile<boost::archive::xml_wiarchive>;
+extern template class ArchiveFile<common::xml_wiarchive>;
 extern template class ArchiveFile<boost::archive::binary_oarchive>;
 extern template class ArchiveFile<common::binary_iarchive>;
 

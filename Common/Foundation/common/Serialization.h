@@ -3,7 +3,7 @@
 // containers and strings, class export, counted pointers and the archive files.
 #include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/xml_wiarchive.hpp>
+#include "Foundation/common/XmlWIArchive.h"
 #include <boost/archive/xml_woarchive.hpp>
 #include <boost/serialization/export.hpp>
 #include <boost/serialization/nvp.hpp>

@@ -5,7 +5,7 @@
 
 #include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/xml_wiarchive.hpp>
+#include "Foundation/common/XmlWIArchive.h"
 #include <boost/archive/xml_woarchive.hpp>
 #include <boost/serialization/nvp.hpp>
 
@@ -67,7 +67,7 @@ void TimeManager::SerializeTimeXml(boost::archive::xml_woarchive& archive, const
   archive << boost::serialization::make_nvp(name, seconds);
 }
 
-void TimeManager::LoadTimeXml(boost::archive::xml_wiarchive& archive, const char* name, int& ticks) {
+void TimeManager::LoadTimeXml(common::xml_wiarchive& archive, const char* name, int& ticks) {
   float seconds = 0.0f;
   archive >> boost::serialization::make_nvp(name, seconds);
   ticks = SecondsToTicks(seconds, name);
@@ -104,6 +104,6 @@ void TimeManager::load(Archive& archive, unsigned /*version*/) {
 template void TimeManager::save(boost::archive::binary_oarchive&, unsigned) const;
 template void TimeManager::save(boost::archive::xml_woarchive&, unsigned) const;
 template void TimeManager::load(common::binary_iarchive&, unsigned);
-template void TimeManager::load(boost::archive::xml_wiarchive&, unsigned);
+template void TimeManager::load(common::xml_wiarchive&, unsigned);
 
 }  // namespace managers

@@ -10,12 +10,12 @@ namespace boost {
 namespace archive {
 class binary_oarchive;
 class xml_woarchive;
-class xml_wiarchive;
 }  // namespace archive
 }  // namespace boost
 
 namespace common {
 class binary_iarchive;  // the checked binary reader of all binary data files
+class xml_wiarchive;     // the checked XML reader of all XML data files
 }  // namespace common
 
 namespace managers {
@@ -48,7 +48,7 @@ class TimeManager {
 
   // Durations held as ticks are stored in archives as seconds.
   static void SerializeTimeXml(boost::archive::xml_woarchive& archive, const char* name, int ticks);
-  static void LoadTimeXml(boost::archive::xml_wiarchive& archive, const char* name, int& ticks);
+  static void LoadTimeXml(common::xml_wiarchive& archive, const char* name, int& ticks);
   static void SerializeTimeBinary(boost::archive::binary_oarchive& archive, const char* name, int ticks);
   static void SerializeTimeBinary(boost::archive::binary_oarchive& archive, int ticks);
   static void LoadTimeBinary(common::binary_iarchive& archive, int& ticks);

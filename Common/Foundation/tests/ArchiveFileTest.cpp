@@ -189,3 +189,42 @@ TEST(ArchiveFiles, DamagedClassIdsOfExportedClassesFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// XML files are edited by hand: any class id attribute changed to any value must fail cleanly or
+// load, never be used as an index outside the library's table.
+TEST(ArchiveFiles, EditedClassIdsInXmlFailCleanly) {
+  const boost::intrusive_ptr<common::basic_counted> shared(new undo::BaseAction(L"shared"));
+  const Actions saved{new undo::BaseAction(L"one"), shared, nullptr, shared, new undo::BaseAction(L"two")};
+  std::string data;
+  {
+    std::stringbuf bytes;
+    common::XmlOArchiveFile file(bytes, L"memory/actions.xml");
+    common::SaveItem(file, "Steps", saved);
+    file.Close();
+    data = bytes.str();
+  }
+  int edits = 0;
+  for (const std::string attribute : {"class_id=\"", "class_id_reference=\""}) {
+    for (std::size_t at = data.find(attribute); at != std::string::npos; at = data.find(attribute, at + 1)) {
+      const std::size_t value = at + attribute.size();
+      const std::size_t end = data.find('"', value);
+      for (const char* edited : {"-7", "-2", "0", "1", "2", "7", "100", "99999999"}) {
+        SCOPED_TRACE(data.substr(at, end - at) + " -> " + edited);
+        ++edits;
+        std::stringbuf bytes(data.substr(0, value) + edited + data.substr(end));
+        Actions loaded;
+        try {
+          common::XmlIArchiveFile file(bytes, L"memory/edited.xml");
+          common::LoadItem(file, "Steps", loaded);
+        } catch (const common::archive_error& e) {
+          EXPECT_EQ(e.path(), L"memory/edited.xml");
+        }
+      }
+    }
+  }
+  EXPECT_GT(edits, 16);
+}
+
+}  // namespace

@@ -100,7 +100,7 @@ void CheckGraphRoundTrip() {
 
 TEST(ArchiveFile, CountedGraphRoundTripKeepsSharingAndCounts) {
   CheckGraphRoundTrip<boost::archive::binary_oarchive, common::binary_iarchive>();
-  CheckGraphRoundTrip<boost::archive::xml_woarchive, boost::archive::xml_wiarchive>();
+  CheckGraphRoundTrip<boost::archive::xml_woarchive, common::xml_wiarchive>();
 }
 
 TEST(ArchiveFile, XmlIsUtf8WithTheCountedPointerItem) {
@@ -152,7 +152,7 @@ TEST(ArchiveFile, TruncatedXmlArchiveFailsCleanly) {
   for (std::size_t length = 0; length < end; length += 7) {
     SCOPED_TRACE(length);
     Graph loaded;
-    EXPECT_THROW(Load<boost::archive::xml_wiarchive>(data.substr(0, length), "Graph", loaded), common::archive_error);
+    EXPECT_THROW(Load<common::xml_wiarchive>(data.substr(0, length), "Graph", loaded), common::archive_error);
     loaded.roots.clear();
     EXPECT_EQ(Node::live, before);
   }
@@ -266,7 +266,7 @@ TEST(ArchiveFile, ActionReadsFromItsXmlForm) {
   for (const char* library : {"3", "18"}) {
     SCOPED_TRACE(library);
     boost::intrusive_ptr<undo::BaseAction> action;
-    Load<boost::archive::xml_wiarchive>(ActionXml(library, "Step", "undo::BaseAction", "0"), "Step", action);
+    Load<common::xml_wiarchive>(ActionXml(library, "Step", "undo::BaseAction", "0"), "Step", action);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->Text(), L"undo \u00e9");
     EXPECT_EQ(action->use_count(), 1);
@@ -292,7 +292,7 @@ TEST(ArchiveFile, MalformedXmlNamesTheFile) {
     SCOPED_TRACE(c.what);
     boost::intrusive_ptr<undo::BaseAction> action;
     try {
-      Load<boost::archive::xml_wiarchive>(c.xml, "Step", action, L"Descs/bad.xml");
+      Load<common::xml_wiarchive>(c.xml, "Step", action, L"Descs/bad.xml");
       ADD_FAILURE() << "loaded";
     } catch (const common::archive_error& e) {
       EXPECT_EQ(e.path(), L"Descs/bad.xml");

@@ -3,7 +3,7 @@
 #include <boost/archive/archive_exception.hpp>
 #include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/xml_wiarchive.hpp>
+#include "Foundation/common/XmlWIArchive.h"
 #include <boost/archive/xml_woarchive.hpp>
 #include <sstream>
 #include <cwchar>
@@ -98,7 +98,7 @@ TEST(MathArchive, BinaryRoundTrip) {
 
 TEST(MathArchive, XmlRoundTripWithTheElementNames) {
   const std::wstring xml =
-      RoundTrip<boost::archive::xml_woarchive, boost::archive::xml_wiarchive, std::wstringstream>();
+      RoundTrip<boost::archive::xml_woarchive, common::xml_wiarchive, std::wstringstream>();
   // The tags alone, without attributes, values or layout.
   std::wstring tags;
   bool inTag = false;

@@ -6,7 +6,7 @@
 
 #include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/xml_wiarchive.hpp>
+#include "Foundation/common/XmlWIArchive.h"
 #include <boost/archive/xml_woarchive.hpp>
 #include <boost/serialization/nvp.hpp>
 
@@ -99,7 +99,7 @@ TEST_F(GameClock, SavedGameRecord) {
 
   clock().Reset();
   {
-    boost::archive::xml_wiarchive in(xml);
+    common::xml_wiarchive in(xml);
     in >> boost::serialization::make_nvp("TimeManager", clock());
   }
   EXPECT_EQ(clock().GetTick(), 35);
@@ -120,7 +120,7 @@ TEST(TimeFields, TicksSurviveTheTripThroughSeconds) {
   }
   EXPECT_NE(xml.str().find(L"<Delay>6.999999881e-01</Delay>"), std::wstring::npos) << xml.str();
   common::binary_iarchive in(binary);
-  boost::archive::xml_wiarchive xmlIn(xml);
+  common::xml_wiarchive xmlIn(xml);
   for (int ticks : samples) {
     int named = -1;
     int unnamed = -1;

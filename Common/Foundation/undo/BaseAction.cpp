@@ -13,7 +13,7 @@ void BaseAction::serialize(Archive& archive, const unsigned int version) {
 }
 
 template void BaseAction::serialize(boost::archive::xml_woarchive&, const unsigned int);
-template void BaseAction::serialize(boost::archive::xml_wiarchive&, const unsigned int);
+template void BaseAction::serialize(common::xml_wiarchive&, const unsigned int);
 template void BaseAction::serialize(boost::archive::binary_oarchive&, const unsigned int);
 template void BaseAction::serialize(common::binary_iarchive&, const unsigned int);
 

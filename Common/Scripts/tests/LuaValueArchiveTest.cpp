@@ -5,7 +5,7 @@
 
 #include "Foundation/common/BinaryIArchive.h"
 #include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/xml_wiarchive.hpp>
+#include "Foundation/common/XmlWIArchive.h"
 #include <boost/archive/xml_woarchive.hpp>
 #include <boost/serialization/map.hpp>
 #include <boost/serialization/split_member.hpp>
@@ -175,7 +175,7 @@ void Load(Format format, const std::string& data, T& object) {
     return;
   }
   std::wistringstream in(std::wstring(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t)));
-  boost::archive::xml_wiarchive ar(in);
+  common::xml_wiarchive ar(in);
   ar >> boost::serialization::make_nvp("LuaData", object);
 }
 
@@ -196,7 +196,7 @@ struct XmlStreams {
   using OStream = std::wostringstream;
   using IStream = std::wistringstream;
   using OArchive = boost::archive::xml_woarchive;
-  using IArchive = boost::archive::xml_wiarchive;
+  using IArchive = common::xml_wiarchive;
 };
 
 template <class Streams>

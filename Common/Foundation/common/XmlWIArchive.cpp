@@ -1,0 +1,41 @@
+#include "Foundation/common/XmlWIArchive.h"
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/impl/archive_serializer_map.ipp>
+#include <boost/archive/impl/basic_xml_iarchive.ipp>
+#include <boost/archive/impl/xml_wiarchive_impl.ipp>
+
+namespace boost {
+namespace archive {
+template class detail::archive_serializer_map<common::xml_wiarchive>;
+template class basic_xml_iarchive<common::xml_wiarchive>;
+template class xml_wiarchive_impl<common::xml_wiarchive>;
+}  // namespace archive
+}  // namespace boost
+
+namespace common {
+
+xml_wiarchive::xml_wiarchive(std::wistream& in, unsigned int flags) : Base(in, flags) {
+  if ((flags & boost::archive::no_header) == 0) init();
+}
+
+xml_wiarchive::~xml_wiarchive() = default;
+
+void xml_wiarchive::load_object(void* object, const boost::archive::detail::basic_iserializer& serializer) {
+  classes_.insert(&serializer);
+  Base::load_object(object, serializer);
+}
+
+void xml_wiarchive::register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer) {
+  classes_.insert(&serializer);
+  Base::register_basic_serializer(serializer);
+}
+
+void xml_wiarchive::vload(boost::archive::class_id_type& id) {
+  Base::load_override(id);
+  const int value = id;
+  if (value < -1 || value > static_cast<int>(classes_.size()))
+    throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, "bad class id");
+}
+
+}  // namespace common
