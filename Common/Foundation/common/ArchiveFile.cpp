@@ -140,9 +140,11 @@ struct ArchiveFile<Archive>::Members {
   void Open() {
     try {
       if constexpr (Text) {
+        const std::size_t size = Traits<Archive>::XmlInput ? BytesLeft(*bytes) : 0;
         text.emplace(*bytes);
         stream.emplace(&*text);
         archive.emplace(*stream, 0);
+        if constexpr (Traits<Archive>::XmlInput) archive->SetCountLimit(size);
         // The binary reader refuses archives of a newer library; the XML reader does not check.
         if (archive->get_library_version() > boost::archive::BOOST_ARCHIVE_VERSION()) {
           DestroyQuietly(archive);

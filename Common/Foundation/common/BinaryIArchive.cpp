@@ -17,10 +17,8 @@ template class binary_iarchive_impl<common::binary_iarchive, char, std::char_tra
 }  // namespace boost
 
 namespace common {
-namespace {
-
 // The size of what the buffer holds from its current position on; the position is kept.
-std::size_t InputSize(std::streambuf& bytes) {
+std::size_t BytesLeft(std::streambuf& bytes) {
   constexpr auto unlimited = std::numeric_limits<std::size_t>::max();
   const auto in = std::ios_base::in;
   const std::streambuf::pos_type failed(std::streambuf::off_type(-1));
@@ -31,10 +29,8 @@ std::size_t InputSize(std::streambuf& bytes) {
   return static_cast<std::size_t>(end - here);
 }
 
-}  // namespace
-
 binary_iarchive::binary_iarchive(std::streambuf& bytes, unsigned int flags)
-    : Base(bytes, flags | boost::archive::no_header), limit_(InputSize(bytes)) {
+    : Base(bytes, flags | boost::archive::no_header), limit_(BytesLeft(bytes)) {
   if ((flags & boost::archive::no_header) == 0) ReadHeader();
 }
 

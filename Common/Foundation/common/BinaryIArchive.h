@@ -18,6 +18,10 @@
 
 namespace common {
 
+// What a byte buffer holds from its position on, read by seeking (the position is kept); the
+// largest size_t when the buffer cannot seek.
+std::size_t BytesLeft(std::streambuf& bytes);
+
 class binary_iarchive
     : public boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>> {
   using Base = boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>>;

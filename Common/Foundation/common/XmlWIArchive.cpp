@@ -31,6 +31,13 @@ void xml_wiarchive::register_basic_serializer(const boost::archive::detail::basi
   Base::register_basic_serializer(serializer);
 }
 
+void xml_wiarchive::load(boost::serialization::collection_size_type& count) {
+  Base::load(count);
+  if (count > limit_)
+    throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
+                                            "count larger than the archive");
+}
+
 void xml_wiarchive::vload(boost::archive::class_id_type& id) {
   Base::load_override(id);
   const int value = id;

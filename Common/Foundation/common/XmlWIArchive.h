@@ -1,8 +1,13 @@
 #pragma once
 // The XML input archive of every XML data file. It reads the library's XML format unchanged, but
-// refuses a class id that is neither a class read so far nor the next new one: the library indexes
-// its table of classes with it, and XML files are edited by hand.
+// refuses what a file edited by hand could turn into a crash:
+// - a class id that is neither a class read so far nor the next new one: the library indexes its
+//   table of classes with it;
+// - a collection count larger than the file: the library sizes a container from the count before
+//   reading a single element.
+#include <cstddef>
 #include <istream>
+#include <limits>
 #include <set>
 
 #include <boost/archive/detail/register_archive.hpp>
@@ -14,6 +19,7 @@
 #define BOOST_SERIALIZATION_REGISTER_ARCHIVE(Archive)
 #include <boost/archive/xml_wiarchive.hpp>
 #pragma pop_macro("BOOST_SERIALIZATION_REGISTER_ARCHIVE")
+#include <boost/serialization/collection_size_type.hpp>
 
 namespace common {
 
@@ -32,11 +38,22 @@ class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive> {
   void load_object(void* object, const boost::archive::detail::basic_iserializer& serializer);
   void register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer);
 
+  // The most elements one count may announce; the file's size in bytes is a safe bound, since every
+  // element takes at least one byte. Unlimited until set.
+  void SetCountLimit(std::size_t limit) { limit_ = limit; }
+
+  template <class T>
+  void load(T& value) {
+    Base::load(value);
+  }
+  void load(boost::serialization::collection_size_type& count);
+
  private:
   void vload(boost::archive::class_id_type& id) override;
 
   // The classes met so far: as many as the library has given ids.
   std::set<const boost::archive::detail::basic_iserializer*> classes_;
+  std::size_t limit_ = std::numeric_limits<std::size_t>::max();
 };
 
 }  // namespace common

@@ -245,6 +245,26 @@ TEST(ArchiveFile, DamagedBinaryBytesNeverCrash) {
   }
 }
 
+TEST(ArchiveFile, EditedXmlCountsFailBeforeAllocating) {
+  Sized sized;
+  sized.numbers.assign(3, 7);
+  const std::string data = Save<boost::archive::xml_woarchive>(sized, "Sized");
+  const std::string count = "<count>3</count>";
+  const std::size_t at = data.find(count);
+  ASSERT_NE(at, std::string::npos);
+  for (const char* edited : {"<count>4</count>", "<count>400000000</count>", "<count>4000000000000000000</count>"}) {
+    SCOPED_TRACE(edited);
+    Sized loaded;
+    try {
+      Load<common::xml_wiarchive>(data.substr(0, at) + edited + data.substr(at + count.size()), "Sized", loaded,
+                                  L"Data/edited.xml");
+      ADD_FAILURE() << "an edited count loaded";
+    } catch (const common::archive_error& e) {
+      EXPECT_EQ(e.path(), L"Data/edited.xml");
+    }
+  }
+}
+
 const char* const ActionHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
     "<!DOCTYPE boost_serialization>\n";
