@@ -7,20 +7,9 @@
 #include <utility>
 #include <variant>
 #include <vector>
+#include "Foundation/common/ArchiveFwd.h"
 
 struct lua_State;
-
-namespace boost {
-namespace archive {
-class binary_oarchive;
-class xml_woarchive;
-}  // namespace archive
-}  // namespace boost
-
-namespace common {
-class binary_iarchive;  // the checked binary reader of all binary data files
-class xml_wiarchive;     // the checked XML reader of all XML data files
-}  // namespace common
 
 namespace scripts {
 

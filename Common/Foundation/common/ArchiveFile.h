@@ -9,18 +9,7 @@
 #include <boost/archive/archive_exception.hpp>
 
 #include "Foundation/poly/PolyContext.h"
-
-namespace boost {
-namespace archive {
-class xml_woarchive;
-class binary_oarchive;
-}  // namespace archive
-}  // namespace boost
-
-namespace common {
-class binary_iarchive;  // the checked binary reader of all binary data files
-class xml_wiarchive;     // the checked XML reader of all XML data files
-}  // namespace common
+#include "Foundation/common/ArchiveFwd.h"
 
 namespace common {
 

@@ -5,18 +5,7 @@
 
 #include "Foundation/common/Singleton.h"
 #include "Foundation/common/Timer.h"
-
-namespace boost {
-namespace archive {
-class binary_oarchive;
-class xml_woarchive;
-}  // namespace archive
-}  // namespace boost
-
-namespace common {
-class binary_iarchive;  // the checked binary reader of all binary data files
-class xml_wiarchive;     // the checked XML reader of all XML data files
-}  // namespace common
+#include "Foundation/common/ArchiveFwd.h"
 
 namespace managers {
 
