@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
 #include "Foundation/common/ArchiveFwd.h"
 
 struct lua_State;

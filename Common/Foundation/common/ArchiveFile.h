@@ -8,8 +8,8 @@
 
 #include <boost/archive/archive_exception.hpp>
 
-#include "Foundation/poly/PolyContext.h"
 #include "Foundation/common/ArchiveFwd.h"
+#include "Foundation/poly/PolyContext.h"
 
 namespace common {
 
