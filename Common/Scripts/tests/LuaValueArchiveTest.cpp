@@ -356,6 +356,30 @@ TEST(LuaValueArchive, DamagedDataFailsCleanlyAndLeavesTheTargetAlone) {
     EXPECT_EQ(holder.LuaData, LuaValue(L"kept")) << c.what;
   }
 
+  // An alternative index beyond the five is the archive library's unsupported-version error.
+  for (const Format format : formats) {
+    std::string data = Save(format, Keyed({{L"k", L"v"}}));
+    if (format == Format::Xml) {
+      std::wstring text = XmlText(data);
+      text.replace(text.find(L"<which>4</which>"), 16, L"<which>5</which>");
+      data = FromXmlText(text);
+    } else {
+      // The first int 4 after the header is the outer value's alternative.
+      const int four = 4;
+      const std::string bytes(reinterpret_cast<const char*>(&four), sizeof four);
+      const int five = 5;
+      data.replace(data.find(bytes), sizeof five, reinterpret_cast<const char*>(&five), sizeof five);
+    }
+    LuaValue value(L"kept");
+    try {
+      Load(format, data, value);
+      ADD_FAILURE() << Name(format) << ": loaded";
+    } catch (const boost::archive::archive_exception& e) {
+      EXPECT_EQ(e.code, boost::archive::archive_exception::unsupported_version) << Name(format);
+    }
+    EXPECT_EQ(value, LuaValue(L"kept")) << Name(format);
+  }
+
   // Every truncation of a binary archive fails with an exception, never a crash.
   const std::string binary = Save(Format::Binary, Holder{RichValue()});
   for (std::size_t length = 0; length < binary.size(); ++length) {
