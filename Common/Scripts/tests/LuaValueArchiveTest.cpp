@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -228,6 +230,28 @@ TEST(LuaValueArchive, RoundTripsInBothFormats) {
     const std::vector<LuaValue> back = format == Format::Binary ? SaveLoadEach<BinaryStreams>(many)
                                                                 : SaveLoadEach<XmlStreams>(many);
     EXPECT_EQ(back, many) << Name(format);
+  }
+}
+
+TEST(LuaValueArchive, NumbersWithoutDecimalFormAreKeptInBinaryAndRefusedByXml) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const LuaValue value = Keyed({{L"nan", nan}}, {inf, -inf});
+
+  LuaValue loaded;
+  Load(Format::Binary, Save(Format::Binary, value), loaded);
+  const Table* table = loaded.Get<Table>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Numbered, value.Get<Table>()->Numbered);
+  EXPECT_TRUE(std::isnan(*table->Keyed.at(0).Value.Get<double>()));
+
+  for (const LuaValue& refused : {LuaValue(inf), Keyed({{L"deep", Numbered({nan})}})}) {
+    try {
+      Save(Format::Xml, refused);
+      ADD_FAILURE() << "written to XML";
+    } catch (const boost::archive::archive_exception& e) {
+      EXPECT_STREQ(e.what(), "script value holds an infinite or undefined number, which XML cannot hold");
+    }
   }
 }
 
