@@ -264,6 +264,20 @@ TEST(LuaValueArchive, XmlElementNames) {
   }
 }
 
+TEST(LuaValueArchive, XmlOfTheDataFilesLibraryVersionHasNoItemVersions) {
+  std::wstring xml = XmlText(Save(Format::Xml, Holder{RichValue()}));
+  const std::wstring current = L"signature=\"serialization::archive\" version=\"";
+  const auto version = xml.find(current) + current.size();
+  xml.replace(version, xml.find(L'"', version) - version, L"3");
+  const std::wstring itemVersion = L"<item_version>0</item_version>";
+  for (auto at = xml.find(itemVersion); at != std::wstring::npos; at = xml.find(itemVersion)) {
+    xml.erase(at, itemVersion.size());
+  }
+  Holder holder;
+  Load(Format::Xml, FromXmlText(xml), holder);
+  EXPECT_EQ(holder.LuaData, RichValue());
+}
+
 // Converts a reference value into ours, to compare what each side read.
 LuaValue FromReference(const reference::Value& value);
 LuaValue FromReferenceTable(const reference::Table<reference::Value>& table) {
