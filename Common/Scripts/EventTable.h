@@ -53,4 +53,17 @@ class EventTable {
   std::map<std::wstring, EventPtr> events_;
 };
 
+// The script functions of the global function library over the table. A name that is no string
+// gives no values and changes nothing.
+// "SetEvent" (name, [value]): a new event holding true, or the value read from the second argument
+// when one is given (nil included). A value that cannot be read (a table containing itself) is
+// reported to _ALERT and leaves the former event in place.
+int LuaSetEvent(LuaState& state);
+// "GetEvent" (name): the event's value; nothing when the name is absent or holds no event.
+int LuaGetEvent(LuaState& state);
+// "ClearEvent" (name): removes the name.
+int LuaClearEvent(LuaState& state);
+// "IsEventPresent" (name): whether the name is present, with or without an event.
+int LuaIsEventPresent(LuaState& state);
+
 }  // namespace scripts

@@ -89,6 +89,7 @@ class Reader {
 
     LuaValue::Table table;
     std::vector<NumericEntry> numeric;
+    std::map<std::wstring, std::size_t> lossyKeys;
     lua_pushnil(state_);
     while (lua_next(state_, index) != 0) {
       const int valueIndex = lua_gettop(state_);
@@ -102,8 +103,19 @@ class Reader {
           break;
         }
         case LUA_TSTRING: {
-          // Keys of one Lua table are distinct: append without searching.
-          table.Keyed.push_back({StringAt(-2), LuaValue()});
+          std::wstring key = StringAt(-2);
+          // Distinct Lua keys stay distinct as wide text unless bytes that are no UTF-8 became
+          // U+FFFD; only such keys can meet one already read, and the later one replaces it.
+          if (key.find(L'\ufffd') != std::wstring::npos) {
+            const auto [at, added] = lossyKeys.emplace(key, table.Keyed.size());
+            if (!added) {
+              LuaValue& replaced = table.Keyed[at->second].Value;
+              replaced = LuaValue();
+              Read(replaced, valueIndex, depth + 1);
+              break;
+            }
+          }
+          table.Keyed.push_back({std::move(key), LuaValue()});
           Read(table.Keyed.back().Value, valueIndex, depth + 1);
           break;
         }
@@ -297,6 +309,9 @@ void PushLuaTable(const LuaValue::Table& table, lua_State* state) {
 bool ReadLuaValue(LuaValue& value, lua_State* state, int index) {
   const int top = lua_gettop(state);
   if (index < 0 && index > LUA_REGISTRYINDEX) index = top + index + 1;
+  // Index 0 and negative indices deeper than the stack name no slot: reading them would reach
+  // outside the caller's frame.
+  if (index > LUA_REGISTRYINDEX && index <= 0) return true;
   try {
     LuaValue read;
     if (Reader(state).Read(read, index, 0)) value = std::move(read);

@@ -126,7 +126,9 @@ void PushLuaTable(const LuaValue::Table& table, lua_State* state);
 
 // Reads the Lua value at a stack index (absolute, or negative from the top) into the value; the
 // stack is left as it was. Strings are read as UTF-8 (bytes that are not become U+FFFD). Functions,
-// userdata and threads leave the value unchanged (inside a table they read as nil). Positive
+// userdata, threads and an index that names no slot leave the value unchanged (inside a table
+// they read as nil). String keys that become the same wide text (bytes that are no UTF-8) give one
+// keyed pair, holding the value met last. Positive
 // integer keys fill "Numbered"; a key so far beyond the others that the gap would be mostly nil (a
 // sparse key such as 1e9) becomes a keyed pair under its text, so no key allocates beyond the
 // table's own size.

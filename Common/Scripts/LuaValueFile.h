@@ -15,7 +15,9 @@ class LuaState;
 void LoadLuaValueFromXml(LuaValue& value, const char* elementName, const std::wstring& path,
                          poly::PolyContext context);
 // Creates or empties the file and writes the value as the element. Raises the context's error when
-// the file cannot be created and common::read_write_error when it cannot be written.
+// the file cannot be created and common::read_write_error when it cannot be written. A value
+// holding an infinity or a NaN has no XML form that reads back: it raises common::failure naming
+// the file, and the file is left as it was.
 void SaveLuaValueToXml(const LuaValue& value, const char* elementName, const std::wstring& path,
                        poly::PolyContext context);
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "Foundation/common/TextConversion.h"
+#include "ScriptTestUtil.h"
 #include "Scripts/EventTable.h"
 
 namespace {
@@ -64,6 +66,77 @@ TEST_F(EventTableTest, NamesAreExactAndCaseSensitive) {
   EXPECT_TRUE(table.IsPresent(L"log.object.Create"));
   EXPECT_FALSE(table.IsPresent(L"log.object.create"));
   EXPECT_FALSE(table.IsPresent(L"log.object"));
+}
+
+// Scripts set, read and clear events through the global functions.
+class EventScriptTest : public scripts::test::ScriptTest {
+ protected:
+  void SetUp() override {
+    EventTable::Instance().ClearAll();
+    ScriptTest::SetUp();
+    state.RegisterFunction(L"SetEvent", &scripts::LuaSetEvent);
+    state.RegisterFunction(L"GetEvent", &scripts::LuaGetEvent);
+    state.RegisterFunction(L"ClearEvent", &scripts::LuaClearEvent);
+    state.RegisterFunction(L"IsEventPresent", &scripts::LuaIsEventPresent);
+  }
+  void TearDown() override { EventTable::Instance().ClearAll(); }
+};
+
+TEST_F(EventScriptTest, SetReadAndClear) {
+  struct Case {
+    const wchar_t* script;
+    const char* result;
+  };
+  const Case cases[] = {
+      {L"SetEvent('Win') result = GetEvent('Win')", "true"},
+      {L"SetEvent('e', nil) result = select('#', GetEvent('e')) .. tostring(GetEvent('e')) .. "
+       L"tostring(IsEventPresent('e'))",
+       "1niltrue"},
+      {L"SetEvent('e', {1, nil, 3, x = {y = 'z'}}) local v = GetEvent('e') result = v[1] .. tostring(v[2]) .. v[3] .. v.x.y",
+       "1nil3z"},
+      // The event holds a copy: changing the script's table later changes nothing.
+      {L"local t = {1} SetEvent('e', t) t[1] = 2 result = GetEvent('e')[1]", "1"},
+      {L"SetEvent('e', 1) SetEvent('e', 'two') result = GetEvent('e')", "two"},
+      {L"SetEvent('e') ClearEvent('e') result = tostring(IsEventPresent('e')) .. select('#', GetEvent('e'))", "false0"},
+      {L"ClearEvent('absent') result = tostring(IsEventPresent('absent'))", "false"},
+      // A function is no script value: the event holds nil.
+      {L"SetEvent('e', print) result = select('#', GetEvent('e')) .. tostring(GetEvent('e'))", "1nil"},
+  };
+  for (const auto& c : cases) {
+    EventTable::Instance().ClearAll();
+    EXPECT_EQ(Eval(c.script), c.result) << common::WideToNarrow(c.script);
+  }
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(EventScriptTest, NamesThatAreNoStringsGiveNothing) {
+  const wchar_t* calls[] = {L"SetEvent()", L"SetEvent(5)", L"SetEvent(nil, 1)", L"GetEvent()", L"GetEvent(1)",
+                            L"ClearEvent()", L"IsEventPresent()", L"IsEventPresent({})"};
+  EventTable::Instance().Set(L"5", nullptr);
+  for (const wchar_t* call : calls) {
+    EXPECT_EQ(Eval(std::wstring(L"result = select('#', ") + call + L")"), "0") << common::WideToNarrow(call);
+  }
+  EXPECT_TRUE(EventTable::Instance().IsPresent(L"5"));
+  EXPECT_FALSE(EventTable::Instance().IsPresent(L"1"));
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(EventScriptTest, EngineEntriesWithoutRecordAndEventsOutliveTheState) {
+  // The end-of-mission check sets "Win" without a record: present, but no value to read.
+  EventTable::Instance().Set(L"Win", nullptr);
+  EXPECT_EQ(Eval(L"result = tostring(IsEventPresent('Win')) .. select('#', GetEvent('Win'))"), "true0");
+
+  EXPECT_EQ(Eval(L"result = nil SetEvent('kept', {a = 'b'})"), "nil");
+  state.Create();  // a fresh sandbox, as a reload makes
+  state.RegisterFunction(L"GetEvent", &scripts::LuaGetEvent);
+  EXPECT_EQ(Eval(L"result = GetEvent('kept').a"), "b");
+}
+
+TEST_F(EventScriptTest, AValueThatCannotBeReadKeepsTheFormerEvent) {
+  EXPECT_EQ(Eval(L"SetEvent('e', 1) local t = {} t[1] = t SetEvent('e', t) result = GetEvent('e')"), "1");
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "test:1: Script value not read: a table contains itself");
 }
 
 // Runs at exit after the table has been destroyed (handlers run in reverse order of registration).

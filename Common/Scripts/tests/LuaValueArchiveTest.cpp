@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -231,6 +233,28 @@ TEST(LuaValueArchive, RoundTripsInBothFormats) {
   }
 }
 
+TEST(LuaValueArchive, NumbersWithoutDecimalFormAreKeptInBinaryAndRefusedByXml) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const LuaValue value = Keyed({{L"nan", nan}}, {inf, -inf});
+
+  LuaValue loaded;
+  Load(Format::Binary, Save(Format::Binary, value), loaded);
+  const Table* table = loaded.Get<Table>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Numbered, value.Get<Table>()->Numbered);
+  EXPECT_TRUE(std::isnan(*table->Keyed.at(0).Value.Get<double>()));
+
+  for (const LuaValue& refused : {LuaValue(inf), Keyed({{L"deep", Numbered({nan})}})}) {
+    try {
+      Save(Format::Xml, refused);
+      ADD_FAILURE() << "written to XML";
+    } catch (const boost::archive::archive_exception& e) {
+      EXPECT_STREQ(e.what(), "script value holds an infinite or undefined number, which XML cannot hold");
+    }
+  }
+}
+
 TEST(LuaValueArchive, XmlElementNames) {
   const std::wstring xml = XmlText(Save(Format::Xml, Keyed({{L"k", LuaValue()}}, {true})));
   for (const wchar_t* element :
@@ -238,6 +262,20 @@ TEST(LuaValueArchive, XmlElementNames) {
         L"<item_version>0</item_version>", L"<Keyed class_id=", L"<Key>k</Key>", L"<which>0</which>"}) {
     EXPECT_NE(xml.find(element), std::wstring::npos) << element << "\n" << xml;
   }
+}
+
+TEST(LuaValueArchive, XmlOfTheDataFilesLibraryVersionHasNoItemVersions) {
+  std::wstring xml = XmlText(Save(Format::Xml, Holder{RichValue()}));
+  const std::wstring current = L"signature=\"serialization::archive\" version=\"";
+  const auto version = xml.find(current) + current.size();
+  xml.replace(version, xml.find(L'"', version) - version, L"3");
+  const std::wstring itemVersion = L"<item_version>0</item_version>";
+  for (auto at = xml.find(itemVersion); at != std::wstring::npos; at = xml.find(itemVersion)) {
+    xml.erase(at, itemVersion.size());
+  }
+  Holder holder;
+  Load(Format::Xml, FromXmlText(xml), holder);
+  EXPECT_EQ(holder.LuaData, RichValue());
 }
 
 // Converts a reference value into ours, to compare what each side read.
@@ -354,6 +392,30 @@ TEST(LuaValueArchive, DamagedDataFailsCleanlyAndLeavesTheTargetAlone) {
     Holder holder{LuaValue(L"kept")};
     EXPECT_ANY_THROW(Load(Format::Xml, FromXmlText(damaged), holder)) << c.what;
     EXPECT_EQ(holder.LuaData, LuaValue(L"kept")) << c.what;
+  }
+
+  // An alternative index beyond the five is the archive library's unsupported-version error.
+  for (const Format format : formats) {
+    std::string data = Save(format, Keyed({{L"k", L"v"}}));
+    if (format == Format::Xml) {
+      std::wstring text = XmlText(data);
+      text.replace(text.find(L"<which>4</which>"), 16, L"<which>5</which>");
+      data = FromXmlText(text);
+    } else {
+      // The first int 4 after the header is the outer value's alternative.
+      const int four = 4;
+      const std::string bytes(reinterpret_cast<const char*>(&four), sizeof four);
+      const int five = 5;
+      data.replace(data.find(bytes), sizeof five, reinterpret_cast<const char*>(&five), sizeof five);
+    }
+    LuaValue value(L"kept");
+    try {
+      Load(format, data, value);
+      ADD_FAILURE() << Name(format) << ": loaded";
+    } catch (const boost::archive::archive_exception& e) {
+      EXPECT_EQ(e.code, boost::archive::archive_exception::unsupported_version) << Name(format);
+    }
+    EXPECT_EQ(value, LuaValue(L"kept")) << Name(format);
   }
 
   // Every truncation of a binary archive fails with an exception, never a crash.

@@ -74,6 +74,28 @@ TEST_F(LuaValueFileTest, ScriptsSaveAndLoadTheirData) {
   EXPECT_TRUE(Alerts().empty());
 }
 
+TEST_F(LuaValueFileTest, NumbersSurviveTheFileOrAreRefusedBeforeIt) {
+  // Extremes that have a decimal form come back exactly.
+  EXPECT_EQ(Eval(L"SaveToXml({1e-320, -0.0, 0.1, 2^53 + 2, -1.7976931348623157e308}, 'Data/n.xml')\n"
+                 L"local v = LoadFromXml('Data/n.xml')\n"
+                 L"result = tostring(v[1] == 1e-320) .. tostring(1 / v[2]) .. tostring(v[3] == 0.1) .. "
+                 L"tostring(v[4] == 2^53 + 2) .. tostring(v[5] == -1.7976931348623157e308)"),
+            "true-inftruetruetrue");
+  EXPECT_TRUE(Alerts().empty());
+
+  // Infinities and NaN have none: refused, and the file keeps what it held.
+  temp.Write("Data/keep.xml", "old content");
+  for (const wchar_t* value : {L"math.huge", L"{x = {-math.huge}}", L"{0/0}"}) {
+    EXPECT_EQ(Eval(std::wstring(L"result = select('#', SaveToXml(") + value + L", 'Data/keep.xml'))"), "0");
+    EXPECT_EQ(temp.Read("Data/keep.xml"), "old content");
+  }
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 3u);
+  EXPECT_NE(alerts[0].find("keep.xml: an infinite or undefined number cannot be written as script data"),
+            std::string::npos)
+      << alerts[0];
+}
+
 TEST_F(LuaValueFileTest, WrongArgumentsGiveNothingSilently) {
   const wchar_t* calls[] = {L"LoadFromXml()", L"LoadFromXml(42)", L"LoadFromXml('Data/x.xml', 42)",
                             L"SaveToXml(1)", L"SaveToXml(1, 2)", L"SaveToXml(1, 'Data/x.xml', {})"};
@@ -138,6 +160,8 @@ TEST_F(LuaValueFileTest, ScriptPathsStayInsideTheMounts) {
   const std::wstring absolute = common::NarrowToWide(("FS/" + secret).c_str());
   const std::wstring calls[] = {
       L"LoadFromXml('Data/../secret.xml')",
+      L"LoadFromXml([[Data\\..\\secret.xml]])",
+      L"LoadFromXml('Data/Sub/../../secret.xml')",
       L"LoadFromXml('../secret.xml', 'Data')",
       L"LoadFromXml('secret.xml', 'Data/..')",
       L"LoadFromXml([[" + absolute + L"]])",

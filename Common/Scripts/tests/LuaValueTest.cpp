@@ -63,9 +63,14 @@ TEST(ReadLuaValue, FunctionsAndUserdataLeaveTheValueUnchanged) {
     EXPECT_EQ(value, LuaValue(5)) << expression;
     lua_settop(lua.get(), 0);
   }
-  LuaValue value(5);
-  scripts::ReadLuaValue(value, lua.get(), 3);  // no value at that index
-  EXPECT_EQ(value, LuaValue(5));
+  // Indices that name no slot: above the top, 0, and below the bottom of the stack.
+  lua.Eval("'present'");
+  for (const int index : {3, 0, -2, -100}) {
+    LuaValue value(5);
+    EXPECT_TRUE(scripts::ReadLuaValue(value, lua.get(), index)) << index;
+    EXPECT_EQ(value, LuaValue(5)) << index;
+    EXPECT_EQ(lua_gettop(lua.get()), 1) << index;
+  }
 }
 
 TEST(ReadLuaValue, NegativeIndexCountsFromTheTop) {
@@ -247,6 +252,17 @@ TEST(ReadLuaValue, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   TestState lua;
   EXPECT_EQ(ReadExpression(lua, "{[string.char(200)] = string.char(255, 0, 65)}"),
             Keyed({{L"\ufffd", std::wstring(L"\ufffd\0A", 3)}}));
+
+  // Distinct Lua keys that read as the same text still give each key once.
+  const LuaValue value =
+      ReadExpression(lua, "{[string.char(200)] = 1, [string.char(201)] = 2, ['\\239\\191\\189'] = 3, x = 4}");
+  const Table* table = value.Get<Table>();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->Keyed.size(), 2u);
+  const LuaValue* replaced = table->FindKeyed(L"\ufffd");
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_TRUE(*replaced == LuaValue(1) || *replaced == LuaValue(2) || *replaced == LuaValue(3));
+  EXPECT_EQ(*table->FindKeyed(L"x"), LuaValue(4));
 }
 
 TEST(LuaTableType, SetKeyedReplacesInPlaceOrAppends) {
