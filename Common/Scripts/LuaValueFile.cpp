@@ -1,6 +1,5 @@
 #include "Scripts/LuaValueFile.h"
 
-#include <cmath>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
@@ -25,21 +24,6 @@ bool FolderArgumentIsValid(LuaState& state, int index) {
   return state.GetTop() < index || state.IsNil(index) || state.IsString(index);
 }
 
-// XML holds numbers as decimal text: an infinity or a NaN would be written as a word that no XML
-// reader takes back, and the file would be lost to every later load.
-bool HoldsOnlyDecimalNumbers(const LuaValue& value) {
-  if (const double* number = value.Get<double>()) return std::isfinite(*number);
-  const LuaValue::Table* table = value.Get<LuaValue::Table>();
-  if (table == nullptr) return true;
-  for (const auto& element : table->Numbered) {
-    if (!HoldsOnlyDecimalNumbers(element)) return false;
-  }
-  for (const auto& pair : table->Keyed) {
-    if (!HoldsOnlyDecimalNumbers(pair.Value)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void LoadLuaValueFromXml(LuaValue& value, const char* elementName, const std::wstring& path,
@@ -53,11 +37,6 @@ void LoadLuaValueFromXml(LuaValue& value, const char* elementName, const std::ws
 
 void SaveLuaValueToXml(const LuaValue& value, const char* elementName, const std::wstring& path,
                        poly::PolyContext context) {
-  // Checked before the file is created, so that the file keeps what it held.
-  if (!HoldsOnlyDecimalNumbers(value)) {
-    throw common::failure(COMMON_HERE, L"%s: an infinite or undefined number cannot be written as script data") %
-        path;
-  }
   common::XmlOArchiveFile file(path, context);
   common::SaveItem(file, elementName, value);
   file.Close();

@@ -24,17 +24,7 @@ class TooDeep : public boost::archive::archive_exception {
   std::string text_ = "script value nested deeper than " + std::to_string(MaxLuaValueDepth) + " levels";
 };
 
-class NoDecimalForm : public boost::archive::archive_exception {
- public:
-  NoDecimalForm() : archive_exception(other_exception) {}
-  const char* what() const noexcept override {
-    return "script value holds an infinite or undefined number, which XML cannot hold";
-  }
-};
-
 }  // namespace
-
-void RefuseNumberWithoutDecimalForm() { throw NoDecimalForm(); }
 
 LoadDepthGuard::LoadDepthGuard() {
   if (loadDepth >= MaxLuaValueDepth) throw TooDeep();

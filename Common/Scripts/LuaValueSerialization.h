@@ -7,7 +7,6 @@
 // The collections and variants are written exactly as the serialization library writes a vector and
 // a variant, but read defensively: a damaged count never allocates beyond what the archive really
 // holds, an unknown alternative fails, and nesting deeper than MaxLuaValueDepth fails.
-#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -70,10 +69,6 @@ class LoadDepthGuard {
   LoadDepthGuard(const LoadDepthGuard&) = delete;
   LoadDepthGuard& operator=(const LoadDepthGuard&) = delete;
 };
-
-// XML text holds numbers in decimal form only: an infinity or a NaN would be written as a word that
-// no reader takes back. Raises an archive error of its own text.
-[[noreturn]] void RefuseNumberWithoutDecimalForm();
 
 template <class Archive, class T>
 void SaveCollection(Archive& ar, const std::vector<T>& items) {
@@ -187,10 +182,6 @@ template <class Archive>
 void LuaValue::serialize(Archive& ar, unsigned /*version*/) {
   std::unique_ptr<archive_detail::LoadDepthGuard> depth;
   if constexpr (Archive::is_loading::value) depth = std::make_unique<archive_detail::LoadDepthGuard>();
-  if constexpr (std::is_same_v<Archive, boost::archive::xml_woarchive>) {
-    const double* number = Get<double>();
-    if (number != nullptr && !std::isfinite(*number)) archive_detail::RefuseNumberWithoutDecimalForm();
-  }
   archive_detail::VariantField<Variant> field{Value};
   ar& boost::serialization::make_nvp("Value", field);
 }

@@ -1,5 +1,11 @@
 #include "Foundation/common/XmlWIArchive.h"
 
+#include <cwctype>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
+
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/impl/archive_serializer_map.ipp>
 #include <boost/archive/impl/basic_xml_iarchive.ipp>
@@ -14,6 +20,33 @@ template class xml_wiarchive_impl<common::xml_wiarchive>;
 }  // namespace boost
 
 namespace common {
+namespace {
+
+// A number's text runs to the next blank or the element's end tag.
+template <class Real>
+void LoadReal(std::wistream& in, Real& value) {
+  using Limits = std::numeric_limits<Real>;
+  in >> std::ws;
+  std::wstring text;
+  for (auto c = in.peek(); c != std::char_traits<wchar_t>::eof() && c != L'<' && !std::iswspace(c); c = in.peek())
+    text.push_back(static_cast<wchar_t>(in.get()));
+  const bool negative = !text.empty() && text[0] == L'-';
+  const std::wstring magnitude = text.substr(!text.empty() && (text[0] == L'-' || text[0] == L'+') ? 1 : 0);
+  if (magnitude == L"inf") {
+    value = negative ? -Limits::infinity() : Limits::infinity();
+    return;
+  }
+  if (magnitude == L"nan") {
+    value = negative ? -Limits::quiet_NaN() : Limits::quiet_NaN();
+    return;
+  }
+  std::wistringstream parse(text);
+  parse.imbue(std::locale::classic());
+  if (!(parse >> value) || parse.peek() != std::char_traits<wchar_t>::eof())
+    throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+}
+
+}  // namespace
 
 xml_wiarchive::xml_wiarchive(std::wistream& in, unsigned int flags) : Base(in, flags) {
   if ((flags & boost::archive::no_header) == 0) init();
@@ -37,6 +70,9 @@ void xml_wiarchive::load(boost::serialization::collection_size_type& count) {
     throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
                                             "count larger than the archive");
 }
+
+void xml_wiarchive::load(float& value) { LoadReal(is, value); }
+void xml_wiarchive::load(double& value) { LoadReal(is, value); }
 
 void xml_wiarchive::vload(boost::archive::class_id_type& id) {
   Base::load_override(id);

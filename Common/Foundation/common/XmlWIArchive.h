@@ -5,6 +5,8 @@
 //   table of classes with it;
 // - a collection count larger than the file: the library sizes a container from the count before
 //   reading a single element.
+// It also reads back the infinities and NaN that the XML writer writes as "inf" and "nan", which the
+// library's reader cannot parse: a value a program can save must load again.
 #include <cstddef>
 #include <istream>
 #include <limits>
@@ -47,6 +49,8 @@ class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive> {
     Base::load(value);
   }
   void load(boost::serialization::collection_size_type& count);
+  void load(float& value);
+  void load(double& value);
 
  private:
   void vload(boost::archive::class_id_type& id) override;

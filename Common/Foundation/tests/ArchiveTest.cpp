@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,6 +265,52 @@ TEST(ArchiveFile, EditedXmlCountsFailBeforeAllocating) {
     } catch (const common::archive_error& e) {
       EXPECT_EQ(e.path(), L"Data/edited.xml");
     }
+  }
+}
+
+struct Reals {
+  std::vector<float> floats;
+  std::vector<double> doubles;
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Floats", floats);
+    archive& boost::serialization::make_nvp("Doubles", doubles);
+  }
+};
+
+template <class Real>
+std::vector<Real> ExtremeReals() {
+  using Limits = std::numeric_limits<Real>;
+  return {Real(0.1), Real(-0.0), Real(1) / 3, Limits::max(), Limits::lowest(), Limits::denorm_min(),
+          Limits::infinity(), -Limits::infinity(), Limits::quiet_NaN()};
+}
+
+// Whatever number a program holds, an XML file it saves loads back to the same bits (NaN as NaN).
+TEST(ArchiveFile, XmlRealsRoundTripIncludingInfinitiesAndNaN) {
+  const Reals saved{ExtremeReals<float>(), ExtremeReals<double>()};
+  Reals loaded;
+  Load<common::xml_wiarchive>(Save<boost::archive::xml_woarchive>(saved, "Reals"), "Reals", loaded);
+  ASSERT_EQ(loaded.floats.size(), saved.floats.size());
+  ASSERT_EQ(loaded.doubles.size(), saved.doubles.size());
+  for (std::size_t i = 0; i < saved.floats.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (std::isnan(saved.floats[i])) {
+      EXPECT_TRUE(std::isnan(loaded.floats[i]));
+      EXPECT_TRUE(std::isnan(loaded.doubles[i]));
+      continue;
+    }
+    EXPECT_EQ(std::memcmp(&loaded.floats[i], &saved.floats[i], sizeof(float)), 0) << loaded.floats[i];
+    EXPECT_EQ(std::memcmp(&loaded.doubles[i], &saved.doubles[i], sizeof(double)), 0) << loaded.doubles[i];
+  }
+  for (const char* bad : {"<Value>1.5x</Value>", "<Value>infinite</Value>", "<Value></Value>"}) {
+    SCOPED_TRACE(bad);
+    const std::string data = Save<boost::archive::xml_woarchive>(1.0, "Value");
+    const std::size_t at = data.find("<Value>");
+    const std::size_t end = data.find("</Value>") + 8;
+    double value = 0;
+    EXPECT_THROW(Load<common::xml_wiarchive>(data.substr(0, at) + bad + data.substr(end), "Value", value),
+                 common::archive_error);
   }
 }
 

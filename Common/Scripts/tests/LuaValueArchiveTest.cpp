@@ -233,25 +233,18 @@ TEST(LuaValueArchive, RoundTripsInBothFormats) {
   }
 }
 
-TEST(LuaValueArchive, NumbersWithoutDecimalFormAreKeptInBinaryAndRefusedByXml) {
+TEST(LuaValueArchive, InfinitiesAndNaNSurviveBothFormats) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const LuaValue value = Keyed({{L"nan", nan}}, {inf, -inf});
-
-  LuaValue loaded;
-  Load(Format::Binary, Save(Format::Binary, value), loaded);
-  const Table* table = loaded.Get<Table>();
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->Numbered, value.Get<Table>()->Numbered);
-  EXPECT_TRUE(std::isnan(*table->Keyed.at(0).Value.Get<double>()));
-
-  for (const LuaValue& refused : {LuaValue(inf), Keyed({{L"deep", Numbered({nan})}})}) {
-    try {
-      Save(Format::Xml, refused);
-      ADD_FAILURE() << "written to XML";
-    } catch (const boost::archive::archive_exception& e) {
-      EXPECT_STREQ(e.what(), "script value holds an infinite or undefined number, which XML cannot hold");
-    }
+  const LuaValue value = Keyed({{L"nan", nan}, {L"deep", Numbered({-inf})}}, {inf, -inf});
+  for (const Format format : formats) {
+    LuaValue loaded;
+    Load(format, Save(format, value), loaded);
+    const Table* table = loaded.Get<Table>();
+    ASSERT_NE(table, nullptr) << Name(format);
+    EXPECT_EQ(table->Numbered, value.Get<Table>()->Numbered) << Name(format);
+    EXPECT_TRUE(std::isnan(*table->Keyed.at(0).Value.Get<double>())) << Name(format);
+    EXPECT_EQ(table->Keyed.at(1).Value, Numbered({-inf})) << Name(format);
   }
 }
 

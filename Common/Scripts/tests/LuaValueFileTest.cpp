@@ -74,26 +74,15 @@ TEST_F(LuaValueFileTest, ScriptsSaveAndLoadTheirData) {
   EXPECT_TRUE(Alerts().empty());
 }
 
-TEST_F(LuaValueFileTest, NumbersSurviveTheFileOrAreRefusedBeforeIt) {
-  // Extremes that have a decimal form come back exactly.
-  EXPECT_EQ(Eval(L"SaveToXml({1e-320, -0.0, 0.1, 2^53 + 2, -1.7976931348623157e308}, 'Data/n.xml')\n"
+TEST_F(LuaValueFileTest, NumbersSurviveTheFile) {
+  EXPECT_EQ(Eval(L"SaveToXml({1e-320, -0.0, 0.1, 2^53 + 2, -1.7976931348623157e308, math.huge, -math.huge, 0/0},"
+                 L" 'Data/n.xml')\n"
                  L"local v = LoadFromXml('Data/n.xml')\n"
                  L"result = tostring(v[1] == 1e-320) .. tostring(1 / v[2]) .. tostring(v[3] == 0.1) .. "
-                 L"tostring(v[4] == 2^53 + 2) .. tostring(v[5] == -1.7976931348623157e308)"),
-            "true-inftruetruetrue");
+                 L"tostring(v[4] == 2^53 + 2) .. tostring(v[5] == -1.7976931348623157e308) .. "
+                 L"tostring(v[6] == math.huge) .. tostring(v[7] == -math.huge) .. tostring(v[8] ~= v[8])"),
+            "true-inftruetruetruetruetruetrue");
   EXPECT_TRUE(Alerts().empty());
-
-  // Infinities and NaN have none: refused, and the file keeps what it held.
-  temp.Write("Data/keep.xml", "old content");
-  for (const wchar_t* value : {L"math.huge", L"{x = {-math.huge}}", L"{0/0}"}) {
-    EXPECT_EQ(Eval(std::wstring(L"result = select('#', SaveToXml(") + value + L", 'Data/keep.xml'))"), "0");
-    EXPECT_EQ(temp.Read("Data/keep.xml"), "old content");
-  }
-  const auto alerts = Alerts();
-  ASSERT_EQ(alerts.size(), 3u);
-  EXPECT_NE(alerts[0].find("keep.xml: an infinite or undefined number cannot be written as script data"),
-            std::string::npos)
-      << alerts[0];
 }
 
 TEST_F(LuaValueFileTest, WrongArgumentsGiveNothingSilently) {
