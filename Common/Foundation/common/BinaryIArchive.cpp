@@ -81,6 +81,13 @@ void binary_iarchive::vload(boost::archive::class_id_type& id) {
     throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, "bad class id");
 }
 
+void binary_iarchive::load(bool& value) {
+  unsigned char byte;
+  load_binary(&byte, 1);
+  if (byte > 1) throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, "bad bool");
+  value = byte != 0;
+}
+
 void binary_iarchive::load(std::string& text) {
   std::size_t length;
   load(length);

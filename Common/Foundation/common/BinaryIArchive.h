@@ -38,6 +38,8 @@ class binary_iarchive
   std::size_t CountLimit() const { return limit_; }
 
   using Base::load;
+  // A stored bool is one byte, 0 or 1; the library would read any other byte into the bool itself.
+  void load(bool& value);
   void load(std::string& text);
   void load(std::wstring& text);
 
