@@ -49,7 +49,17 @@ void LoadReal(std::wistream& in, Real& value) {
 }  // namespace
 
 xml_wiarchive::xml_wiarchive(std::wistream& in, unsigned int flags) : Base(in, flags) {
-  if ((flags & boost::archive::no_header) == 0) init();
+  if ((flags & boost::archive::no_header) == 0) ReadHeader();
+}
+
+// The library's own header reader takes any version number the file states, and its debug
+// assertions abort on one beyond 16 bits; a version newer than ours is damage or a newer program.
+void xml_wiarchive::ReadHeader() {
+  gimpl->init(is);
+  const unsigned int version = gimpl->rv.version;
+  if (version > boost::archive::BOOST_ARCHIVE_VERSION())
+    throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_version);
+  set_library_version(boost::serialization::library_version_type(version));
 }
 
 xml_wiarchive::~xml_wiarchive() = default;

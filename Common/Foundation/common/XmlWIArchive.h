@@ -53,6 +53,7 @@ class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive> {
   void load(double& value);
 
  private:
+  void ReadHeader();
   void vload(boost::archive::class_id_type& id) override;
 
   // The classes met so far: as many as the library has given ids.
