@@ -1,5 +1,7 @@
 #include "Foundation/common/XmlWIArchive.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <limits>
 #include <locale>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include <boost/archive/archive_exception.hpp>
+#include <boost/archive/xml_archive_exception.hpp>
 #include <boost/archive/impl/archive_serializer_map.ipp>
 #include <boost/archive/impl/basic_xml_iarchive.ipp>
 #include <boost/archive/impl/xml_wiarchive_impl.ipp>
@@ -83,6 +86,23 @@ void xml_wiarchive::load(boost::serialization::collection_size_type& count) {
 
 void xml_wiarchive::load(float& value) { LoadReal(is, value); }
 void xml_wiarchive::load(double& value) { LoadReal(is, value); }
+
+void xml_wiarchive::load_start(const char* name) {
+  Base::load_start(name);
+  if (name != nullptr) ++depth_;
+}
+
+void xml_wiarchive::load_end(const char* name) {
+  if (name == nullptr) return;
+  if (!gimpl->parse_end_tag(get_is()))
+    throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+  // The outermost element is not checked.
+  if (--depth_ == 0) return;
+  if ((get_flags() & boost::archive::no_xml_tag_checking) != 0) return;
+  const std::wstring& found = gimpl->rv.object_name;
+  if (found.size() != std::strlen(name) || !std::equal(found.begin(), found.end(), name))
+    throw boost::archive::xml_archive_exception(boost::archive::xml_archive_exception::xml_archive_tag_mismatch, name);
+}
 
 void xml_wiarchive::vload(boost::archive::class_id_type& id) {
   Base::load_override(id);

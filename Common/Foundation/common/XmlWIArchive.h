@@ -52,6 +52,11 @@ class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive> {
   void load(float& value);
   void load(double& value);
 
+  // Start and end an element, checking the end's name. The library's check reads past the end of
+  // the expected name when the file's name is longer.
+  void load_start(const char* name);
+  void load_end(const char* name);
+
  private:
   void ReadHeader();
   void vload(boost::archive::class_id_type& id) override;
@@ -59,6 +64,7 @@ class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive> {
   // The classes met so far: as many as the library has given ids.
   std::set<const boost::archive::detail::basic_iserializer*> classes_;
   std::size_t limit_ = std::numeric_limits<std::size_t>::max();
+  unsigned int depth_ = 0;  // elements open
 };
 
 }  // namespace common
