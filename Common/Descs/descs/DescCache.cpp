@@ -1,8 +1,5 @@
 #include "Descs/descs/DescCache.h"
 
-#include <cctype>
-#include <iterator>
-#include <sstream>
 #include <streambuf>
 
 #include "Descs/descs/DescArchive.h"
@@ -12,7 +9,6 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Singleton.h"
-#include "Foundation/poly/PolyBuf.h"
 
 namespace descs {
 
@@ -58,34 +54,6 @@ BasicDescPtr GuardedRead(const std::wstring& fileName, Read&& read) {
   }
 }
 
-// The archive library makes as many elements as a collection's count says before it reads them, so
-// a damaged count of a few hundred millions costs gigabytes before the read fails. Every element of
-// an XML collection is an element "item" of its own: no count can exceed the number of them.
-void CheckXmlCounts(const std::string& text, const std::wstring& fileName) {
-  unsigned long long items = 0;
-  for (std::size_t at = text.find("<item"); at != std::string::npos; at = text.find("<item", at + 5)) {
-    const char next = at + 5 < text.size() ? text[at + 5] : '\0';
-    if (next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next))) ++items;
-  }
-  static const std::string open = "<count>";
-  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + open.size())) {
-    std::size_t digit = at + open.size();
-    while (digit < text.size() && std::isspace(static_cast<unsigned char>(text[digit]))) ++digit;
-    unsigned long long count = 0;
-    for (; digit < text.size() && text[digit] >= '0' && text[digit] <= '9' && count <= items; ++digit)
-      count = count * 10 + static_cast<unsigned>(text[digit] - '0');
-    // Text that is no number is the archive reader's to refuse.
-    if (count > items)
-      throw common::failure(COMMON_HERE,
-                            L"Damaged descriptor file %s: a collection counts more elements than the file holds") %
-          fileName;
-  }
-}
-
-std::string ReadAllBytes(std::streambuf& bytes) {
-  return std::string(std::istreambuf_iterator<char>(&bytes), std::istreambuf_iterator<char>());
-}
-
 template <class File>
 BasicDescPtr ReadDescEntry(File& file) {
   // The archive reader checks the names of nested entries only.
@@ -107,20 +75,13 @@ void WriteDescEntry(File& file, const BasicDesc& desc) {
   file.Close();
 }
 
-// XML descriptor files are read whole and checked before the archive reader sees them.
-BasicDescPtr ReadCheckedXml(const std::string& text, const std::wstring& fileName) {
-  CheckXmlCounts(text, fileName);
-  std::stringbuf bytes(text, std::ios::in);
-  common::XmlIArchiveFile file(bytes, fileName);
-  return ReadDescEntry(file);
-}
-
 }  // namespace
 
 BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder) {
-  const poly::PolyBuf file = folder.LoadFile(poly::PolyPath(name));
-  const std::string text(file.Data(), static_cast<std::size_t>(file.Size()));
-  return GuardedRead(name, [&] { return ReadCheckedXml(text, name); });
+  return GuardedRead(name, [&] {
+    common::XmlIArchiveFile file(name, folder);
+    return ReadDescEntry(file);
+  });
 }
 
 BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& folder) {
@@ -141,8 +102,10 @@ void SaveDescBinary(const BasicDesc& desc, const std::wstring& name, const poly:
 }
 
 BasicDescPtr ReadDescXml(std::streambuf& bytes, const std::wstring& name) {
-  const std::string text = ReadAllBytes(bytes);
-  return GuardedRead(name, [&] { return ReadCheckedXml(text, name); });
+  return GuardedRead(name, [&] {
+    common::XmlIArchiveFile file(bytes, name);
+    return ReadDescEntry(file);
+  });
 }
 
 BasicDescPtr ReadDescBinary(std::streambuf& bytes, const std::wstring& name) {

@@ -145,11 +145,6 @@ struct ArchiveFile<Archive>::Members {
         stream.emplace(&*text);
         archive.emplace(*stream, 0);
         if constexpr (Traits<Archive>::XmlInput) archive->SetCountLimit(size);
-        // The binary reader refuses archives of a newer library; the XML reader does not check.
-        if (archive->get_library_version() > boost::archive::BOOST_ARCHIVE_VERSION()) {
-          DestroyQuietly(archive);
-          throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_version);
-        }
       } else {
         archive.emplace(*bytes, 0);
       }
