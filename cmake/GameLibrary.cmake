@@ -1,17 +1,29 @@
 # One static library per subsystem folder, built from every source below the folder except its tests/
 # and bench/ folders, with the test binary of the folder's tests/ registered with CTest.
 #
-#   game_library(<target> [DEPS <targets...>] [PCH <headers...>] [TEST_DEPS <targets...>])
+#   game_library(<target> [DEPS <targets...>] [PCH <headers...>] [TEST_DEPS <targets...>]
+#                [EXCLUDE <sub-folders...>])
+#
+# EXCLUDE names sub-folders that are libraries of their own. A library whose folder has no source yet
+# builds from an empty file, so a folder can be registered before its first class lands.
 #
 # Our own libraries are linked whole-archive: exported serializable classes register themselves from
 # static initialisers that nothing references, and a plain static link would drop them.
 function(game_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE rel_sources RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER rel_sources EXCLUDE REGEX "(^|/)(tests|bench)/")
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER rel_sources EXCLUDE REGEX "^${sub}/")
+  endforeach()
   list(TRANSFORM rel_sources PREPEND ${dir}/ OUTPUT_VARIABLE sources)
 
+  if(NOT sources MATCHES "\\.cpp(;|$)")
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${empty} "")
+    list(APPEND sources ${empty})
+  endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Common)
   foreach(dep IN LISTS ARG_DEPS)
