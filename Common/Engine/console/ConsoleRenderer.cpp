@@ -23,11 +23,6 @@ void Enter(ResourceRegistry<T>& registry, T& object) {
   if (!object.HasResourceName() || !registry.AddNamed(object.GetResourceName(), &object)) registry.AddUnnamed(&object);
 }
 
-template <class T>
-void Leave(ResourceRegistry<T>& registry, T& object) {
-  if (!registry.RemoveNamed(object.GetResourceName(), &object)) registry.RemoveUnnamed(&object);
-}
-
 // Cuts every registered object loose from the renderer going away.
 template <class T>
 void Detach(ResourceRegistry<T>& registry) {
@@ -231,10 +226,10 @@ void ConsoleRenderer::MeasureConsoleText(const std::wstring& text, int& width, i
 // ---- registries
 
 void ConsoleRenderer::Register(ConsoleMesh& mesh) { meshes_.AddUnnamed(&mesh); }
-void ConsoleRenderer::Unregister(ConsoleMesh& mesh) { meshes_.RemoveUnnamed(&mesh); }
+void ConsoleRenderer::Unregister(ConsoleMesh& mesh) { meshes_.Remove(&mesh); }
 void ConsoleRenderer::Register(ConsoleTextureImpl& texture) { Enter(textures_, texture); }
-void ConsoleRenderer::Unregister(ConsoleTextureImpl& texture) { Leave(textures_, texture); }
+void ConsoleRenderer::Unregister(ConsoleTextureImpl& texture) { textures_.Remove(&texture); }
 void ConsoleRenderer::Register(ConsoleEffectImpl& effect) { Enter(effectImpls_, effect); }
-void ConsoleRenderer::Unregister(ConsoleEffectImpl& effect) { Leave(effectImpls_, effect); }
+void ConsoleRenderer::Unregister(ConsoleEffectImpl& effect) { effectImpls_.Remove(&effect); }
 
 }  // namespace render

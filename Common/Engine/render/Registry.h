@@ -15,16 +15,16 @@ class ResourceRegistry {
   // Enters the object under its name unless the name is taken; returns whether it entered.
   bool AddNamed(const std::wstring& name, T* object) { return named_.emplace(name, object).second; }
   void AddUnnamed(T* object) { unnamed_.push_back(object); }
-  // Removes the entry of the name only when it is this object: an object that never entered must not
-  // take out the one that did.
-  bool RemoveNamed(const std::wstring& name, const T* object) {
-    auto it = named_.find(name);
-    if (it == named_.end() || it->second != object) return false;
-    named_.erase(it);
-    return true;
-  }
-  // Removes the first occurrence, keeping the order of the rest.
-  bool RemoveUnnamed(const T* object) {
+  // Removes the object's own entry: its named one, else its first occurrence among the unnamed (the
+  // order of the rest is kept). Found by the object, not by its name: an object that never entered
+  // must not take out the one that did, and a destructor can no longer ask its class for the name.
+  bool Remove(const T* object) {
+    for (auto it = named_.begin(); it != named_.end(); ++it) {
+      if (it->second == object) {
+        named_.erase(it);
+        return true;
+      }
+    }
     auto it = std::find(unnamed_.begin(), unnamed_.end(), object);
     if (it == unnamed_.end()) return false;
     unnamed_.erase(it);

@@ -293,11 +293,7 @@ void Renderer::RegisterEffect(BasicEffect& effect) {
 
 void Renderer::UnregisterEffect(BasicEffect& effect) {
   if (effect.registry_ != this) return;
-  if (effect.HasResourceName()) {
-    effects_.RemoveNamed(effect.GetResourceName(), &effect);
-  } else {
-    effects_.RemoveUnnamed(&effect);
-  }
+  effects_.Remove(&effect);
   effect.registry_ = nullptr;
 }
 
