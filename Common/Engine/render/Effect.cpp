@@ -20,12 +20,6 @@ Renderer& RequireRenderer() {
 
 }  // namespace
 
-// ---- BasicManagedResource
-
-BasicManagedResource::~BasicManagedResource() = default;
-std::wstring BasicManagedResource::GetResourceName() const { return std::wstring(); }
-bool BasicManagedResource::HasResourceName() const { return false; }
-
 // ---- EffectImpl
 
 EffectImpl::EffectImpl() = default;

@@ -15,9 +15,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Engine/render/ManagedResource.h"
 #include "Engine/render/RenderFwd.h"
 #include "Foundation/common/Counted.h"
-#include "Foundation/common/Exception.h"
 
 namespace math {
 struct mat4x4;
@@ -27,14 +27,6 @@ struct vec4;
 }  // namespace math
 
 namespace render {
-
-class BasicManagedResource {
- public:
-  virtual ~BasicManagedResource();
-  // The name the resource is registered and shared under; empty by default.
-  virtual std::wstring GetResourceName() const;
-  virtual bool HasResourceName() const;
-};
 
 // A parameter's type code and element count.
 struct EffectParameterInfo {

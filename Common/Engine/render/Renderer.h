@@ -116,8 +116,9 @@ class Renderer {
   // DrawMesh over the mesh's whole range; nothing for an empty handle.
   virtual void DrawMeshInstance(MeshInterfacePtr mesh, EffectInstance& instance);
   // Nothing for an empty handle, a mesh without vertices or a range without primitives. Deferred:
-  // queued in the batch queue (the instance must live until the end of the scene). Immediate: the
-  // mesh binds the range, the effect begins, the instance applies, each pass draws, the effect ends.
+  // queued in the batch queue, if the back end made one (the instance must live until the end of the
+  // scene). Immediate: the mesh binds the range, the effect begins, the instance applies, each pass
+  // draws, the effect ends.
   virtual void DrawMesh(MeshInterfacePtr mesh, const geometry::DrawRange& range, EffectInstance& instance);
   virtual void SetMesh(RenderMeshPtr mesh);
   virtual void SetMeshStream(RenderMeshPtr mesh, int stream);

@@ -11,7 +11,7 @@ namespace render {
 
 namespace {
 
-// No surface of a level may pass what a 32-bit pitch and size can address.
+// No level may pass what a 32-bit size can address.
 constexpr std::int64_t MaxSurfaceBytes = std::numeric_limits<std::int32_t>::max();
 
 int Halved(int n) { return n > 1 ? n / 2 : n; }
@@ -114,14 +114,15 @@ int _DynamicTextureData::SetDesc(const TextureDesc& description) {
   }
   if (d.Type == TextureCube) d.Height = d.Width;
   const int depth = d.Type == TextureVolume ? d.Depth : 1;
+  const int surfacesOfCube = 6;
   const std::int64_t firstBytes = static_cast<std::int64_t>(d.Width) * d.Height * bpp;
-  if (d.Width < 1 || d.Height < 1 || depth < 1 || firstBytes > MaxSurfaceBytes) {
+  const std::int64_t firstLevelBytes = firstBytes * (d.Type == TextureCube ? surfacesOfCube : depth);
+  if (d.Width < 1 || d.Height < 1 || depth < 1 || firstLevelBytes > MaxSurfaceBytes) {
     throw TextureError(COMMON_HERE, GenericFailureResult, TextureNotSupported,
                        Text(L"dynamic texture data of size %d x %d", d.Width, d.Height) +
                            L" x " + std::to_wstring(depth));
   }
 
-  const int surfacesOfCube = 6;
   int w = d.Width, h = d.Height, slices = depth;
   for (;;) {
     const int surfaces = d.Type == TextureCube ? surfacesOfCube : slices;

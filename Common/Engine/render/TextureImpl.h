@@ -4,8 +4,9 @@
 // same file share one implementation.
 #include <string>
 
-#include "Engine/render/Effect.h"
+#include "Engine/render/ManagedResource.h"
 #include "Engine/render/RenderFwd.h"
+#include "Foundation/common/Counted.h"
 #include "Engine/render/RenderTypes.h"
 
 namespace render {
