@@ -170,7 +170,7 @@ void ConsoleRenderer::TextureFromFile(TextureImplPtr& out, const std::wstring& f
   }
 }
 
-int ConsoleRenderer::GetTextureSurfaceData(SurfaceData& out, TexturePtr, const TextureRect*, int, int, int,
+int ConsoleRenderer::GetTextureSurfaceData(SurfaceData& out, TexturePtr, const Rect*, int, int, int,
                                            const SurfaceSelector&) {
   out.Level = out.Slice = out.Face = 0;
   out.Mode = 1;

@@ -63,7 +63,7 @@ class ConsoleRenderer : public Renderer {
   bool IsTextureFormatSupported(int) override { return true; }
   bool GetTextureFormatSupport(int) override { return true; }
   // A one-texel A8R8G8B8 record whose texel block ReleaseTextureData frees.
-  int GetTextureSurfaceData(SurfaceData& out, TexturePtr texture, const TextureRect* rect, int width, int height,
+  int GetTextureSurfaceData(SurfaceData& out, TexturePtr texture, const Rect* rect, int width, int height,
                             int fitMode, const SurfaceSelector& selector) override;
   void BeginShadowMap(const SurfaceSelector& selector) override;
   void EndShadowMap() override;

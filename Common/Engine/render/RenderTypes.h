@@ -47,6 +47,14 @@ struct Viewport {
   float MaxZ = 1.0f;
 };
 
+// A rectangle in pixels or texels: left and top inside, right and bottom past the last.
+struct Rect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+};
+
 // One surface of a texture: a mip level, and of it the slice of a volume or the face (0..5) of a cube.
 struct SurfaceSelector {
   std::int32_t Level = 0;

@@ -4,17 +4,12 @@
 // default-made record (no window) is enough for it.
 #include <cstdint>
 
+#include "Engine/render/RenderTypes.h"
+
 namespace render {
 
 // A native handle as the platform window layer gives it out; opaque to the renderer.
 using WindowHandle = void*;
-
-struct WindowRect {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  std::int32_t Right = 0;
-  std::int32_t Bottom = 0;
-};
 
 class RenderWindow {
  public:
@@ -35,7 +30,7 @@ class RenderWindow {
   void* SavedMenu = nullptr;
   void* FullScreenProcedure = nullptr;  // none unless KeepProcedure
   bool WindowedStyles = true;
-  WindowRect SavedRect;
+  Rect SavedRect;
 };
 
 }  // namespace render

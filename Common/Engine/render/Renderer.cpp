@@ -133,7 +133,7 @@ bool Renderer::GetTextureFormatSupport(int) { Unrealized(ApiDependent); }
 void Renderer::DumpTexture(TexturePtr) { Unrealized(ApiDependent); }
 void Renderer::ReloadTexture(TexturePtr) {}
 void Renderer::ReservedHook() {}
-int Renderer::GetTextureSurfaceData(SurfaceData&, TexturePtr, const TextureRect*, int, int, int,
+int Renderer::GetTextureSurfaceData(SurfaceData&, TexturePtr, const Rect*, int, int, int,
                                     const SurfaceSelector&) {
   Unrealized(ApiDependentLower);
 }
@@ -318,7 +318,7 @@ void Renderer::ProjectToScreen(math::vec3& point) const {
   point.z = z / w;
 }
 
-int Renderer::ReadTextureData(SurfaceData& out, TexturePtr texture, const TextureRect* rect,
+int Renderer::ReadTextureData(SurfaceData& out, TexturePtr texture, const Rect* rect,
                               const SurfaceSelector& selector) {
   return GetTextureSurfaceData(out, std::move(texture), rect, -1, -1, 2, selector);
 }

@@ -33,14 +33,6 @@ namespace render {
 
 class ShadowMapRef;
 
-// A source rectangle of a texture read-back, in texels.
-struct TextureRect {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  std::int32_t Right = 0;
-  std::int32_t Bottom = 0;
-};
-
 // Told after the device was restored, to re-create what the game keeps on the device.
 class RestoreResourceHandler {
  public:
@@ -145,7 +137,7 @@ class Renderer {
   virtual void ReservedHook();
   // Copies a region of one surface into a new block of texels the caller frees with
   // ReleaseTextureData; width and height -1 take the region's size. Returns the copy's result.
-  virtual int GetTextureSurfaceData(SurfaceData& out, TexturePtr texture, const TextureRect* rect, int width,
+  virtual int GetTextureSurfaceData(SurfaceData& out, TexturePtr texture, const Rect* rect, int width,
                                     int height, int fitMode, const SurfaceSelector& selector);
   // A texture of the description whose slices are the listed textures, resampled.
   virtual void CreateTextureFromData(TexturePtr& out, const std::vector<TexturePtr>& textures,
@@ -297,7 +289,7 @@ class Renderer {
   void ProjectToScreen(math::vec3& point) const;
 
   // GetTextureSurfaceData of the whole region at its size, stretched.
-  int ReadTextureData(SurfaceData& out, TexturePtr texture, const TextureRect* rect, const SurfaceSelector& selector);
+  int ReadTextureData(SurfaceData& out, TexturePtr texture, const Rect* rect, const SurfaceSelector& selector);
   // Frees the texels GetTextureSurfaceData put into the record and clears its pointer.
   static void ReleaseTextureData(SurfaceData& record);
 

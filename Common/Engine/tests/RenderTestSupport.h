@@ -4,11 +4,7 @@
 // one shared call log.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,8 +13,8 @@
 #include "Engine/render/Mesh.h"
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Texture.h"
-#include "Foundation/common/TextConversion.h"
 #include "Foundation/math/Matrix.h"
+#include "Foundation/tests/TempFolder.h"
 
 namespace render_test {
 
@@ -132,29 +128,6 @@ class TestMesh : public render::MeshInterface {
   geometry::DrawRange range_;
 };
 
-// A fresh folder below the system's temporary folder, removed with its contents at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "render-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  // The folder as a native-context root: wide, ending with '/'.
-  std::wstring Root() const { return common::NarrowToWide((path_.string() + "/").c_str()); }
-  void Write(const std::string& relative, const std::string& content) const {
-    std::ofstream(path_ / relative, std::ios::binary) << content;
-  }
-  void Remove(const std::string& relative) const { std::filesystem::remove(path_ / relative); }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::TempFolder;
 
 }  // namespace render_test

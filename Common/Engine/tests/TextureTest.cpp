@@ -233,7 +233,7 @@ TEST_F(NullRendererTest, TextureFilesAreSharedByNameAndReadAgainAfterTheLastHold
 
   first = second = nullptr;
   EXPECT_EQ(Renderer().RegisteredTextures(), 0u);
-  folder.Remove("grass.dds");
+  std::filesystem::remove(folder / "grass.dds");
   const render::Texture third(L"grass.dds", context);
   EXPECT_EQ(third.GetImpl(), nullptr);  // read again, and now it is missing
   EXPECT_EQ(third.GetData()->GetName(), L"grass.dds");
