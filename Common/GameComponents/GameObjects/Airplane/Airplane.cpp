@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/Airplane/Airplane.h"
+
+namespace objects {
+
+Airplane::Airplane(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindUnit, flags::VehicleType | flags::Aerial, 0) {
+  CompleteCreation();
+}
+
+Airplane::Airplane() : GameObjectLeaf(KindUnit, flags::VehicleType | flags::Aerial, 0) {}
+
+}  // namespace objects

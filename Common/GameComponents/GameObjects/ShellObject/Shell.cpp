@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/ShellObject/Shell.h"
+
+namespace objects {
+
+Shell::Shell(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindTransient, flags::Aerial, 0) {
+  CompleteCreation();
+}
+
+Shell::Shell() : GameObjectLeaf(KindTransient, flags::Aerial, 0) {}
+
+}  // namespace objects

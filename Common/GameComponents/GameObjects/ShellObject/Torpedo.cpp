@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/ShellObject/Torpedo.h"
+
+namespace objects {
+
+Torpedo::Torpedo(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindTransient, flags::Water, 0) {
+  CompleteCreation();
+}
+
+Torpedo::Torpedo() : GameObjectLeaf(KindTransient, flags::Water, 0) {}
+
+}  // namespace objects

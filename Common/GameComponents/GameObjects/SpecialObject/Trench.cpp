@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/SpecialObject/Trench.h"
+
+namespace objects {
+
+Trench::Trench(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindGround, 0, 0) {
+  CompleteCreation();
+}
+
+Trench::Trench() : GameObjectLeaf(KindGround, 0, 0) {}
+
+}  // namespace objects

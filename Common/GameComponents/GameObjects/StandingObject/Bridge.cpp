@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/StandingObject/Bridge.h"
+
+namespace objects {
+
+Bridge::Bridge(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindBridge, flags::StandingType, options::Pickable) {
+  CompleteCreation();
+}
+
+Bridge::Bridge() : GameObjectLeaf(KindBridge, flags::StandingType, options::Pickable) {}
+
+}  // namespace objects

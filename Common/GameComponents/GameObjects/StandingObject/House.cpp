@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/StandingObject/House.h"
+
+namespace objects {
+
+House::House(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindHouse, flags::StandingType, 0) {
+  CompleteCreation();
+}
+
+House::House() : GameObjectLeaf(KindHouse, flags::StandingType, 0) {}
+
+}  // namespace objects

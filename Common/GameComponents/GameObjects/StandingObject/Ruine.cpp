@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/StandingObject/Ruine.h"
+
+namespace objects {
+
+Ruine::Ruine(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindRemains, flags::Mobile, options::Pickable) {
+  CompleteCreation();
+}
+
+Ruine::Ruine() : GameObjectLeaf(KindRemains, flags::Mobile, options::Pickable) {}
+
+}  // namespace objects

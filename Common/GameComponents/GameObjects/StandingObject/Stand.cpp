@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/StandingObject/Stand.h"
+
+namespace objects {
+
+Stand::Stand(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindRemains, 0, options::Pickable) {
+  CompleteCreation();
+}
+
+Stand::Stand() : GameObjectLeaf(KindRemains, 0, options::Pickable) {}
+
+}  // namespace objects

@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/Tracer/Tracer.h"
+
+namespace objects {
+
+Tracer::Tracer(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindTransient, flags::Aerial | flags::Mobile, 0) {
+  CompleteCreation();
+}
+
+Tracer::Tracer() : GameObjectLeaf(KindTransient, flags::Aerial | flags::Mobile, 0) {}
+
+}  // namespace objects

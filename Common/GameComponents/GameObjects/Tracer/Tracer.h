@@ -1,0 +1,23 @@
+#pragma once
+// A tracer round.
+#include <cstdint>
+#include <string>
+
+#include "Descs/objects/TracerDesc.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "GameComponents/GameObjects/ShellObject/ShellObject.h"
+
+namespace objects {
+
+struct TracerState : GameObjectState {};
+
+class Tracer : public GameObjectLeaf<Tracer, ShellObject, TracerState, TracerDesc, 18> {
+ public:
+  static constexpr wchar_t TypeName[] = L"Tracer";
+
+  Tracer(const std::wstring& descName, std::int32_t id, const Transformation& placement);
+  // Before reading from an archive.
+  Tracer();
+};
+
+}  // namespace objects

@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/Train/Train.h"
+
+namespace objects {
+
+Train::Train(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindUnit, flags::VehicleType | flags::Train, 0) {
+  CompleteCreation();
+}
+
+Train::Train() : GameObjectLeaf(KindUnit, flags::VehicleType | flags::Train, 0) {}
+
+}  // namespace objects

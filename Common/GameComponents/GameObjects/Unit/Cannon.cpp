@@ -1,0 +1,12 @@
+#include "GameComponents/GameObjects/Unit/Cannon.h"
+
+namespace objects {
+
+Cannon::Cannon(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement, KindUnit, flags::VehicleType, 0) {
+  CompleteCreation();
+}
+
+Cannon::Cannon() : GameObjectLeaf(KindUnit, flags::VehicleType, 0) {}
+
+}  // namespace objects

@@ -1,0 +1,23 @@
+#pragma once
+// A tank.
+#include <cstdint>
+#include <string>
+
+#include "Descs/objects/TankDesc.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
+
+namespace objects {
+
+struct TankState : UnitState {};
+
+class Tank : public GameObjectLeaf<Tank, Unit, TankState, TankDesc, 16> {
+ public:
+  static constexpr wchar_t TypeName[] = L"Tank";
+
+  Tank(const std::wstring& descName, std::int32_t id, const Transformation& placement);
+  // Before reading from an archive.
+  Tank();
+};
+
+}  // namespace objects
