@@ -38,9 +38,9 @@ void StateWriter::Put(const math::mat4x4& m) {
   }
 }
 
-std::uint64_t StateWriter::Digest() const {
+std::uint64_t StateWriter::Digest(const std::vector<std::uint8_t>& bytes) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (std::uint8_t byte : bytes_) {
+  for (std::uint8_t byte : bytes) {
     hash ^= byte;
     hash *= 1099511628211ull;
   }

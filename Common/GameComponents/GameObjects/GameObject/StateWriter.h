@@ -23,7 +23,8 @@ class StateWriter {
 
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   // A 64-bit FNV-1a digest of the bytes, for logs and for comparing runs in different processes.
-  std::uint64_t Digest() const;
+  std::uint64_t Digest() const { return Digest(bytes_); }
+  static std::uint64_t Digest(const std::vector<std::uint8_t>& bytes);
   void Clear() { bytes_.clear(); }
 
  private:

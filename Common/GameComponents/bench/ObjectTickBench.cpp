@@ -1,0 +1,111 @@
+// The cost of the tick driver per object and tick, and of posting queued orders. 2,000 objects run
+// for 1,000 ticks per repetition; the counters report the time per object and tick (or per event).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "support/Simulation.h"
+#include "support/TestLeaves.h"
+
+namespace {
+
+using objects::testing::Simulation;
+
+constexpr int ObjectCount = 2000;
+constexpr int TickCount = 1000;
+
+// Every class whose objects tick (trees never do).
+std::vector<std::wstring> TickedClasses(Simulation& sim) {
+  std::vector<std::wstring> ticked;
+  for (const std::wstring& name : sim.WriteFixtures()) {
+    if (name != L"Tree" && name != L"Walker") ticked.push_back(name);
+  }
+  return ticked;
+}
+
+void RunTicks(Simulation& sim) {
+  TickDriver& driver = sim.Driver();
+  for (int tick = 1; tick <= TickCount; ++tick) driver.Update(tick);
+}
+
+void ReportPerObjectTick(benchmark::State& state) {
+  state.counters["per_object_tick"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * ObjectCount * TickCount,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Standing objects of every ticked class: each tick only the tick stamps move.
+void BM_TickIdle(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto sim = std::make_unique<Simulation>();
+    const std::vector<std::wstring> classes = TickedClasses(*sim);
+    for (int i = 0; i < ObjectCount; ++i) {
+      sim->Place(classes[i % classes.size()] + L".dsc", math::vec3(float(i % 50), 0.0f, float(i / 50)));
+    }
+    sim->Start();
+    state.ResumeTiming();
+    RunTicks(*sim);
+    state.PauseTiming();
+    sim.reset();
+    state.ResumeTiming();
+  }
+  ReportPerObjectTick(state);
+}
+BENCHMARK(BM_TickIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Units whose state changes every tick (a random step), each running one state order all along.
+void BM_TickChanging(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto sim = std::make_unique<Simulation>();
+    sim->WriteDesc(L"walker.dsc", objects::testing::WalkerDesc());
+    for (int i = 0; i < ObjectCount; ++i) {
+      const objects::GameObjectPtr unit = sim->Place(L"walker.dsc", math::vec3(float(i % 50), 0.0f, float(i / 50)));
+      sim->Queue(unit, new objects::ChangeBattleStateCommand(TickCount * 2, false),
+                 objects::GameObjectCommand::Replace);
+    }
+    sim->Start();
+    state.ResumeTiming();
+    RunTicks(*sim);
+    state.PauseTiming();
+    sim.reset();
+    state.ResumeTiming();
+  }
+  ReportPerObjectTick(state);
+}
+BENCHMARK(BM_TickChanging)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Queued orders posted at the start of a tick: building, queueing and posting one event. The objects
+// are off the map, so the tick does nothing else.
+void BM_PostEvent(benchmark::State& state) {
+  Simulation sim;
+  sim.WriteFixtures();
+  std::vector<objects::GameObjectPtr> units;
+  for (int i = 0; i < ObjectCount; ++i) {
+    units.push_back(objects::CreateObject(L"Tank.dsc", objects::Transformation()));
+  }
+  TickDriver& driver = sim.Driver();
+  int tick = 0;
+  for (auto _ : state) {
+    for (const objects::GameObjectPtr& unit : units) {
+      driver.QueueEvent(new objects::GameObjectEvent(unit, new objects::StopAllCommand(true),
+                                                     objects::GameObjectCommand::Replace));
+    }
+    driver.Update(++tick);
+    state.PauseTiming();
+    for (const objects::GameObjectPtr& unit : units) unit->StateCommands.clear();
+    state.ResumeTiming();
+  }
+  state.counters["per_event"] = benchmark::Counter(static_cast<double>(state.iterations()) * ObjectCount,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PostEvent);
+
+}  // namespace
+
+BENCHMARK_MAIN();
