@@ -27,56 +27,51 @@ std::vector<std::wstring> TickedClasses(Simulation& sim) {
   return ticked;
 }
 
-void RunTicks(Simulation& sim) {
-  TickDriver& driver = sim.Driver();
-  for (int tick = 1; tick <= TickCount; ++tick) driver.Update(tick);
-}
-
 void ReportPerObjectTick(benchmark::State& state) {
   state.counters["per_object_tick"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * ObjectCount * TickCount,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Standing objects of every ticked class: each tick only the tick stamps move.
-void BM_TickIdle(benchmark::State& state) {
+// Times TickCount ticks of the simulation that place() fills with ObjectCount objects; setting up
+// and tearing down are not timed.
+template <class Place>
+void TimeTicks(benchmark::State& state, Place place) {
   for (auto _ : state) {
     state.PauseTiming();
     auto sim = std::make_unique<Simulation>();
-    const std::vector<std::wstring> classes = TickedClasses(*sim);
-    for (int i = 0; i < ObjectCount; ++i) {
-      sim->Place(classes[i % classes.size()] + L".dsc", math::vec3(float(i % 50), 0.0f, float(i / 50)));
-    }
+    place(*sim);
     sim->Start();
+    TickDriver& driver = sim->Driver();
     state.ResumeTiming();
-    RunTicks(*sim);
+    for (int tick = 1; tick <= TickCount; ++tick) driver.Update(tick);
     state.PauseTiming();
     sim.reset();
     state.ResumeTiming();
   }
   ReportPerObjectTick(state);
 }
+
+math::vec3 Spot(int i) { return math::vec3(float(i % 50), 0.0f, float(i / 50)); }
+
+// Standing objects of every ticked class: each tick only the tick stamps move.
+void BM_TickIdle(benchmark::State& state) {
+  TimeTicks(state, [](Simulation& sim) {
+    const std::vector<std::wstring> classes = TickedClasses(sim);
+    for (int i = 0; i < ObjectCount; ++i) sim.Place(classes[i % classes.size()] + L".dsc", Spot(i));
+  });
+}
 BENCHMARK(BM_TickIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Units whose state changes every tick (a random step), each running one state order all along.
 void BM_TickChanging(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto sim = std::make_unique<Simulation>();
-    sim->WriteDesc(L"walker.dsc", objects::testing::WalkerDesc());
+  TimeTicks(state, [](Simulation& sim) {
+    sim.WriteDesc(L"walker.dsc", objects::testing::WalkerDesc());
     for (int i = 0; i < ObjectCount; ++i) {
-      const objects::GameObjectPtr unit = sim->Place(L"walker.dsc", math::vec3(float(i % 50), 0.0f, float(i / 50)));
-      sim->Queue(unit, new objects::ChangeBattleStateCommand(TickCount * 2, false),
-                 objects::GameObjectCommand::Replace);
+      sim.Queue(sim.Place(L"walker.dsc", Spot(i)), new objects::ChangeBattleStateCommand(TickCount * 2, false),
+                objects::GameObjectCommand::Replace);
     }
-    sim->Start();
-    state.ResumeTiming();
-    RunTicks(*sim);
-    state.PauseTiming();
-    sim.reset();
-    state.ResumeTiming();
-  }
-  ReportPerObjectTick(state);
+  });
 }
 BENCHMARK(BM_TickChanging)->Unit(benchmark::kMillisecond)->Iterations(3);
 

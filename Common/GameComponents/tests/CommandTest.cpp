@@ -9,6 +9,7 @@
 #include "GameComponents/GameObjects/Unit/Tank.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/Simulation.h"
+#include "support/TestCommands.h"
 
 namespace {
 
@@ -16,25 +17,8 @@ using objects::GameObjectCommand;
 using objects::GameObjectCommandPtr;
 using objects::GameObjectPtr;
 using objects::testing::LogCapture;
+using objects::testing::PlannedCommand;
 using objects::testing::Simulation;
-
-// A state order whose handler goes through a given sequence of states, one per Execute; it stays in
-// the last one.
-class PlannedCommand : public objects::StateBaseCommand {
- public:
-  PlannedCommand(std::vector<std::int32_t> plan, bool isHuman = false)
-      : StateBaseCommand(isHuman), plan_(std::move(plan)) {}
-  GameObjectCommandPtr Clone() const override { return new PlannedCommand(plan_, IsHuman); }
-  void Execute(objects::GameObject&) override {
-    State = plan_[std::min(executed_, plan_.size() - 1)];
-    ++executed_;
-  }
-  std::size_t Executed() const { return executed_; }
-
- private:
-  std::vector<std::int32_t> plan_;
-  std::size_t executed_ = 0;
-};
 
 using Plan = std::vector<std::int32_t>;
 constexpr std::int32_t New = GameObjectCommand::New;
@@ -89,6 +73,20 @@ class Recorder : public objects::Tank {
     command.State = GameObjectCommand::Done;
   }
 };
+
+// One order kind: a command of it, the list it must go into, its order id by the table of order
+// kinds and the id the class declares.
+struct Kind {
+  GameObjectCommandPtr command;
+  objects::CommandList objects::GameObject::*list;
+  std::int32_t orderId;
+  std::int32_t declaredId;
+};
+
+template <class T, class... Args>
+Kind Row(objects::CommandList objects::GameObject::*list, std::int32_t orderId, Args&&... args) {
+  return Kind{new T(std::forward<Args>(args)...), list, orderId, T::OrderId};
+}
 
 class CommandTest : public ::testing::Test {
  protected:
@@ -220,69 +218,45 @@ TEST_F(CommandTest, UnknownModeStillLogsTheStartLine) {
 
 TEST_F(CommandTest, EveryKindGoesIntoItsListAndFailsWhereNotHandled) {
   const math::vec3 p(10.0f, 0.0f, 20.0f);
-  struct Kind {
-    GameObjectCommandPtr command;
-    objects::CommandList objects::GameObject::*list;
-    std::int32_t orderId;
-  };
   using G = objects::GameObject;
   const Kind kinds[] = {
-      {new objects::StopAllCommand(true), &G::StateCommands, 7},
-      {new objects::ChangeMovingBehaviourCommand(1, true), &G::StateCommands, 8},
-      {new objects::ChangeFiringBehaviourCommand(1, true), &G::StateCommands, 9},
-      {new objects::ChangeSoldierBehaviourCommand(1, true), &G::StateCommands, 10},
-      {new objects::ChangeMovingStyleCommand(1, true), &G::StateCommands, 11},
-      {new objects::ChangeBattleStateCommand(1, true), &G::StateCommands, 12},
-      {new objects::EnableMovingCommand(true, false), &G::StateCommands, 0},
-      {new objects::ConnectCommand(tank_, true), &G::StateCommands, 18},
-      {new objects::BoardCommand(tank_, true), &G::StateCommands, 20},
-      {new objects::LoadCommand(tank_, true), &G::StateCommands, 21},
-      {new objects::UnloadCommand(tank_, true), &G::StateCommands, 22},
-      {new objects::UnloadAllCommand(true), &G::StateCommands, 23},
-      {new objects::UnloadAllScriptCommand(false), &G::StateCommands, 0},
-      {new objects::UnloadLastCommand(false), &G::StateCommands, 0},
-      {new objects::PrepareToTransportCommand(tank_, false), &G::StateCommands, 0},
-      {new objects::PrepareToBattleCommand(tank_, false), &G::StateCommands, 0},
-      {new objects::SupplyCommand(tank_, true), &G::StateCommands, 27},
-      {new objects::HealCommand(tank_, true), &G::StateCommands, 28},
-      {new objects::MoveToCommand(p, true, 0.0f), &G::MoveCommands, 14},
-      {new objects::TurnToCommand(p, true), &G::MoveCommands, 15},
-      {new objects::EscapeCommand(p, false), &G::MoveCommands, 0},
-      {new objects::FollowCommand(tank_, 5.0f, false), &G::MoveCommands, 0},
-      {new objects::LandingCommand(tank_, false), &G::MoveCommands, 0},
-      {new objects::AttackObjectCommand(tank_, p, true), &G::AttackCommands, 16},
-      {new objects::AttackPlaceCommand(p, true), &G::AttackCommands, 17},
-      {new objects::SecondaryFireToCommand(p, false), &G::AttackCommands, 0},
-      {new objects::AssaultCommand(p, false), &G::AttackCommands, 0},
-      {new objects::BombCommand(p, false), &G::AttackCommands, 0},
-      {new objects::InterceptCommand(tank_, false), &G::AttackCommands, 0},
-      {new objects::MineCommand(p, true), &G::AttackCommands, 24},
-      {new objects::MineSearchCommand(true), &G::AttackCommands, 25},
-      {new objects::DemineCommand(true), &G::AttackCommands, 26},
+      Row<objects::StopAllCommand>(&G::StateCommands, 7, true),
+      Row<objects::ChangeMovingBehaviourCommand>(&G::StateCommands, 8, 1, true),
+      Row<objects::ChangeFiringBehaviourCommand>(&G::StateCommands, 9, 1, true),
+      Row<objects::ChangeSoldierBehaviourCommand>(&G::StateCommands, 10, 1, true),
+      Row<objects::ChangeMovingStyleCommand>(&G::StateCommands, 11, 1, true),
+      Row<objects::ChangeBattleStateCommand>(&G::StateCommands, 12, 1, true),
+      Row<objects::EnableMovingCommand>(&G::StateCommands, 0, true, false),
+      Row<objects::ConnectCommand>(&G::StateCommands, 18, tank_, true),
+      Row<objects::BoardCommand>(&G::StateCommands, 20, tank_, true),
+      Row<objects::LoadCommand>(&G::StateCommands, 21, tank_, true),
+      Row<objects::UnloadCommand>(&G::StateCommands, 22, tank_, true),
+      Row<objects::UnloadAllCommand>(&G::StateCommands, 23, true),
+      Row<objects::UnloadAllScriptCommand>(&G::StateCommands, 0, false),
+      Row<objects::UnloadLastCommand>(&G::StateCommands, 0, false),
+      Row<objects::PrepareToTransportCommand>(&G::StateCommands, 0, tank_, false),
+      Row<objects::PrepareToBattleCommand>(&G::StateCommands, 0, tank_, false),
+      Row<objects::SupplyCommand>(&G::StateCommands, 27, tank_, true),
+      Row<objects::HealCommand>(&G::StateCommands, 28, tank_, true),
+      Row<objects::MoveToCommand>(&G::MoveCommands, 14, p, true, 0.0f),
+      Row<objects::TurnToCommand>(&G::MoveCommands, 15, p, true),
+      Row<objects::EscapeCommand>(&G::MoveCommands, 0, p, false),
+      Row<objects::FollowCommand>(&G::MoveCommands, 0, tank_, 5.0f, false),
+      Row<objects::LandingCommand>(&G::MoveCommands, 0, tank_, false),
+      Row<objects::AttackObjectCommand>(&G::AttackCommands, 16, tank_, p, true),
+      Row<objects::AttackPlaceCommand>(&G::AttackCommands, 17, p, true),
+      Row<objects::SecondaryFireToCommand>(&G::AttackCommands, 0, p, false),
+      Row<objects::AssaultCommand>(&G::AttackCommands, 0, p, false),
+      Row<objects::BombCommand>(&G::AttackCommands, 0, p, false),
+      Row<objects::InterceptCommand>(&G::AttackCommands, 0, tank_, false),
+      Row<objects::MineCommand>(&G::AttackCommands, 24, p, true),
+      Row<objects::MineSearchCommand>(&G::AttackCommands, 25, true),
+      Row<objects::DemineCommand>(&G::AttackCommands, 26, true),
   };
-  std::vector<std::int32_t> orderIds = {
-      objects::StopAllCommand::OrderId,       objects::ChangeMovingBehaviourCommand::OrderId,
-      objects::ChangeFiringBehaviourCommand::OrderId, objects::ChangeSoldierBehaviourCommand::OrderId,
-      objects::ChangeMovingStyleCommand::OrderId, objects::ChangeBattleStateCommand::OrderId,
-      objects::EnableMovingCommand::OrderId,   objects::ConnectCommand::OrderId,
-      objects::BoardCommand::OrderId,          objects::LoadCommand::OrderId,
-      objects::UnloadCommand::OrderId,         objects::UnloadAllCommand::OrderId,
-      objects::UnloadAllScriptCommand::OrderId, objects::UnloadLastCommand::OrderId,
-      objects::PrepareToTransportCommand::OrderId, objects::PrepareToBattleCommand::OrderId,
-      objects::SupplyCommand::OrderId,         objects::HealCommand::OrderId,
-      objects::MoveToCommand::OrderId,         objects::TurnToCommand::OrderId,
-      objects::EscapeCommand::OrderId,         objects::FollowCommand::OrderId,
-      objects::LandingCommand::OrderId,        objects::AttackObjectCommand::OrderId,
-      objects::AttackPlaceCommand::OrderId,    objects::SecondaryFireToCommand::OrderId,
-      objects::AssaultCommand::OrderId,        objects::BombCommand::OrderId,
-      objects::InterceptCommand::OrderId,      objects::MineCommand::OrderId,
-      objects::MineSearchCommand::OrderId,     objects::DemineCommand::OrderId,
-  };
-  ASSERT_EQ(orderIds.size(), std::size(kinds));
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     const Kind& kind = kinds[i];
     SCOPED_TRACE(i);
-    EXPECT_EQ(orderIds[i], kind.orderId);
+    EXPECT_EQ(kind.declaredId, kind.orderId);
     kind.command->Post(*house_, GameObjectCommand::Replace);
     objects::CommandList& list = (*house_).*kind.list;
     ASSERT_EQ(list.size(), 1u);

@@ -5,6 +5,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/Simulation.h"
+#include "support/TestCommands.h"
 #include "support/TestLeaves.h"
 
 namespace {
@@ -12,20 +13,9 @@ namespace {
 using objects::GameObjectCommand;
 using objects::GameObjectCommandPtr;
 using objects::GameObjectPtr;
+using objects::testing::PlannedCommand;
 using objects::testing::Simulation;
 using objects::testing::Walker;
-
-// A state order that counts how often it ran and is done at once.
-class CountedCommand : public objects::StateBaseCommand {
- public:
-  CountedCommand() : StateBaseCommand(false) {}
-  GameObjectCommandPtr Clone() const override { return new CountedCommand; }
-  void Execute(objects::GameObject&) override {
-    ++Runs;
-    State = Done;
-  }
-  int Runs = 0;
-};
 
 // A state order that makes an object in the middle of the tick, as guns, scripts and dying objects
 // do, and gives it a counted order to show whether it lives in the same tick.
@@ -38,12 +28,12 @@ class SpawnCommand : public objects::StateBaseCommand {
     Spawned->SetFlags(objects::flags::Changed);
     Spawned->Start();
     map::GameMap::Instance().AddObject(Spawned);
-    Probe = new CountedCommand;
+    Probe = new PlannedCommand;
     Probe->Post(*Spawned, Append);
     State = Done;
   }
   GameObjectPtr Spawned;
-  boost::intrusive_ptr<CountedCommand> Probe;
+  boost::intrusive_ptr<PlannedCommand> Probe;
 
  private:
   std::wstring descName_;
@@ -132,11 +122,11 @@ TEST_F(TickDriverTest, ObjectsMadeDuringATickLiveWhenTheirKindComesLater) {
   sim_.Queue(walker, shellFromUnit.get(), GameObjectCommand::Replace);
   sim_.Queue(house, unitFromHouse.get(), GameObjectCommand::Replace);
   sim_.Run(1);
-  EXPECT_EQ(shellFromUnit->Probe->Runs, 1);
-  EXPECT_EQ(unitFromHouse->Probe->Runs, 0);
+  EXPECT_EQ(shellFromUnit->Probe->Executed(), 1u);
+  EXPECT_EQ(unitFromHouse->Probe->Executed(), 0u);
   EXPECT_EQ(shellFromUnit->Spawned->NextState().Tick, 1);
   sim_.Run(1);
-  EXPECT_EQ(unitFromHouse->Probe->Runs, 1);
+  EXPECT_EQ(unitFromHouse->Probe->Executed(), 1u);
   EXPECT_EQ(map_.GetObjects().Size(), 4u);
 }
 
@@ -162,7 +152,7 @@ TEST_F(TickDriverTest, AnObjectKilledInATickLivesItOutAndIsGoneAtTheNext) {
   EXPECT_TRUE(victim->GetFlags() & objects::flags::RemovalQueued);
   EXPECT_EQ(static_cast<Walker&>(*victim).Next().Steps, 1);
   EXPECT_EQ(map_.GetObjectById(victim->GetId()), victim);
-  sim_.Queue(victim, new CountedCommand, GameObjectCommand::Replace);
+  sim_.Queue(victim, new PlannedCommand, GameObjectCommand::Replace);
   sim_.Run(1);
   EXPECT_EQ(map_.GetObjectById(victim->GetId()), objects::GetNullGameObject());
   EXPECT_EQ(static_cast<Walker&>(*victim).Next().Steps, 1);
@@ -194,15 +184,15 @@ TEST_F(TickDriverTest, TreesStartAndApplyOnceAndAreNeverTicked) {
 
 TEST_F(TickDriverTest, FrameEventsArePostedInOrderOutsideTheTick) {
   const GameObjectPtr house = sim_.Place(L"House.dsc");
-  boost::intrusive_ptr<CountedCommand> first(new CountedCommand);
-  boost::intrusive_ptr<CountedCommand> second(new CountedCommand);
+  boost::intrusive_ptr<PlannedCommand> first(new PlannedCommand);
+  boost::intrusive_ptr<PlannedCommand> second(new PlannedCommand);
   TickDriver& driver = sim_.Driver();
   driver.QueueFrameEvent(new objects::GameObjectEvent(house, first, GameObjectCommand::Append));
   driver.QueueFrameEvent(new objects::GameObjectEvent(house, second, GameObjectCommand::Append));
   driver.RunPendingEvents();
   ASSERT_EQ(house->StateCommands.size(), 2u);
   EXPECT_EQ(house->StateCommands.front(), first);
-  EXPECT_EQ(first->Runs, 0);
+  EXPECT_EQ(first->Executed(), 0u);
   driver.RunPendingEvents();
   EXPECT_EQ(house->StateCommands.size(), 2u);
 }

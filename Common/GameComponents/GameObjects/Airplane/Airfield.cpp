@@ -3,10 +3,8 @@
 namespace objects {
 
 Airfield::Airfield(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindUnit, flags::Strategic | flags::VehicleType, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Airfield::Airfield() : GameObjectLeaf(KindUnit, flags::Strategic | flags::VehicleType, 0) {}
 
 }  // namespace objects

@@ -3,10 +3,8 @@
 namespace objects {
 
 Airplane::Airplane(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindUnit, flags::VehicleType | flags::Aerial, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Airplane::Airplane() : GameObjectLeaf(KindUnit, flags::VehicleType | flags::Aerial, 0) {}
 
 }  // namespace objects

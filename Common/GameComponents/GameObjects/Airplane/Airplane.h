@@ -14,10 +14,13 @@ struct AirplaneState : UnitState {};
 class Airplane : public GameObjectLeaf<Airplane, Unit, AirplaneState, AirplaneDesc, 2> {
  public:
   static constexpr wchar_t TypeName[] = L"Airplane";
+  static constexpr std::int32_t LeafKind = KindUnit;
+  static constexpr std::uint32_t LeafFlags = flags::VehicleType | flags::Aerial;
+  static constexpr std::uint32_t LeafOptions = 0;
 
   Airplane(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
-  Airplane();
+  Airplane() = default;
 };
 
 }  // namespace objects

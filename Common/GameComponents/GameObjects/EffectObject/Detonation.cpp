@@ -3,10 +3,8 @@
 namespace objects {
 
 Detonation::Detonation(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindTransient, flags::Mobile, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Detonation::Detonation() : GameObjectLeaf(KindTransient, flags::Mobile, 0) {}
 
 }  // namespace objects

@@ -1,13 +1,18 @@
 #pragma once
 // The maker of concrete object classes: over the class's intermediate base it adds the two state
 // records of the leaf's own state type (current and next), the type name and leaf id, and the
-// per-tick takeover of the next state. A concrete class declares
+// per-tick takeover of the next state. A concrete class declares its type name and the words it is
+// made with (the intermediate base adds its own bits):
 //
 //   class Tank : public GameObjectLeaf<Tank, Unit, TankState, TankDesc, 16> {
 //    public:
 //     static constexpr wchar_t TypeName[] = L"Tank";
+//     static constexpr std::int32_t LeafKind = KindUnit;
+//     static constexpr std::uint32_t LeafFlags = flags::VehicleType;
+//     static constexpr std::uint32_t LeafOptions = 0;
 //     Tank(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-//         : GameObjectLeaf(descName, id, placement, KindUnit, 0x80, 0) { CompleteCreation(); }
+//         : GameObjectLeaf(descName, id, placement) { CompleteCreation(); }
+//     Tank() = default;  // before reading from an archive
 //   };
 //
 // and its state type derives from the base's state type (GameObjectState, UnitState).
@@ -68,15 +73,13 @@ class GameObjectLeaf : public Base {
 
  protected:
   // From creation parameters: the current state takes the placement and the tick being simulated.
-  GameObjectLeaf(const std::wstring& descName, std::int32_t id, const Transformation& placement,
-                 std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
-      : Base(descName, id, kind, flagBits, optionBits) {
+  GameObjectLeaf(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+      : Base(descName, id, T::LeafKind, T::LeafFlags, T::LeafOptions) {
     static_cast<Transformation&>(current_) = placement;
     current_.Tick = CurrentSimulationTick();
   }
   // Before reading from an archive.
-  GameObjectLeaf(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
-      : Base(kind, flagBits, optionBits) {}
+  GameObjectLeaf() : Base(T::LeafKind, T::LeafFlags, T::LeafOptions) {}
 
   // The rest of a construction from parameters, run by the concrete class's constructor: its own
   // set-up from the descriptor (called directly, not through the table), then the next state as a

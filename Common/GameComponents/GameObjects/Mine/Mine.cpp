@@ -3,10 +3,8 @@
 namespace objects {
 
 Mine::Mine(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindGround, flags::VehicleType, options::Bit1) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Mine::Mine() : GameObjectLeaf(KindGround, flags::VehicleType, options::Bit1) {}
 
 }  // namespace objects

@@ -3,10 +3,8 @@
 namespace objects {
 
 Shell::Shell(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindTransient, flags::Aerial, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Shell::Shell() : GameObjectLeaf(KindTransient, flags::Aerial, 0) {}
 
 }  // namespace objects

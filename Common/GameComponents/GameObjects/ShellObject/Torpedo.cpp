@@ -3,10 +3,8 @@
 namespace objects {
 
 Torpedo::Torpedo(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindTransient, flags::Water, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Torpedo::Torpedo() : GameObjectLeaf(KindTransient, flags::Water, 0) {}
 
 }  // namespace objects

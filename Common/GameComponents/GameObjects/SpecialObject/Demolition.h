@@ -14,10 +14,13 @@ struct DemolitionState : GameObjectState {};
 class Demolition : public GameObjectLeaf<Demolition, SpecialObject, DemolitionState, DemolitionDesc, 5> {
  public:
   static constexpr wchar_t TypeName[] = L"Demolition";
+  static constexpr std::int32_t LeafKind = KindGround;
+  static constexpr std::uint32_t LeafFlags = 0;
+  static constexpr std::uint32_t LeafOptions = 0;
 
   Demolition(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
-  Demolition();
+  Demolition() = default;
 };
 
 }  // namespace objects

@@ -3,10 +3,8 @@
 namespace objects {
 
 Bridge::Bridge(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindBridge, flags::StandingType, options::Pickable) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Bridge::Bridge() : GameObjectLeaf(KindBridge, flags::StandingType, options::Pickable) {}
 
 }  // namespace objects

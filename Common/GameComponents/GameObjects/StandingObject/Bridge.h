@@ -14,10 +14,13 @@ struct BridgeState : GameObjectState {};
 class Bridge : public GameObjectLeaf<Bridge, StandingObject, BridgeState, BridgeDesc, 3> {
  public:
   static constexpr wchar_t TypeName[] = L"Bridge";
+  static constexpr std::int32_t LeafKind = KindBridge;
+  static constexpr std::uint32_t LeafFlags = flags::StandingType;
+  static constexpr std::uint32_t LeafOptions = options::Pickable;
 
   Bridge(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
-  Bridge();
+  Bridge() = default;
 };
 
 }  // namespace objects

@@ -3,10 +3,8 @@
 namespace objects {
 
 House::House(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindHouse, flags::StandingType, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-House::House() : GameObjectLeaf(KindHouse, flags::StandingType, 0) {}
 
 }  // namespace objects

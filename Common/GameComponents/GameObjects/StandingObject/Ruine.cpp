@@ -3,10 +3,8 @@
 namespace objects {
 
 Ruine::Ruine(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindRemains, flags::Mobile, options::Pickable) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Ruine::Ruine() : GameObjectLeaf(KindRemains, flags::Mobile, options::Pickable) {}
 
 }  // namespace objects

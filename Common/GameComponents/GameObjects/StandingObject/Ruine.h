@@ -14,10 +14,13 @@ struct RuineState : GameObjectState {};
 class Ruine : public GameObjectLeaf<Ruine, StandingObject, RuineState, RuineDesc, 10> {
  public:
   static constexpr wchar_t TypeName[] = L"Ruine";
+  static constexpr std::int32_t LeafKind = KindRemains;
+  static constexpr std::uint32_t LeafFlags = flags::Mobile;
+  static constexpr std::uint32_t LeafOptions = options::Pickable;
 
   Ruine(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
-  Ruine();
+  Ruine() = default;
 };
 
 }  // namespace objects

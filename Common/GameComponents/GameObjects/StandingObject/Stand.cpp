@@ -3,10 +3,8 @@
 namespace objects {
 
 Stand::Stand(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindRemains, 0, options::Pickable) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Stand::Stand() : GameObjectLeaf(KindRemains, 0, options::Pickable) {}
 
 }  // namespace objects

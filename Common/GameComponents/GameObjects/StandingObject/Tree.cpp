@@ -3,10 +3,8 @@
 namespace objects {
 
 Tree::Tree(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindTree, flags::StandingType, options::Pickable) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Tree::Tree() : GameObjectLeaf(KindTree, flags::StandingType, options::Pickable) {}
 
 }  // namespace objects

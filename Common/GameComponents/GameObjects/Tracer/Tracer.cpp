@@ -3,10 +3,8 @@
 namespace objects {
 
 Tracer::Tracer(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindTransient, flags::Aerial | flags::Mobile, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Tracer::Tracer() : GameObjectLeaf(KindTransient, flags::Aerial | flags::Mobile, 0) {}
 
 }  // namespace objects

@@ -3,10 +3,8 @@
 namespace objects {
 
 Train::Train(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindUnit, flags::VehicleType | flags::Train, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Train::Train() : GameObjectLeaf(KindUnit, flags::VehicleType | flags::Train, 0) {}
 
 }  // namespace objects

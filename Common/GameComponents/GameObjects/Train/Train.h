@@ -14,10 +14,13 @@ struct TrainState : UnitState {};
 class Train : public GameObjectLeaf<Train, Unit, TrainState, TrainDesc, 19> {
  public:
   static constexpr wchar_t TypeName[] = L"Train";
+  static constexpr std::int32_t LeafKind = KindUnit;
+  static constexpr std::uint32_t LeafFlags = flags::VehicleType | flags::Train;
+  static constexpr std::uint32_t LeafOptions = 0;
 
   Train(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
-  Train();
+  Train() = default;
 };
 
 }  // namespace objects

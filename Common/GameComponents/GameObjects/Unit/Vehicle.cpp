@@ -3,10 +3,8 @@
 namespace objects {
 
 Vehicle::Vehicle(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindUnit, flags::VehicleType, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
-
-Vehicle::Vehicle() : GameObjectLeaf(KindUnit, flags::VehicleType, 0) {}
 
 }  // namespace objects

@@ -28,7 +28,7 @@ void WriteState(StateWriter& out, const WalkerState& state) {
 }
 
 Walker::Walker(const std::wstring& descName, std::int32_t id, const Transformation& placement)
-    : GameObjectLeaf(descName, id, placement, KindUnit, flags::VehicleType, 0) {
+    : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
 

@@ -34,6 +34,9 @@ void WriteState(StateWriter& out, const WalkerState& state);
 class Walker : public GameObjectLeaf<Walker, Unit, WalkerState, WalkerDesc, 100> {
  public:
   static constexpr wchar_t TypeName[] = L"Walker";
+  static constexpr std::int32_t LeafKind = KindUnit;
+  static constexpr std::uint32_t LeafFlags = flags::VehicleType;
+  static constexpr std::uint32_t LeafOptions = 0;
 
   Walker(const std::wstring& descName, std::int32_t id, const Transformation& placement);
 
