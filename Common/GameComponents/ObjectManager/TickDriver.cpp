@@ -39,10 +39,9 @@ void TickDriver::Update(std::int32_t tick) {
   }
   for (const objects::PlayerPtr& player : manager.GetPlayers()) player->ApplyChanges();
 
-  for (auto it = all.KindBegin(FirstTickedKind); it != all.KindBegin(EndOfTickedKinds); ++it) {
-    const objects::GameObjectPtr object = *it;
-    object->Live(tick);
-  }
+  // The set's own reference keeps each object alive through its Live: removals wait for the next
+  // tick's flush, so no holder of ours is needed.
+  for (auto it = all.KindBegin(FirstTickedKind); it != all.KindBegin(EndOfTickedKinds); ++it) (*it)->Live(tick);
   // A player's tick may add or drop players; the copy keeps the walk on the players of the tick.
   const std::vector<objects::PlayerPtr> players = manager.GetPlayers();
   for (const objects::PlayerPtr& player : players) player->Live(tick);

@@ -101,6 +101,19 @@ void BM_PostEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_PostEvent);
 
+// One holder more and one less on an object, as the tick takes for every object it visits and the
+// sound thread for every object it plays at: the price of the atomic reference count.
+void BM_HoldObject(benchmark::State& state) {
+  Simulation sim;
+  sim.WriteFixtures();
+  const objects::GameObjectPtr tank = objects::CreateObject(L"Tank.dsc", objects::Transformation());
+  for (auto _ : state) {
+    objects::GameObjectPtr held = tank;
+    benchmark::DoNotOptimize(held);
+  }
+}
+BENCHMARK(BM_HoldObject);
+
 }  // namespace
 
 BENCHMARK_MAIN();
