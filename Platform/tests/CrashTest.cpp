@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,8 +71,9 @@ ChildResult RunCrashingChild(const ScratchFolder& folder, const wchar_t* dumpNam
   return result;
 }
 
-void WriteThroughNull() {
-  volatile int* volatile nowhere = nullptr;
+// Address 8 rather than null: the sanitizer build stops at a null store before it faults.
+void WriteToLowAddress() {
+  volatile int* volatile nowhere = reinterpret_cast<int*>(std::uintptr_t{8});
   *nowhere = 1;
 }
 
@@ -102,8 +104,8 @@ TEST(CrashHandler, FaultsWriteADumpNamedByCommentCounterAndFileAndSaySo) {
     const char* extraLine;
   };
   const Case cases[] = {
-      {"null write", L"", WriteThroughNull, SIGSEGV, "1_VRK.dmp", "Signal: 11 SIGSEGV",
-       "Fault address: 0x0000000000000000"},
+      {"null write", L"", WriteToLowAddress, SIGSEGV, "1_VRK.dmp", "Signal: 11 SIGSEGV",
+       "Fault address: 0x0000000000000008"},
       {"stack overflow on the alternate stack", L"Test build", [] { Recurse(0); }, SIGSEGV,
        "Test build_1_VRK.dmp", "Signal: 11 SIGSEGV", "Registers:"},
       {"abort, with a slash in the comment", L"Build 12/05", [] { std::abort(); }, SIGABRT,
@@ -133,7 +135,7 @@ TEST(CrashHandler, FaultsWriteADumpNamedByCommentCounterAndFileAndSaySo) {
 
 TEST(CrashHandler, ADumpThatCannotBeWrittenIsReportedAsNotWritten) {
   ScratchFolder folder;
-  const ChildResult result = RunCrashingChild(folder, L"no-such-folder/VRK.dmp", L"", WriteThroughNull);
+  const ChildResult result = RunCrashingChild(folder, L"no-such-folder/VRK.dmp", L"", WriteToLowAddress);
   EXPECT_EQ(result.signal, SIGSEGV);
   EXPECT_EQ(result.standardError, "[Unknown error] No dump file was written.\n");
   EXPECT_FALSE(fs::exists(folder.Path() / "1_no-such-folder"));
