@@ -50,14 +50,19 @@ void MapInfoData::UpdateHeightCoding(int border) {
   } else if (MinHeight > SeaLevel) {
     SeaLevelCode = 0;
   } else {
-    SeaLevelCode = static_cast<std::uint16_t>((SeaLevel - MinHeight) * HeightCodeScale);
+    SeaLevelCode = EncodeHeight(SeaLevel);
   }
 }
 
 std::uint16_t MapInfoData::EncodeHeight(float height) const {
   if (height > MaxHeight) return 0xFFFF;
   if (!(height >= MinHeight)) return 0;
-  return static_cast<std::uint16_t>(std::min((height - MinHeight) * HeightCodeScale, 65535.0f));
+  int code = static_cast<int>(std::min((height - MinHeight) * HeightCodeScale, 65535.0f));
+  // The product rounds to either side of a whole number: the code is the largest whose height does
+  // not exceed the given one, so that a decoded height encodes to its own code again.
+  while (code > 0 && DecodeHeight(static_cast<std::uint16_t>(code)) > height) --code;
+  while (code < 0xFFFF && DecodeHeight(static_cast<std::uint16_t>(code + 1)) <= height) ++code;
+  return static_cast<std::uint16_t>(code);
 }
 
 MapInfoData::HeightTableCell MapInfoData::GetHeightTableCell(float x, float z) const {

@@ -41,9 +41,12 @@ TEST_F(MapParams, HeightCodingAtTheLimits) {
   const struct {
     float height;
     std::uint16_t code;
-  } cases[] = {{0.0f, 32767}, {100.0f, 65534}, {100.5f, 0xFFFF}, {-100.0f, 0}, {-250.0f, 0},
+  } cases[] = {{0.0f, 32767}, {100.0f, 0xFFFF}, {100.5f, 0xFFFF}, {99.999f, 65534}, {-100.0f, 0}, {-250.0f, 0},
                {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 0xFFFF}};
   for (const auto& c : cases) EXPECT_EQ(p.EncodeHeight(c.height), c.code) << c.height;
+  // Every decoded height encodes back to its own code.
+  for (int code = 0; code <= 0xFFFF; ++code)
+    ASSERT_EQ(p.EncodeHeight(p.DecodeHeight(static_cast<std::uint16_t>(code))), code);
   EXPECT_TRUE(p.IsWaterCode(32767));
   EXPECT_FALSE(p.IsWaterCode(32768));
 
