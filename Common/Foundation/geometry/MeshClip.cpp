@@ -349,7 +349,11 @@ void ClipMesh(int operation, Mesh& mesh, const ClipPolygon& clip, const VertexIn
   mesh.Swap(result);
 }
 
-bool IntersectTriangles(math::vec3& out, const Mesh& mesh, const math::ray& ray) {
+namespace {
+
+// Nearest hit over the mesh's triangles; `near` passes over triangles that cannot matter.
+template <class Near>
+bool NearestHit(math::vec3& out, const Mesh& mesh, const math::ray& ray, const Near& near) {
   const VertexBuffer& vertices = mesh.vertices;
   if (!vertices.Format() || !vertices.Format()->Has(SlotPosition)) return false;
   const int count = vertices.Count();
@@ -362,6 +366,7 @@ bool IntersectTriangles(math::vec3& out, const Mesh& mesh, const math::ray& ray)
     CheckIndex(indices[t + 2], count);
     const math::triangle tri(PositionOf(vertices, indices[t]), PositionOf(vertices, indices[t + 1]),
                              PositionOf(vertices, indices[t + 2]));
+    if (!near(tri)) continue;
     const math::plane plane(tri.t0, tri.t1, tri.t2);
     math::vec3 hit;
     if (plane.IntersectRay(hit, ray) != math::PlaneIntersection::Point) continue;
@@ -374,6 +379,36 @@ bool IntersectTriangles(math::vec3& out, const Mesh& mesh, const math::ray& ray)
     }
   }
   return found;
+}
+
+}  // namespace
+
+bool IntersectTriangles(math::vec3& out, const Mesh& mesh, const math::ray& ray) {
+  return NearestHit(out, mesh, ray, [](const math::triangle&) { return true; });
+}
+
+bool IntersectTriangles(math::vec3& out, const Mesh& mesh, const math::segment& segment) {
+  const math::vec3 d = segment.p1 - segment.p0;
+  const float length = d.LengthSquared();
+  // Beyond the points a hit may lie (the end's tolerance, the triangle test's tolerance) and more.
+  const float margin = 0.01f + 2.0f * math::Epsilon * std::sqrt(length);
+  math::vec3 low, high;
+  for (int axis = 0; axis < 3; ++axis) {
+    low[axis] = std::min(segment.p0[axis], segment.p1[axis]) - margin;
+    high[axis] = std::max(segment.p0[axis], segment.p1[axis]) + margin;
+  }
+  auto near = [&](const math::triangle& t) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (std::max({t.t0[axis], t.t1[axis], t.t2[axis]}) < low[axis]) return false;
+      if (std::min({t.t0[axis], t.t1[axis], t.t2[axis]}) > high[axis]) return false;
+    }
+    return true;
+  };
+  math::vec3 hit;
+  if (!NearestHit(hit, mesh, math::ray(segment.p0, d), near)) return false;
+  if (length > 0.0f && math::Dot(hit - segment.p0, d) / length > 1.0f + math::Epsilon) return false;
+  out = hit;
+  return true;
 }
 
 }  // namespace geometry

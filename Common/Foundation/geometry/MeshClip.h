@@ -73,5 +73,9 @@ void ClipMesh(int operation, Mesh& mesh, const ClipPolygon& clip, const VertexIn
 // The nearest hit of the ray with the mesh's indexed triangles. A later hit wins only when strictly
 // nearer to the ray's origin. An index outside the vertices raises std::out_of_range.
 bool IntersectTriangles(math::vec3& out, const Mesh& mesh, const math::ray& ray);
+// The same query on the ray from the segment's start through its end, counted only up to the end
+// (parameter at most 1 + epsilon). Triangles away from the segment are passed over unread, which
+// changes no answer: a hit before the end is nearer than any hit beyond it.
+bool IntersectTriangles(math::vec3& out, const Mesh& mesh, const math::segment& segment);
 
 }  // namespace geometry

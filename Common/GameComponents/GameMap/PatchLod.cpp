@@ -362,18 +362,16 @@ void ReliefPatch::RebuildWaterMesh() {
 namespace {
 
 // The surface of a relief tree at a world point: the deepest triangle containing it that has an
-// answer.
+// answer. The corners' world positions travel down the walk.
 bool FindHeight(const Walker& walker, const BinTriangle* t, const Corner& h1, const Corner& apex, const Corner& h2,
-                float x, float z, float& height) {
-  const math::vec3 a = walker.World(h1);
-  const math::vec3 b = walker.World(apex);
-  const math::vec3 c = walker.World(h2);
+                const math::vec3& a, const math::vec3& b, const math::vec3& c, float x, float z, float& height) {
   if (!math::PointInTriangle2D(math::vec2(x, z), math::vec2(a.x, a.z), math::vec2(b.x, b.z), math::vec2(c.x, c.z)))
     return false;
   if (t->IsSplit()) {
     const Corner m = Mid(h1, h2);
-    if (FindHeight(walker, t->LeftChild, apex, m, h1, x, z, height)) return true;
-    if (FindHeight(walker, t->RightChild, h2, m, apex, x, z, height)) return true;
+    const math::vec3 wm = walker.World(m);
+    if (FindHeight(walker, t->LeftChild, apex, m, h1, b, wm, a, x, z, height)) return true;
+    if (FindHeight(walker, t->RightChild, h2, m, apex, c, wm, b, x, z, height)) return true;
   }
   const math::triangle triangle(a, b, c);
   const math::plane plane(a, b, c);
@@ -407,7 +405,9 @@ bool ReliefPatch::TreeHeight(float x, float z, float& height) const {
   for (int root = 0; root < 2; ++root) {
     Corner h1, apex, h2;
     RootCorners(root, h1, apex, h2);
-    if (FindHeight(walker, ReliefRoots[root], h1, apex, h2, x, z, height)) return true;
+    if (FindHeight(walker, ReliefRoots[root], h1, apex, h2, walker.World(h1), walker.World(apex), walker.World(h2), x,
+                   z, height))
+      return true;
   }
   return false;
 }

@@ -17,6 +17,10 @@ namespace {
 // Segment parameters up to this far past the end still count as hits.
 constexpr float kSegmentEnd = 1.0f + math::Epsilon;
 
+// How far a segment may pass a table cell's corners in height and still be tested against it: the
+// tolerances of the triangle tests, and more.
+constexpr float kCellMargin = 0.01f;
+
 // The parameter of a point along the segment from p0 to p1.
 float SegmentParameter(const math::vec3& point, const math::vec3& p0, const math::vec3& p1) {
   const math::vec3 d = p1 - p0;
@@ -205,8 +209,7 @@ bool ReliefPatch::IntersectBoxSegment(const math::box& nodeBox, const math::segm
       const math::ray ray(segment.p0, segment.p1 - segment.p0);
       math::vec3 relief;
       math::vec3 modifier;
-      const bool onRelief = geometry::IntersectTriangles(relief, Relief, ray) &&
-                            SegmentParameter(relief, segment.p0, segment.p1) <= kSegmentEnd;
+      const bool onRelief = geometry::IntersectTriangles(relief, Relief, segment);
       const bool onModifier = mode != RayReliefOnly && Modifiers.IntersectRay(ray, modifier) &&
                               SegmentParameter(modifier, segment.p0, segment.p1) <= kSegmentEnd;
       if (onModifier && (!onRelief || math::DistanceSq(modifier, segment.p0) < math::DistanceSq(relief, segment.p0))) {
@@ -300,12 +303,24 @@ bool ReliefPatch::TableHit(const math::segment& segment, math::vec3& hit) const 
                           : (stepX < 0 ? (static_cast<float>(x) - a.x) / d.x : FLT_MAX);
   float nextZ = stepZ > 0 ? (static_cast<float>(z + 1) - a.z) / d.z
                           : (stepZ < 0 ? (static_cast<float>(z) - a.z) / d.z : FLT_MAX);
+  // The triangle tests accept points a little outside the cell: widen its stretch of the segment by
+  // a thousandth of a unit each way.
+  const float slack = 0.001f / std::sqrt(d.x * d.x + d.z * d.z);
+  float enter = t0;
   for (int steps = 0; steps <= 4 * side; ++steps) {
-    if (cellHit(x, z, point)) {
+    // Where the segment passes the cell wholly above or below its corners it cannot meet it.
+    const float leave = std::min({nextX, nextZ, t1});
+    const float y0 = a.y + d.y * (enter - slack);
+    const float y1 = a.y + d.y * (leave + slack);
+    const float low = std::min({height(x, z), height(x + 1, z), height(x, z + 1), height(x + 1, z + 1)});
+    const float high = std::max({height(x, z), height(x + 1, z), height(x, z + 1), height(x + 1, z + 1)});
+    const bool apart = std::min(y0, y1) > high + kCellMargin || std::max(y0, y1) < low - kCellMargin;
+    if (!apart && cellHit(x, z, point)) {
       hit = point + Origin;
       return true;
     }
     if (std::min(nextX, nextZ) > t1) break;
+    enter = leave;
     if (nextX < nextZ) {
       x += stepX;
       nextX += deltaX;
@@ -322,15 +337,28 @@ bool ReliefPatch::GetPrecomputedHeight(const math::vec3& point, float& height) {
   const MapInfoData& p = MapInfoData::Instance();
   const int side = p.HeightTableSide;
   if (PrecomputedHeights.size() != static_cast<std::size_t>(side) * static_cast<std::size_t>(side)) return false;
-  const MapInfoData::HeightTableCell cell = p.GetHeightTableCell(point.x - Origin.x, point.z - Origin.z);
+  const float x = point.x - Origin.x;
+  const float z = point.z - Origin.z;
+  int x0, x1, z0, z1;
+  float fx, fz;
+  const float last = static_cast<float>(side - 1);
+  if (x >= 0.0f && x < last && z >= 0.0f && z < last) {
+    // Inside the table, away from its far edges: the cell's entries need no clamping.
+    x0 = static_cast<int>(x), z0 = static_cast<int>(z);
+    x1 = x0 + 1, z1 = z0 + 1;
+    fx = x - static_cast<float>(x0), fz = z - static_cast<float>(z0);
+  } else {
+    const MapInfoData::HeightTableCell cell = p.GetHeightTableCell(x, z);
+    x0 = cell.x0, x1 = cell.x1, z0 = cell.z0, z1 = cell.z1, fx = cell.fx, fz = cell.fz;
+  }
   const float* t = PrecomputedHeights.data();
-  const float t00 = t[cell.x0 + cell.z0 * side];
-  const float t10 = t[cell.x1 + cell.z0 * side];
-  const float t01 = t[cell.x0 + cell.z1 * side];
-  const float t11 = t[cell.x1 + cell.z1 * side];
-  const float a = t00 + (t10 - t00) * cell.fx;
-  const float c = t01 + (t11 - t01) * cell.fx;
-  height = a + (c - a) * cell.fz;
+  const float t00 = t[x0 + z0 * side];
+  const float t10 = t[x1 + z0 * side];
+  const float t01 = t[x0 + z1 * side];
+  const float t11 = t[x1 + z1 * side];
+  const float a = t00 + (t10 - t00) * fx;
+  const float c = t01 + (t11 - t01) * fx;
+  height = a + (c - a) * fz;
   return true;
 }
 

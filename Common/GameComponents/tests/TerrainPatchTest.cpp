@@ -279,9 +279,11 @@ TEST_F(TerrainPatches, TableWalkFindsTheFirstCellHit) {
   math::RandomGenerator random;
   auto uniform = [&](float low, float high) { return low + (high - low) * random.Next() / 32767.0f; };
   int hits = 0;
-  for (int k = 0; k < 60; ++k) {
-    const math::segment s(vec3(o.x + uniform(-40, 170), uniform(10, 40), o.z + uniform(-40, 170)),
-                          vec3(o.x + uniform(-40, 170), uniform(-10, 20), o.z + uniform(-40, 170)));
+  for (int k = 0; k < 90; ++k) {
+    math::segment s(vec3(o.x + uniform(-40, 170), uniform(10, 40), o.z + uniform(-40, 170)),
+                    vec3(o.x + uniform(-40, 170), uniform(-10, 20), o.z + uniform(-40, 170)));
+    // Every third one nearly straight down, with the start cell only or a few cells.
+    if (k % 3 == 0) s.p1 = s.p0 + vec3(uniform(-0.05f, 0.05f), -60.0f, uniform(-0.05f, 0.05f)) * (k % 2 ? 1.0f : 40.0f);
     vec3 walked, expected;
     const bool found = rough->IntersectBoxSegment(NodeBox(3, 2), s, walked, map::RayReliefAndModifiers);
     ASSERT_EQ(found, brute(s, expected)) << k;
