@@ -8,6 +8,7 @@
 
 #include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/Box.h"
+#include "GameComponents/GameMap/BinaryText.h"
 #include "GameComponents/GameMap/MapParams.h"
 
 namespace map {
@@ -227,21 +228,12 @@ void HeightMap::SetEdge(int direction, const std::vector<float>& heights) {
 }
 
 void HeightMap::ExportText(std::string& text) const {
-  std::stringbuf bytes;
-  {
-    common::BinaryOArchiveFile file(bytes, L"Heights");
-    common::SaveItem(file, "Heights", Data);
-    file.Close();
-  }
-  text = bytes.str();
+  text = WriteBinaryText([&](common::BinaryOArchiveFile& file) { common::SaveItem(file, "Heights", Data); });
 }
 
 void HeightMap::ImportText(const std::string& text) {
-  std::stringbuf bytes(text);
   std::vector<std::uint16_t> codes;
-  common::BinaryIArchiveFile file(bytes, L"Heights");
-  common::LoadItem(file, "Heights", codes);
-  file.Close();
+  ReadBinaryText(text, L"Heights", [&](common::BinaryIArchiveFile& file) { common::LoadItem(file, "Heights", codes); });
   Data = std::move(codes);
   Water.WaterMap.resize(Data.size());
   for (std::size_t k = 0; k < Data.size(); ++k) Water.WaterMap[k] = Params().IsWaterCode(Data[k]) ? 1 : 0;

@@ -389,24 +389,21 @@ void ReliefPatch::InitFlat(float height, int layerId) {
 bool ReliefPatch::EditHeights(const math::box& area, HeightFunction& function) {
   if (!Heights.Edit(Origin, area, function)) return false;
   UpdateVariance();
-  DirtyBits |= HeightsDirty;
-  Changed = 1;
+  MarkChanged(HeightsDirty);
   ClearPrecomputed();
   return true;
 }
 
 bool ReliefPatch::PaintLayers(const math::box& area, TerrainBrush& brush) {
   if (!Terrain.PaintLayers(area, Origin, brush)) return false;
-  DirtyBits |= TerrainMapDirty;
-  Changed = 1;
+  MarkChanged(TerrainMapDirty);
   ClearPrecomputed();
   return true;
 }
 
 bool ReliefPatch::PaintColors(const math::box& area, TerrainBrush& brush) {
   if (!Terrain.PaintColors(Origin, area, brush)) return false;
-  DirtyBits |= TerrainMapDirty;
-  Changed = 1;
+  MarkChanged(TerrainMapDirty);
   return true;
 }
 
@@ -525,20 +522,17 @@ void ReliefPatch::ImportData(int kind, const std::string& text) {
     case 0:
       Heights.ImportText(text);
       UpdateVariance();
-      DirtyBits |= HeightsDirty;
-      Changed = 1;
+      MarkChanged(HeightsDirty);
       ClearPrecomputed();
       break;
     case 1:
       Terrain.RestoreLayers(text);
-      DirtyBits |= TerrainMapDirty;
-      Changed = 1;
+      MarkChanged(TerrainMapDirty);
       break;
     case 2:
     case 3:
       Terrain.RestoreColors(text);
-      DirtyBits |= TerrainMapDirty;
-      Changed = 1;
+      MarkChanged(TerrainMapDirty);
       break;
     default:
       break;
@@ -547,8 +541,7 @@ void ReliefPatch::ImportData(int kind, const std::string& text) {
 
 void ReliefPatch::Resample(const MapInfoData& parameters) {
   Heights.Resample(parameters);
-  DirtyBits |= HeightsDirty | ReliefDirty;
-  Changed = 1;
+  MarkChanged(HeightsDirty | ReliefDirty);
 }
 
 }  // namespace map

@@ -125,6 +125,11 @@ class ReliefPatch : public BasePatch {
  private:
   friend class PatchTrees;
 
+  // An edit: the bits set and the patch to be saved.
+  void MarkChanged(int bits) {
+    DirtyBits |= bits;
+    Changed = 1;
+  }
   // Makes the drawable twin of the relief mesh again from its geometry (with map rendering).
   void RecreateRenderMesh() {}
   // The trees' surface height at a world point; false outside both roots.

@@ -10,6 +10,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/Box.h"
+#include "GameComponents/GameMap/BinaryText.h"
 #include "GameComponents/GameMap/MapParams.h"
 
 namespace map {
@@ -33,15 +34,6 @@ int TexelNumber(float coordinate) {
   const float limit = 4.0f * static_cast<float>(TexelsPerSide()) + 4.0f;
   if (!(coordinate > -limit)) return -static_cast<int>(limit);
   return static_cast<int>(std::min(coordinate, limit));
-}
-
-template <class T>
-std::string SaveText(const char* name, const T& value) {
-  std::stringbuf bytes;
-  common::BinaryOArchiveFile file(bytes, L"TerrainMap");
-  common::SaveItem(file, name, value);
-  file.Close();
-  return bytes.str();
 }
 
 }  // namespace
@@ -200,6 +192,26 @@ math::vec3 TerrainMap::TexelPosition(int column, int row, const math::vec3& orig
           (static_cast<float>(row) - 0.5f) * texel + origin.z};
 }
 
+template <class Texel, class Paint>
+bool TerrainMap::PaintTexels(std::vector<Texel>& texels, const math::box& area, const math::vec3& origin,
+                             const Paint& paint) const {
+  TexelRect rect;
+  if (!TexelsOf(area, origin, rect) || texels.empty()) return false;
+  const std::size_t c = static_cast<std::size_t>(TexelsPerSide());
+  bool changed = false;
+  for (int row = rect.z0; row < rect.z1; ++row) {
+    for (int column = rect.x0; column < rect.x1; ++column) {
+      Texel& texel = texels.at(static_cast<std::size_t>(row) * c + static_cast<std::size_t>(column));
+      const Texel next = paint(TexelPosition(column, row, origin), texel);
+      if (next != texel) {
+        texel = next;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
 bool TerrainMap::PaintLayers(const math::box& area, const math::vec3& origin, TerrainBrush& brush) {
   TexelRect rect;
   if (!TexelsOf(area, origin, rect) || LayerBytes.empty()) return false;
@@ -208,71 +220,42 @@ bool TerrainMap::PaintLayers(const math::box& area, const math::vec3& origin, Te
                                          TexelPosition(rect.x1, rect.z1, origin)));
   }
   for (auto& [layerId, index] : brush.BrushLayers()) GetLayerIndex(layerId, index);
-  const int c = TexelsPerSide();
-  bool changed = false;
-  for (int row = rect.z0; row < rect.z1; ++row) {
-    for (int column = rect.x0; column < rect.x1; ++column) {
-      std::uint8_t& texel = LayerBytes.at(static_cast<std::size_t>(row) * c + static_cast<std::size_t>(column));
-      const std::uint8_t next = brush.LayerAt(TexelPosition(column, row, origin), texel);
-      if (next != texel) {
-        texel = next;
-        changed = true;
-      }
-    }
-  }
-  return changed;
+  return PaintTexels(LayerBytes, area, origin,
+                     [&](const math::vec3& at, std::uint8_t present) { return brush.LayerAt(at, present); });
 }
 
 bool TerrainMap::PaintColors(const math::vec3& origin, const math::box& area, TerrainBrush& brush) {
-  TexelRect rect;
-  if (!TexelsOf(area, origin, rect) || Colors.empty()) return false;
-  const int c = TexelsPerSide();
-  bool changed = false;
-  for (int row = rect.z0; row < rect.z1; ++row) {
-    for (int column = rect.x0; column < rect.x1; ++column) {
-      std::uint32_t& texel = Colors.at(static_cast<std::size_t>(row) * c + static_cast<std::size_t>(column));
-      const std::uint32_t next = brush.ColorAt(TexelPosition(column, row, origin), texel);
-      if (next != texel) {
-        texel = next;
-        changed = true;
-      }
-    }
-  }
-  return changed;
+  return PaintTexels(Colors, area, origin,
+                     [&](const math::vec3& at, std::uint32_t present) { return brush.ColorAt(at, present); });
 }
 
 void TerrainMap::SaveLayers(std::string& text) const {
-  std::stringbuf bytes;
-  {
-    common::BinaryOArchiveFile file(bytes, L"TerrainMap");
+  text = WriteBinaryText([&](common::BinaryOArchiveFile& file) {
     common::SaveItem(file, "LayerMap", LayerBytes);
     common::SaveItem(file, "Layers", Layers);
-    file.Close();
-  }
-  text = bytes.str();
+  });
 }
 
 void TerrainMap::RestoreLayers(const std::string& text) {
-  std::stringbuf bytes(text);
   std::vector<std::uint8_t> layerBytes;
   LayerTable layers;
-  common::BinaryIArchiveFile file(bytes, L"TerrainMap");
-  common::LoadItem(file, "LayerMap", layerBytes);
-  common::LoadItem(file, "Layers", layers);
-  file.Close();
+  ReadBinaryText(text, L"TerrainMap", [&](common::BinaryIArchiveFile& file) {
+    common::LoadItem(file, "LayerMap", layerBytes);
+    common::LoadItem(file, "Layers", layers);
+  });
   LayerBytes = std::move(layerBytes);
   Layers = std::move(layers);
   RebuildInstances();
 }
 
-void TerrainMap::SaveColors(std::string& text) const { text = SaveText("ColorsBlend", Colors); }
+void TerrainMap::SaveColors(std::string& text) const {
+  text = WriteBinaryText([&](common::BinaryOArchiveFile& file) { common::SaveItem(file, "ColorsBlend", Colors); });
+}
 
 void TerrainMap::RestoreColors(const std::string& text) {
-  std::stringbuf bytes(text);
   std::vector<std::uint32_t> colors;
-  common::BinaryIArchiveFile file(bytes, L"TerrainMap");
-  common::LoadItem(file, "ColorsBlend", colors);
-  file.Close();
+  ReadBinaryText(text, L"TerrainMap",
+                 [&](common::BinaryIArchiveFile& file) { common::LoadItem(file, "ColorsBlend", colors); });
   Colors = std::move(colors);
 }
 

@@ -120,6 +120,10 @@ class TerrainMap {
   };
   bool TexelsOf(const math::box& area, const math::vec3& origin, TexelRect& rect) const;
   math::vec3 TexelPosition(int column, int row, const math::vec3& origin) const;
+  // Asks `paint` for every texel of the area's rectangle and writes what differs.
+  template <class Texel, class Paint>
+  bool PaintTexels(std::vector<Texel>& texels, const math::box& area, const math::vec3& origin,
+                   const Paint& paint) const;
 };
 
 }  // namespace map

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameComponents/GameMap/MapParams.h"
+#include "GameComponents/GameMap/ModifierMesh.h"
 #include "GameComponents/GameMap/ReliefPatch.h"
 
 namespace terraintest {
@@ -56,6 +57,20 @@ inline float Coast(float x, float) { return 10.0f - 0.15f * x; }
 inline float Rough(float x, float z) {
   return 8.0f * std::sin(x * 0.07f) * std::cos(z * 0.05f) + 3.0f * std::sin(x * 0.31f + z * 0.17f) +
          1.5f * std::cos(x * 0.9f - z * 0.6f) + 5.0f;
+}
+
+// A modifier mesh: a flat quad over x0..x1, z0..z1 at a height.
+inline map::ModifierMesh ModifierQuad(float x0, float x1, float z0, float z1, float height, int terrain,
+                                      const std::wstring& texture) {
+  map::ModifierMesh mesh;
+  mesh.Geometry.Create(0x112, geometry::TriangleList, 4, 6);
+  const math::vec3 corners[4] = {{x0, height, z0}, {x0, height, z1}, {x1, height, z1}, {x1, height, z0}};
+  for (int k = 0; k < 4; ++k) mesh.Geometry.vertices.Element<math::vec3>(k, geometry::SlotPosition) = corners[k];
+  mesh.Geometry.indices.SetTriangle(0, 0, 1, 2);
+  mesh.Geometry.indices.SetTriangle(1, 0, 2, 3);
+  mesh.TerrainId = terrain;
+  mesh.Instance = std::make_shared<map::SplineEffectInstance>(texture);
+  return mesh;
 }
 
 class TerrainTest : public ::testing::Test {

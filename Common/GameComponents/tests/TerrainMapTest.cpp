@@ -171,15 +171,7 @@ TEST(DualMapArchive, PairsRoundTripAndSharedValuesAreRefused) {
 
 // Modifier meshes: flat quads over x 0..10 at a height.
 map::ModifierMesh Quad(float height, int terrain) {
-  map::ModifierMesh mesh;
-  mesh.Geometry.Create(0x112, geometry::TriangleList, 4, 6);
-  const vec3 corners[4] = {{0, height, 0}, {0, height, 10}, {10, height, 10}, {10, height, 0}};
-  for (int k = 0; k < 4; ++k) mesh.Geometry.vertices.Element<vec3>(k, geometry::SlotPosition) = corners[k];
-  mesh.Geometry.indices.SetTriangle(0, 0, 1, 2);
-  mesh.Geometry.indices.SetTriangle(1, 0, 2, 3);
-  mesh.TerrainId = terrain;
-  mesh.Instance = std::make_shared<map::SplineEffectInstance>(L"road" + std::to_wstring(terrain));
-  return mesh;
+  return terraintest::ModifierQuad(0, 10, 0, 10, height, terrain, L"road" + std::to_wstring(terrain));
 }
 
 TEST(ModifierMeshes, TopHeightsTerrainsAndRays) {

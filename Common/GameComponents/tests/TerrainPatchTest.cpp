@@ -164,15 +164,7 @@ TEST_F(TerrainPatches, OceanIsFlatSea) {
 
 // A road: a flat quad over x 20..40 at height 8, terrain type 6.
 map::ModifierMesh Road(float height = 8.0f, int terrain = 6) {
-  map::ModifierMesh road;
-  road.Geometry.Create(0x112, geometry::TriangleList, 4, 6);
-  const vec3 corners[4] = {{20, height, 0}, {20, height, 128}, {40, height, 128}, {40, height, 0}};
-  for (int k = 0; k < 4; ++k) road.Geometry.vertices.Element<vec3>(k, geometry::SlotPosition) = corners[k];
-  road.Geometry.indices.SetTriangle(0, 0, 1, 2);
-  road.Geometry.indices.SetTriangle(1, 0, 2, 3);
-  road.TerrainId = terrain;
-  road.Instance = std::make_shared<map::SplineEffectInstance>(L"Textures/road.dds");
-  return road;
+  return terraintest::ModifierQuad(20, 40, 0, 128, height, terrain, L"Textures/road.dds");
 }
 
 TEST_F(TerrainPatches, TerrainTypesAndLayers) {
@@ -312,7 +304,6 @@ TEST_F(TerrainPatches, PrecomputedHeights) {
   slope->BuildLod(0, 0);
   slope->RebuildMesh();
   slope->Modifiers.Modifiers.push_back(Road(20.0f));
-  for (auto& v : slope->Modifiers.Modifiers[0].Geometry.vertices.Data()) (void)v;
   // The road sits at x 20..40 of the world: the patch at column 1 does not reach it.
   float range[2] = {FLT_MAX, -FLT_MAX};
   const Stand stand;
