@@ -162,5 +162,3 @@ void FillHeightTable(benchmark::State& state) {
 BENCHMARK(FillHeightTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
