@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include "Engine/render/MeshArchive.h"
+#include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/MeshClip.h"
 
 namespace map {
@@ -18,7 +20,7 @@ int TopMesh(const std::vector<ModifierMesh>& meshes, const math::vec3& point, fl
   int top = -1;
   for (std::size_t k = 0; k < meshes.size(); ++k) {
     math::vec3 hit;
-    if (geometry::IntersectTriangles(hit, meshes[k].Geometry, down) && hit.y > best) {
+    if (geometry::IntersectTriangles(hit, meshes[k], down) && hit.y > best) {
       best = hit.y;
       top = static_cast<int>(k);
     }
@@ -44,7 +46,7 @@ bool ModifierMeshContainer::IntersectRay(const math::ray& ray, math::vec3& hit) 
   bool found = false;
   for (const ModifierMesh& mesh : Modifiers) {
     math::vec3 point;
-    if (!geometry::IntersectTriangles(point, mesh.Geometry, ray)) continue;
+    if (!geometry::IntersectTriangles(point, mesh, ray)) continue;
     const float distance = math::DistanceSq(point, ray.origin);
     if (distance < best) {
       best = distance;
@@ -61,5 +63,30 @@ bool ModifierMeshContainer::Clear() {
   std::vector<ModifierMesh>().swap(Modifiers);
   return true;
 }
+
+template <class Archive>
+void ModifierMesh::serialize(Archive& archive, const unsigned int version) {
+  common::CheckClassVersion(version, 0, "map::ModifierMesh");
+  archive& boost::serialization::make_nvp("Mesh", static_cast<render::Mesh&>(*this));
+  std::wstring texture = Instance ? Instance->TextureName() : std::wstring();
+  archive& boost::serialization::make_nvp("Texture", texture);
+  if constexpr (Archive::is_loading::value) Instance = std::make_shared<SplineEffectInstance>(texture);
+  archive& boost::serialization::make_nvp("TerrainId", TerrainId);
+}
+
+template <class Archive>
+void ModifierMeshContainer::serialize(Archive& archive, const unsigned int version) {
+  common::CheckClassVersion(version, 0, "map::ModifierMeshContainer");
+  archive& boost::serialization::make_nvp("Modifiers", Modifiers);
+}
+
+#define MAP_MODIFIER_ARCHIVE(Archive)                                           \
+  template void ModifierMesh::serialize(Archive&, const unsigned int);        \
+  template void ModifierMeshContainer::serialize(Archive&, const unsigned int);
+
+MAP_MODIFIER_ARCHIVE(boost::archive::xml_woarchive)
+MAP_MODIFIER_ARCHIVE(common::xml_wiarchive)
+MAP_MODIFIER_ARCHIVE(boost::archive::binary_oarchive)
+MAP_MODIFIER_ARCHIVE(common::binary_iarchive)
 
 }  // namespace map

@@ -4,15 +4,19 @@
 // its own terrain type, and rays and segments hit it. They are read with their patch and never
 // built by the game.
 //
-// Each mesh keeps its geometry here; its drawable twin (the renderer's mesh made from the geometry)
-// and drawing with the spline effect come with map rendering, which hooks in at ModifierMesh's
-// geometry and at Render, RenderWith and DrawNormals.
+// Each mesh is a drawable mesh: its geometry, the render mesh made from it and the mode handed
+// with it ("Location"). Drawing with the spline effect comes with map rendering, which completes
+// Render, RenderWith, DrawNormals and SplineEffectInstance.
+//
+// Records (class version 0): the container holds "Modifiers"; a mesh holds "Mesh" (the drawable
+// mesh record), "Texture" (its instance's texture name; reading makes a new instance for it) and
+// "TerrainId".
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Foundation/geometry/Mesh.h"
+#include "Engine/render/Mesh.h"
 #include "Foundation/geometry/Primitives.h"
 
 namespace render {
@@ -33,13 +37,14 @@ class SplineEffectInstance {
   std::wstring textureName_;
 };
 
-struct ModifierMesh {
-  geometry::Mesh Geometry;
-  int Location = 4;  // handed to the renderer with the mesh
+struct ModifierMesh : public render::Mesh {
   // Shared by copies of the element; the container's Clear drops it.
   std::shared_ptr<SplineEffectInstance> Instance;
   int TerrainId = 0;  // terrain type of the ground this mesh covers
   std::uint32_t Words[6] = {};  // travel with the element; not stored
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
 };
 
 class ModifierMeshContainer {
@@ -60,6 +65,9 @@ class ModifierMeshContainer {
   // Drops every mesh and its instance; false when there was none.
   bool Clear();
   bool Empty() const { return Modifiers.empty(); }
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
 
   std::vector<ModifierMesh> Modifiers;
 };

@@ -504,7 +504,7 @@ void ReliefPatch::ClearPrecomputed() {
 
 void ReliefPatch::CollectMeshes(MeshCollector& collector) {
   collector.Collect(Relief);
-  for (const ModifierMesh& mesh : Modifiers.Modifiers) collector.Collect(mesh.Geometry);
+  for (const ModifierMesh& mesh : Modifiers.Modifiers) collector.Collect(mesh);
 }
 
 void ReliefPatch::ExportData(int kind, std::string& text) {

@@ -7,9 +7,8 @@
 // Heights come from the relief trees' surface; only patches without a table answer from the trees.
 // An index outside the patch's sample arrays raises std::out_of_range and never reads outside.
 //
-// The relief and water meshes are kept as geometry; their drawable twins (the renderer's meshes
-// made from the geometry) hook in at RecreateRenderMesh and are drawn by Render and RenderPass,
-// both of which come with map rendering.
+// The relief mesh is a drawable mesh whose render mesh is made again whenever the relief changes;
+// drawing it (Render, RenderPass) comes with map rendering.
 #include <vector>
 
 #include "Foundation/geometry/Mesh.h"
@@ -114,7 +113,7 @@ class ReliefPatch : public BasePatch {
   BinTriangle* WaterRoots[2] = {nullptr, nullptr};
   TerrainMap Terrain;
   HeightMap Heights;
-  geometry::Mesh Relief;
+  render::Mesh Relief;
   geometry::Mesh Water;
   math::vec3 Origin;  // the corner of lowest x and z, y 0
   int DirtyBits = 0;
@@ -130,8 +129,7 @@ class ReliefPatch : public BasePatch {
     DirtyBits |= bits;
     Changed = 1;
   }
-  // Makes the drawable twin of the relief mesh again from its geometry (with map rendering).
-  void RecreateRenderMesh() {}
+  void RecreateRenderMesh() { Relief.RecreateRenderMesh(); }
   // The trees' surface height at a world point; false outside both roots.
   bool TreeHeight(float x, float z, float& height) const;
   // The precomputed table's hit along a segment (patch-local walk over its unit cells).

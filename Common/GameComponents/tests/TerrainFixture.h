@@ -63,11 +63,11 @@ inline float Rough(float x, float z) {
 inline map::ModifierMesh ModifierQuad(float x0, float x1, float z0, float z1, float height, int terrain,
                                       const std::wstring& texture) {
   map::ModifierMesh mesh;
-  mesh.Geometry.Create(0x112, geometry::TriangleList, 4, 6);
+  mesh.Create(0x112, geometry::TriangleList, 4, 6);
   const math::vec3 corners[4] = {{x0, height, z0}, {x0, height, z1}, {x1, height, z1}, {x1, height, z0}};
-  for (int k = 0; k < 4; ++k) mesh.Geometry.vertices.Element<math::vec3>(k, geometry::SlotPosition) = corners[k];
-  mesh.Geometry.indices.SetTriangle(0, 0, 1, 2);
-  mesh.Geometry.indices.SetTriangle(1, 0, 2, 3);
+  for (int k = 0; k < 4; ++k) mesh.vertices.Element<math::vec3>(k, geometry::SlotPosition) = corners[k];
+  mesh.indices.SetTriangle(0, 0, 1, 2);
+  mesh.indices.SetTriangle(1, 0, 2, 3);
   mesh.TerrainId = terrain;
   mesh.Instance = std::make_shared<map::SplineEffectInstance>(texture);
   return mesh;

@@ -199,10 +199,71 @@ TEST(ModifierMeshes, TopHeightsTerrainsAndRays) {
   std::weak_ptr<map::SplineEffectInstance> instance = meshes.Modifiers[0].Instance;
   const map::ModifierMesh copy = meshes.Modifiers[0];
   EXPECT_EQ(copy.Instance, meshes.Modifiers[0].Instance);
-  EXPECT_EQ(copy.Location, 4);
+  EXPECT_EQ(copy.GetRenderMeshMode(), 4);
   EXPECT_TRUE(meshes.Clear());
   EXPECT_TRUE(meshes.Empty());
   EXPECT_FALSE(instance.expired());  // the copy still holds it: no instance is freed twice
+}
+
+template <class OArchive, class IArchive>
+void ModifierRoundTrip(const map::ModifierMeshContainer& saved, map::ModifierMeshContainer& loaded) {
+  std::stringbuf bytes;
+  {
+    common::ArchiveFile<OArchive> file(bytes, L"memory");
+    common::SaveItem(file, "Modifiers", saved);
+    file.Close();
+  }
+  std::stringbuf in(bytes.str());
+  common::ArchiveFile<IArchive> file(in, L"memory");
+  common::LoadItem(file, "Modifiers", loaded);
+  file.Close();
+}
+
+TEST(ModifierMeshes, RecordsKeepGeometryTextureAndTerrain) {
+  map::ModifierMeshContainer saved;
+  saved.Modifiers = {Quad(2, 1), Quad(7, 5)};
+  saved.Modifiers[1].RecreateRenderMesh(3);
+  saved.Modifiers[1].Words[0] = 99;
+  map::ModifierMeshContainer binary, xml;
+  ModifierRoundTrip<boost::archive::binary_oarchive, common::binary_iarchive>(saved, binary);
+  ModifierRoundTrip<boost::archive::xml_woarchive, common::xml_wiarchive>(saved, xml);
+  for (const map::ModifierMeshContainer* loaded : {&binary, &xml}) {
+    ASSERT_EQ(loaded->Modifiers.size(), 2u);
+    const map::ModifierMesh& m = loaded->Modifiers[1];
+    EXPECT_EQ(m.vertices.Data(), saved.Modifiers[1].vertices.Data());
+    EXPECT_EQ(m.indices.indices, saved.Modifiers[1].indices.indices);
+    EXPECT_EQ(m.GetRenderMeshMode(), 3);
+    EXPECT_EQ(m.TerrainId, 5);
+    ASSERT_NE(m.Instance, nullptr);
+    EXPECT_EQ(m.Instance->TextureName(), L"road5");
+    EXPECT_EQ(m.Words[0], 0u);  // not stored
+    float height = 0.0f;
+    EXPECT_TRUE(loaded->GetTopHeight(vec3(5, 0, 5), height));
+    EXPECT_EQ(height, 7.0f);
+  }
+}
+
+TEST(ModifierMeshes, DamagedRecordsNameTheFile) {
+  map::ModifierMeshContainer saved;
+  saved.Modifiers = {Quad(2, 1)};
+  std::stringbuf bytes;
+  {
+    common::BinaryOArchiveFile file(bytes, L"memory");
+    common::SaveItem(file, "Modifiers", saved);
+    file.Close();
+  }
+  const std::string data = bytes.str();
+  for (std::size_t length = 0; length < data.size(); length += 5) {
+    std::stringbuf in(data.substr(0, length));
+    try {
+      common::BinaryIArchiveFile file(in, L"Patches/patch00004.dat");
+      map::ModifierMeshContainer loaded;
+      common::LoadItem(file, "Modifiers", loaded);
+      ADD_FAILURE() << length;
+    } catch (const common::archive_error& e) {
+      EXPECT_EQ(e.path(), L"Patches/patch00004.dat");
+    }
+  }
 }
 
 }  // namespace

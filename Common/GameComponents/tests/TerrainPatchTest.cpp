@@ -467,7 +467,7 @@ TEST_F(TerrainPatches, MeshesAndWaterForTheirCollectors) {
   coast->CollectMeshes(meshes);
   ASSERT_EQ(meshes.seen.size(), 2u);
   EXPECT_EQ(meshes.seen[0], &coast->Relief);
-  EXPECT_EQ(meshes.seen[1], &coast->Modifiers.Modifiers[0].Geometry);
+  EXPECT_EQ(meshes.seen[1], &coast->Modifiers.Modifiers[0]);
   Gather water;
   coast->AddWaterMesh(water);
   ASSERT_EQ(water.meshes.size(), 1u);
