@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Foundation/common/Serialization.h"
+#include "RecordTestSupport.h"
 #include "TerrainFixture.h"
 
 namespace {
@@ -92,19 +93,7 @@ TEST_F(MapParams, HeightTableCells) {
   }
 }
 
-template <class OArchive, class IArchive, class T, class U>
-void RoundTrip(const T& saved, U& loaded, const char* name) {
-  std::stringbuf bytes;
-  {
-    common::ArchiveFile<OArchive> file(bytes, L"memory");
-    common::SaveItem(file, name, saved);
-    file.Close();
-  }
-  std::stringbuf in(bytes.str());
-  common::ArchiveFile<IArchive> file(in, L"memory");
-  common::LoadItem(file, name, loaded);
-  file.Close();
-}
+using terraintest::RoundTrip;
 
 TEST_F(MapParams, RecordLoadsIntoTheParametersWithTheirDerivedValues) {
   MapInfoData& p = MapInfoData::Instance();

@@ -6,6 +6,7 @@
 #include "Foundation/common/DualMapArchive.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/Box.h"
+#include "RecordTestSupport.h"
 #include "TerrainFixture.h"
 
 namespace {
@@ -123,17 +124,8 @@ TEST_F(TerrainMaps, LayerLookupsOfTheMap) {
 
 template <class OArchive, class IArchive>
 map::LayerTable RoundTrip(const map::LayerTable& table) {
-  std::stringbuf bytes;
-  {
-    common::ArchiveFile<OArchive> file(bytes, L"memory");
-    common::SaveItem(file, "Layers", table);
-    file.Close();
-  }
-  std::stringbuf in(bytes.str());
-  common::ArchiveFile<IArchive> file(in, L"Patches/patch00001.dat");
   map::LayerTable loaded;
-  common::LoadItem(file, "Layers", loaded);
-  file.Close();
+  terraintest::RoundTrip<OArchive, IArchive>(table, loaded, "Layers");
   return loaded;
 }
 
@@ -205,28 +197,14 @@ TEST(ModifierMeshes, TopHeightsTerrainsAndRays) {
   EXPECT_FALSE(instance.expired());  // the copy still holds it: no instance is freed twice
 }
 
-template <class OArchive, class IArchive>
-void ModifierRoundTrip(const map::ModifierMeshContainer& saved, map::ModifierMeshContainer& loaded) {
-  std::stringbuf bytes;
-  {
-    common::ArchiveFile<OArchive> file(bytes, L"memory");
-    common::SaveItem(file, "Modifiers", saved);
-    file.Close();
-  }
-  std::stringbuf in(bytes.str());
-  common::ArchiveFile<IArchive> file(in, L"memory");
-  common::LoadItem(file, "Modifiers", loaded);
-  file.Close();
-}
-
 TEST(ModifierMeshes, RecordsKeepGeometryTextureAndTerrain) {
   map::ModifierMeshContainer saved;
   saved.Modifiers = {Quad(2, 1), Quad(7, 5)};
   saved.Modifiers[1].RecreateRenderMesh(3);
   saved.Modifiers[1].Words[0] = 99;
   map::ModifierMeshContainer binary, xml;
-  ModifierRoundTrip<boost::archive::binary_oarchive, common::binary_iarchive>(saved, binary);
-  ModifierRoundTrip<boost::archive::xml_woarchive, common::xml_wiarchive>(saved, xml);
+  terraintest::RoundTrip<boost::archive::binary_oarchive, common::binary_iarchive>(saved, binary, "Modifiers");
+  terraintest::RoundTrip<boost::archive::xml_woarchive, common::xml_wiarchive>(saved, xml, "Modifiers");
   for (const map::ModifierMeshContainer* loaded : {&binary, &xml}) {
     ASSERT_EQ(loaded->Modifiers.size(), 2u);
     const map::ModifierMesh& m = loaded->Modifiers[1];
