@@ -116,6 +116,7 @@ TEST_P(DisplayInput, KeysAndClicksBecomeActions) {
   EXPECT_TRUE(SendAndExpect("keydown t", Bound(102))) << "Ctrl+T";
   EXPECT_TRUE(SendAndExpect("keyup t", Raw(ActionKeyReleased, 20)));
   EXPECT_TRUE(SendAndExpect("keyup ctrl", Raw(ActionKeyReleased, KeyLCtrl)));
+  EXPECT_TRUE(SendAndExpect("type x", Raw(ActionCharacter, u'x'))) << "typed text";
 
   EXPECT_TRUE(SendAndExpect("mousemove --window " + xid_ + " 60 40",
                             [](const GameAction& action) { return action.ID == ActionMouseMoved; }));
