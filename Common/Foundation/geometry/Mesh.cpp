@@ -127,7 +127,16 @@ void IndexBuffer::Clear() {
   dirty = true;
 }
 
-int PrimitiveCount(int type, int n) { return type == TriangleList ? n / 3 : 0; }
+int PrimitiveCount(int type, int n) {
+  if (n <= 0) return 0;
+  switch (type) {
+    case PointList: return n;
+    case LineStrip: return n - 1;
+    case LineList: return n / 2;
+    case TriangleList: return n / 3;
+    default: return 0;
+  }
+}
 
 Mesh::Mesh(std::uint32_t fvf, int type_, int vertexCount, int indexCount)
     : type(type_), indices(indexCount), vertices(fvf, vertexCount) {

@@ -16,7 +16,7 @@
 namespace geometry {
 
 // Primitive types in the numbering the vertex-format codes come from.
-enum PrimitiveType { TriangleList = 4 };
+enum PrimitiveType { PointList = 1, LineStrip = 2, LineList = 3, TriangleList = 4 };
 
 // Kinds of the entries of a vertex layout.
 enum VertexElementKind {
@@ -153,8 +153,17 @@ struct MeshSubset {
   int startVertex = 0;
   int vertexCount = 0;
 };
+// The range the renderer's mesh operations take.
+using DrawRange = MeshSubset;
 
-// Primitives made of n elements (indices or vertices).
+inline bool operator==(const MeshSubset& a, const MeshSubset& b) {
+  return a.type == b.type && a.startIndex == b.startIndex && a.primitiveCount == b.primitiveCount &&
+         a.startVertex == b.startVertex && a.vertexCount == b.vertexCount;
+}
+inline bool operator!=(const MeshSubset& a, const MeshSubset& b) { return !(a == b); }
+
+// Primitives made of n elements (indices or vertices): a point each, the joins of a strip, pairs,
+// triples; 0 for other types.
 int PrimitiveCount(int type, int n);
 
 class Mesh {
