@@ -31,10 +31,30 @@ std::string Output(const std::string& command) {
   return output;
 }
 
+// One window for the whole suite: SDL's video starts once per process, as in the game.
 class DisplayInput : public ::testing::TestWithParam<int> {
  protected:
+  static void TearDownTestSuite() {
+    if (window_ != nullptr) {
+      platform::ResetWindowSystem();
+      platform::ResetInputDevices();
+      window_ = nullptr;
+    }
+  }
+
   void SetUp() override {
     if (std::getenv("INPUT_DISPLAY_TESTS") == nullptr) GTEST_SKIP() << "needs the display of the input_display test";
+    if (window_ == nullptr) OpenWindow();
+    ASSERT_NE(window_, nullptr);
+    user_ = std::make_unique<UserInput>(window_, false);
+    user_->SetDevice(window_, GetParam(), window_);
+    ASSERT_TRUE(user_->AddBindings(DefaultHotkeys));
+    ASSERT_TRUE(user_->AddBindings(GameMouseBindings));
+  }
+
+  void TearDown() override { user_.reset(); }
+
+  void OpenWindow() {
     platform::ResetWindowSystem();
     platform::ResetInputDevices();
     const std::string title = "input display test " + std::to_string(getpid());
@@ -42,32 +62,21 @@ class DisplayInput : public ::testing::TestWithParam<int> {
     desc.title = std::wstring(title.begin(), title.end());
     desc.clientWidth = 320;
     desc.clientHeight = 240;
-    desc.procedure = [this](platform::WindowHandle window, std::uint32_t id, platform::WParam wParam,
-                            platform::LParam lParam) -> platform::LResult {
+    desc.procedure = [](platform::WindowHandle window, std::uint32_t id, platform::WParam wParam,
+                        platform::LParam lParam) -> platform::LResult {
       if (user_ != nullptr && user_->HandleMessage(id, wParam, lParam)) return 0;
       return platform::DefWindowProc(window, id, wParam, lParam);
     };
     window_ = platform::CreateWindow(desc);
     ASSERT_NE(window_, nullptr) << platform::LastWindowError();
     platform::ShowWindow(window_, platform::SW_SHOW);
-    xid_ = Output("xdotool search --sync --name '^" + title + "$' | head -n 1");
+    xid_ = Output("timeout 20 xdotool search --sync --name '^" + title + "$' | head -n 1");
     ASSERT_FALSE(xid_.empty());
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + xid_).c_str()), 0);
-    ASSERT_TRUE(PumpUntil([this] { return platform::GetFocus() == window_; })) << "the window never got the focus";
-
-    user_ = std::make_unique<UserInput>(window_, false);
-    user_->SetDevice(window_, GetParam(), window_);
-    ASSERT_TRUE(user_->AddBindings(DefaultHotkeys));
-    ASSERT_TRUE(user_->AddBindings(GameMouseBindings));
+    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + xid_).c_str()), 0);
+    ASSERT_TRUE(PumpUntil([] { return platform::GetFocus() == window_; })) << "the window never got the focus";
   }
 
-  void TearDown() override {
-    user_.reset();
-    platform::ResetWindowSystem();
-    platform::ResetInputDevices();
-  }
-
-  void Pump() {
+  static void Pump() {
     platform::Message message;
     while (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
       platform::TranslateMessage(message);
@@ -75,7 +84,7 @@ class DisplayInput : public ::testing::TestWithParam<int> {
     }
   }
 
-  bool PumpUntil(const std::function<bool()>& done) {
+  static bool PumpUntil(const std::function<bool()>& done) {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
       Pump();
@@ -87,7 +96,7 @@ class DisplayInput : public ::testing::TestWithParam<int> {
 
   // Runs xdotool, then polls as the input thread would until the wanted action is queued.
   bool SendAndExpect(const std::string& xdotool, const std::function<bool(const GameAction&)>& wanted) {
-    EXPECT_EQ(std::system(("xdotool " + xdotool).c_str()), 0) << xdotool;
+    EXPECT_EQ(std::system(("timeout 20 xdotool " + xdotool).c_str()), 0) << xdotool;
     return PumpUntil([&] {
       user_->Update(0.001);
       GameActions actions;
@@ -106,9 +115,9 @@ class DisplayInput : public ::testing::TestWithParam<int> {
     return [id](const GameAction& action) { return action.ID == id; };
   }
 
-  platform::WindowHandle window_ = nullptr;
-  std::string xid_;
-  std::unique_ptr<UserInput> user_;
+  static inline platform::WindowHandle window_ = nullptr;
+  static inline std::string xid_;
+  static inline std::unique_ptr<UserInput> user_;
 };
 
 TEST_P(DisplayInput, KeysAndClicksBecomeActions) {
@@ -118,10 +127,11 @@ TEST_P(DisplayInput, KeysAndClicksBecomeActions) {
   EXPECT_TRUE(SendAndExpect("keyup ctrl", Raw(ActionKeyReleased, KeyLCtrl)));
   EXPECT_TRUE(SendAndExpect("type x", Raw(ActionCharacter, u'x'))) << "typed text";
 
-  EXPECT_TRUE(SendAndExpect("mousemove --window " + xid_ + " 60 40",
+  const int x = 50 + 10 * GetParam();  // a place of its own: the pointer stays where the last test left it
+  EXPECT_TRUE(SendAndExpect("mousemove --window " + xid_ + " " + std::to_string(x) + " 40",
                             [](const GameAction& action) { return action.ID == ActionMouseMoved; }));
-  EXPECT_TRUE(SendAndExpect("mousedown 1", [](const GameAction& action) {
-    return action.ID == 108 && action.MPosX == 60 && action.MPosY == 40;
+  EXPECT_TRUE(SendAndExpect("mousedown 1", [x](const GameAction& action) {
+    return action.ID == 108 && action.MPosX == x && action.MPosY == 40;
   })) << "left click on the map, at the cursor";
   EXPECT_TRUE(SendAndExpect("mouseup 1", Bound(112)));
   EXPECT_TRUE(SendAndExpect("mousedown 3", Bound(114))) << "right click";
