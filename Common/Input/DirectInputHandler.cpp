@@ -36,6 +36,25 @@ void HatDirections(std::int32_t position, bool (&directions)[4]) {
 // Stick position 0..65535 to -3..4, 0 within 8191 of the centre.
 std::int32_t StickAxis(std::int32_t value) { return (value - 32767) / 8192; }
 
+struct Buffered {
+  platform::DeviceObjectData events[kBufferSize];
+  std::uint32_t count = kBufferSize;
+};
+
+// A device's buffered events and present state for this poll; false when it cannot be read now. The
+// keyboard is read whatever its Acquire answers; the others must be acquired.
+template <class State>
+bool Read(platform::InputDevice* device, bool mustAcquire, Buffered& buffered, State& state) {
+  if (device == nullptr) return false;
+  const platform::HResult acquired = device->Acquire();
+  if ((mustAcquire && !Acquired(acquired)) || platform::Failed(device->Poll()) ||
+      platform::Failed(device->GetDeviceData(buffered.events, buffered.count))) {
+    return false;
+  }
+  device->GetDeviceState(sizeof state, &state);
+  return true;
+}
+
 void Append(InputCodes& codes, std::uint16_t key, std::uint8_t state) {
   codes.push_back(MakeInputCode(key, state));
   if (const std::uint16_t side = SideIndependentKey(key)) codes.push_back(MakeInputCode(side, state));
@@ -126,14 +145,11 @@ bool DirectInputHandler::Poll(InputCodes& codes, MouseAxes& mouse, JoystickAxes&
 }
 
 void DirectInputHandler::PollKeyboard(InputCodes& codes) {
-  if (!keyboard_) return;
-  keyboard_->Acquire();
-  if (platform::Failed(keyboard_->Poll())) return;
-  platform::DeviceObjectData events[kBufferSize];
-  std::uint32_t count = kBufferSize;
-  if (platform::Failed(keyboard_->GetDeviceData(events, count))) return;
+  Buffered buffered;
   std::uint8_t state[256] = {};
-  keyboard_->GetDeviceState(sizeof state, state);
+  if (!Read(keyboard_.get(), false, buffered, state)) return;
+  const platform::DeviceObjectData* events = buffered.events;
+  const std::uint32_t count = buffered.count;
   for (std::uint32_t i = 0; i < count; ++i) {
     const auto key = static_cast<std::uint16_t>(events[i].offset & 0xFF);
     state[key] = 0;  // reported as pressed or released in this poll, not as held
@@ -145,12 +161,11 @@ void DirectInputHandler::PollKeyboard(InputCodes& codes) {
 }
 
 void DirectInputHandler::PollMouse(InputCodes& codes, MouseAxes& mouse, double seconds) {
-  if (!mouse_ || !Acquired(mouse_->Acquire()) || platform::Failed(mouse_->Poll())) return;
-  platform::DeviceObjectData events[kBufferSize];
-  std::uint32_t count = kBufferSize;
-  if (platform::Failed(mouse_->GetDeviceData(events, count))) return;
+  Buffered buffered;
   platform::MouseState2 state;
-  mouse_->GetDeviceState(sizeof state, &state);
+  if (!Read(mouse_.get(), true, buffered, state)) return;
+  const platform::DeviceObjectData* events = buffered.events;
+  const std::uint32_t count = buffered.count;
 
   for (std::uint32_t i = 0; i < count; ++i) {
     if (events[i].offset < platform::DIMOFS_BUTTON0 || events[i].offset >= platform::DIMOFS_BUTTON0 + 8) continue;
@@ -194,12 +209,11 @@ void DirectInputHandler::PollMouse(InputCodes& codes, MouseAxes& mouse, double s
 }
 
 void DirectInputHandler::PollJoystick(InputCodes& codes, MouseAxes& mouse, JoystickAxes& joystick) {
-  if (!joystick_ || !Acquired(joystick_->Acquire()) || platform::Failed(joystick_->Poll())) return;
-  platform::DeviceObjectData events[kBufferSize];
-  std::uint32_t count = kBufferSize;
-  if (platform::Failed(joystick_->GetDeviceData(events, count))) return;
+  Buffered buffered;
   platform::JoystickState2 state;
-  joystick_->GetDeviceState(sizeof state, &state);
+  if (!Read(joystick_.get(), true, buffered, state)) return;
+  const platform::DeviceObjectData* events = buffered.events;
+  const std::uint32_t count = buffered.count;
 
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t offset = events[i].offset;

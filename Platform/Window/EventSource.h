@@ -102,6 +102,7 @@ class ScriptedEventSource final : public EventSource {
     bool visible;
   };
   Window* Find(NativeWindowId id);
+  void Key(bool down, std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window);
   NativeWindowId Target(NativeWindowId window) const { return window != 0 ? window : lastWindow_; }
 
   std::vector<SystemEvent> pending_;

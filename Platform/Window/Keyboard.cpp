@@ -45,7 +45,11 @@ constexpr std::array<std::uint8_t, 256> MakeScanTable() {
 
 constexpr std::array<std::uint8_t, 256> kScanTable = MakeScanTable();
 
-std::uint8_t Generic(std::uint8_t virtualKey) {
+}  // namespace
+
+std::uint8_t VirtualKeyFromScanCode(std::uint8_t scanCode) { return kScanTable[scanCode]; }
+
+std::uint8_t GenericVirtualKey(std::uint8_t virtualKey) {
   switch (virtualKey) {
     case VK_LSHIFT:
     case VK_RSHIFT:
@@ -61,10 +65,6 @@ std::uint8_t Generic(std::uint8_t virtualKey) {
   }
 }
 
-}  // namespace
-
-std::uint8_t VirtualKeyFromScanCode(std::uint8_t scanCode) { return kScanTable[scanCode]; }
-
 std::uint32_t MapVirtualKey(std::uint32_t code, std::uint32_t mapType) {
   if (mapType != MAPVK_VSC_TO_VK && mapType != MAPVK_VSC_TO_VK_EX) return 0;
   const std::uint32_t prefix = code >> 8;
@@ -73,7 +73,7 @@ std::uint32_t MapVirtualKey(std::uint32_t code, std::uint32_t mapType) {
   if (low > 0x7F) return 0;
   const auto scanCode = static_cast<std::uint8_t>(low | (prefix != 0 ? 0x80u : 0u));
   const std::uint8_t virtualKey = kScanTable[scanCode];
-  return mapType == MAPVK_VSC_TO_VK ? Generic(virtualKey) : virtualKey;
+  return mapType == MAPVK_VSC_TO_VK ? GenericVirtualKey(virtualKey) : virtualKey;
 }
 
 }  // namespace platform

@@ -9,5 +9,7 @@ namespace platform {
 // The virtual key at a scan code's position; the side-specific key for Shift, Ctrl and Alt (VK_LSHIFT
 // and so on); 0 for unknown codes.
 std::uint8_t VirtualKeyFromScanCode(std::uint8_t scanCode);
+// VK_SHIFT, VK_CONTROL or VK_MENU for a side-specific modifier key; other keys as they are.
+std::uint8_t GenericVirtualKey(std::uint8_t virtualKey);
 
 }  // namespace platform

@@ -65,14 +65,15 @@ void ScriptedEventSource::WarpCursor(std::int32_t x, std::int32_t y) { warps_.pu
 void ScriptedEventSource::Queue(SystemEvent event) { pending_.push_back(std::move(event)); }
 
 void ScriptedEventSource::KeyDown(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {
-  SystemEvent event = MakeEvent(Kind::KeyDown, Target(window));
-  event.scanCode = scanCode;
-  event.virtualKey = virtualKey;
-  Queue(std::move(event));
+  Key(true, scanCode, virtualKey, window);
 }
 
 void ScriptedEventSource::KeyUp(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {
-  SystemEvent event = MakeEvent(Kind::KeyUp, Target(window));
+  Key(false, scanCode, virtualKey, window);
+}
+
+void ScriptedEventSource::Key(bool down, std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {
+  SystemEvent event = MakeEvent(down ? Kind::KeyDown : Kind::KeyUp, Target(window));
   event.scanCode = scanCode;
   event.virtualKey = virtualKey;
   Queue(std::move(event));

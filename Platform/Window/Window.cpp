@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Clock/Clock.h"
+#include "Platform/Window/Keyboard.h"
 #include "Platform/Window/SdlEventSource.h"
 
 namespace platform {
@@ -122,22 +123,6 @@ void ForgetKeys(KeyStates& keys) {
   }
 }
 
-std::uint8_t GenericKey(std::uint8_t virtualKey) {
-  switch (virtualKey) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-      return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-      return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU:
-      return VK_MENU;
-    default:
-      return virtualKey;
-  }
-}
-
 WParam MouseKeys(const WindowSystem& system) {
   WParam keys = 0;
   if (IsDown(system, VK_LBUTTON)) keys |= MK_LBUTTON;
@@ -154,7 +139,7 @@ bool IsSystemKey(const WindowSystem& system, std::uint8_t virtualKey) {
 }
 
 void TranslateKey(WindowSystem& system, const SystemEvent& event, bool down) {
-  const std::uint8_t virtualKey = GenericKey(event.virtualKey);
+  const std::uint8_t virtualKey = GenericVirtualKey(event.virtualKey);
   const bool wasDown = system.scanDown[event.scanCode];
   system.scanDown[event.scanCode] = down;
   UpdateKeyState(system.keys, virtualKey, event.scanCode, down, down && !wasDown);
