@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Engine/render/Renderer.h"
+#include "Engine/render/SystemCursors.h"
 #include "Engine/sound/AudioDevice.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Exception.h"
@@ -19,6 +20,8 @@
 #include "Network/NetInterface.h"
 #include "Platform/Crash/CrashHandler.h"
 #include "Platform/Debug/Sinks.h"
+#include "Platform/Random/Random.h"
+#include "Platform/Text/CodePage.h"
 #include "Platform/Window/Window.h"
 
 namespace {

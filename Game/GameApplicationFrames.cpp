@@ -1,6 +1,7 @@
 // The idle tick and the frame routines of the application states: clocks, input dispatch, hotkeys,
 // drawing, frame capture and the replayed input.
 #include "Engine/render/Renderer.h"
+#include "Engine/render/Texture.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/managers/TimeManager.h"

@@ -217,6 +217,8 @@ void GameApplication::InitNetwork() {
   if (type < StateNormal || type > StatePlayInput) BadSetting(ini, L"Type", L"not a replay type (0 to 4)");
   appState_ = net != 0 ? StateNormal : type;
 
+  // The mount does not make its folder: make it below the base folder, where the mount points.
+  poly::PolyContext().GetSubContext(L"./Media/Replays/", true);
   replayFolder_ = poly::PolyContext().GetSubContext(L"Replays/", true);
   ini.get(L"Name", commandReplayName_, L"replay.replay");
   if (appState_ == StateRecordInput || appState_ == StatePlayInput) {

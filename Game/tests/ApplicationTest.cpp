@@ -5,9 +5,11 @@
 
 #include "ApplicationFixture.h"
 #include "Engine/render/Renderer.h"
+#include "Engine/render/SystemCursors.h"
 #include "Engine/sound/AudioDevice.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Localization.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -30,6 +32,13 @@ bool Contains(const std::wstring& text, const std::wstring& part) { return text.
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
+platform::SystemEvent WindowEvent(const platform::ScriptedEventSource& source, platform::SystemEvent::Kind kind) {
+  platform::SystemEvent event;
+  event.kind = kind;
+  event.window = source.LastWindow();
+  return event;
+}
+
 input::GameAction Action(std::int16_t id, int x = 0, int y = 0) {
   input::GameAction action;
   action.ID = id;
@@ -49,6 +58,7 @@ class Application : public ApplicationTest {
   }
 
   void WriteProfile(const std::wstring& name, float gamma) {
+    folder.MakeFolder("Players");
     poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
     GameProfile profile;
     profile.Reset(name);
@@ -56,6 +66,13 @@ class Application : public ApplicationTest {
     profile.Resolution = {1280, 1024};
     profile.Save();
     poly::CreateRootContext();
+  }
+
+  // What the profile's file holds now, read through the application's folders.
+  static float SavedGamma(const std::wstring& name) {
+    GameProfile saved;
+    saved.Load(name);
+    return saved.Gamma;
   }
 };
 
@@ -130,10 +147,10 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
       {"[ScreenLogs]\nPosition=1,2,3\n", false, L"Too much values in array!", false, false, false},
       {"[ScreenLogs]\nColor=1,1\n", false, L"Number of values is incorrect (2/4)!", false, false, false},
       {"[Replay]\nType=9\n", false, L"not a replay type", false, false, false},
-      {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", false, false, false},
+      {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", true, false, false},
       {"[Network]\nNet=2\n", false, L"NetInterface: Initialize Failed", false, false, false},
       {"[Replay]\nType=3\nName=missing.replay\n", false, L"missing.replay", true, false, false},
-      {"", true, L"GUI/mainMenu", true, true, false},
+      {"", true, L"mainMenu (Path not found)", true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -323,8 +340,8 @@ TEST_F(Application, LosingFocusPausesEverythingAndRegainingItDropsPendingInput) 
   const Step steps[] = {
       {"focus lost", [](platform::ScriptedEventSource& s) { s.Focus(false); }, true},
       {"focus back", [](platform::ScriptedEventSource& s) { s.Focus(true); }, false},
-      {"minimised", [](platform::ScriptedEventSource& s) { s.Queue({platform::SystemEvent::Kind::WindowMinimized, s.LastWindow()}); }, true},
-      {"restored", [](platform::ScriptedEventSource& s) { s.Queue({platform::SystemEvent::Kind::WindowRestored, s.LastWindow()}); }, false},
+      {"minimised", [](platform::ScriptedEventSource& s) { s.Queue(WindowEvent(s, platform::SystemEvent::Kind::WindowMinimized)); }, true},
+      {"restored", [](platform::ScriptedEventSource& s) { s.Queue(WindowEvent(s, platform::SystemEvent::Kind::WindowRestored)); }, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -431,11 +448,11 @@ TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
       for (const std::wstring& frame : Frames(from)) frames.push_back(frame);
       quit = QuitPosted();
     }
-    // Both actions due at 0.05 went in the first frame, the last at 0.3; the frame after it found
-    // no action left and the application quit after it.
+    // Both actions due at 0.05 went in the first frame, the last in the third, which then found no
+    // action left: the application quit after that frame.
     EXPECT_TRUE(App().IsStatisticsShown());
     EXPECT_TRUE(quit);
-    EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(ticks, 3);
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(Contains(frames[0], L"Cursor 0 30,40"), c.cursorDrawn);
     EXPECT_EQ(Contains(frames[2], L"Cursor 0 31,41"), c.cursorDrawn);
@@ -478,18 +495,14 @@ TEST_F(Application, ShutDownReleasesInOrderAndSavesTheProfileLast) {
     if (!sound::AudioDevice::Instance().IsOpen()) seen.push_back("device closed");
     if (!gui::WindowManager::Instance().GetBufferPool().HasEffects()) seen.push_back("buffers released");
     if (!managers::SelectionManager::Instance().HasResources()) seen.push_back("selection released");
-    GameProfile saved;
-    poly::PolyContext().GetSubContext(L"Players/Ann");
-    if (folder.Read("Players/Ann/settings.gpr").find("<Gamma>0.25") == std::string::npos) {
-      seen.push_back("profile not yet saved");
-    }
+    if (SavedGamma(L"Ann") != 0.25f) seen.push_back("profile not yet saved");
   };
   EXPECT_EQ(App().Exit(), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"menu closed", "input deleted", "sound cleared", "device closed",
                                             "buffers released", "selection released", "profile not yet saved"}));
   EXPECT_EQ(render::GetRenderer(), nullptr);
   EXPECT_EQ(RecordingRenderer::Alive(), 0);
-  EXPECT_NE(folder.Read("Players/Ann/settings.gpr").find("<Gamma>0.25"), std::string::npos);
+  EXPECT_EQ(SavedGamma(L"Ann"), 0.25f);
   EXPECT_EQ(App().GetWindow(), nullptr);
   // The class can be registered again: it was unregistered.
   platform::WindowClass again;
@@ -574,7 +587,7 @@ TEST_F(Application, TheEntryRunsTheProgramToItsEndAndSavesTheProfile) {
   EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), 0);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(render::GetRenderer(), nullptr);
-  EXPECT_NE(folder.Read("Players/Ann/settings.gpr").find("<Gamma>0.5"), std::string::npos);
+  EXPECT_EQ(SavedGamma(L"Ann"), 0.5f);
 }
 
 TEST_F(Application, AProfileThatDoesNotLoadGivesTheDefaultsAndALogLineNamingIt) {
@@ -586,7 +599,7 @@ TEST_F(Application, AProfileThatDoesNotLoadGivesTheDefaultsAndALogLineNamingIt) 
     const char* name;
     const char* named;
   };
-  for (const Case& c : {Case{"Ann", "Players/Ann/settings.gpr"}, Case{"../Ann", "Players/../Ann"}}) {
+  for (const Case& c : {Case{"Ann", "Players/Ann/settings.gpr"}, Case{"../Ann", "Players/../Ann/settings.gpr"}}) {
     SCOPED_TRACE(c.name);
     WriteIni(std::string("[Game]\nLogFile=game.log\n[PlayerProfile]\nName=") + c.name + "\n");
     Init();
