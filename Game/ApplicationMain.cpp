@@ -16,6 +16,7 @@ int ApplicationMain(int show) {
   } catch (const std::exception& error) {
     if (application != nullptr) platform::TrackMouseLeave(application->GetWindow(), true);
     common::ShowError(error);
+    if (application != nullptr) application->Abandon();
   }
   return 0;
 }

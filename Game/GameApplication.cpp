@@ -46,7 +46,7 @@ GameApplication::GameApplication()
       clock_(true),
       rendererKind_(IsHeadlessRequested() ? render::Renderer::NullKind : render::Renderer::Direct3DKind) {}
 
-GameApplication::~GameApplication() { CloseWithoutSaving(); }
+GameApplication::~GameApplication() { Abandon(); }
 
 bool GameApplication::IsHeadlessRequested() {
   const char* value = std::getenv(HeadlessVariable);
@@ -54,7 +54,7 @@ bool GameApplication::IsHeadlessRequested() {
 }
 
 void GameApplication::Reset() {
-  CloseWithoutSaving();
+  Abandon();
   frameStep_ = 0.04f;
   captureExtension_ = L"bmp";
   captureCounter_ = FirstCaptureNumber;
@@ -101,17 +101,21 @@ void GameApplication::Reset() {
   startupNotes_.clear();
 }
 
-void GameApplication::CloseWithoutSaving() {
+void GameApplication::DeleteRenderer() {
+  if (renderer_ == nullptr) return;
+  // The global pointer is cleared with it.
+  if (render::GetRenderer() == renderer_) {
+    render::DestroyRenderer();
+  } else {
+    delete renderer_;
+  }
+  renderer_ = nullptr;
+}
+
+void GameApplication::Abandon() {
   mainDialog_.reset();
   userInput_.reset();
-  if (renderer_ != nullptr) {
-    if (render::GetRenderer() == renderer_) {
-      render::DestroyRenderer();
-    } else {
-      delete renderer_;
-    }
-    renderer_ = nullptr;
-  }
+  DeleteRenderer();
   if (window_ != nullptr) {
     platform::DestroyWindow(window_);
     window_ = nullptr;
@@ -208,14 +212,7 @@ void GameApplication::Shutdown() {
   sound::AudioDevice::Instance().Close();
   RemoveCursors();
   managers::SelectionManager::Instance().ReleaseResources();
-  if (renderer_ != nullptr) {
-    if (render::GetRenderer() == renderer_) {
-      render::DestroyRenderer();
-    } else {
-      delete renderer_;
-    }
-    renderer_ = nullptr;
-  }
+  DeleteRenderer();
 }
 
 void GameApplication::SaveReplays() {

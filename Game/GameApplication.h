@@ -85,6 +85,8 @@ class GameApplication {
   int Run();
   // Shut-down; returns the exit code.
   int Exit();
+  // Closes what is still open without saving anything: after a start-up or a loop that failed.
+  void Abandon();
   // One idle turn of the loop.
   void Tick();
 
@@ -183,8 +185,7 @@ class GameApplication {
   void Shutdown();
   void SaveReplays();
   void ReleaseWindow();
-  // What is still open when the application goes without Exit (a start-up that failed, a test).
-  void CloseWithoutSaving();
+  void DeleteRenderer();
 
   void UpdateFocus();
   void PauseGameClock(bool pause);

@@ -57,6 +57,15 @@ class Application : public ApplicationTest {
     managers::TimeManager::Instance().Clock().Start();
   }
 
+  // Between the cases of a table: the application and the window system as new, a new source.
+  void Restart() {
+    App().Reset();
+    platform::ResetWindowSystem();
+    auto owned = std::make_unique<platform::ScriptedEventSource>();
+    source = owned.get();
+    platform::SetEventSource(std::move(owned));
+  }
+
   void WriteProfile(const std::wstring& name, float gamma) {
     folder.MakeFolder("Players");
     poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
@@ -169,11 +178,7 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
     EXPECT_EQ(App().GetMainDialog() != nullptr, c.menuMade);
     // Nothing after the failing step ran.
     EXPECT_EQ(managers::LabelRender::Instance().GetLabelMode(), managers::LabelRender::DefaultLabelMode);
-    App().Reset();
-    platform::ResetWindowSystem();
-    auto owned = std::make_unique<platform::ScriptedEventSource>();
-    source = owned.get();
-    platform::SetEventSource(std::move(owned));
+    Restart();
     folder.MakeFolder("Media/GUI/mainMenu");
   }
 }
@@ -213,13 +218,9 @@ TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
     EXPECT_EQ(static_cast<render::ConsoleRenderer*>(App().GetRenderer())->IsCursorRegistered(0), replayedInput);
     // Sound stays off while input is recorded and while input frames are captured.
     EXPECT_EQ(sound::AudioDevice::Instance().IsOpen(), c.state != 2 && c.state != 6);
-    App().Reset();
     network::NetGame::Instance().Reset();
     sound::AudioDevice::Instance().Reset();
-    platform::ResetWindowSystem();
-    auto owned = std::make_unique<platform::ScriptedEventSource>();
-    source = owned.get();
-    platform::SetEventSource(std::move(owned));
+    Restart();
   }
 }
 
@@ -252,11 +253,7 @@ TEST_F(Application, BeforeAMissionEveryStateDrawsTheNormalFrameWithLiveInput) {
               L"Clear 7 0 1 0 | BeginScene | Text Tactics development build @5,3 #ff808080 | EndScene | Present");
     // Live input reached the hotkeys: the statistics show from the next frame.
     EXPECT_TRUE(App().IsStatisticsShown());
-    App().Reset();
-    platform::ResetWindowSystem();
-    auto owned = std::make_unique<platform::ScriptedEventSource>();
-    source = owned.get();
-    platform::SetEventSource(std::move(owned));
+    Restart();
   }
 }
 
@@ -389,11 +386,7 @@ TEST_F(Application, FrameRoutinesOfTheMissionStates) {
       if (found != std::wstring::npos) at = found;
     }
     for (const std::wstring& part : c.absent) EXPECT_FALSE(Contains(frames[0], part)) << Narrow(part);
-    App().Reset();
-    platform::ResetWindowSystem();
-    auto owned = std::make_unique<platform::ScriptedEventSource>();
-    source = owned.get();
-    platform::SetEventSource(std::move(owned));
+    Restart();
   }
 }
 
@@ -465,11 +458,7 @@ TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
       EXPECT_EQ(source->Warps().back().x, 31);
       EXPECT_EQ(source->Warps().back().y, 41);
     }
-    App().Reset();
-    platform::ResetWindowSystem();
-    auto owned = std::make_unique<platform::ScriptedEventSource>();
-    source = owned.get();
-    platform::SetEventSource(std::move(owned));
+    Restart();
   }
 }
 
@@ -541,11 +530,9 @@ TEST_F(Application, TheWindowProcedureHandlesItsMessages) {
 TEST_F(Application, TheLoopRunsTicksUntilQuitAndReturnsItsCode) {
   Start();
   source->Close();
-  const std::size_t from = RecordingRenderer::Log().size();
   EXPECT_EQ(App().Run(), 0);
   // Closing the window destroyed it; the loop ended on the quit message that followed.
   EXPECT_EQ(App().GetWindow(), nullptr);
-  (void)from;
 
   platform::PostQuitMessage(3);
   EXPECT_EQ(App().Run(), 3);
@@ -572,11 +559,7 @@ TEST_F(Application, TheEntryShowsStartUpErrorsAndReturnsZero) {
     EXPECT_TRUE(Contains(boxes[0].text, c.text)) << Narrow(boxes[0].text);
     EXPECT_TRUE(boxes[0].caption.empty());
     render::SetRendererMaker([](int) -> render::Renderer* { return new RecordingRenderer(); });
-    App().Reset();
-    platform::ResetWindowSystem();
-    auto owned = std::make_unique<platform::ScriptedEventSource>();
-    source = owned.get();
-    platform::SetEventSource(std::move(owned));
+    Restart();
   }
 }
 
@@ -608,12 +591,8 @@ TEST_F(Application, AProfileThatDoesNotLoadGivesTheDefaultsAndALogLineNamingIt) 
     debug::LogFile::Instance().Close();
     const std::string log = folder.Read("game.log");
     EXPECT_NE(log.find(std::string("Profile ") + c.named + " not loaded"), std::string::npos) << log;
-    App().Reset();
     debug::LogFile::Instance().Reset();
-    platform::ResetWindowSystem();
-    auto owned = std::make_unique<platform::ScriptedEventSource>();
-    source = owned.get();
-    platform::SetEventSource(std::move(owned));
+    Restart();
   }
 }
 

@@ -404,6 +404,18 @@ void TakeMessage(WindowSystem& system, const Message& message) {
   }
 }
 
+// The window's native id and the source that made it, read under the lock, for a call on the source
+// made without it. False for an unknown window.
+bool NativeTarget(WindowHandle window, NativeWindowId& native, EventSource*& source) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  const WindowRecord* record = Find(system, window);
+  if (record == nullptr || system.source == nullptr) return false;
+  native = record->native;
+  source = system.source.get();
+  return true;
+}
+
 bool Matches(const Message& message, WindowHandle window, std::uint32_t first, std::uint32_t last) {
   if (window != nullptr && message.window != window) return false;
   if (first == 0 && last == 0) return true;
@@ -697,32 +709,18 @@ bool BeginPaint(WindowHandle window) {
 void EndPaint(WindowHandle) {}
 
 bool FillClientRect(WindowHandle window, const Rect& rect, std::uint32_t color) {
-  WindowSystem& system = System();
   NativeWindowId native = 0;
   EventSource* source = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(system.mutex);
-    const WindowRecord* record = Find(system, window);
-    if (record == nullptr || system.source == nullptr) return false;
-    native = record->native;
-    source = system.source.get();
-  }
+  if (!NativeTarget(window, native, source)) return false;
   source->FillNativeWindow(native, rect, color);
   return true;
 }
 
 bool SetFullscreen(WindowHandle window, bool fullscreen, int width, int height, int refreshRate) {
-  WindowSystem& system = System();
   NativeWindowId native = 0;
   EventSource* source = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(system.mutex);
-    const WindowRecord* record = Find(system, window);
-    if (record == nullptr || system.source == nullptr) return false;
-    native = record->native;
-    source = system.source.get();
-  }
-  return source->SetNativeFullscreen(native, fullscreen, width, height, refreshRate);
+  return NativeTarget(window, native, source) &&
+         source->SetNativeFullscreen(native, fullscreen, width, height, refreshRate);
 }
 
 bool TrackMouseLeave(WindowHandle window, bool cancel) {
