@@ -22,7 +22,7 @@ Layout Decode(std::uint32_t fvf) {
     case FvfXyzRhw: add(DeclFloat4, DeclUsagePositionT, 0); break;
     case FvfXyzB1: case FvfXyzB2: case FvfXyzB3: case FvfXyzB4: case FvfXyzB5:
       add(DeclFloat3, DeclUsagePosition, 0);
-      weights = static_cast<int>((position - FvfXyz) / 2);
+      weights = static_cast<int>((position - FvfXyzRhw) / 2);
       break;
     default:
       return Layout{};

@@ -168,7 +168,8 @@ vec4 Op(int op, vec4 a1, vec4 a2, vec4 current, vec4 tex) {
 }
 void main() {
   vec4 current = gfx_COLOR0;
-  vec4 tex = gfx_StageColor.w != 0 ? texture(gfx_s0, gfx_TEXCOORD0.xy) : vec4(0.0, 0.0, 0.0, 1.0);
+  // A stage without a texture reads opaque white, so untextured draws show their vertex colours.
+  vec4 tex = gfx_StageColor.w != 0 ? texture(gfx_s0, gfx_TEXCOORD0.xy) : vec4(1.0);
   vec4 c = current;
   if (gfx_StageColor.x != 1) {
     vec3 rgb = Op(gfx_StageColor.x, Arg(gfx_StageColor.y, current, tex), Arg(gfx_StageColor.z, current, tex),
