@@ -37,6 +37,12 @@ using GLHostFactory = std::function<std::unique_ptr<GLHost>(WindowHandle focusWi
 // surfaceless platform. None when EGL or the context cannot be had.
 std::unique_ptr<GLHost> CreateEglHost();
 
+// The host on a window of the platform window layer (an SDL window): none when no context can be made
+// on it.
+std::unique_ptr<GLHost> CreateWindowHost(WindowHandle window);
+// Windows get the window host, no window the headless one: what the application gives the renderer.
+GLHostFactory WindowHostFactory();
+
 // The graphics system over OpenGL, as the renderer makes it at start-up. The factory makes the context
 // of each device (default: the headless host for every window). Never none.
 Direct3D* CreateGLDirect3D(GLHostFactory factory = GLHostFactory());

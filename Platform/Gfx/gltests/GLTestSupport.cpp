@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "Platform/Window/Window.h"
+
 namespace gfx_test {
 
 Image ReadBack(gfx::Device& device, gfx::Surface& target) {
@@ -76,7 +78,18 @@ Image ReadBack(gfx::Device& device, gfx::Surface& target) {
 }
 
 void GLDeviceTest::SetUp() {
-  d3d_ = gfx::Ptr<gfx::Direct3D>::Adopt(gfx::CreateGLDirect3D());
+  // Under an X display the same scenes run on a window's context and must give the same pixels.
+  gfx::WindowHandle focus = nullptr;
+  if (std::getenv("GFX_WINDOW_TESTS")) {
+    platform::WindowDesc desc;
+    desc.title = L"gfx test";
+    desc.clientWidth = desc.clientHeight = Size;
+    window_ = platform::CreateWindow(desc);
+    ASSERT_NE(window_, nullptr) << platform::LastWindowError();
+    platform::ShowWindow(window_, platform::SW_SHOW);
+    focus = window_;
+  }
+  d3d_ = gfx::Ptr<gfx::Direct3D>::Adopt(gfx::CreateGLDirect3D(gfx::WindowHostFactory()));
   params_.BackBufferWidth = Size;
   params_.BackBufferHeight = Size;
   params_.BackBufferFormat = gfx::FormatA8R8G8B8;
@@ -86,7 +99,7 @@ void GLDeviceTest::SetUp() {
   params_.EnableAutoDepthStencil = 1;
   params_.AutoDepthStencilFormat = gfx::FormatD24S8;
   params_.PresentationInterval = gfx::PresentIntervalImmediate;
-  const gfx::Result r = d3d_->CreateDevice(gfx::DefaultAdapter, gfx::DeviceTypeHal, nullptr,
+  const gfx::Result r = d3d_->CreateDevice(gfx::DefaultAdapter, gfx::DeviceTypeHal, focus,
                                            gfx::CreateHardwareVertexProcessing, &params_, device_.out());
   if (gfx::Failed(r)) GTEST_SKIP() << "no OpenGL device here";
 }
@@ -94,6 +107,7 @@ void GLDeviceTest::SetUp() {
 void GLDeviceTest::TearDown() {
   device_.reset();
   d3d_.reset();
+  if (window_) platform::DestroyWindow(window_);
 }
 
 Image GLDeviceTest::Frame() {

@@ -50,6 +50,7 @@ class GLDeviceTest : public ::testing::Test {
   gfx::Ptr<gfx::Direct3D> d3d_;
   gfx::Ptr<gfx::Device> device_;
   gfx::PresentParameters params_;
+  gfx::WindowHandle window_ = nullptr;
 };
 
 }  // namespace gfx_test
