@@ -1005,30 +1005,17 @@ class GLDevice final : public Device {
 
 namespace {
 
-class GLSwapChain final : public SwapChain {
+class GLSwapChain final : public detail::BasicSwapChain {
  public:
   GLSwapChain(GLDevice& device, const PresentParameters& p, Ptr<GLSurface> back)
-      : device_(device), params_(p), back_(std::move(back)) {}
+      : BasicSwapChain(p, Ptr<gfx::Surface>::Share(back.get())), device_(device) {}
   Result Present() override {
-    device_.PresentSurface(*back_, params_.DeviceWindow);
-    return ResultOk;
-  }
-  Result GetBackBuffer(std::uint32_t index, BackBufferType, gfx::Surface** s) override {
-    if (!s || index != 0) return ResultInvalidCall;
-    back_->AddRef();
-    *s = back_.get();
-    return ResultOk;
-  }
-  Result GetPresentParameters(PresentParameters* p) override {
-    if (!p) return ResultInvalidCall;
-    *p = params_;
+    device_.PresentSurface(static_cast<GLSurface&>(*back_), params_.DeviceWindow);
     return ResultOk;
   }
 
  private:
   GLDevice& device_;
-  PresentParameters params_;
-  Ptr<GLSurface> back_;
 };
 
 Format BackBufferFormat(Format f) { return f == FormatUnknown ? FormatX8R8G8B8 : f; }

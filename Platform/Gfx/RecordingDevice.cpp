@@ -243,30 +243,15 @@ class RecPixelShader final : public PixelShader, public Tracked {
   using Tracked::Tracked;
 };
 
-class RecSwapChain final : public SwapChain, public Tracked {
+class RecSwapChain final : public detail::BasicSwapChain, public Tracked {
  public:
   RecSwapChain(const std::shared_ptr<RecordingScript>& s, const PresentParameters& p, Ptr<Surface> back)
-      : Tracked(s, true), params_(p), back_(std::move(back)) {}
+      : BasicSwapChain(p, std::move(back)), Tracked(s, true) {}
   Result Present() override {
     script_->log.push_back("SwapChain.Present #" + std::to_string(id()));
     ++script_->counts["SwapChain.Present"];
     return script_->cooperative == ResultOk ? ResultOk : ResultDeviceLost;
   }
-  Result GetBackBuffer(std::uint32_t index, BackBufferType, Surface** s) override {
-    if (!s || index != 0) return ResultInvalidCall;
-    back_->AddRef();
-    *s = back_.get();
-    return ResultOk;
-  }
-  Result GetPresentParameters(PresentParameters* p) override {
-    if (!p) return ResultInvalidCall;
-    *p = params_;
-    return ResultOk;
-  }
-
- private:
-  PresentParameters params_;
-  Ptr<Surface> back_;
 };
 
 int IdOf(const Object* o) {

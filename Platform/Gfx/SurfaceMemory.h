@@ -3,6 +3,7 @@
 // per surface), and the surface object that stands for one level or face of a texture and counts on
 // its texture.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Platform/Gfx/Device.h"
@@ -72,6 +73,27 @@ class LevelSurface : public Surface {
  private:
   SurfaceOwner& owner_;
   unsigned face_, level_;
+};
+
+// A swap chain's parameters and back buffer, as both devices hand them out.
+class BasicSwapChain : public SwapChain {
+ public:
+  BasicSwapChain(const PresentParameters& params, Ptr<Surface> back) : params_(params), back_(std::move(back)) {}
+  Result GetBackBuffer(std::uint32_t index, BackBufferType, Surface** surface) override {
+    if (!surface || index != 0) return ResultInvalidCall;
+    back_->AddRef();
+    *surface = back_.get();
+    return ResultOk;
+  }
+  Result GetPresentParameters(PresentParameters* params) override {
+    if (!params) return ResultInvalidCall;
+    *params = params_;
+    return ResultOk;
+  }
+
+ protected:
+  PresentParameters params_;
+  Ptr<Surface> back_;
 };
 
 // Size of a mip level: halved per level, never below 1.
