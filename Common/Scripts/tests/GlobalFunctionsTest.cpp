@@ -5,6 +5,7 @@
 
 #include "Foundation/common/Log.h"
 #include "Foundation/tests/TempFolder.h"
+#include "RecordingScreen.h"
 #include "ScriptTestUtil.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/ScreenOutput.h"
@@ -12,44 +13,23 @@
 
 namespace {
 
-// Records what reaches the screen, one entry per call: kind and text.
-class RecordingScreen : public scripts::ScreenOutput {
- public:
-  void ScreenLog(const std::wstring& text) override { lines.push_back(L"log:" + text); }
-  void ScreenWarning(const std::wstring& text) override { lines.push_back(L"warning:" + text); }
-  void ScreenError(const std::wstring& text) override { lines.push_back(L"error:" + text); }
-  void ScreenLogUser(const std::wstring& text, int colorIndex) override {
-    lines.push_back(L"user" + std::to_wstring(colorIndex) + L":" + text);
-  }
-  void EnableScreenLog(bool enable) override { lines.push_back(enable ? L"shown" : L"hidden"); }
-  void SetupScreenLog(int x, int y, float seconds) override {
-    lines.push_back(L"setup:" + std::to_wstring(x) + L"," + std::to_wstring(y) + L"," + std::to_wstring(seconds));
-  }
-
-  std::vector<std::wstring> lines;
-};
-
 // A state with the global library whose _ALERT is the library's own, writing to a log file of its own.
 class GlobalFunctionsTest : public scripts::test::ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
     scripts::RegisterGlobalFunctions(state);
-    scripts::SetScreenOutput(&screen);
     debug::LogFile& log = debug::LogFile::Instance();
     log.Reset();
     log.Open(folder.Path("script.log"));
     log.SetFlags(debug::LogFile::FileOutput);
   }
-  void TearDown() override {
-    scripts::SetScreenOutput(nullptr);
-    debug::LogFile::Instance().Reset();
-  }
+  void TearDown() override { debug::LogFile::Instance().Reset(); }
 
   std::string LogText() const { return folder.Read("script.log"); }
 
   testing_support::TempFolder folder;
-  RecordingScreen screen;
+  scripts::test::RecordingScreen screen;
 };
 
 TEST_F(GlobalFunctionsTest, AlertWritesStringsAsLinesOfTheirOwnAndReturnsItsLastArgument) {
@@ -72,14 +52,14 @@ TEST_F(GlobalFunctionsTest, ScreenFunctionsReachTheInstalledOutputWithStringsOnl
   const std::vector<std::wstring> expected = {
       L"log:plain", L"error:bad",  L"warning:careful", L"user2:blue",           L"log:no colour",
       L"hidden",    L"shown",      L"setup:10,20,3.000000", L"setup:1,2,0.500000"};
-  EXPECT_EQ(screen.lines, expected);
+  EXPECT_EQ(screen.Lines, expected);
   EXPECT_EQ(LogText(), "");
 }
 
 TEST_F(GlobalFunctionsTest, WithoutAnOutputScreenLinesGoNowhere) {
   scripts::SetScreenOutput(nullptr);
   EXPECT_TRUE(state.DoString(L"ScreenLog('x') ScreenError('y') EnableScreenLog(true) SetupScreenLog(1, 2)", L"=test"));
-  EXPECT_TRUE(screen.lines.empty());
+  EXPECT_TRUE(screen.Lines.empty());
 }
 
 TEST_F(GlobalFunctionsTest, EventAndDataFileFunctionsAreRegistered) {
@@ -92,7 +72,7 @@ TEST_F(GlobalFunctionsTest, WarningsGoThroughTheScriptsScreenWarning) {
   state.DoString(L"function ScreenWarning(text) heard = text end", L"=test");
   scripts::ScriptWarning(state, L"redefined");
   EXPECT_EQ(Eval(L"result = heard"), "redefined");
-  EXPECT_EQ(screen.lines, std::vector<std::wstring>{L"warning:OBSOLETE!"});
+  EXPECT_EQ(screen.Lines, std::vector<std::wstring>{L"warning:OBSOLETE!"});
 
   // Without the global the call fails in the script (reported to _ALERT), never in the engine.
   const int top = state.GetTop();
