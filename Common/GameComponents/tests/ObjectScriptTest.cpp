@@ -161,6 +161,22 @@ TEST_F(ObjectScriptTest, ErrorsGoToAlertUnderTheirChunkNamesAndTheObjectGoesOn) 
   EXPECT_EQ(count("script2.lua:1: main failed"), 3);
 }
 
+TEST_F(ObjectScriptTest, PrecompiledTextIsRefused) {
+  const GameObjectPtr object = Place("\x1bLua\x51 not text", L"\x1bLua\x51 not text either");
+  EXPECT_TRUE(object->HasScript());
+  // The descriptor script at each of the two set-ups (made, then given its additional script), the
+  // additional script at the start.
+  int descriptorRefusals = 0;
+  int additionalRefusals = 0;
+  for (const std::string& line : log_.Lines()) {
+    if (line.find("precompiled chunks are not accepted") == std::string::npos) continue;
+    descriptorRefusals += line.find("script1.lua") != std::string::npos ? 1 : 0;
+    additionalRefusals += line.find("additional script") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(descriptorRefusals, 2);
+  EXPECT_EQ(additionalRefusals, 1);
+}
+
 TEST_F(ObjectScriptTest, ASetUpStartsTheScriptOver) {
   const GameObjectPtr object = Place("function Main() end function CheckDamage() end", L"kept = 1");
   object->DoScript(L"extra = 1", L"=test");
