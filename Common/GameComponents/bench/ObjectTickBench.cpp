@@ -146,13 +146,14 @@ void BM_BoundMethodCall(benchmark::State& state) {
   Simulation sim;
   sim.WriteFixtures();
   const objects::GameObjectPtr tank = sim.Place(L"Tank.dsc", math::vec3(), 0.0f, L"local n = 0");
+  const std::int32_t stateBytes = tank->GetScriptState().BytesInUse();
   for (auto _ : state) {
     tank->DoScript(L"local h for i = 1, 100000 do h = object.GetHealth() end", L"=bench");
   }
   state.counters["per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * CallsPerRun,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  // What one object's script state holds once set up and started.
-  state.counters["state_bytes"] = tank->GetScriptState().BytesInUse();
+  // What one object's script state holds once set up and started (garbage of the set-up included).
+  state.counters["state_bytes"] = stateBytes;
 }
 BENCHMARK(BM_BoundMethodCall)->Unit(benchmark::kMillisecond);
 
