@@ -1,6 +1,6 @@
 // The game program. It takes no arguments: everything comes from "VRK.ini" and the player profiles in
 // the current folder. Headless (TACTICS_HEADLESS=1) on a machine without a display, the window opens
-// on SDL's dummy driver (the null renderer draws into no window) unless SDL_VIDEODRIVER names another.
+// on SDL's offscreen driver unless SDL_VIDEODRIVER names another.
 #include <cstdlib>
 
 #include "Game/ApplicationMain.h"
@@ -10,7 +10,7 @@
 int main() {
   const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (GameApplication::IsHeadlessRequested() && !hasDisplay && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
   return ApplicationMain(platform::SW_SHOWNORMAL);
 }

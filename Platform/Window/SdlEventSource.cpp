@@ -488,9 +488,6 @@ std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
   SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
-  // A window's own surface (filled before a renderer takes the window, or after it let go) is plain
-  // memory: SDL would otherwise start a GL renderer behind it.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL video could not start: ") + SDL_GetError();
     return nullptr;
