@@ -229,6 +229,8 @@ int ObjectGC(lua_State* state) {
 }
 
 int ClassIndex(lua_State* state) {
+  // Scripts can reach the class table and call its hooks with anything.
+  luaL_checktype(state, 1, LUA_TTABLE);
   FieldKey(state);
   if (!PushStatic(state)) return 0;
   const int statics = lua_gettop(state);
@@ -245,6 +247,7 @@ int ClassIndex(lua_State* state) {
 }
 
 int ClassNewIndex(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TTABLE);
   const std::string key = FieldKey(state);
   lua_settop(state, 3);
   if (PushStatic(state)) {
