@@ -5,6 +5,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
 
@@ -221,9 +222,11 @@ bool LuaState::GetClassTable(const std::wstring& className) {
 
 int ObjectGC(lua_State* state) {
   if (CountedPtr* slot = ObjectSlot(state, 1)) {
-    // Emptied before the count goes: the object's destructor may run right here.
+    // Emptied before the count goes. The object may own this very state: its destructor runs once
+    // control has left the state, never inside the collector.
     CountedPtr held;
     held.swap(*slot);
+    ReleaseLater(state, std::move(held));
   }
   return 0;
 }
