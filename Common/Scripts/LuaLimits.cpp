@@ -3,7 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Foundation/math/Random.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/LuaRunScope.h"
+#include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaSandbox.h"
 
 namespace scripts {
@@ -97,6 +100,40 @@ int Unpack(lua_State* state) {
   return static_cast<int>(count);
 }
 
+// math.random ([m [, n]]) as the script engine defines it, on the state's deterministic generator.
+int Random(lua_State* state) {
+  math::RandomGenerator* generator = RandomOf(state);
+  if (generator == nullptr) return luaL_error(state, "no random generator");
+  const double unit = generator->Next() / 32768.0;
+  switch (lua_gettop(state)) {
+    case 0:
+      lua_pushnumber(state, unit);
+      return 1;
+    case 1: {
+      const double upper = std::floor(luaL_checknumber(state, 1));
+      luaL_argcheck(state, 1 <= upper, 1, "interval is empty");
+      lua_pushnumber(state, std::floor(unit * upper) + 1);
+      return 1;
+    }
+    case 2: {
+      const double lower = std::floor(luaL_checknumber(state, 1));
+      const double upper = std::floor(luaL_checknumber(state, 2));
+      luaL_argcheck(state, lower <= upper, 2, "interval is empty");
+      lua_pushnumber(state, std::floor(unit * (upper - lower + 1)) + lower);
+      return 1;
+    }
+    default:
+      return luaL_error(state, "wrong number of arguments");
+  }
+}
+
+int RandomSeed(lua_State* state) {
+  math::RandomGenerator* generator = RandomOf(state);
+  if (generator == nullptr) return luaL_error(state, "no random generator");
+  generator->SetSeed(static_cast<std::uint32_t>(NumberToInt32(luaL_checknumber(state, 1))));
+  return 0;
+}
+
 }  // namespace
 
 void LimitLibraries(lua_State* state) {
@@ -114,6 +151,12 @@ void LimitLibraries(lua_State* state) {
   lua_pop(state, 1);
   lua_pushcfunction(state, &Unpack);
   lua_setfield(state, LUA_GLOBALSINDEX, "unpack");
+  lua_getfield(state, LUA_GLOBALSINDEX, LUA_MATHLIBNAME);
+  lua_pushcfunction(state, &Random);
+  lua_setfield(state, -2, "random");
+  lua_pushcfunction(state, &RandomSeed);
+  lua_setfield(state, -2, "randomseed");
+  lua_pop(state, 1);
 }
 
 }  // namespace scripts

@@ -10,6 +10,10 @@
 
 struct lua_State;
 
+namespace math {
+class RandomGenerator;
+}
+
 namespace scripts {
 
 struct RunControl;
@@ -31,5 +35,9 @@ class RunScope {
 // The count the collector takes from an object userdata: dropped once control has left the state (at
 // once for a state made by no wrapper).
 void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> object);
+
+// The generator behind the state's math.random and math.randomseed (see LuaState::SetRandomGenerator);
+// null for a state made by no wrapper.
+math::RandomGenerator* RandomOf(lua_State* state);
 
 }  // namespace scripts

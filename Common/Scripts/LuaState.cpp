@@ -8,6 +8,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/debug/Trace.h"
+#include "Foundation/math/Random.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
 #include "Scripts/LuaRunScope.h"
@@ -40,6 +41,9 @@ struct RunControl {
   bool closePending = false;
   // Counts given back by the collector, dropped once control has left the state.
   std::vector<boost::intrusive_ptr<common::basic_counted>> released;
+  // The state's own generator, and the one its scripts draw from (the game's, once bound).
+  math::RandomGenerator own;
+  math::RandomGenerator* random = &own;
 };
 
 namespace {
@@ -145,6 +149,22 @@ void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> 
   } catch (const std::bad_alloc&) {
     // Nothing left to remember it with: given back at once, as a state without wrapper does.
   }
+}
+
+math::RandomGenerator* RandomOf(lua_State* state) {
+  RunControl* control = ControlOf(state);
+  return control != nullptr ? control->random : nullptr;
+}
+
+void LuaState::SetRandomGenerator(math::RandomGenerator* generator) {
+  if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state to bind a generator to");
+  RunControl* control = ControlOf(state_);
+  control->random = generator != nullptr ? generator : &control->own;
+}
+
+math::RandomGenerator& LuaState::GetRandomGenerator() const {
+  if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state");
+  return *ControlOf(state_)->random;
 }
 
 LuaState::LuaState(bool create) {

@@ -1,7 +1,9 @@
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Foundation/math/Random.h"
 #include "Scripts/LuaBind.h"
 #include "ScriptTestUtil.h"
 
@@ -69,6 +71,56 @@ TEST_F(HostileScriptTest, ClassHooksCalledWithAnythingButTheirTableAreScriptErro
     EXPECT_NE(Eval(Protected(call)).find("table expected"), std::string::npos) << call;
   }
   EXPECT_EQ(Eval(L"thing.extra = 4 result = thing.extra"), "4");
+}
+
+}  // namespace
+}  // namespace scripts::test
+
+namespace scripts::test {
+namespace {
+
+// Scripts draw from a deterministic generator of the game: the C library's seed does not move it,
+// nor does another state's drawing; bound to the game's generator, the game saves where it is.
+TEST(ScriptRandom, ScriptsDrawFromTheGamesDeterministicGenerator) {
+  const wchar_t* const draw = L"result = {} for i = 1, 5 do result[i] = math.random(1, 100) end"
+                              L" result[6] = math.random() result[7] = math.random(6)"
+                              L" result = table.concat(result, ',')";
+  auto run = [&](LuaState& state) {
+    state.DoString(draw, L"=r");
+    state.GetGlobal("result");
+    const std::wstring text = state.ToString(-1);
+    state.Pop();
+    return text;
+  };
+  LuaState first(true);
+  LuaState other(true);
+  const std::wstring reference = run(first);
+  std::srand(12345);
+  run(other);
+  LuaState second(true);
+  std::srand(777);
+  EXPECT_EQ(run(second), reference);
+
+  math::RandomGenerator game(42);
+  first.SetRandomGenerator(&game);
+  second.SetRandomGenerator(&game);
+  const std::wstring gameDraws = run(first);
+  EXPECT_NE(gameDraws, reference);
+  EXPECT_EQ(game.GetCalls(), 7u);
+  // The game's generator saved and restored: the draws go on identically.
+  const math::RandomGenerator saved = game;
+  const std::wstring next = run(second);
+  game = saved;
+  EXPECT_EQ(run(first), next);
+  first.DoString(L"math.randomseed(42)", L"=s");
+  EXPECT_EQ(game.GetSeed(), 42u);
+  EXPECT_EQ(run(first), gameDraws);
+
+  first.SetRandomGenerator(nullptr);
+  EXPECT_EQ(&first.GetRandomGenerator(), &first.GetRandomGenerator());
+  EXPECT_NE(&first.GetRandomGenerator(), &game);
+  EXPECT_FALSE(first.DoString(L"math.random(0)", L"=s"));
+  EXPECT_FALSE(first.DoString(L"math.random(3, 2)", L"=s"));
 }
 
 }  // namespace
