@@ -41,7 +41,7 @@ scripts::LuaValue SampleValue() {
   inner.Numbered = {scripts::LuaValue(1.5), scripts::LuaValue(L"text"), scripts::LuaValue(true)};
   scripts::LuaValue::Table outer;
   outer.Numbered = {scripts::LuaValue(std::move(inner))};
-  outer.Keyed.push_back({scripts::LuaValue(L"key"), scripts::LuaValue(2.0)});
+  outer.Keyed.push_back({L"key", scripts::LuaValue(2.0)});
   return scripts::LuaValue(std::move(outer));
 }
 

@@ -1,64 +1,11 @@
-// Script values in data files and saved games: read in every holder version from binary or XML bytes
-// (XML when the bytes start with '<'), then handed to a script state and read back.
+// Script values in data files and saved games (see ScriptValueInput.h).
 #include <cstdint>
-#include <exception>
-#include <sstream>
 #include <string>
 
-#include <boost/archive/binary_oarchive.hpp>
-#include <boost/archive/xml_woarchive.hpp>
-
-#include "Foundation/common/ArchiveFile.h"
-#include "Foundation/common/BinaryIArchive.h"
-#include "Foundation/common/Serialization.h"
-#include "Foundation/common/XmlWIArchive.h"
-#include "Scripts/LuaState.h"
-#include "Scripts/LuaValue.h"
-#include "Scripts/LuaValueSerialization.h"
-
-namespace {
-
-// A holder of a "LuaData" field written at a given class version.
-struct Holder {
-  scripts::LuaValue value;
-  unsigned version = 2;
-
-  template <class Archive>
-  void serialize(Archive& archive, const unsigned int) {
-    scripts::LoadLuaData(archive, value, version);
-  }
-};
-
-template <class File>
-void Read(const std::string& data, unsigned version, scripts::LuaState& state) {
-  std::stringbuf bytes(data);
-  try {
-    File file(bytes, L"fuzz");
-    Holder holder;
-    holder.version = version;
-    common::LoadItem(file, "Holder", holder);
-    file.Close();
-    state.SetTop(0);
-    scripts::PushLuaValue(holder.value, state);
-    scripts::LuaValue back;
-    scripts::ReadLuaValue(back, state, -1);
-    state.SetTop(0);
-  } catch (const std::exception&) {
-  }
-}
-
-}  // namespace
+#include "ScriptValueInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static scripts::LuaState state(true);
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const bool xml = !bytes.empty() && bytes[0] == '<';
-  for (unsigned version : {0u, 1u, 2u}) {
-    if (xml) {
-      Read<common::XmlIArchiveFile>(bytes, version, state);
-    } else {
-      Read<common::BinaryIArchiveFile>(bytes, version, state);
-    }
-  }
+  fuzz::ReadScriptValues(std::string(reinterpret_cast<const char*>(data), size), state);
   return 0;
 }

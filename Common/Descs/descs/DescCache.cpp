@@ -3,7 +3,6 @@
 #include <streambuf>
 
 #include "Descs/descs/DescArchive.h"
-#include "Descs/descs/DescReadScope.h"
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/IniFile.h"
@@ -37,10 +36,8 @@ const wchar_t* Reason(const boost::archive::archive_exception& e) {
 template <class Read>
 BasicDescPtr GuardedRead(const std::wstring& fileName, Read&& read) {
   try {
-    DescReadScope scope;
-    BasicDescPtr desc = read();
-    scope.Keep();
-    return desc;
+    // What a failed read built goes with its archive (common/PointerLoad.h).
+    return read();
   } catch (const common::io_error&) {
     throw;
   } catch (const common::exception& e) {
@@ -58,9 +55,8 @@ template <class File>
 BasicDescPtr ReadDescEntry(File& file) {
   // The archive reader checks the names of nested entries only.
   file.ExpectItem("Desc");
-  BasicDesc* desc = nullptr;
-  file.archive >> boost::serialization::make_nvp("Desc", desc);
-  BasicDescPtr held(desc);
+  BasicDescPtr held;
+  common::LoadPointer(file.archive, "Desc", held, common::PointerOwnership::Owned);
   if (!held) throw common::failure(L"the entry \"Desc\" holds no descriptor");
   // Trailing data mean the file is not what its writer wrote.
   file.Close();

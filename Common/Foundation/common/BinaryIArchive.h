@@ -6,6 +6,7 @@
 //   otherwise allocate gigabytes;
 // - a class id that is neither a class read so far nor the next new one: the library indexes its
 //   table of classes with it.
+// Its pointer loads are checked (common/PointerLoad.h).
 #include <cstddef>
 #include <istream>
 #include <set>
@@ -16,6 +17,8 @@
 #include <boost/archive/detail/register_archive.hpp>
 #include <boost/serialization/collection_size_type.hpp>
 
+#include "Foundation/common/PointerLoad.h"
+
 namespace common {
 
 // What a byte buffer holds from its position on, read by seeking (the position is kept); the
@@ -23,7 +26,8 @@ namespace common {
 std::size_t BytesLeft(std::streambuf& bytes);
 
 class binary_iarchive
-    : public boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>> {
+    : public boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>>,
+      public TrackedArchive {
   using Base = boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>>;
   friend class boost::archive::detail::interface_iarchive<binary_iarchive>;
   friend class boost::archive::basic_binary_iarchive<binary_iarchive>;

@@ -6,7 +6,8 @@
 // - a collection count larger than the file: the library sizes a container from the count before
 //   reading a single element.
 // It also reads back the infinities and NaN that the XML writer writes as "inf" and "nan", which the
-// library's reader cannot parse: a value a program can save must load again.
+// library's reader cannot parse: a value a program can save must load again. Its pointer loads are
+// checked (common/PointerLoad.h).
 #include <cstddef>
 #include <istream>
 #include <limits>
@@ -23,9 +24,11 @@
 #pragma pop_macro("BOOST_SERIALIZATION_REGISTER_ARCHIVE")
 #include <boost/serialization/collection_size_type.hpp>
 
+#include "Foundation/common/PointerLoad.h"
+
 namespace common {
 
-class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive> {
+class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive>, public TrackedArchive {
   using Base = boost::archive::xml_wiarchive_impl<xml_wiarchive>;
   friend class boost::archive::detail::interface_iarchive<xml_wiarchive>;
   friend class boost::archive::basic_xml_iarchive<xml_wiarchive>;

@@ -106,6 +106,52 @@ TEST(ArchiveFile, CountedGraphRoundTripKeepsSharingAndCounts) {
   CheckGraphRoundTrip<boost::archive::xml_woarchive, common::xml_wiarchive>();
 }
 
+// A pointer naming an object whose own record is still being read makes a cycle of counts that
+// would never be freed: the file is refused and everything it built goes.
+TEST(ArchiveFile, PointersBackToAnObjectStillBeingReadAreRefused) {
+  const int before = Node::live;
+  std::string xml = Save<boost::archive::xml_woarchive>(Graph::Make(), "Graph");
+  const std::size_t reference = xml.find("object_id_reference=\"_1\"");
+  ASSERT_NE(reference, std::string::npos);
+  xml.replace(reference, 24, "object_id_reference=\"_0\"");
+  Graph graph;
+  try {
+    Load<common::xml_wiarchive>(xml, "Graph", graph);
+    ADD_FAILURE() << "a cycle loaded";
+  } catch (const boost::archive::archive_exception& e) {
+    EXPECT_EQ(e.code, boost::archive::archive_exception::pointer_conflict);
+    EXPECT_NE(std::string(e.what()).find("cycle"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Node::live, before);
+}
+
+// Objects inside objects: refused past the nesting limit, before the stack runs out.
+TEST(ArchiveFile, ObjectsNestedPastTheLimitAreRefused) {
+  const int before = Node::live;
+  for (int length : {common::MaxLoadDepth - 1, common::MaxLoadDepth + 1, 20000}) {
+    Graph chain;
+    boost::intrusive_ptr<Node> head;
+    for (int i = 0; i < length; ++i) {
+      boost::intrusive_ptr<Node> node(new Node(L"n"));
+      node->next = head;
+      head = node;
+    }
+    chain.roots = {head};
+    head.reset();
+    const std::string data = Save<boost::archive::binary_oarchive>(chain, "Graph");
+    // Freed one by one: a chain this long would overflow the stack if its destructors recursed.
+    while (!chain.roots.empty() && chain.roots[0]) chain.roots[0] = boost::intrusive_ptr<Node>(chain.roots[0]->next);
+    Graph loaded;
+    if (length < common::MaxLoadDepth) {
+      EXPECT_NO_THROW(Load<common::binary_iarchive>(data, "Graph", loaded)) << length;
+    } else {
+      EXPECT_THROW(Load<common::binary_iarchive>(data, "Graph", loaded), boost::archive::archive_exception) << length;
+    }
+    while (!loaded.roots.empty() && loaded.roots[0]) loaded.roots[0] = boost::intrusive_ptr<Node>(loaded.roots[0]->next);
+  }
+  EXPECT_EQ(Node::live, before);
+}
+
 TEST(ArchiveFile, XmlIsUtf8WithTheCountedPointerItem) {
   const std::string xml = Save<boost::archive::xml_woarchive>(Graph::Make(), "Graph");
   EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
