@@ -12,11 +12,14 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <boost/archive/binary_iarchive_impl.hpp>
 #include <boost/archive/detail/register_archive.hpp>
 #include <boost/serialization/collection_size_type.hpp>
 
+#include "Foundation/common/CollectionLoad.h"
 #include "Foundation/common/PointerLoad.h"
 
 namespace common {
@@ -68,6 +71,17 @@ class binary_iarchive
   // The classes met so far: as many as the library has given ids.
   std::set<const boost::archive::detail::basic_iserializer*> classes_;
 };
+
+}  // namespace common
+
+namespace common {
+
+// Found by argument-dependent lookup in place of the library's vector reading (CollectionLoad.h).
+// Vectors of numbers keep the library's block read: their count is bounded by the input's size.
+template <class U, class Allocator, class = std::enable_if_t<!std::is_arithmetic_v<U>>>
+void load(binary_iarchive& archive, std::vector<U, Allocator>& vector, const unsigned int version) {
+  detail::LoadVector(archive, vector, version);
+}
 
 }  // namespace common
 

@@ -273,6 +273,74 @@ TEST(ArchiveFile, DamagedCountsAndLengthsFailBeforeAllocating) {
   }
 }
 
+// A large element, stored in a few bytes: a count the file cannot hold must not make the reader build
+// that many elements before it finds the file short.
+struct Bulky {
+  static int built;
+  Bulky() { ++built; }
+  Bulky(const Bulky&) { ++built; }
+  Bulky(Bulky&&) noexcept { ++built; }
+  char padding[1024] = {};
+  int value = 0;
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Value", value);
+  }
+};
+int Bulky::built = 0;
+
+struct Bulks {
+  std::vector<Bulky> items;
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Items", items);
+  }
+};
+
+}  // namespace
+BOOST_CLASS_TRACKING(Bulky, boost::serialization::track_never)
+namespace {
+
+template <class Archive>
+void ExpectFewElementsBuilt(const std::string& damaged) {
+  Bulky::built = 0;
+  Bulks loaded;
+  EXPECT_THROW(Load<Archive>(damaged, "Bulks", loaded), common::archive_error);
+  // Far fewer than the 100000 announced: only what the file held (with the moves of growing).
+  EXPECT_LT(Bulky::built, 10000);
+}
+
+TEST(ArchiveFile, VectorsGrowWithTheElementsTheFileHolds) {
+  Bulks bulks;
+  bulks.items.resize(3);
+  bulks.items[2].value = 9;
+  std::string binary = Save<boost::archive::binary_oarchive>(bulks, "Bulks");
+  const std::string count{3, 0, 0, 0, 0, 0, 0, 0};
+  const std::size_t at = binary.find(count);
+  ASSERT_NE(at, std::string::npos);
+  binary.replace(at, 8, std::string{char(0xA0), char(0x86), 1, 0, 0, 0, 0, 0});  // 100000
+  // Room for 1000 elements of four bytes, not for the count.
+  ExpectFewElementsBuilt<common::binary_iarchive>(binary + std::string(4000, '\xff'));
+  std::string xml = Save<boost::archive::xml_woarchive>(bulks, "Bulks");
+  const std::size_t xmlCount = xml.find("<count>3</count>");
+  ASSERT_NE(xmlCount, std::string::npos);
+  // Blanks enough for the count, not elements.
+  xml.replace(xmlCount, 16, "<count>100000</count>" + std::string(1500000, ' '));
+  ExpectFewElementsBuilt<common::xml_wiarchive>(xml);
+  // Whole files still load.
+  for (int format = 0; format < 2; ++format) {
+    Bulks loaded;
+    if (format == 0) {
+      Load<common::binary_iarchive>(Save<boost::archive::binary_oarchive>(bulks, "Bulks"), "Bulks", loaded);
+    } else {
+      Load<common::xml_wiarchive>(Save<boost::archive::xml_woarchive>(bulks, "Bulks"), "Bulks", loaded);
+    }
+    ASSERT_EQ(loaded.items.size(), 3u);
+    EXPECT_EQ(loaded.items[2].value, 9);
+  }
+}
+
 // Any two bytes of a binary archive damaged to any of a few values: the load fails or succeeds, but
 // never reads outside the library's tables (class ids are indices into them) and never leaks.
 TEST(ArchiveFile, DamagedBinaryBytesNeverCrash) {
