@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <cwctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/common/CaseFold.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
 
@@ -47,17 +46,9 @@ std::optional<std::wstring> FromNative(const std::string& text) {
   }
 }
 
-// Case folding for names written where case does not matter. Unicode-aware when the C.UTF-8 locale
-// exists, ASCII otherwise.
-std::wstring Fold(const std::wstring& text) {
-  static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  std::wstring folded(text);
-  for (auto& c : folded) {
-    c = locale != static_cast<locale_t>(nullptr) ? static_cast<wchar_t>(::towlower_l(static_cast<wint_t>(c), locale))
-                                                 : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  }
-  return folded;
-}
+// Case folding for names written where case does not matter: the one rule of the game, the same on
+// every machine whatever its locale.
+std::wstring Fold(const std::wstring& text) { return common::FoldCase(text); }
 
 bool Exists(const std::string& name) {
   struct stat status {};

@@ -30,7 +30,8 @@ class Model : public common::basic_counted {
 
 typedef boost::intrusive_ptr<Model> ModelPtr;
 
-// Whether two names are equal ignoring case, character by character in the user's locale.
+// Whether two names are equal ignoring case, by the game's one folding rule (common/CaseFold.h), the
+// same on every machine.
 bool EqualNoCase(const std::wstring& a, const std::wstring& b);
 
 }  // namespace models
