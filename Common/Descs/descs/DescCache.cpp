@@ -71,20 +71,64 @@ void WriteDescEntry(File& file, const BasicDesc& desc) {
   file.Close();
 }
 
-}  // namespace
+// Where the descriptors named by the one being read come from. Reads nest (a ruin names its own
+// ruins), on the thread that reads.
+struct ReferenceScope {
+  ReferenceScope(const poly::PolyContext* folder, bool xml, const std::wstring& name)
+      : folder(folder), xml(xml), name(name), outer(innermost) {
+    innermost = this;
+  }
+  ~ReferenceScope() { innermost = outer; }
+  ReferenceScope(const ReferenceScope&) = delete;
+  ReferenceScope& operator=(const ReferenceScope&) = delete;
 
-BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder) {
+  // Whether the file is being read from the folder further up: it names itself.
+  bool Reading(const std::wstring& file) const {
+    for (const ReferenceScope* scope = this; scope != nullptr && scope->folder != nullptr; scope = scope->outer) {
+      if (scope->folder->GetPointer() == folder->GetPointer() && scope->name == file) return true;
+    }
+    return false;
+  }
+
+  const poly::PolyContext* folder;  // null: the cache
+  bool xml;
+  std::wstring name;
+  ReferenceScope* outer;
+  static thread_local ReferenceScope* innermost;
+};
+thread_local ReferenceScope* ReferenceScope::innermost = nullptr;
+
+BasicDescPtr ReadDescFile(const std::wstring& name, const poly::PolyContext& folder, bool xml) {
   return GuardedRead(name, [&] {
-    common::XmlIArchiveFile file(name, folder);
+    if (xml) {
+      common::XmlIArchiveFile file(name, folder);
+      return ReadDescEntry(file);
+    }
+    common::BinaryIArchiveFile file(name, folder);
     return ReadDescEntry(file);
   });
 }
 
+}  // namespace
+
+BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder) {
+  ReferenceScope scope(&folder, true, name);
+  return ReadDescFile(name, folder, true);
+}
+
 BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& folder) {
-  return GuardedRead(name, [&] {
-    common::BinaryIArchiveFile file(name, folder);
-    return ReadDescEntry(file);
-  });
+  ReferenceScope scope(&folder, false, name);
+  return ReadDescFile(name, folder, false);
+}
+
+BasicDescPtr FindReferencedDesc(const std::wstring& name) {
+  const ReferenceScope* scope = ReferenceScope::innermost;
+  if (scope == nullptr || scope->folder == nullptr) return DescCache::Instance().GetDesc(name);
+  if (scope->Reading(name)) {
+    debug::LogFormat(common::format(L"Descriptor %s refers to itself; the reference is dropped") % name);
+    throw common::failure(COMMON_HERE, L"Descriptor %s refers to itself") % name;
+  }
+  return scope->xml ? LoadDescXml(name, *scope->folder) : LoadDescBinary(name, *scope->folder);
 }
 
 void SaveDescXml(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder) {
@@ -181,7 +225,9 @@ const std::wstring& DescCache::GetScript(const std::wstring& name) {
 }
 
 BasicDescPtr DescCache::LoadDesc(const std::wstring& name) {
-  return xmlFiles_ ? LoadDescXml(name, descsFolder_) : LoadDescBinary(name, descsFolder_);
+  // What the file names comes through the cache.
+  ReferenceScope scope(nullptr, xmlFiles_, name);
+  return ReadDescFile(name, descsFolder_, xmlFiles_);
 }
 
 std::wstring DescCache::LoadScript(const std::wstring& name) {

@@ -31,7 +31,7 @@ void KeepObjectDescs(std::vector<std::wstring>& names) {
   for (const std::wstring& name : names) {
     if (name.empty()) continue;
     try {
-      const descs::BasicDescPtr desc = descs::DescCache::Instance().GetDesc(name);
+      const descs::BasicDescPtr desc = descs::FindReferencedDesc(name);
       if (dynamic_cast<const GameObjectDesc*>(desc.get()) != nullptr) kept.push_back(name);
     } catch (...) {
     }

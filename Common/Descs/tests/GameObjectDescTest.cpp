@@ -277,6 +277,35 @@ TEST_F(GameObjectDescChecks, KeepOnlyRemainsThatLoadAsObjectDescriptors) {
   EXPECT_EQ(dynamic_cast<const objects::TankDesc&>(*descs::FindDesc(L"tank-missing-script.dsc")).LuaScriptName, L"");
 }
 
+// A descriptor read from a folder of its own (an editor's, a mod's) finds what it names in that
+// folder, not in the game's descriptors, and leaves the cache alone.
+TEST_F(GameObjectDescChecks, ReadFromAFolderFindsRemainsInThatFolder) {
+  folder.WriteDesc("ruin.dsc", objects::WeaponDesc());
+  objects::TankDesc tank;
+  tank.ModelFile = L"tank.mdl";
+  tank.RuinDescs = {L"ruin.dsc", L"self.dsc", L"missing.dsc"};
+  folder.WriteDesc("Other/self.dsc", tank);
+  folder.WriteDesc("Other/ruin.dsc", objects::TankDesc());
+  const poly::PolyContext other = poly::PolyContext().GetSubContext(L"Descs/Other");
+  for (bool xml : {true, false}) {
+    if (!xml) {
+      std::stringbuf binary;
+      descs::WriteDescBinary(binary, tank);
+      folder.WriteBytes("Descs/Other/self.dsc", binary.str());
+      std::stringbuf ruin;
+      descs::WriteDescBinary(ruin, objects::TankDesc());
+      folder.WriteBytes("Descs/Other/ruin.dsc", ruin.str());
+    }
+    const auto read = xml ? descs::LoadDescXml(L"self.dsc", other) : descs::LoadDescBinary(L"self.dsc", other);
+    EXPECT_EQ(dynamic_cast<const objects::TankDesc&>(*read).RuinDescs, std::vector<std::wstring>{L"ruin.dsc"}) << xml;
+    EXPECT_FALSE(folder.Cache().IsCached(L"ruin.dsc"));
+  }
+  // Read by the cache, the same names come from the cache's folder.
+  folder.WriteDesc("self.dsc", tank);
+  const auto cached = descs::FindDesc(L"self.dsc");
+  EXPECT_TRUE(dynamic_cast<const objects::TankDesc&>(*cached).RuinDescs.empty());
+}
+
 TEST_F(GameObjectDescChecks, Version4HoldsOneRuinAndTheRemainsLists) {
   folder.WriteDesc("ruin.dsc", objects::TankDesc());
   const auto tank = descs::testing::ReadFixtureAs<ProbeDesc>("objects/gameobject-v4.dsc");
