@@ -35,9 +35,9 @@ std::size_t UnitDesc::PlaceCount(int places, const char* field) {
 UnitDesc::UnitDesc() = default;
 UnitDesc::~UnitDesc() = default;
 
-void UnitDesc::BindModel(const models::ModelPtr& boundModel) {
+void UnitDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   GameObjectDesc::BindModel(boundModel);
-  Armament.BindModel(boundModel->ModelName);
+  Armament.BindModel(boundModel->GetModelName());
 }
 
 template <class Archive>

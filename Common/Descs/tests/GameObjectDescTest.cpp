@@ -75,7 +75,7 @@ TEST(GameObjectDescModel, PivotsUnloadLocatorAndOneBindingPerModel) {
   library.Add(L"four.mdl", L"four").LocatorNames = {L"pivot_d", L"pivot_c", L"pivot_b", L"pivot_a"};
 
   auto three = TankWithModel(L"three.mdl");
-  const models::ModelPtr model = three->GetModel();
+  const common::ModelInfoPtr model = three->GetModel();
   EXPECT_EQ(three->PivotCount, 0);
   EXPECT_EQ(three->PivotLocators, (std::array<int, 4>{{0, 1, 3, -1}}));
   EXPECT_EQ(three->UnloadLocator, 2);
@@ -370,6 +370,23 @@ TEST_F(GameObjectDescChecks, DamagedFilesNameTheFile) {
     }
     EXPECT_FALSE(folder.Cache().IsCached(name));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The descriptors find models only through the registration the models library makes: without it,
+// a descriptor simply has no model.
+TEST(GameObjectDescModel, ModelsComeThroughTheRegisteredSource) {
+  ModelLibrary library;
+  library.Add(L"three.mdl", L"three").LocatorNames = {L"pivot_a"};
+  const common::ModelSource previous = common::SetModelSource(nullptr);
+  EXPECT_FALSE(TankWithModel(L"three.mdl")->GetModel());
+  common::SetModelSource(previous);
+  const auto model = TankWithModel(L"three.mdl")->GetModel();
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->GetModelName(), L"three");
 }
 
 }  // namespace
