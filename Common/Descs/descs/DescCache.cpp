@@ -121,6 +121,11 @@ BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& f
   return ReadDescFile(name, folder, false);
 }
 
+const std::wstring& CurrentDescFile() {
+  static const std::wstring none;
+  return ReferenceScope::innermost != nullptr ? ReferenceScope::innermost->name : none;
+}
+
 BasicDescPtr FindReferencedDesc(const std::wstring& name) {
   const ReferenceScope* scope = ReferenceScope::innermost;
   if (scope == nullptr || scope->folder == nullptr) return DescCache::Instance().GetDesc(name);
@@ -142,6 +147,7 @@ void SaveDescBinary(const BasicDesc& desc, const std::wstring& name, const poly:
 }
 
 BasicDescPtr ReadDescXml(std::streambuf& bytes, const std::wstring& name) {
+  ReferenceScope scope(nullptr, true, name);
   return GuardedRead(name, [&] {
     common::XmlIArchiveFile file(bytes, name);
     return ReadDescEntry(file);
@@ -149,6 +155,7 @@ BasicDescPtr ReadDescXml(std::streambuf& bytes, const std::wstring& name) {
 }
 
 BasicDescPtr ReadDescBinary(std::streambuf& bytes, const std::wstring& name) {
+  ReferenceScope scope(nullptr, false, name);
   return GuardedRead(name, [&] {
     common::BinaryIArchiveFile file(bytes, name);
     return ReadDescEntry(file);

@@ -80,6 +80,9 @@ BasicDescPtr FindDesc(const std::wstring& name);
 // (LoadDescXml, LoadDescBinary) read it from that folder; reads of bytes, and calls outside any read,
 // use the cache. A descriptor naming itself, directly or through others, raises common::failure.
 BasicDescPtr FindReferencedDesc(const std::wstring& name);
+// The name of the descriptor file being read on this thread (the innermost read); empty outside reads.
+// Checks that report a value of the file name it.
+const std::wstring& CurrentDescFile();
 
 // Registers every descriptor class that registered itself with the class hook.
 void RegisterDescFactories(DescCache& cache);
