@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "Foundation/math/Random.h"
+#include "Foundation/math/Transcendental.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaStackUtil.h"
@@ -134,6 +135,27 @@ int RandomSeed(lua_State* state) {
   return 0;
 }
 
+// The math library's transcendental functions, with the same bits on every machine.
+template <double (*Function)(double)>
+int Unary(lua_State* state) {
+  lua_pushnumber(state, Function(luaL_checknumber(state, 1)));
+  return 1;
+}
+
+template <double (*Function)(double, double)>
+int Binary(lua_State* state) {
+  lua_pushnumber(state, Function(luaL_checknumber(state, 1), luaL_checknumber(state, 2)));
+  return 1;
+}
+
+const luaL_Reg DeterministicMath[] = {
+    {"sin", &Unary<&math::Sin>},     {"cos", &Unary<&math::Cos>},      {"tan", &Unary<&math::Tan>},
+    {"asin", &Unary<&math::Asin>},   {"acos", &Unary<&math::Acos>},    {"atan", &Unary<&math::Atan>},
+    {"exp", &Unary<&math::Exp>},     {"log", &Unary<&math::Log>},      {"log10", &Unary<&math::Log10>},
+    {"sinh", &Unary<&math::Sinh>},   {"cosh", &Unary<&math::Cosh>},    {"tanh", &Unary<&math::Tanh>},
+    {"atan2", &Binary<&math::Atan2>}, {"pow", &Binary<&math::Pow>},
+};
+
 }  // namespace
 
 void LimitLibraries(lua_State* state) {
@@ -156,6 +178,10 @@ void LimitLibraries(lua_State* state) {
   lua_setfield(state, -2, "random");
   lua_pushcfunction(state, &RandomSeed);
   lua_setfield(state, -2, "randomseed");
+  for (const luaL_Reg& function : DeterministicMath) {
+    lua_pushcfunction(state, function.func);
+    lua_setfield(state, -2, function.name);
+  }
   lua_pop(state, 1);
 }
 

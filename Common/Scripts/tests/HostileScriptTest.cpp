@@ -125,3 +125,25 @@ TEST(ScriptRandom, ScriptsDrawFromTheGamesDeterministicGenerator) {
 
 }  // namespace
 }  // namespace scripts::test
+
+#include "Foundation/math/Transcendental.h"
+
+namespace scripts::test {
+namespace {
+
+// Scripts' transcendental functions are the simulation's, with the same bits on every machine.
+TEST(ScriptMath, TranscendentalsAreTheDeterministicOnes) {
+  LuaState state(true);
+  ASSERT_TRUE(state.DoString(L"return math.sin(0.7), math.atan2(0.3, -2), math.pow(1.7, 2.3), math.log(3), math.acos(0.2)",
+                             L"=m"));
+  EXPECT_EQ(state.ToNumber(1), math::Sin(0.7));
+  EXPECT_EQ(state.ToNumber(2), math::Atan2(0.3, -2.0));
+  EXPECT_EQ(state.ToNumber(3), math::Pow(1.7, 2.3));
+  EXPECT_EQ(state.ToNumber(4), math::Log(3.0));
+  EXPECT_EQ(state.ToNumber(5), math::Acos(0.2));
+  state.SetTop(0);
+  EXPECT_FALSE(state.DoString(L"math.sin('x')", L"=m"));
+}
+
+}  // namespace
+}  // namespace scripts::test
