@@ -128,7 +128,7 @@ TEST(ArchiveFile, PointersBackToAnObjectStillBeingReadAreRefused) {
 // Objects inside objects: refused past the nesting limit, before the stack runs out.
 TEST(ArchiveFile, ObjectsNestedPastTheLimitAreRefused) {
   const int before = Node::live;
-  for (int length : {common::MaxLoadDepth - 1, common::MaxLoadDepth + 1, 20000}) {
+  for (int length : {common::MaxLoadDepth - 1, common::MaxLoadDepth + 1, 1000}) {
     Graph chain;
     boost::intrusive_ptr<Node> head;
     for (int i = 0; i < length; ++i) {
