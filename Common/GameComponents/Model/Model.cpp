@@ -23,4 +23,16 @@ int Model::GetAnimationId(const std::wstring& name) const { return FindName(Anim
 
 int Model::GetFrameGroupId(const std::wstring& name) const { return FindName(FrameGroupNames, name); }
 
+int Model::GetDamageZoneId(const std::wstring& name) const {
+  for (std::size_t i = 0; i < DamageZones.size(); ++i) {
+    if (EqualNoCase(DamageZones[i].Name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+float Model::GetAnimationLength(int n) const {
+  if (n < 0 || static_cast<std::size_t>(n) >= AnimationNames.size()) return 0.0f;
+  return static_cast<std::size_t>(n) < AnimationLengths.size() ? AnimationLengths[n] : 0.0f;
+}
+
 }  // namespace models
