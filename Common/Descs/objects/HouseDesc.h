@@ -14,7 +14,7 @@ class HouseDesc : public StandingObjectDesc {
   void FromLua(scripts::LuaState& state) override;
   // One fire position per garrison place: the locators "locator_fireposition_01" and on, -1 where
   // the model has none.
-  void BindModel(const models::ModelPtr& model) override;
+  void BindModel(const common::ModelInfoPtr& model) override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
