@@ -1,0 +1,232 @@
+#pragma once
+// The A* search over the path grid's cells. The search is a template over its strategy, so the metric
+// calls of the hot loop are direct: the game hands a detail::DetourPathHelper (which asks the unit),
+// tests and benchmarks hand metrics of their own. A strategy offers
+//
+//   std::int32_t Estimate(const Cell& cell, const Cell& goal);      // H
+//   std::int32_t StepCost(const Cell& from, const Cell& to);        // added to G
+//   bool CanStep(const Cell& from, const Cell& to);                 // may the step be taken
+//   std::int32_t BudgetLeft;                                        // counted down per expansion
+//   std::int32_t* Counter;                                          // the search's own count, likewise
+//
+// Ties are broken by fixed rules (neighbour order, heap order), so every peer finds the same path.
+// Costs add up saturating at the largest int32: a metric's "never" cannot wrap into a cheap route.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "GameComponents/GameMap/Cell.h"
+
+namespace map::astar {
+
+// G + step cost and G + H without overflow.
+inline std::int32_t AddCost(std::int32_t a, std::int32_t b) {
+  const std::int64_t sum = std::int64_t(a) + b;
+  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(sum);
+}
+
+// The cursor takes a reference on the next node and drops the one on the previous (static nodes are
+// not counted).
+inline void NextNode(CellPtr& cursor, Cell* next) { cursor = next; }
+
+// The open list: a binary min-heap on F. Each node keeps its place (HeapIndex) up to date. An entry
+// rises above parents of equal F; going down, an entry moves below a child of equal F and takes the
+// right child only when it is strictly smaller than the left.
+class OpenList {
+ public:
+  struct Entry {
+    std::int32_t F;
+    CellPtr Node;
+  };
+
+  bool Empty() const { return heap_.empty(); }
+  std::size_t Size() const { return heap_.size(); }
+  const std::vector<Entry>& Entries() const { return heap_; }
+
+  // Enters the node with its current F.
+  void Push(CellPtr node) {
+    const std::int32_t f = node->F;
+    heap_.push_back({f, std::move(node)});
+    SiftUp(heap_.size() - 1);
+  }
+
+  const CellPtr& Top() const { return heap_.front().Node; }
+
+  // Takes the entry of smallest F off the list.
+  CellPtr PopFront() {
+    CellPtr front = std::move(heap_.front().Node);
+    RemoveAt(0);
+    front->HeapIndex = -1;
+    return front;
+  }
+
+  // Takes the entry at the index off the list; the last entry fills its place.
+  void RemoveAt(std::size_t index) {
+    if (heap_[index].Node) heap_[index].Node->HeapIndex = -1;
+    const std::size_t last = heap_.size() - 1;
+    if (index != last) {
+      heap_[index] = std::move(heap_[last]);
+      heap_[index].Node->HeapIndex = static_cast<std::int32_t>(index);
+    }
+    heap_.pop_back();
+    if (index >= heap_.size()) return;
+    if (index > 0 && heap_[index].F < heap_[(index - 1) / 2].F) {
+      SiftUp(index);
+    } else {
+      SiftDown(index);
+    }
+  }
+
+  // The node at the index got a smaller F: its entry takes it and rises as in Push.
+  void Decreased(std::size_t index) {
+    heap_[index].F = heap_[index].Node->F;
+    SiftUp(index);
+  }
+
+  // Empties the list; every node left on it is unreached again.
+  void Clear() {
+    for (Entry& entry : heap_) {
+      entry.Node->HeapIndex = -1;
+      entry.Node->Parent.reset();
+    }
+    heap_.clear();
+  }
+
+ private:
+  void Place(std::size_t index, Entry&& entry) {
+    entry.Node->HeapIndex = static_cast<std::int32_t>(index);
+    heap_[index] = std::move(entry);
+  }
+
+  void SiftUp(std::size_t index) {
+    Entry moving = std::move(heap_[index]);
+    while (index > 0) {
+      const std::size_t parent = (index - 1) / 2;
+      if (heap_[parent].F < moving.F) break;
+      Place(index, std::move(heap_[parent]));
+      index = parent;
+    }
+    Place(index, std::move(moving));
+  }
+
+  void SiftDown(std::size_t index) {
+    const std::size_t size = heap_.size();
+    Entry moving = std::move(heap_[index]);
+    for (;;) {
+      const std::size_t left = 2 * index + 1;
+      if (left >= size) break;
+      std::size_t child = left;
+      if (left + 1 < size && heap_[left + 1].F < heap_[left].F) child = left + 1;
+      if (moving.F < heap_[child].F) break;
+      Place(index, std::move(heap_[child]));
+      index = child;
+    }
+    Place(index, std::move(moving));
+  }
+
+  std::vector<Entry> heap_;
+};
+
+// The search from start to goal on the grid. The output runs from the start's successor to the goal,
+// or to the closed cell of smallest F when the goal is out of reach or the expansions ran out (the
+// earliest of equal ones); it is empty when start and goal are one cell or nothing beat the start.
+// Afterwards every cell the search reached is unreached again, also when the strategy throws.
+//
+// The grid provides the open and closed lists (open_, closed_), the neighbour lookup (NeighbourIndices,
+// GetCellAt) and the expansion count (lastExpansions_).
+template <class GridT, class Strategy>
+void Search(GridT& grid, Cell& start, Cell& goal, std::vector<CellPtr>& out, Strategy& strategy) {
+  out.clear();
+  grid.lastExpansions_ = 0;
+  if (&start == &goal) return;
+
+  OpenList& open = grid.open_;
+  std::vector<CellPtr>& closed = grid.closed_;
+  // Leaves every reached cell unreached, however the search ends. Parents go first: a cell made on
+  // demand may be held by nothing but the lists.
+  struct Cleanup {
+    OpenList& open;
+    std::vector<CellPtr>& closed;
+    ~Cleanup() {
+      open.Clear();
+      for (const CellPtr& node : closed) node->Parent.reset();
+      closed.clear();
+    }
+  } cleanup{open, closed};
+
+  // Every cell is entered in a list before it gets its parent: a strategy that throws leaves no
+  // reached cell outside the lists.
+  start.H = strategy.Estimate(start, goal);
+  start.G = 0;
+  start.F = AddCost(start.G, start.H);
+  start.Closed = 0;
+  Cell* best = &start;
+  std::int32_t bestF = start.F;
+  open.Push(CellPtr(&start));
+  start.Parent = &start;
+
+  static constexpr int Offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  std::int32_t expansions = 0;
+  while (!open.Empty()) {
+    closed.push_back(open.Top());
+    CellPtr current = open.PopFront();
+    current->Closed = 1;
+    if (current->F < bestF) {
+      best = current.get();
+      bestF = current->F;
+    }
+    if (current.get() == &goal) {
+      best = &goal;
+      break;
+    }
+    --strategy.BudgetLeft;
+    --*strategy.Counter;
+    if (strategy.BudgetLeft < 0 || *strategy.Counter < 0) break;
+    ++expansions;
+
+    std::int32_t columns[3];
+    std::int32_t rows[3];
+    bool columnOk[3];
+    bool rowOk[3];
+    grid.NeighbourIndices(current->X, columns, columnOk);
+    grid.NeighbourIndices(current->Y, rows, rowOk);
+    for (const auto& offset : Offsets) {
+      const int dx = offset[0] + 1;
+      const int dy = offset[1] + 1;
+      if (!columnOk[dx] || !rowOk[dy]) continue;
+      CellPtr next = grid.GetCellAt(columns[dx], rows[dy]);
+      if (!next || !strategy.CanStep(*current, *next)) continue;
+      const std::int32_t newG = AddCost(current->G, strategy.StepCost(*current, *next));
+      if (!next->IsReached()) {
+        next->H = strategy.Estimate(*next, goal);
+        next->G = newG;
+        next->F = AddCost(next->G, next->H);
+        next->Closed = 0;
+        open.Push(next);
+        next->Parent = current;
+      } else if (newG < next->G && !next->Closed) {
+        // A cheaper route to a cell still open: it keeps its place in the search with the better
+        // parent, and rises in the list as far as its new F takes it.
+        next->Parent = current;
+        next->G = newG;
+        next->F = AddCost(newG, next->H);
+        open.Decreased(static_cast<std::size_t>(next->HeapIndex));
+      }
+    }
+  }
+  grid.lastExpansions_ = expansions;
+
+  // The start is the one node that is its own parent.
+  CellPtr cursor(best);
+  while (cursor->Parent.get() != cursor.get()) {
+    out.push_back(cursor);
+    NextNode(cursor, static_cast<Cell*>(cursor->Parent.get()));
+  }
+  for (std::size_t i = 0, j = out.size(); i + 1 < j; ++i, --j) std::swap(out[i], out[j - 1]);
+}
+
+}  // namespace map::astar
