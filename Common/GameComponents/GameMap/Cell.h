@@ -75,19 +75,20 @@ class Cell : public astar::Node {
   // The terrain values of the template (everything but the place and the search state).
   void CopyTerrain(const Cell& from);
 
+  // What a search reads most comes first, beside the bookkeeping.
   // The centre in grid coordinates (world x = X - HalfSize, world z = Y - HalfSize).
   std::int32_t X = -1;
   std::int32_t Y = -1;
+  std::int8_t Passability = 0;  // cost for vehicles, larger is harder
+  std::int8_t HumanPassability = 0;  // the same for infantry
+  std::int8_t TerrainType = 0;  // 0 to 9, 9 water
+  std::uint8_t DecalCount = 0;  // decals lying on the cell, at most 4
   float MinHeight = 0.0f;
   float MaxHeight = 0.0f;
   float WaterDepth = 0.0f;
   float InclineCosine = 0.0f;
   float Transparency = 1.0f;
   math::vec3 Normal{0.0f, 1.0f, 0.0f};
-  std::int8_t Passability = 0;  // cost for vehicles, larger is harder
-  std::int8_t HumanPassability = 0;  // the same for infantry
-  std::int8_t TerrainType = 0;  // 0 to 9, 9 water
-  std::uint8_t DecalCount = 0;  // decals lying on the cell, at most 4
 };
 
 using CellPtr = boost::intrusive_ptr<Cell>;

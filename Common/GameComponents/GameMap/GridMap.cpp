@@ -108,6 +108,13 @@ void GridMap::Grid::SetCellSize(std::int32_t cellSize) {
     throw common::failure(COMMON_HERE, L"Path grid cell size %d is outside 1 to %d") % cellSize % MaxCellSide;
   }
   cellSize_ = cellSize;
+  // m = ceil(2^(30 + L) / side) with 2^L >= side: for 0 <= c < 2^30, (c * m) >> (30 + L) is
+  // exactly c / side, as the error c * (m * side - 2^(30 + L)) stays below 2^(30 + L).
+  std::int32_t bits = 0;
+  while ((std::int64_t(1) << bits) < cellSize) ++bits;
+  divisorShift_ = 30 + bits;
+  divisorMagic_ = ((std::uint64_t(1) << divisorShift_) + static_cast<std::uint64_t>(cellSize) - 1) /
+                  static_cast<std::uint64_t>(cellSize);
 }
 
 void GridMap::Grid::Clear() {
@@ -125,12 +132,6 @@ void GridMap::Grid::ClearCells() {
   withinPatch_.clear();
   fullPatches_.clear();
   standIns_.clear();
-}
-
-const Cell& GridMap::Grid::FindOrStandIn(std::int32_t column, std::int32_t row) const {
-  const Cell* standIn = nullptr;
-  if (const Cell* cell = const_cast<Grid*>(this)->Find(column, row, standIn)) return *cell;
-  return *standIn;
 }
 
 // ---- Grid map -----------------------------------------------------------------------------------
@@ -165,7 +166,7 @@ bool GridMap::ToIndex(std::int64_t coordinate, std::int32_t& index) const {
   return true;
 }
 
-void GridMap::NeighbourIndices(std::int32_t c, std::int32_t (&index)[3], bool (&ok)[3]) const {
+void GridMap::NeighbourIndicesSlow(std::int32_t c, std::int32_t (&index)[3], bool (&ok)[3]) const {
   const std::int32_t side = grid_.GetCellSize();
   const std::int64_t below = std::int64_t(c) - side;
   const std::int64_t above = std::int64_t(c) + side;
@@ -184,22 +185,27 @@ void GridMap::NeighbourIndices(std::int32_t c, std::int32_t (&index)[3], bool (&
   ok[2] = ToIndex(above, index[2]);
 }
 
-CellPtr GridMap::GetCell(float x, float z) {
-  if (!HasCells()) return nullptr;
-  // Grid coordinates as the map has always computed them: the sum in single precision, rounded by
-  // adding one half in double; what no int32 column can hold (huge, infinite, not a number) has no
-  // cell rather than an undefined conversion.
-  const auto toCoordinate = [this](float v, std::int64_t& out) {
-    const double g = static_cast<double>(static_cast<float>(halfSize_) + v) + 0.5;
-    if (!(g > -static_cast<double>(CoordinateLimit) && g < static_cast<double>(CoordinateLimit))) return false;
-    out = static_cast<std::int64_t>(g);
-    return true;
-  };
+bool GridMap::ToGridCoordinate(float world, std::int64_t& coordinate) const {
+  // As the map has always computed it: the sum in single precision, rounded by adding one half in
+  // double. What no column can hold (huge, infinite, not a number) is refused before the
+  // conversion, which would be undefined.
+  const double g = static_cast<double>(static_cast<float>(halfSize_) + world) + 0.5;
+  if (!(g > -static_cast<double>(CoordinateLimit) && g < static_cast<double>(CoordinateLimit))) return false;
+  coordinate = static_cast<std::int64_t>(g);
+  return true;
+}
+
+bool GridMap::ToColumnAndRow(float x, float z, std::int32_t& column, std::int32_t& row) const {
   std::int64_t gx = 0;
   std::int64_t gz = 0;
+  return HasCells() && ToGridCoordinate(x, gx) && ToGridCoordinate(z, gz) && ToIndex(gx, column) &&
+         ToIndex(gz, row);
+}
+
+CellPtr GridMap::GetCell(float x, float z) {
   std::int32_t column = 0;
   std::int32_t row = 0;
-  if (!toCoordinate(x, gx) || !toCoordinate(z, gz) || !ToIndex(gx, column) || !ToIndex(gz, row)) return nullptr;
+  if (!ToColumnAndRow(x, z, column, row)) return nullptr;
   return GetCellAt(column, row);
 }
 
@@ -213,14 +219,9 @@ CellPtr GridMap::GetCellByCoords(std::int32_t x, std::int32_t z) {
 std::int32_t GridMap::GetCellTerrainType(const math::vec3& point) const {
   // The cell that GetCell would give, without making one: a cell made on demand copies its
   // template's terrain.
-  if (!HasCells()) return 0;
-  const double gx = static_cast<double>(static_cast<float>(halfSize_) + point.x) + 0.5;
-  const double gz = static_cast<double>(static_cast<float>(halfSize_) + point.z) + 0.5;
-  const double limit = static_cast<double>(CoordinateLimit);
-  if (!(gx > -limit && gx < limit && gz > -limit && gz < limit)) return 0;
   std::int32_t column = 0;
   std::int32_t row = 0;
-  if (!ToIndex(static_cast<std::int64_t>(gx), column) || !ToIndex(static_cast<std::int64_t>(gz), row)) return 0;
+  if (!ToColumnAndRow(point.x, point.z, column, row)) return 0;
   return grid_.FindOrStandIn(column, row).TerrainType;
 }
 
@@ -289,7 +290,7 @@ void GridMap::CollectBlock(const math::frustrum& view, std::int32_t column, std:
   // the place sits where a cell made for it would.
   const auto boxOf = [&](std::int32_t c, std::int32_t r, float halfX, float halfZ, const Cell*& cell) {
     const Cell* standIn = nullptr;
-    cell = const_cast<Grid&>(grid_).Find(c, r, standIn);
+    cell = grid_.Find(c, r, standIn);
     std::int64_t x = 0;
     std::int64_t y = 0;
     if (cell) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "Foundation/geometry/Box.h"
@@ -86,6 +87,10 @@ class GridMap {
     std::int32_t GetDimension() const { return dimension_; }
     std::int32_t GetCellSize() const { return cellSize_; }
     const Cell& GetDefaultCell() const { return defaultCell_; }
+    // c / CellSize for 0 <= c < 2^30, by multiplication.
+    std::int32_t DivideBySide(std::int32_t c) const {
+      return static_cast<std::int32_t>((static_cast<std::uint64_t>(c) * divisorMagic_) >> divisorShift_);
+    }
 
     // The stored cell at the column and row, or null with the template standing for that place.
     Cell* Find(std::int32_t column, std::int32_t row, const Cell*& standIn) {
@@ -99,7 +104,33 @@ class GridMap {
       standIn = &defaultCell_;
       return nullptr;
     }
-    const Cell& FindOrStandIn(std::int32_t column, std::int32_t row) const;
+    const Cell* Find(std::int32_t column, std::int32_t row, const Cell*& standIn) const {
+      return const_cast<Grid*>(this)->Find(column, row, standIn);
+    }
+    // The stored cell, or the template standing for it.
+    const Cell& FindOrStandIn(std::int32_t column, std::int32_t row) const {
+      const Cell* standIn = nullptr;
+      const Cell* cell = Find(column, row, standIn);
+      return cell ? *cell : *standIn;
+    }
+    // The stored cell at columns[1], rows[1] when it and the eight around it (all ok, one apart)
+    // lie in one full patch, else null.
+    Cell* FindBlock(const std::int32_t (&columns)[3], const bool (&columnOk)[3], const std::int32_t (&rows)[3],
+                    const bool (&rowOk)[3]) {
+      const std::int32_t column = columns[1];
+      const std::int32_t row = rows[1];
+      if (!(columnOk[0] && columnOk[1] && columnOk[2] && rowOk[0] && rowOk[1] && rowOk[2]) ||
+          columns[0] != column - 1 || columns[2] != column + 1 || rows[0] != row - 1 || rows[2] != row + 1 ||
+          static_cast<std::uint32_t>(column) >= static_cast<std::uint32_t>(span_) ||
+          static_cast<std::uint32_t>(row) >= static_cast<std::uint32_t>(span_)) {
+        return nullptr;
+      }
+      const std::int32_t inColumn = withinPatch_[column];
+      const std::int32_t inRow = withinPatch_[row];
+      if (inColumn < 1 || inRow < 1 || inColumn > patchSize_ - 2 || inRow > patchSize_ - 2) return nullptr;
+      Cell* first = fullPatches_[static_cast<std::size_t>(patchOf_[row]) * patchCount_ + patchOf_[column]];
+      return first ? first + inRow * patchSize_ + inColumn : nullptr;
+    }
 
    private:
     void ClearCells();
@@ -109,6 +140,8 @@ class GridMap {
     std::int32_t patchSize_ = 0;
     std::int32_t dimension_ = 0;
     std::int32_t cellSize_ = 0;
+    std::uint64_t divisorMagic_ = 0;
+    std::int32_t divisorShift_ = 0;
     DefaultCell defaultCell_;
     // Lookup tables, so a cell is found without dividing: for each column (or row) of the stored
     // span, its patch column and its column within the patch; per patch, the first cell of a full
@@ -169,7 +202,7 @@ class GridMap {
   // no cell under either point, or before the first tick.
   PathPtr FindPath(objects::Unit& unit, const math::vec3& from, const math::vec3& to);
   // The search from cell to cell with any strategy (see astar::Search); none when the budget is
-  // below 1 or nothing beat the start. Its points lie on the cell centres at the water surface.
+  // below 1, without a grid, or when nothing beat the start. Its points lie on the cell centres at the water surface.
   template <class Strategy>
   PathPtr Search(Cell& start, Cell& goal, Strategy& strategy);
 
@@ -181,7 +214,20 @@ class GridMap {
 
   // The columns (or rows) of grid coordinate c - side, c and c + side, as GetCellByCoords divides;
   // false in ok[i] where no cell can lie.
-  void NeighbourIndices(std::int32_t c, std::int32_t (&index)[3], bool (&ok)[3]) const;
+  void NeighbourIndices(std::int32_t c, std::int32_t (&index)[3], bool (&ok)[3]) const {
+    const std::int32_t side = grid_.GetCellSize();
+    // The usual case: all three on the positive side and in range, where a step of one side is a
+    // step of one column.
+    if (c >= side && c < CoordinateLimit - side) {
+      const std::int32_t centre = grid_.DivideBySide(c);
+      index[0] = centre - 1;
+      index[1] = centre;
+      index[2] = centre + 1;
+      ok[0] = ok[1] = ok[2] = true;
+      return;
+    }
+    NeighbourIndicesSlow(c, index, ok);
+  }
 
   // ---- Overlay --------------------------------------------------------------------------------
   // The boxes of the path-grid overlay for a view: the grid walked as a quad-tree, blocks outside the
@@ -198,7 +244,10 @@ class GridMap {
   using CellKey = std::int64_t;
   using CellCache = std::map<CellKey, detail::CachedCell*>;
 
+  bool ToGridCoordinate(float world, std::int64_t& coordinate) const;
   bool ToIndex(std::int64_t coordinate, std::int32_t& index) const;
+  bool ToColumnAndRow(float x, float z, std::int32_t& column, std::int32_t& row) const;
+  void NeighbourIndicesSlow(std::int32_t c, std::int32_t (&index)[3], bool (&ok)[3]) const;
   CellPtr MakeCell(std::int32_t column, std::int32_t row, const Cell& standIn);
   void CollectBlock(const math::frustrum& view, std::int32_t column, std::int32_t row, std::int32_t width,
                     std::int32_t height, std::vector<OverlayBox>& out) const;
@@ -224,10 +273,11 @@ namespace map {
 
 template <class Strategy>
 PathPtr GridMap::Search(Cell& start, Cell& goal, Strategy& strategy) {
-  if (searchBudget_ < 1) return nullptr;
+  if (searchBudget_ < 1 || !HasCells()) return nullptr;
   astar::Search(*this, start, goal, found_, strategy);
   if (found_.empty()) return nullptr;
   PathPtr path(new Path);
+  path->Reserve(found_.size());
   for (CellPtr& node : found_) {
     const math::vec3 position(static_cast<float>(std::int64_t(node->X) - halfSize_),
                               node->MaxHeight + node->WaterDepth,

@@ -1,33 +1,44 @@
 #include "GameComponents/GameMap/Path.h"
 
+#include <utility>
+
 namespace map {
 
 Path::Path(const math::vec3& position, const CellPtr& cell) { points_.push_back({position, cell}); }
 
-Path::Path(const Path& other) : common::basic_counted(other), points_(other.points_), complete_(other.complete_) {}
+Path::Path(const Path& other)
+    : common::basic_counted(other), points_(other.begin(), other.end()), complete_(other.complete_) {}
 
 Path& Path::operator=(const Path& other) {
-  points_ = other.points_;
-  complete_ = other.complete_;
+  if (this != &other) {
+    points_.assign(other.begin(), other.end());
+    first_ = 0;
+    complete_ = other.complete_;
+  }
   return *this;
 }
 
 Path::~Path() = default;
 
-void Path::PushBack(const math::vec3& position, const CellPtr& cell) { points_.push_back({position, cell}); }
+void Path::PushBack(const math::vec3& position, CellPtr cell) { points_.push_back({position, std::move(cell)}); }
 
 void Path::PopFront() {
-  if (!points_.empty()) points_.pop_front();
+  if (Empty()) return;
+  points_[first_].Cell.reset();
+  if (++first_ == points_.size()) {
+    points_.clear();
+    first_ = 0;
+  }
 }
 
 void Path::Append(const Path& other) {
-  // A copy first: appending a path to itself must not walk the list it grows.
-  const std::deque<PathPoint> added = other.points_;
+  // A copy first: appending a path to itself must not read the storage it grows.
+  const std::vector<PathPoint> added(other.begin(), other.end());
   points_.insert(points_.end(), added.begin(), added.end());
 }
 
 void Path::SetLast(const math::vec3& position, const CellPtr& cell) {
-  if (points_.empty()) {
+  if (Empty()) {
     points_.push_back({position, cell});
   } else {
     points_.back() = {position, cell};

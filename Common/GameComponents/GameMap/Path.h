@@ -5,7 +5,7 @@
 // the most promising cell instead and is not complete.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -29,16 +29,19 @@ class Path : public common::basic_counted {
   Path& operator=(const Path& other);
   ~Path() override;
 
-  const std::deque<PathPoint>& Points() const { return points_; }
-  bool Empty() const { return points_.empty(); }
-  std::size_t Size() const { return points_.size(); }
-  const PathPoint& Front() const { return points_.front(); }
+  bool Empty() const { return Size() == 0; }
+  std::size_t Size() const { return points_.size() - first_; }
+  const PathPoint& operator[](std::size_t index) const { return points_[first_ + index]; }
+  const PathPoint& Front() const { return points_[first_]; }
   const PathPoint& Back() const { return points_.back(); }
+  const PathPoint* begin() const { return points_.data() + first_; }
+  const PathPoint* end() const { return points_.data() + points_.size(); }
   bool IsComplete() const { return complete_ != 0; }
 
+  void Reserve(std::size_t count) { points_.reserve(first_ + count); }
   // Adds a point after the last one.
-  void PushBack(const math::vec3& position, const CellPtr& cell);
-  // Drops the first point; nothing on an empty path.
+  void PushBack(const math::vec3& position, CellPtr cell);
+  // Drops the first point (and its hold on the cell); nothing on an empty path.
   void PopFront();
   // The other path's points after the last point; the Complete flag stays as it was.
   void Append(const Path& other);
@@ -46,7 +49,9 @@ class Path : public common::basic_counted {
   void SetLast(const math::vec3& position, const CellPtr& cell);
 
  private:
-  std::deque<PathPoint> points_;
+  // Points before first_ are gone (popped): popping stays cheap on long paths.
+  std::vector<PathPoint> points_;
+  std::size_t first_ = 0;
   std::uint8_t complete_ = 0;
 };
 

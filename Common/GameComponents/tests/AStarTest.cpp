@@ -30,7 +30,7 @@ class OpenListTest : public ::testing::Test {
 
   void Push(int cell, std::int32_t f) {
     cells_[cell].F = f;
-    open_.Push(CellPtr(&cells_[cell]));
+    open_.Push(&cells_[cell]);
     ExpectIndicesKept();
   }
 
@@ -118,7 +118,7 @@ class SearchTest : public ::testing::Test {
   static std::vector<std::pair<int, int>> Cells(const PathPtr& path, std::int32_t side = 4) {
     std::vector<std::pair<int, int>> cells;
     if (!path) return cells;
-    for (const map::PathPoint& point : path->Points()) cells.emplace_back(point.Cell->X / side, point.Cell->Y / side);
+    for (const map::PathPoint& point : *path) cells.emplace_back(point.Cell->X / side, point.Cell->Y / side);
     return cells;
   }
 
@@ -355,20 +355,27 @@ TEST_F(SearchTest, HugeCostsSaturateInsteadOfWrapping) {
   ExpectClean();
 }
 
-TEST_F(SearchTest, TheFirstColumnsOutwardNeighbourIsTheCellItself) {
-  // Grid coordinates just below 0 fall into column 0: stepping "left" of column 0 offers the cell
-  // itself, and the strategy sees that step.
+TEST_F(SearchTest, StepsBeyondTheLowEdgeLeadBackIntoTheFirstColumnAndRow) {
+  // Grid coordinates just below 0 fall into column (or row) 0: the "outward" neighbours of an edge
+  // cell are the edge cells themselves, so a search along the low edges never leaves the grid, and
+  // a cell is never offered a step onto itself (it is closed by then).
   Build({"....", "....", "....", "...."});
   TestStrategy strategy(grid_);
-  std::vector<std::pair<const Cell*, const Cell*>> selfSteps;
-  strategy.canStep = [&selfSteps](const Cell& from, const Cell& to) {
-    if (&from == &to) selfSteps.emplace_back(&from, &to);
-    return to.Passability < 100;
+  int outside = 0;
+  int selfSteps = 0;
+  strategy.canStep = [&](const Cell& from, const Cell& to) {
+    if (!to.IsStatic()) ++outside;
+    if (&from == &to) ++selfSteps;
+    return true;
   };
-  ASSERT_TRUE(Search(0, 0, 1, 0, strategy));
-  // From (0, 0): the offsets (-1, -1), (0, -1) and (-1, 0) all give (0, 0).
-  EXPECT_EQ(selfSteps.size(), 3u);
-  EXPECT_EQ(grid_.GetCachedCellCount(), 0u);
+  const PathPtr path = Search(2, 0, 0, 2, strategy);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(Cells(path), (CellList{{1, 1}, {0, 2}}));
+  TestStrategy along(grid_);
+  along.canStep = strategy.canStep;
+  EXPECT_EQ(Cells(Search(2, 0, 0, 0, along)), (CellList{{1, 0}, {0, 0}}));
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(selfSteps, 0);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(FindPathTest, AReachedGoalEndsThePathExactlyAndCompletesIt) {
   const CellPtr start = grid_.GetCell(from);
   ASSERT_EQ(path->Size(), 10u);
   for (std::size_t i = 0; i + 1 < path->Size(); ++i) {
-    const map::PathPoint& point = path->Points()[i];
+    const map::PathPoint& point = (*path)[i];
     EXPECT_NE(point.Cell, start);
     EXPECT_EQ(point.Position.x, -30.0f + 4.0f * static_cast<float>(i + 1));
     EXPECT_EQ(point.Position.y, 1.0f);
@@ -115,7 +115,7 @@ TEST_F(FindPathTest, RepeatedSearchesGiveTheSamePathAndLeaveNoCellsBehind) {
     const PathPtr path = Find(from, to);
     ASSERT_TRUE(path);
     EXPECT_TRUE(path->IsComplete());
-    for (const map::PathPoint& point : path->Points()) {
+    for (const map::PathPoint& point : *path) {
       first.push_back(point.Position.x);
       first.push_back(point.Position.z);
     }
@@ -126,7 +126,7 @@ TEST_F(FindPathTest, RepeatedSearchesGiveTheSamePathAndLeaveNoCellsBehind) {
     const PathPtr path = Find(from, to);
     ASSERT_TRUE(path);
     std::vector<float> again;
-    for (const map::PathPoint& point : path->Points()) {
+    for (const map::PathPoint& point : *path) {
       again.push_back(point.Position.x);
       again.push_back(point.Position.z);
     }

@@ -170,6 +170,22 @@ TEST_F(GridMapTest, TerrainTypeIsReadWithoutMakingCells) {
   EXPECT_EQ(grid_.GetCellTerrainType(math::vec3(0.0f, 0.0f, 0.0f)), 0);
 }
 
+TEST(GridDivisionTest, DividingBySideByMultiplicationIsExact) {
+  for (std::int32_t side : {1, 2, 3, 4, 5, 7, 12, 100, 1000, 4095, 65537, GridMap::MaxCellSide}) {
+    GridMap::Grid grid;
+    grid.SetCellSize(side);
+    const auto check = [&](std::int32_t c) { ASSERT_EQ(grid.DivideBySide(c), c / side) << c << " / " << side; };
+    for (std::int32_t c = 0; c < 20000; ++c) check(c);
+    for (std::int32_t k = 1; k < 2000; ++k) {
+      const std::int32_t c = static_cast<std::int32_t>((std::int64_t(k) * 536870909) % (std::int64_t(1) << 30));
+      check(c);
+      check(c - c % side);
+      if (c % side == 0 && c > 0) check(c - 1);
+    }
+    check((1 << 30) - 1);
+  }
+}
+
 TEST_F(GridMapTest, CoordinatesNoCellCanHoldGiveNoCell) {
   const float bad[] = {NaN, Inf, -Inf, 1e30f, -1e30f, 6e8f, -6e8f};
   for (float v : bad) {
