@@ -236,7 +236,8 @@ CellPtr GridMap::MakeCell(std::int32_t column, std::int32_t row, const Cell& sta
   }
   const auto x = static_cast<std::int32_t>(centreX);
   const auto y = static_cast<std::int32_t>(centreY);
-  const CellKey key = (CellKey(x) << 32) | static_cast<std::uint32_t>(y);
+  // Every centre its own key (X * 65536 + Y would wrap for far places).
+  const CellKey key = (CellKey(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
   const auto found = cache_.find(key);
   if (found != cache_.end()) return CellPtr(found->second);
   auto cell = std::make_unique<detail::CachedCell>(&cache_, key);

@@ -241,7 +241,7 @@ class GridMap {
   friend void astar::Search(GridT& grid, Cell& start, Cell& goal, std::vector<CellPtr>& out, Strategy& strategy);
   friend class detail::CachedCell;
 
-  using CellKey = std::int64_t;
+  using CellKey = std::uint64_t;
   using CellCache = std::map<CellKey, detail::CachedCell*>;
 
   bool ToGridCoordinate(float world, std::int64_t& coordinate) const;
