@@ -265,13 +265,16 @@ void Search(GridT& grid, Cell& start, Cell& goal, std::vector<CellPtr>& out, Str
   }
   grid.lastExpansions_ = expansions;
 
-  // The start is the one node that is its own parent.
+  // The start is the one node that is its own parent; the walk goes from Best back to it, so the
+  // list is filled from its end.
+  std::size_t length = 0;
+  for (const BasicNode* node = best; node->Parent.get() != node; node = node->Parent.get()) ++length;
+  out.resize(length);
   CellPtr cursor(best);
-  while (cursor->Parent.get() != cursor.get()) {
-    out.push_back(cursor);
+  while (length > 0) {
+    out[--length] = cursor;
     NextNode(cursor, static_cast<Cell*>(cursor->Parent.get()));
   }
-  for (std::size_t i = 0, j = out.size(); i + 1 < j; ++i, --j) std::swap(out[i], out[j - 1]);
 }
 
 }  // namespace map::astar

@@ -1,7 +1,5 @@
 #include "GameComponents/GameMap/Path.h"
 
-#include <utility>
-
 namespace map {
 
 Path::Path(const math::vec3& position, const CellPtr& cell) { points_.push_back({position, cell}); }
@@ -19,8 +17,6 @@ Path& Path::operator=(const Path& other) {
 }
 
 Path::~Path() = default;
-
-void Path::PushBack(const math::vec3& position, CellPtr cell) { points_.push_back({position, std::move(cell)}); }
 
 void Path::PopFront() {
   if (Empty()) return;

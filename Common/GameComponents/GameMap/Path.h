@@ -5,6 +5,7 @@
 // the most promising cell instead and is not complete.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -40,7 +41,7 @@ class Path : public common::basic_counted {
 
   void Reserve(std::size_t count) { points_.reserve(first_ + count); }
   // Adds a point after the last one.
-  void PushBack(const math::vec3& position, CellPtr cell);
+  void PushBack(const math::vec3& position, CellPtr cell) { points_.push_back({position, std::move(cell)}); }
   // Drops the first point (and its hold on the cell); nothing on an empty path.
   void PopFront();
   // The other path's points after the last point; the Complete flag stays as it was.
