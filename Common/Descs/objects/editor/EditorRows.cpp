@@ -31,10 +31,14 @@ const FileItems& ScriptFiles() {
   return kind;
 }
 
-EnumTable NumberedNames(std::initializer_list<const wchar_t*> names) {
+EnumTable NumberedNames(const wchar_t* const* first, const wchar_t* const* last) {
   EnumTable table;
-  for (const wchar_t* name : names) table.push_back({static_cast<int>(table.size()), name});
+  for (; first != last; ++first) table.push_back({static_cast<int>(table.size()), *first});
   return table;
+}
+
+EnumTable NumberedNames(std::initializer_list<const wchar_t*> names) {
+  return NumberedNames(names.begin(), names.end());
 }
 
 const EnumTable& AmmoNames() {

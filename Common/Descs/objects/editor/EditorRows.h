@@ -33,6 +33,7 @@ const FileItems& ScriptFiles();    // "Scripts"
 using EnumTable = std::vector<common::EnumFieldDescriptor::Entry>;
 
 // The names given, numbered from 0.
+EnumTable NumberedNames(const wchar_t* const* first, const wchar_t* const* last);
 EnumTable NumberedNames(std::initializer_list<const wchar_t*> names);
 
 // The ammunition choice of guns and sappers: 0 "Ammo1", 1 "Ammo2".
@@ -42,8 +43,6 @@ const EnumTable& AmmoNames();
 class Rows {
  public:
   explicit Rows(common::StructFieldDescriptor& target) : target_(target) {}
-
-  common::StructFieldDescriptor& Target() const { return target_; }
 
   void Int(int& field, const wchar_t* label, int step, int min, int max);
   void Float(float& field, const wchar_t* label, float step, float min, float max);

@@ -9,11 +9,8 @@ namespace descriptors {
 namespace {
 
 const EnumTable& TargetTypes() {
-  static const EnumTable table = [] {
-    EnumTable names;
-    for (const wchar_t* name : GameObjectDesc::TargetTypeNames) names.push_back({static_cast<int>(names.size()), name});
-    return names;
-  }();
+  const auto& names = GameObjectDesc::TargetTypeNames;
+  static const EnumTable table = NumberedNames(names.data(), names.data() + names.size());
   return table;
 }
 
