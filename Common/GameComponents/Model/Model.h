@@ -67,6 +67,8 @@ class Model : public common::basic_counted {
   std::vector<std::wstring> LocatorNames;
   std::vector<std::wstring> AnimationNames;
   std::vector<std::wstring> FrameGroupNames;
+  // The frames of each group of FrameGroupNames (same index), switched together.
+  std::vector<std::vector<int>> FrameGroupFrames;
 
   // Bounding box in object space, rest pose.
   math::box Box;

@@ -168,6 +168,44 @@ void ModelInstance::ActivateDamageZone(int zone, bool active) {
   if (InRange(zone, state_.ZoneActive.size())) state_.ZoneActive[zone] = active ? 1 : 0;
 }
 
+const std::vector<int>* ModelInstance::GroupFrames(int group) const {
+  if (!model_ || !InRange(group, model_->FrameGroupFrames.size())) return nullptr;
+  return &model_->FrameGroupFrames[group];
+}
+
+template <class Change>
+void ModelInstance::ChangeGroup(int group, Change change) {
+  const std::vector<int>* frames = GroupFrames(group);
+  if (!frames) return;
+  for (int frame : *frames) {
+    if (InRange(frame, state_.FrameStates.size())) change(state_.FrameStates[frame]);
+  }
+  state_.Dirty |= models::ModelState::DirtyFrames;
+}
+
+void ModelInstance::SetGroupVisible(int group, bool visible) {
+  ChangeGroup(group, [visible](models::ModelFrameState& frame) { frame.Visible = visible; });
+}
+
+void ModelInstance::SetGroupDamage(int group, float damage) {
+  ChangeGroup(group, [damage](models::ModelFrameState& frame) { frame.Damage = damage; });
+}
+
+bool ModelInstance::GetGroupVisible(int group) const {
+  const std::vector<int>* frames = GroupFrames(group);
+  if (!frames) return false;
+  for (int frame : *frames) {
+    if (InRange(frame, state_.FrameStates.size()) && state_.FrameStates[frame].Visible) return true;
+  }
+  return false;
+}
+
+float ModelInstance::GetGroupDamage(int group) const {
+  const std::vector<int>* frames = GroupFrames(group);
+  if (!frames || frames->empty() || !InRange(frames->front(), state_.FrameStates.size())) return 0.0f;
+  return state_.FrameStates[frames->front()].Damage;
+}
+
 void ModelInstance::RotateFrame(int bone, const math::vec3& axis, float angle) {
   if (!IsValidBone(bone)) return;
   math::mat4x4 rotation;

@@ -77,6 +77,15 @@ class ModelInstance {
   bool GetDamageZoneCenter(int zone, math::vec3& out) const;
   void ActivateDamageZone(int zone, bool active);
 
+  // Frame groups: every frame of the group shown or hidden, or given the damage. A bad group index
+  // changes nothing.
+  void SetGroupVisible(int group, bool visible);
+  void SetGroupDamage(int group, float damage);
+  // Whether any frame of the group is visible; the damage of its first frame. False and 0 for a bad
+  // group index or a group without frames.
+  bool GetGroupVisible(int group) const;
+  float GetGroupDamage(int group) const;
+
   // Pose changes of one bone (turrets, propellers); a bad bone id is ignored.
   void RotateFrame(int bone, const math::vec3& axis, float angle);
   void SetFrameRotation(int bone, const math::vec3& axis, float angle);
@@ -86,6 +95,10 @@ class ModelInstance {
   const models::Locator* FindLocator(int locator) const;
   const math::mat4x4* BoneTransform(int bone) const;
   bool IsValidBone(int bone) const;
+  // The frames of the group; null for a bad index.
+  const std::vector<int>* GroupFrames(int group) const;
+  template <class Change>
+  void ChangeGroup(int group, Change change);
   void InitState();
   void UpdateBoneTransforms();
 
