@@ -40,7 +40,7 @@ TEST(GameObjectEditorTable, RowsSoundsAndRotations) {
                                         });
   const auto& rotations = ArrayAt(tree.root(), 19);
   ASSERT_EQ(rotations.items.size(), 2u);
-  const auto& wheel = dynamic_cast<const common::StructFieldDescriptor&>(*rotations.items[1]);
+  const auto& wheel = ItemAt(rotations, 1);
   EXPECT_EQ(wheel.name, L"wheel");
   EXPECT_EQ(wheel.data, &d.Rotations[1]);
   ExpectRows(wheel, {
@@ -138,7 +138,7 @@ TEST(WorldObjectEditorTables, ProjectilesShareTheShellRows) {
                                                        }));
     const auto& traces = ArrayAt(tree.root(), 25);
     ASSERT_EQ(traces.items.size(), 2u);
-    const auto& tail = dynamic_cast<const common::StructFieldDescriptor&>(*traces.items[1]);
+    const auto& tail = ItemAt(traces, 1);
     EXPECT_EQ(tail.name, L"tail");
     ExpectRows(tail, {
                          IntRow(L"Locator", &d->Traces[1].Locator, 1, IntMin, IntMax),
@@ -183,7 +183,7 @@ TEST(WorldObjectEditorTables, DetonationHasThirteenTerrains) {
   const auto& terrains = ArrayAt(tree.root(), 5);
   ASSERT_EQ(terrains.items.size(), 13u);
   for (std::size_t i = 0; i < 13; ++i) {
-    const auto& terrain = dynamic_cast<const common::StructFieldDescriptor&>(*terrains.items[i]);
+    const auto& terrain = ItemAt(terrains, i);
     EXPECT_EQ(terrain.name, names[i]);
     EXPECT_EQ(terrain.data, &d.Terrains[i]);
     ExpectRows(terrain, {
@@ -191,7 +191,7 @@ TEST(WorldObjectEditorTables, DetonationHasThirteenTerrains) {
                             ArrayRow(L"DecalDescs", &d.Terrains[i].DecalDescs, L"DecalDesc", 0),
                         });
   }
-  EXPECT_EQ(ArrayAt(dynamic_cast<const common::StructFieldDescriptor&>(*terrains.items[12]), 0).items.size(), 2u);
+  EXPECT_EQ(ArrayAt(ItemAt(terrains, 12), 0).items.size(), 2u);
   EXPECT_EQ(ArrayAt(tree.root(), 2).items.size(), 1u);
 }
 

@@ -193,6 +193,10 @@ inline const common::ArrayFieldDescriptor& ArrayAt(const common::StructFieldDesc
   return dynamic_cast<const common::ArrayFieldDescriptor&>(*tree.members.at(i));
 }
 
+inline const common::StructFieldDescriptor& ItemAt(const common::ArrayFieldDescriptor& array, std::size_t i) {
+  return dynamic_cast<const common::StructFieldDescriptor&>(*array.items.at(i));
+}
+
 // The row labelled so, searched among the members of the structure.
 inline common::FieldDescriptor& Member(const common::StructFieldDescriptor& tree, const std::wstring& label) {
   for (auto& member : tree.members)

@@ -123,7 +123,7 @@ TEST(UnitEditorTable, NestedStructures) {
   const auto& terrains = ArrayAt(tree.root(), TerrainsRow);
   ASSERT_EQ(terrains.items.size(), 10u);
   for (std::size_t i = 0; i < 10; ++i) {
-    const auto& terrain = dynamic_cast<const common::StructFieldDescriptor&>(*terrains.items[i]);
+    const auto& terrain = ItemAt(terrains, i);
     EXPECT_EQ(terrain.name, descs::TerrainTypeNames[i]);
     EXPECT_EQ(terrain.data, &d.TerrainDescriptors[i]);
     ExpectRows(terrain, {
@@ -153,41 +153,41 @@ TEST(UnitEditorTable, RecordsOfTheUnitAreLabelledByLocatorAndName) {
   d.CrewLocators = {4, 5};
   Tree tree(d);
 
-  const auto& traces = ArrayAt(tree.root(), TracesRow);
-  ASSERT_EQ(traces.items.size(), 2u);
-  EXPECT_EQ(traces.items[0]->name, L"3 - left");
-  EXPECT_EQ(traces.items[1]->name, L"7 - right");
-  const auto& right = dynamic_cast<const common::StructFieldDescriptor&>(*traces.items[1]);
+  EXPECT_EQ(ArrayAt(tree.root(), TracesRow).items.size(), 2u);
+  EXPECT_EQ(ItemAt(ArrayAt(tree.root(), TracesRow), 0).name, L"3 - left");
   auto& trace = d.Traces[1];
-  ExpectRows(right, {
-                        StringRow(L"Name", &trace.Name),
-                        IntRow(L"Locator", &trace.Locator, 1, 0, IntMax),
-                        StructRow(L"Particles", &trace.ParticleSystems),
-                    });
+  auto& exhaust = d.Exhausts[0];
+  auto& spawn = d.Tracers[0];
+  const struct {
+    std::size_t row, item;
+    const wchar_t* label;
+    std::vector<Row> rows;
+  } records[] = {
+      {TracesRow,
+       1,
+       L"7 - right",
+       {StringRow(L"Name", &trace.Name), IntRow(L"Locator", &trace.Locator, 1, 0, IntMax),
+        StructRow(L"Particles", &trace.ParticleSystems)}},
+      {ExhaustsRow,
+       0,
+       L"12 - pipe",
+       {StringRow(L"Name", &exhaust.Name), IntRow(L"Locator", &exhaust.Locator, 1, 0, IntMax),
+        FileRow(L"ParticleSystem", &exhaust.ParticleSystem, L"Particles/")}},
+      {TracerSpawnsRow,
+       0,
+       L"mg",
+       {StringRow(L"Name", &spawn.Name), IntRow(L"Locator", &spawn.Locator, 1, 0, IntMax),
+        FileRow(L"TracerDesc", &spawn.Desc, L"Descs/")}},
+  };
+  for (const auto& r : records) {
+    const auto& record = ItemAt(ArrayAt(tree.root(), r.row), r.item);
+    EXPECT_EQ(record.name, r.label);
+    ExpectRows(record, r.rows);
+  }
   std::vector<Row> particles;
   for (std::size_t i = 0; i < 10; ++i)
     particles.push_back(FileRow(descs::TerrainTypeNames[i], &trace.ParticleSystems[i], L"Particles/"));
-  ExpectRows(StructAt(right, 2), particles);
-
-  const auto& exhausts = ArrayAt(tree.root(), ExhaustsRow);
-  ASSERT_EQ(exhausts.items.size(), 1u);
-  const auto& pipe = dynamic_cast<const common::StructFieldDescriptor&>(*exhausts.items[0]);
-  EXPECT_EQ(pipe.name, L"12 - pipe");
-  ExpectRows(pipe, {
-                       StringRow(L"Name", &d.Exhausts[0].Name),
-                       IntRow(L"Locator", &d.Exhausts[0].Locator, 1, 0, IntMax),
-                       FileRow(L"ParticleSystem", &d.Exhausts[0].ParticleSystem, L"Particles/"),
-                   });
-
-  const auto& spawns = ArrayAt(tree.root(), TracerSpawnsRow);
-  ASSERT_EQ(spawns.items.size(), 1u);
-  const auto& mg = dynamic_cast<const common::StructFieldDescriptor&>(*spawns.items[0]);
-  EXPECT_EQ(mg.name, L"mg");
-  ExpectRows(mg, {
-                     StringRow(L"Name", &d.Tracers[0].Name),
-                     IntRow(L"Locator", &d.Tracers[0].Locator, 1, 0, IntMax),
-                     FileRow(L"TracerDesc", &d.Tracers[0].Desc, L"Descs/"),
-                 });
+  ExpectRows(StructAt(ItemAt(ArrayAt(tree.root(), TracesRow), 1), 2), particles);
 
   const auto& crew = ArrayAt(tree.root(), CrewLocatorsRow);
   EXPECT_EQ(crew.itemDescriptor, &common::FieldDescriptorHelper::SharedIntItemDescriptor());
@@ -246,7 +246,7 @@ TEST(UnitEditorTable, LeafClassRows) {
   ExpectRows(shipTree.root(), Joined(UnitRows(ship), {ArrayRow(L"ShipTurrets", &ship.ShipTurrets, L"ShipTurret", 2)}));
   const auto& turrets = ArrayAt(shipTree.root(), 67);
   ASSERT_EQ(turrets.items.size(), 2u);
-  const auto& aa = dynamic_cast<const common::StructFieldDescriptor&>(*turrets.items[1]);
+  const auto& aa = ItemAt(turrets, 1);
   EXPECT_EQ(aa.name, L"Turrets/aa.dsc");
   ExpectRows(aa, {FileRow(L"DescName", &ship.ShipTurrets[1].DescName, L"Descs/")});
 }
@@ -356,10 +356,10 @@ TEST(ArmamentEditorTable, ArmamentGunAndTurretRows) {
                            FloatRow(L"BurstReloadDecCoef", &a.BurstReloadDecCoef, 0.05f, 0, 1),
                            BoolRow(L"GrenadeSecondaryFire", &a.GrenadeSecondaryFire),
                        });
-  const auto& gun = dynamic_cast<const common::StructFieldDescriptor&>(*ArrayAt(armament, 2).items.at(0));
+  const auto& gun = ItemAt(ArrayAt(armament, 2), 0);
   EXPECT_EQ(gun.name, L"cannon");
   ExpectRows(gun, GunRows(a.GunDescs[0]));
-  const auto& turret = dynamic_cast<const common::StructFieldDescriptor&>(*ArrayAt(armament, 3).items.at(0));
+  const auto& turret = ItemAt(ArrayAt(armament, 3), 0);
   EXPECT_EQ(turret.name, L"main");
   ExpectRows(turret, TurretRows(a.TurretDescs[0]));
 

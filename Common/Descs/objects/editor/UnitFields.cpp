@@ -31,6 +31,12 @@ const EnumTable& SoldierTypes() {
   return table;
 }
 
+// The first two rows of the unit's named records at model locators.
+void NameAndLocator(Rows& rows, std::wstring& name, int& locator) {
+  rows.String(name, L"Name");
+  rows.Int(locator, L"Locator", 1, 0, IntMax);
+}
+
 // "<locator> - <name>", the label of traces and exhausts.
 std::wstring LocatorLabel(int locator, const std::wstring& name) { return std::to_wstring(locator) + L" - " + name; }
 
@@ -173,8 +179,7 @@ namespace descriptors {
 UnitTraceFieldDescriptor::UnitTraceFieldDescriptor(Record* trace, const std::wstring& name)
     : RecordFieldDescriptor(trace, name) {
   Rows rows(*this);
-  rows.String(trace->Name, L"Name");
-  rows.Int(trace->Locator, L"Locator", 1, 0, IntMax);
+  NameAndLocator(rows, trace->Name, trace->Locator);
   Rows particles(rows.Struct(&trace->ParticleSystems, L"Particles"));
   for (std::size_t i = 0; i < trace->ParticleSystems.size(); ++i)
     particles.File(trace->ParticleSystems[i], descs::TerrainTypeNames[i], ParticleFiles());
@@ -185,8 +190,7 @@ std::wstring UnitTraceFieldDescriptor::Label(const Record& trace) { return Locat
 ExhaustFieldDescriptor::ExhaustFieldDescriptor(Record* exhaust, const std::wstring& name)
     : RecordFieldDescriptor(exhaust, name) {
   Rows rows(*this);
-  rows.String(exhaust->Name, L"Name");
-  rows.Int(exhaust->Locator, L"Locator", 1, 0, IntMax);
+  NameAndLocator(rows, exhaust->Name, exhaust->Locator);
   rows.File(exhaust->ParticleSystem, L"ParticleSystem", ParticleFiles());
 }
 
@@ -197,8 +201,7 @@ std::wstring ExhaustFieldDescriptor::Label(const Record& exhaust) {
 TracerSpawnFieldDescriptor::TracerSpawnFieldDescriptor(Record* spawn, const std::wstring& name)
     : RecordFieldDescriptor(spawn, name) {
   Rows rows(*this);
-  rows.String(spawn->Name, L"Name");
-  rows.Int(spawn->Locator, L"Locator", 1, 0, IntMax);
+  NameAndLocator(rows, spawn->Name, spawn->Locator);
   rows.File(spawn->Desc, L"TracerDesc", DescFiles());
 }
 
