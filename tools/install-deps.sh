@@ -9,6 +9,7 @@ packages=(
   libboost-dev libboost-serialization-dev libboost-context-dev
   liblua5.1-0-dev libloki-dev
   libsdl2-dev xvfb xauth xdotool
+  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
 )
 
 missing=()
