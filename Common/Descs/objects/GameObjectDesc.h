@@ -45,6 +45,7 @@ class GameObjectDesc : public descs::BasicDesc {
 
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
 
   // The fields of the script view, on the table on top of the stack and back from the table at index 1.
   void PushLuaFields(lua_State* L) const;
