@@ -1,16 +1,10 @@
 #include "GameComponents/Model/Model.h"
 
-#include <cwctype>
+#include "Foundation/common/CaseFold.h"
 
 namespace models {
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return common::EqualIgnoringCase(a, b); }
 
 namespace {
 

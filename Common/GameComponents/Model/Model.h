@@ -5,6 +5,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Foundation/common/Counted.h"
+#include "Foundation/common/ModelInfo.h"
 #include "Foundation/geometry/Box.h"
 
 namespace models {
@@ -47,17 +48,18 @@ struct DamageZone {
 };
 
 // The shared record of one model file. Objects and descriptors hold it by counted reference and
-// look its locators and animations up by name.
-class Model : public common::basic_counted {
+// look its locators and animations up by name; descriptors see it through common::ModelInfo.
+class Model : public common::ModelInfo {
  public:
   Model() = default;
   explicit Model(const std::wstring& modelName) : ModelName(modelName) {}
 
   // The index of the first locator whose name equals the given one ignoring case; -1 when none.
-  int GetLocatorId(const std::wstring& name) const;
+  int GetLocatorId(const std::wstring& name) const override;
   // The same lookup over the animations and over the frame groups.
-  int GetAnimationId(const std::wstring& name) const;
-  int GetFrameGroupId(const std::wstring& name) const;
+  int GetAnimationId(const std::wstring& name) const override;
+  int GetFrameGroupId(const std::wstring& name) const override;
+  const std::wstring& GetModelName() const override { return ModelName; }
   int GetDamageZoneId(const std::wstring& name) const;
   // The length in seconds of animation n; 0 for an index outside AnimationNames or without a length.
   float GetAnimationLength(int n) const;
@@ -83,7 +85,8 @@ class Model : public common::basic_counted {
 
 typedef boost::intrusive_ptr<Model> ModelPtr;
 
-// Whether two names are equal ignoring case, character by character in the user's locale.
+// Whether two names are equal ignoring case, by the game's one folding rule (common/CaseFold.h), the
+// same on every machine.
 bool EqualNoCase(const std::wstring& a, const std::wstring& b);
 
 }  // namespace models
