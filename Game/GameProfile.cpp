@@ -38,12 +38,27 @@ void GameProfile::Reset(const std::wstring& name) {
   Name = name;
 }
 
+namespace {
+
+GameProfile ReadProfile(common::XmlIArchiveFile& file, const std::wstring& folderName) {
+  GameProfile loaded;
+  common::LoadItem(file, RootItem, loaded);
+  file.Close();
+  if (!GameProfile::IsValidName(loaded.Name)) loaded.Name = folderName;
+  return loaded;
+}
+
+}  // namespace
+
+GameProfile GameProfile::Read(std::streambuf& bytes, const std::wstring& fileName, const std::wstring& folderName) {
+  common::XmlIArchiveFile file(bytes, fileName);
+  return ReadProfile(file, folderName);
+}
+
 void GameProfile::Load(const std::wstring& name) {
   RequireValidName(name);
-  GameProfile loaded;
-  common::LoadArchive<common::XmlIArchiveFile>(loaded, RootItem, FilePath(name), poly::PolyContext().Confined());
-  if (!IsValidName(loaded.Name)) loaded.Name = name;
-  *this = std::move(loaded);
+  common::XmlIArchiveFile file(FilePath(name), poly::PolyContext().Confined());
+  *this = ReadProfile(file, name);
 }
 
 void GameProfile::Save() const {

@@ -7,6 +7,7 @@
 // A profile name reaches the file system only when it is one path component: not empty, no '/' or
 // '\', not "." or "..". Files are opened through the confined root, so a name can never lead out of
 // "Players/".
+#include <iosfwd>
 #include <string>
 
 #include "Gui/GuiTypes.h"
@@ -35,6 +36,9 @@ class GameProfile {
 
   // The file of a profile name, below the root of the file system.
   static std::wstring FilePath(const std::wstring& name);
+  // A profile from the bytes of a profile file (fileName names it in errors), as Load reads one from
+  // the folder folderName.
+  static GameProfile Read(std::streambuf& bytes, const std::wstring& fileName, const std::wstring& folderName);
 
   template <class Archive>
   void serialize(Archive& archive, unsigned int version);

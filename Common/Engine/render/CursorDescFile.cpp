@@ -23,16 +23,29 @@ void serialize(Archive& archive, render::CursorDesc& description, const unsigned
 namespace render {
 
 namespace {
-constexpr const char* RootItem = "Cursor";
-}
 
-void LoadCursorDesc(CursorDesc& description, const std::wstring& fileName, const poly::PolyContext& folder) {
+constexpr const char* RootItem = "Cursor";
+
+void ReadFrom(common::XmlIArchiveFile& file, CursorDesc& description) {
   CursorDesc loaded;
-  common::LoadArchive<common::XmlIArchiveFile>(loaded, RootItem, fileName, folder);
+  common::LoadItem(file, RootItem, loaded);
+  file.Close();
   if (loaded.AnimationPeriod < 0.0f) {
     loaded.AnimationPeriod = static_cast<float>(loaded.AnimationFrames) * loaded.AnimationSpeed;
   }
   description = std::move(loaded);
+}
+
+}  // namespace
+
+void LoadCursorDesc(CursorDesc& description, const std::wstring& fileName, const poly::PolyContext& folder) {
+  common::XmlIArchiveFile file(fileName, folder);
+  ReadFrom(file, description);
+}
+
+void ReadCursorDesc(CursorDesc& description, std::streambuf& bytes, const std::wstring& name) {
+  common::XmlIArchiveFile file(bytes, name);
+  ReadFrom(file, description);
 }
 
 void SaveCursorDesc(const CursorDesc& description, const std::wstring& fileName, const poly::PolyContext& folder) {
