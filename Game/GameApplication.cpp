@@ -112,18 +112,23 @@ void GameApplication::DeleteRenderer() {
   renderer_ = nullptr;
 }
 
-void GameApplication::Abandon() {
-  mainDialog_.reset();
-  userInput_.reset();
-  DeleteRenderer();
+void GameApplication::DestroyWindowAndClass() {
   if (window_ != nullptr) {
     platform::DestroyWindow(window_);
     window_ = nullptr;
   }
+  // The class goes after its window: it cannot go while a window of it exists.
   if (classAtom_ != 0) {
     platform::UnregisterClass(className_);
     classAtom_ = 0;
   }
+}
+
+void GameApplication::Abandon() {
+  mainDialog_.reset();
+  userInput_.reset();
+  DeleteRenderer();
+  DestroyWindowAndClass();
 }
 
 void GameApplication::Init(int show) {
@@ -229,14 +234,7 @@ void GameApplication::ReleaseWindow() {
     if (platform::GetClientRect(window_, rect)) platform::FillClientRect(window_, rect, 0xFF000000);
   }
   profile_.Save();
-  if (window_ != nullptr) {
-    platform::DestroyWindow(window_);
-    window_ = nullptr;
-  }
-  if (classAtom_ != 0) {
-    platform::UnregisterClass(className_);
-    classAtom_ = 0;
-  }
+  DestroyWindowAndClass();
 }
 
 void GameApplication::BeginMission() {

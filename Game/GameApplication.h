@@ -186,6 +186,7 @@ class GameApplication {
   void SaveReplays();
   void ReleaseWindow();
   void DeleteRenderer();
+  void DestroyWindowAndClass();
 
   void UpdateFocus();
   void PauseGameClock(bool pause);
