@@ -62,7 +62,8 @@ using MsgDataPtr = boost::intrusive_ptr<BaseMsgData>;
 // Mouse messages. Value is the wheel delta of MouseWheel, else 0; flags are the input action's.
 class DefMouseData : public BaseMsgData {
  public:
-  DefMouseData(std::int32_t px, std::int32_t py, std::int32_t v, std::uint32_t f) : BaseMsgData(px, py), value(v), flags(f) {}
+  DefMouseData(std::int32_t px, std::int32_t py, std::int32_t v, std::uint32_t f)
+      : BaseMsgData(px, py), value(v), flags(f) {}
 
   std::int32_t value = 0;
   std::uint32_t flags = 0;
@@ -71,7 +72,8 @@ class DefMouseData : public BaseMsgData {
 // KeyDown, KeyUp and EditKey: the input key code and the action's flags.
 class DefKeyData : public BaseMsgData {
  public:
-  DefKeyData(std::int32_t px, std::int32_t py, std::int32_t k, std::uint32_t f) : BaseMsgData(px, py), key(k), flags(f) {}
+  DefKeyData(std::int32_t px, std::int32_t py, std::int32_t k, std::uint32_t f)
+      : BaseMsgData(px, py), key(k), flags(f) {}
 
   std::int32_t key = 0;
   std::uint32_t flags = 0;

@@ -103,7 +103,9 @@ void Window::SetFocus() {
     manager.focus_ = nullptr;
     manager.Activate(this);
   }
-  if (parent_ != nullptr) parent_->SetActiveChild(this);
+  // A top-level window's parent is its owner, not a container: making the owner's chain active would
+  // activate and raise the owner over the window that just took the focus.
+  if (IsChild() && parent_ != nullptr) parent_->SetActiveChild(this);
   if (previous != nullptr) previous->OnKillFocus();
 }
 

@@ -126,8 +126,9 @@ class Window : public WindowBase {
   // messages that name it, handle) and the parent's children; last deletes the object when it is
   // auto-delete.
   virtual void Destroy();
-  // A Child window takes the focus; a top-level window is activated instead (and the focus record is
-  // cleared). The parent chain becomes active; the window that had the focus gets OnKillFocus.
+  // A Child window takes the focus and its parent chain becomes active; a top-level window is
+  // activated instead (and the focus record is cleared). The window that had the focus gets
+  // OnKillFocus.
   virtual void SetFocus();
   // The image's pixel rectangle inside the texture; false when the class has none.
   virtual bool GetTextureRect(Rect& out) const;

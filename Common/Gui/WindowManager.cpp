@@ -91,31 +91,33 @@ bool WindowManager::TranslateInput(const input::GameAction& action) {
   if ((action.Flags & input::ActionFlagFromBinding) != 0) return true;
   const auto flags = static_cast<std::uint32_t>(action.Flags);
   const auto key = static_cast<std::uint16_t>(action.Key);
+  // A button's own message, or the key message.
+  auto postKey = [&](bool pressed) {
+    if (const std::int32_t button = ButtonMessage(key, pressed)) {
+      PostMessage(button, 0, 0, new DefMouseData(action.MPosX, action.MPosY, 0, flags));
+    } else {
+      PostMessage(pressed ? MsgKeyDown : MsgKeyUp, 0, 0, new DefKeyData(action.MPosX, action.MPosY, key, flags));
+    }
+    return true;
+  };
   switch (action.ID) {
     case input::ActionCharacter:
       PostMessage(MsgChar, 0, 0, new DefCharData(action.MPosX, action.MPosY, key));
       return false;
     case input::ActionMouseMoved:
-      if (action.AxisZ != 0) PostMessage(MsgMouseWheel, 0, 0, new DefMouseData(action.MPosX, action.MPosY, action.AxisZ, flags));
+      if (action.AxisZ != 0) {
+        PostMessage(MsgMouseWheel, 0, 0, new DefMouseData(action.MPosX, action.MPosY, action.AxisZ, flags));
+      }
       if (action.AxisX != 0 || action.AxisY != 0) {
         PostMessage(MsgMouseMove, 0, 0, new DefMouseData(action.MPosX, action.MPosY, 0, flags));
       }
       return false;
     case input::ActionKeyPressed:
+      // The mouse axes as keys have no message.
       if (key == input::KeyAxisX || key == input::KeyAxisY || key == input::KeyAxisZ) return true;
-      if (const std::int32_t button = ButtonMessage(key, true)) {
-        PostMessage(button, 0, 0, new DefMouseData(action.MPosX, action.MPosY, 0, flags));
-      } else {
-        PostMessage(MsgKeyDown, 0, 0, new DefKeyData(action.MPosX, action.MPosY, key, flags));
-      }
-      return true;
+      return postKey(true);
     case input::ActionKeyReleased:
-      if (const std::int32_t button = ButtonMessage(key, false)) {
-        PostMessage(button, 0, 0, new DefMouseData(action.MPosX, action.MPosY, 0, flags));
-      } else {
-        PostMessage(MsgKeyUp, 0, 0, new DefKeyData(action.MPosX, action.MPosY, key, flags));
-      }
-      return true;
+      return postKey(false);
     case input::ActionKeyHeld:
       return true;
     default:

@@ -67,6 +67,12 @@ class MaskRenderer : public render::ConsoleRenderer {
   }
 };
 
+// A static texture of the size, realised by the global renderer.
+inline render::TexturePtr MakeTexture(int width, int height) {
+  return render::TexturePtr(new render::Texture(
+      render::TextureDesc(render::TexturePlain, render::UsageStatic, width, height, 1, 1, render::FormatA8R8G8B8)));
+}
+
 inline render::Renderer* MakeMaskRenderer(int) { return new MaskRenderer(); }
 
 class GuiTest : public testing::Test {
@@ -89,12 +95,6 @@ class GuiTest : public testing::Test {
   }
 
   static gui::WindowManager& Manager() { return gui::WindowManager::Instance(); }
-
-  // A static texture of the size, realised by the renderer.
-  static render::TexturePtr MakeTexture(int width, int height) {
-    return render::TexturePtr(new render::Texture(
-        render::TextureDesc(render::TexturePlain, render::UsageStatic, width, height, 1, 1, render::FormatA8R8G8B8)));
-  }
 
   Log log;
 };

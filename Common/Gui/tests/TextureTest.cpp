@@ -105,13 +105,18 @@ std::uint8_t MaskAlpha(int x, int y) {
   return 10;
 }
 
-TEST_F(TextureTest, HitMaskCellsAreTransparentFromTwoTransparentPixelsAndScaleWithTheWindow) {
+// A dialog over a part of the 64 x 64 mask texture, created with the style at the rectangle.
+void CreateOverMask(gui::Dialog& dialog, const gui::Rect& pixels, std::uint32_t style, const gui::Rect& rect) {
   MaskRenderer::Alpha() = &MaskAlpha;
-  gui::Dialog dialog;
   dialog.SetTexture(MakeTexture(64, 64));
-  dialog.SetTexCoords(R(0, 0, 32, 16));
+  dialog.SetTexCoords(pixels);
+  ASSERT_TRUE(dialog.Create(style, rect, nullptr, 0));
+}
+
+TEST_F(TextureTest, HitMaskCellsAreTransparentFromTwoTransparentPixelsAndScaleWithTheWindow) {
+  gui::Dialog dialog;
   // Twice the texture rectangle's size.
-  ASSERT_TRUE(dialog.Create(TransparentPopup, R(100, 100, 164, 132), nullptr, 0));
+  CreateOverMask(dialog, R(0, 0, 32, 16), TransparentPopup, R(100, 100, 164, 132));
 
   const gui::HitMask& mask = dialog.GetHitMask();
   ASSERT_EQ(mask.columns, 16);
@@ -147,20 +152,15 @@ TEST_F(TextureTest, HitMaskCellsAreTransparentFromTwoTransparentPixelsAndScaleWi
 }
 
 TEST_F(TextureTest, HitMaskIsBuiltOnlyWhenItHasATransparentCellForATransparentWindow) {
-  MaskRenderer::Alpha() = &MaskAlpha;
   // Opaque everywhere inside this rectangle: no mask, every point hits.
   gui::Dialog opaque;
-  opaque.SetTexture(MakeTexture(64, 64));
-  opaque.SetTexCoords(R(32, 32, 64, 64));
-  ASSERT_TRUE(opaque.Create(TransparentPopup, R(0, 0, 32, 32), nullptr, 0));
+  CreateOverMask(opaque, R(32, 32, 64, 64), TransparentPopup, R(0, 0, 32, 32));
   EXPECT_TRUE(opaque.GetHitMask().Empty());
   EXPECT_TRUE(opaque.HitTest(gui::Point{32, 32}));
 
   // Not Transparent: no mask and no mask test.
   gui::Dialog solid;
-  solid.SetTexture(MakeTexture(64, 64));
-  solid.SetTexCoords(R(0, 0, 32, 32));
-  ASSERT_TRUE(solid.Create(TopLevelVisible, R(0, 0, 32, 32), nullptr, 0));
+  CreateOverMask(solid, R(0, 0, 32, 32), TopLevelVisible, R(0, 0, 32, 32));
   EXPECT_TRUE(solid.GetHitMask().Empty());
   EXPECT_TRUE(solid.HitTest(gui::Point{0, 0}));
 

@@ -247,6 +247,22 @@ TEST_F(WindowTest, FocusMovesAlongTheActiveChain) {
   EXPECT_FALSE(button.IsActive());
 }
 
+TEST_F(WindowTest, ATopLevelWindowTakingTheFocusStaysInFrontOfItsOwner) {
+  LogWindow owner(log, "owner");
+  gui::Dialog dialog(&owner);
+  ASSERT_TRUE(owner.Create(TopLevelVisible, R(0, 0, 100, 100), nullptr, 0));
+  ASSERT_TRUE(dialog.Create(TopLevelVisible, R(10, 10, 50, 50), &owner, 0));
+  owner.SetFocus();
+  ASSERT_EQ(Manager().GetActiveWindow(), &owner);
+
+  // What a click on the dialog does.
+  dialog.SendMessage(MouseMessage(gui::MsgLButtonDown, 20, 20));
+  EXPECT_EQ(Manager().GetActiveWindow(), &dialog);
+  EXPECT_THAT(Manager().GetTopLevel(), ElementsAre(&dialog, &owner));
+  EXPECT_EQ(owner.GetActiveChild(), nullptr);
+  EXPECT_LT(dialog.GetDepth(), owner.GetDepth());
+}
+
 TEST_F(WindowTest, CaptureMovesBetweenWindowsAndReleaseFindsTheMouseOverWindowAgain) {
   LogWindow top(log, "top");
   LogWindow a(log, "a");
