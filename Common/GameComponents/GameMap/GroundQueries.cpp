@@ -16,6 +16,13 @@ namespace {
 
 float SeaLevel() { return MapInfoData::Instance().SeaLevel; }
 
+// Whether every coordinate is a number well within what the patches' walks turn into indices;
+// rays and segments beyond it (from scripts, say) lie outside every map and hit no ground.
+bool WithinReach(const math::vec3& v) {
+  const float limit = static_cast<float>(GridMap::CoordinateLimit);
+  return std::fabs(v.x) < limit && std::fabs(v.y) < limit && std::fabs(v.z) < limit;
+}
+
 }  // namespace
 
 template <class Visit>
@@ -160,6 +167,7 @@ bool GameMap::GetObjectTopHeight(const math::vec3& point, float& height) const {
 
 bool GameMap::IntersectRay(const math::ray& ray, math::vec3& point, int flag) {
   point = math::vec3();
+  if (!WithinReach(ray.origin) || !WithinReach(ray.direction)) return false;
   std::vector<int> slots;
   patches_.WalkRay(ray, slots);
   bool found = false;
@@ -180,6 +188,7 @@ bool GameMap::IntersectRay(const math::ray& ray, math::vec3& point, int flag) {
 
 bool GameMap::IntersectSegment(const math::segment& segment, math::vec3& point, int flag) {
   point = math::vec3();
+  if (!WithinReach(segment.p0) || !WithinReach(segment.p1)) return false;
   std::vector<int> slots;
   patches_.WalkSegment(segment, slots);
   bool found = false;
