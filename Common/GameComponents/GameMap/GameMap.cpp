@@ -100,8 +100,8 @@ void GameMap::Index(const objects::GameObjectPtr& object, bool useNext) {
   if (object->GetFlags() & objects::flags::Aerial) {
     unindexed_.Insert(object);
   } else {
-    UnindexFromLeaves(*object);
-    IndexInLeaves(object, WorldBox(*object, useNext));
+    LeaveLeaves(*object);
+    EnterLeaves(object, WorldBox(*object, useNext));
   }
   MarkSetChanged(*object);
 }
@@ -114,17 +114,27 @@ std::vector<GameMap::IndexEntry>::const_iterator GameMap::FindEntry(std::int32_t
   return std::lower_bound(index_.begin(), index_.end(), id, IdLess);
 }
 
-void GameMap::IndexInLeaves(const objects::GameObjectPtr& object, const math::box& box) {
-  const bool cells = !(object->GetFlags() & objects::flags::Mobile);
+void GameMap::EnterLeaves(const objects::GameObjectPtr& object, const math::box& box) {
+  auto entry = FindEntry(object->GetId());
+  if (entry == index_.end() || entry->Id != object->GetId()) {
+    entry = index_.insert(entry, IndexEntry{object->GetId(), box, quadtree::LeafRange(), false, false});
+  }
   const quadtree::LeafRange range = objectTree_.OverlappingLeaves(box);
-  index_.insert(FindEntry(object->GetId()), IndexEntry{object->GetId(), box, range, cells});
+  const quadtree::LeafRange old = entry->InLeaves ? entry->Leaves : quadtree::LeafRange();
+  entry->Box = box;
+  entry->Leaves = range;
+  entry->InLeaves = true;
+  entry->Cells = !(object->GetFlags() & objects::flags::Mobile);
+  const bool cells = entry->Cells;
   const float low = box.centre.y - box.half.y;
   const float high = box.centre.y + box.half.y;
   for (int row = range.Row0; row <= range.Row1; ++row) {
     for (int column = range.Column0; column <= range.Column1; ++column) {
       const int leaf = objectTree_.LeafAt(column, row);
       ObjectLeaf& target = objectTree_.GetLeaf(leaf);
-      target.Objects.Insert(object);
+      // Still in a leaf it stood in: it keeps its place there.
+      const bool stayed = column >= old.Column0 && column <= old.Column1 && row >= old.Row0 && row <= old.Row1;
+      if (!stayed) target.Objects.Insert(object);
       math::box& leafBox = target.Box;
       const float leafLow = leafBox.centre.y - leafBox.half.y;
       const float leafHigh = leafBox.centre.y + leafBox.half.y;
@@ -140,18 +150,37 @@ void GameMap::IndexInLeaves(const objects::GameObjectPtr& object, const math::bo
   if (cells) UpdateCells(box);
 }
 
-void GameMap::UnindexFromLeaves(const objects::GameObject& object) {
+void GameMap::LeaveLeaves(const objects::GameObject& object, const math::box* next) {
   const auto entry = FindEntry(object.GetId());
-  if (entry == index_.end() || entry->Id != object.GetId()) return;
-  const IndexEntry removed = *entry;
-  index_.erase(entry);
-  const quadtree::LeafRange& range = removed.Leaves;
+  if (entry == index_.end() || entry->Id != object.GetId() || !entry->InLeaves) return;
+  const IndexEntry left = *entry;
+  const quadtree::LeafRange& range = left.Leaves;
+  // A mobile object moving on over leaves it stands in stays there; EnterLeaves finds it in them.
+  // Standing objects leave every leaf, so the cells under their old box no longer count them.
+  quadtree::LeafRange stay;
+  if (next && !left.Cells) {
+    const quadtree::LeafRange to = objectTree_.OverlappingLeaves(*next);
+    stay.Column0 = std::max(range.Column0, to.Column0);
+    stay.Column1 = std::min(range.Column1, to.Column1);
+    stay.Row0 = std::max(range.Row0, to.Row0);
+    stay.Row1 = std::min(range.Row1, to.Row1);
+    if (stay.Empty()) stay = quadtree::LeafRange();
+  }
   for (int row = range.Row0; row <= range.Row1; ++row) {
     for (int column = range.Column0; column <= range.Column1; ++column) {
+      if (column >= stay.Column0 && column <= stay.Column1 && row >= stay.Row0 && row <= stay.Row1) continue;
       objectTree_.GetLeaf(objectTree_.LeafAt(column, row)).Objects.Erase(object);
     }
   }
-  if (removed.Cells) UpdateCells(removed.Box);
+  entry->Leaves = stay;
+  entry->InLeaves = !stay.Empty();
+  if (left.Cells) UpdateCells(left.Box);
+}
+
+void GameMap::UnindexFromLeaves(const objects::GameObject& object) {
+  LeaveLeaves(object);
+  const auto entry = FindEntry(object.GetId());
+  if (entry != index_.end() && entry->Id == object.GetId()) index_.erase(entry);
 }
 
 void GameMap::Unindex(const objects::GameObject& object) {
@@ -175,9 +204,10 @@ void GameMap::MoveObject(const objects::GameObjectPtr& object) {
   if (unindexed_.Contains(object->GetId())) {
     object->ResetPlacementTransform();
   } else {
-    UnindexFromLeaves(*object);
     object->CorrectPlacement();
-    IndexInLeaves(object, WorldBox(*object, true));
+    const math::box next = WorldBox(*object, true);
+    LeaveLeaves(*object, &next);
+    EnterLeaves(object, next);
   }
   visibility_.UpdateObserverPosition(object->GetId(), object->NextState().GetPosition());
   MarkSetChanged(*object);

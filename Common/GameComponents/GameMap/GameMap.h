@@ -48,7 +48,8 @@ class GameMap {
     std::int32_t Id;
     math::box Box;
     quadtree::LeafRange Leaves;
-    bool Cells;  // the path cells under the box count the object
+    bool Cells;     // the path cells under the box count the object
+    bool InLeaves;  // it stands in the leaves of the range
   };
 
   // Selection modes of SelectObject.
@@ -241,8 +242,13 @@ class GameMap {
 
   // Sets and index. `useNext` takes the next state's transform instead of the current one.
   void Index(const objects::GameObjectPtr& object, bool useNext);
-  void IndexInLeaves(const objects::GameObjectPtr& object, const math::box& box);
-  // Out of the leaves (and the cells under its box) when it is in them.
+  // Into the leaves under the box (those it already stands in keep it where it is), the leaf heights
+  // widened, the cells under the box counted again.
+  void EnterLeaves(const objects::GameObjectPtr& object, const math::box& box);
+  // Out of the leaves it stands in, but those under `next` (the box it is about to take), and the
+  // cells under its box counted again; its entry stays for EnterLeaves.
+  void LeaveLeaves(const objects::GameObject& object, const math::box* next = nullptr);
+  // Out of the leaves and the index.
   void UnindexFromLeaves(const objects::GameObject& object);
   // Out of the index and of every set.
   void Unindex(const objects::GameObject& object);

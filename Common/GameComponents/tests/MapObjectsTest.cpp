@@ -80,7 +80,19 @@ TEST_F(MapObjectsTest, AnObjectStandsInEveryLeafUnderItsBoxAndNowhereElse) {
 }
 
 TEST_F(MapObjectsTest, MovesReindexAtTheNextStatesPlace) {
-  const GameObjectPtr walker = sim_.Place(L"Tank.dsc", math::vec3(10.0f, 5.0f, 10.0f));
+  const GameObjectPtr walker = sim_.Place(L"Tank.dsc", math::vec3(0.0f, 5.0f, 0.0f));
+  const std::vector<int> corner = LeavesHolding(*walker);
+  ASSERT_EQ(corner.size(), 4u);
+  // A step within the same leaves, then one onto two of them.
+  walker->NextStateRef().SetTranslation(math::vec3(0.2f, 5.0f, 0.1f));
+  map_.MoveObject(walker);
+  walker->ApplyChanges();
+  EXPECT_EQ(LeavesHolding(*walker), corner);
+  walker->NextStateRef().SetTranslation(math::vec3(10.0f, 5.0f, 0.0f));
+  map_.MoveObject(walker);
+  walker->ApplyChanges();
+  EXPECT_EQ(LeavesHolding(*walker).size(), 2u);
+  EXPECT_EQ(LeavesHolding(*walker), map_.GetObjectLeaves(*walker));
   walker->NextStateRef().SetTranslation(math::vec3(100.0f, 5.0f, -100.0f));
   map_.SetFlags(map::GameMap::StaticSetChanged | map::GameMap::MovingSetChanged, false);
   map_.MoveObject(walker);
