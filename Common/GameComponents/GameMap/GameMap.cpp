@@ -97,9 +97,12 @@ void GameMap::Index(const objects::GameObjectPtr& object, bool useNext) {
   const int kind = object->GetKind();
   if (kind < 0 || kind >= ObjectSet::KindCount) return;
   objects_.Insert(object);
+  // An object that became aerial (or stopped being so) since it was indexed changes sides.
   if (object->GetFlags() & objects::flags::Aerial) {
+    UnindexFromLeaves(*object);
     unindexed_.Insert(object);
   } else {
+    unindexed_.Erase(*object);
     LeaveLeaves(*object);
     EnterLeaves(object, WorldBox(*object, useNext));
   }

@@ -336,6 +336,8 @@ TEST_F(TraceLineTest, TiesGoToWhatWasFoundFirstAndAerialObjectsAreTraced) {
   const Trace high = Run(math::vec3(-50, 30, 0), math::vec3(50, 30, 0), shooter_);
   EXPECT_EQ(high.object, plane);
   EXPECT_NEAR(high.hit.x, 27.0f, 1e-3f);
+  math::vec3 picked;
+  EXPECT_EQ(map_.PickObject(math::vec3(-50, 30, 0), math::vec3(50, 30, 0), picked), plane);
   // Transient objects are never hit.
   sim_.Place(L"blast.dsc", math::vec3(0.0f, 30.0f, 0.0f));
   EXPECT_EQ(Run(math::vec3(-50, 30, 0), math::vec3(50, 30, 0), shooter_).object, plane);
