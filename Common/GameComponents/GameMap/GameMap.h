@@ -269,6 +269,10 @@ class GameMap {
   BasePatch* PatchAt(const math::vec3& point);
   // The middle of the path cell's heights, SeaLevel without a cell.
   float GridEstimate(const math::vec3& point) const;
+  // The terrain hit nearest to `from` among the patches of the slots a walk reaches; true when there
+  // is one inside the map's box.
+  template <class Walk, class Hit>
+  bool NearestGroundHit(const math::vec3& from, const Walk& walk, const Hit& hit, math::vec3& point);
   // The objects of the object leaves reached by a walk, then the unindexed ones, each visited once
   // per leaf it is in.
   template <class Visit>

@@ -165,46 +165,44 @@ bool GameMap::GetObjectTopHeight(const math::vec3& point, float& height) const {
 
 // ---- Rays and lines ------------------------------------------------------------------------------
 
-bool GameMap::IntersectRay(const math::ray& ray, math::vec3& point, int flag) {
-  point = math::vec3();
-  if (!WithinReach(ray.origin) || !WithinReach(ray.direction)) return false;
+template <class Walk, class Hit>
+bool GameMap::NearestGroundHit(const math::vec3& from, const Walk& walk, const Hit& hit, math::vec3& point) {
   std::vector<int> slots;
-  patches_.WalkRay(ray, slots);
+  walk(slots);
   bool found = false;
   float best = FLT_MAX;
   for (const int slot : slots) {
     MapLeaf& leaf = patches_.GetLeaf(slot);
-    math::vec3 hit;
-    if (!leaf.Patch || !leaf.Patch->IntersectBoxRay(leaf.Box, ray, hit, flag)) continue;
-    const float distance = math::DistanceSq(hit, ray.origin);
+    math::vec3 at;
+    if (!leaf.Patch || !hit(*leaf.Patch, leaf.Box, at)) continue;
+    const float distance = math::DistanceSq(at, from);
     if (distance < best) {
       best = distance;
-      point = hit;
+      point = at;
       found = true;
     }
   }
   return found && patches_.GetRootBox().Contains(point);
 }
 
+bool GameMap::IntersectRay(const math::ray& ray, math::vec3& point, int flag) {
+  point = math::vec3();
+  if (!WithinReach(ray.origin) || !WithinReach(ray.direction)) return false;
+  return NearestGroundHit(
+      ray.origin, [&](std::vector<int>& slots) { patches_.WalkRay(ray, slots); },
+      [&](BasePatch& patch, const math::box& box, math::vec3& at) { return patch.IntersectBoxRay(box, ray, at, flag); },
+      point);
+}
+
 bool GameMap::IntersectSegment(const math::segment& segment, math::vec3& point, int flag) {
   point = math::vec3();
   if (!WithinReach(segment.p0) || !WithinReach(segment.p1)) return false;
-  std::vector<int> slots;
-  patches_.WalkSegment(segment, slots);
-  bool found = false;
-  float best = FLT_MAX;
-  for (const int slot : slots) {
-    MapLeaf& leaf = patches_.GetLeaf(slot);
-    math::vec3 hit;
-    if (!leaf.Patch || !leaf.Patch->IntersectBoxSegment(leaf.Box, segment, hit, flag)) continue;
-    const float distance = math::DistanceSq(hit, segment.p0);
-    if (distance < best) {
-      best = distance;
-      point = hit;
-      found = true;
-    }
-  }
-  return found && patches_.GetRootBox().Contains(point);
+  return NearestGroundHit(
+      segment.p0, [&](std::vector<int>& slots) { patches_.WalkSegment(segment, slots); },
+      [&](BasePatch& patch, const math::box& box, math::vec3& at) {
+        return patch.IntersectBoxSegment(box, segment, at, flag);
+      },
+      point);
 }
 
 std::uint8_t GameMap::TraceLine(const math::vec3& start, const math::vec3& end, math::vec3& hit,
