@@ -2,13 +2,24 @@
 
 #include <utility>
 
+#include "GameComponents/Model/ModelSerial.h"
+
 namespace models {
 
 ModelPtr ModelCacheImpl::GetModel(const std::wstring& fileName) {
   if (fileName.empty()) return ModelPtr();
   const auto found = models_.find(fileName);
   if (found != models_.end()) return found->second;
-  ModelPtr model = loader_ ? loader_(fileName) : ModelPtr();
+  return Load(fileName);
+}
+
+ModelPtr ModelCacheImpl::Load(const std::wstring& fileName) {
+  ModelPtr model;
+  if (loader_) {
+    model = loader_(fileName);
+  } else {
+    LoadModel(model, fileName);
+  }
   if (model) models_.emplace(fileName, model);
   return model;
 }

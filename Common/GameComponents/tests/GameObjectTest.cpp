@@ -52,11 +52,14 @@ class GameObjectTest : public ::testing::Test {
   // A model with the four pivots, a wheel locator on bone 0 and a detached flag locator.
   models::Model& AddPivotModel(const std::wstring& fileName) {
     models::Model& model = sim_.AddModel(fileName);
-    model.LocatorNames = {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d", L"wheel", L"flag"};
-    model.Locators.resize(6);
+    for (const wchar_t* name : {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d", L"wheel", L"flag"}) {
+      model.Locators.emplace_back();
+      model.Locators.back().Name = name;
+    }
     model.Locators[4].ParentBone = 0;
     model.Locators[4].Type = 0;
-    model.Bones.resize(1);
+    model.RootBone = new models::Bone;
+    model.BoneCount = 1;
     model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(2.0f, 1.0f, 3.0f));
     return model;
   }
@@ -301,8 +304,9 @@ TEST_F(GameObjectTest, CameraViewFlagFollowsTheCount) {
 
 TEST_F(GameObjectTest, OneShotAnimationEndsAfterItsLengthRoundedUp) {
   models::Model& model = AddPivotModel(L"box.mdl");
-  model.AnimationNames = {L"fire"};
-  model.AnimationLengths = {0.25f};
+  model.Animation.Tracks.emplace_back();
+  model.Animation.Tracks.back().Name = L"fire";
+  model.Animation.Tracks.back().TrackTime = 0.25f;
   auto desc = NewObjectDesc(L"House");
   desc->ModelFile = L"box.mdl";
   sim_.WriteDesc(L"animated.dsc", *desc);
