@@ -1,9 +1,6 @@
 #include "Engine/render/MeshArchive.h"
 
-#include <cstdint>
-
 #include "Foundation/common/Serialization.h"
-#include "Foundation/geometry/MeshArchive.h"
 
 namespace render {
 
@@ -11,7 +8,7 @@ template <class Archive>
 void serialize(Archive& archive, Mesh& mesh, const unsigned int version) {
   common::CheckClassVersion(version, 0, "render::Mesh");
   archive& boost::serialization::make_nvp("GeometryMesh", static_cast<geometry::Mesh&>(mesh));
-  std::int32_t location = mesh.GetRenderMeshMode();
+  int location = mesh.GetRenderMeshMode();
   archive& boost::serialization::make_nvp("Location", location);
   if constexpr (Archive::is_loading::value) mesh.RecreateRenderMesh(location);
 }

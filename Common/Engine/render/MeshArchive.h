@@ -1,9 +1,10 @@
 #pragma once
-// Archive form of the drawable mesh, shared by every file that stores one (models, terrain patches):
-// "GeometryMesh", the geometry with its buffers (Foundation/geometry/MeshArchive.h), then "Location",
-// the buffer kind handed to the back end. Reading makes the render mesh anew from the geometry when
-// there is a renderer.
+// Archive form of the drawable mesh: its geometry ("GeometryMesh", the geometry mesh record) and the
+// mode handed to the back end with it ("Location"). Reading re-creates the render mesh from the
+// geometry read (none without a renderer). The geometry's readers refuse a format code of 0, torn
+// vertex data and indices past the vertices.
 #include "Engine/render/Mesh.h"
+#include "Foundation/geometry/MeshArchive.h"
 
 namespace render {
 
