@@ -1,6 +1,7 @@
 // Archive forms of the model records, for the four archives of the data files. Writing always uses
 // the current class versions; reading also takes every older layout and brings it up to the current
 // records (see the notes at each version gate).
+#include <optional>
 #include <set>
 
 #include <boost/serialization/collection_size_type.hpp>
@@ -78,8 +79,16 @@ void LoadOwnedBone(Archive& ar, const char* name, BonePtr& holder) {
 
 }  // namespace
 
-ModelReadScope::ModelReadScope(const std::wstring& path) : outer_(readingPath) { readingPath = &path; }
-ModelReadScope::~ModelReadScope() { readingPath = outer_; }
+// Bones left unclaimed by a failed read are gone: their addresses may come back as new bones.
+ModelReadScope::ModelReadScope(const std::wstring& path) : outer_(readingPath) {
+  readingPath = &path;
+  unclaimedBones.clear();
+}
+
+ModelReadScope::~ModelReadScope() {
+  readingPath = outer_;
+  unclaimedBones.clear();
+}
 
 template <class Archive>
 void serialize(Archive& ar, ChildList& childs, const unsigned int version) {
@@ -120,7 +129,8 @@ void ModelFrameState::serialize(Archive& ar, unsigned version) {
 template <class Archive>
 void Bone::serialize(Archive& ar, unsigned version) {
   common::CheckClassVersion(version, 1, "models::Bone");
-  const BoneDepth depth;
+  std::optional<BoneDepth> depth;
+  if constexpr (Archive::is_loading::value) depth.emplace();
   ar& make_nvp("Name", Name);
   ar& make_nvp("Id", Id);
   if (version == 0) {

@@ -5,6 +5,7 @@
 
 #include <boost/serialization/vector.hpp>
 
+#include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
 #include "GameComponents/Model/ModelArchive.h"
 #include "ModelFixtures.h"
@@ -162,7 +163,16 @@ TEST_F(ModelFileTest, ATextureListOfTheWrongSizeFailsAndLeavesNoModel) {
 
 TEST_F(ModelFileTest, ModelVersionZeroNamesItselfAndMayLackAPathSurface) {
   folder.WriteBytes("old_v0.xmdl", ReadData("old_v0.xmdl"));
+  const std::filesystem::path log = folder.Path().parent_path() / "log.txt";
+  debug::LogFile::Instance().Reset();
+  debug::LogFile::Instance().Open(log.wstring());
   const models::ModelPtr model = Load(L"old_v0.xmdl");
+  debug::LogFile::Instance().Reset();
+  std::ifstream lines(log);
+  std::ostringstream logged;
+  logged << lines.rdbuf();
+  EXPECT_NE(logged.str().find("Model Models/old_v0.xmdl: no path surface in Meta (1 meshes)"), std::string::npos)
+      << logged.str();
   ASSERT_TRUE(model);
   // The stored name gives way to the file's.
   EXPECT_EQ(model->ModelName, L"old_v0.xmdl");

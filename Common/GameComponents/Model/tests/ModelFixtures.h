@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Engine/render/TextureData.h"
+#include "Foundation/common/ArchiveFile.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
