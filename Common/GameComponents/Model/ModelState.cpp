@@ -1,5 +1,6 @@
 #include "GameComponents/Model/ModelState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -78,13 +79,13 @@ void ModelState::SetDamageZoneFlags(std::vector<std::uint8_t>& flags) { ZoneActi
 void ModelState::Resize(int bones, int frames, int subsets) {
   // Effect instances point at bone states: they go before the bones may move.
   ResetEffectInstances(subsets);
-  BoneStates.resize(static_cast<std::size_t>(bones));
-  FrameStates.resize(static_cast<std::size_t>(frames));
+  BoneStates.resize(static_cast<std::size_t>(std::max(bones, 0)));
+  FrameStates.resize(static_cast<std::size_t>(std::max(frames, 0)));
 }
 
 void ModelState::ResetEffectInstances(int count) {
   EffectInstances.clear();
-  EffectInstances.resize(static_cast<std::size_t>(count));
+  EffectInstances.resize(static_cast<std::size_t>(std::max(count, 0)));
 }
 
 }  // namespace models

@@ -5,6 +5,9 @@
 
 #include <boost/serialization/vector.hpp>
 
+#include "Engine/render/RenderWindow.h"
+#include "Engine/render/Renderer.h"
+#include "Engine/render/TextureImpl.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
 #include "GameComponents/Model/ModelArchive.h"
@@ -230,6 +233,31 @@ TEST_F(ModelFileTest, AnEmptyBoxIsComputedAndAnyOtherKept) {
   tank->Box = math::box(math::vec3(7.0f, 7.0f, 7.0f), math::vec3(-1.0f, 0.0f, 0.0f));
   folder.Save(*tank, L"wrong.mdl");
   EXPECT_TRUE(models_test::SameBox(Load(L"wrong.mdl")->Box, tank->Box));
+}
+
+TEST_F(ModelFileTest, WithARendererMeshesAndTexturesAreMadeOnTheDevice) {
+  const models::ModelPtr tank = TankModel();
+  tank->Meshes.push_back(tank->Meshes[0]);
+  tank->Meshes.push_back(tank->Meshes[0]);
+  folder.Save(*tank, L"tank.mdl");
+  folder.WriteBytes("vehicles/old_v1.xmdl", ReadData("vehicles/old_v1.xmdl"));
+  folder.WriteBytes("vehicles/hatch.dds", "not an image");
+  render::CreateRenderer(render::Renderer::NullKind);
+  render::RenderWindow window;
+  render::GetRenderer()->InitRenderer(window, render::ViewParams(64, 64, 1, 1, 1, 1, 42, 0));
+  {
+    const models::ModelPtr model = Load(L"tank.mdl");
+    ASSERT_EQ(model->Meshes.size(), 3u);
+    for (const render::Mesh& mesh : model->Meshes) {
+      ASSERT_TRUE(mesh.GetRenderMesh());
+      EXPECT_EQ(mesh.GetRenderMesh()->GetVertexCount(), 8);
+    }
+    // A legacy texture that does not load stays a texture, without a device part.
+    const models::ModelPtr old = Load(L"vehicles/old_v1.xmdl");
+    ASSERT_TRUE(old->Subsets[1].Material.Texture);
+    EXPECT_EQ(TextureName(old->Subsets[1].Material.Texture), L"Models/vehicles/hatch.dds");
+  }
+  render::DestroyRenderer();
 }
 
 TEST(ModelFrameStates, SaveVisibleBeforeDamage) {
