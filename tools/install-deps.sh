@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-serialization-dev libboost-context-dev
   liblua5.1-0-dev libloki-dev
+  libsdl2-dev xvfb xauth xdotool
 )
 
 missing=()
