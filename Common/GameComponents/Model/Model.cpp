@@ -171,43 +171,51 @@ void DrawChangedIndividually(ModelState& state) {
 
 }  // namespace
 
-void Model::SetGroupVisible(ModelState& state, int group, bool visible) const {
-  for (const std::int32_t frame : GetFrameGroup(group).SubFrames) {
-    if (frame < 0 || static_cast<std::size_t>(frame) >= state.FrameStates.size()) continue;
-    state.FrameStates[frame].Visible = visible;
-    state.Dirty |= ModelState::DirtyFrames;
+namespace {
+
+// Calls f on the state of every frame of the group that the state holds, in the group's order.
+template <class State, class F>
+void ForGroupFrames(const FrameGroup& group, State& state, F f) {
+  for (const std::int32_t frame : group.SubFrames) {
+    if (frame >= 0 && static_cast<std::size_t>(frame) < state.FrameStates.size()) f(state.FrameStates[frame]);
   }
+}
+
+}  // namespace
+
+void Model::SetGroupVisible(ModelState& state, int group, bool visible) const {
+  ForGroupFrames(GetFrameGroup(group), state, [&](ModelFrameState& frame) {
+    frame.Visible = visible;
+    state.Dirty |= ModelState::DirtyFrames;
+  });
   DrawChangedIndividually(state);
 }
 
 void Model::SetGroupDamage(ModelState& state, int group, float damage) const {
-  for (const std::int32_t frame : GetFrameGroup(group).SubFrames) {
-    if (frame < 0 || static_cast<std::size_t>(frame) >= state.FrameStates.size()) continue;
-    state.FrameStates[frame].Damage = damage;
+  ForGroupFrames(GetFrameGroup(group), state, [&](ModelFrameState& frame) {
+    frame.Damage = damage;
     state.Dirty |= ModelState::DirtyFrames;
-  }
+  });
   DrawChangedIndividually(state);
 }
 
 int Model::GetGroupVisible(const ModelState& state, int group) const {
-  int visible = -1;
-  for (const std::int32_t frame : GetFrameGroup(group).SubFrames) {
-    if (frame < 0 || static_cast<std::size_t>(frame) >= state.FrameStates.size()) continue;
-    const int here = state.FrameStates[frame].Visible ? 1 : 0;
-    if (visible == -1) {
-      visible = here;
-    } else if (here != visible) {
-      return 2;
-    }
-  }
+  int visible = -1;  // none seen
+  ForGroupFrames(GetFrameGroup(group), state, [&visible](const ModelFrameState& frame) {
+    const int here = frame.Visible ? 1 : 0;
+    visible = visible == -1 || visible == here ? here : 2;
+  });
   return visible == -1 ? 0 : visible;
 }
 
 float Model::GetGroupDamage(const ModelState& state, int group) const {
-  for (const std::int32_t frame : GetFrameGroup(group).SubFrames) {
-    if (frame >= 0 && static_cast<std::size_t>(frame) < state.FrameStates.size()) return state.FrameStates[frame].Damage;
-  }
-  return 0.0f;
+  bool first = true;
+  float damage = 0.0f;
+  ForGroupFrames(GetFrameGroup(group), state, [&](const ModelFrameState& frame) {
+    if (first) damage = frame.Damage;
+    first = false;
+  });
+  return damage;
 }
 
 namespace {

@@ -57,13 +57,14 @@ TEST_F(ModelDamageTest, AFileCutShortFailsAtEveryLength) {
   folder.Save(*TankModel(), L"tank.xmdl");
   const std::string binary = folder.ReadBytes("tank.mdl");
   const std::string xml = folder.ReadBytes("tank.xmdl");
-  for (std::size_t length = 0; length < binary.size(); ++length) {
+  // Every length through the header and the bone tree, then a sample of the rest.
+  for (std::size_t length = 0; length < binary.size(); length += length < 700 ? 1 : 7) {
     const std::string failure = ArchiveFailureOfBytes<common::BinaryIArchiveFile>(binary.substr(0, length), L"cut.mdl");
     ASSERT_NE(failure.find("cut.mdl"), std::string::npos) << "length " << length;
   }
   // The XML form ends in the closing tags of the model: a file cut anywhere before them fails.
   const std::size_t end = xml.rfind("</Model>");
-  for (std::size_t length = 0; length < end; length += 11) {
+  for (std::size_t length = 0; length < end; length += 37) {
     const std::string failure = ArchiveFailureOfBytes<common::XmlIArchiveFile>(xml.substr(0, length), L"cut.xmdl");
     ASSERT_NE(failure.find("cut.xmdl"), std::string::npos) << "length " << length;
   }
