@@ -47,6 +47,7 @@ void ObjectManager::Clear() {
   playerIds_ = 0;
   allianceIds_ = 0;
   objectiveIds_ = 0;
+  networkGame_ = false;
   currentPlayer_ = nullPlayer_;
   std::vector<objects::PlayerPtr> players;
   players.swap(players_);

@@ -41,7 +41,8 @@ class ObjectManager {
   // The next object id: the first of a mission is 1, and a failed creation keeps its id used.
   std::int32_t NewObjectId() { return ++objectIds_; }
 
-  // Mission end: counters 0, the current player neutral, every player cleared and dropped.
+  // Mission end: counters 0, the current player neutral, every player cleared and dropped, no network
+  // game.
   void Clear();
 
   // Players, in the order the mission made them.
@@ -59,6 +60,12 @@ class ObjectManager {
   objects::PlayerPtr GetPlayer(std::int32_t id) const { return FindPlayerById(id); }
 
   objects::GameObjectPtr GetNullGameObject() const { return nullObject_; }
+
+  // Whether the game runs on several machines in lockstep. The game session sets it when a network
+  // game starts; mission end clears it. Simulation code that would otherwise ask about the local
+  // player (the current player differs from machine to machine) asks what every machine holds alike.
+  bool IsNetworkGame() const { return networkGame_; }
+  void SetNetworkGame(bool on) { networkGame_ = on; }
 
   // The last id handed out of each kind (saved as "OIDs", "PIDs", "AIDs", "MIDs").
   std::int32_t GetObjectIds() const { return objectIds_; }
@@ -86,6 +93,7 @@ class ObjectManager {
   std::int32_t playerIds_ = 0;
   std::int32_t allianceIds_ = 0;
   std::int32_t objectiveIds_ = 0;
+  bool networkGame_ = false;
   objects::GameObjectDirectory directory_;
 };
 

@@ -1,10 +1,12 @@
-// The cost of the tick driver per object and tick, and of posting queued orders. 2,000 objects run
+// The cost of the tick driver per object and tick (bare and with a scripted "Main"), of posting queued
+// orders, and of one call of an object's script method. 2,000 objects run
 // for 1,000 ticks per repetition; the counters report the time per object and tick (or per event).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "Descs/objects/GameObjectDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -27,16 +29,16 @@ std::vector<std::wstring> TickedClasses(Simulation& sim) {
   return ticked;
 }
 
-void ReportPerObjectTick(benchmark::State& state) {
+void ReportPerObjectTick(benchmark::State& state, int objects = ObjectCount) {
   state.counters["per_object_tick"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * ObjectCount * TickCount,
+      static_cast<double>(state.iterations()) * objects * TickCount,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Times TickCount ticks of the simulation that place() fills with ObjectCount objects; setting up
 // and tearing down are not timed.
 template <class Place>
-void TimeTicks(benchmark::State& state, Place place) {
+void TimeTicks(benchmark::State& state, Place place, int objects = ObjectCount) {
   for (auto _ : state) {
     state.PauseTiming();
     auto sim = std::make_unique<Simulation>();
@@ -49,7 +51,7 @@ void TimeTicks(benchmark::State& state, Place place) {
     sim.reset();
     state.ResumeTiming();
   }
-  ReportPerObjectTick(state);
+  ReportPerObjectTick(state, objects);
 }
 
 math::vec3 Spot(int i) { return math::vec3(float(i % 50), 0.0f, float(i / 50)); }
@@ -113,6 +115,47 @@ void BM_HoldObject(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HoldObject);
+
+// Tanks whose script's "Main" makes five calls of the object table every tick: 2,000 of them (the
+// argument), and 100, whose script states all stay in the processor's caches. Against BM_TickIdle
+// (whose mix of classes ticks about as cheaply) the difference is the script's share.
+void BM_TickScripted(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  TimeTicks(
+      state,
+      [objects](Simulation& sim) {
+        sim.WriteScript(L"five.lua",
+                        "function Main()"
+                        "  local health = object.GetHealth()"
+                        "  if object.IsFlag(object.FlagVisible) then object.SetHealth(health) end"
+                        "  local x = object.GetPositionX()"
+                        "  local n = object.RandomInt(6)"
+                        " end");
+        descs::BasicDescPtr desc = Simulation::NewDesc(L"Tank");
+        dynamic_cast<objects::GameObjectDesc&>(*desc).LuaScriptName = L"five.lua";
+        sim.WriteDesc(L"scripted.dsc", *desc);
+        for (int i = 0; i < objects; ++i) sim.Place(L"scripted.dsc", Spot(i));
+      },
+      objects);
+}
+BENCHMARK(BM_TickScripted)->Arg(ObjectCount)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One call of a bound method from a script (object.GetHealth()), loop included.
+void BM_BoundMethodCall(benchmark::State& state) {
+  constexpr int CallsPerRun = 100000;
+  Simulation sim;
+  sim.WriteFixtures();
+  const objects::GameObjectPtr tank = sim.Place(L"Tank.dsc", math::vec3(), 0.0f, L"local n = 0");
+  const std::int32_t stateBytes = tank->GetScriptState().BytesInUse();
+  for (auto _ : state) {
+    tank->DoScript(L"local h for i = 1, 100000 do h = object.GetHealth() end", L"=bench");
+  }
+  state.counters["per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * CallsPerRun,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // What one object's script state holds once set up and started (garbage of the set-up included).
+  state.counters["state_bytes"] = stateBytes;
+}
+BENCHMARK(BM_BoundMethodCall)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,7 +38,8 @@ class DieCommand : public objects::StateBaseCommand {
   }
 };
 
-// Units wandering by their own generators among houses, stands and trees, under a stream of orders:
+// Units wandering by their own generators among houses, stands and trees, some run by scripts, under a
+// stream of orders:
 // moves that get replaced and queued, fire that makes shells in the middle of ticks, running state
 // orders, refused orders, and deaths. The orders come from a generator of their own, as a player's
 // clicks would.
@@ -50,8 +51,22 @@ std::vector<std::vector<std::uint8_t>> RunScenario() {
   walker->Step = 0.7f;
   sim.WriteDesc(L"walker.dsc", *walker);
 
+  // Scripted walkers: their "Main" draws from their generators, changes their health and flags and
+  // ends their lives.
+  sim.WriteScript(L"walker.lua",
+                  "function Main()"
+                  "  object.SetHealth(object.GetHealth() - object.RandomInt(3) - object.RandomHalf(1))"
+                  "  if object.Random(1) > 0.8 then object.SetFlag(object.FlagStrategic) else object.ClearFlag(object.FlagStrategic) end"
+                  "  if object.GetHealth() < 70 then object.Die() end"
+                  " end");
+  walker->LuaScriptName = L"walker.lua";
+  sim.WriteDesc(L"scripted-walker.dsc", *walker);
+
   std::vector<GameObjectPtr> units;
   for (int i = 0; i < 24; ++i) units.push_back(sim.Place(L"walker.dsc", math::vec3(float(i) * 3.0f, 0.0f, 0.0f)));
+  for (int i = 0; i < 6; ++i) {
+    units.push_back(sim.Place(L"scripted-walker.dsc", math::vec3(float(i) * 3.0f, 0.0f, -10.0f)));
+  }
   for (const wchar_t* name : {L"House.dsc", L"Tree.dsc", L"Stand.dsc", L"Tank.dsc", L"Mine.dsc"}) {
     for (int i = 0; i < 4; ++i) sim.Place(name, math::vec3(float(i) * 5.0f, 0.0f, 30.0f), float(i));
   }

@@ -151,11 +151,6 @@ void GameObject::ReleaseLinks() {
 void GameObject::PostLoad() {}
 void GameObject::PreSave() {}
 
-void GameObject::InitializeScript() {}
-void GameObject::StartScript() {}
-void GameObject::RunScriptMain() {}
-void GameObject::RegisterScriptFunctions() {}
-
 // ---- Placement ----------------------------------------------------------------------------------
 
 void GameObject::CorrectPlacement() {
@@ -251,7 +246,6 @@ void GameObject::RenderInstanced(render::BasicEffect& /*effect*/) {}
 void GameObject::RenderDebugMarker(const math::color4& /*colour*/) {}
 void GameObject::RenderEditor() {}
 void GameObject::RenderEditorAll() {}
-void GameObject::GetDebugText() {}
 
 void GameObject::EnterCameraView() {
   ++cameraViewCount_;
@@ -420,24 +414,15 @@ void GameObject::LeaveTransport() { transport_.reset(); }
 bool GameObject::IsInTransport() const { return transport_ != nullptr; }
 
 void GameObject::OnSelected() {}
-void GameObject::OnLoad(const math::mat4x4& /*world*/, GameObject& /*carrier*/) {}
-void GameObject::OnUnload(const math::mat4x4& /*world*/, GameObject& /*carrier*/) {}
+// The script half of carriage; the placement half comes with carriers.
+void GameObject::OnLoad(const math::mat4x4& /*world*/, GameObject& carrier) { CallScriptCarrierHook("OnLoad", carrier); }
+void GameObject::OnUnload(const math::mat4x4& /*world*/, GameObject& carrier) {
+  CallScriptCarrierHook("OnUnload", carrier);
+}
 void GameObject::PlaceUnloaded(GameObject& /*member*/, bool /*bailOut*/) {}
 bool GameObject::CanUnloadHere(const math::vec3& /*point*/) { return false; }
 bool GameObject::HasCrew() const { return false; }
 bool GameObject::HasPassengers() const { return false; }
-
-// ---- Script tests ---------------------------------------------------------------------------------
-
-bool GameObject::CheckDirectDamage(GameObject* /*source*/, const math::vec3& /*point*/, float /*damage*/) {
-  return true;
-}
-bool GameObject::CheckSplashDamage(GameObject* /*source*/, const math::vec3& /*centre*/, float /*damage*/,
-                                   const std::vector<int>* /*zones*/) {
-  return true;
-}
-bool GameObject::CheckDamage(GameObject* /*source*/, float /*damage*/) { return true; }
-bool GameObject::CheckCollision(GameObject& /*other*/) { return true; }
 
 // ---- Editor -------------------------------------------------------------------------------------
 

@@ -29,6 +29,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectState.h"
 #include "GameComponents/Model/ModelInstance.h"
 #include "Scripts/LuaState.h"
+#include "Scripts/LuaValue.h"
 #include "Scripts/ScriptObject.h"
 
 namespace common {
@@ -37,6 +38,7 @@ class FieldDescriptor;
 namespace math {
 struct color4;
 struct ray;
+struct sphere;
 }
 namespace render {
 class BasicEffect;
@@ -100,6 +102,26 @@ constexpr std::uint32_t LocalOnly =
     Selected | OwnControlled | Hovered | VisibleByCamera | Visible | BoxMarker | InfoChanged | CargoChanged;
 }  // namespace flags
 
+// Bits of the script flags word: which scripts the object has and which hooks they define.
+namespace scriptflags {
+constexpr std::uint32_t DescScript = 0x1;        // the descriptor's script ran at set-up
+constexpr std::uint32_t AdditionalScript = 0x2;  // the object has an additional script
+constexpr std::uint32_t Main = 0x4;              // "Main" (or "MainAI") runs every tick
+constexpr std::uint32_t CheckSplashDamage = 0x8;
+constexpr std::uint32_t CheckSplashDamageZones = 0x10;
+constexpr std::uint32_t CheckDirectDamage = 0x20;
+constexpr std::uint32_t CheckDamage = 0x40;
+constexpr std::uint32_t CheckCollision = 0x80;
+// Either bit: the object has a script state and its hooks may run.
+constexpr std::uint32_t HasScript = DescScript | AdditionalScript;
+}  // namespace scriptflags
+
+// One damage zone of the object's model met by a splash: the zone and the point hit, in model space.
+struct DamageZoneHit {
+  int Zone = -1;
+  math::vec3 Point;
+};
+
 // Bits of the options word.
 namespace options {
 constexpr std::uint32_t Bit1 = 0x1;         // no reader; kept with its initial value
@@ -136,12 +158,18 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // Completes placement; whether it is complete.
   virtual bool FixPlacement();
   virtual void ApplyRelativeTransform(const math::mat4x4& relative);
-  // Whether the object's script lets the damage or collision through (no hook: it does).
-  virtual bool CheckDirectDamage(GameObject* source, const math::vec3& point, float damage);
-  virtual bool CheckSplashDamage(GameObject* source, const math::vec3& centre, float damage,
-                                 const std::vector<int>* zones);
-  virtual bool CheckDamage(GameObject* source, float damage);
-  virtual bool CheckCollision(GameObject& other);
+  // The damage and collision entry points. The base hands each event to the script's hook of the
+  // same name when the script defines it; the script applies the damage itself. Leaves override them.
+  // A direct hit: the weapon's damage and caliber, the damage zone hit (any index; an invalid one
+  // counts as none), the hit point (unused here) and the distance of the shot.
+  virtual void CheckDirectDamage(float damage, float caliber, int zone, const math::vec3& hitPoint, float distance);
+  // A splash: the damage, the caliber of the weapon behind it (-1 for none), the model's damage zones
+  // the sphere met, and the sphere in world space.
+  virtual void CheckSplashDamage(float damage, float caliber, const std::vector<DamageZoneHit>& zones,
+                                 const math::sphere& sphere);
+  virtual void CheckDamage(float damage);
+  // The other object ran into this one.
+  virtual void CheckCollision(GameObject& other);
   // Leaves the holder, makes the players that saw it forget it, returns it to the null player.
   virtual void ReleaseLinks();
   virtual void OnSelected();
@@ -180,9 +208,12 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   virtual void Bomb(GameObjectCommand& command, const math::vec3& point);
   virtual void Intercept(GameObjectCommand& command, GameObjectPtr target);
   virtual GameObjectState& CurrentStateRef() = 0;
+  // The object's debug lines to the on-screen log (scripts::ScreenOutput), as error lines.
   virtual void GetDebugText();
   // Sets the object up from its descriptor: descriptor, counters, generator, model, script.
   virtual void ReinitializeFromDesc();
+  // Fills the object's script state: the global functions, then the table "object" with the
+  // object's methods and flag constants. Leaves add their own tables after calling this.
   virtual void RegisterScriptFunctions();
   virtual void DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force);
   // Per frame: the render transform between the two states, then the model.
@@ -327,7 +358,19 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   std::int32_t GetCameraViewCount() const { return cameraViewCount_; }
 
   // ---- Script ---------------------------------------------------------------------------------
+  // The object's own script state: open while the object has a script.
   scripts::LuaState& GetScriptState() { return scriptState_; }
+  bool HasScript() const { return (scriptFlags_ & scriptflags::HasScript) != 0; }
+  // Runs the text as a chunk of that name in the object's state; nothing without a script. Errors go
+  // to the script's _ALERT.
+  void DoScript(const std::wstring& text, const std::wstring& chunkName);
+  // The script's "Debug", when it defines one.
+  void CallScriptDebug();
+  // Before a save: the value the script's "PreSave" returns (nil when it returns none). Without a
+  // script or the hook, or when the hook fails, the value is left as it was.
+  void CallScriptPreSave(scripts::LuaValue& data);
+  // After a load: the script's "PostLoad" with the saved value.
+  void CallScriptPostLoad(const scripts::LuaValue& data);
 
   // The instance name (the descriptor's Name unless a mission gave one) and the descriptor's name.
   std::wstring Name;
@@ -352,9 +395,18 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   explicit GameObject(const PlayerPtr& owner);
 
   // The script's parts of set-up, start and tick.
+  // Set-up (the last step of ReinitializeFromDesc): with a descriptor script or an additional script,
+  // a fresh state with the object's functions and the descriptor's script run in it. A script file
+  // that cannot be read counts as empty. Hook bits are clear until the start.
   void InitializeScript();
+  // Start (the end of Start): the descriptor script's "Initialize", the additional script, then which
+  // hooks the scripts define.
   void StartScript();
+  // Each tick: "Main", when defined at the start; the object is then marked changed.
   void RunScriptMain();
+  // The carriage hooks "OnLoad" and "OnUnload": the script's function of that name, when it defines
+  // one, with the carrier.
+  void CallScriptCarrierHook(const char* hook, GameObject& carrier);
 
   // While placement is pending it completes only when the object is placed; completing clears the
   // pending mark and marks the state changed.

@@ -90,6 +90,12 @@ void Simulation::WriteDescBytes(const std::wstring& name, const std::string& byt
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+void Simulation::WriteScript(const std::wstring& name, const std::string& text) const {
+  const std::filesystem::path path = root_ / "Scripts" / name;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 descs::BasicDescPtr Simulation::NewDesc(const std::wstring& className) {
   return descs::DescCache::Instance().CreateDesc(className);
 }
@@ -113,11 +119,16 @@ models::Model& Simulation::AddModel(const std::wstring& fileName) {
   return *model;
 }
 
-GameObjectPtr Simulation::Place(const std::wstring& descName, const math::vec3& position, float yaw) {
+GameObjectPtr Simulation::Place(const std::wstring& descName, const math::vec3& position, float yaw,
+                                const std::wstring& additionalScript) {
   Transformation placement;
   placement.SetAngle(yaw);
   placement.SetTranslation(position);
   const GameObjectPtr object = CreateObject(descName, placement);
+  if (!additionalScript.empty()) {
+    object->AdditionalScript = additionalScript;
+    object->ReinitializeFromDesc();
+  }
   object->SetFlags(flags::Changed);
   object->Start();
   map::GameMap::Instance().AddObject(object);

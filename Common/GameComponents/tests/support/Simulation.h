@@ -7,6 +7,7 @@
 //   sim.WriteFixtures();                              // one descriptor per object class: "Tank.dsc", ...
 //   models::Model& hull = sim.AddModel(L"tank.mdl");  // models in memory, served to the model cache
 //   auto tank = sim.Place(L"Tank.dsc", {10, 0, 20});  // made, started and on the map
+//   sim.WriteScript(L"tank.lua", "function Main() end"); // script files under "Scripts"
 //   sim.Start();                                      // mission start
 //   sim.Queue(tank, new objects::StopAllCommand(true), objects::GameObjectCommand::Replace);
 //   sim.Run(5);                                       // ticks 1 to 5, a state check after each
@@ -45,6 +46,8 @@ class Simulation {
   void WriteDesc(const std::wstring& name, const descs::BasicDesc& desc) const;
   // Raw bytes under "Descs/", for damaged files.
   void WriteDescBytes(const std::wstring& name, const std::string& bytes) const;
+  // A script file (UTF-8 text) under "Scripts", for descriptors to name as their LuaScriptName.
+  void WriteScript(const std::wstring& name, const std::string& text) const;
   // A default descriptor of every registered object class, named after the class ("Tank.dsc"),
   // with Name set to the class name. Returns the class names.
   std::vector<std::wstring> WriteFixtures() const;
@@ -56,7 +59,10 @@ class Simulation {
 
   // ---- Objects and orders -----------------------------------------------------------------------
   // Made by name, marked changed, started and added to the map, as every creator of objects does.
-  GameObjectPtr Place(const std::wstring& descName, const math::vec3& position = math::vec3(), float yaw = 0.0f);
+  // An additional script is given to the object as a mission gives it to a placed object: it is set
+  // up again with it before it starts.
+  GameObjectPtr Place(const std::wstring& descName, const math::vec3& position = math::vec3(), float yaw = 0.0f,
+                      const std::wstring& additionalScript = std::wstring());
   // An order for the start of the next tick.
   void Queue(const GameObjectPtr& object, GameObjectCommand* command, std::int32_t mode);
   // Mission start: every placed object starts.
