@@ -229,7 +229,7 @@ class SdlEventSource final : public EventSource {
     NativeWindow native;
     const std::string utf8 = WideToUtf8Lossy(title);
     SDL_Window* window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_HIDDEN);
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (window == nullptr) {
       native.error = std::string("SDL could not create the window: ") + SDL_GetError();
       return native;

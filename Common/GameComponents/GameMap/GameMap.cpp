@@ -15,8 +15,12 @@ void GameMap::Reset() {
   unindexed_.Clear();
   objects_.Clear();
   pendingRemovals_.clear();
-  grid_ = GridMap();
+  grid_.Clear();
   flags_ = 0;
+}
+
+void GameMap::CollectGridCellsInView(const math::frustrum& view, std::vector<GridMap::OverlayBox>& out) const {
+  grid_.CollectCellsInView(view, out);
 }
 
 void GameMap::AddObject(const objects::GameObjectPtr& object) {

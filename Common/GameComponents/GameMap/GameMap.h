@@ -51,6 +51,8 @@ class GameMap {
   ObjectSet& GetUnindexedObjects() { return unindexed_; }
   const std::vector<objects::GameObjectPtr>& GetSelection() const { return selection_; }
   GridMap& GetGridMap() { return grid_; }
+  // The path-grid overlay's boxes for a view (none while the map has no grid).
+  void CollectGridCellsInView(const math::frustrum& view, std::vector<GridMap::OverlayBox>& out) const;
   std::uint32_t GetFlags() const { return flags_; }
   void SetFlags(std::uint32_t bits, bool on) { flags_ = on ? flags_ | bits : flags_ & ~bits; }
 

@@ -1,7 +1,6 @@
 #include "GameComponents/Model/Model.h"
 
-#include <cwctype>
-
+#include "Foundation/common/CaseFold.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/managers/TimeManager.h"
 #include "GameComponents/Model/ModelEffectInstance.h"
@@ -9,13 +8,7 @@
 
 namespace models {
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return common::EqualIgnoringCase(a, b); }
 
 namespace {
 

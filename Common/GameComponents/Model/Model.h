@@ -19,6 +19,7 @@
 #include "Engine/render/Material.h"
 #include "Engine/render/Mesh.h"
 #include "Foundation/common/Counted.h"
+#include "Foundation/common/ModelInfo.h"
 #include "Foundation/geometry/Box.h"
 #include "Foundation/geometry/Mesh.h"
 #include "Foundation/math/Matrix.h"
@@ -128,7 +129,8 @@ struct DamageZone {
   void serialize(Archive& ar, unsigned version);
 };
 
-class Model : public common::basic_counted {
+// Descriptors see a model through common::ModelInfo: its name lookups and its name.
+class Model : public common::ModelInfo {
  public:
   // Empty, named "Model": no bones, empty lists, a zero box, an empty path surface.
   Model();
@@ -137,12 +139,13 @@ class Model : public common::basic_counted {
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
-  // ---- name lookups: the first name equal ignoring case, in stored order; -1 when none
-  int GetFrameGroupId(const std::wstring& name) const;
+  // ---- name lookups: the first name equal ignoring case (EqualNoCase), in stored order; -1 when none
+  int GetFrameGroupId(const std::wstring& name) const override;
   int GetDamageZoneId(const std::wstring& name) const;
   int FindDamageZone(const std::wstring& name) const { return GetDamageZoneId(name); }
-  int GetAnimationId(const std::wstring& name) const;
-  int GetLocatorId(const std::wstring& name) const;
+  int GetAnimationId(const std::wstring& name) const override;
+  int GetLocatorId(const std::wstring& name) const override;
+  const std::wstring& GetModelName() const override { return ModelName; }
 
   // ---- index access; an index outside its list throws common::failure naming the model
   const Bone* FindBone(int id) const;  // null when absent
@@ -203,7 +206,8 @@ class Model : public common::basic_counted {
 
 typedef boost::intrusive_ptr<Model> ModelPtr;
 
-// Whether two names are equal ignoring case, character by character in the user's locale.
+// Whether two names are equal ignoring case, by the game's one folding rule (common/CaseFold.h), the
+// same on every machine.
 bool EqualNoCase(const std::wstring& a, const std::wstring& b);
 
 }  // namespace models

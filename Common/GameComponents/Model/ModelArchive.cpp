@@ -1,8 +1,6 @@
 // Archive forms of the model records, for the four archives of the data files. Writing always uses
 // the current class versions; reading also takes every older layout and brings it up to the current
 // records (see the notes at each version gate).
-#include <optional>
-#include <set>
 
 #include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/item_version_type.hpp>
@@ -42,8 +40,6 @@ using boost::serialization::make_nvp;
 
 namespace {
 
-constexpr int MaxBoneDepth = 100;
-
 [[noreturn]] void Refuse(const char* reason) {
   throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, reason);
 }
@@ -51,44 +47,18 @@ constexpr int MaxBoneDepth = 100;
 // The reading of one model file on this thread, for what its records report.
 thread_local const std::wstring* readingPath = nullptr;
 
-// Bones read completely and not yet taken by a holder. A bone pointer must name a bone built by its
-// own read: a damaged file that names an earlier bone, or an ancestor still being read, would make a
-// bone owned twice or a cycle.
-thread_local std::set<const Bone*> unclaimedBones;
-thread_local int boneDepth = 0;
-
-struct BoneDepth {
-  BoneDepth() {
-    if (++boneDepth > MaxBoneDepth) {
-      --boneDepth;
-      Refuse("bones nested too deeply");
-    }
-  }
-  ~BoneDepth() { --boneDepth; }
-};
-
+// A bone has one owner, its parent (or the model): a pointer must name a bone built by its own read,
+// never one read before nor an ancestor still being read. Each level of bones counts one nesting
+// level of the archive.
 template <class Archive>
 void LoadOwnedBone(Archive& ar, const char* name, BonePtr& holder) {
-  common::detail::CountedLoadGuard guard(&ar);
-  Bone* raw = nullptr;
-  ar >> make_nvp(name, raw);
-  if (raw != nullptr && unclaimedBones.erase(raw) == 0) Refuse("bone stored twice");
-  holder.reset(raw);
-  guard.Complete();
+  common::LoadPointer(ar, name, holder, common::PointerOwnership::Owned);
 }
 
 }  // namespace
 
-// Bones left unclaimed by a failed read are gone: their addresses may come back as new bones.
-ModelReadScope::ModelReadScope(const std::wstring& path) : outer_(readingPath) {
-  readingPath = &path;
-  unclaimedBones.clear();
-}
-
-ModelReadScope::~ModelReadScope() {
-  readingPath = outer_;
-  unclaimedBones.clear();
-}
+ModelReadScope::ModelReadScope(const std::wstring& path) : outer_(readingPath) { readingPath = &path; }
+ModelReadScope::~ModelReadScope() { readingPath = outer_; }
 
 template <class Archive>
 void serialize(Archive& ar, ChildList& childs, const unsigned int version) {
@@ -129,8 +99,6 @@ void ModelFrameState::serialize(Archive& ar, unsigned version) {
 template <class Archive>
 void Bone::serialize(Archive& ar, unsigned version) {
   common::CheckClassVersion(version, 1, "models::Bone");
-  std::optional<BoneDepth> depth;
-  if constexpr (Archive::is_loading::value) depth.emplace();
   ar& make_nvp("Name", Name);
   ar& make_nvp("Id", Id);
   if (version == 0) {
@@ -145,7 +113,6 @@ void Bone::serialize(Archive& ar, unsigned version) {
     ar& make_nvp("AnimationSetId", dropped);
   }
   ar& make_nvp("Animated", Animated);
-  if constexpr (Archive::is_loading::value) unclaimedBones.insert(this);
 }
 
 template <class Archive>

@@ -83,7 +83,8 @@ void GameObject::ReinitializeFromDesc() {
   health_ = desc.Health;
   targetCost_ = desc.TargetCost;
 
-  model_.SetModel(desc_->GetModel(), desc.StoppedAnimationIndex);
+  // Descriptors see models through common::ModelInfo; the models library is the one that makes them.
+  model_.SetModel(boost::dynamic_pointer_cast<models::Model>(desc_->GetModel()), desc.StoppedAnimationIndex);
   if (model_.IsValid()) {
     for (int i = 0; i < desc.PivotCount; ++i) {
       if (!model_.IsValidLocator(desc.PivotLocators[i])) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Foundation/math/Transcendental.h"
+
 namespace objects {
 
 namespace {
@@ -14,7 +16,7 @@ float YawOfHeading(const math::vec3& heading) {
   const float d = heading.x / length;
   if (d + math::Epsilon >= 1.0f) return 0.0f;
   if (d <= math::Epsilon - 1.0f) return -math::Pi;
-  const float angle = std::acos(d);
+  const float angle = math::Acos(d);
   const math::vec3 axis = math::Normalize(math::Cross(math::AxisX, heading));
   return math::DistanceSq(axis, math::AxisY) > math::Epsilon ? -angle : angle;
 }

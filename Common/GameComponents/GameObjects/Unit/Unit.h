@@ -6,6 +6,12 @@
 
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 
+namespace map {
+class Cell;
+class GameMap;
+class GridMap;
+}  // namespace map
+
 namespace objects {
 
 // A unit's per-tick state; each unit leaf's state extends it.
@@ -21,6 +27,17 @@ class Unit : public GameObject {
   };
 
   void WriteStateCheck(StateWriter& out) const override;
+
+  // The path metric the grid's search asks while it plans this unit's path: the estimate from a cell
+  // to the goal, the cost of a step between neighbouring cells, and whether the step may be taken
+  // (CanStepDetour, the one the search uses, also keeps clear of units standing near). A missing
+  // cell costs the largest int32 and refuses the step. Until the unit base fills them in, the cost is
+  // the step's length in grid units (a diagonal 1.4 sides), the estimate 1.3 times the straight
+  // distance (greedy like the game's, so partial paths lead somewhere) and every step is allowed.
+  virtual std::int32_t PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid);
+  virtual std::int32_t PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid);
+  virtual bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
+  virtual bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
 
   std::int32_t Capabilities = 0;
   std::int32_t MoveFlags = 0;

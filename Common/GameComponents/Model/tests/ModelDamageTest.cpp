@@ -185,7 +185,7 @@ TEST_F(ModelDamageTest, ABoneNamedTwiceOrInsideItselfIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     folder.WriteBytes("shared.xmdl", Replace(xml, wheel, c.reference));
-    EXPECT_NE(ArchiveFailure(L"shared.xmdl").find("bone stored twice"), std::string::npos);
+    EXPECT_NE(ArchiveFailure(L"shared.xmdl").find("a pointer names"), std::string::npos);
   }
   // A gun that holds itself.
   const std::string gun = BoneElement(xml, "_2");
@@ -193,7 +193,7 @@ TEST_F(ModelDamageTest, ABoneNamedTwiceOrInsideItselfIsRefused) {
       Replace(Replace(gun, "<count>0</count>", "<count>1</count>"), "<item_version>0</item_version>",
               "<item_version>0</item_version><item class_id_reference=\"1\" object_id_reference=\"_2\"></item>");
   folder.WriteBytes("selfish.xmdl", Replace(xml, gun, selfish));
-  EXPECT_NE(ArchiveFailure(L"selfish.xmdl").find("bone stored twice"), std::string::npos);
+  EXPECT_NE(ArchiveFailure(L"selfish.xmdl").find("a pointer names"), std::string::npos);
 }
 
 TEST_F(ModelDamageTest, BonesNestedPastTheLimitAreRefusedWithoutExhaustingTheStack) {
@@ -207,7 +207,7 @@ TEST_F(ModelDamageTest, BonesNestedPastTheLimitAreRefusedWithoutExhaustingTheSta
   }
   model->BoneCount = depth;
   folder.Save(*model, L"deep.mdl");
-  EXPECT_NE(ArchiveFailure(L"deep.mdl").find("bones nested too deeply"), std::string::npos);
+  EXPECT_NE(ArchiveFailure(L"deep.mdl").find("nested deeper than 100 levels"), std::string::npos);
 }
 
 TEST_F(ModelDamageTest, NamesFromDataStayInsideTheMounts) {
