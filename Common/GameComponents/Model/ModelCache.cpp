@@ -8,7 +8,8 @@ namespace models {
 
 namespace {
 
-// The descriptors find models through this registration (common/ModelInfo.h).
+// The descriptors find models through this registration (common/ModelInfo.h); load failures reach
+// them as they reach every caller of GetModel.
 const bool registered = (common::SetModelSource([](const std::wstring& fileName) -> common::ModelInfoPtr {
                            return ModelCache::Instance().GetModel(fileName);
                          }),
