@@ -9,14 +9,8 @@ namespace {
 
 using models_test::Load;
 using models_test::ModelFolder;
+using models_test::Replace;
 using models_test::TankModel;
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // The message of the archive error that loading the name raises; empty when it loads or raises
 // something else.
@@ -218,10 +212,8 @@ TEST_F(ModelDamageTest, NamesFromDataStayInsideTheMounts) {
     EXPECT_FALSE(out);
   }
   // A legacy texture name may not leave the mounts either.
-  std::ifstream in(std::filesystem::path(TEST_DATA_DIR) / "vehicles/old_v1.xmdl", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  folder.WriteBytes("vehicles/escape.xmdl", Replace(text.str(), "<item>hatch.dds</item>", "<item>../../etc/passwd</item>"));
+  folder.WriteBytes("vehicles/escape.xmdl", Replace(models_test::ReadData("vehicles/old_v1.xmdl"), "<item>hatch.dds</item>",
+                                                     "<item>../../etc/passwd</item>"));
   models::ModelPtr out;
   EXPECT_THROW(models::LoadModel(out, L"vehicles/escape.xmdl"), common::access_violation_error);
   EXPECT_FALSE(out);

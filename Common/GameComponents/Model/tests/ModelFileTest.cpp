@@ -18,23 +18,9 @@ namespace {
 using models_test::Load;
 using models_test::ModelFolder;
 using models_test::TankModel;
+using models_test::ReadData;
+using models_test::Replace;
 using models_test::TextureName;
-
-const std::filesystem::path DataFolder = TEST_DATA_DIR;
-
-std::string ReadData(const std::string& name) {
-  std::ifstream in(DataFolder / name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 class ModelFileTest : public ::testing::Test {
  protected:

@@ -193,6 +193,22 @@ class ModelFolder {
   models::ModelCacheImpl::Loader previous_;
 };
 
+// A file of tests/data (hand-written files of older versions).
+inline std::string ReadData(const std::string& name) {
+  std::ifstream in(std::filesystem::path(TEST_DATA_DIR) / name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The text with the first `from` replaced; a test failure when there is none.
+inline std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 inline models::ModelPtr Load(const std::wstring& name) {
   models::ModelPtr model;
   models::LoadModel(model, name);
