@@ -315,12 +315,17 @@ bool GameObject::IntersectRay(const math::segment& segment, int& part, math::vec
 }
 
 bool GameObject::GetDamageZoneCenter(int zone, math::vec3& out) const {
-  return model_.IsValid() && model_.GetDamageZoneCenter(zone, out);
+  if (!model_.IsValidDamageZone(zone)) return false;
+  out = *model_.GetDamageZoneCenter(zone);
+  return true;
 }
 
 bool GameObject::GetDescLocatorPosition(int n, math::vec3& out) const {
   if (!desc_ || n < 0 || n >= static_cast<int>(desc_->PivotLocators.size())) return false;
-  return model_.GetLocatorPosition(out, desc_->PivotLocators[n]);
+  const int locator = desc_->PivotLocators[n];
+  if (!model_.IsValidLocator(locator)) return false;
+  model_.GetLocatorPosition(out, locator);
+  return true;
 }
 
 // ---- Animation ----------------------------------------------------------------------------------
