@@ -9,8 +9,6 @@
 
 #include "Descs/descs/DescCache.h"
 #include "Engine/render/MeshArchive.h"
-#include "Engine/render/Renderer.h"
-#include "Engine/render/RenderWindow.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
 #include "Engine/render/TextureImpl.h"
@@ -20,6 +18,7 @@
 #include "GameComponents/GameMap/HeightMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
+#include "NullRenderer.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/LuaValueSerialization.h"
 
@@ -94,15 +93,11 @@ void Triangle(geometry::Mesh& mesh) {
   mesh.indices.SetTriangle(0, 0, 2, 1);
 }
 
-// A flat quad over x0..x1, z0..z1 at a height, as the terrain tests lay them.
-map::ModifierMesh ModifierQuad(float x0, float x1, float z0, float z1, float height, int terrain,
-                               const std::wstring& texture) {
+// A modifier mesh: the triangle raised to a height, with its terrain and texture.
+map::ModifierMesh Modifier(float height, int terrain, const std::wstring& texture) {
   map::ModifierMesh mesh;
-  mesh.Create(0x112, geometry::TriangleList, 4, 6);
-  const math::vec3 corners[4] = {{x0, height, z0}, {x0, height, z1}, {x1, height, z1}, {x1, height, z0}};
-  for (int k = 0; k < 4; ++k) mesh.vertices.Element<math::vec3>(k, geometry::SlotPosition) = corners[k];
-  mesh.indices.SetTriangle(0, 0, 1, 2);
-  mesh.indices.SetTriangle(1, 0, 2, 3);
+  Triangle(mesh);
+  for (int k = 0; k < mesh.vertices.Count(); ++k) mesh.vertices.Element<math::vec3>(k, geometry::SlotPosition).y += height;
   mesh.TerrainId = terrain;
   mesh.Instance = std::make_shared<map::SplineEffectInstance>(texture);
   return mesh;
@@ -118,8 +113,8 @@ void WriteMeshSeeds(const std::filesystem::path& folder) {
   drawable.RecreateRenderMesh(2);
   WriteBoth(folder, "drawable", "Relief", drawable, std::string(1, '\1'));
   map::ModifierMeshContainer modifiers;
-  modifiers.Modifiers.push_back(ModifierQuad(0, 10, 0, 10, 5, 7, L"road.dds"));
-  modifiers.Modifiers.push_back(ModifierQuad(5, 20, -5, 5, 6, 3, L"track.dds"));
+  modifiers.Modifiers.push_back(Modifier(5.0f, 7, L"road.dds"));
+  modifiers.Modifiers.push_back(Modifier(6.0f, 3, L"track.dds"));
   WriteBoth(folder, "modifiers", "Modifiers", modifiers, std::string(1, '\2'));
 }
 
@@ -163,9 +158,7 @@ int main(int argc, char** argv) {
   const Holder holder{SampleValue()};
   WriteFile(out / "fuzz_script_values/value.bin", Save<common::BinaryOArchiveFile>("Holder", holder));
   WriteFile(out / "fuzz_script_values/value.xml", Save<common::XmlOArchiveFile>("Holder", holder));
-  render::CreateRenderer(render::Renderer::NullKind);
-  render::RenderWindow window;
-  render::GetRenderer()->InitRenderer(window, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));
+  fuzz::MakeNullRenderer();
   WriteTextureSeeds(out / "fuzz_texture_data");
   WriteMeshSeeds(out / "fuzz_mesh_record");
   WriteHeightSeeds(out / "fuzz_height_record");

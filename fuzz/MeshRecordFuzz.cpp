@@ -5,11 +5,10 @@
 #include <string>
 
 #include "Engine/render/MeshArchive.h"
-#include "Engine/render/Renderer.h"
-#include "Engine/render/RenderWindow.h"
 #include "Foundation/geometry/MeshArchive.h"
 #include "Foundation/geometry/MeshClip.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
+#include "NullRenderer.h"
 #include "RecordReaders.h"
 
 namespace {
@@ -28,9 +27,7 @@ void CheckIndices(const geometry::Mesh& mesh) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  render::CreateRenderer(render::Renderer::NullKind);
-  render::RenderWindow window;
-  render::GetRenderer()->InitRenderer(window, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));
+  fuzz::MakeNullRenderer();
   return 0;
 }
 

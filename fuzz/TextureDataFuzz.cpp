@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Engine/render/Renderer.h"
-#include "Engine/render/RenderWindow.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
 #include "Engine/render/TextureImpl.h"
+#include "NullRenderer.h"
 #include "RecordReaders.h"
 
 namespace {
@@ -30,10 +29,7 @@ void ReadRows(const render::TextureDataPtr& data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The game's renderer is made once at start-up; loading realises textures on it.
-  render::CreateRenderer(render::Renderer::NullKind);
-  render::RenderWindow window;
-  render::GetRenderer()->InitRenderer(window, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));
+  fuzz::MakeNullRenderer();
   return 0;
 }
 
