@@ -2,7 +2,8 @@
 // Reading one record of the game's data files from fuzzed bytes through both checked readers (binary
 // and XML). A clean load passes, and so does a refusal with the errors the readers document
 // (common::archive_error, common::failure and its kinds such as render::TextureError); any other
-// exception is a finding: it is printed and the run stops, so libFuzzer keeps the input.
+// exception is a finding: it is printed and the run stops, so libFuzzer keeps the input. Tests that
+// replay inputs define FUZZ_FINDINGS_THROW first: a finding then raises fuzz::FindingError instead.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,19 @@
 
 namespace fuzz {
 
+// No std::exception, so that no handler of the readers' errors takes it.
+struct FindingError {
+  std::string what;
+};
+
 [[noreturn]] inline void Finding(const std::string& what) {
+#ifdef FUZZ_FINDINGS_THROW
+  throw FindingError{what};
+#else
   std::fprintf(stderr, "fuzz finding: %s\n", what.c_str());
   std::fflush(stderr);
   std::abort();
+#endif
 }
 
 // With FUZZ_TRACE set, every outcome is printed (to see what a seed or a saved input does).
