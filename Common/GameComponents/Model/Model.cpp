@@ -1,6 +1,7 @@
 #include "GameComponents/Model/Model.h"
 
 #include "Foundation/common/CaseFold.h"
+#include "Foundation/geometry/MeshClip.h"
 
 namespace models {
 
@@ -33,6 +34,10 @@ int Model::GetDamageZoneId(const std::wstring& name) const {
 float Model::GetAnimationLength(int n) const {
   if (n < 0 || static_cast<std::size_t>(n) >= AnimationNames.size()) return 0.0f;
   return static_cast<std::size_t>(n) < AnimationLengths.size() ? AnimationLengths[n] : 0.0f;
+}
+
+bool Model::IntersectPathSurface(const math::ray& ray, math::vec3& hit) const {
+  return geometry::IntersectTriangles(hit, PathSurface, ray);
 }
 
 }  // namespace models

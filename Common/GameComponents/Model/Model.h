@@ -7,6 +7,7 @@
 #include "Foundation/common/Counted.h"
 #include "Foundation/common/ModelInfo.h"
 #include "Foundation/geometry/Box.h"
+#include "Foundation/geometry/Mesh.h"
 
 namespace models {
 
@@ -81,6 +82,11 @@ class Model : public common::ModelInfo {
   std::vector<DamageZone> DamageZones;
   // Seconds, by the index of AnimationNames.
   std::vector<float> AnimationLengths;
+  // The surface units stand on (a bridge's deck), in object space; empty for most models.
+  geometry::Mesh PathSurface;
+
+  // The hit of a ray in object space on the path surface nearest to the ray's origin.
+  bool IntersectPathSurface(const math::ray& ray, math::vec3& hit) const;
 };
 
 typedef boost::intrusive_ptr<Model> ModelPtr;
