@@ -3,6 +3,8 @@
 #include "Engine/d3dRenderer/d3dRenderer.h"
 #include "Engine/render/Renderer.h"
 
+#include <utility>
+
 namespace render {
 
 namespace {
@@ -23,6 +25,8 @@ Renderer* CreateRenderer(int kind) {
   }
   return globalRenderer;
 }
+
+Renderer* SetRenderer(Renderer* renderer) { return std::exchange(globalRenderer, renderer); }
 
 void DestroyRenderer() {
   Renderer* renderer = globalRenderer;
