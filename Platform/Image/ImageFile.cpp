@@ -6,27 +6,7 @@
 
 #include "Platform/Image/Dds.h"
 #include "Platform/Image/PixelCodec.h"
-
-// stb_image with only the decoders the game reads, built here with internal linkage so that no other
-// copy of the library can clash with it.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_ONLY_HDR
-#define STBI_MAX_DIMENSIONS 16384
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "Platform/Image/StbCodecs.h"
 
 namespace image {
 namespace {
@@ -40,12 +20,6 @@ gfx::Result Refuse(std::string* why, const std::string& reason, gfx::Result resu
   return result;
 }
 
-void Append(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (size > 0) out->insert(out->end(), bytes, bytes + size);
-}
-
 const char* KindName(int kind) {
   switch (kind) {
     case FileBmp: return "BMP";
@@ -57,14 +31,73 @@ const char* KindName(int kind) {
   }
 }
 
+// Whether every chunk of a PNG file lies inside the file. stb_image sizes its buffer for the image data
+// from a chunk's length before it reads the chunk, so a short file could make it ask for gigabytes.
+bool PngChunksInside(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = 8;
+  while (at + 12 <= size) {
+    const std::uint32_t length = static_cast<std::uint32_t>(data[at]) << 24 | static_cast<std::uint32_t>(data[at + 1]) << 16 |
+                                 static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3];
+    if (length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return at == size;
+}
+
+// Where a JPEG file's segments start: past its start-of-image marker, which stb_image finds after any
+// number of fill bytes; 0 for bytes that are no JPEG file.
+std::size_t JpegStart(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = 0;
+  while (at < size && data[at] == 0xFF) ++at;
+  return (at > 0 && at < size && data[at] == 0xD8) ? at + 1 : 0;
+}
+
+// Whether every Huffman table of a JPEG file holds at most the 256 codes a table can have. stb_image
+// fills its code-size list from a table's counts without that check, and writes past the list. The
+// tables are read as stb_image reads them: a segment may claim more bytes than the file has, and
+// what lies past the end reads as zero.
+bool JpegTablesFit(const std::uint8_t* data, std::size_t size) {
+  const auto byte = [data, size](std::size_t i) -> unsigned { return i < size ? data[i] : 0u; };
+  std::size_t at = JpegStart(data, size);
+  while (at + 1 < size) {
+    if (data[at] != 0xFF) {
+      ++at;  // entropy-coded data, or padding between segments
+      continue;
+    }
+    const unsigned marker = data[at + 1];
+    if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += marker == 0xFF ? 1 : 2;  // fill bytes, stuffed bytes and markers without a length
+      continue;
+    }
+    if (marker == 0xD9) return true;  // end of image
+    const std::size_t length = byte(at + 2) << 8 | byte(at + 3);
+    if (marker == 0xC4) {
+      long left = static_cast<long>(length) - 2;
+      std::size_t p = at + 4;
+      while (left > 0) {
+        const unsigned q = byte(p++);
+        if ((q >> 4) > 1 || (q & 15) > 3) break;  // stb_image refuses the table itself
+        unsigned codes = 0;
+        for (int i = 0; i < 16; ++i) codes += byte(p++);
+        if (codes > 256) return false;
+        p += codes;
+        left -= 17 + static_cast<long>(codes);
+      }
+    }
+    at += 2 + length;
+  }
+  return true;
+}
+
 gfx::Result ReadWithStb(const std::uint8_t* data, std::size_t size, int kind, Image& out, std::string* why) {
   if (size > static_cast<std::size_t>(0x7FFFFFFF)) return Refuse(why, "image file is too large");
+  if (kind == FilePng && !PngChunksInside(data, size)) return Refuse(why, "PNG file has a chunk past its end");
+  if (kind == FileJpg && !JpegTablesFit(data, size)) return Refuse(why, "JPEG Huffman table has more than 256 codes");
   const int length = static_cast<int>(size);
   int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data, length, &w, &h, &channels) || w <= 0 || h <= 0) {
-    const char* reason = stbi_failure_reason();
-    return Refuse(why, std::string(KindName(kind)) + " file cannot be read: " + (reason ? reason : "unknown error"));
-  }
+  if (!stb::Info(data, length, &w, &h, &channels) || w <= 0 || h <= 0)
+    return Refuse(why, std::string(KindName(kind)) + " file cannot be read: " + stb::FailureReason());
   if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > MaxDecodedTexels) {
     std::ostringstream s;
     s << KindName(kind) << " image of " << w << " x " << h << " texels is too large";
@@ -74,21 +107,18 @@ gfx::Result ReadWithStb(const std::uint8_t* data, std::size_t size, int kind, Im
   image.width = static_cast<unsigned>(w);
   image.height = static_cast<unsigned>(h);
   const std::size_t texels = image.width * static_cast<std::size_t>(image.height);
-  if (stbi_is_hdr_from_memory(data, length)) {
-    float* rgba = stbi_loadf_from_memory(data, length, &w, &h, &channels, 4);
-    if (!rgba) return Refuse(why, std::string("HDR file cannot be read: ") + stbi_failure_reason());
+  if (stb::IsHdr(data, length)) {
+    float* rgba = stb::LoadFloat(data, length, &w, &h, &channels, 4);
+    if (!rgba) return Refuse(why, std::string("HDR file cannot be read: ") + stb::FailureReason());
     image.format = gfx::FormatA32B32G32R32F;
     image.Allocate();
     std::memcpy(image.At(0, 0).data(), rgba, texels * 16);
-    stbi_image_free(rgba);
+    stb::Free(rgba);
   } else {
     // Grey images stay grey; colour ones become 32-bit texels, with alpha only when the file has it.
     const int wanted = channels <= 2 ? channels : 4;
-    stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, wanted);
-    if (!pixels) {
-      const char* reason = stbi_failure_reason();
-      return Refuse(why, std::string(KindName(kind)) + " file cannot be read: " + (reason ? reason : "unknown error"));
-    }
+    std::uint8_t* pixels = stb::Load(data, length, &w, &h, &channels, wanted);
+    if (!pixels) return Refuse(why, std::string(KindName(kind)) + " file cannot be read: " + stb::FailureReason());
     image.format = channels == 1 ? gfx::FormatL8
                    : channels == 2 ? gfx::FormatA8L8
                    : channels == 3 ? gfx::FormatX8R8G8B8
@@ -105,7 +135,7 @@ gfx::Result ReadWithStb(const std::uint8_t* data, std::size_t size, int kind, Im
         to[i * 4 + 3] = channels == 4 ? pixels[i * 4 + 3] : 0xFF;
       }
     }
-    stbi_image_free(pixels);
+    stb::Free(pixels);
   }
   out = std::move(image);
   return gfx::ResultOk;
@@ -131,7 +161,7 @@ int SniffFileFormat(const std::uint8_t* data, std::size_t size) {
   if (!data || size < 4) return -1;
   if (std::memcmp(data, "DDS ", 4) == 0) return FileDds;
   if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return FilePng;
-  if (data[0] == 0xFF && data[1] == 0xD8) return FileJpg;
+  if (JpegStart(data, size) != 0) return FileJpg;
   if (data[0] == 'B' && data[1] == 'M') return FileBmp;
   if (data[0] == '#' && data[1] == '?') return FileHdr;
   return FileTga;
@@ -165,7 +195,7 @@ gfx::Result WriteImageFile(const Image& image, int fileFormat, std::vector<std::
       rgb[i * 3 + 2] = texels[i].b;
     }
     if (fileFormat == FileHdr) {
-      if (!stbi_write_hdr_to_func(Append, &out, w, h, 3, rgb.data()))
+      if (!stb::WriteHdr(out, w, h, 3, rgb.data()))
         return Refuse(why, "HDR file cannot be written", gfx::ResultFail);
       return gfx::ResultOk;
     }
@@ -190,11 +220,11 @@ gfx::Result WriteImageFile(const Image& image, int fileFormat, std::vector<std::
     p[2] = Byte(texels[i].b);
     if (alpha) p[3] = Byte(texels[i].a);
   }
-  int written = 0;
+  bool written = false;
   switch (fileFormat) {
-    case FilePng: written = stbi_write_png_to_func(Append, &out, w, h, channels, bytes.data(), w * channels); break;
-    case FileJpg: written = stbi_write_jpg_to_func(Append, &out, w, h, channels, bytes.data(), 90); break;
-    default: written = stbi_write_bmp_to_func(Append, &out, w, h, channels, bytes.data()); break;
+    case FilePng: written = stb::WritePng(out, w, h, channels, bytes.data(), w * channels); break;
+    case FileJpg: written = stb::WriteJpg(out, w, h, channels, bytes.data(), 90); break;
+    default: written = stb::WriteBmp(out, w, h, channels, bytes.data()); break;
   }
   if (!written) return Refuse(why, "image file cannot be written", gfx::ResultFail);
   // A DIB is a BMP file without its 14-byte file header.

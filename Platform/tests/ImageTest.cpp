@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "Platform/Gfx/RecordingDevice.h"
 #include "Platform/Image/Dds.h"
@@ -315,6 +317,29 @@ TEST(ImageFileTest, BrokenFilesAreRefused) {
   EXPECT_NE(why.find("PNG"), std::string::npos) << why;
   const std::uint8_t tiny[2] = {1, 2};
   EXPECT_EQ(ReadImageFile(tiny, 2, image, &why), ResultInvalidData);
+}
+
+// Inputs the fuzzer found: each is refused with its reason, and nothing is read or written out of
+// place on the way.
+TEST(ImageFileTest, FilesTheFuzzerFoundAreRefused) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {{"jpeg-huffman-overflow.jpg", "Huffman"},
+               {"jpeg-huffman-past-end.jpg", "Huffman"},
+               {"jpeg-after-fill-bytes.jpg", "Huffman"},
+               {"png-chunk-past-end.png", "chunk past its end"}};
+  for (const auto& c : cases) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/images/" + c.file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    Image image;
+    std::string why;
+    EXPECT_EQ(ReadImageFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), image, &why),
+              ResultInvalidData)
+        << c.file;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.file << ": " << why;
+  }
 }
 
 // ---- resampling
