@@ -3,19 +3,28 @@
 #include "Engine/d3dRenderer/d3dRenderer.h"
 #include "Engine/render/Renderer.h"
 
-#include <utility>
-
 namespace render {
 
 namespace {
 
 Renderer* globalRenderer = nullptr;
+RendererMaker maker = nullptr;
 
 }  // namespace
 
 Renderer* GetRenderer() { return globalRenderer; }
 
+RendererMaker SetRendererMaker(RendererMaker newMaker) {
+  const RendererMaker before = maker;
+  maker = newMaker;
+  return before;
+}
+
 Renderer* CreateRenderer(int kind) {
+  if (maker != nullptr && kind >= Renderer::NullKind && kind <= Renderer::OpenGLKind) {
+    globalRenderer = maker(kind);
+    return globalRenderer;
+  }
   switch (kind) {
     case Renderer::NullKind: globalRenderer = new ConsoleRenderer(); break;
     case Renderer::Direct3DKind: globalRenderer = new d3dRender::d3dRenderer(); break;
@@ -25,8 +34,6 @@ Renderer* CreateRenderer(int kind) {
   }
   return globalRenderer;
 }
-
-Renderer* SetRenderer(Renderer* renderer) { return std::exchange(globalRenderer, renderer); }
 
 void DestroyRenderer() {
   Renderer* renderer = globalRenderer;

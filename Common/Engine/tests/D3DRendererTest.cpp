@@ -105,8 +105,9 @@ class NoColoringRenderer : public d3dRenderer {
 
 TEST_F(D3DRendererCreation, AColouringEffectThatCannotBeLoadedStopsTheStart) {
   // Installed as the global renderer by hand: the colouring instance finds its renderer there.
-  auto* own = new NoColoringRenderer();
-  EXPECT_EQ(render::SetRenderer(own), nullptr);
+  render::SetRendererMaker([](int) -> render::Renderer* { return new NoColoringRenderer(); });
+  auto* own = static_cast<NoColoringRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
+  render::SetRendererMaker(nullptr);
   try {
     own->InitRenderer(window, WindowParams());
     FAIL() << "initialised";

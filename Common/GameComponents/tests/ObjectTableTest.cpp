@@ -276,11 +276,10 @@ class ObjectModelTableTest : public ObjectTableTest {
   void SetUp() override {
     ObjectTableTest::SetUp();
     models::Model& model = sim_.AddModel(L"parts.mdl");
-    model.LocatorNames = {L"gun"};
     model.Locators.resize(1);
+    model.Locators[0].Name = L"gun";
     model.Locators[0].Transform = math::mat4x4::Translation(math::vec3(0.0f, 1.0f, 2.0f));
-    model.FrameGroupNames = {L"wheels", L"crown"};
-    model.FrameGroupFrames = {{0, 1}, {2}};
+    model.Groups = {{L"wheels", {0, 1}}, {L"crown", {2}}};
     model.Frames.resize(3);
     model.DamageZones.resize(1);
     model.DamageZones[0].Name = L"hull";

@@ -205,9 +205,8 @@ void GameObject::CheckDirectDamage(float damage, float caliber, int zone, const 
   if (!ScriptReady(*this, scriptflags::CheckDirectDamage)) return;
   const GameObjectPtr keep(this);
   const math::mat4x4& world = CurrentState().Matrix;
-  math::vec3 point;
-  const bool validZone = model_.IsValidDamageZone(zone) && model_.GetDamageZoneCenter(zone, point);
-  point = validZone ? math::Transform(point, world) : world.GetTranslation();
+  const bool validZone = model_.IsValidDamageZone(zone);
+  const math::vec3 point = validZone ? math::Transform(*model_.GetDamageZoneCenter(zone), world) : world.GetTranslation();
 
   scripts::LuaState& state = scriptState_;
   const StackTop restore(state);
