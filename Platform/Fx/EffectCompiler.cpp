@@ -679,7 +679,11 @@ void Compiler::Translate(const parse::CompileEntry& c, bool pixel, compiled::Sha
       body += "void fx_main()\n";
       continue;
     }
-    if (!line.empty() && line.back() == ';') {
+    // Declarations sit at the start of their line and assign nothing (after their layout).
+    const std::size_t layoutEnd = line.compare(0, 7, "layout(") == 0 ? line.find(") ") : std::string::npos;
+    const std::string declaration = layoutEnd == std::string::npos ? line : line.substr(layoutEnd + 2);
+    if (!declaration.empty() && declaration.back() == ';' && declaration[0] != ' ' &&
+        declaration.find('=') == std::string::npos) {
       const std::size_t nameStart = line.find_last_of(' ');
       const std::string name = nameStart == std::string::npos ? std::string() : line.substr(nameStart + 1, line.size() - nameStart - 2);
       if (std::find(localized.begin(), localized.end(), name) != localized.end()) {
