@@ -373,7 +373,9 @@ void Processor::Expand(const std::string& in, std::string& out, std::vector<std:
         throw LineError{static_cast<int>(start) + 1, "macro " + ident + " takes " + std::to_string(m.params.size()) +
                                                          " arguments, not " + std::to_string(args.size())};
       std::vector<std::string> expandedArgs;
-      for (const std::string& a : args) {
+      for (std::string& a : args) {
+        a.erase(0, a.find_first_not_of(" \t"));
+        a.erase(a.find_last_not_of(" \t") + 1);
         std::string e;
         Expand(a, e, disabled, depth + 1);
         expandedArgs.push_back(std::move(e));
