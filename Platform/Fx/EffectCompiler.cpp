@@ -159,9 +159,8 @@ compiled::Parameter Compiler::MakeParameter(const parse::Parameter& p) {
   d.Bytes = static_cast<std::uint32_t>(total * 4);
   c.defaults.assign(total, 0);
   if (p.defaults.size() > total && total > 0)
-    diag_.Warning(pp_.files[static_cast<std::size_t>(pp_.lines[static_cast<std::size_t>(p.where.line)].file)],
-                  pp_.lines[static_cast<std::size_t>(p.where.line)].line, p.where.column,
-                  "parameter '" + p.name + "' has more initial values than elements; the rest are ignored");
+    ReportAt(pp_, diag_, p.where, "parameter '" + p.name + "' has more initial values than elements; the rest are ignored",
+             true);
   for (std::size_t k = 0; k < std::min(total, p.defaults.size()); ++k) {
     const bool isInt = c.wordIsInt[k % perElement];
     // Integer words of bool type keep 0 or 1; other integer words keep their value.
