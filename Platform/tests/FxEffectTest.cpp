@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "FxTestSupport.h"
 #include "Platform/Fx/Effect.h"
@@ -194,6 +195,45 @@ technique T { pass P { VertexShader = compile vs_2_0 VS(); } }
   ASSERT_TRUE(states.Has("SetVertexShaderConstantF 4 4"));
   EXPECT_EQ(states.lastFloats[1], 1.0f);
   EXPECT_EQ(states.lastFloats[4], 4.0f);
+  effect->EndPass();
+  effect->End();
+}
+
+TEST_F(FxEffectTest, StructsAndBoolArraysFillTheirRegisters) {
+  auto effect = Make(R"(
+struct Light { float3 Direction; int Count; };
+Light Sun;
+bool Flags[3];
+float4 PS() : COLOR {
+  float4 c = float4(Sun.Direction, Sun.Count);
+  if (Flags[2]) c *= 2;
+  return c;
+}
+technique T { pass P { PixelShader = compile ps_3_0 PS(); } }
+)");
+  ASSERT_TRUE(effect) << messages;
+  float light[4] = {1, 2, 3, 0};
+  const std::int32_t count = 5;  // an int word
+  std::memcpy(light + 3, &count, 4);
+  ASSERT_EQ(effect->SetValue(0, light, sizeof light), gfx::ResultOk);
+  const std::int32_t flags[3] = {0, 0, 7};
+  ASSERT_EQ(effect->SetBoolArray(1, flags, 3), gfx::ResultOk);
+  std::uint32_t passes = 0;
+  effect->Begin(&passes, 0);
+  states.log.clear();
+  effect->BeginPass(0);
+  ASSERT_TRUE(states.Has("SetPixelShaderConstantF 0 2"));
+  ASSERT_TRUE(states.Has("SetPixelShaderConstantB 0 3"));
+  EXPECT_EQ(states.lastInts, (std::vector<std::int32_t>{0, 0, 1}));
+  states.log.clear();
+  EXPECT_EQ(effect->SetInt(0, 9), gfx::ResultInvalidCall);  // a struct takes its bytes only
+  light[0] = 9;
+  ASSERT_EQ(effect->SetValue(0, light, sizeof light), gfx::ResultOk);
+  effect->CommitChanges();
+  ASSERT_TRUE(states.Has("SetPixelShaderConstantF 0 2"));
+  EXPECT_EQ(states.lastFloats[0], 9.0f);
+  EXPECT_EQ(states.lastFloats[2], 3.0f);
+  EXPECT_EQ(states.lastFloats[4], 5.0f);  // the int member in the next register
   effect->EndPass();
   effect->End();
 }
