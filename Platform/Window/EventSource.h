@@ -44,6 +44,14 @@ class EventSource {
   // The source's own object for a native window (the SDL window), for the code that draws into it.
   virtual void* NativeHandle(NativeWindowId) const { return nullptr; }
 
+  // Shows or hides the pointer over the program's windows.
+  virtual void ShowCursor(bool) {}
+  // Fills a rectangle of the client area with an ARGB colour, where nothing else draws into the window.
+  virtual void FillNativeWindow(NativeWindowId, const Rect&, std::uint32_t) {}
+  // Full screen in the display mode closest to the size and rate, or back to a window. False when the
+  // system refuses; the size the window gets arrives as a resize event.
+  virtual bool SetNativeFullscreen(NativeWindowId, bool, int, int, int) { return false; }
+
   // Whether the system has a keyboard and a mouse at all.
   virtual bool HasKeyboard() const { return true; }
   virtual bool HasMouse() const { return true; }
@@ -61,6 +69,9 @@ class ScriptedEventSource final : public EventSource {
   void Pump(std::vector<SystemEvent>& events) override;
   void WarpCursor(std::int32_t x, std::int32_t y) override;
   void CaptureMouse(bool capture) override { captured_ = capture; }
+  void ShowCursor(bool show) override { cursorShown_ = show; }
+  void FillNativeWindow(NativeWindowId id, const Rect& rect, std::uint32_t color) override;
+  bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override;
   bool HasKeyboard() const override { return hasKeyboard_; }
   bool HasMouse() const override { return hasMouse_; }
 
@@ -78,6 +89,8 @@ class ScriptedEventSource final : public EventSource {
   void Resize(std::int32_t width, std::int32_t height, NativeWindowId window = 0);
   void Move(std::int32_t x, std::int32_t y, NativeWindowId window = 0);
   void Close(NativeWindowId window = 0);
+  void Expose(NativeWindowId window = 0);
+  void MouseLeave(NativeWindowId window = 0);
   void Quit();
 
   // A joystick with the given axes; returns its instance.
@@ -95,11 +108,29 @@ class ScriptedEventSource final : public EventSource {
   std::size_t OpenWindows() const { return windows_.size(); }
   bool Captured() const { return captured_; }
   const std::vector<Point>& Warps() const { return warps_; }
+  bool CursorShown() const { return cursorShown_; }
+  struct Fill {
+    NativeWindowId window;
+    Rect rect;
+    std::uint32_t color;
+  };
+  const std::vector<Fill>& Fills() const { return fills_; }
+  // Whether the window is full screen, and the mode it asked for.
+  bool IsFullscreen(NativeWindowId window = 0) const;
+  struct Mode {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 0;
+  };
+  const Mode& LastMode() const { return lastMode_; }
 
  private:
   struct Window {
     NativeWindowId id;
     bool visible;
+    bool fullscreen = false;
+    int width = 0;
+    int height = 0;
   };
   Window* Find(NativeWindowId id);
   void Key(bool down, std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window);
@@ -114,6 +145,9 @@ class ScriptedEventSource final : public EventSource {
   std::int32_t pointerX_ = 0;  // client position of the last move
   std::int32_t pointerY_ = 0;
   bool captured_ = false;
+  bool cursorShown_ = true;
+  std::vector<Fill> fills_;
+  Mode lastMode_;
   bool hasKeyboard_ = true;
   bool hasMouse_ = true;
 };

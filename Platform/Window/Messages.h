@@ -43,14 +43,20 @@ constexpr std::uint32_t WM_SIZE = 0x0005;
 constexpr std::uint32_t WM_ACTIVATE = 0x0006;
 constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
+constexpr std::uint32_t WM_PAINT = 0x000F;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;
 constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;
+constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
+constexpr std::uint32_t WM_SETCURSOR = 0x0020;
+constexpr std::uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_CHAR = 0x0102;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+constexpr std::uint32_t WM_COMMAND = 0x0111;
+constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
 constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
@@ -62,6 +68,11 @@ constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
 constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr std::uint32_t WM_ENTERMENULOOP = 0x0211;
+constexpr std::uint32_t WM_EXITMENULOOP = 0x0212;
+constexpr std::uint32_t WM_ENTERSIZEMOVE = 0x0231;
+constexpr std::uint32_t WM_EXITSIZEMOVE = 0x0232;
+constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
 constexpr std::uint32_t WM_USER = 0x0400;
 
 // WM_SIZE wParam.
@@ -102,8 +113,19 @@ constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_RESTORE = 9;
 
-// Window class style: a second click within the double-click time becomes a ...BUTTONDBLCLK message.
+// Window class styles. CS_DBLCLKS: a second click within the double-click time becomes a
+// ...BUTTONDBLCLK message. The redraw styles are kept and have no effect here.
+constexpr std::uint32_t CS_VREDRAW = 0x0001;
+constexpr std::uint32_t CS_HREDRAW = 0x0002;
 constexpr std::uint32_t CS_DBLCLKS = 0x0008;
+
+// WM_SYSCOMMAND wParam (the low four bits are the system's own).
+constexpr WParam SC_CLOSE = 0xF060;
+constexpr WParam SC_MOUSEMENU = 0xF090;
+constexpr WParam SC_KEYMENU = 0xF100;
+
+// WM_SETCURSOR lParam low word: where the pointer is.
+constexpr int HTCLIENT = 1;
 
 // MapVirtualKey translations.
 constexpr std::uint32_t MAPVK_VSC_TO_VK = 1;
@@ -145,6 +167,7 @@ constexpr std::uint8_t VK_SUBTRACT = 0x6D;
 constexpr std::uint8_t VK_DECIMAL = 0x6E;
 constexpr std::uint8_t VK_DIVIDE = 0x6F;
 constexpr std::uint8_t VK_F1 = 0x70;  // F1 to F24 follow in order
+constexpr std::uint8_t VK_F4 = 0x73;
 constexpr std::uint8_t VK_F10 = 0x79;
 constexpr std::uint8_t VK_NUMLOCK = 0x90;
 constexpr std::uint8_t VK_SCROLL = 0x91;

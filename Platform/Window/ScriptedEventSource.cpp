@@ -31,7 +31,7 @@ NativeWindow ScriptedEventSource::CreateNativeWindow(const std::wstring&, int wi
   native.id = nextWindow_++;
   native.width = width;
   native.height = height;
-  windows_.push_back(Window{native.id, false});
+  windows_.push_back(Window{native.id, false, false, width, height});
   lastWindow_ = native.id;
   return native;
 }
@@ -135,6 +135,35 @@ void ScriptedEventSource::Move(std::int32_t x, std::int32_t y, NativeWindowId wi
 void ScriptedEventSource::Close(NativeWindowId window) { Queue(MakeEvent(Kind::WindowClose, Target(window))); }
 
 void ScriptedEventSource::Quit() { Queue(MakeEvent(Kind::Quit, 0)); }
+
+void ScriptedEventSource::Expose(NativeWindowId window) { Queue(MakeEvent(Kind::WindowExposed, Target(window))); }
+
+void ScriptedEventSource::MouseLeave(NativeWindowId window) { Queue(MakeEvent(Kind::MouseLeft, Target(window))); }
+
+void ScriptedEventSource::FillNativeWindow(NativeWindowId id, const Rect& rect, std::uint32_t color) {
+  fills_.push_back(Fill{id, rect, color});
+}
+
+bool ScriptedEventSource::SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height,
+                                              int refreshRate) {
+  Window* window = Find(id);
+  if (window == nullptr) return false;
+  window->fullscreen = fullscreen;
+  if (fullscreen) lastMode_ = Mode{width, height, refreshRate};
+  SystemEvent resized = MakeEvent(Kind::WindowResized, id);
+  resized.width = fullscreen ? width : window->width;
+  resized.height = fullscreen ? height : window->height;
+  Queue(std::move(resized));
+  return true;
+}
+
+bool ScriptedEventSource::IsFullscreen(NativeWindowId id) const {
+  const NativeWindowId target = Target(id);
+  for (const Window& window : windows_) {
+    if (window.id == target) return window.fullscreen;
+  }
+  return false;
+}
 
 std::uint32_t ScriptedEventSource::AddJoystick(const std::wstring& name, std::vector<JoystickAxisType> axes, int buttons,
                                                int hats) {

@@ -284,6 +284,36 @@ class SdlEventSource final : public EventSource {
 
   void* NativeHandle(NativeWindowId id) const override { return SDL_GetWindowFromID(id); }
 
+  void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+  void FillNativeWindow(NativeWindowId id, const Rect& rect, std::uint32_t color) override {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    // A window that a renderer draws into is the renderer's: its surface must not be taken.
+    if (window == nullptr || (SDL_GetWindowFlags(window) & (SDL_WINDOW_OPENGL | SDL_WINDOW_VULKAN)) != 0) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return;
+    const SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    SDL_FillRect(surface, &area,
+                 SDL_MapRGB(surface->format, static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
+                            static_cast<Uint8>(color)));
+    SDL_UpdateWindowSurface(window);
+  }
+
+  bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (window == nullptr) return false;
+    if (!fullscreen) return SDL_SetWindowFullscreen(window, 0) == 0;
+    SDL_DisplayMode wanted{};
+    wanted.w = width;
+    wanted.h = height;
+    wanted.refresh_rate = refreshRate;
+    SDL_DisplayMode closest{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr) return false;
+    if (SDL_SetWindowDisplayMode(window, &closest) != 0) return false;
+    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+  }
+
  private:
   void Translate(const SDL_Event& event, std::vector<SystemEvent>& events) {
     switch (event.type) {
@@ -397,6 +427,12 @@ class SdlEventSource final : public EventSource {
         break;
       case SDL_WINDOWEVENT_CLOSE:
         out.kind = Kind::WindowClose;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        out.kind = Kind::WindowExposed;
+        break;
+      case SDL_WINDOWEVENT_LEAVE:
+        out.kind = Kind::MouseLeft;
         break;
       default:
         return;

@@ -39,6 +39,8 @@ struct SystemEvent {
     FocusGained,
     FocusLost,
     WindowClose,        // the user asked to close the window
+    WindowExposed,      // the window's contents must be drawn again
+    MouseLeft,          // the pointer left the window
     Quit,               // the system asked the program to end
     JoystickAdded,      // joystick (instance and description)
     JoystickRemoved,    // joystick.instance

@@ -20,6 +20,10 @@ struct WindowRecord {
   NativeWindowId native = 0;
   WindowProcedure procedure;
   std::uint32_t classStyle = 0;
+  std::wstring className;
+  bool needsPaint = false;
+  bool paintPosted = false;
+  bool trackingLeave = false;
   Point position;  // screen position of the client area
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -56,6 +60,17 @@ struct WindowSystem {
   std::vector<std::pair<int, SystemEventListener>> listeners;
   int nextListener = 1;
   std::string lastError;
+  std::map<std::wstring, WindowClass> classes;
+  std::uint16_t nextAtom = 0xC000;
+  int cursorCount = 0;
+};
+
+// A message the system sends: delivered once the lock is let go.
+struct SentMessage {
+  WindowHandle window;
+  std::uint32_t id;
+  WParam wParam;
+  LParam lParam;
 };
 
 WindowSystem& System() {
@@ -200,7 +215,8 @@ void TranslateButton(WindowSystem& system, WindowHandle window, const WindowReco
   PostMouse(system, window, id);
 }
 
-void TranslateWindowEvent(WindowSystem& system, WindowHandle window, WindowRecord& record, const SystemEvent& event) {
+void TranslateWindowEvent(WindowSystem& system, WindowHandle window, WindowRecord& record, const SystemEvent& event,
+                          std::vector<SentMessage>& sent) {
   using Kind = SystemEvent::Kind;
   switch (event.kind) {
     case Kind::WindowMoved:
@@ -210,6 +226,7 @@ void TranslateWindowEvent(WindowSystem& system, WindowHandle window, WindowRecor
     case Kind::WindowResized:
       record.width = event.width;
       record.height = event.height;
+      record.needsPaint = true;
       if (!record.minimized) {
         Post(system, window, WM_SIZE, record.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
              MakeLParam(record.width, record.height));
@@ -231,6 +248,7 @@ void TranslateWindowEvent(WindowSystem& system, WindowHandle window, WindowRecor
       break;
     case Kind::FocusGained: {
       const WindowHandle previous = system.focus;
+      if (system.active == nullptr) sent.push_back(SentMessage{window, WM_ACTIVATEAPP, 1, 0});
       system.active = window;
       system.focus = window;
       Post(system, window, WM_ACTIVATE, WA_ACTIVE | (record.minimized ? WParam{1} << 16 : 0), 0);
@@ -240,6 +258,7 @@ void TranslateWindowEvent(WindowSystem& system, WindowHandle window, WindowRecor
     case Kind::FocusLost:
       if (system.focus != nullptr) Post(system, system.focus, WM_KILLFOCUS, 0, 0);
       if (system.active == window || system.focus == window) {
+        sent.push_back(SentMessage{window, WM_ACTIVATEAPP, 0, 0});
         Post(system, window, WM_ACTIVATE, WA_INACTIVE, 0);
         system.active = nullptr;
         system.focus = nullptr;
@@ -256,7 +275,7 @@ void TranslateWindowEvent(WindowSystem& system, WindowHandle window, WindowRecor
   }
 }
 
-void Translate(WindowSystem& system, const SystemEvent& event) {
+void Translate(WindowSystem& system, const SystemEvent& event, std::vector<SentMessage>& sent) {
   using Kind = SystemEvent::Kind;
   switch (event.kind) {
     case Kind::KeyDown:
@@ -281,7 +300,24 @@ void Translate(WindowSystem& system, const SystemEvent& event) {
   switch (event.kind) {
     case Kind::MouseMotion:
       MoveCursor(system, *record, event);
+      if (system.capture == nullptr) {
+        sent.push_back(SentMessage{window, WM_SETCURSOR, reinterpret_cast<WParam>(window),
+                                   MakeLParam(HTCLIENT, WM_MOUSEMOVE)});
+      }
       PostMouse(system, window, WM_MOUSEMOVE);
+      break;
+    case Kind::MouseLeft:
+      if (record->trackingLeave) {
+        record->trackingLeave = false;
+        Post(system, window, WM_MOUSELEAVE, 0, 0);
+      }
+      break;
+    case Kind::WindowExposed:
+      record->needsPaint = true;
+      if (!record->paintPosted) {
+        record->paintPosted = true;
+        Post(system, window, WM_PAINT, 0, 0);
+      }
       break;
     case Kind::MouseButtonDown:
       TranslateButton(system, window, *record, event, true);
@@ -297,7 +333,7 @@ void Translate(WindowSystem& system, const SystemEvent& event) {
       break;
     }
     default:
-      TranslateWindowEvent(system, window, *record, event);
+      TranslateWindowEvent(system, window, *record, event, sent);
       break;
   }
 }
@@ -360,9 +396,24 @@ void TakeMessage(WindowSystem& system, const Message& message) {
     case WM_ACTIVATE:
       if (LowWord(message.wParam) == WA_INACTIVE) ForgetKeys(keys);
       break;
+    case WM_PAINT:
+      if (WindowRecord* record = Find(system, message.window)) record->paintPosted = false;
+      break;
     default:
       break;
   }
+}
+
+// The window's native id and the source that made it, read under the lock, for a call on the source
+// made without it. False for an unknown window.
+bool NativeTarget(WindowHandle window, NativeWindowId& native, EventSource*& source) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  const WindowRecord* record = Find(system, window);
+  if (record == nullptr || system.source == nullptr) return false;
+  native = record->native;
+  source = system.source.get();
+  return true;
 }
 
 bool Matches(const Message& message, WindowHandle window, std::uint32_t first, std::uint32_t last) {
@@ -373,11 +424,42 @@ bool Matches(const Message& message, WindowHandle window, std::uint32_t first, s
 
 }  // namespace
 
+std::uint16_t RegisterClass(const WindowClass& windowClass) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  if (windowClass.name.empty() || system.classes.count(windowClass.name) != 0) return 0;
+  system.classes.emplace(windowClass.name, windowClass);
+  if (system.nextAtom == 0xFFFF) system.nextAtom = 0xC000;
+  return system.nextAtom++;
+}
+
+bool UnregisterClass(const std::wstring& name) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  if (system.classes.count(name) == 0) return false;
+  for (const auto& entry : system.windows) {
+    if (entry.second.className == name) return false;
+  }
+  system.classes.erase(name);
+  return true;
+}
+
 WindowHandle CreateWindow(const WindowDesc& desc) {
   WindowSystem& system = System();
   EventSource* source = nullptr;
+  WindowProcedure procedure = desc.procedure;
+  std::uint32_t classStyle = desc.classStyle;
   {
     std::lock_guard<std::mutex> lock(system.mutex);
+    if (!desc.className.empty()) {
+      const auto found = system.classes.find(desc.className);
+      if (found == system.classes.end()) {
+        system.lastError = "the window class is not registered";
+        return nullptr;
+      }
+      procedure = found->second.procedure;
+      classStyle = found->second.style;
+    }
     if (system.source == nullptr) {
       std::string error;
       system.source = CreateSdlEventSource(error);
@@ -398,8 +480,9 @@ WindowHandle CreateWindow(const WindowDesc& desc) {
     }
     WindowRecord record;
     record.native = native.id;
-    record.procedure = desc.procedure;
-    record.classStyle = desc.classStyle;
+    record.procedure = std::move(procedure);
+    record.classStyle = classStyle;
+    record.className = desc.className;
     record.position = Point{native.x, native.y};
     record.width = native.width;
     record.height = native.height;
@@ -454,6 +537,7 @@ bool ShowWindow(WindowHandle window, int command) {
     if (record == nullptr) return false;
     wasVisible = record->visible;
     record->visible = command != SW_HIDE;
+    if (record->visible && !wasVisible) record->needsPaint = true;
     native = record->native;
     source = system.source.get();
   }
@@ -576,9 +660,91 @@ void PostQuitMessage(int exitCode) {
   system.quitCode = exitCode;
 }
 
-LResult DefWindowProc(WindowHandle window, std::uint32_t id, WParam, LParam) {
-  if (id == WM_CLOSE) DestroyWindow(window);
+LResult DefWindowProc(WindowHandle window, std::uint32_t id, WParam wParam, LParam lParam) {
+  switch (id) {
+    case WM_CLOSE:
+      DestroyWindow(window);
+      break;
+    case WM_PAINT:
+      BeginPaint(window);
+      EndPaint(window);
+      break;
+    case WM_SYSKEYUP:
+      if (wParam == VK_MENU || wParam == VK_F10) SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      break;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT) != 0) SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case WM_SYSCOMMAND:
+      // There is no system menu to open; closing is the one command that does something.
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(window, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
   return 0;
+}
+
+bool UpdateWindow(WindowHandle window) {
+  WindowSystem& system = System();
+  {
+    std::lock_guard<std::mutex> lock(system.mutex);
+    const WindowRecord* record = Find(system, window);
+    if (record == nullptr) return false;
+    if (!record->needsPaint || !record->visible) return true;
+  }
+  SendMessage(window, WM_PAINT, 0, 0);
+  return true;
+}
+
+bool BeginPaint(WindowHandle window) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  WindowRecord* record = Find(system, window);
+  if (record == nullptr) return false;
+  record->needsPaint = false;
+  return true;
+}
+
+void EndPaint(WindowHandle) {}
+
+bool FillClientRect(WindowHandle window, const Rect& rect, std::uint32_t color) {
+  NativeWindowId native = 0;
+  EventSource* source = nullptr;
+  if (!NativeTarget(window, native, source)) return false;
+  source->FillNativeWindow(native, rect, color);
+  return true;
+}
+
+bool SetFullscreen(WindowHandle window, bool fullscreen, int width, int height, int refreshRate) {
+  NativeWindowId native = 0;
+  EventSource* source = nullptr;
+  return NativeTarget(window, native, source) &&
+         source->SetNativeFullscreen(native, fullscreen, width, height, refreshRate);
+}
+
+bool TrackMouseLeave(WindowHandle window, bool cancel) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  WindowRecord* record = Find(system, window);
+  if (record == nullptr) return false;
+  record->trackingLeave = !cancel;
+  return true;
+}
+
+int ShowCursor(bool show) {
+  WindowSystem& system = System();
+  EventSource* source = nullptr;
+  bool shownBefore = false;
+  int count = 0;
+  {
+    std::lock_guard<std::mutex> lock(system.mutex);
+    shownBefore = system.cursorCount >= 0;
+    count = system.cursorCount += show ? 1 : -1;
+    source = system.source.get();
+  }
+  if (source != nullptr && shownBefore != (count >= 0)) source->ShowCursor(count >= 0);
+  return count;
 }
 
 void PumpEvents() {
@@ -596,11 +762,14 @@ void PumpEvents() {
   if (warp) source->WarpCursor(warp->x, warp->y);
   std::vector<SystemEvent> events;
   source->Pump(events);
+  std::vector<SentMessage> sent;
   for (const SystemEvent& event : events) {
     {
       std::lock_guard<std::mutex> lock(system.mutex);
-      Translate(system, event);
+      Translate(system, event, sent);
     }
+    for (const SentMessage& message : sent) SendMessage(message.window, message.id, message.wParam, message.lParam);
+    sent.clear();
     for (const SystemEventListener& listener : listeners) listener(event);
   }
 }
@@ -759,6 +928,8 @@ void ResetWindowSystem() {
     system.cursor = Point{};
     system.pendingWarp.reset();
     system.lastError.clear();
+    system.classes.clear();
+    system.cursorCount = 0;
   }
   if (source != nullptr) {
     for (const auto& entry : windows) source->DestroyNativeWindow(entry.second.native);

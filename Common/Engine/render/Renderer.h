@@ -338,6 +338,10 @@ Renderer* GetRenderer();
 // and is returned (none when nothing was made). Any other kind makes nothing and returns the current
 // global renderer. A renderer that a later call replaces is not destroyed: its owner deletes it.
 Renderer* CreateRenderer(int kind);
+// What CreateRenderer makes for kinds 0 to 2, in place of the built-in back ends: for tests that watch
+// what a program does with its renderer. Null restores the built-in ones. Returns the maker before.
+using RendererMaker = Renderer* (*)(int kind);
+RendererMaker SetRendererMaker(RendererMaker maker);
 // Deletes the global renderer and clears the pointer: the application's shut-down, and the reset
 // between tests.
 void DestroyRenderer();

@@ -1,7 +1,8 @@
 #pragma once
 // The sound manager as the simulation sees it: objects ask for 3D sounds at their position, stop their
 // loops and drop their sounds, and the tick driver marks each new tick. Until the audio device exists
-// the manager is silent: it accepts every request and plays nothing. The sound thread will read
+// the manager is silent: it accepts every request and plays nothing, keeping only its volumes, its
+// focus and whether the application started it. The sound thread will read
 // positions through SoundEmitter under the emitter's own lock, so an emitter must stay alive while a
 // sound follows it; the manager keeps it through its counted holder.
 #include <cstdint>
@@ -43,6 +44,18 @@ class SoundManager {
   // Removes every sound the emitter owns.
   void RemoveObjectSounds(SoundEmitter& emitter);
 
+  // The application's sound start-up, after the audio device was opened or not.
+  void Init();
+  bool IsInitialized() const;
+  // Channel 0 effects, 1 music; the gain from 0 to 1.
+  void SetVolume(int channel, float value);
+  float GetVolume(int channel) const;
+  // Application focus, every application tick: pauses and resumes what plays.
+  void SetActive(bool active);
+  bool IsActive() const;
+  // Drops what plays: with false at the end of a mission, with true at the application's shut-down.
+  void Clear(bool shutdown);
+
   // Under the sound lock: a new game tick began.
   void MarkTick();
   // The number of ticks marked so far.
@@ -57,6 +70,9 @@ class SoundManager {
 
   mutable std::mutex lock_;
   std::int64_t markedTicks_ = 0;
+  bool initialized_ = false;
+  bool active_ = true;
+  float volumes_[2] = {1.0f, 1.0f};
 };
 
 }  // namespace sound

@@ -57,6 +57,25 @@ TEST(RendererFactory, BackEndsNotBuiltMakeNoneAndLeaveTheOldRendererToItsOwner) 
   }
 }
 
+TEST(RendererFactory, AnInstalledMakerReplacesTheBackEndsUntilRemoved) {
+  static int askedKind = -1;
+  const render::RendererMaker maker = [](int kind) -> render::Renderer* {
+    askedKind = kind;
+    return new render::ConsoleRenderer();
+  };
+  EXPECT_EQ(render::SetRendererMaker(maker), nullptr);
+  for (int kind : {render::Renderer::NullKind, render::Renderer::Direct3DKind, render::Renderer::OpenGLKind}) {
+    std::unique_ptr<render::Renderer> made(render::CreateRenderer(kind));
+    EXPECT_NE(made, nullptr) << kind;
+    EXPECT_EQ(askedKind, kind);
+    EXPECT_EQ(render::GetRenderer(), made.get());
+  }
+  // Other kinds still make nothing.
+  EXPECT_EQ(render::CreateRenderer(3), render::GetRenderer());
+  EXPECT_EQ(render::SetRendererMaker(nullptr), maker);
+  EXPECT_EQ(render::CreateRenderer(render::Renderer::Direct3DKind), nullptr);
+}
+
 // A back end that provides only what every back end must.
 class BareRenderer : public render::Renderer {
  public:
