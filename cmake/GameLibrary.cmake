@@ -23,7 +23,7 @@
 #
 # Tests: TEST_DATA_DIR is the test's tests/data folder, relative to the folder the test runs in (CTest
 # runs it in its build folder), so that no object holds a path of this clone and ccache can share test
-# objects between clones. Test code is compiled with the library's precompiled headers plus GoogleTest.
+# objects between clones.
 
 set(GAME_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
@@ -158,9 +158,6 @@ function(game_library target)
       target_include_directories(${target}_tests PRIVATE ${dir}/tests)
       file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${dir}/tests/data)
       target_compile_definitions(${target}_tests PRIVATE TEST_DATA_DIR="${data_dir}")
-      if(GAME_TEST_PCH)
-        target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> ${ARG_PCH})
-      endif()
       gtest_discover_tests(${target}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
