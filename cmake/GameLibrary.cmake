@@ -43,10 +43,11 @@ function(_game_symlink original link)
   file(CREATE_LINK ${original} ${link} SYMBOLIC)
 endfunction()
 
-# Builds the include folder of a library: <view>/<prefix> is the library's folder, or, when sub-folders
-# are libraries of their own, a folder of links to every entry of it but those.
+# Builds the include folder of a library: <view>/<prefix> is the library's folder, or, when folders
+# right below it are libraries of their own, a folder of links to every entry of it but those.
 function(_game_include_view view prefix dir excluded)
   set(top ${view}/${prefix})
+  list(FILTER excluded EXCLUDE REGEX "/")
   if(NOT excluded)
     _game_symlink(${dir} ${top})
     return()

@@ -5,6 +5,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
 
@@ -221,14 +222,18 @@ bool LuaState::GetClassTable(const std::wstring& className) {
 
 int ObjectGC(lua_State* state) {
   if (CountedPtr* slot = ObjectSlot(state, 1)) {
-    // Emptied before the count goes: the object's destructor may run right here.
+    // Emptied before the count goes. The object may own this very state: its destructor runs once
+    // control has left the state, never inside the collector.
     CountedPtr held;
     held.swap(*slot);
+    ReleaseLater(state, std::move(held));
   }
   return 0;
 }
 
 int ClassIndex(lua_State* state) {
+  // Scripts can reach the class table and call its hooks with anything.
+  luaL_checktype(state, 1, LUA_TTABLE);
   FieldKey(state);
   if (!PushStatic(state)) return 0;
   const int statics = lua_gettop(state);
@@ -245,6 +250,7 @@ int ClassIndex(lua_State* state) {
 }
 
 int ClassNewIndex(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TTABLE);
   const std::string key = FieldKey(state);
   lua_settop(state, 3);
   if (PushStatic(state)) {

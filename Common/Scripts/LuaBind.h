@@ -74,8 +74,8 @@ int PushObjectList(LuaState& state, const Container& objects) {
 
 // The object found by handle, id or name, else the null game object.
 ScriptObjectPtr GetObjectRef(LuaState& state, int index);
-// The pointer forms hand out what the directory holds: the pointer stays valid while the map keeps the
-// object (for the length of a native call).
+// The pointer forms keep a count on what they hand out until control leaves the state (the native
+// call returns to the engine), even when the lookup gave the only count (the map has just let go).
 // The object found (ids of 1 and more only), else the default; the null game object gives the default.
 ScriptObject* GetObject(LuaState& state, int index, ScriptObject* defaultObject);
 // As GetObject, but what the lookup gave (possibly the null game object) is returned as it is.

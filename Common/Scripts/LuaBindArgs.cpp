@@ -3,6 +3,7 @@
 
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaStackUtil.h"
 
 namespace scripts {
@@ -78,6 +79,13 @@ int PushArray(LuaState& state, const std::vector<T>& values, Push push) {
     lua_rawseti(L, -2, static_cast<int>(i));
   }
   return 1;
+}
+
+// The object, its count kept until control has left the state.
+ScriptObject* Kept(LuaState& state, ScriptObjectPtr object) {
+  ScriptObject* pointer = object.get();
+  if (pointer != nullptr) ReleaseLater(state.GetState(), std::move(object));
+  return pointer;
 }
 
 }  // namespace
@@ -201,13 +209,13 @@ int PushObjectList(LuaState& state, std::vector<const ScriptObject*> objects) {
 ScriptObjectPtr GetObjectRef(LuaState& state, int index) { return FindObject(state, index, false); }
 
 ScriptObject* GetObject(LuaState& state, int index, ScriptObject* defaultObject) {
-  const ScriptObjectPtr object = FindObject(state, index, true);
-  return object && object->GetObjectId() != 0 ? object.get() : defaultObject;
+  ScriptObject* object = Kept(state, FindObject(state, index, true));
+  return object != nullptr && object->GetObjectId() != 0 ? object : defaultObject;
 }
 
 ScriptObject* GetObjectRaw(LuaState& state, int index, ScriptObject* defaultObject) {
-  const ScriptObjectPtr object = FindObject(state, index, true);
-  return object ? object.get() : defaultObject;
+  ScriptObject* object = Kept(state, FindObject(state, index, true));
+  return object != nullptr ? object : defaultObject;
 }
 
 ScriptObjectPtr GetUnitRef(LuaState& state, int index) {

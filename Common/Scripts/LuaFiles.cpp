@@ -4,6 +4,7 @@
 #include "Foundation/poly/PolyContext.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
+#include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaText.h"
 
@@ -49,6 +50,7 @@ int LoadFile(lua_State* state, const std::wstring& path, const std::string& chun
 }  // namespace
 
 bool RunFile(lua_State* state, const std::wstring& path) {
+  RunScope scope(state);
   int status = LoadFile(state, path, "@" + NarrowText(path));
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
   LuaState::ReportError(state, status);

@@ -1,6 +1,7 @@
 #include "Scripts/LuaSandbox.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,24 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// The folder a search template names: everything before the last separator ahead of the '?'.
+std::string ModuleFolder(const std::string& pattern) {
+  const std::size_t slash = pattern.find_last_of('/', pattern.find('?'));
+  return slash == std::string::npos ? std::string(".") : pattern.substr(0, slash + 1);
+}
+
+// The real name of the file once every link is followed, when it lies inside the real folder; else
+// empty. A module reached through a link that leads out of the module folders is not found.
+std::string ResolveInside(const std::string& folder, const std::string& file) {
+  std::unique_ptr<char, decltype(&std::free)> realFolder(realpath(folder.c_str(), nullptr), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> realFile(realpath(file.c_str(), nullptr), &std::free);
+  if (!realFolder || !realFile) return std::string();
+  std::string prefix = realFolder.get();
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  const std::string name = realFile.get();
+  return name.compare(0, prefix.size(), prefix) == 0 ? name : std::string();
+}
+
 void ReplaceGlobal(lua_State* state, const char* name, lua_CFunction function) {
   lua_pushcfunction(state, function);
   lua_setfield(state, LUA_GLOBALSINDEX, name);
@@ -55,6 +74,8 @@ int SetUpSandbox(lua_State* state) {
     lua_pushstring(state, library.name);
     lua_call(state, 1, 0);
   }
+
+  LimitLibraries(state);
 
   lua_pushlightuserdata(state, wrapper);
   lua_setfield(state, LUA_REGISTRYINDEX, "_LuaObject");
@@ -117,10 +138,12 @@ int SearchScriptModule(lua_State* state) {
     std::string candidate = templates.substr(start, end - start);
     start = end + 1;
     if (candidate.empty()) continue;
+    const std::string folder = ModuleFolder(candidate);
     for (std::size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + fileName.size())) {
       candidate.replace(at, 1, fileName);
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(candidate.c_str(), "rb"));
+    const std::string resolved = ResolveInside(folder, candidate);
+    std::unique_ptr<std::FILE, FileCloser> file(resolved.empty() ? nullptr : std::fopen(resolved.c_str(), "rb"));
     if (!file) {
       tried += "\n\tno file '" + candidate + "'";
       continue;

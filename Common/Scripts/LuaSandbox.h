@@ -1,6 +1,6 @@
 #pragma once
 // What a new state holds: the libraries it gets, the loaders that replace the script engine's own, the
-// module search paths. Scripts get no native code: no library loading, no C module searchers, no
+// module search paths, the bounds on library functions. Scripts get no native code: no library loading, no C module searchers, no
 // precompiled chunks, no io, os or debug library. Nor do they get finalizers ("newproxy"): no script
 // code runs inside the collector. Userdata that the engine gives to scripts keep their metatables
 // from them ("__metatable"), or a script could give them a finalizer.
@@ -17,8 +17,16 @@ constexpr const char* NativeModulePath = "./lualib/lib/?.dll;lua5.1.dll;;";
 // Sets up a new state (run by LuaState::Create under lua_cpcall; argument 1 is the wrapper).
 int SetUpSandbox(lua_State* state);
 
+// Puts bounds on library functions that scripts could otherwise use to run the C stack out or to crash
+// the engine: string patterns deeper than the matcher may recurse are refused ("pattern too complex"),
+// and "unpack" refuses a range larger than the stack ("too many results to unpack"), whatever its bounds.
+// It also puts math.random and math.randomseed on the state's deterministic generator, and the math
+// library's transcendental functions on math/Transcendental.h (the same bits on every machine).
+void LimitLibraries(lua_State* state);
+
 // The searcher of "require" for script modules: looks the module up along ModulePath in the native
-// folders and compiles it (refusing precompiled chunks). Module names holding path separators are refused.
+// folders and compiles it (refusing precompiled chunks). Module names holding path separators are refused,
+// and so is a file that lies outside its module folder once links are followed ("not found").
 int SearchScriptModule(lua_State* state);
 
 }  // namespace scripts

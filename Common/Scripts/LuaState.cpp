@@ -2,11 +2,16 @@
 
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/debug/Trace.h"
+#include "Foundation/math/Random.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
+#include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaSandbox.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
@@ -25,9 +30,77 @@ void* PlainAllocate(void*, void* block, std::size_t, std::size_t newSize) {
   return std::realloc(block, newSize);
 }
 
+}  // namespace
+
+// What a state made by a wrapper needs beyond the wrapper: it outlives a wrapper destroyed while a
+// call runs in the state (registry key runControlKey).
+struct RunControl {
+  // Calls of the engine into the state in progress.
+  int depth = 0;
+  // The wrapper closed the state during a call: closed once the outermost call returns.
+  bool closePending = false;
+  // Counts given back by the collector, dropped once control has left the state.
+  std::vector<boost::intrusive_ptr<common::basic_counted>> released;
+  // The state's own generator, and the one its scripts draw from (the game's, once bound).
+  math::RandomGenerator own;
+  math::RandomGenerator* random = &own;
+};
+
+namespace {
+
+char runControlKey;
+
+RunControl* ControlOf(lua_State* state) {
+  lua_pushlightuserdata(state, &runControlKey);
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  auto* control = static_cast<RunControl*>(lua_touserdata(state, -1));
+  lua_pop(state, 1);
+  return control;
+}
+
+int RegisterControl(lua_State* state) {
+  void* control = lua_touserdata(state, 1);
+  lua_pushlightuserdata(state, &runControlKey);
+  lua_pushlightuserdata(state, control);
+  lua_rawset(state, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// Drops the counts the collector gave back; their destructors may close wrappers of this state, which
+// the raised depth turns into a pending close.
+void DropReleased(RunControl& control) {
+  ++control.depth;
+  while (!control.released.empty()) {
+    auto released = std::move(control.released);
+    control.released.clear();
+    released.clear();
+  }
+  --control.depth;
+}
+
 void CloseState(lua_State* state) {
+  RunControl* control = ControlOf(state);
   lua_setallocf(state, &PlainAllocate, nullptr);
+  if (control != nullptr) ++control->depth;
   lua_close(state);
+  if (control != nullptr) {
+    DropReleased(*control);
+    delete control;
+  }
+}
+
+// Closes the state now, or once the outermost call in it returns.
+void ReleaseState(lua_State* state) {
+  RunControl* control = ControlOf(state);
+  if (control == nullptr || control->depth == 0) {
+    CloseState(state);
+    return;
+  }
+  // The wrapper is going: the state may no longer count its blocks in it nor lead scripts to it.
+  lua_setallocf(state, &PlainAllocate, nullptr);
+  lua_pushnil(state);
+  lua_setfield(state, LUA_REGISTRYINDEX, "_LuaObject");
+  control->closePending = true;
 }
 
 // A script error with no protected call to catch it (the engine touched a state whose metatables a
@@ -54,6 +127,45 @@ void SetAlertRunning(lua_State* state, bool running) {
 }
 
 }  // namespace
+
+RunScope::RunScope(lua_State* state) : state_(state), control_(ControlOf(state)) {
+  if (control_ == nullptr) return;
+  // Outside every call, counts the collector gave back while the host worked on the stack can go now.
+  if (control_->depth == 0) DropReleased(*control_);
+  ++control_->depth;
+}
+
+RunScope::~RunScope() {
+  if (control_ == nullptr) return;
+  if (control_->depth == 1) DropReleased(*control_);
+  if (--control_->depth == 0 && control_->closePending) CloseState(state_);
+}
+
+void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> object) {
+  RunControl* control = ControlOf(state);
+  if (control == nullptr) return;
+  try {
+    control->released.push_back(std::move(object));
+  } catch (const std::bad_alloc&) {
+    // Nothing left to remember it with: given back at once, as a state without wrapper does.
+  }
+}
+
+math::RandomGenerator* RandomOf(lua_State* state) {
+  RunControl* control = ControlOf(state);
+  return control != nullptr ? control->random : nullptr;
+}
+
+void LuaState::SetRandomGenerator(math::RandomGenerator* generator) {
+  if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state to bind a generator to");
+  RunControl* control = ControlOf(state_);
+  control->random = generator != nullptr ? generator : &control->own;
+}
+
+math::RandomGenerator& LuaState::GetRandomGenerator() const {
+  if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state");
+  return *ControlOf(state_)->random;
+}
 
 LuaState::LuaState(bool create) {
   if (create) Create();
@@ -93,20 +205,25 @@ void LuaState::Create() {
 
   lua_State* state = lua_newstate(&LuaState::Allocate, this);
   if (state == nullptr) {
-    if (old != nullptr) CloseState(old);
+    if (old != nullptr) ReleaseState(old);
     throw common::failure(COMMON_HERE, L"Unable to create a script state");
   }
   state_ = state;
   owns_ = true;
   lua_atpanic(state, &Panic);
-  const int status = lua_cpcall(state, &SetUpSandbox, this);
+  auto control = std::make_unique<RunControl>();
+  int status = lua_cpcall(state, &RegisterControl, control.get());
+  if (status == 0) {
+    control.release();
+    status = lua_cpcall(state, &SetUpSandbox, this);
+  }
   if (status != 0) {
     const std::wstring message = ToString(-1);
     Close();
-    if (old != nullptr) CloseState(old);
+    if (old != nullptr) ReleaseState(old);
     throw common::failure(COMMON_HERE, L"Unable to set up a script state: %s") % message;
   }
-  if (old != nullptr) CloseState(old);
+  if (old != nullptr) ReleaseState(old);
 }
 
 void LuaState::Close() {
@@ -117,7 +234,7 @@ void LuaState::Close() {
   bytesInUse_ = 0;
   peakBytes_ = 0;
   // Last step: closing may release the object that holds this wrapper.
-  if (owned && state != nullptr) CloseState(state);
+  if (owned && state != nullptr) ReleaseState(state);
 }
 
 LuaState* LuaState::FromState(lua_State* state) {
@@ -127,24 +244,29 @@ LuaState* LuaState::FromState(lua_State* state) {
   return wrapper;
 }
 
+// The script run may destroy this wrapper: after the call, only locals are used.
 bool LuaState::DoString(const std::wstring& text, const std::wstring& chunkName) {
   if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state to run %s") % chunkName;
+  lua_State* state = state_;
   const std::string narrowText = NarrowText(text);
   const std::string narrowName = NarrowText(chunkName);
+  RunScope scope(state);
   int status;
   {
     StringChunkReader reader(narrowText);
-    status = LoadChunk(state_, reader, narrowName.c_str());
+    status = LoadChunk(state, reader, narrowName.c_str());
   }
-  if (status == 0) status = lua_pcall(state_, 0, LUA_MULTRET, 0);
-  ReportError(state_, status);
+  if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+  ReportError(state, status);
   return status == 0;
 }
 
 bool LuaState::Call(int argumentCount, int resultCount) {
   if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state to call");
-  const int status = lua_pcall(state_, argumentCount, resultCount, 0);
-  ReportError(state_, status);
+  lua_State* state = state_;
+  RunScope scope(state);
+  const int status = lua_pcall(state, argumentCount, resultCount, 0);
+  ReportError(state, status);
   return status == 0;
 }
 

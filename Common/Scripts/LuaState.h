@@ -9,6 +9,10 @@
 
 struct lua_State;
 
+namespace math {
+class RandomGenerator;
+}
+
 namespace scripts {
 
 class LuaState;
@@ -51,6 +55,12 @@ class LuaState {
   std::int32_t PeakBytes() const { return peakBytes_; }
   // The wrapper that created the state (registry "_LuaObject"); null for a state of no wrapper.
   static LuaState* FromState(lua_State* state);
+
+  // Scripts' math.random and math.randomseed draw from a deterministic generator, never from the C
+  // library: the state's own (seed 1) until the game binds its generator here, which it saves with
+  // the game. The generator is not owned and must outlive the binding; null returns to the state's own.
+  void SetRandomGenerator(math::RandomGenerator* generator);
+  math::RandomGenerator& GetRandomGenerator() const;
 
   // --- Running scripts ---------------------------------------------------------------------------
   // Loads the text as one chunk and runs it with all its results left on the stack. Compile and run

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/common/ArchiveFwd.h"
+#include "Foundation/common/Counted.h"
 
 struct lua_State;
 
@@ -172,8 +173,9 @@ struct LuaDataV0 {
   void serialize(Archive& ar, unsigned version);
 };
 
-// Holder of one version-0 value, stored through a pointer by holders of class version 0.
-struct LuaDataContainer {
+// Holder of one version-0 value, stored through a pointer by holders of class version 0. Counted, as
+// everything read through a pointer is (common/PointerLoad.h).
+struct LuaDataContainer : common::basic_counted {
   LuaDataV0 Data;
 
   template <class Archive>

@@ -24,6 +24,9 @@
 #include <boost/serialization/utility.hpp>
 #include <boost/serialization/version.hpp>
 
+#include <boost/intrusive_ptr.hpp>
+
+#include "Foundation/common/PointerLoad.h"
 #include "Scripts/LuaValue.h"
 
 namespace scripts {
@@ -61,14 +64,17 @@ BOOST_CLASS_TRACKING(scripts::LuaDataV0::Map, boost::serialization::track_never)
 namespace scripts {
 namespace archive_detail {
 
-// Counts the nesting of values being loaded on this thread; refuses to go deeper than the limit.
+// Counts the nesting of values being loaded on this thread, together with the objects read through
+// pointers around them (a descriptor inside script data inside a descriptor); refuses to go deeper
+// than the limit.
 class LoadDepthGuard {
  public:
-  LoadDepthGuard();
-  ~LoadDepthGuard();
-  LoadDepthGuard(const LoadDepthGuard&) = delete;
-  LoadDepthGuard& operator=(const LoadDepthGuard&) = delete;
+  LoadDepthGuard() : nesting_("script value") {}
+
+ private:
+  common::LoadNesting nesting_;
 };
+static_assert(MaxLuaValueDepth == common::MaxLoadDepth, "one nesting limit for every load");
 
 template <class Archive, class T>
 void SaveCollection(Archive& ar, const std::vector<T>& items) {
@@ -213,13 +219,13 @@ void LuaDataContainer::serialize(Archive& ar, unsigned /*version*/) {
 // Reads a holder's "LuaData" field by the holder's own class version: version 0 stored a pointer to
 // a container of a version-0 value (null is nil), version 1 a bare version-1 value, later versions a
 // LuaValue. The target changes only when the whole field was read.
-template <class Container = LuaDataContainer, class Archive>
+template <class Archive>
 void LoadLuaData(Archive& ar, LuaValue& value, unsigned holderVersion) {
   LuaValue loaded;
   if (holderVersion == 0) {
-    Container* raw = nullptr;
-    ar >> boost::serialization::make_nvp("LuaData", raw);
-    const std::unique_ptr<Container> container(raw);
+    // The container is the field's own: a pointer naming anything read before is a damaged file.
+    boost::intrusive_ptr<LuaDataContainer> container;
+    common::LoadPointer(ar, "LuaData", container, common::PointerOwnership::Owned);
     if (container) ConvertLuaDataV0(container->Data, loaded);
   } else if (holderVersion == 1) {
     LuaDataV1 old;

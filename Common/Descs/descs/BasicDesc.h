@@ -53,23 +53,6 @@ class BasicDesc : public common::basic_counted, private boost::noncopyable {
 
 using BasicDescPtr = boost::intrusive_ptr<BasicDesc>;
 
-// Holder of a version-0 script value, read from descriptor files of class version 0 only.
-struct LuaDataContainer {
-  LuaDataContainer();
-  ~LuaDataContainer();
-  LuaDataContainer(const LuaDataContainer&) = delete;
-  LuaDataContainer& operator=(const LuaDataContainer&) = delete;
-
-  // The container the archive library made last on this thread and nobody has destroyed yet: the
-  // library leaves it behind when its data turn out to be damaged.
-  static LuaDataContainer* TakeAbandoned();
-
-  scripts::LuaDataV0 Data;
-
-  template <class Archive>
-  void serialize(Archive& ar, unsigned version);
-};
-
 // Makes the metatable shared by every descriptor table of the state (created once per state, kept in
 // the registry under "BasicDesc") the metatable of the table on the stack top.
 void PushDescMetatable(scripts::LuaState& state);

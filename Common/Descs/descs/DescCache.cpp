@@ -3,7 +3,6 @@
 #include <streambuf>
 
 #include "Descs/descs/DescArchive.h"
-#include "Descs/descs/DescReadScope.h"
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/IniFile.h"
@@ -37,10 +36,8 @@ const wchar_t* Reason(const boost::archive::archive_exception& e) {
 template <class Read>
 BasicDescPtr GuardedRead(const std::wstring& fileName, Read&& read) {
   try {
-    DescReadScope scope;
-    BasicDescPtr desc = read();
-    scope.Keep();
-    return desc;
+    // What a failed read built goes with its archive (common/PointerLoad.h).
+    return read();
   } catch (const common::io_error&) {
     throw;
   } catch (const common::exception& e) {
@@ -58,9 +55,8 @@ template <class File>
 BasicDescPtr ReadDescEntry(File& file) {
   // The archive reader checks the names of nested entries only.
   file.ExpectItem("Desc");
-  BasicDesc* desc = nullptr;
-  file.archive >> boost::serialization::make_nvp("Desc", desc);
-  BasicDescPtr held(desc);
+  BasicDescPtr held;
+  common::LoadPointer(file.archive, "Desc", held, common::PointerOwnership::Owned);
   if (!held) throw common::failure(L"the entry \"Desc\" holds no descriptor");
   // Trailing data mean the file is not what its writer wrote.
   file.Close();
@@ -75,20 +71,69 @@ void WriteDescEntry(File& file, const BasicDesc& desc) {
   file.Close();
 }
 
-}  // namespace
+// Where the descriptors named by the one being read come from. Reads nest (a ruin names its own
+// ruins), on the thread that reads.
+struct ReferenceScope {
+  ReferenceScope(const poly::PolyContext* folder, bool xml, const std::wstring& name)
+      : folder(folder), xml(xml), name(name), outer(innermost) {
+    innermost = this;
+  }
+  ~ReferenceScope() { innermost = outer; }
+  ReferenceScope(const ReferenceScope&) = delete;
+  ReferenceScope& operator=(const ReferenceScope&) = delete;
 
-BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder) {
+  // Whether the file is being read from the folder further up: it names itself.
+  bool Reading(const std::wstring& file) const {
+    for (const ReferenceScope* scope = this; scope != nullptr && scope->folder != nullptr; scope = scope->outer) {
+      if (scope->folder->GetPointer() == folder->GetPointer() && scope->name == file) return true;
+    }
+    return false;
+  }
+
+  const poly::PolyContext* folder;  // null: the cache
+  bool xml;
+  std::wstring name;
+  ReferenceScope* outer;
+  static thread_local ReferenceScope* innermost;
+};
+thread_local ReferenceScope* ReferenceScope::innermost = nullptr;
+
+BasicDescPtr ReadDescFile(const std::wstring& name, const poly::PolyContext& folder, bool xml) {
   return GuardedRead(name, [&] {
-    common::XmlIArchiveFile file(name, folder);
+    if (xml) {
+      common::XmlIArchiveFile file(name, folder);
+      return ReadDescEntry(file);
+    }
+    common::BinaryIArchiveFile file(name, folder);
     return ReadDescEntry(file);
   });
 }
 
+}  // namespace
+
+BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder) {
+  ReferenceScope scope(&folder, true, name);
+  return ReadDescFile(name, folder, true);
+}
+
 BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& folder) {
-  return GuardedRead(name, [&] {
-    common::BinaryIArchiveFile file(name, folder);
-    return ReadDescEntry(file);
-  });
+  ReferenceScope scope(&folder, false, name);
+  return ReadDescFile(name, folder, false);
+}
+
+const std::wstring& CurrentDescFile() {
+  static const std::wstring none;
+  return ReferenceScope::innermost != nullptr ? ReferenceScope::innermost->name : none;
+}
+
+BasicDescPtr FindReferencedDesc(const std::wstring& name) {
+  const ReferenceScope* scope = ReferenceScope::innermost;
+  if (scope == nullptr || scope->folder == nullptr) return DescCache::Instance().GetDesc(name);
+  if (scope->Reading(name)) {
+    debug::LogFormat(common::format(L"Descriptor %s refers to itself; the reference is dropped") % name);
+    throw common::failure(COMMON_HERE, L"Descriptor %s refers to itself") % name;
+  }
+  return scope->xml ? LoadDescXml(name, *scope->folder) : LoadDescBinary(name, *scope->folder);
 }
 
 void SaveDescXml(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder) {
@@ -102,6 +147,7 @@ void SaveDescBinary(const BasicDesc& desc, const std::wstring& name, const poly:
 }
 
 BasicDescPtr ReadDescXml(std::streambuf& bytes, const std::wstring& name) {
+  ReferenceScope scope(nullptr, true, name);
   return GuardedRead(name, [&] {
     common::XmlIArchiveFile file(bytes, name);
     return ReadDescEntry(file);
@@ -109,6 +155,7 @@ BasicDescPtr ReadDescXml(std::streambuf& bytes, const std::wstring& name) {
 }
 
 BasicDescPtr ReadDescBinary(std::streambuf& bytes, const std::wstring& name) {
+  ReferenceScope scope(nullptr, false, name);
   return GuardedRead(name, [&] {
     common::BinaryIArchiveFile file(bytes, name);
     return ReadDescEntry(file);
@@ -185,7 +232,9 @@ const std::wstring& DescCache::GetScript(const std::wstring& name) {
 }
 
 BasicDescPtr DescCache::LoadDesc(const std::wstring& name) {
-  return xmlFiles_ ? LoadDescXml(name, descsFolder_) : LoadDescBinary(name, descsFolder_);
+  // What the file names comes through the cache.
+  ReferenceScope scope(nullptr, xmlFiles_, name);
+  return ReadDescFile(name, descsFolder_, xmlFiles_);
 }
 
 std::wstring DescCache::LoadScript(const std::wstring& name) {

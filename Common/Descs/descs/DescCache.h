@@ -75,6 +75,15 @@ bool ReadXmlFilesSetting(const std::wstring& iniFile = L"Common.ini");
 // GetDesc through the cache instance.
 BasicDescPtr FindDesc(const std::wstring& name);
 
+// For the checks that follow a read: the descriptor that the descriptor being read names, from where
+// that descriptor comes. The cache's reads find it through the cache; reads from a given folder
+// (LoadDescXml, LoadDescBinary) read it from that folder; reads of bytes, and calls outside any read,
+// use the cache. A descriptor naming itself, directly or through others, raises common::failure.
+BasicDescPtr FindReferencedDesc(const std::wstring& name);
+// The name of the descriptor file being read on this thread (the innermost read); empty outside reads.
+// Checks that report a value of the file name it.
+const std::wstring& CurrentDescFile();
+
 // Registers every descriptor class that registered itself with the class hook.
 void RegisterDescFactories(DescCache& cache);
 
@@ -82,13 +91,15 @@ void RegisterDescFactories(DescCache& cache);
 // base, so the archive names the concrete class by its export key. XML files are UTF-8 text.
 // Damaged input (a foreign header, an unknown class, a version newer than this program, truncated or
 // trailing data, a null descriptor) raises a common::failure naming the file; a file that does not
-// open raises the file system's error.
+// open raises the file system's error. The descriptors a file names (ruins, effects) are looked up in
+// the folder it is read from, in the same format, without touching the cache (see
+// FindReferencedDesc).
 BasicDescPtr LoadDescXml(const std::wstring& name, const poly::PolyContext& folder);
 BasicDescPtr LoadDescBinary(const std::wstring& name, const poly::PolyContext& folder);
 void SaveDescXml(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder);
 void SaveDescBinary(const BasicDesc& desc, const std::wstring& name, const poly::PolyContext& folder);
 
-// The same on bytes in memory; name only names them in errors.
+// The same on bytes in memory; name only names them in errors. Named descriptors come from the cache.
 BasicDescPtr ReadDescXml(std::streambuf& bytes, const std::wstring& name);
 BasicDescPtr ReadDescBinary(std::streambuf& bytes, const std::wstring& name);
 void WriteDescXml(std::streambuf& bytes, const BasicDesc& desc);

@@ -9,6 +9,7 @@ class AirplaneDesc : public UnitDesc {
   const std::wstring& GetClassName() const override;
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
 
   void PushLuaFields(lua_State* L) const;
   void ReadLuaFields(lua_State* L);

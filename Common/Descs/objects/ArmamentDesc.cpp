@@ -1,6 +1,7 @@
 #include "Descs/objects/ArmamentDesc.h"
 
 #include "Descs/descs/DescArchive.h"
+#include "Descs/descs/DescCache.h"
 #include "Descs/objects/ArchiveFields.h"
 #include "Descs/objects/Conversions.h"
 #include "Foundation/common/Format.h"
@@ -143,6 +144,30 @@ void ArmamentDesc::serialize(Archive& ar, unsigned version) {
   }
   if (version >= 3) ar& make_nvp("TargetPriorities", TargetPriorities);
   if (version >= 5) ar& make_nvp("GrenadeSecondaryFire", GrenadeSecondaryFire);
+  if constexpr (Archive::is_loading::value) CheckInvariants(descs::CurrentDescFile());
+}
+
+namespace {
+
+// Sets a value outside [low, high] to its default, reporting it under the source.
+void Hold(int& value, int low, int high, int fallback, const wchar_t* field, const std::wstring& gun,
+          const std::wstring& source) {
+  if (value >= low && value <= high) return;
+  debug::LogFormat(common::format(L"%s: gun %s has %s %d, out of range; %d is used") % source % gun % field % value %
+                   fallback);
+  value = fallback;
+}
+
+}  // namespace
+
+void ArmamentDesc::CheckInvariants(const std::wstring& source) {
+  const int turrets = static_cast<int>(TurretDescs.size());
+  for (GunDescriptor& gun : GunDescs) {
+    Hold(gun.TurretNumber, -1, turrets - 1, -1, L"TurretNumber", gun.Name, source);
+    Hold(gun.DefaultFireType, 0, 3, 0, L"DefaultFireType", gun.Name, source);
+    Hold(gun.UseAmmo, 0, 1, 0, L"UseAmmo", gun.Name, source);
+  }
+  BindModel(source);
 }
 
 void ArmamentDesc::BindModel(const std::wstring& modelName) {

@@ -79,6 +79,15 @@ class ArmamentDesc {
   // priority of 1 for every gun and target type, and reported in the log under the model's name.
   void BindModel(const std::wstring& modelName);
 
+  // The values the simulation indexes with, after every change (file read, script read-back, editor),
+  // with or without a model:
+  // - every gun's TurretNumber is -1 (no turret) or the index of one of the turrets;
+  // - every gun's DefaultFireType is 0 to 3 and its UseAmmo 0 or 1;
+  // - with guns, the priority table has at least PriorityRows rows, each with one entry per gun.
+  // A value out of range is set to its default (-1, 0, 0; missing priorities 1) and reported in the
+  // log under `source`, the file or descriptor the values came from. File reads and FromLua call it.
+  void CheckInvariants(const std::wstring& source);
+
   // The script view: the "Armament" table stored in the table on top of the stack, and read back from
   // the table at stack index 1.
   void ToLua(lua_State* L) const;

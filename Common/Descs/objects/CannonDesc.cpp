@@ -27,7 +27,7 @@ const std::wstring& CannonDesc::GetClassName() const {
   return name;
 }
 
-void CannonDesc::BindModel(const models::ModelPtr& boundModel) {
+void CannonDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   UnitDesc::BindModel(boundModel);
   MarchToBattleAnimation = boundModel->GetAnimationId(L"march_to_battle");
   BattleToMarchAnimation = boundModel->GetAnimationId(L"battle_to_march");

@@ -7,8 +7,9 @@ namespace objects {
 class CannonDesc : public UnitDesc {
  public:
   const std::wstring& GetClassName() const override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
   // Binds the unit part, then the "march_to_battle" and "battle_to_march" animations.
-  void BindModel(const models::ModelPtr& model) override;
+  void BindModel(const common::ModelInfoPtr& model) override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);

@@ -31,6 +31,7 @@ class DetonationDesc : public GameObjectDesc {
   const std::wstring& GetClassName() const override;
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);

@@ -10,7 +10,6 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/geometry/GeometryArchive.h"
-#include "GameComponents/Model/ModelCache.h"
 
 namespace objects {
 
@@ -31,7 +30,7 @@ void KeepObjectDescs(std::vector<std::wstring>& names) {
   for (const std::wstring& name : names) {
     if (name.empty()) continue;
     try {
-      const descs::BasicDescPtr desc = descs::DescCache::Instance().GetDesc(name);
+      const descs::BasicDescPtr desc = descs::FindReferencedDesc(name);
       if (dynamic_cast<const GameObjectDesc*>(desc.get()) != nullptr) kept.push_back(name);
     } catch (...) {
     }
@@ -48,7 +47,7 @@ const std::array<const wchar_t*, 16> GameObjectDesc::TargetTypeNames = {
 GameObjectDesc::GameObjectDesc() = default;
 GameObjectDesc::~GameObjectDesc() = default;
 
-void GameObjectDesc::BindModel(const models::ModelPtr& boundModel) {
+void GameObjectDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   static const wchar_t* const pivotNames[4] = {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d"};
   bool allPivots = true;
   for (int i = 0; i < 4; ++i) {
@@ -70,17 +69,17 @@ void GameObjectDesc::BindModel(const models::ModelPtr& boundModel) {
   if (LandingEndLocator == -1) LandingEndLocator = AirfieldStartLocator;
 }
 
-models::ModelPtr GameObjectDesc::GetModel() {
+common::ModelInfoPtr GameObjectDesc::GetModel() {
   if (!model && !ModelFile.empty()) {
     // Bound before it is kept: a model the descriptor cannot bind is not taken as bound.
-    const models::ModelPtr loaded = models::ModelCache::Instance().GetModel(ModelFile);
+    const common::ModelInfoPtr loaded = common::FindModel(ModelFile);
     if (loaded) BindModel(loaded);
     model = loaded;
   }
   return model;
 }
 
-int GameObjectDesc::FindAnimation(const models::Model& animated, const std::wstring& animationName) const {
+int GameObjectDesc::FindAnimation(const common::ModelInfo& animated, const std::wstring& animationName) const {
   const int id = animated.GetAnimationId(animationName);
   if (id == -1) debug::LogFormat(common::format(L"%s animation is absent in %s") % animationName % ModelFile);
   return id;

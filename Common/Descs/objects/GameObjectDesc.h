@@ -10,7 +10,7 @@
 
 #include "Descs/descs/BasicDesc.h"
 #include "Foundation/geometry/Box.h"
-#include "GameComponents/Model/Model.h"
+#include "Foundation/common/ModelInfo.h"
 
 struct lua_State;
 
@@ -45,20 +45,21 @@ class GameObjectDesc : public descs::BasicDesc {
 
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
 
   // The fields of the script view, on the table on top of the stack and back from the table at index 1.
   void PushLuaFields(lua_State* L) const;
   void ReadLuaFields(lua_State* L);
 
   // Stores the indices of the model's special locators. Overrides call this first.
-  virtual void BindModel(const models::ModelPtr& model);
+  virtual void BindModel(const common::ModelInfoPtr& model);
 
   // The model of ModelFile, loaded and bound on the first call; empty without a model file or
   // when the model cannot be had.
-  models::ModelPtr GetModel();
+  common::ModelInfoPtr GetModel();
 
   // The index of the named animation in the model; -1, with a line in the log, when it is absent.
-  int FindAnimation(const models::Model& model, const std::wstring& animationName) const;
+  int FindAnimation(const common::ModelInfo& model, const std::wstring& animationName) const;
 
   // The list element at n modulo the list's length; an empty name when the list is empty.
   const std::wstring& GetRuinDesc(unsigned n) const;
@@ -75,7 +76,7 @@ class GameObjectDesc : public descs::BasicDesc {
   void CheckLuaScript();
 
   std::wstring ModelFile;
-  models::ModelPtr model;
+  common::ModelInfoPtr model;
   float BoundingRadius = 1.0f;
   math::box DefaultBox{math::vec3(0.0f, 1.0f, 0.0f), math::vec3(0.5f, 0.5f, 0.5f)};  // when there is no model
   std::wstring Name;

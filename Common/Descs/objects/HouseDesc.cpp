@@ -14,7 +14,7 @@ const std::wstring& HouseDesc::GetClassName() const {
   return name;
 }
 
-void HouseDesc::BindModel(const models::ModelPtr& boundModel) {
+void HouseDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   GameObjectDesc::BindModel(boundModel);
   FirePositions.clear();
   FirePositions.reserve(Garrison > 0 ? static_cast<std::size_t>(Garrison) : 0);

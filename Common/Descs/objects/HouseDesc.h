@@ -12,9 +12,10 @@ class HouseDesc : public StandingObjectDesc {
   const std::wstring& GetClassName() const override;
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
   // One fire position per garrison place: the locators "locator_fireposition_01" and on, -1 where
   // the model has none.
-  void BindModel(const models::ModelPtr& model) override;
+  void BindModel(const common::ModelInfoPtr& model) override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);

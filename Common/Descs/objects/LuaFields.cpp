@@ -1,6 +1,7 @@
 #include "Descs/objects/LuaFields.h"
 
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaText.h"
 
@@ -104,7 +105,7 @@ void ReadArray(lua_State* L, int table, std::vector<T>& values, Reader reader) {
 }  // namespace
 
 bool GetInt(lua_State* L, int table, const char* key, int& value) {
-  return GetField(L, table, key, LUA_TNUMBER, [&] { value = static_cast<int>(lua_tointeger(L, -1)); });
+  return GetField(L, table, key, LUA_TNUMBER, [&] { value = scripts::NumberToInt32(lua_tonumber(L, -1)); });
 }
 
 bool GetFloat(lua_State* L, int table, const char* key, float& value) {

@@ -2,12 +2,13 @@
 // Reading and writing the fields of a descriptor's script table. The table is on top of the stack for
 // the Push functions and at the given index for the Read functions; a Read function changes its value
 // only when the field holds the expected Lua type. Arrays are numbered from 0 and end at the first
-// element of another type.
+// element of another type. Numbers become integers by the script library's one rule (truncated and
+// held to the 32-bit range, NaN gives 0).
 #include <string>
 #include <vector>
 
-// The C++ build of Lua: script errors unwind our frames, so no extern "C" here.
-#include <lua5.1/lua.h>
+// The script engine only through the script library's headers.
+#include "Scripts/LuaApi.h"
 
 namespace scripts {
 class LuaState;

@@ -9,6 +9,7 @@ namespace objects {
 class MineDesc : public SpecialObjectDesc {
  public:
   const std::wstring& GetClassName() const override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);

@@ -21,6 +21,7 @@ class ShellObjectDesc : public GameObjectDesc {
 
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);

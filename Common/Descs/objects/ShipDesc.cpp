@@ -26,7 +26,7 @@ void ShipDesc::serialize(Archive& ar, unsigned version) {
   if (version >= 1) ar& make_nvp("ShipTurrets", ShipTurrets);
 }
 
-void ShipDesc::BindModel(const models::ModelPtr& boundModel) {
+void ShipDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   UnitDesc::BindModel(boundModel);
   TurretLocators.clear();
   for (std::size_t n = 1; n <= ShipTurrets.size(); ++n) {

@@ -16,9 +16,10 @@ class ShipDesc : public UnitDesc {
   const std::wstring& GetClassName() const override;
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
   // Binds the unit part, then one locator per turret and the ramp frame groups. A turret without its
   // locator in the model is an error of the descriptor.
-  void BindModel(const models::ModelPtr& model) override;
+  void BindModel(const common::ModelInfoPtr& model) override;
 
   void PushLuaFields(lua_State* L) const;
   void ReadLuaFields(lua_State* L);

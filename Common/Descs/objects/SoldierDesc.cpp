@@ -114,9 +114,9 @@ const std::wstring& SoldierDesc::GetClassName() const {
   return name;
 }
 
-void SoldierDesc::BindModel(const models::ModelPtr& boundModel) {
+void SoldierDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   UnitDesc::BindModel(boundModel);
-  const models::Model& source = *boundModel;
+  const common::ModelInfo& source = *boundModel;
   const auto bindByStance = [&](const std::wstring& prefix, const std::wstring& suffix, ByStance& indices) {
     for (std::size_t stance = 0; stance < Stances; ++stance)
       indices[stance] = FindAnimation(source, prefix + StanceSuffixes[stance] + suffix);

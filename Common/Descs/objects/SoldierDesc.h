@@ -62,8 +62,9 @@ class SoldierDesc : public UnitDesc {
   const std::wstring& GetClassName() const override;
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
   // Binds the unit part, then every animation by its name.
-  void BindModel(const models::ModelPtr& model) override;
+  void BindModel(const common::ModelInfoPtr& model) override;
 
   void PushLuaFields(lua_State* L) const;
   void ReadLuaFields(lua_State* L);

@@ -7,6 +7,7 @@ namespace objects {
 class TrainDesc : public UnitDesc {
  public:
   const std::wstring& GetClassName() const override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);

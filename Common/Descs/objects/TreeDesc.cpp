@@ -16,7 +16,7 @@ const std::wstring& TreeDesc::GetClassName() const {
   return name;
 }
 
-void TreeDesc::BindModel(const models::ModelPtr& boundModel) {
+void TreeDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   GameObjectDesc::BindModel(boundModel);
   CrownGroup = boundModel->GetFrameGroupId(L"Crown");
   // A missing effect costs the tree its effect, not its model: the failure is logged and the tree

@@ -11,8 +11,9 @@ class TreeDesc : public StandingObjectDesc {
   const std::wstring& GetClassName() const override;
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
   // Finds the crown's frame group and loads the effect descriptors before the first tree needs them.
-  void BindModel(const models::ModelPtr& model) override;
+  void BindModel(const common::ModelInfoPtr& model) override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);

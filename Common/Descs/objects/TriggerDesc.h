@@ -8,6 +8,7 @@ namespace objects {
 class TriggerDesc : public GameObjectDesc {
  public:
   const std::wstring& GetClassName() const override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);

@@ -7,6 +7,7 @@
 #include "Descs/objects/ArchiveFields.h"
 #include "Descs/objects/Conversions.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/math/Transcendental.h"
 
 namespace objects {
 namespace {
@@ -16,8 +17,8 @@ T (&AsArray(std::array<T, N>& values))[N] {
   return *reinterpret_cast<T(*)[N]>(values.data());
 }
 
-float SectorToCosine(float degrees) { return std::cos(convert::DegreesToRadians(degrees)); }
-float CosineToSector(float cosine) { return convert::RadiansToDegrees(std::acos(std::clamp(cosine, -1.0f, 1.0f))); }
+float SectorToCosine(float degrees) { return math::Cos(convert::DegreesToRadians(degrees)); }
+float CosineToSector(float cosine) { return convert::RadiansToDegrees(math::Acos(std::clamp(cosine, -1.0f, 1.0f))); }
 
 // Old files numbered rates per tick as whole numbers per second.
 float IntPerSecondToPerTick(int perSecond) { return convert::PerSecondToPerTick(static_cast<float>(perSecond)); }
@@ -35,9 +36,9 @@ std::size_t UnitDesc::PlaceCount(int places, const char* field) {
 UnitDesc::UnitDesc() = default;
 UnitDesc::~UnitDesc() = default;
 
-void UnitDesc::BindModel(const models::ModelPtr& boundModel) {
+void UnitDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   GameObjectDesc::BindModel(boundModel);
-  Armament.BindModel(boundModel->ModelName);
+  Armament.BindModel(boundModel->GetModelName());
 }
 
 template <class Archive>

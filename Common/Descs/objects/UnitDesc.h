@@ -101,8 +101,9 @@ class UnitDesc : public GameObjectDesc {
 
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
+  common::FieldDescriptor* CreateFieldDescriptor() override;
   // Binds the game object part, then checks the armament's priority table.
-  void BindModel(const models::ModelPtr& model) override;
+  void BindModel(const common::ModelInfoPtr& model) override;
 
   // The fields of the script view, added to the table on top of the stack and read back from the
   // table at index 1.

@@ -237,6 +237,9 @@ void ArmamentDesc::FromLua(lua_State* L) {
   GetFloat(L, armament, "DispersionDecCoef", DispersionDecCoef);
   GetFloat(L, armament, "BurstReloadDecCoef", BurstReloadDecCoef);
   GetBool(L, armament, "GrenadeSecondaryFire", GrenadeSecondaryFire);
+  std::wstring source = L"script data";
+  GetString(L, 1, "DescFileName", source);
+  CheckInvariants(source);
 }
 
 int UnitDesc::ToLua(scripts::LuaState& state, const std::wstring& fileName) {

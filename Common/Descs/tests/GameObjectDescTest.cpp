@@ -75,7 +75,7 @@ TEST(GameObjectDescModel, PivotsUnloadLocatorAndOneBindingPerModel) {
   library.Add(L"four.mdl", L"four").LocatorNames = {L"pivot_d", L"pivot_c", L"pivot_b", L"pivot_a"};
 
   auto three = TankWithModel(L"three.mdl");
-  const models::ModelPtr model = three->GetModel();
+  const common::ModelInfoPtr model = three->GetModel();
   EXPECT_EQ(three->PivotCount, 0);
   EXPECT_EQ(three->PivotLocators, (std::array<int, 4>{{0, 1, 3, -1}}));
   EXPECT_EQ(three->UnloadLocator, 2);
@@ -277,6 +277,35 @@ TEST_F(GameObjectDescChecks, KeepOnlyRemainsThatLoadAsObjectDescriptors) {
   EXPECT_EQ(dynamic_cast<const objects::TankDesc&>(*descs::FindDesc(L"tank-missing-script.dsc")).LuaScriptName, L"");
 }
 
+// A descriptor read from a folder of its own (an editor's, a mod's) finds what it names in that
+// folder, not in the game's descriptors, and leaves the cache alone.
+TEST_F(GameObjectDescChecks, ReadFromAFolderFindsRemainsInThatFolder) {
+  folder.WriteDesc("ruin.dsc", objects::WeaponDesc());
+  objects::TankDesc tank;
+  tank.ModelFile = L"tank.mdl";
+  tank.RuinDescs = {L"ruin.dsc", L"self.dsc", L"missing.dsc"};
+  folder.WriteDesc("Other/self.dsc", tank);
+  folder.WriteDesc("Other/ruin.dsc", objects::TankDesc());
+  const poly::PolyContext other = poly::PolyContext().GetSubContext(L"Descs/Other");
+  for (bool xml : {true, false}) {
+    if (!xml) {
+      std::stringbuf binary;
+      descs::WriteDescBinary(binary, tank);
+      folder.WriteBytes("Descs/Other/self.dsc", binary.str());
+      std::stringbuf ruin;
+      descs::WriteDescBinary(ruin, objects::TankDesc());
+      folder.WriteBytes("Descs/Other/ruin.dsc", ruin.str());
+    }
+    const auto read = xml ? descs::LoadDescXml(L"self.dsc", other) : descs::LoadDescBinary(L"self.dsc", other);
+    EXPECT_EQ(dynamic_cast<const objects::TankDesc&>(*read).RuinDescs, std::vector<std::wstring>{L"ruin.dsc"}) << xml;
+    EXPECT_FALSE(folder.Cache().IsCached(L"ruin.dsc"));
+  }
+  // Read by the cache, the same names come from the cache's folder.
+  folder.WriteDesc("self.dsc", tank);
+  const auto cached = descs::FindDesc(L"self.dsc");
+  EXPECT_TRUE(dynamic_cast<const objects::TankDesc&>(*cached).RuinDescs.empty());
+}
+
 TEST_F(GameObjectDescChecks, Version4HoldsOneRuinAndTheRemainsLists) {
   folder.WriteDesc("ruin.dsc", objects::TankDesc());
   const auto tank = descs::testing::ReadFixtureAs<ProbeDesc>("objects/gameobject-v4.dsc");
@@ -341,6 +370,23 @@ TEST_F(GameObjectDescChecks, DamagedFilesNameTheFile) {
     }
     EXPECT_FALSE(folder.Cache().IsCached(name));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The descriptors find models only through the registration the models library makes: without it,
+// a descriptor simply has no model.
+TEST(GameObjectDescModel, ModelsComeThroughTheRegisteredSource) {
+  ModelLibrary library;
+  library.Add(L"three.mdl", L"three").LocatorNames = {L"pivot_a"};
+  const common::ModelSource previous = common::SetModelSource(nullptr);
+  EXPECT_FALSE(TankWithModel(L"three.mdl")->GetModel());
+  common::SetModelSource(previous);
+  const auto model = TankWithModel(L"three.mdl")->GetModel();
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->GetModelName(), L"three");
 }
 
 }  // namespace

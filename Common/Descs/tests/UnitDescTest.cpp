@@ -334,7 +334,9 @@ TEST(UnitDescArchive, Version5) {
   EXPECT_EQ(armament.FiringTimeOut, 25);
   EXPECT_EQ(armament.NumberOfTries, 4);
   EXPECT_EQ(armament.Ammo2, 500);
-  EXPECT_TRUE(armament.PriorityTable.empty());
+  // Files before the table get the default one, with or without a model.
+  EXPECT_EQ(armament.PriorityTable,
+            std::vector<std::vector<float>>(ArmamentDesc::PriorityRows, std::vector<float>(armament.GunDescs.size(), 1.0f)));
 }
 
 TEST(UnitDescArchive, Version13) {
@@ -353,7 +355,9 @@ TEST(UnitDescArchive, Version13) {
   EXPECT_EQ(tank->AcknowledgeSound.AmmoIsFull, L"ammo");
 
   const ArmamentDesc& armament = tank->Armament;
-  EXPECT_TRUE(armament.PriorityTable.empty()) << "the old table leaves no trace";
+  EXPECT_EQ(armament.PriorityTable,
+            std::vector<std::vector<float>>(ArmamentDesc::PriorityRows, std::vector<float>(armament.GunDescs.size(), 1.0f)))
+      << "the old table leaves no trace";
   EXPECT_EQ(armament.TargetPriorities, (std::vector<float>{1.0f, 2.0f}));
   EXPECT_TRUE(armament.GrenadeSecondaryFire);
   EXPECT_EQ(armament.DispersionDecCoef, 0.5f);
@@ -429,7 +433,8 @@ TEST(UnitDescArchive, Version22) {
   EXPECT_EQ(gun.BurstDispersion, 2);
   EXPECT_EQ(gun.DelayTime, 5);
   EXPECT_EQ(gun.UseAmmo, 1);
-  EXPECT_EQ(armament.PriorityTable, std::vector<std::vector<float>>{{2.0f}});
+  EXPECT_EQ(armament.PriorityTable, std::vector<std::vector<float>>(ArmamentDesc::PriorityRows, std::vector<float>{1.0f}))
+      << "a table of too few rows is rebuilt";
   EXPECT_EQ(armament.BurstReloadDecCoef, 0.75f);
   EXPECT_TRUE(armament.GrenadeSecondaryFire);
 }
@@ -523,6 +528,53 @@ TEST(ArmamentDescModel, PriorityTableIsRepairedWhenItDoesNotFitTheGuns) {
     tank.GetModel();
     EXPECT_EQ(tank.Armament.PriorityTable, c.expected);
     EXPECT_EQ(log.Count("Incorrect PriorityArray in T-34 model"), c.logged ? 1 : 0);
+  }
+}
+
+// The values the simulation indexes with hold their invariants after a file read and after a
+// script read-back, with no model bound; what was out of range is reported under the file's name.
+TEST(ArmamentDescInvariants, HoldAfterEveryChangeWithoutAModel) {
+  TankDesc tank;
+  tank.Armament.TurretDescs.resize(2);
+  tank.Armament.GunDescs.resize(3);
+  tank.Armament.GunDescs[0].TurretNumber = 1;
+  tank.Armament.GunDescs[1].TurretNumber = 2;
+  tank.Armament.GunDescs[1].DefaultFireType = 4;
+  tank.Armament.GunDescs[1].UseAmmo = 2;
+  tank.Armament.GunDescs[2].TurretNumber = -7;
+  tank.Armament.GunDescs[2].DefaultFireType = -1;
+  tank.Armament.GunDescs[2].UseAmmo = -1;
+  tank.Armament.PriorityTable.assign(16, {5.0f});
+  auto check = [](const ArmamentDesc& armament) {
+    EXPECT_EQ(armament.GunDescs[0].TurretNumber, 1);
+    for (int gun : {1, 2}) {
+      EXPECT_EQ(armament.GunDescs[gun].TurretNumber, -1) << gun;
+      EXPECT_EQ(armament.GunDescs[gun].DefaultFireType, 0) << gun;
+      EXPECT_EQ(armament.GunDescs[gun].UseAmmo, 0) << gun;
+    }
+    ASSERT_EQ(armament.PriorityTable.size(), ArmamentDesc::PriorityRows);
+    for (const auto& row : armament.PriorityTable) EXPECT_EQ(row, (std::vector<float>{5.0f, 1.0f, 1.0f}));
+  };
+  {
+    LogCapture log;
+    const auto read = boost::dynamic_pointer_cast<TankDesc>(descs::testing::FromXml(descs::testing::ToXml(tank), L"tanks/t34.dsc"));
+    ASSERT_TRUE(read);
+    check(read->Armament);
+    EXPECT_EQ(log.Count("tanks/t34.dsc: gun  has TurretNumber 2, out of range; -1 is used"), 1);
+    EXPECT_EQ(log.Count("tanks/t34.dsc: gun  has UseAmmo -1, out of range; 0 is used"), 1);
+    EXPECT_EQ(log.Count("Incorrect PriorityArray in tanks/t34.dsc"), 1);
+  }
+  {
+    // Through the script view: the table shows the values, a script sets them out of range again.
+    LogCapture log;
+    boost::intrusive_ptr<TankDesc> scripted(new TankDesc);  // the script table holds it too
+    scripted->Armament = tank.Armament;
+    objects::testing::ScriptView view(*scripted);
+    view.Run("d.Armament.Guns[1].Turret = 2 d.Armament.Guns[1].DefaultFireType = 4 d.Armament.Guns[1].UseAmmo = 2"
+             " d.Armament.Guns[2].Turret = -7 d.Armament.Guns[2].DefaultFireType = -1 d.Armament.Guns[2].UseAmmo = -1");
+    view.ReadBack();
+    check(scripted->Armament);
+    EXPECT_EQ(log.Count("view.dsc: gun  has DefaultFireType 4, out of range; 0 is used"), 1);
   }
 }
 

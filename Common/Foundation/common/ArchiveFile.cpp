@@ -6,6 +6,7 @@
 #include <ostream>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 #include "Foundation/common/BinaryIArchive.h"
@@ -130,7 +131,8 @@ struct ArchiveFile<Archive>::Members {
   Members(const std::wstring& name, const poly::PolyContext& context)
       : path(name),
         file(context.OpenStream(poly::PolyPath(name),
-                                Traits<Archive>::Output ? poly::PolyStreamDefs::Write : poly::PolyStreamDefs::Read)) {
+                                Traits<Archive>::Output ? poly::PolyStreamDefs::Replace : poly::PolyStreamDefs::Read)),
+        exceptionsAtOpen(std::uncaught_exceptions()) {
     if (!file) throw file_open_error(path);
     fileBytes.emplace(file);
     bytes = &*fileBytes;
@@ -178,6 +180,8 @@ struct ArchiveFile<Archive>::Members {
 
   std::wstring path;
   poly::PolyStream file;
+  // Destruction by an exception abandons the new file instead of putting it in place.
+  int exceptionsAtOpen = 0;
   std::optional<poly::PolyStreamBuf> fileBytes;
   std::streambuf* bytes = nullptr;
   std::optional<Utf8StreamBuf> text;
@@ -199,6 +203,10 @@ ArchiveFile<Archive>::~ArchiveFile() {
     // Items left unread are the caller's choice; Close checks the end.
     DestroyQuietly(members_->archive);
   }
+  if constexpr (Traits<Archive>::Output) {
+    // Left by an exception: what was written is incomplete, and the old file stays.
+    if (std::uncaught_exceptions() > members_->exceptionsAtOpen) return;
+  }
   try {
     Close();
   } catch (...) {
@@ -217,9 +225,21 @@ void ArchiveFile<Archive>::Close() {
       throw archive_error(members_->path, boost::archive::archive_exception::input_stream_error, "archive not ended");
     }
   }
-  members_->archive.reset();
   if constexpr (Traits<Archive>::Output) {
-    if (!members_->Flush()) throw read_write_error(members_->path);
+    try {
+      members_->archive.reset();
+    } catch (...) {
+      members_->file = poly::PolyStream();
+      throw;
+    }
+    // A new file takes the old one's place only when all of it was written.
+    const bool written = members_->Flush();
+    if (!written || (members_->file && !members_->file.Commit())) {
+      members_->file = poly::PolyStream();
+      throw read_write_error(members_->path);
+    }
+  } else {
+    members_->archive.reset();
   }
 }
 

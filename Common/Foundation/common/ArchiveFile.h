@@ -42,11 +42,14 @@ class archive_error : public boost::archive::archive_exception {
 template <class Archive>
 class ArchiveFile {
  public:
-  // The file `path` of the context, opened for reading (input archives) or created or emptied
-  // (output archives). A file that does not open raises the context's error
+  // The file `path` of the context, opened for reading (input archives) or written (output
+  // archives). An output archive writes a new file beside the old one and puts it in its place only
+  // when it ends without error (Close, or destruction other than by an exception): a save that fails
+  // leaves the old file as it was. A file that does not open raises the context's error
   // (common::path_not_found_error, common::file_open_error on the native name); a header that
-  // does not read raises archive_error.
-  explicit ArchiveFile(const std::wstring& path, const poly::PolyContext& context = poly::PolyContext());
+  // does not read raises archive_error. Without a context, the root confined to the mounts: reaching
+  // the whole machine ("FS") takes a context that allows it.
+  explicit ArchiveFile(const std::wstring& path, const poly::PolyContext& context = poly::PolyContext().Confined());
   ArchiveFile(const poly::PolyContext& context, const std::wstring& path) : ArchiveFile(path, context) {}
   // On bytes owned by the caller; `name` names them in errors.
   ArchiveFile(std::streambuf& bytes, const std::wstring& name);

@@ -6,15 +6,21 @@
 //   otherwise allocate gigabytes;
 // - a class id that is neither a class read so far nor the next new one: the library indexes its
 //   table of classes with it.
+// Its pointer loads are checked (common/PointerLoad.h).
 #include <cstddef>
 #include <istream>
 #include <set>
 #include <streambuf>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <boost/archive/binary_iarchive_impl.hpp>
 #include <boost/archive/detail/register_archive.hpp>
 #include <boost/serialization/collection_size_type.hpp>
+
+#include "Foundation/common/CollectionLoad.h"
+#include "Foundation/common/PointerLoad.h"
 
 namespace common {
 
@@ -23,7 +29,8 @@ namespace common {
 std::size_t BytesLeft(std::streambuf& bytes);
 
 class binary_iarchive
-    : public boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>> {
+    : public boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>>,
+      public TrackedArchive {
   using Base = boost::archive::binary_iarchive_impl<binary_iarchive, char, std::char_traits<char>>;
   friend class boost::archive::detail::interface_iarchive<binary_iarchive>;
   friend class boost::archive::basic_binary_iarchive<binary_iarchive>;
@@ -64,6 +71,17 @@ class binary_iarchive
   // The classes met so far: as many as the library has given ids.
   std::set<const boost::archive::detail::basic_iserializer*> classes_;
 };
+
+}  // namespace common
+
+namespace common {
+
+// Found by argument-dependent lookup in place of the library's vector reading (CollectionLoad.h).
+// Vectors of numbers keep the library's block read: their count is bounded by the input's size.
+template <class U, class Allocator, class = std::enable_if_t<!std::is_arithmetic_v<U>>>
+void load(binary_iarchive& archive, std::vector<U, Allocator>& vector, const unsigned int version) {
+  detail::LoadVector(archive, vector, version);
+}
 
 }  // namespace common
 

@@ -31,4 +31,4 @@ class basic_counted {
 
 }  // namespace common
 
-#include "Foundation/common/CountedLoad.h"
+#include "Foundation/common/PointerLoad.h"

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <locale>
 #include <typeinfo>
 #include <vector>
 
+#include "Foundation/common/CaseFold.h"
 #include "Foundation/common/TextConversion.h"
 
 namespace common {
@@ -41,11 +41,7 @@ bool HasFileExtension(const std::wstring& path, const std::wstring& extension) {
   const auto at = path.rfind(L'.');
   if (at == std::wstring::npos) return false;
   if (path.size() - at != extension.size()) return false;
-  const auto& ctype = std::use_facet<std::ctype<wchar_t>>(std::locale());
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    if (ctype.tolower(path[at + i]) != ctype.tolower(extension[i])) return false;
-  }
-  return true;
+  return common::EqualIgnoringCase(path.substr(at), extension);
 }
 
 std::wstring GetCurrentFolder() {

@@ -44,10 +44,10 @@ void LoadItem(ArchiveFile<Archive>& file, const char* name, T& value) {
 // The common use: one object as the one item `name` of the file `path`. Failures of the archive
 // name the path; a save whose bytes did not all reach the file raises common::read_write_error.
 // File is one of XmlOArchiveFile, BinaryOArchiveFile (save) or XmlIArchiveFile, BinaryIArchiveFile
-// (load).
+// (load). Without a context, the root confined to the mounts (see ArchiveFile).
 template <class File, class T>
 void SaveArchive(const T& value, const char* name, const std::wstring& path,
-                 const poly::PolyContext& context = poly::PolyContext()) {
+                 const poly::PolyContext& context = poly::PolyContext().Confined()) {
   File file(path, context);
   SaveItem(file, name, value);
   file.Close();
@@ -55,7 +55,7 @@ void SaveArchive(const T& value, const char* name, const std::wstring& path,
 
 template <class File, class T>
 void LoadArchive(T& value, const char* name, const std::wstring& path,
-                 const poly::PolyContext& context = poly::PolyContext()) {
+                 const poly::PolyContext& context = poly::PolyContext().Confined()) {
   File file(path, context);
   LoadItem(file, name, value);
   file.Close();

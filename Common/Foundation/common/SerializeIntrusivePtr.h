@@ -3,14 +3,16 @@
 // library's tracked pointer form. The object's record is written where the object first appears
 // and later appearances refer to it, so objects shared by several holders stay shared after loading
 // and their counts equal the number of holders. The reader default-constructs the object (or
-// calls the class's own load_construct_data) before reading its record.
+// calls the class's own load_construct_data) before reading its record; it reads the pointer through
+// common::LoadPointer (shared), so a damaged file can neither make a cycle nor hand over an object of
+// another class.
 #include <boost/intrusive_ptr.hpp>
 #include <boost/mpl/integral_c_tag.hpp>
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/split_free.hpp>
 #include <boost/serialization/tracking.hpp>
 
-#include "Foundation/common/CountedLoad.h"
+#include "Foundation/common/PointerLoad.h"
 
 namespace boost {
 namespace serialization {
@@ -31,11 +33,7 @@ void save(Archive& archive, const boost::intrusive_ptr<T>& pointer, const unsign
 
 template <class Archive, class T>
 void load(Archive& archive, boost::intrusive_ptr<T>& pointer, const unsigned int /*version*/) {
-  common::detail::CountedLoadGuard guard(&archive);
-  T* raw = nullptr;
-  archive >> boost::serialization::make_nvp("intrusive_ptr", raw);
-  pointer.reset(raw);
-  guard.Complete();
+  common::LoadPointer(archive, "intrusive_ptr", pointer, common::PointerOwnership::Shared);
 }
 
 template <class Archive, class T>

@@ -6,11 +6,14 @@
 // - a collection count larger than the file: the library sizes a container from the count before
 //   reading a single element.
 // It also reads back the infinities and NaN that the XML writer writes as "inf" and "nan", which the
-// library's reader cannot parse: a value a program can save must load again.
+// library's reader cannot parse: a value a program can save must load again. Its pointer loads are
+// checked (common/PointerLoad.h).
 #include <cstddef>
 #include <istream>
 #include <limits>
 #include <set>
+#include <type_traits>
+#include <vector>
 
 #include <boost/archive/detail/register_archive.hpp>
 // The library's header brings the reader we build on, and registers the library's own reader for
@@ -23,9 +26,12 @@
 #pragma pop_macro("BOOST_SERIALIZATION_REGISTER_ARCHIVE")
 #include <boost/serialization/collection_size_type.hpp>
 
+#include "Foundation/common/CollectionLoad.h"
+#include "Foundation/common/PointerLoad.h"
+
 namespace common {
 
-class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive> {
+class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive>, public TrackedArchive {
   using Base = boost::archive::xml_wiarchive_impl<xml_wiarchive>;
   friend class boost::archive::detail::interface_iarchive<xml_wiarchive>;
   friend class boost::archive::basic_xml_iarchive<xml_wiarchive>;
@@ -66,6 +72,16 @@ class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive> {
   std::size_t limit_ = std::numeric_limits<std::size_t>::max();
   unsigned int depth_ = 0;  // elements open
 };
+
+}  // namespace common
+
+namespace common {
+
+// Found by argument-dependent lookup in place of the library's vector reading (CollectionLoad.h).
+template <class U, class Allocator, class = std::enable_if_t<!std::is_same_v<U, bool>>>
+void load(xml_wiarchive& archive, std::vector<U, Allocator>& vector, const unsigned int version) {
+  detail::LoadVector(archive, vector, version);
+}
 
 }  // namespace common
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/math/Transcendental.h"
 
 namespace math {
 
@@ -42,8 +43,8 @@ void BaseCamera::SetView(const vec3& eye_, const vec3& dir_, const vec3& up_) {
 }
 
 void BaseCamera::SetViewAngles(const vec3& target, float a, float b, float distance) {
-  const float sa = std::sin(a), ca = std::cos(a);
-  const float sb = std::sin(b), cb = std::cos(b);
+  const float sa = math::Sin(a), ca = math::Cos(a);
+  const float sb = math::Sin(b), cb = math::Cos(b);
   const vec3 look(sa * cb, -ca, sa * sb);
   SetView(target - look * distance, Normalize(look), Normalize(vec3(ca * cb, sa, ca * sb)));
 }

@@ -1,4 +1,5 @@
 #include "Foundation/geometry/Frustrum.h"
+#include "Foundation/math/Transcendental.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ void frustrum::Set(const vec3& eye, const vec3& dir, const vec3& up, const vec3&
     nearUp = farUp = up * halfHeight;
     nearRight = farRight = right * (halfHeight * aspect);
   } else {
-    const float tangent = std::tan(fovY / 2.0f);
+    const float tangent = math::Tan(fovY / 2.0f);
     nearUp = up * (tangent * zNear);
     nearRight = right * (tangent * zNear * aspect);
     farUp = up * (tangent * zFar);

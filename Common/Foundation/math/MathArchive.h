@@ -9,6 +9,7 @@
 #include "Foundation/math/Color.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/math/Quaternion.h"
+#include "Foundation/math/Random.h"
 #include "Foundation/math/Vector.h"
 
 #define MATH_VALUE_RECORD(type)                                                  \
@@ -21,8 +22,20 @@ MATH_VALUE_RECORD(math::vec4)
 MATH_VALUE_RECORD(math::quaternion)
 MATH_VALUE_RECORD(math::color4)
 MATH_VALUE_RECORD(math::mat4x4)
+MATH_VALUE_RECORD(math::RandomGenerator)
 
 namespace math {
+
+// A generator is saved with the game that owns it, so a loaded game draws on where it left off.
+template <class Archive>
+void serialize(Archive& ar, RandomGenerator& generator, const unsigned int) {
+  std::uint32_t seed = generator.GetSeed();
+  std::uint32_t calls = generator.GetCalls();
+  ar& boost::serialization::make_nvp("Seed", seed);
+  ar& boost::serialization::make_nvp("Calls", calls);
+  generator.SetSeed(seed);
+  generator.SetCalls(calls);
+}
 
 template <class Archive>
 void serialize(Archive& ar, vec2& v, const unsigned int) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Foundation/math/Quaternion.h"
+#include "Foundation/math/Transcendental.h"
 
 namespace math {
 
@@ -65,8 +66,8 @@ void mat4x4::Invert() {
 
 void mat4x4::RotationAxis(const vec3& axis, float angle) {
   const vec3 v = Normalize(axis);
-  const float s = std::sin(angle);
-  const float c = std::cos(angle);
+  const float s = math::Sin(angle);
+  const float c = math::Cos(angle);
   const float k = 1.0f - c;
   *this = mat4x4(k * v.x * v.x + c, k * v.x * v.y + s * v.z, k * v.x * v.z - s * v.y, 0.0f,  //
                  k * v.x * v.y - s * v.z, k * v.y * v.y + c, k * v.y * v.z + s * v.x, 0.0f,  //
@@ -96,7 +97,7 @@ void mat4x4::LookAtLH(const vec3& eye, const vec3& at, const vec3& up) {
 
 void mat4x4::PerspectiveFov(float fovY, float aspect, float zNear, float zFar) {
   const float half = fovY / 2.0f;
-  const float cotangent = std::cos(half) / std::sin(half);
+  const float cotangent = math::Cos(half) / math::Sin(half);
   const float depth = zFar / (zFar - zNear);
   *this = mat4x4(cotangent / aspect, 0.0f, 0.0f, 0.0f,  //
                  0.0f, cotangent, 0.0f, 0.0f,           //

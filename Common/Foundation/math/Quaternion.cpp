@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Foundation/math/Matrix.h"
+#include "Foundation/math/Transcendental.h"
 
 namespace math {
 
@@ -66,10 +67,10 @@ quaternion Slerp(const quaternion& a, const quaternion& b, float t) {
   float wb = t;
   // Nearly equal rotations interpolate linearly: the sine below would vanish.
   if (1.0f - cosine > Epsilon) {
-    const float angle = std::acos(cosine);
-    const float inverseSine = 1.0f / std::sin(angle);
-    wa = std::sin((1.0f - t) * angle) * inverseSine;
-    wb = std::sin(t * angle) * inverseSine;
+    const float angle = math::Acos(cosine);
+    const float inverseSine = 1.0f / math::Sin(angle);
+    wa = math::Sin((1.0f - t) * angle) * inverseSine;
+    wb = math::Sin(t * angle) * inverseSine;
   }
   wb *= sign;
   return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};

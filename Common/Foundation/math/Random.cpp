@@ -4,6 +4,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Platform/Random/Random.h"
+#include "Foundation/math/Transcendental.h"
 
 namespace math {
 
@@ -55,7 +56,7 @@ float RandomGaussian() {
     u = static_cast<float>(platform::Rand()) * InverseRandMax * 2.0f - 1.0f;
     s = u * u + v * v;
   } while (!(s < 1.0f) || s == 0.0f);
-  gaussian.factor = std::sqrt(-2.0f * std::log(s) / s);
+  gaussian.factor = std::sqrt(-2.0f * math::Log(s) / s);
   gaussian.u = u;
   gaussian.waiting = true;
   return gaussian.factor * v;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Foundation/math/Matrix.h"
+#include "Foundation/math/Transcendental.h"
 
 namespace math {
 
@@ -124,7 +125,7 @@ float AngleBetween(vec3& axis, const vec3& a, const vec3& b) {
     return Pi;
   }
   axis = Normalize(Cross(a, b));
-  return std::acos(c);
+  return math::Acos(c);
 }
 
 float AngleBetween2D(const vec2& a, const vec2& b) {
@@ -132,7 +133,7 @@ float AngleBetween2D(const vec2& a, const vec2& b) {
   float c = 1.0f;
   if (!Cosine(c, dot, SumOfSquares(a.x, a.y), SumOfSquares(b.x, b.y)) || !(c + Epsilon < 1.0f)) return 0.0f;
   if (c <= Epsilon - 1.0f) return Pi;
-  const float angle = std::acos(c);
+  const float angle = math::Acos(c);
   return Cross2D(a, b) > 0.0f ? -angle : angle;
 }
 

@@ -23,6 +23,7 @@ bool CoRoutineIteratorImpl::Equals(const PolyIteratorImpl<PolyContext::EnumValue
   return that != nullptr && done_ && that->done_;
 }
 
+// One for the process, shared by the listings of every thread: held and let go through the atomic count.
 boost::intrusive_ptr<CoRoutineIteratorImpl> CoRoutineIteratorImpl::EndIterator() {
   static const boost::intrusive_ptr<CoRoutineIteratorImpl> end(new CoRoutineIteratorImpl());
   return end;

@@ -8,6 +8,8 @@ namespace poly {
 
 namespace {
 
+// Every handle made without a context holds the root, on whatever thread makes it (the loading
+// thread too): the atomic count keeps it exact.
 boost::intrusive_ptr<PolyContext::Impl>& Root() {
   static boost::intrusive_ptr<PolyContext::Impl> root;
   return root;

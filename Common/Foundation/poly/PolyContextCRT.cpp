@@ -2,24 +2,25 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <cwctype>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include "Foundation/common/CaseFold.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
 
@@ -45,17 +46,9 @@ std::optional<std::wstring> FromNative(const std::string& text) {
   }
 }
 
-// Case folding for names written where case does not matter. Unicode-aware when the C.UTF-8 locale
-// exists, ASCII otherwise.
-std::wstring Fold(const std::wstring& text) {
-  static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  std::wstring folded(text);
-  for (auto& c : folded) {
-    c = locale != static_cast<locale_t>(nullptr) ? static_cast<wchar_t>(::towlower_l(static_cast<wint_t>(c), locale))
-                                                 : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  }
-  return folded;
-}
+// Case folding for names written where case does not matter: the one rule of the game, the same on
+// every machine whatever its locale.
+std::wstring Fold(const std::wstring& text) { return common::FoldCase(text); }
 
 bool Exists(const std::string& name) {
   struct stat status {};
@@ -186,6 +179,97 @@ std::optional<std::string> Resolve(const std::string& base, const PolyPath& path
     break;
   }
   return current;
+}
+
+// A ".." component leads out of any folder: no context follows one.
+bool HasParentComponent(const PolyPath& path) {
+  for (const auto& component : path) {
+    if (component.find(L"..") == std::wstring::npos) continue;
+    // A component made by Append may hold separators of its own.
+    for (const auto& piece : PolyPath(component)) {
+      if (piece == L"..") return true;
+    }
+  }
+  return false;
+}
+
+void RefuseParent(const PolyPath& path) {
+  if (HasParentComponent(path)) throw common::path_not_found_error(path.ToString(L'/'));
+}
+
+// A file written beside the one it replaces (a dot name, so listings leave it out) and renamed over it
+// on Commit; removed when dropped without.
+class ReplacingStream : public PolyStream_Impl_CRT {
+ public:
+  ReplacingStream(std::FILE* file, std::string temporary, std::string target)
+      : PolyStream_Impl_CRT(file), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ~ReplacingStream() override {
+    if (file_ != nullptr) {
+      std::fclose(file_);
+      file_ = nullptr;
+      ::unlink(temporary_.c_str());
+    }
+  }
+
+  bool Commit() override {
+    if (file_ == nullptr) return false;
+    bool good = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+    good = std::fclose(file_) == 0 && good;
+    file_ = nullptr;
+    if (good && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
+      SyncFolder();
+      return true;
+    }
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+
+ private:
+  // The rename itself reaches the disk with its folder.
+  void SyncFolder() const {
+    const auto slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+  }
+
+  std::string temporary_;
+  std::string target_;
+};
+
+// Opens the temporary file that will replace the native name; null when it cannot be made.
+boost::intrusive_ptr<PolyStream::Impl> OpenReplacing(const std::string& native) {
+  // A link is replaced where it leads, as writing through it would.
+  std::string target = native;
+  char resolved[PATH_MAX];
+  struct stat old {};
+  const bool exists = ::lstat(native.c_str(), &old) == 0;
+  if (exists && S_ISLNK(old.st_mode) && ::realpath(native.c_str(), resolved) != nullptr) target = resolved;
+  if (exists && ::stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) return nullptr;
+  const auto slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = folder + "." + name + "." + std::to_string(::getpid()) + "-" +
+                                  std::to_string(serial.fetch_add(1)) + ".tmp";
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    if (exists) ::fchmod(descriptor, old.st_mode & 07777);
+    std::FILE* file = ::fdopen(descriptor, "wb");
+    if (file == nullptr) {
+      ::close(descriptor);
+      ::unlink(temporary.c_str());
+      return nullptr;
+    }
+    return new ReplacingStream(file, temporary, target);
+  }
+  return nullptr;
 }
 
 [[noreturn]] void RaiseRemoveError(int error, const std::wstring& nativeName) {
@@ -358,6 +442,7 @@ std::optional<std::string> ResolveBelow(const std::wstring& root, const PolyPath
 
 boost::intrusive_ptr<PolyContext::Impl> PolyContext_Impl_CRT::OpenContext(const PolyPath& path, bool create) {
   if (path.IsEmpty()) return this;
+  RefuseParent(path);
   const auto base = NativeBase(root_);
   std::string full = base ? *base : std::string();
   bool exists = base.has_value();
@@ -401,6 +486,7 @@ namespace {
 // The status of the entry a path names: by its name as written first, the case-insensitive search only
 // for names that miss.
 bool StatBelow(const std::wstring& root, const PolyPath& path, struct stat& status) {
+  if (HasParentComponent(path)) return false;
   const auto base = NativeBase(root);
   if (!base) return false;
   const auto exact = Join(*base, path, nullptr);
@@ -424,10 +510,13 @@ bool PolyContext_Impl_CRT::IsDirectory(const PolyPath& path) {
 }
 
 boost::intrusive_ptr<PolyStream::Impl> PolyContext_Impl_CRT::OpenStream(const PolyPath& path, int mode) {
+  RefuseParent(path);
   const int access = mode & PolyStreamDefs::AccessMask;
   const int share = mode & ~PolyStreamDefs::AccessMask;
   // Sharing is checked but not enforced: nothing else on this machine opens the game's files.
-  if (access > 3 || (share & ~PolyStreamDefs::DenyReadWrite) != 0) throw common::file_open_error(NativePath(path));
+  if (access > PolyStreamDefs::Replace || (share & ~PolyStreamDefs::DenyReadWrite) != 0) {
+    throw common::file_open_error(NativePath(path));
+  }
   const bool writes = access != PolyStreamDefs::Read;
   // Not blocking keeps a pipe from stalling the game; plain files ignore the flag.
   int flags = O_CLOEXEC | O_NONBLOCK;
@@ -456,6 +545,11 @@ boost::intrusive_ptr<PolyStream::Impl> PolyContext_Impl_CRT::OpenStream(const Po
       struct stat status {};
       if (::stat(native->c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
         throw common::file_open_error(NativePath(path));
+      }
+      if (access == PolyStreamDefs::Replace) {
+        auto stream = OpenReplacing(*native);
+        if (!stream) throw common::file_open_error(NativePath(path));
+        return stream;
       }
     }
     descriptor = ::open(native->c_str(), flags, 0666);
@@ -500,6 +594,7 @@ void PolyContext_Impl_CRT::List(const PolyContext::EnumCallback& callback, bool 
 }
 
 void PolyContext_Impl_CRT::RemoveFile(const PolyPath& path) {
+  RefuseParent(path);
   const auto native = ResolveBelow(root_, path);
   if (!native) throw common::path_not_found_error(NativePath(path));
   struct stat status {};
@@ -512,6 +607,7 @@ void PolyContext_Impl_CRT::RemoveFile(const PolyPath& path) {
 }
 
 void PolyContext_Impl_CRT::RemoveDirectory(const PolyPath& path) {
+  RefuseParent(path);
   const auto native = ResolveBelow(root_, path);
   if (!native) throw common::path_not_found_error(NativePath(path));
   if (::rmdir(native->c_str()) != 0) {

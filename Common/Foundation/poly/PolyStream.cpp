@@ -12,31 +12,36 @@ boost::intrusive_ptr<PolyStream_Impl_CRT> PolyStream_Impl_CRT::Create(std::FILE*
   return boost::intrusive_ptr<PolyStream_Impl_CRT>(new PolyStream_Impl_CRT(file));
 }
 
-PolyStream_Impl_CRT::~PolyStream_Impl_CRT() { std::fclose(file_); }
+// A stream that has ended (Replace streams after Commit) holds no file: it reads and writes nothing.
+PolyStream_Impl_CRT::~PolyStream_Impl_CRT() {
+  if (file_ != nullptr) std::fclose(file_);
+}
 
 int PolyStream_Impl_CRT::Read(void* buffer, int bytes) {
-  if (bytes <= 0) return 0;
+  if (bytes <= 0 || file_ == nullptr) return 0;
   return static_cast<int>(std::fread(buffer, 1, static_cast<std::size_t>(bytes), file_));
 }
 
 int PolyStream_Impl_CRT::Write(const void* data, int bytes) {
-  if (bytes <= 0) return 0;
+  if (bytes <= 0 || file_ == nullptr) return 0;
   return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(bytes), file_));
 }
 
 int PolyStream_Impl_CRT::Seek(int offset, int origin) {
   static const int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  if (origin < Begin || origin > End) return -1;
+  if (origin < Begin || origin > End || file_ == nullptr) return -1;
   return std::fseek(file_, offset, origins[origin]);
 }
 
 int PolyStream_Impl_CRT::Tell() {
+  if (file_ == nullptr) return -1;
   const long position = std::ftell(file_);
   return position > std::numeric_limits<int>::max() ? -1 : static_cast<int>(position);
 }
 
 int PolyStream_Impl_CRT::Size() {
   struct stat status {};
+  if (file_ == nullptr) return -1;
   if (::fstat(fileno(file_), &status) != 0 || status.st_size > std::numeric_limits<int>::max()) return -1;
   return static_cast<int>(status.st_size);
 }

@@ -15,6 +15,9 @@ struct PolyStreamDefs {
     Read = 0,       // an existing file, reading
     ReadWrite = 1,  // an existing file, reading and writing
     Write = 2,      // created or emptied, writing (3 acts as 2)
+    // Writing a new file beside the named one, which Commit puts in its place in one step; a stream
+    // dropped without Commit leaves the named file as it was. For saves: a failed save loses nothing.
+    Replace = 4,
     AccessMask = 0xFF,
   };
   // Sharing granted to other openers, bits 8-11.
@@ -46,6 +49,9 @@ class PolyStream {
     virtual int Tell() = 0;
     virtual int Size() = 0;  // the file's length; bytes not yet flushed are not counted
     virtual std::FILE* GetFile() = 0;
+    // Replace streams: writes out everything, puts the new file in place of the named one and ends
+    // the stream (false, the named file unchanged, when any of it failed). Other streams: true.
+    virtual bool Commit() { return true; }
   };
 
   PolyStream() = default;
@@ -58,6 +64,7 @@ class PolyStream {
   int Tell() { return impl_ ? impl_->Tell() : -1; }
   int Size() { return impl_ ? impl_->Size() : -1; }
   std::FILE* GetFile() { return impl_ ? impl_->GetFile() : nullptr; }
+  bool Commit() { return impl_ && impl_->Commit(); }
 
   // The rest of the stream as wide text. Read errors end the text; text that does not convert raises
   // std::bad_cast. Byte-order marks and line ends are kept.
@@ -86,7 +93,7 @@ class PolyStream_Impl_CRT : public PolyStream::Impl {
   int Size() override;
   std::FILE* GetFile() override { return file_; }
 
- private:
+ protected:
   explicit PolyStream_Impl_CRT(std::FILE* file) : file_(file) {}
   std::FILE* file_;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,77 @@ TEST(ArchiveFiles, SavingReplacesTheWholeFile) {
   Record loaded;
   common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", L"Data/record.bin", files.context);
   EXPECT_EQ(loaded.text, Sample.text);
+}
+
+// A record whose save fails part way, as a full disk or a value that cannot be written does.
+struct Failing {
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Record", Sample);
+    throw std::runtime_error("cannot save");
+  }
+};
+
+// A save that fails leaves the old file byte for byte; one that succeeds replaces it whole.
+TEST(ArchiveFiles, AFailedSaveLeavesTheOldFile) {
+  Files files;
+  const std::string old(5000, 'o');
+  for (const char* name : {"save.xml", "save.bin"}) {
+    files.folder.Write(name, old);
+    const std::wstring path = std::wstring(L"Data/") + (name[5] == 'x' ? L"save.xml" : L"save.bin");
+    const Failing failing;
+    if (name[5] == 'x') {
+      EXPECT_THROW(common::SaveArchive<common::XmlOArchiveFile>(failing, "Failing", path, files.context), std::exception);
+      {
+        // Left by an exception without Close.
+        EXPECT_THROW(
+            {
+              common::XmlOArchiveFile file(path, files.context);
+              file.archive << boost::serialization::make_nvp("Record", Sample);
+              throw std::runtime_error("caller failed");
+            },
+            std::runtime_error);
+      }
+    } else {
+      EXPECT_THROW(common::SaveArchive<common::BinaryOArchiveFile>(failing, "Failing", path, files.context),
+                   std::exception);
+    }
+    EXPECT_EQ(files.folder.Read(name), old) << name;
+  }
+  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", L"Data/save.bin", files.context);
+  {
+    // Ended by destruction rather than Close: still saved.
+    common::XmlOArchiveFile file(L"Data/save.xml", files.context);
+    file.archive << boost::serialization::make_nvp("Record", Sample);
+  }
+  for (const char* name : {"save.xml", "save.bin"}) EXPECT_NE(files.folder.Read(name), old) << name;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(files.folder.Path())) {
+    names.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(names.size(), 2u) << "temporary files left";
+}
+
+// Without a context, archives are opened on the root confined to the mounts: the whole machine
+// needs a context that reaches it.
+TEST(ArchiveFiles, TheDefaultRootDoesNotReachTheWholeMachine) {
+  TempFolder folder;
+  auto root = poly::CreateRootContext();
+  root->Mount(L"Data/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
+  root->Mount(L"FS/", poly::PolyContext_Impl_CRT::Create(L""));
+  const std::wstring whole = L"FS" + folder.Root() + L"machine.bin";
+  EXPECT_THROW(common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", whole), common::access_violation_error);
+  EXPECT_THROW(common::BinaryOArchiveFile file(whole), common::access_violation_error);
+  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", L"Data/mounted.bin");
+  Record loaded;
+  common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", L"Data/mounted.bin");
+  EXPECT_EQ(loaded.text, Sample.text);
+  EXPECT_THROW(common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", L"FS" + folder.Root() + L"mounted.bin"),
+               common::access_violation_error);
+  // Asked for explicitly.
+  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", whole, poly::PolyContext());
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "machine.bin"));
+  poly::CreateRootContext();
 }
 
 TEST(ArchiveFiles, OpeningFailuresAreTheContexts) {

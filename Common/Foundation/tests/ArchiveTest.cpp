@@ -106,6 +106,52 @@ TEST(ArchiveFile, CountedGraphRoundTripKeepsSharingAndCounts) {
   CheckGraphRoundTrip<boost::archive::xml_woarchive, common::xml_wiarchive>();
 }
 
+// A pointer naming an object whose own record is still being read makes a cycle of counts that
+// would never be freed: the file is refused and everything it built goes.
+TEST(ArchiveFile, PointersBackToAnObjectStillBeingReadAreRefused) {
+  const int before = Node::live;
+  std::string xml = Save<boost::archive::xml_woarchive>(Graph::Make(), "Graph");
+  const std::size_t reference = xml.find("object_id_reference=\"_1\"");
+  ASSERT_NE(reference, std::string::npos);
+  xml.replace(reference, 24, "object_id_reference=\"_0\"");
+  Graph graph;
+  try {
+    Load<common::xml_wiarchive>(xml, "Graph", graph);
+    ADD_FAILURE() << "a cycle loaded";
+  } catch (const boost::archive::archive_exception& e) {
+    EXPECT_EQ(e.code, boost::archive::archive_exception::pointer_conflict);
+    EXPECT_NE(std::string(e.what()).find("cycle"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Node::live, before);
+}
+
+// Objects inside objects: refused past the nesting limit, before the stack runs out.
+TEST(ArchiveFile, ObjectsNestedPastTheLimitAreRefused) {
+  const int before = Node::live;
+  for (int length : {common::MaxLoadDepth - 1, common::MaxLoadDepth + 1, 1000}) {
+    Graph chain;
+    boost::intrusive_ptr<Node> head;
+    for (int i = 0; i < length; ++i) {
+      boost::intrusive_ptr<Node> node(new Node(L"n"));
+      node->next = head;
+      head = node;
+    }
+    chain.roots = {head};
+    head.reset();
+    const std::string data = Save<boost::archive::binary_oarchive>(chain, "Graph");
+    // Freed one by one: a chain this long would overflow the stack if its destructors recursed.
+    while (!chain.roots.empty() && chain.roots[0]) chain.roots[0] = boost::intrusive_ptr<Node>(chain.roots[0]->next);
+    Graph loaded;
+    if (length < common::MaxLoadDepth) {
+      EXPECT_NO_THROW(Load<common::binary_iarchive>(data, "Graph", loaded)) << length;
+    } else {
+      EXPECT_THROW(Load<common::binary_iarchive>(data, "Graph", loaded), boost::archive::archive_exception) << length;
+    }
+    while (!loaded.roots.empty() && loaded.roots[0]) loaded.roots[0] = boost::intrusive_ptr<Node>(loaded.roots[0]->next);
+  }
+  EXPECT_EQ(Node::live, before);
+}
+
 TEST(ArchiveFile, XmlIsUtf8WithTheCountedPointerItem) {
   const std::string xml = Save<boost::archive::xml_woarchive>(Graph::Make(), "Graph");
   EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
@@ -224,6 +270,74 @@ TEST(ArchiveFile, DamagedCountsAndLengthsFailBeforeAllocating) {
         EXPECT_EQ(e.path(), L"Saves/damaged.bin");
       }
     }
+  }
+}
+
+// A large element, stored in a few bytes: a count the file cannot hold must not make the reader build
+// that many elements before it finds the file short.
+struct Bulky {
+  static int built;
+  Bulky() { ++built; }
+  Bulky(const Bulky&) { ++built; }
+  Bulky(Bulky&&) noexcept { ++built; }
+  char padding[1024] = {};
+  int value = 0;
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Value", value);
+  }
+};
+int Bulky::built = 0;
+
+struct Bulks {
+  std::vector<Bulky> items;
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    archive& boost::serialization::make_nvp("Items", items);
+  }
+};
+
+}  // namespace
+BOOST_CLASS_TRACKING(Bulky, boost::serialization::track_never)
+namespace {
+
+template <class Archive>
+void ExpectFewElementsBuilt(const std::string& damaged) {
+  Bulky::built = 0;
+  Bulks loaded;
+  EXPECT_THROW(Load<Archive>(damaged, "Bulks", loaded), common::archive_error);
+  // Far fewer than the 100000 announced: only what the file held (with the moves of growing).
+  EXPECT_LT(Bulky::built, 10000);
+}
+
+TEST(ArchiveFile, VectorsGrowWithTheElementsTheFileHolds) {
+  Bulks bulks;
+  bulks.items.resize(3);
+  bulks.items[2].value = 9;
+  std::string binary = Save<boost::archive::binary_oarchive>(bulks, "Bulks");
+  const std::string count{3, 0, 0, 0, 0, 0, 0, 0};
+  const std::size_t at = binary.find(count);
+  ASSERT_NE(at, std::string::npos);
+  binary.replace(at, 8, std::string{char(0xA0), char(0x86), 1, 0, 0, 0, 0, 0});  // 100000
+  // Room for 1000 elements of four bytes, not for the count.
+  ExpectFewElementsBuilt<common::binary_iarchive>(binary + std::string(4000, '\xff'));
+  std::string xml = Save<boost::archive::xml_woarchive>(bulks, "Bulks");
+  const std::size_t xmlCount = xml.find("<count>3</count>");
+  ASSERT_NE(xmlCount, std::string::npos);
+  // Blanks enough for the count, not elements.
+  xml.replace(xmlCount, 16, "<count>100000</count>" + std::string(1500000, ' '));
+  ExpectFewElementsBuilt<common::xml_wiarchive>(xml);
+  // Whole files still load.
+  for (int format = 0; format < 2; ++format) {
+    Bulks loaded;
+    if (format == 0) {
+      Load<common::binary_iarchive>(Save<boost::archive::binary_oarchive>(bulks, "Bulks"), "Bulks", loaded);
+    } else {
+      Load<common::xml_wiarchive>(Save<boost::archive::xml_woarchive>(bulks, "Bulks"), "Bulks", loaded);
+    }
+    ASSERT_EQ(loaded.items.size(), 3u);
+    EXPECT_EQ(loaded.items[2].value, 9);
   }
 }
 

@@ -39,3 +39,33 @@ TEST(Counted, HoldersOnTwoThreadsKeepTheCountExact) {
 }
 
 }  // namespace
+
+#include "Foundation/poly/PolyContext.h"
+#include "Foundation/poly/PolyContextVFS.h"
+
+namespace {
+
+// The file system's shared root and the end iterator every listing compares with are held and let go
+// by the loading thread and the main thread at once: their counts come back exact.
+TEST(Counted, TheSharedRootAndEndIteratorOnTwoThreads) {
+  const auto table = poly::CreateRootContext();
+  const poly::PolyContext::iterator end = poly::PolyContext().end();
+  const int rootCount = table->use_count();
+  auto churn = [] {
+    for (int i = 0; i < 100000; ++i) {
+      const poly::PolyContext root;
+      poly::PolyContext copy(root);
+      const poly::PolyContext::iterator last = copy.end();
+      EXPECT_TRUE(last == root.end());
+    }
+  };
+  std::thread first(churn);
+  std::thread second(churn);
+  first.join();
+  second.join();
+  EXPECT_EQ(table->use_count(), rootCount);
+  // Still usable: its end iterator was never freed under a holder.
+  EXPECT_TRUE(end == poly::PolyContext().end());
+}
+
+}  // namespace

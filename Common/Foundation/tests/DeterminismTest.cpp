@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Foundation/geometry/Frustrum.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/math/Quaternion.h"
+#include "Foundation/math/Transcendental.h"
+#include "Foundation/math/Vector.h"
 
 namespace {
 
@@ -79,6 +83,57 @@ TEST(MathDeterminism, ArithmeticGivesTheSameBitsEverywhere) {
     for (const math::plane& side : volume.planes) hash.Add(side.normal);
   }
   EXPECT_EQ(hash.Value(), 14975948342591738925ull);
+}
+
+// The transcendental functions and what the simulation builds on them (rotations, slerp, angles
+// between vectors): fixed to the bit on every machine, whatever its processor or C library.
+TEST(MathDeterminism, TranscendentalsGiveTheSameBitsEverywhere) {
+  BitHash hash;
+  for (int i = -2000; i <= 2000; ++i) {
+    const float x = 0.0137f * float(i);
+    const float unit = float(i) / 2000.0f;
+    hash.Add(math::Sin(x));
+    hash.Add(math::Cos(x));
+    hash.Add(math::Tan(x));
+    hash.Add(math::Asin(unit));
+    hash.Add(math::Acos(unit));
+    hash.Add(math::Atan(x));
+    hash.Add(math::Atan2(x, unit - 0.25f));
+    hash.Add(math::Exp(x * 0.1f));
+    hash.Add(math::Log(std::fabs(x) + 0.001f));
+    hash.Add(math::Pow(std::fabs(x) + 0.5f, unit * 3.0f));
+    hash.Add(static_cast<float>(math::Sin(double(x)) * 1e6));
+    hash.Add(static_cast<float>(math::Atan2(double(x), 0.5) * 1e6));
+    math::mat4x4 rotation;
+    rotation.RotationAxis(math::vec3(unit, 1.0f, 0.5f), x);
+    hash.Add(rotation);
+    math::quaternion a(0.2f, unit, 0.1f, 1.0f);
+    math::quaternion b(-0.4f, 0.3f, unit, 0.5f);
+    a.Normalize();
+    b.Normalize();
+    hash.Add(math::Slerp(a, b, 0.3f).x);
+    hash.Add(math::AngleBetween2D(math::vec2(1.0f, unit), math::vec2(unit, -1.0f)));
+  }
+  EXPECT_EQ(hash.Value(), 551468466890420224ull);
+}
+
+// Within 1 ulp of the exact value (computed in long double) over a sweep of arguments.
+TEST(MathDeterminism, TranscendentalsAreWithinOneUlp) {
+  auto ulps = [](float value, long double exact) {
+    const float rounded = static_cast<float>(exact);
+    if (value == rounded) return 0.0f;
+    return std::fabs(value - rounded) / std::fabs(std::nextafter(rounded, 2.0f * rounded + 1.0f) - rounded);
+  };
+  float worst = 0.0f;
+  for (int i = -100000; i <= 100000; ++i) {
+    const float x = 0.00123f * float(i);
+    const float unit = float(i) / 100000.0f;
+    worst = std::max(worst, ulps(math::Sin(x), std::sin(static_cast<long double>(x))));
+    worst = std::max(worst, ulps(math::Cos(x), std::cos(static_cast<long double>(x))));
+    worst = std::max(worst, ulps(math::Acos(unit), std::acos(static_cast<long double>(unit))));
+    worst = std::max(worst, ulps(math::Atan2(x, 1.0f - unit), std::atan2(static_cast<long double>(x), 1.0L - unit)));
+  }
+  EXPECT_LE(worst, 1.0f);
 }
 
 }  // namespace

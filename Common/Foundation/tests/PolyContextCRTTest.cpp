@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
+#include "Foundation/poly/PolyContextVFS.h"
 #include "FileSystemTestSupport.h"
 
 namespace {
@@ -117,12 +119,13 @@ TEST_F(NativeContext, OpenStreamChecksShareBitsAndRefusesNonFiles) {
                     PolyStreamDefs::DenyReadWrite}) {
     EXPECT_NO_THROW(context_->OpenStream(L"f.bin", PolyStreamDefs::Read | share)) << share;
   }
-  for (int mode : {0x400, 0x1000, 0x10000, 4, 0xFF}) {
+  for (int mode : {0x400, 0x1000, 0x10000, 5, 0xFF}) {
     EXPECT_THROW(context_->OpenStream(L"f.bin", mode), common::file_open_error) << mode;
   }
   temp_.MakeFolder("folder");
   EXPECT_THROW(context_->OpenStream(L"folder", PolyStreamDefs::Read), common::file_open_error);
   EXPECT_THROW(context_->OpenStream(L"folder", PolyStreamDefs::Write), common::file_open_error);
+  EXPECT_THROW(context_->OpenStream(L"folder", PolyStreamDefs::Replace), common::file_open_error);
   ASSERT_EQ(::mkfifo((temp_ / "pipe").c_str(), 0666), 0);
   EXPECT_THROW(context_->OpenStream(L"pipe", PolyStreamDefs::Read), common::file_open_error);
   // Text that cannot name a file is a failed open, not a crash.
@@ -188,6 +191,64 @@ TEST_F(NativeContext, RecursiveListingDoesNotFollowLinkLoops) {
   std::filesystem::create_symlink("missing", temp_ / "a/dangling");
   EXPECT_EQ(List(*context_, true),
             (Entries{{L"a", true}, {L"a/dangling", false}, {L"a/f.txt", false}, {L"a/self", true}, {L"a/up", true}}));
+}
+
+// No context follows "..": neither a native one nor the mount table, confined or not.
+TEST_F(NativeContext, ParentComponentsAreNotFound) {
+  temp_.Write("inside/sub/f.txt", "in");
+  temp_.Write("secret.txt", "secret");
+  const auto inside = context_->OpenContext(L"inside", false);
+  auto table = poly::PolyContext_Impl_VFS::Create();
+  table->Mount(L"Data/", inside);
+  const PolyContext plain(inside);
+  const PolyContext mounted(table);
+  const std::wstring paths[] = {L"../secret.txt", L"sub/../../secret.txt", L"sub\\..\\f.txt"};
+  for (const std::wstring& path : paths) {
+    EXPECT_THROW(plain.OpenStream(path), common::path_not_found_error) << path;
+    EXPECT_THROW(plain.OpenStream(path, PolyStreamDefs::Write), common::path_not_found_error) << path;
+    EXPECT_THROW(plain.LoadFile(path), common::path_not_found_error) << path;
+    EXPECT_THROW(plain->RemoveFile(path), common::path_not_found_error) << path;
+    EXPECT_THROW(plain->RemoveDirectory(path), common::path_not_found_error) << path;
+    EXPECT_FALSE(plain->IsFile(path)) << path;
+    EXPECT_THROW(mounted.OpenStream(L"Data/" + path), common::path_not_found_error) << path;
+  }
+  EXPECT_THROW(plain.GetSubContext(L".."), common::path_not_found_error);
+  EXPECT_THROW(plain.GetSubContext(L"sub/../..", true), common::path_not_found_error);
+  EXPECT_FALSE(plain->IsDirectory(L".."));
+  EXPECT_THROW(mounted.OpenStream(L"../x"), common::path_not_found_error);
+  EXPECT_THROW(plain.OpenStream(poly::PolyPath(L"sub").Append(L"../../secret.txt")), common::path_not_found_error);
+  EXPECT_EQ(ReadAll(*context_, L"secret.txt"), "secret");
+  // Names that merely hold two dots are names.
+  temp_.Write("inside/a..b", "dots");
+  EXPECT_TRUE(plain->IsFile(L"a..b"));
+}
+
+// Replace streams write beside the file and put the new one in place on Commit only.
+TEST_F(NativeContext, ReplaceStreamsLeaveTheOldFileUntilTheyCommit) {
+  temp_.Write("save.dat", "old contents");
+  {
+    poly::PolyStream stream(context_->OpenStream(L"save.dat", PolyStreamDefs::Replace));
+    EXPECT_EQ(stream.Write("new", 3), 3);
+    EXPECT_EQ(ReadAll(*context_, L"save.dat"), "old contents");
+  }
+  EXPECT_EQ(ReadAll(*context_, L"save.dat"), "old contents");
+  {
+    poly::PolyStream stream(context_->OpenStream(L"save.dat", PolyStreamDefs::Replace));
+    EXPECT_EQ(stream.Write("new", 3), 3);
+    EXPECT_TRUE(stream.Commit());
+    EXPECT_FALSE(stream.Commit());
+    EXPECT_EQ(stream.Write("more", 4), 0);
+  }
+  EXPECT_EQ(ReadAll(*context_, L"save.dat"), "new");
+  poly::PolyStream fresh(context_->OpenStream(L"fresh.dat", PolyStreamDefs::Replace));
+  EXPECT_FALSE(context_->IsFile(L"fresh.dat"));
+  EXPECT_TRUE(fresh.Commit());
+  EXPECT_TRUE(context_->IsFile(L"fresh.dat"));
+  // No temporary file is left behind, listed or not.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.Path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fresh.dat", "save.dat"}));
 }
 
 TEST_F(NativeContext, CaseInsensitiveFallbackWhereExactIsMissing) {

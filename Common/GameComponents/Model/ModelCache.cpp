@@ -4,6 +4,16 @@
 
 namespace models {
 
+namespace {
+
+// The descriptors find models through this registration (common/ModelInfo.h).
+const bool registered = (common::SetModelSource([](const std::wstring& fileName) -> common::ModelInfoPtr {
+                           return ModelCache::Instance().GetModel(fileName);
+                         }),
+                         true);
+
+}  // namespace
+
 ModelPtr ModelCacheImpl::GetModel(const std::wstring& fileName) {
   if (fileName.empty()) return ModelPtr();
   const auto found = models_.find(fileName);

@@ -233,6 +233,46 @@ TEST_F(ObjectArgsTest, WithoutADirectoryNothingIsFound) {
   EXPECT_FALSE(GetUnitRef(state, index));
 }
 
+// A directory whose lookups give the only count of what they find, as a map that let go of an object
+// mid-call does: the pointer forms keep it alive until control leaves the state.
+class LettingGoDirectory : public ObjectDirectory {
+ public:
+  ScriptObjectPtr GetObjectById(std::int32_t id) override { return new Counted(id, destroyed); }
+  ScriptObjectPtr GetObjectByName(const std::wstring&) override { return GetNullObject(); }
+  ScriptObjectPtr GetNullObject() override { return nullObject; }
+
+  class Counted : public TestObject {
+   public:
+    Counted(std::int32_t id, int& destroyed) : TestObject(id, 0), destroyed_(destroyed) {}
+    ~Counted() override { ++destroyed_; }
+
+   private:
+    int& destroyed_;
+  };
+  int destroyed = 0;
+  ScriptObjectPtr nullObject = new TestObject(0, 0);
+};
+
+LettingGoDirectory* lettingGo = nullptr;
+int LookUpTwice(LuaState& state) {
+  ScriptObject* object = GetObject(state, 1, nullptr);
+  ScriptObject* unit = GetUnit(state, 1, nullptr);
+  ScriptObject* raw = GetObjectRaw(state, 1, nullptr);
+  state.PushBoolean(lettingGo->destroyed == 0 && object->GetObjectId() == 7 && unit->GetObjectId() == 7 &&
+                    raw->GetObjectId() == 7);
+  return 1;
+}
+
+TEST_F(ObjectArgsTest, PointerFormsKeepTheirObjectUntilControlLeavesTheState) {
+  LettingGoDirectory letting;
+  lettingGo = &letting;
+  SetObjectDirectory(&letting);
+  state.RegisterFunction(L"LookUpTwice", &LookUpTwice);
+  EXPECT_EQ(Eval(L"result = LookUpTwice(7)"), "true");
+  EXPECT_EQ(letting.destroyed, 3);
+  SetObjectDirectory(&directory);
+}
+
 TEST_F(ObjectArgsTest, ObjectListsGoByIdAndLeaveOutTheDyingAndTheNullObject) {
   TestObject* dying = directory.Add(5, 0);
   dying->dying = true;

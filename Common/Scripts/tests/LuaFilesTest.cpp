@@ -119,6 +119,22 @@ TEST_F(RequireTest, ModulesAreFoundAlongTheFixedPath) {
             "falsenil");
 }
 
+// Links are followed before the folder is checked: one that leads out is "not found", one that stays
+// inside works.
+TEST_F(RequireTest, ModulesReachedThroughLinksMustLieInsideTheModuleFolders) {
+  temp.Write("elsewhere/deep.lua", "leaked = true return 'deep'");
+  const auto root = temp.Path();
+  ASSERT_EQ(::symlink((root / "outside.lua").c_str(), (root / "lualib/lua/link.lua").c_str()), 0);
+  ASSERT_EQ(::symlink((root / "elsewhere").c_str(), (root / "Media/Scripts/away").c_str()), 0);
+  ASSERT_EQ(::symlink("first.lua", (root / "lualib/lua/alias.lua").c_str()), 0);
+  for (const wchar_t* name : {L"link", L"away.deep"}) {
+    const std::string message = Eval(std::wstring(L"local ok, m = pcall(require, '") + name + L"') result = m");
+    EXPECT_NE(message.find("no file"), std::string::npos) << message;
+  }
+  EXPECT_EQ(Eval(L"result = leaked"), "nil");
+  EXPECT_EQ(Eval(L"result = require 'alias'"), "from lualib");
+}
+
 TEST_F(RequireTest, BadModulesRaiseScriptErrors) {
   ASSERT_TRUE(state.DoString(L"return string.dump(function() leaked = true end)", L"=s"));
   temp.Write("lualib/lua/compiled.lua", ToNarrowString(state.GetState(), -1));

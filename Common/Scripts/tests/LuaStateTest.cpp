@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
 
 #include "Foundation/common/Exception.h"
@@ -263,6 +264,56 @@ TEST(LuaStateLifeTest, EmptyWrapperRefusesToRun) {
   LuaState created(true);
   EXPECT_TRUE(created.IsOpen());
   EXPECT_TRUE(created.Owns());
+}
+
+// An object that owns the state its own script runs in, as every script host does.
+class Host : public common::basic_counted {
+ public:
+  explicit Host(int& destroyed) : destroyed_(destroyed) { state.Create(); }
+  ~Host() override { ++destroyed_; }
+  LuaState state;
+
+ private:
+  int& destroyed_;
+};
+
+boost::intrusive_ptr<Host> heldByEngine;
+int DropHost(LuaState&) {
+  heldByEngine.reset();
+  return 0;
+}
+
+// The last count of a host goes while its script runs: by the collector, or by a native function. The
+// host's destructor closes the state only once control has left it; the script finishes in between.
+TEST(LuaStateLifeTest, AStateIsNeverClosedWhileItRuns) {
+  enum Way { Collector, Native, NativeThroughCall };
+  for (Way way : {Collector, Native, NativeThroughCall}) {
+    int destroyed = 0;
+    Host* host = new Host(destroyed);
+    boost::intrusive_ptr<Host> counted(host);
+    host->state.PushObject(counted, L"Host");
+    host->state.SetGlobal("me");
+    host->state.RegisterFunction(L"DropHost", &DropHost);
+    if (way == Collector) {
+      counted.reset();  // the state holds the only count
+    } else {
+      heldByEngine = std::move(counted);
+      host->state.DoString(L"me = nil collectgarbage()", L"=s");
+    }
+    ASSERT_EQ(destroyed, 0) << way;
+    const wchar_t* const text = L"me = nil DropHost() collectgarbage() local t = {} for i = 1, 1000 do t[i] = {i} end"
+                                L" done = #t";
+    bool ran = false;
+    if (way == NativeThroughCall) {
+      LuaState& state = host->state;
+      state.DoString(std::wstring(L"return function() ") + text + L" end", L"=s");
+      ran = state.Call(0, 0);
+    } else {
+      ran = host->state.DoString(text, L"=s");
+    }
+    EXPECT_TRUE(ran) << way;
+    EXPECT_EQ(destroyed, 1) << way;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+// A view of the device renderer: what it draws into for one window, a back buffer, a depth-stencil
+// surface and a viewport. The first view creates the gfx device and uses the device's own swap chain
+// (the device view); every further view is an additional swap chain on that device. A view turns
+// ViewParams into present parameters, resets the device or makes its swap chain again when the
+// parameters change or the device was lost, and raises the renderer's error classes with the HRESULT
+// in their text.
+//
+// The device's reference belongs to the renderer that asked for it; views only use it. Views live on
+// the main thread, like the device, which is made without the multithreaded flag.
+#include <cstdint>
+#include <functional>
+
+#include "Engine/render/RenderTypes.h"
+#include "Engine/render/RenderWindow.h"
+#include "Platform/Gfx/Device.h"
+
+namespace render {
+namespace d3dRender {
+
+// A viewport as views hold it: the rectangle and depth range, then 1/W, 1/H, (W-1)/W, (H-1)/H.
+struct ViewportTL {
+  Viewport viewport;
+  TLParams tl;
+};
+ViewportTL MakeViewportTL(int x, int y, int width, int height, float minZ, float maxZ);
+
+// What a view asks of the window layer. The default answers from the platform window layer; tests
+// install their own.
+class ViewWindowLayer {
+ public:
+  virtual ~ViewWindowLayer() = default;
+  // Whether the window has the keyboard focus.
+  virtual bool HasFocus(WindowHandle window) = 0;
+  // Full-screen styles, the windowed styles back, the window over its saved place (or the screen),
+  // hiding: the window-style steps of a full-screen switch.
+  virtual void EnterFullScreenStyles(RenderWindow& window) = 0;
+  virtual void RestoreWindowedStyles(RenderWindow& window) = 0;
+  virtual void PlaceWindow(RenderWindow& window) = 0;
+  virtual void HideWindow(RenderWindow& window) = 0;
+  // The pause before resetting a device that still reports itself lost.
+  virtual void Sleep(int milliseconds) = 0;
+};
+ViewWindowLayer& GetViewWindowLayer();
+// Installs a layer (nullptr: the platform's). Returns the one before. For tests and the application.
+ViewWindowLayer* SetViewWindowLayer(ViewWindowLayer* layer);
+
+// The present parameters for view parameters.
+gfx::PresentParameters MakePresentParameters(const ViewParams& params);
+
+class d3dView {
+ public:
+  d3dView();
+  ~d3dView();
+  d3dView(const d3dView&) = delete;
+  d3dView& operator=(const d3dView&) = delete;
+
+  // Creation; each fills the present parameters, acquires the surfaces, stores the parameters as
+  // requested and current, sets both viewports to the whole back buffer and becomes ready.
+  gfx::Device* CreateDevice(gfx::Direct3D& d3d, RenderWindow& window, const ViewParams& params);
+  gfx::Device* CreateDeviceShared(gfx::Direct3D& d3d, RenderWindow& window, const ViewParams& params,
+                                  RenderWindow& second);
+  void CreateSwapChain(gfx::Device& device, RenderWindow& window, const ViewParams& params);
+  void CreateOffscreenSwapChain(gfx::Device& device, RenderWindow& window, const ViewParams& params);
+
+  // Use.
+  void Select();
+  void SetViewport(const ViewportTL& viewport);
+  void RestoreViewport();
+  // ClearFlags bits of the renderer: 1 target, 2 z (only with a depth format), 4 stencil (only with one).
+  void Clear(int flags, const ColorValue& color, float z, int stencil);
+  bool HasFocus() const;
+  // The device's own Present for the device view, the swap chain's otherwise.
+  gfx::Result Present();
+  void Release();
+
+  // Reset and restore.
+  void Reset(const ViewParams& params, bool useMainWindow);
+  void ResetToRequested();
+  void Resize(int width, int height);
+  void Restore();
+  void EnterFullScreen(const ViewParams& params);
+  void LeaveFullScreen();
+
+  bool IsDeviceView() const { return deviceView_; }
+  bool IsReady() const { return ready_; }
+  gfx::Device* GetDevice() const { return device_; }
+  gfx::Surface* GetBackBuffer() const { return backBuffer_.get(); }
+  gfx::Surface* GetDepthSurface() const { return depthSurface_.get(); }
+  const ViewportTL& GetDefaultViewport() const { return defaultViewport_; }
+  const ViewportTL& GetCurrentViewport() const { return currentViewport_; }
+  const ViewParams& GetRequestedParams() const { return requested_; }
+  const ViewParams& GetCurrentParams() const { return current_; }
+  RenderWindow* GetWindow() const { return window_; }
+  RenderWindow* GetSecondWindow() const { return second_; }
+
+ private:
+  gfx::Device* MakeDevice(gfx::Direct3D& d3d, RenderWindow& window, const ViewParams& params, RenderWindow* second,
+                          int line);
+  void MakeSwapChain(gfx::Device& device, RenderWindow* window, const ViewParams& params, int line);
+  void AcquireSurfaces();
+  void ReleaseSurfaces();
+  void Ready(const ViewParams& params);
+
+  bool deviceView_ = false;
+  bool ready_ = false;
+  bool offscreen_ = false;
+  gfx::Device* device_ = nullptr;
+  gfx::Ptr<gfx::SwapChain> swapChain_;
+  gfx::Ptr<gfx::Surface> backBuffer_, depthSurface_;
+  gfx::PresentParameters present_;
+  ViewportTL defaultViewport_, currentViewport_;
+  RenderWindow* window_ = nullptr;
+  RenderWindow* second_ = nullptr;
+  ViewParams requested_, current_;
+};
+
+}  // namespace d3dRender
+}  // namespace render

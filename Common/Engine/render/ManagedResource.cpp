@@ -1,0 +1,9 @@
+#include "Engine/render/ManagedResource.h"
+
+namespace render {
+
+BasicManagedResource::~BasicManagedResource() = default;
+std::wstring BasicManagedResource::GetResourceName() const { return std::wstring(); }
+bool BasicManagedResource::HasResourceName() const { return false; }
+
+}  // namespace render

@@ -1,0 +1,96 @@
+#pragma once
+// One square cell of the map's path grid, which is at the same time a node of the A* search: the
+// search keeps its bookkeeping inside the cells, so it allocates nothing per node, and every search
+// leaves the cells unreached again (empty Parent) for the next one.
+//
+// Cells are counted, but most never die: the cells the grid stores are static (count -1, never
+// deleted through a reference) and live as long as the grid; only the cells made on demand for
+// uniform or missing patches and for places outside the grid are counted from 0 and go with their
+// last reference. Counts are plain integers: cells are touched by the main thread alone.
+#include <cstdint>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Foundation/math/Vector.h"
+
+namespace map {
+
+namespace astar {
+
+// The count of a node; -1 marks a static node that references neither hold nor free.
+class node_counted {
+ public:
+  static constexpr std::int32_t StaticCount = -1;
+
+  node_counted() = default;
+  // A copy is a new node: counted from 0, whatever the original was.
+  node_counted(const node_counted&) {}
+  node_counted& operator=(const node_counted&) { return *this; }
+  virtual ~node_counted();
+
+  bool IsStatic() const { return count_ == StaticCount; }
+  std::int32_t UseCount() const { return count_; }
+  // Only for nodes nobody holds yet.
+  void MakeStatic() { count_ = StaticCount; }
+
+  friend void intrusive_ptr_add_ref(node_counted* node) {
+    if (node->count_ != StaticCount) ++node->count_;
+  }
+  friend void intrusive_ptr_release(node_counted* node) {
+    if (node->count_ != StaticCount && --node->count_ == 0) delete node;
+  }
+
+ private:
+  std::int32_t count_ = 0;
+};
+
+// The search bookkeeping of a node. A fresh or cleaned node is unreached: no Parent. The start of a
+// search is its own parent while the search runs.
+class BasicNode : public node_counted {
+ public:
+  BasicNode() = default;
+  // Copies carry no search state.
+  BasicNode(const BasicNode& other) : node_counted(other) {}
+  BasicNode& operator=(const BasicNode&) { return *this; }
+
+  bool IsReached() const { return Parent != nullptr; }
+
+  std::int32_t F = 0;  // G + H
+  std::int32_t HeapIndex = -1;  // place in the open list while on it
+  std::int32_t G = 0;  // cost from the start
+  boost::intrusive_ptr<BasicNode> Parent;
+  std::int32_t H = 0;  // estimate to the goal
+  std::uint8_t Closed = 0;  // 1 once expanded
+};
+
+class Node : public BasicNode {};
+
+}  // namespace astar
+
+class Cell : public astar::Node {
+ public:
+  // A cell made outside a file: no place yet (X = Y = -1), flat, dry, transparent, all bytes 0.
+  Cell() = default;
+
+  // The terrain values of the template (everything but the place and the search state).
+  void CopyTerrain(const Cell& from);
+
+  // What a search reads most comes first, beside the bookkeeping.
+  // The centre in grid coordinates (world x = X - HalfSize, world z = Y - HalfSize).
+  std::int32_t X = -1;
+  std::int32_t Y = -1;
+  std::int8_t Passability = 0;  // cost for vehicles, larger is harder
+  std::int8_t HumanPassability = 0;  // the same for infantry
+  std::int8_t TerrainType = 0;  // 0 to 9, 9 water
+  std::uint8_t DecalCount = 0;  // decals lying on the cell, at most 4
+  float MinHeight = 0.0f;
+  float MaxHeight = 0.0f;
+  float WaterDepth = 0.0f;
+  float InclineCosine = 0.0f;
+  float Transparency = 1.0f;
+  math::vec3 Normal{0.0f, 1.0f, 0.0f};
+};
+
+using CellPtr = boost::intrusive_ptr<Cell>;
+
+}  // namespace map

@@ -1,0 +1,341 @@
+#include "GameComponents/GameMap/GridMap.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "Engine/render/Renderer.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/geometry/Frustrum.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/PathHelper.h"
+
+namespace map {
+
+namespace detail {
+
+// A cell made on demand. Its last reference deletes it, and it leaves the grid's cache on the way;
+// a grid that is cleared first lets go of it (cache_ null) and the cell lives on for its holders.
+class CachedCell final : public Cell {
+ public:
+  CachedCell(GridMap::CellCache* cache, GridMap::CellKey key) : cache_(cache), key_(key) {}
+  ~CachedCell() override {
+    MakeStatic();
+    if (cache_) cache_->erase(key_);
+  }
+
+  void Detach() { cache_ = nullptr; }
+
+ private:
+  GridMap::CellCache* cache_;
+  GridMap::CellKey key_;
+};
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::int8_t WaterTerrain = 9;
+
+}  // namespace
+
+// ---- Grid ---------------------------------------------------------------------------------------
+
+GridMap::Grid::DefaultCell::DefaultCell() {
+  MakeStatic();
+  TerrainType = WaterTerrain;
+  Passability = 100;
+  HumanPassability = 100;
+  WaterDepth = 200.0f;
+  MinHeight = -200.0f;
+  MaxHeight = -200.0f;
+  Normal = math::vec3(0.0f, 1.0f, 0.0f);
+  InclineCosine = 1.0f;
+  Transparency = 1.0f;
+}
+
+GridMap::Grid::Grid() = default;
+
+void GridMap::Grid::SetCells(std::vector<std::vector<Cell>> cells, std::int32_t patchCount,
+                             std::int32_t patchSize) {
+  ClearCells();
+  if (patchCount < 0) throw common::failure(COMMON_HERE, L"Path grid patch count %d is negative") % patchCount;
+  const std::int64_t patches = std::int64_t(patchCount) * patchCount;
+  if (static_cast<std::int64_t>(cells.size()) != patches) {
+    throw common::failure(COMMON_HERE, L"Path grid holds %d patches; %d by %d patches need %d") %
+        cells.size() % patchCount % patchCount % patches;
+  }
+  if (patchCount > 0 && patchSize < 1) {
+    throw common::failure(COMMON_HERE, L"Path grid patch size %d is not positive") % patchSize;
+  }
+  const std::int64_t span = std::int64_t(patchCount) * patchSize;
+  if (span > MaxGridSpan) {
+    throw common::failure(COMMON_HERE, L"Path grid of %d by %d cells is larger than %d cells a side") % span %
+        span % MaxGridSpan;
+  }
+  const std::size_t full = static_cast<std::size_t>(patchSize) * static_cast<std::size_t>(patchSize);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].size() > 1 && cells[i].size() != full) {
+      throw common::failure(COMMON_HERE, L"Path grid patch %d holds %d cells; a patch holds %d, one or none") % i %
+          cells[i].size() % full;
+    }
+  }
+
+  cells_ = std::move(cells);
+  patchCount_ = patchCount;
+  patchSize_ = patchSize;
+  span_ = static_cast<std::int32_t>(span);
+  patchOf_.resize(static_cast<std::size_t>(span_));
+  withinPatch_.resize(static_cast<std::size_t>(span_));
+  for (std::int32_t i = 0; i < span_; ++i) {
+    patchOf_[i] = i / patchSize_;
+    withinPatch_[i] = i % patchSize_;
+  }
+  fullPatches_.assign(cells_.size(), nullptr);
+  standIns_.assign(cells_.size(), &defaultCell_);
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    for (Cell& cell : cells_[i]) cell.MakeStatic();
+    if (cells_[i].size() > 1) {
+      fullPatches_[i] = cells_[i].data();
+    } else if (cells_[i].size() == 1) {
+      standIns_[i] = &cells_[i].front();
+    }
+  }
+}
+
+void GridMap::Grid::SetCellSize(std::int32_t cellSize) {
+  if (cellSize < 1 || cellSize > MaxCellSide) {
+    throw common::failure(COMMON_HERE, L"Path grid cell size %d is outside 1 to %d") % cellSize % MaxCellSide;
+  }
+  cellSize_ = cellSize;
+  // m = ceil(2^(30 + L) / side) with 2^L >= side: for 0 <= c < 2^30, (c * m) >> (30 + L) is
+  // exactly c / side, as the error c * (m * side - 2^(30 + L)) stays below 2^(30 + L).
+  std::int32_t bits = 0;
+  while ((std::int64_t(1) << bits) < cellSize) ++bits;
+  divisorShift_ = 30 + bits;
+  divisorMagic_ = ((std::uint64_t(1) << divisorShift_) + static_cast<std::uint64_t>(cellSize) - 1) /
+                  static_cast<std::uint64_t>(cellSize);
+}
+
+void GridMap::Grid::Clear() {
+  ClearCells();
+  dimension_ = 0;
+  cellSize_ = 0;
+}
+
+void GridMap::Grid::ClearCells() {
+  cells_.clear();
+  patchCount_ = 0;
+  patchSize_ = 0;
+  span_ = 0;
+  patchOf_.clear();
+  withinPatch_.clear();
+  fullPatches_.clear();
+  standIns_.clear();
+}
+
+// ---- Grid map -----------------------------------------------------------------------------------
+
+GridMap::GridMap() = default;
+
+GridMap::~GridMap() { Clear(); }
+
+void GridMap::SetMapSize(std::int32_t mapSize) {
+  mapSize_ = mapSize;
+  halfSize_ = mapSize / 2;
+}
+
+void GridMap::Clear() {
+  open_.Clear();
+  for (const CellPtr& node : closed_) node->Parent.reset();
+  closed_.clear();
+  found_.clear();
+  for (auto& [key, cell] : cache_) cell->Detach();
+  cache_.clear();
+  grid_.Clear();
+  mapSize_ = 0;
+  halfSize_ = 0;
+  maxCellSize_ = 0;
+  searchBudget_ = 0;
+  lastExpansions_ = 0;
+}
+
+bool GridMap::ToIndex(std::int64_t coordinate, std::int32_t& index) const {
+  if (coordinate <= -CoordinateLimit || coordinate >= CoordinateLimit) return false;
+  index = static_cast<std::int32_t>(coordinate) / grid_.GetCellSize();
+  return true;
+}
+
+void GridMap::NeighbourIndicesSlow(std::int32_t c, std::int32_t (&index)[3], bool (&ok)[3]) const {
+  const std::int32_t side = grid_.GetCellSize();
+  const std::int64_t below = std::int64_t(c) - side;
+  const std::int64_t above = std::int64_t(c) + side;
+  // One division where the three coordinates share a sign and lie in range: then a step of one side
+  // is a step of one column, as truncating division would give.
+  if (below > -CoordinateLimit && above < CoordinateLimit && (below >= 0 || above < 0)) {
+    const std::int32_t centre = c / side;
+    index[0] = centre - 1;
+    index[1] = centre;
+    index[2] = centre + 1;
+    ok[0] = ok[1] = ok[2] = true;
+    return;
+  }
+  ok[0] = ToIndex(below, index[0]);
+  ok[1] = ToIndex(c, index[1]);
+  ok[2] = ToIndex(above, index[2]);
+}
+
+bool GridMap::ToGridCoordinate(float world, std::int64_t& coordinate) const {
+  // As the map has always computed it: the sum in single precision, rounded by adding one half in
+  // double. What no column can hold (huge, infinite, not a number) is refused before the
+  // conversion, which would be undefined.
+  const double g = static_cast<double>(static_cast<float>(halfSize_) + world) + 0.5;
+  if (!(g > -static_cast<double>(CoordinateLimit) && g < static_cast<double>(CoordinateLimit))) return false;
+  coordinate = static_cast<std::int64_t>(g);
+  return true;
+}
+
+bool GridMap::ToColumnAndRow(float x, float z, std::int32_t& column, std::int32_t& row) const {
+  std::int64_t gx = 0;
+  std::int64_t gz = 0;
+  return HasCells() && ToGridCoordinate(x, gx) && ToGridCoordinate(z, gz) && ToIndex(gx, column) &&
+         ToIndex(gz, row);
+}
+
+CellPtr GridMap::GetCell(float x, float z) {
+  std::int32_t column = 0;
+  std::int32_t row = 0;
+  if (!ToColumnAndRow(x, z, column, row)) return nullptr;
+  return GetCellAt(column, row);
+}
+
+CellPtr GridMap::GetCellByCoords(std::int32_t x, std::int32_t z) {
+  std::int32_t column = 0;
+  std::int32_t row = 0;
+  if (!HasCells() || !ToIndex(x, column) || !ToIndex(z, row)) return nullptr;
+  return GetCellAt(column, row);
+}
+
+std::int32_t GridMap::GetCellTerrainType(const math::vec3& point) const {
+  // The cell that GetCell would give, without making one: a cell made on demand copies its
+  // template's terrain.
+  std::int32_t column = 0;
+  std::int32_t row = 0;
+  if (!ToColumnAndRow(point.x, point.z, column, row)) return 0;
+  return grid_.FindOrStandIn(column, row).TerrainType;
+}
+
+CellPtr GridMap::MakeCell(std::int32_t column, std::int32_t row, const Cell& standIn) {
+  if (!HasCells()) return nullptr;
+  const std::int64_t side = grid_.GetCellSize();
+  const std::int64_t centreX = column * side + side / 2;
+  const std::int64_t centreY = row * side + side / 2;
+  if (centreX <= -CoordinateLimit || centreX >= CoordinateLimit || centreY <= -CoordinateLimit ||
+      centreY >= CoordinateLimit) {
+    return nullptr;
+  }
+  const auto x = static_cast<std::int32_t>(centreX);
+  const auto y = static_cast<std::int32_t>(centreY);
+  // Every centre its own key (X * 65536 + Y would wrap for far places).
+  const CellKey key = (CellKey(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+  const auto found = cache_.find(key);
+  if (found != cache_.end()) return CellPtr(found->second);
+  auto cell = std::make_unique<detail::CachedCell>(&cache_, key);
+  cell->CopyTerrain(standIn);
+  cell->X = x;
+  cell->Y = y;
+  cache_.emplace(key, cell.get());
+  return CellPtr(cell.release());
+}
+
+PathPtr GridMap::FindPath(objects::Unit& unit, const math::vec3& from, const math::vec3& to) {
+  if (mapSize_ < 1) return nullptr;
+  const CellPtr fromCell = GetCell(from);
+  if (!fromCell) return nullptr;
+  // A goal no cell can hold (not a number, far beyond any map) cannot be searched for.
+  const CellPtr toCell = GetCell(to);
+  if (!toCell) return nullptr;
+  if (fromCell == toCell) return PathPtr(new Path(to, toCell));
+
+  std::int32_t counter = SearchExpansionLimit;
+  detail::DetourPathHelper helper(unit, GameMap::Instance(), *this, &counter);
+  PathPtr path = Search(*fromCell, *toCell, helper);
+  if (path && path->Back().Cell == toCell) path->SetLast(to, toCell);
+  return path;
+}
+
+// ---- Overlay ------------------------------------------------------------------------------------
+
+math::color4 GridMap::OverlayColor(const Cell& cell) {
+  if (cell.TerrainType == WaterTerrain) {
+    if (cell.WaterDepth > 0.5f) return math::color4(1.0f, 0.0f, 0.0f, 1.0f);
+    return math::color4(0.2f * cell.WaterDepth, 0.0f, 1.0f, 1.0f);
+  }
+  if (cell.TerrainType == 0) return math::color4(1.0f, 0.0f, 0.0f, 1.0f);
+  const float p = static_cast<float>(cell.Passability) * 0.01f;
+  return math::color4(p, 1.0f - p, 1.0f - cell.InclineCosine, 1.0f);
+}
+
+void GridMap::CollectCellsInView(const math::frustrum& view, std::vector<OverlayBox>& out) const {
+  out.clear();
+  if (!HasCells()) return;
+  const std::int32_t dimension = grid_.GetDimension();
+  CollectBlock(view, 0, 0, dimension, dimension, out);
+}
+
+void GridMap::CollectBlock(const math::frustrum& view, std::int32_t column, std::int32_t row, std::int32_t width,
+                           std::int32_t height, std::vector<OverlayBox>& out) const {
+  if (width < 1 || height < 1) return;
+  const std::int32_t side = grid_.GetCellSize();
+  // The box of a cell in world space, with the given extents on x and z; a template standing for
+  // the place sits where a cell made for it would.
+  const auto boxOf = [&](std::int32_t c, std::int32_t r, float halfX, float halfZ, const Cell*& cell) {
+    const Cell* standIn = nullptr;
+    cell = grid_.Find(c, r, standIn);
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    if (cell) {
+      x = cell->X;
+      y = cell->Y;
+    } else {
+      cell = standIn;
+      x = std::int64_t(c) * side + side / 2;
+      y = std::int64_t(r) * side + side / 2;
+    }
+    const math::vec3 centre(static_cast<float>(x - halfSize_), (cell->MinHeight + cell->MaxHeight) / 2.0f,
+                            static_cast<float>(y - halfSize_));
+    return math::box(centre, math::vec3(halfX, std::fabs(cell->MaxHeight - cell->MinHeight) / 2.0f, halfZ));
+  };
+
+  const Cell* cell = nullptr;
+  if (width > 3 || height > 3) {
+    const math::box block = boxOf(column + width / 2, row + height / 2, static_cast<float>(width) * side / 2.0f,
+                                  static_cast<float>(height) * side / 2.0f, cell);
+    if (!view.Intersects(block)) return;
+    const std::int32_t left = width / 2;
+    const std::int32_t top = height / 2;
+    CollectBlock(view, column, row, left, top, out);
+    CollectBlock(view, column + left, row, width - left, top, out);
+    CollectBlock(view, column, row + top, left, height - top, out);
+    CollectBlock(view, column + left, row + top, width - left, height - top, out);
+    return;
+  }
+  const float halfSide = static_cast<float>(side) / 2.0f;
+  const float drawnHalfSide = (static_cast<float>(side) - 0.1f) / 2.0f;
+  for (std::int32_t r = row; r < row + height; ++r) {
+    for (std::int32_t c = column; c < column + width; ++c) {
+      math::box box = boxOf(c, r, halfSide, halfSide, cell);
+      if (!view.Intersects(box)) continue;
+      box.half.x = drawnHalfSide;
+      box.half.z = drawnHalfSide;
+      out.push_back({box, OverlayColor(*cell)});
+    }
+  }
+}
+
+void GridMap::DrawOverlay(render::Renderer& renderer, const std::vector<OverlayBox>& boxes) {
+  const math::mat4x4 world;
+  for (const OverlayBox& box : boxes) renderer.DrawBox(box.Box, box.Color, world);
+}
+
+}  // namespace map

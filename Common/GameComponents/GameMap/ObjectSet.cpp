@@ -1,0 +1,68 @@
+#include "GameComponents/GameMap/ObjectSet.h"
+
+#include <algorithm>
+
+#include "GameComponents/ObjectManager/ObjectManager.h"
+
+namespace map {
+
+namespace {
+bool IdLess(const std::pair<std::int32_t, ObjectSet::iterator>& entry, std::int32_t id) { return entry.first < id; }
+}  // namespace
+
+ObjectSet::ObjectSet() { positions_.fill(objects_.end()); }
+
+std::vector<ObjectSet::IdEntry>::iterator ObjectSet::LowerBound(std::int32_t id) {
+  return std::lower_bound(ids_.begin(), ids_.end(), id, IdLess);
+}
+
+std::vector<ObjectSet::IdEntry>::const_iterator ObjectSet::LowerBound(std::int32_t id) const {
+  return std::lower_bound(ids_.begin(), ids_.end(), id, IdLess);
+}
+
+bool ObjectSet::Insert(const objects::GameObjectPtr& object) {
+  const int kind = object->GetKind();
+  if (kind < 0 || kind >= KindCount) return false;
+  const std::int32_t id = object->GetId();
+  const auto slot = LowerBound(id);
+  if (slot != ids_.end() && slot->first == id) return false;
+  const iterator next = positions_[kind + 1];
+  const iterator node = objects_.insert(next, object);
+  for (int k = 0; k <= kind; ++k) {
+    if (positions_[k] == next) positions_[k] = node;
+  }
+  ids_.insert(slot, IdEntry(id, node));
+  return true;
+}
+
+bool ObjectSet::Erase(const objects::GameObject& object) {
+  const auto slot = LowerBound(object.GetId());
+  if (slot == ids_.end() || slot->first != object.GetId()) return false;
+  const iterator node = slot->second;
+  ids_.erase(slot);
+  const iterator next = std::next(node);
+  for (iterator& position : positions_) {
+    if (position == node) position = next;
+  }
+  objects_.erase(node);
+  return true;
+}
+
+objects::GameObjectPtr ObjectSet::Find(std::int32_t id) const {
+  const auto slot = LowerBound(id);
+  if (slot != ids_.end() && slot->first == id) return *slot->second;
+  return objects::GetNullGameObject();
+}
+
+bool ObjectSet::Contains(std::int32_t id) const {
+  const auto slot = LowerBound(id);
+  return slot != ids_.end() && slot->first == id;
+}
+
+void ObjectSet::Clear() {
+  ids_.clear();
+  objects_.clear();
+  positions_.fill(objects_.end());
+}
+
+}  // namespace map

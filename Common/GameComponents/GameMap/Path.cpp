@@ -1,0 +1,45 @@
+#include "GameComponents/GameMap/Path.h"
+
+namespace map {
+
+Path::Path(const math::vec3& position, const CellPtr& cell) { points_.push_back({position, cell}); }
+
+Path::Path(const Path& other)
+    : common::basic_counted(other), points_(other.begin(), other.end()), complete_(other.complete_) {}
+
+Path& Path::operator=(const Path& other) {
+  if (this != &other) {
+    points_.assign(other.begin(), other.end());
+    first_ = 0;
+    complete_ = other.complete_;
+  }
+  return *this;
+}
+
+Path::~Path() = default;
+
+void Path::PopFront() {
+  if (Empty()) return;
+  points_[first_].Cell.reset();
+  if (++first_ == points_.size()) {
+    points_.clear();
+    first_ = 0;
+  }
+}
+
+void Path::Append(const Path& other) {
+  // A copy first: appending a path to itself must not read the storage it grows.
+  const std::vector<PathPoint> added(other.begin(), other.end());
+  points_.insert(points_.end(), added.begin(), added.end());
+}
+
+void Path::SetLast(const math::vec3& position, const CellPtr& cell) {
+  if (Empty()) {
+    points_.push_back({position, cell});
+  } else {
+    points_.back() = {position, cell};
+  }
+  complete_ = 1;
+}
+
+}  // namespace map

@@ -1,0 +1,129 @@
+#pragma once
+// The ground texturing data the terrain queries need: the map's layers (each a detail texture with a
+// terrain type) and, per patch, the layer map saying which of the patch's layers covers each texel,
+// the tint of the colour map and the table tying the patch's layer index bytes to the map's layer
+// ids. Terrain-type queries read the layer under a point and the layer's TerrainId.
+//
+// The maps are kept here as bytes; the textures made from them, the per-group blend effect
+// instances (RebuildInstances) and drawing come with map rendering, which completes these classes.
+// Index bytes are multiples of 8; a patch holds at most 31 layers.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Foundation/common/DualMap.h"
+#include "Foundation/math/Vector.h"
+
+namespace math {
+struct box;
+}
+
+namespace map {
+
+// One ground layer of the map.
+struct TerrainLayer {
+  int LayerId = 0;
+  std::wstring Name = L"Layer 0";
+  float Scale = 0.1f;     // texture repeats per world unit
+  float Rotation = 0.0f;  // radians about the vertical axis
+  int TerrainId = 7;      // terrain type of ground painted with this layer
+};
+
+// The map's layers in insertion order, with an index by LayerId.
+class TerrainLayerContainer {
+ public:
+  TerrainLayerContainer() = default;
+  TerrainLayerContainer(const TerrainLayerContainer& other) : Layers(other.Layers), MaxLayerId(other.MaxLayerId) {
+    RebuildIndex();
+  }
+  TerrainLayerContainer& operator=(const TerrainLayerContainer& other);
+
+  // Maps each layer's id to it, in list order: a later duplicate replaces an earlier one.
+  void RebuildIndex();
+  const TerrainLayer* FindLayer(int layerId) const;
+
+  std::list<TerrainLayer> Layers;
+  int MaxLayerId = 0;
+
+ private:
+  std::map<int, const TerrainLayer*> index_;
+};
+
+// The layers of the loaded map, which the patches look their layers up in. The game map installs
+// its own container; none installed reads as an empty one.
+const TerrainLayerContainer& MapLayers();
+void SetMapLayers(const TerrainLayerContainer* layers);
+
+// The editor's brush: a layer byte or a colour per world position, over its own list of layers.
+class TerrainBrush {
+ public:
+  virtual ~TerrainBrush() = default;
+  // Whether the brush wants the world rectangle of the texels about to be painted, before painting.
+  virtual bool WantsArea() const { return false; }
+  virtual void SetArea(const math::box& /*area*/) {}
+  // The brush's layer ids, each with the index byte the patch gives it (filled in before painting).
+  virtual std::map<int, std::uint8_t>& BrushLayers() = 0;
+  virtual std::uint8_t LayerAt(const math::vec3& world, std::uint8_t present) = 0;
+  virtual std::uint32_t ColorAt(const math::vec3& world, std::uint32_t present) = 0;
+};
+
+using LayerTable = common::DualMap<std::int32_t, std::uint8_t>;
+
+// One patch's texturing.
+class TerrainMap {
+ public:
+  static constexpr std::uint32_t DefaultColor = 0x40808080;
+  static constexpr std::size_t MaxLayers = 31;
+
+  // Fresh maps textured all with one layer, tinted grey.
+  void Init(int layerId);
+  // The layer's new index byte, or -1 when the patch is full (or already holds the layer: its byte).
+  int AddLayer(int layerId);
+  // The layer's index byte, adding the layer when absent; true when it was added. A full patch
+  // gives index 0 and false.
+  bool GetLayerIndex(int layerId, std::uint8_t& index);
+  bool HasLayer(int layerId) const;
+  // The id of the layer under a patch-local position; -1 when its byte names no layer of the patch.
+  // A position beyond the patch's texels raises std::out_of_range.
+  int GetLayerIdAt(float x, float z) const;
+  int GetLayerCount() const { return static_cast<int>(Layers.Size()); }
+  void CopyLayersTo(LayerTable& table) const;
+  // Names in ascending id order; "Invalid Layer %d" for ids the map's layers lack.
+  void GetLayerNames(std::vector<std::wstring>& names) const;
+  // The blend instances come with map rendering; nothing to rebuild before that.
+  void RebuildInstances() {}
+  // Texels naming no layer of the patch take its first layer; layers no texel shows are dropped.
+  void Validate();
+  // Re-indexes the layers by the old-to-new id map; true when the table or a texel changed.
+  bool ReplaceLayers(const std::map<int, int>& replacement);
+  // Painting over a world box; true when a texel changed.
+  bool PaintLayers(const math::box& area, const math::vec3& origin, TerrainBrush& brush);
+  bool PaintColors(const math::vec3& origin, const math::box& area, TerrainBrush& brush);
+  // The patch's texturing as bytes (an editor's undo copy). A damaged text raises
+  // common::archive_error.
+  void SaveLayers(std::string& text) const;
+  void RestoreLayers(const std::string& text);
+  void SaveColors(std::string& text) const;
+  void RestoreColors(const std::string& text);
+  // Drops the layer table.
+  void Clear() { Layers.Clear(); }
+
+  std::vector<std::uint8_t> LayerBytes;  // c x c index bytes, row by row in z
+  std::vector<std::uint32_t> Colors;     // c x c ARGB tints
+  LayerTable Layers;                     // LayerId <-> index byte
+
+ private:
+  struct TexelRect {
+    int x0, x1, z0, z1;
+  };
+  bool TexelsOf(const math::box& area, const math::vec3& origin, TexelRect& rect) const;
+  math::vec3 TexelPosition(int column, int row, const math::vec3& origin) const;
+  // Asks `paint` for every texel of the area's rectangle and writes what differs.
+  template <class Texel, class Paint>
+  bool PaintTexels(std::vector<Texel>& texels, const math::box& area, const math::vec3& origin,
+                   const Paint& paint) const;
+};
+
+}  // namespace map

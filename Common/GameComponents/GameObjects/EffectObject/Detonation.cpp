@@ -1,0 +1,10 @@
+#include "GameComponents/GameObjects/EffectObject/Detonation.h"
+
+namespace objects {
+
+Detonation::Detonation(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement) {
+  CompleteCreation();
+}
+
+}  // namespace objects

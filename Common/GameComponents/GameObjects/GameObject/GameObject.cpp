@@ -1,0 +1,511 @@
+#include "GameComponents/GameObjects/GameObject/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "Descs/descs/DescCache.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/FieldDescriptor.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/geometry/Primitives.h"
+#include "Foundation/managers/TimeManager.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Scripts/EventTable.h"
+
+namespace objects {
+
+namespace {
+
+constexpr float SoldierBarScale = 1.0f;
+constexpr float ModelBarScale = 3.0f;
+
+GameObjectDescPtr LookUpDesc(const std::wstring& descName) {
+  const descs::BasicDescPtr desc = descs::FindDesc(descName);
+  return GameObjectDescPtr(dynamic_cast<GameObjectDesc*>(desc.get()));
+}
+
+bool EventPresent(const wchar_t* name) { return scripts::EventTable::Instance().IsPresent(name); }
+
+}  // namespace
+
+std::int32_t CurrentSimulationTick() { return managers::TimeManager::Instance().GetExecutedTick(); }
+
+// ---- Construction ---------------------------------------------------------------------------------
+
+GameObject::GameObject(const std::wstring& descName, std::int32_t id, std::int32_t kind, std::uint32_t flagBits,
+                       std::uint32_t optionBits)
+    : DescName(descName),
+      desc_(LookUpDesc(descName)),
+      kind_(kind),
+      flags_(flagBits | flags::Visible),
+      options_(optionBits),
+      id_(id),
+      owner_(managers::ObjectManager::Instance().GetNullPlayer()) {}
+
+GameObject::GameObject(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
+    : kind_(kind),
+      flags_(flagBits | flags::Visible),
+      options_(optionBits),
+      owner_(managers::ObjectManager::Instance().GetNullPlayer()) {}
+
+GameObject::GameObject(const PlayerPtr& owner) : kind_(KindNull), flags_(0), options_(0), owner_(owner) {}
+
+GameObject::~GameObject() = default;
+
+// ---- Set-up and life ------------------------------------------------------------------------------
+
+void GameObject::ReinitializeFromDesc() {
+  if (EventPresent(L"log.object.Create")) {
+    debug::LogFormat(common::format(L"CreateGameObject(\"%s\",%i)") % DescName % id_);
+  }
+  if (EventPresent(L"log.object.State")) SetFlags(flags::Logged);
+
+  const descs::BasicDescPtr found = descs::FindDesc(DescName);
+  desc_ = GameObjectDescPtr(dynamic_cast<GameObjectDesc*>(found.get()));
+  if (!desc_ || found->GetClassName() != GetObjectTypeName()) {
+    throw common::failure(COMMON_HERE, L"Incorrect Desc(%s) for %s") % DescName % GetObjectTypeName();
+  }
+  const GameObjectDesc& desc = *desc_;
+  if (desc.TargetType < 0 || desc.TargetType > 15) {
+    throw common::failure(COMMON_HERE, L"Incorrect TargetType in %s") % DescName;
+  }
+
+  random_.SetSeed(static_cast<std::uint32_t>(id_ + managers::ObjectManager::SeedBase));
+  if (Name.empty()) Name = desc.Name;
+  fuel_ = static_cast<float>(desc.Fuel);
+  ammo_ = desc.Ammo;
+  health_ = desc.Health;
+  targetCost_ = desc.TargetCost;
+
+  // Descriptors see models through common::ModelInfo; the models library is the one that makes them.
+  model_.SetModel(boost::dynamic_pointer_cast<models::Model>(desc_->GetModel()), desc.StoppedAnimationIndex);
+  if (model_.IsValid()) {
+    for (int i = 0; i < desc.PivotCount; ++i) {
+      if (!model_.IsValidLocator(desc.PivotLocators[i])) {
+        throw common::failure(COMMON_HERE, L"Incorrect PivotLocator(%i) in %s") % desc.PivotLocators[i] % DescName;
+      }
+    }
+    barScale_ = (flags_ & flags::Soldier) ? SoldierBarScale : ModelBarScale;
+    for (const GameObjectDesc::RotationDescriptor& rotation : desc.Rotations) {
+      if (model_.GetLocatorFrameId(rotation.Locator) == -1) {
+        throw common::failure(COMMON_HERE, L"Incorrect RotationLocator(%i) in %s") % rotation.Locator % DescName;
+      }
+    }
+  } else {
+    barScale_ = 0.0f;
+  }
+
+  renderTransform_ = CurrentState().Matrix;
+  InitializeScript();
+}
+
+void GameObject::Start() {
+  UpdatePlayerRelation();
+  if (desc_) PlaySound(desc_->GameObjectSound.IdleSound);
+  StartScript();
+}
+
+void GameObject::ApplyChanges() {}
+
+void GameObject::Live(int tick) {
+  NextStateRef().Tick = tick;
+  RunScriptMain();
+  if (visibilityCountdown_ > 0 && --visibilityCountdown_ == 0) SetFlags(flags::Visible, false);
+  if (RunFrontCommand(*this, StateCommands)) SetFlags(flags::Changed);
+}
+
+void GameObject::Die() {
+  if (EventPresent(L"log.object.Die")) debug::LogFormat(common::format(L"ObjectDie: %i,\"%s\"") % id_ % Name);
+  StopAllSounds();
+  if (desc_) PlaySound(desc_->GameObjectSound.DeathSound, true);
+  flags_ = (flags_ | flags::Dying | flags::Changed) & ~flags::Dead;
+  ReleaseLinks();
+  map::GameMap::Instance().RemoveObject(GameObjectPtr(this));
+  flags_ = (flags_ & ~(flags::VisibleByCamera | flags::Visible)) | flags::InfoChanged;
+}
+
+void GameObject::SetDead() {
+  SetOptions(options::Controllable, false);
+  if (!DieEventName.empty()) {
+    scripts::EventTable::Instance().Set(DieEventName,
+                                        scripts::EventPtr(new scripts::Event(scripts::LuaValue(double(id_)))));
+  }
+  scriptFlags_ = 0;
+  ReleaseLinks();
+  SetFlags(flags::NoMoreCommands | flags::Dead | flags::Changed);
+}
+
+void GameObject::ReleaseLinks() {
+  LeaveTrench();
+  std::vector<PlayerPtr> seenBy;
+  seenBy.swap(seenBy_);
+  for (const PlayerPtr& player : seenBy) player->ForgetObject(*this);
+  SetPlayer(managers::ObjectManager::Instance().GetNullPlayer());
+}
+
+void GameObject::PostLoad() {}
+void GameObject::PreSave() {}
+
+// ---- Placement ----------------------------------------------------------------------------------
+
+void GameObject::CorrectPlacement() {
+  SetFlags(flags::PlacementPending);
+  FixPlacement();
+}
+
+bool GameObject::FixPlacement() {
+  SetFlags(flags::PlacementPending, false);
+  SetFlags(flags::Changed);
+  return true;
+}
+
+bool GameObject::CompletePlacement() {
+  if ((flags_ & flags::PlacementPending) && !(flags_ & flags::Placed)) return false;
+  SetFlags(flags::PlacementPending, false);
+  SetFlags(flags::Changed);
+  return true;
+}
+
+void GameObject::ApplyRelativeTransform(const math::mat4x4& relative) {
+  FixPlacement();
+  SetPlacementTransform(NextState().Matrix * relative);
+}
+
+void GameObject::SetTransform(const math::mat4x4& world) {
+  GameObjectState& next = NextStateRef();
+  next.Matrix = world;
+  next.Update();
+  SetFlags(flags::Changed);
+}
+
+void GameObject::ResetPlacementTransform() {}
+void GameObject::SetPlacementTransform(const math::mat4x4& /*placement*/) {}
+void GameObject::CommitPlacementTransform() {}
+
+math::vec3 GameObject::GetCurrentPosition() const {
+  std::lock_guard<common::CriticalSection> guard(lock_);
+  return CurrentState().Matrix.GetTranslation();
+}
+
+math::vec3 GameObject::GetMotionDelta() const {
+  std::lock_guard<common::CriticalSection> guard(lock_);
+  return NextState().Matrix.GetTranslation() - CurrentState().Matrix.GetTranslation();
+}
+
+// ---- Presentation ---------------------------------------------------------------------------------
+
+void GameObject::UpdateAnimation() {
+  const GameObjectState& current = CurrentState();
+  const GameObjectState& next = NextState();
+  float factor = 1.0f;
+  if (current.Tick != next.Tick) {
+    const float tickLength = managers::TimeManager::SecondsPerTick;
+    const float now = managers::TimeManager::Instance().Clock().GameSeconds();
+    factor = (now - static_cast<float>(current.Tick) * tickLength) /
+             (static_cast<float>(next.Tick - current.Tick) * tickLength);
+  }
+  DoUpdateAnimation(factor);
+}
+
+void GameObject::DoUpdateAnimation(float factor) {
+  if (flags_ & flags::Changed) InterpolateTransform(factor);
+  if (!model_.IsValid()) return;
+  if (desc_) {
+    for (const GameObjectDesc::RotationDescriptor& rotation : desc_->Rotations) {
+      model_.RotateFrame(model_.GetLocatorFrameId(rotation.Locator), math::AxisY, rotation.Speed);
+    }
+  }
+  model_.UpdateFrames();
+}
+
+void GameObject::DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force) {
+  if ((flags_ & flags::Changed) || force) UpdateRenderTransform(factor, carrier);
+  if (model_.IsValid()) model_.UpdateFrames();
+}
+
+void GameObject::UpdateRenderTransform(float factor, const math::mat4x4& /*carrier*/) { InterpolateTransform(factor); }
+
+void GameObject::InterpolateTransform(float factor) {
+  const GameObjectState& current = CurrentState();
+  const GameObjectState& next = NextState();
+  const math::vec3 position = math::Lerp(current.GetPosition(), next.GetPosition(), factor);
+  const math::vec3 normal = math::Lerp(current.Normal, next.Normal, factor);
+  const float yaw = math::LerpAngle(current.Yaw, next.Yaw, factor);
+  BuildTransform(renderTransform_, yaw, normal, position);
+}
+
+void GameObject::Render() {}
+void GameObject::RenderShadow() {}
+void GameObject::RenderAll() {}
+void GameObject::RenderInstanced(render::BasicEffect& /*effect*/) {}
+void GameObject::RenderDebugMarker(const math::color4& /*colour*/) {}
+void GameObject::RenderEditor() {}
+void GameObject::RenderEditorAll() {}
+
+void GameObject::EnterCameraView() {
+  ++cameraViewCount_;
+  SetFlags(flags::VisibleByCamera);
+}
+
+void GameObject::LeaveCameraView() {
+  if (--cameraViewCount_ == 0) SetFlags(flags::VisibleByCamera, false);
+}
+
+// ---- Geometry -----------------------------------------------------------------------------------
+
+math::box GameObject::GetLocalBoundingBox() const {
+  if (model_.IsValid()) return model_.GetBoundingBox();
+  return desc_ ? desc_->DefaultBox : math::box();
+}
+
+math::vec3 GameObject::GetTopPoint() const {
+  const math::box box = GetLocalBoundingBox();
+  math::vec3 top = renderTransform_.GetTranslation();
+  top.y += 2.0f * box.half.y;
+  return top;
+}
+
+math::box GameObject::GetWorldBoundingBox() const {
+  math::box box = GetLocalBoundingBox();
+  box.Transform(CurrentState().Matrix);
+  return box;
+}
+
+bool GameObject::IsHitByRay(const math::ray& ray) const {
+  const math::mat4x4& toObject = CurrentState().Inverse;
+  return GetLocalBoundingBox().TestRay(math::Transform(ray.origin, toObject),
+                                       math::TransformNormal(ray.direction, toObject));
+}
+
+math::vec3 GameObject::GetBoundingCenter() const { return GetLocalBoundingBox().centre; }
+
+bool GameObject::GetDamageZoneCenter(int zone, math::vec3& out) const {
+  return model_.IsValid() && model_.GetDamageZoneCenter(zone, out);
+}
+
+bool GameObject::GetDescLocatorPosition(int n, math::vec3& out) const {
+  if (!desc_ || n < 0 || n >= static_cast<int>(desc_->PivotLocators.size())) return false;
+  return model_.GetLocatorPosition(out, desc_->PivotLocators[n]);
+}
+
+// ---- Animation ----------------------------------------------------------------------------------
+
+void GameObject::StartAnimation(int animation) { model_.SetAnimation(animation); }
+
+void GameObject::PlayAnimation(int animation) {
+  model_.SetAnimation(animation);
+  const float ticks = model_.GetAnimationLength(animation) * managers::TimeManager::TicksPerSecond;
+  animationEndTick_ = CurrentState().Tick + static_cast<std::int32_t>(std::ceil(ticks));
+}
+
+bool GameObject::IsAnimationFinished() const { return CurrentState().Tick >= animationEndTick_; }
+
+// ---- Owner ----------------------------------------------------------------------------------------
+
+PlayerPtr GameObject::GetOwnerPlayer() const { return owner_; }
+
+void GameObject::SetPlayer(const PlayerPtr& player) {
+  if (player->Id == ownerId_) return;
+  if (ownerId_ != 0) owner_->RemoveUnit(*this);
+  owner_ = player;
+  ownerId_ = player->Id;
+  if (ownerId_ != 0) {
+    owner_->AddUnit(*this);
+  } else {
+    visibilityCountdown_ = 0;
+  }
+  SetFlags(flags::InfoChanged);
+  UpdatePlayerRelation();
+}
+
+void GameObject::UpdatePlayerRelation() {
+  const PlayerPtr current = managers::ObjectManager::Instance().GetCurrentPlayer();
+  const bool own = current->Id == ownerId_;
+  if (own) {
+    options_ = (options_ | options::Own | options::Allied) & ~options::Enemy;
+  } else {
+    SetOptions(options::Own, false);
+    SetOptions(options::Enemy, AreEnemies(*current, *owner_));
+    SetOptions(options::Allied, AreAllies(*current, *owner_));
+  }
+  SetFlags(flags::Visible, (flags_ & flags::Cargo) || !(options_ & options::Enemy));
+  if (options_ & options::Controllable) SetFlags(flags::OwnControlled, own);
+}
+
+bool GameObject::IsEnemy(const GameObject& other) const { return AreEnemies(*owner_, *other.owner_); }
+
+bool GameObject::IsAlly(const GameObject& other) const { return AreAllies(*owner_, *other.owner_); }
+
+// ---- Counters -------------------------------------------------------------------------------------
+
+bool GameObject::TakeCargoChanged() {
+  const bool changed = (flags_ & flags::CargoChanged) != 0;
+  SetFlags(flags::CargoChanged, false);
+  return changed;
+}
+
+void GameObject::SetHealth(float health) {
+  health_ = health;
+  SetFlags(flags::InfoChanged);
+}
+
+void GameObject::ConsumeFuel(float amount) {
+  fuel_ = std::max(fuel_ - amount, 0.0f);
+  SetFlags(flags::InfoChanged);
+}
+
+void GameObject::AddFuel(float amount) {
+  fuel_ = std::min(fuel_ + amount, GetMaxFuel());
+  SetFlags(flags::InfoChanged);
+}
+
+void GameObject::ConsumeAmmo(std::int32_t n) {
+  ammo_ = std::max(ammo_ - n, 0);
+  SetFlags(flags::InfoChanged);
+}
+
+float GameObject::GetMaxFuel() const { return desc_ ? static_cast<float>(desc_->Fuel) : 0.0f; }
+std::int32_t GameObject::GetMaxAmmo() const { return desc_ ? desc_->Ammo : 0; }
+float GameObject::GetMaxHealth() const { return desc_ ? desc_->Health : 0.0f; }
+
+float GameObject::Random(float x) { return static_cast<float>(random_.Next()) * x * (1.0f / 32767.0f); }
+
+float GameObject::RandomSymmetric(float x) {
+  return (static_cast<float>(random_.Next()) * (2.0f / 32767.0f) - 1.0f) * x;
+}
+
+// ---- Sound ----------------------------------------------------------------------------------------
+
+void GameObject::PlaySound(const std::wstring& name, bool detached) {
+  if (!name.empty()) sound::SoundManager::Instance().PlayObjectSound(*this, name, detached);
+}
+
+void GameObject::StopSound(const std::wstring& name) {
+  if (!name.empty()) sound::SoundManager::Instance().StopObjectLoop(*this, name);
+}
+
+void GameObject::StopAllSounds() { sound::SoundManager::Instance().RemoveObjectSounds(*this); }
+
+// ---- Commands and links ---------------------------------------------------------------------------
+
+GameObjectCommandPtr GameObject::GetCurrentCommand() const {
+  return StateCommands.empty() ? GameObjectCommandPtr() : StateCommands.front();
+}
+
+void GameObject::LeaveTrench() { holder_.reset(); }
+
+void GameObject::SetTransport(const GameObjectPtr& transport) {
+  transport_ = transport;
+  unloadDelay_ = desc_ ? desc_->UnloadDelay : 0;
+}
+
+void GameObject::LeaveTransport() { transport_.reset(); }
+
+bool GameObject::IsInTransport() const { return transport_ != nullptr; }
+
+void GameObject::OnSelected() {}
+// The script half of carriage; the placement half comes with carriers.
+void GameObject::OnLoad(const math::mat4x4& /*world*/, GameObject& carrier) { CallScriptCarrierHook("OnLoad", carrier); }
+void GameObject::OnUnload(const math::mat4x4& /*world*/, GameObject& carrier) {
+  CallScriptCarrierHook("OnUnload", carrier);
+}
+void GameObject::PlaceUnloaded(GameObject& /*member*/, bool /*bailOut*/) {}
+bool GameObject::CanUnloadHere(const math::vec3& /*point*/) { return false; }
+bool GameObject::HasCrew() const { return false; }
+bool GameObject::HasPassengers() const { return false; }
+
+// ---- Editor -------------------------------------------------------------------------------------
+
+common::FieldDescriptor* GameObject::GetFieldDescriptor(const std::wstring& name) {
+  auto* view = new common::StructFieldDescriptor(this, name);
+  view->Add(common::StringFieldDescriptor::Create(&Name, L"Name"));
+  view->Add(common::StaticFieldDescriptor::Create(&DescName, L"Desc"));
+  return view;
+}
+
+// ---- Order handlers: an object fails every order it does not handle -------------------------------
+
+void GameObject::StopAll(GameObjectCommand& command) { command.State = GameObjectCommand::Failed; }
+void GameObject::MoveTo(GameObjectCommand& command, const math::vec3&, float) { command.State = GameObjectCommand::Failed; }
+void GameObject::TurnTo(GameObjectCommand& command, const math::vec3&) { command.State = GameObjectCommand::Failed; }
+void GameObject::Escape(GameObjectCommand& command, const math::vec3&) { command.State = GameObjectCommand::Failed; }
+void GameObject::AttackPlace(GameObjectCommand& command, const math::vec3&) {
+  command.State = GameObjectCommand::Failed;
+}
+void GameObject::AttackObject(GameObjectCommand& command, GameObjectPtr, const math::vec3&) {
+  command.State = GameObjectCommand::Failed;
+}
+void GameObject::SecondaryFireTo(GameObjectCommand& command, const math::vec3&) {
+  command.State = GameObjectCommand::Failed;
+}
+void GameObject::Assault(GameObjectCommand& command, const math::vec3&) { command.State = GameObjectCommand::Failed; }
+void GameObject::Bomb(GameObjectCommand& command, const math::vec3&) { command.State = GameObjectCommand::Failed; }
+void GameObject::Intercept(GameObjectCommand& command, GameObjectPtr) { command.State = GameObjectCommand::Failed; }
+void GameObject::ChangeBattleState(GameObjectCommand& command, int) { command.State = GameObjectCommand::Failed; }
+void GameObject::ChangeMovingBehaviour(GameObjectCommand& command, int) { command.State = GameObjectCommand::Failed; }
+void GameObject::ChangeFiringBehaviour(GameObjectCommand& command, int) { command.State = GameObjectCommand::Failed; }
+void GameObject::ChangeSoldierBehaviour(GameObjectCommand& command, int) { command.State = GameObjectCommand::Failed; }
+void GameObject::ChangeMovingStyle(GameObjectCommand& command, int) { command.State = GameObjectCommand::Failed; }
+void GameObject::EnableMoving(GameObjectCommand& command, bool) { command.State = GameObjectCommand::Failed; }
+void GameObject::Board(GameObjectCommand& command, GameObjectPtr) { command.State = GameObjectCommand::Failed; }
+void GameObject::Connect(GameObjectCommand& command, GameObjectPtr) { command.State = GameObjectCommand::Failed; }
+void GameObject::Load(GameObjectCommand& command, GameObjectPtr) { command.State = GameObjectCommand::Failed; }
+void GameObject::UnloadAll(GameObjectCommand& command) { command.State = GameObjectCommand::Failed; }
+void GameObject::UnloadAllScript(GameObjectCommand& command) { command.State = GameObjectCommand::Failed; }
+void GameObject::UnloadLast(GameObjectCommand& command) { command.State = GameObjectCommand::Failed; }
+void GameObject::Unload(GameObjectCommand& command, GameObjectPtr) { command.State = GameObjectCommand::Failed; }
+void GameObject::Follow(GameObjectCommand& command, GameObjectPtr, float) { command.State = GameObjectCommand::Failed; }
+void GameObject::PrepareToTransport(GameObjectCommand& command, GameObjectPtr) {
+  command.State = GameObjectCommand::Failed;
+}
+void GameObject::PrepareToBattle(GameObjectCommand& command, GameObjectPtr) {
+  command.State = GameObjectCommand::Failed;
+}
+void GameObject::Landing(GameObjectCommand& command, GameObjectPtr) { command.State = GameObjectCommand::Failed; }
+void GameObject::Supply(GameObjectCommand& command, GameObjectPtr) { command.State = GameObjectCommand::Failed; }
+void GameObject::Mine(GameObjectCommand& command, const math::vec3&) { command.State = GameObjectCommand::Failed; }
+void GameObject::MineSearch(GameObjectCommand& command) { command.State = GameObjectCommand::Failed; }
+void GameObject::Demine(GameObjectCommand& command) { command.State = GameObjectCommand::Failed; }
+
+GameObjectCommandDescPtr GameObject::GetContextCommand(GameObject* /*pointed*/) { return nullptr; }
+void GameObject::GetOrderCommands(std::vector<GameObjectCommandDescPtr>& /*commands*/) {}
+GameObjectCommandDescPtr GameObject::GetPositionContextCommand(const math::vec3& /*point*/) { return nullptr; }
+void GameObject::GetStateOrderCommands(std::vector<GameObjectCommandDescPtr>& /*commands*/) {}
+
+// ---- State check ----------------------------------------------------------------------------------
+
+void GameObject::WriteStateCheck(StateWriter& out) const {
+  out.Put(id_);
+  out.Put(kind_);
+  out.Put(flags_ & ~flags::LocalOnly);
+  out.Put(options_ & ~options::LocalOnly);
+  out.Put(scriptFlags_);
+  out.Put(Name);
+  out.Put(DescName);
+  out.Put(random_.GetSeed());
+  out.Put(random_.GetCalls());
+  out.Put(ownerId_);
+  out.Put(fuel_);
+  out.Put(ammo_);
+  out.Put(health_);
+  out.Put(targetCost_);
+  out.Put(animationEndTick_);
+  out.Put(unloadDelay_);
+  out.Put(holder_ ? holder_->GetId() : 0);
+  out.Put(transport_ ? transport_->GetId() : 0);
+  for (const CommandList* list : {&DefaultCommands, &MoveCommands, &AttackCommands, &StateCommands}) {
+    out.Put(static_cast<std::uint32_t>(list->size()));
+    for (const GameObjectCommandPtr& command : *list) {
+      out.Put(command->State);
+      out.Put(command->IsHuman);
+    }
+  }
+}
+
+}  // namespace objects

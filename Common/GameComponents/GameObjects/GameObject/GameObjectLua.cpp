@@ -1,0 +1,376 @@
+// The script table "object": what an object's script uses to ask about and act on its own object and,
+// for most queries, on another one. RegisterScriptFunctions binds every function to the object in the
+// object's own state.
+//
+// [obj] below is an optional object at argument 1 (a handle, an id of 1 or more, or a name); when it
+// is absent or names no object, the calling object answers. Functions that need the model give nothing
+// when the object has none; a missing or mistyped argument gives nothing.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Scripts/GlobalFunctions.h"
+#include "Scripts/LuaBind.h"
+
+namespace objects {
+
+namespace {
+
+using scripts::LuaState;
+using Function = int (*)(GameObject& self, LuaState& state);
+
+// ---- Arguments ------------------------------------------------------------------------------------
+
+// The object named at the index, else the calling object. The bindings' directory holds game objects
+// only.
+GameObject& ObjectArgument(GameObject& self, LuaState& state, int index = 1) {
+  if (state.GetTop() < index) return self;
+  return *static_cast<GameObject*>(scripts::GetObject(state, index, &self));
+}
+
+// A flag mask: any number, taken modulo 2^32 (so -1 is every bit), NaN and infinities as no bit.
+std::uint32_t FlagMask(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double word = std::fmod(std::trunc(value), 4294967296.0);
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(word));
+}
+
+math::vec3 ToWorld(const GameObject& object, const math::vec3& point) {
+  return math::Transform(point, object.CurrentState().Matrix);
+}
+
+math::vec3 WorldPosition(const GameObject& object) { return object.CurrentState().Matrix.GetTranslation(); }
+
+// The frame group an argument names: an index, or a name looked up in the model; -1 for anything else.
+int FrameGroupArgument(const GameObject& self, LuaState& state, int index) {
+  if (state.IsNumber(index)) return state.ToInteger(index);
+  if (state.IsString(index)) return self.GetModel().GetFrameGroupId(state.ToString(index));
+  return -1;
+}
+
+// ---- Queries of an object ([obj]) -------------------------------------------------------------------
+
+int Debug(GameObject& self, LuaState&) {
+  self.GetDebugText();
+  return 0;
+}
+
+int IsHumanPlayer(GameObject& self, LuaState& state) {
+  const GameObject& object = ObjectArgument(self, state);
+  const PlayerPtr owner = object.GetOwnerPlayer();
+  const managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  // The current player is this machine's: in a network game the answer would differ between peers
+  // and split the simulation. The human-controlled mark is the same on every machine.
+  if (manager.IsNetworkGame()) return state.PushBoolean(owner->IsHumanControlled);
+  return state.PushBoolean(owner == manager.GetCurrentPlayer());
+}
+
+int IsHumanControlled(GameObject& self, LuaState& state) {
+  return state.PushBoolean(ObjectArgument(self, state).GetOwnerPlayer()->IsHumanControlled);
+}
+
+template <std::uint32_t Bit>
+int IsFlagSet(GameObject& self, LuaState& state) {
+  return state.PushBoolean((ObjectArgument(self, state).GetFlags() & Bit) != 0);
+}
+
+int IsFlag(GameObject& self, LuaState& state) {
+  if (!state.IsNumber(1)) return 0;
+  const std::uint32_t mask = FlagMask(state.ToNumber(1));
+  return state.PushBoolean((ObjectArgument(self, state, 2).GetFlags() & mask) != 0);
+}
+
+// The object whose flags SetFlag and ClearFlag change: a handle, or an id of 1 or more, or a name, taken
+// as the lookup answers (no object when it finds none); any other argument, or none, the caller.
+GameObject* FlagTarget(GameObject& self, LuaState& state) {
+  constexpr int index = 2;
+  const bool names = state.IsUserdata(index) || state.IsString(index) || (state.IsNumber(index) && state.ToNumber(index) >= 1);
+  if (!names) return &self;
+  auto* object = static_cast<GameObject*>(scripts::GetObjectRaw(state, index, &self));
+  // The shared null object stands for every object that is not there: it must never change.
+  return object->GetObjectId() != 0 ? object : nullptr;
+}
+
+template <bool On>
+int ChangeFlag(GameObject& self, LuaState& state) {
+  if (!state.IsNumber(1)) return 0;
+  const std::uint32_t mask = FlagMask(state.ToNumber(1));
+  if (GameObject* object = FlagTarget(self, state)) object->SetFlags(mask, On);
+  return 0;
+}
+
+int EnableLogs(GameObject& self, LuaState& state) {
+  self.SetFlags(flags::Logged, state.GetTop() == 0 || state.ToBoolean(1));
+  return 0;
+}
+
+int GetId(GameObject& self, LuaState& state) {
+  const GameObject& object = ObjectArgument(self, state);
+  state.PushInteger(object.GetId());
+  return 1 + state.PushInteger(object.GetOwnerId());
+}
+
+int GetObjectId(GameObject& self, LuaState& state) { return state.PushInteger(ObjectArgument(self, state).GetId()); }
+
+int GetObjectName(GameObject& self, LuaState& state) { return state.PushString(ObjectArgument(self, state).Name); }
+
+int GetObjectClass(GameObject& self, LuaState& state) {
+  return state.PushString(ObjectArgument(self, state).GetObjectTypeName());
+}
+
+int GetTargetType(GameObject& self, LuaState& state) {
+  const GameObjectDescPtr& desc = ObjectArgument(self, state).GetDesc();
+  return desc ? state.PushInteger(desc->TargetType) : 0;
+}
+
+int GetTargetCost(GameObject& self, LuaState& state) {
+  return state.PushInteger(ObjectArgument(self, state).GetTargetCost());
+}
+
+int GetModelName(GameObject& self, LuaState& state) {
+  const GameObjectDescPtr& desc = ObjectArgument(self, state).GetDesc();
+  return desc ? state.PushString(desc->ModelFile) : 0;
+}
+
+int GetPlayerId(GameObject& self, LuaState& state) { return state.PushInteger(ObjectArgument(self, state).GetOwnerId()); }
+
+int GetPlayerName(GameObject& self, LuaState& state) {
+  return state.PushString(ObjectArgument(self, state).GetOwnerPlayer()->Name);
+}
+
+int GetDescName(GameObject& self, LuaState& state) { return state.PushString(ObjectArgument(self, state).DescName); }
+
+int GetDesc(GameObject& self, LuaState& state) {
+  const GameObject& object = ObjectArgument(self, state);
+  return object.GetDesc() ? object.GetDesc()->ToLua(state, object.DescName) : 0;
+}
+
+int GetPosition(GameObject& self, LuaState& state) {
+  return scripts::PushPosition(state, WorldPosition(ObjectArgument(self, state)));
+}
+
+int GetPositionX(GameObject& self, LuaState& state) { return state.PushNumber(WorldPosition(self).x); }
+int GetPositionY(GameObject& self, LuaState& state) { return state.PushNumber(WorldPosition(self).y); }
+int GetPositionZ(GameObject& self, LuaState& state) { return state.PushNumber(WorldPosition(self).z); }
+
+int GetAngle(GameObject& self, LuaState& state) { return state.PushNumber(ObjectArgument(self, state).CurrentState().Yaw); }
+
+// ---- The model ------------------------------------------------------------------------------------
+
+int GetFrameGroupId(GameObject& self, LuaState& state) {
+  if (!self.GetModel().IsValid() || !state.IsString(1)) return 0;
+  return state.PushInteger(self.GetModel().GetFrameGroupId(state.ToString(1)));
+}
+
+int GetDamageZoneId(GameObject& self, LuaState& state) {
+  if (!self.GetModel().IsValid() || !state.IsString(1)) return 0;
+  return state.PushInteger(self.GetModel().GetDamageZoneId(state.ToString(1)));
+}
+
+int GetLocatorId(GameObject& self, LuaState& state) {
+  if (state.GetTop() == 0) return 0;
+  if (!self.GetModel().IsValid() || !state.IsString(1)) return state.PushInteger(-1);
+  return state.PushInteger(self.GetModel().GetLocatorId(state.ToString(1)));
+}
+
+int GetLocatorPosition(GameObject& self, LuaState& state) {
+  const ModelInstance& model = self.GetModel();
+  if (!model.IsValid() || !state.IsNumber(1)) return 0;
+  math::vec3 position;
+  if (!model.GetLocatorPosition(position, state.ToInteger(1))) return 0;
+  return scripts::PushPosition(state, ToWorld(self, position));
+}
+
+int ActivateDamageZone(GameObject& self, LuaState& state) {
+  if (!self.GetModel().IsValid() || !state.IsBoolean(1) || !state.IsNumber(2)) return 0;
+  self.GetModel().ActivateDamageZone(state.ToInteger(2), state.ToBoolean(1));
+  return 0;
+}
+
+int GetDamageZoneCenter(GameObject& self, LuaState& state) {
+  if (!state.IsNumber(1)) return 0;
+  math::vec3 centre;
+  if (!self.GetDamageZoneCenter(state.ToInteger(1), centre)) return 0;
+  return scripts::PushPosition(state, ToWorld(self, centre));
+}
+
+int SetGroupDamage(GameObject& self, LuaState& state) {
+  if (!self.GetModel().IsValid() || !state.IsNumber(1)) return 0;
+  self.GetModel().SetGroupDamage(FrameGroupArgument(self, state, 2), static_cast<float>(state.ToNumber(1)));
+  return 0;
+}
+
+int GetGroupDamage(GameObject& self, LuaState& state) {
+  if (!self.GetModel().IsValid() || !state.IsNumber(1)) return 0;
+  return state.PushNumber(self.GetModel().GetGroupDamage(state.ToInteger(1)));
+}
+
+int SetGroupVisible(GameObject& self, LuaState& state) {
+  if (!self.GetModel().IsValid() || state.GetTop() < 2 || !state.IsBoolean(1)) return 0;
+  self.GetModel().SetGroupVisible(FrameGroupArgument(self, state, 2), state.ToBoolean(1));
+  return 0;
+}
+
+int GetGroupVisible(GameObject& self, LuaState& state) {
+  if (!self.GetModel().IsValid() || !state.IsNumber(1)) return 0;
+  return state.PushBoolean(self.GetModel().GetGroupVisible(state.ToInteger(1)));
+}
+
+// ---- Life and counters ------------------------------------------------------------------------------
+
+int Die(GameObject& self, LuaState&) {
+  if (!self.IsDyingOrDead()) self.Die();
+  return 0;
+}
+
+int GetHealth(GameObject& self, LuaState& state) { return state.PushNumber(self.GetHealth()); }
+
+int SetHealth(GameObject& self, LuaState& state) {
+  if (state.IsNumber(1)) self.SetHealth(static_cast<float>(state.ToNumber(1)));
+  return 0;
+}
+
+int GetFuel(GameObject& self, LuaState& state) { return state.PushNumber(self.GetFuel()); }
+int GetAmmo(GameObject& self, LuaState& state) { return state.PushInteger(self.GetAmmo()); }
+
+int AirfieldFree(GameObject&, LuaState& state) { return state.PushBoolean(true); }
+
+// ---- The object's generator: one draw per call that has its number ---------------------------------
+
+int Random(GameObject& self, LuaState& state) {
+  if (!state.IsNumber(1)) return 0;
+  return state.PushNumber(self.RandomSymmetric(static_cast<float>(state.ToNumber(1))));
+}
+
+int RandomHalf(GameObject& self, LuaState& state) {
+  if (!state.IsNumber(1)) return 0;
+  return state.PushNumber(self.Random(static_cast<float>(state.ToNumber(1))));
+}
+
+int RandomInt(GameObject& self, LuaState& state) {
+  if (!state.IsNumber(1)) return 0;
+  // 1 to |n|; for 0 there is no such number.
+  const std::int64_t n = std::llabs(static_cast<std::int64_t>(state.ToInteger(1)));
+  if (n == 0) return 0;
+  return state.PushInteger(static_cast<std::int32_t>(self.GetRandomGenerator().Next() % n + 1));
+}
+
+// ---- Obsolete functions: a notice instead ---------------------------------------------------------
+
+template <const wchar_t* Notice>
+int Obsolete(GameObject&, LuaState& state) {
+  scripts::ScriptWarning(state, Notice);
+  return 0;
+}
+
+constexpr wchar_t StartSmokesNotice[] = L"StartSmokes: OBSOLETE!";
+constexpr wchar_t DoExplosionNotice[] = L"object.DoExplosion: OBSOLETE! Use Effect object";
+constexpr wchar_t PlaySoundNotice[] = L"object.PlaySound: OBSOLETE! Use Effect object";
+constexpr wchar_t StopSoundNotice[] = L"object.StopSound: OBSOLETE! Use Effect object";
+
+// ---- The table ------------------------------------------------------------------------------------
+
+// The method closures carry the object; each call finds its arguments in the object's own state.
+template <Function F>
+int Method(void* object) {
+  auto& self = *static_cast<GameObject*>(object);
+  return F(self, self.GetScriptState());
+}
+
+struct MethodEntry {
+  const wchar_t* name;
+  scripts::ObjectMethod method;
+};
+
+// In the table's row order.
+const MethodEntry Methods[] = {
+    {L"Debug", &Method<&Debug>},
+    {L"IsHumanPlayer", &Method<&IsHumanPlayer>},
+    {L"IsHumanControlled", &Method<&IsHumanControlled>},
+    {L"IsSoldier", &Method<&IsFlagSet<flags::Soldier>>},
+    {L"IsArial", &Method<&IsFlagSet<flags::Aerial>>},
+    {L"IsWater", &Method<&IsFlagSet<flags::Water>>},
+    {L"IsVisible", &Method<&IsFlagSet<flags::Visible>>},
+    {L"IsVisibleByCamera", &Method<&IsFlagSet<flags::VisibleByCamera>>},
+    {L"IsFlag", &Method<&IsFlag>},
+    {L"SetFlag", &Method<&ChangeFlag<true>>},
+    {L"ClearFlag", &Method<&ChangeFlag<false>>},
+    {L"EnableLogs", &Method<&EnableLogs>},
+    {L"GetId", &Method<&GetId>},
+    {L"GetObjectId", &Method<&GetObjectId>},
+    {L"GetObjectName", &Method<&GetObjectName>},
+    {L"GetObjectClass", &Method<&GetObjectClass>},
+    {L"GetTargetType", &Method<&GetTargetType>},
+    {L"GetTargetCost", &Method<&GetTargetCost>},
+    {L"GetModelName", &Method<&GetModelName>},
+    {L"GetPlayerId", &Method<&GetPlayerId>},
+    {L"GetPlayerName", &Method<&GetPlayerName>},
+    {L"GetDescName", &Method<&GetDescName>},
+    {L"GetDesc", &Method<&GetDesc>},
+    {L"GetPosition", &Method<&GetPosition>},
+    {L"GetPositionX", &Method<&GetPositionX>},
+    {L"GetPositionY", &Method<&GetPositionY>},
+    {L"GetPositionZ", &Method<&GetPositionZ>},
+    {L"GetAngle", &Method<&GetAngle>},
+    {L"GetFrameGroupId", &Method<&GetFrameGroupId>},
+    {L"GetDamageZoneId", &Method<&GetDamageZoneId>},
+    {L"GetLocatorId", &Method<&GetLocatorId>},
+    {L"GetLocatorPosition", &Method<&GetLocatorPosition>},
+    {L"Die", &Method<&Die>},
+    {L"GetHealth", &Method<&GetHealth>},
+    {L"SetHealth", &Method<&SetHealth>},
+    {L"GetFuel", &Method<&GetFuel>},
+    {L"GetAmmo", &Method<&GetAmmo>},
+    {L"ActivateDamageZone", &Method<&ActivateDamageZone>},
+    {L"GetDamageZoneCenter", &Method<&GetDamageZoneCenter>},
+    {L"SetGroupDamage", &Method<&SetGroupDamage>},
+    {L"GetGroupDamage", &Method<&GetGroupDamage>},
+    {L"SetGroupVisible", &Method<&SetGroupVisible>},
+    {L"GetGroupVisible", &Method<&GetGroupVisible>},
+    {L"AirfieldFree", &Method<&AirfieldFree>},
+    {L"Random", &Method<&Random>},
+    {L"RandomHalf", &Method<&RandomHalf>},
+    {L"RandomInt", &Method<&RandomInt>},
+    {L"StartSmokes", &Method<&Obsolete<StartSmokesNotice>>},
+    {L"DoExplosion", &Method<&Obsolete<DoExplosionNotice>>},
+    {L"PlaySound", &Method<&Obsolete<PlaySoundNotice>>},
+    {L"StopSound", &Method<&Obsolete<StopSoundNotice>>},
+};
+
+struct Constant {
+  const char* name;
+  std::uint32_t value;
+};
+
+// The object flag bits scripts name, in the table's order.
+constexpr Constant FlagConstants[] = {
+    {"FlagSoldier", flags::Soldier},
+    {"FlagAerial", flags::Aerial},
+    {"FlagWater", flags::Water},
+    {"FlagTrain", flags::Train},
+    {"FlagVisible", flags::Visible},
+    {"FlagVisibleByCamera", flags::VisibleByCamera},
+    {"FlagLogged", flags::Logged},
+    {"FlagCargo", flags::Cargo},
+    {"FlagStrategic", flags::Strategic},
+};
+
+}  // namespace
+
+void GameObject::RegisterScriptFunctions() {
+  scripts::LuaState& state = scriptState_;
+  scripts::RegisterGlobalFunctions(state);
+  for (const MethodEntry& entry : Methods) state.RegisterMethod(entry.name, entry.method, this, L"object");
+  const int top = state.GetTop();
+  state.GetGlobal("object");
+  for (const Constant& constant : FlagConstants) {
+    state.PushNumber(constant.value);
+    state.SetField(-2, constant.name);
+  }
+  state.SetTop(top);
+}
+
+}  // namespace objects

@@ -1,0 +1,26 @@
+#pragma once
+// A torpedo running in the water.
+#include <cstdint>
+#include <string>
+
+#include "Descs/objects/TorpedoDesc.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "GameComponents/GameObjects/ShellObject/ShellObject.h"
+
+namespace objects {
+
+struct TorpedoState : GameObjectState {};
+
+class Torpedo : public GameObjectLeaf<Torpedo, ShellObject, TorpedoState, TorpedoDesc, 17> {
+ public:
+  static constexpr wchar_t TypeName[] = L"Torpedo";
+  static constexpr std::int32_t LeafKind = KindTransient;
+  static constexpr std::uint32_t LeafFlags = flags::Water;
+  static constexpr std::uint32_t LeafOptions = 0;
+
+  Torpedo(const std::wstring& descName, std::int32_t id, const Transformation& placement);
+  // Before reading from an archive.
+  Torpedo() = default;
+};
+
+}  // namespace objects

@@ -1,0 +1,26 @@
+#pragma once
+// A tracer round.
+#include <cstdint>
+#include <string>
+
+#include "Descs/objects/TracerDesc.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "GameComponents/GameObjects/ShellObject/ShellObject.h"
+
+namespace objects {
+
+struct TracerState : GameObjectState {};
+
+class Tracer : public GameObjectLeaf<Tracer, ShellObject, TracerState, TracerDesc, 18> {
+ public:
+  static constexpr wchar_t TypeName[] = L"Tracer";
+  static constexpr std::int32_t LeafKind = KindTransient;
+  static constexpr std::uint32_t LeafFlags = flags::Aerial | flags::Mobile;
+  static constexpr std::uint32_t LeafOptions = 0;
+
+  Tracer(const std::wstring& descName, std::int32_t id, const Transformation& placement);
+  // Before reading from an archive.
+  Tracer() = default;
+};
+
+}  // namespace objects

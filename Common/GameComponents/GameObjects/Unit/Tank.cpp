@@ -1,0 +1,10 @@
+#include "GameComponents/GameObjects/Unit/Tank.h"
+
+namespace objects {
+
+Tank::Tank(const std::wstring& descName, std::int32_t id, const Transformation& placement)
+    : GameObjectLeaf(descName, id, placement) {
+  CompleteCreation();
+}
+
+}  // namespace objects

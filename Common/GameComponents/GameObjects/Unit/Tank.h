@@ -1,0 +1,26 @@
+#pragma once
+// A tank.
+#include <cstdint>
+#include <string>
+
+#include "Descs/objects/TankDesc.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
+
+namespace objects {
+
+struct TankState : UnitState {};
+
+class Tank : public GameObjectLeaf<Tank, Unit, TankState, TankDesc, 16> {
+ public:
+  static constexpr wchar_t TypeName[] = L"Tank";
+  static constexpr std::int32_t LeafKind = KindUnit;
+  static constexpr std::uint32_t LeafFlags = flags::VehicleType;
+  static constexpr std::uint32_t LeafOptions = 0;
+
+  Tank(const std::wstring& descName, std::int32_t id, const Transformation& placement);
+  // Before reading from an archive.
+  Tank() = default;
+};
+
+}  // namespace objects

@@ -1,0 +1,26 @@
+#pragma once
+// A vehicle.
+#include <cstdint>
+#include <string>
+
+#include "Descs/objects/VehicleDesc.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
+
+namespace objects {
+
+struct VehicleState : UnitState {};
+
+class Vehicle : public GameObjectLeaf<Vehicle, Unit, VehicleState, VehicleDesc, 23> {
+ public:
+  static constexpr wchar_t TypeName[] = L"Vehicle";
+  static constexpr std::int32_t LeafKind = KindUnit;
+  static constexpr std::uint32_t LeafFlags = flags::VehicleType;
+  static constexpr std::uint32_t LeafOptions = 0;
+
+  Vehicle(const std::wstring& descName, std::int32_t id, const Transformation& placement);
+  // Before reading from an archive.
+  Vehicle() = default;
+};
+
+}  // namespace objects

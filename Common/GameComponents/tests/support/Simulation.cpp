@@ -1,0 +1,210 @@
+#include "Simulation.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "Descs/descs/DescCache.h"
+#include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Foundation/math/Random.h"
+#include "Foundation/poly/PolyContextCRT.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Scripts/EventTable.h"
+#include "TestLeaves.h"
+
+namespace objects::testing {
+
+namespace {
+
+std::filesystem::path NewTempFolder(const char* prefix) {
+  static std::atomic<int> counter{0};
+  return std::filesystem::temp_directory_path() /
+         (std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+GameObjectPtr CreateWalker(const std::wstring& descName, std::int32_t id, const Transformation& placement) {
+  return GameObjectPtr(new Walker(descName, id, placement));
+}
+
+}  // namespace
+
+void ResetSimulationSingletons() {
+  // The map first: its objects go back to the manager's null player as the manager resets.
+  map::GameMap::Instance().Reset();
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  manager.Reset();
+  manager.RegisterClasses();
+  manager.RegisterCreator(Walker::TypeName, &CreateWalker);
+  managers::TimeManager::Instance().Reset();
+  scripts::EventTable::Instance().ClearAll();
+  sound::SoundManager::Instance().Reset();
+  models::ModelCache::Instance().Clear();
+  descs::DescCache::Instance().ClearCache();
+  math::ResetRandom();
+}
+
+Simulation::Simulation(bool xmlFiles) : root_(NewTempFolder("simulation-")) {
+  ResetSimulationSingletons();
+  std::filesystem::remove_all(root_);
+  std::filesystem::create_directories(root_ / "Descs");
+  std::filesystem::create_directories(root_ / "Scripts");
+  auto table = poly::CreateRootContext();
+  table->Mount(L"Descs/", poly::PolyContext_Impl_CRT::Create((root_ / "Descs").wstring()));
+  table->Mount(L"Scripts", poly::PolyContext_Impl_CRT::Create((root_ / "Scripts").wstring()));
+  descs::DescCache::Instance().Initialize(xmlFiles);
+  previousLoader_ = models::ModelCache::Instance().SetLoader([this](const std::wstring& name) {
+    const auto found = models_.find(name);
+    return found != models_.end() ? found->second : models::ModelPtr();
+  });
+}
+
+Simulation::~Simulation() {
+  ResetSimulationSingletons();
+  models::ModelCache::Instance().SetLoader(previousLoader_);
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void Simulation::WriteDesc(const std::wstring& name, const descs::BasicDesc& desc) const {
+  const std::filesystem::path path = root_ / "Descs" / name;
+  std::filesystem::create_directories(path.parent_path());
+  std::stringbuf bytes;
+  if (descs::DescCache::Instance().XmlFiles()) {
+    descs::WriteDescXml(bytes, desc);
+  } else {
+    descs::WriteDescBinary(bytes, desc);
+  }
+  std::ofstream(path, std::ios::binary) << bytes.str();
+}
+
+void Simulation::WriteDescBytes(const std::wstring& name, const std::string& bytes) const {
+  const std::filesystem::path path = root_ / "Descs" / name;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Simulation::WriteScript(const std::wstring& name, const std::string& text) const {
+  const std::filesystem::path path = root_ / "Scripts" / name;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+descs::BasicDescPtr Simulation::NewDesc(const std::wstring& className) {
+  return descs::DescCache::Instance().CreateDesc(className);
+}
+
+std::vector<std::wstring> Simulation::WriteFixtures() const {
+  std::vector<std::wstring> classes;
+  for (const auto& [className, factory] : descs::DescCache::Instance().Factories()) {
+    const descs::BasicDescPtr desc = factory();
+    auto* objectDesc = dynamic_cast<GameObjectDesc*>(desc.get());
+    if (objectDesc == nullptr) continue;
+    objectDesc->Name = className;
+    WriteDesc(className + L".dsc", *desc);
+    classes.push_back(className);
+  }
+  return classes;
+}
+
+models::Model& Simulation::AddModel(const std::wstring& fileName) {
+  models::ModelPtr model(new models::Model(fileName));
+  models_[fileName] = model;
+  return *model;
+}
+
+GameObjectPtr Simulation::Place(const std::wstring& descName, const math::vec3& position, float yaw,
+                                const std::wstring& additionalScript) {
+  Transformation placement;
+  placement.SetAngle(yaw);
+  placement.SetTranslation(position);
+  const GameObjectPtr object = CreateObject(descName, placement);
+  if (!additionalScript.empty()) {
+    object->AdditionalScript = additionalScript;
+    object->ReinitializeFromDesc();
+  }
+  object->SetFlags(flags::Changed);
+  object->Start();
+  map::GameMap::Instance().AddObject(object);
+  return object;
+}
+
+void Simulation::Queue(const GameObjectPtr& object, GameObjectCommand* command, std::int32_t mode) {
+  driver_.QueueEvent(GameObjectEventPtr(new GameObjectEvent(object, GameObjectCommandPtr(command), mode)));
+}
+
+void Simulation::Start() { driver_.Reset(); }
+
+void Simulation::Run(int ticks) {
+  for (int i = 0; i < ticks; ++i) {
+    ++tick_;
+    driver_.Update(tick_);
+    checks_.push_back(Check());
+  }
+}
+
+std::vector<std::uint8_t> Simulation::Check() const {
+  StateWriter out;
+  const managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  out.Put(manager.GetObjectIds());
+  out.Put(manager.GetPlayerIds());
+  out.Put(manager.GetAllianceIds());
+  out.Put(manager.GetObjectiveIds());
+  for (const PlayerPtr& player : manager.GetPlayers()) {
+    out.Put(player->Id);
+    out.Put(player->AllianceId);
+    out.Put(static_cast<std::uint32_t>(player->Units.size()));
+    for (const GameObjectPtr& unit : player->Units) out.Put(unit->GetId());
+  }
+  const map::ObjectSet& objects = map::GameMap::Instance().GetObjects();
+  out.Put(static_cast<std::uint32_t>(objects.Size()));
+  for (const GameObjectPtr& object : objects) object->WriteStateCheck(out);
+  out.Put(static_cast<std::uint32_t>(driver_.GetQueuedEventCount()));
+  return out.Bytes();
+}
+
+std::vector<std::uint64_t> Simulation::Digests() const {
+  std::vector<std::uint64_t> digests;
+  for (const std::vector<std::uint8_t>& check : checks_) digests.push_back(StateWriter::Digest(check));
+  return digests;
+}
+
+LogCapture::LogCapture() : path_(NewTempFolder("simulation-log-")) {
+  debug::LogFile& log = debug::LogFile::Instance();
+  log.Reset();
+  log.Open(path_.wstring());
+  log.SetFlags(debug::LogFile::FileOutput);
+}
+
+LogCapture::~LogCapture() {
+  debug::LogFile::Instance().Reset();
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+std::vector<std::string> LogCapture::Lines() const {
+  std::ifstream in(path_, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Without time prefixes a line still starts with the prefixes' separating space.
+    if (!line.empty() && line.front() == ' ') line.erase(0, 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool LogCapture::Contains(const std::string& line) const {
+  for (const std::string& each : Lines()) {
+    if (each == line) return true;
+  }
+  return false;
+}
+
+}  // namespace objects::testing

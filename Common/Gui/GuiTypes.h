@@ -1,0 +1,31 @@
+#pragma once
+// The integer point, size and rectangle of the GUI: control placement in resources, the client area,
+// screen resolutions in settings.
+#include <cstdint>
+
+namespace gui {
+
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+struct Size {
+  std::int32_t cx = 0;
+  std::int32_t cy = 0;
+};
+
+struct Rect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+
+  std::int32_t Width() const { return right - left; }
+  std::int32_t Height() const { return bottom - top; }
+};
+
+inline bool operator==(const Size& a, const Size& b) { return a.cx == b.cx && a.cy == b.cy; }
+inline bool operator!=(const Size& a, const Size& b) { return !(a == b); }
+
+}  // namespace gui

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "Input/UserInput.h"
+#include "ScriptedDesk.h"
+
+namespace {
+
+using namespace input;
+using Clock = std::chrono::steady_clock;
+
+// The parts of an action a sequence is checked on: ID, GeneratedActionID, Key, Flags.
+using Brief = std::tuple<int, int, int, int>;
+
+std::vector<Brief> Briefly(const GameActions& actions) {
+  std::vector<Brief> briefs;
+  for (const GameAction& action : actions) briefs.emplace_back(action.ID, action.GeneratedActionID, action.Key, action.Flags);
+  return briefs;
+}
+
+// The application's set-up: the input object for its window, the device handler selected.
+class UserInputTest : public ::testing::Test {
+ protected:
+  UserInputTest() {
+    user_.SetDevice(desk_.window, UserInput::DeviceDirectInput, desk_.window);
+    desk_.procedure = [this](platform::WindowHandle window, std::uint32_t id, platform::WParam wParam,
+                             platform::LParam lParam) -> platform::LResult {
+      if (user_.HandleMessage(id, wParam, lParam)) return 0;
+      return platform::DefWindowProc(window, id, wParam, lParam);
+    };
+  }
+
+  platform::ScriptedEventSource& Source() { return *desk_.source; }
+
+  // Runs the message loop, one poll, and takes what it queued.
+  GameActions Poll(bool expected = true) {
+    desk_.Pump();
+    EXPECT_EQ(user_.Update(0.001), expected);
+    GameActions actions;
+    user_.TakeActions(actions);
+    return actions;
+  }
+
+  input::testing::ScriptedDesk desk_;
+  UserInput user_{desk_.window, false};
+};
+
+TEST_F(UserInputTest, AHeldKeyQueuesPressedThenHeldEveryPollThenReleased) {
+  Source().KeyDown(0x1E, 'A');
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{3, 0, 30, 0}}));
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{5, 0, 30, 0}}));
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{5, 0, 30, 0}}));
+  Source().KeyUp(0x1E, 'A');
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{4, 0, 30, 0}}));
+  EXPECT_TRUE(Poll().empty());
+}
+
+TEST_F(UserInputTest, CtrlOneWithTheGameBindingsQueuesRawActionsThenEachBindingWithItsCodes) {
+  ASSERT_TRUE(user_.AddBindings(DefaultHotkeys));
+  ASSERT_TRUE(user_.AddBindings(GameMouseBindings));
+  ASSERT_TRUE(user_.AddBindings(GameKeyBindings0));
+  Source().KeyDown(0x1D, platform::VK_CONTROL);
+  Poll();
+  Source().KeyDown(0x02, '1');
+  const int ctrl = ActionFlagCtrl;
+  const int bound = ActionFlagCtrl | ActionFlagFromBinding;
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{
+                                 {3, 0, 2, ctrl},      // "1" pressed
+                                 {5, 0, 29, ctrl},     // "LCTRL" held
+                                 {5, 0, 129, ctrl},    // "CTRL" held
+                                 {123, 0, 0, 0},       // "^_CTRL+\1": assign group 1
+                                 {3, 123, 2, bound},   // its codes, sorted
+                                 {5, 123, 129, bound},
+                                 {133, 0, 0, 0},       // "!\1" fires as well: select group 1
+                                 {3, 133, 2, bound},
+                             }));
+}
+
+TEST_F(UserInputTest, MouseMovementQueuesRawAxesAndOneMovedActionWithThePollsAxesAndCursor) {
+  Source().Move(100, 50);
+  Source().MouseMove(10, 20, 3, 0);
+  const GameActions actions = Poll();
+  EXPECT_EQ(Briefly(actions), (std::vector<Brief>{{3, 0, KeyAxisX, 0}, {2, 0, 0, 0}}));
+  for (const GameAction& action : actions) {
+    EXPECT_EQ(action.AxisX, 3);
+    EXPECT_EQ(action.AxisY, 0);
+    EXPECT_EQ(action.MPosX, 10) << "client coordinates of the cursor window";
+    EXPECT_EQ(action.MPosY, 20);
+  }
+  // Device 0 keeps the active handler and changes only the cursor window.
+  user_.SetDevice(nullptr, 0, nullptr);
+  Source().MouseMove(11, 20, 1, 0);
+  const GameActions screen = Poll();
+  ASSERT_EQ(screen.size(), 2u);
+  EXPECT_EQ(screen[0].MPosX, 111) << "no cursor window: screen coordinates";
+  EXPECT_EQ(screen[0].AxisX, 1) << "still the device handler";
+}
+
+TEST_F(UserInputTest, FlagsTellModifiersAndButtonsDownInThePoll) {
+  Source().KeyDown(0x36, platform::VK_SHIFT);
+  Source().MouseButton(1, true);
+  const GameActions actions = Poll();
+  const int flags = ActionFlagShift | ActionFlagMouseButton1;
+  EXPECT_EQ(Briefly(actions), (std::vector<Brief>{{3, 0, 54, flags}, {3, 0, 128, flags}, {3, 0, 241, flags}}));
+  user_.HandleMessage(platform::WM_CHAR, u'z', 1);
+  Source().MouseMove(0, 0, 0, 2);
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{1, 0, u'z', flags},
+                                                 {5, 0, 54, flags},
+                                                 {5, 0, 128, flags},
+                                                 {5, 0, 241, flags},
+                                                 {3, 0, KeyAxisY, flags},
+                                                 {2, 0, 0, 0}}));
+}
+
+TEST_F(UserInputTest, TakeActionsAppendsAndAnEmptyQueueLeavesTheListAlone) {
+  GameActions actions(2);
+  actions[0].ID = 77;
+  desk_.Pump();
+  user_.Update(0.001);
+  EXPECT_FALSE(user_.TakeActions(actions));
+  ASSERT_EQ(actions.size(), 2u);
+  Source().KeyDown(0x1E, 'A');
+  desk_.Pump();
+  user_.Update(0.001);
+  user_.Update(0.001);
+  EXPECT_TRUE(user_.TakeActions(actions));
+  ASSERT_EQ(actions.size(), 4u);
+  EXPECT_EQ(actions[0].ID, 77);
+  EXPECT_EQ(actions[2].ID, ActionKeyPressed);
+  EXPECT_EQ(actions[3].ID, ActionKeyHeld);
+}
+
+TEST_F(UserInputTest, ResetDropsTheQueueAndTheDevicesReportKeysStillDown) {
+  Source().KeyDown(0x1E, 'A');
+  desk_.Pump();
+  user_.Update(0.001);
+  user_.Reset();
+  GameActions actions;
+  EXPECT_FALSE(user_.TakeActions(actions));
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{5, 0, 30, 0}}));
+}
+
+TEST_F(UserInputTest, WindowMessagesForgetKeysOnReset) {
+  user_.SetDevice(desk_.window, UserInput::DeviceWindowMessages, desk_.window);
+  Source().KeyDown(0x1E, 'A');
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{3, 0, 30, 0}}));
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{5, 0, 30, 0}}));
+  user_.Reset();
+  EXPECT_TRUE(Poll().empty()) << "A is forgotten until pressed again";
+  Source().Type(U"b");
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{1, 0, u'b', 0}}));
+}
+
+TEST_F(UserInputTest, BindingsComeAndGo) {
+  ASSERT_TRUE(user_.AddBinding({150, LR"(!\SPACE|!_SPACE)"}));
+  Source().KeyDown(0x39, platform::VK_SPACE);
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{3, 0, 57, 0}, {150, 0, 0, 0}, {3, 150, 57, 1}}));
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{5, 0, 57, 0}, {150, 0, 0, 0}, {5, 150, 57, 1}}));
+  user_.RemoveBindings(150);
+  EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{5, 0, 57, 0}}));
+}
+
+TEST(UserInputWithoutSystemInput, UpdateQueuesNothing) {
+  platform::ResetWindowSystem();
+  UserInput user(nullptr, false);
+  EXPECT_FALSE(user.Update(0.001));
+  GameActions actions;
+  EXPECT_FALSE(user.TakeActions(actions));
+}
+
+// The main thread pumps and takes actions until one satisfies the test or time runs out.
+bool WaitFor(input::testing::ScriptedDesk& desk, UserInput& user, GameActions& seen,
+             const std::function<bool(const GameAction&)>& wanted) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    desk.Pump();
+    const std::size_t before = seen.size();
+    user.TakeActions(seen);
+    for (std::size_t i = before; i < seen.size(); ++i) {
+      if (wanted(seen[i])) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST(UserInputThread, StartsAsTheApplicationDoesAndTurnsKeysIntoHotkeys) {
+  input::testing::ScriptedDesk desk;
+  UserInput user(desk.window, true);
+  user.SetDevice(desk.window, UserInput::DeviceDirectInput, desk.window);
+  ASSERT_TRUE(user.AddBindings(DefaultHotkeys));
+  GameActions seen;
+  desk.source->KeyDown(0x1D, platform::VK_CONTROL);
+  desk.source->KeyDown(0x10, 'Q');
+  ASSERT_TRUE(WaitFor(desk, user, seen, [](const GameAction& a) { return a.ID == ActionKeyHeld && a.Key == 16; }));
+  desk.source->KeyUp(0x10, 'Q');
+  ASSERT_TRUE(WaitFor(desk, user, seen, [](const GameAction& a) { return a.ID == 100; })) << "Ctrl+Q released: quit";
+}
+
+TEST(UserInputThread, StopsCleanlyWhateverItWasDoing) {
+  input::testing::ScriptedDesk desk;
+  for (int round = 0; round < 20; ++round) {
+    UserInput user(desk.window, true);
+    user.SetDevice(desk.window, UserInput::DeviceDirectInput, desk.window);
+    user.AddBindings(GameKeyBindings0);
+    desk.source->KeyDown(0x1E, 'A');
+    desk.Pump();
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 100));
+    desk.source->KeyUp(0x1E, 'A');
+    desk.Pump();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// Keeps a state open while control is inside it. An object may own the state its script runs in; when
+// that script, the collector or a native function called from it lets go of the object's last count,
+// the object's destructor would close the state under the running call. Counts that the collector
+// gives back therefore wait until control has left the state, and a state closed while a call runs in
+// it is only detached from its wrapper, then closed when the outermost call returns.
+#include <boost/intrusive_ptr.hpp>
+
+#include "Foundation/common/Counted.h"
+
+struct lua_State;
+
+namespace math {
+class RandomGenerator;
+}
+
+namespace scripts {
+
+struct RunControl;
+
+// Opened around every call of the engine into a state (LuaState::DoString, Call, RunFile). Touches
+// nothing of the wrapper: it may be gone by the time the scope ends.
+class RunScope {
+ public:
+  explicit RunScope(lua_State* state);
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+  ~RunScope();
+
+ private:
+  lua_State* state_;
+  RunControl* control_;
+};
+
+// The count the collector takes from an object userdata: dropped once control has left the state (at
+// once for a state made by no wrapper).
+void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> object);
+
+// The generator behind the state's math.random and math.randomseed (see LuaState::SetRandomGenerator);
+// null for a state made by no wrapper.
+math::RandomGenerator* RandomOf(lua_State* state);
+
+}  // namespace scripts

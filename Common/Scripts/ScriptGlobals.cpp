@@ -1,0 +1,64 @@
+#include "Scripts/ScriptGlobals.h"
+
+#include "Scripts/LuaApi.h"
+
+namespace scripts {
+
+namespace {
+
+// (name) -> _G[name]
+int ReadGlobal(lua_State* state) {
+  lua_gettable(state, LUA_GLOBALSINDEX);
+  return 1;
+}
+
+// (value, name): _G[name] = value
+int WriteGlobal(lua_State* state) {
+  lua_insert(state, 1);
+  lua_settable(state, LUA_GLOBALSINDEX);
+  return 0;
+}
+
+bool GlobalsHaveMetatable(lua_State* state) {
+  if (lua_getmetatable(state, LUA_GLOBALSINDEX) == 0) return false;
+  lua_pop(state, 1);
+  return true;
+}
+
+}  // namespace
+
+int GetGlobalGuarded(LuaState& state, const char* name) {
+  lua_State* L = state.GetState();
+  if (!GlobalsHaveMetatable(L)) {
+    // Nothing can raise: the plain read, as fast as the host's every-tick lookups need.
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    return 1;
+  }
+  lua_pushcfunction(L, &ReadGlobal);
+  lua_pushstring(L, name);
+  const int status = lua_pcall(L, 1, 1, 0);
+  if (status != 0) {
+    LuaState::ReportError(L, status);
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+bool SetGlobalGuarded(LuaState& state, const char* name) {
+  lua_State* L = state.GetState();
+  if (!GlobalsHaveMetatable(L)) {
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    return true;
+  }
+  lua_pushcfunction(L, &WriteGlobal);
+  lua_insert(L, -2);
+  lua_pushstring(L, name);
+  const int status = lua_pcall(L, 2, 0, 0);
+  LuaState::ReportError(L, status);
+  return status == 0;
+}
+
+}  // namespace scripts

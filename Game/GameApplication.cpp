@@ -1,0 +1,377 @@
+// The application's life: window creation, the message loop, the window procedure and shut-down.
+#include "Game/GameApplication.h"
+
+#include <cstdlib>
+
+#include "Engine/render/Renderer.h"
+#include "Engine/render/SystemCursors.h"
+#include "Engine/sound/AudioDevice.h"
+#include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Game/Game.h"
+#include "Game/SelectionManager.h"
+#include "Game/StartDialog.h"
+#include "Game/StringResources.h"
+#include "Gui/WindowManager.h"
+#include "Input/UserInput.h"
+#include "Network/NetGame.h"
+#include "Network/NetInterface.h"
+#include "Platform/Crash/CrashHandler.h"
+#include "Platform/Debug/Sinks.h"
+#include "Platform/Random/Random.h"
+#include "Platform/Text/CodePage.h"
+#include "Platform/Window/Window.h"
+
+namespace {
+
+constexpr int WindowWidth = 1024;
+constexpr int WindowHeight = 768;
+// The resource menu's exit command.
+constexpr platform::WParam ExitCommand = 102;
+
+// The registered procedure: the application, made when needed, answers every message.
+platform::LResult ForwardingProcedure(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
+                                      platform::LParam lParam) {
+  return GameApplication::Instance().WindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+GameApplication& GameApplication::Instance() { return common::Singleton<GameApplication>::Instance(); }
+
+GameApplication::GameApplication()
+    : frameUpdate_(std::make_unique<FrameUpdate>(*this)),
+      clock_(true),
+      rendererKind_(IsHeadlessRequested() ? render::Renderer::NullKind : render::Renderer::Direct3DKind) {}
+
+GameApplication::~GameApplication() { Abandon(); }
+
+bool GameApplication::IsHeadlessRequested() {
+  const char* value = std::getenv(HeadlessVariable);
+  return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
+void GameApplication::Reset() {
+  Abandon();
+  frameStep_ = 0.04f;
+  captureExtension_ = L"bmp";
+  captureCounter_ = FirstCaptureNumber;
+  captureFormat_ = 0;
+  captureFolder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
+  captureFolderName_.clear();
+  replayFolder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
+  noRender_ = false;
+  missionRunning_ = false;
+  inputReplayName_.clear();
+  commandReplayName_.clear();
+  replayer_.Reset();
+  appState_ = StateNormal;
+  replayMouseX_ = -1;
+  replayMouseY_ = 0;
+  captureFrom_ = -1.0f;
+  captureTo_ = -1.0f;
+  frameTime_ = 0.0f;
+  framesPerSecond_ = 0.0f;
+  takenActions_.clear();
+  clock_ = common::Timer(true);
+  baseFolder_.clear();
+  clientRect_ = gui::Rect();
+  renderWindow_ = render::RenderWindow();
+  windowedParams_ = render::ViewParams();
+  fullScreenParams_ = render::ViewParams();
+  buildLabel_.clear();
+  release_ = false;
+  inactive_ = false;
+  videoReady_ = false;
+  statistics_ = false;
+  exitCode_ = 0;
+  windowTitle_.clear();
+  className_.clear();
+  profileName_.clear();
+  profile_ = GameProfile();
+  mouseInside_ = false;
+  hasLastDispatch_ = false;
+  lastDispatch_ = 0.0f;
+  hasFrameReference_ = false;
+  frameReference_ = 0.0f;
+  countedFrames_ = 0;
+  rendererKind_ = IsHeadlessRequested() ? render::Renderer::NullKind : render::Renderer::Direct3DKind;
+  startupNotes_.clear();
+}
+
+void GameApplication::DeleteRenderer() {
+  if (renderer_ == nullptr) return;
+  // The global pointer is cleared with it.
+  if (render::GetRenderer() == renderer_) {
+    render::DestroyRenderer();
+  } else {
+    delete renderer_;
+  }
+  renderer_ = nullptr;
+}
+
+void GameApplication::DestroyWindowAndClass() {
+  if (window_ != nullptr) {
+    platform::DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  // The class goes after its window: it cannot go while a window of it exists.
+  if (classAtom_ != 0) {
+    platform::UnregisterClass(className_);
+    classAtom_ = 0;
+  }
+}
+
+void GameApplication::Abandon() {
+  mainDialog_.reset();
+  userInput_.reset();
+  DeleteRenderer();
+  DestroyWindowAndClass();
+}
+
+void GameApplication::Init(int show) {
+  CreateMainWindow(show);
+  LoadSettings();
+}
+
+void GameApplication::CreateMainWindow(int show) {
+  InitPaths();
+
+  buildLabel_ = LoadStringResource(IDS_BUILD_LABEL, 1024);
+  platform::SetCrashComment(buildLabel_.c_str());
+  windowTitle_ = LoadStringResource(IDS_WINDOW_TITLE);
+  className_ = LoadStringResource(IDS_WINDOW_CLASS);
+
+  platform::WindowClass windowClass;
+  windowClass.name = className_;
+  windowClass.style = platform::CS_VREDRAW | platform::CS_HREDRAW | platform::CS_DBLCLKS;
+  windowClass.procedure = ForwardingProcedure;
+  classAtom_ = platform::RegisterClass(windowClass);
+
+  platform::WindowDesc description;
+  description.className = className_;
+  description.title = windowTitle_;
+  description.clientWidth = WindowWidth;
+  description.clientHeight = WindowHeight;
+  window_ = platform::CreateWindow(description);
+  if (window_ == nullptr) {
+    debug::LogFormat(common::format(L"Window: %s") % platform::Utf8ToWideLossy(platform::LastWindowError()));
+    throw common::failure(COMMON_HERE, L"Unable to create Window");
+  }
+  platform::ShowWindow(window_, show);
+  platform::UpdateWindow(window_);
+  release_ = !LoadStringResource(IDS_BUILD_DATE).empty();
+}
+
+int GameApplication::Run() {
+  clock_.Start();
+  managers::TimeManager::Instance().Clock().Start();
+  platform::Message message;
+  for (;;) {
+    if (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
+      platform::TranslateMessage(message);
+      platform::DispatchMessage(message);
+      if (message.id == platform::WM_QUIT) {
+        exitCode_ = static_cast<int>(message.wParam);
+        return exitCode_;
+      }
+    } else {
+      Tick();
+    }
+  }
+}
+
+void GameApplication::FrameUpdate::operator()() {
+  platform::Message message;
+  while (platform::PeekMessage(message, application_.window_, 0, 0, platform::PM_REMOVE)) {
+    if (message.id == platform::WM_NCLBUTTONDOWN) continue;
+    platform::TranslateMessage(message);
+    platform::DispatchMessage(message);
+  }
+  application_.Tick();
+}
+
+int GameApplication::Exit() {
+  Shutdown();
+  ReleaseWindow();
+  return exitCode_;
+}
+
+void GameApplication::Shutdown() {
+  SaveReplays();
+  Game::Instance().Clear();
+  if (mainDialog_) {
+    mainDialog_->Close();
+    mainDialog_.reset();
+  }
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  windows.DestroyAllWindows();
+  windows.GetBufferPool().Release();
+  if (windows.GetFrameUpdate() == frameUpdate_.get()) windows.SetFrameUpdate(nullptr);
+  videoReady_ = false;
+  // Its polling thread ends with it.
+  userInput_.reset();
+  sound::SoundManager::Instance().Clear(true);
+  sound::AudioDevice::Instance().Close();
+  RemoveCursors();
+  managers::SelectionManager::Instance().ReleaseResources();
+  DeleteRenderer();
+}
+
+void GameApplication::SaveReplays() {
+  network::NetGame& session = network::NetGame::Instance();
+  session.SaveReplay(commandReplayName_);
+  if (appState_ == StateRecordInput) replayer_.Save(replayFolder_, inputReplayName_);
+  session.SetNetworked(false);
+  NetInterface::Instance().Close();
+}
+
+void GameApplication::ReleaseWindow() {
+  if (window_ != nullptr) {
+    platform::Rect rect;
+    if (platform::GetClientRect(window_, rect)) platform::FillClientRect(window_, rect, 0xFF000000);
+  }
+  profile_.Save();
+  DestroyWindowAndClass();
+}
+
+void GameApplication::BeginMission() {
+  if (appState_ == StateRecordInput) replayer_.SetRecording();
+  if (appState_ == StatePlayInput || appState_ == StateCaptureInput) {
+    replayer_.Load(replayFolder_, inputReplayName_);
+    if (mainDialog_) mainDialog_->SetGameReplayMode();
+  }
+  if (appState_ >= StateRecordInput) missionRunning_ = true;
+  platform::SeedRandom(0);
+  clock_.Restart();
+}
+
+void GameApplication::EndMission() {
+  if (appState_ >= StateRecordInput) missionRunning_ = false;
+}
+
+void GameApplication::Quit() { platform::PostQuitMessage(0); }
+
+void GameApplication::ClearWindow() {
+  if (window_ == nullptr || renderer_ == nullptr) return;
+  const render::Viewport viewport = renderer_->GetViewport();
+  platform::FillClientRect(window_, platform::Rect{0, 0, viewport.Width, viewport.Height}, 0xFFFFFFFF);
+}
+
+void GameApplication::SetCursorPosition(int x, int y) {
+  platform::Point point{x, y};
+  if (renderer_ == nullptr || renderer_->IsWindowed()) platform::ClientToScreen(window_, point);
+  platform::SetCursorPos(point.x, point.y);
+}
+
+void GameApplication::PauseGameClock(bool pause) { managers::TimeManager::Instance().Clock().Pause(pause); }
+
+platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std::uint32_t message,
+                                              platform::WParam wParam, platform::LParam lParam) {
+  if (message == platform::WM_MOUSEMOVE && !mouseInside_) {
+    mouseInside_ = true;
+    if (mainDialog_) mainDialog_->SetMouseInWindow(true);
+    platform::TrackMouseLeave(window, false);
+  }
+  if (userInput_ && userInput_->HandleMessage(message, wParam, lParam)) return 0;
+
+  switch (message) {
+    case platform::WM_CREATE:
+      mouseInside_ = false;
+      return 0;
+    case platform::WM_DESTROY:
+      if (window == window_) window_ = nullptr;
+      platform::PostQuitMessage(0);
+      return 0;
+    case platform::WM_SIZE:
+      OnResize();
+      return 0;
+    case platform::WM_PAINT:
+      platform::BeginPaint(window);
+      platform::EndPaint(window);
+      return 0;
+    case platform::WM_ACTIVATEAPP:
+      if (videoReady_) {
+        if (wParam != 0) {
+          if (inactive_) {
+            inactive_ = false;
+            PauseGameClock(false);
+          }
+        } else if (!inactive_) {
+          inactive_ = true;
+          PauseGameClock(true);
+        }
+      }
+      return 0;
+    case platform::WM_SETCURSOR:
+      if (renderer_ != nullptr && renderer_->GetSystemCursors().GetCurrent() != -1) {
+        renderer_->GetSystemCursors().Refresh();
+        return 1;
+      }
+      break;
+    case platform::WM_COMMAND:
+      if (platform::LowWord(wParam) == ExitCommand) {
+        platform::DestroyWindow(window);
+        return 0;
+      }
+      break;
+    case platform::WM_SYSCOMMAND: {
+      const platform::WParam command = wParam & 0xFFF0;
+      if (command == platform::SC_KEYMENU || command == platform::SC_MOUSEMENU) return 0;
+      break;
+    }
+    case platform::WM_ENTERMENULOOP:
+    case platform::WM_ENTERSIZEMOVE:
+      PauseGameClock(true);
+      return 0;
+    case platform::WM_EXITMENULOOP:
+    case platform::WM_EXITSIZEMOVE:
+      PauseGameClock(false);
+      return 0;
+    case platform::WM_MOUSELEAVE:
+      mouseInside_ = false;
+      if (mainDialog_) mainDialog_->SetMouseInWindow(false);
+      return 0;
+    default:
+      break;
+  }
+  return platform::DefWindowProc(window, message, wParam, lParam);
+}
+
+void GameApplication::ReadClientRect() {
+  platform::Rect rect;
+  if (platform::GetClientRect(window_, rect)) clientRect_ = gui::Rect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void GameApplication::OnResize() {
+  if (!videoReady_ || inactive_ || renderer_ == nullptr) return;
+  ReadClientRect();
+  const int view = renderer_->GetMainView();
+  renderer_->ResizeView(view, clientRect_.Width(), clientRect_.Height());
+  renderer_->SetCurrentView(view, false);
+  if (mainDialog_) mainDialog_->FitToClient();
+}
+
+void GameApplication::ToggleFullscreen() {
+  videoReady_ = false;
+  PauseGameClock(true);
+  renderer_->ToggleWindowMode();
+  if (renderer_->IsWindowed()) {
+    ReadClientRect();
+    platform::ShowCursor(true);
+  } else {
+    const render::Viewport viewport = renderer_->GetViewport();
+    clientRect_ = gui::Rect{0, 0, viewport.Width, viewport.Height};
+  }
+  videoReady_ = true;
+  if (mainDialog_) mainDialog_->FitToClient();
+  PauseGameClock(false);
+}
+
+void GameApplication::WriteStartupNote(const std::wstring& text) {
+  platform::OutputDebugText(text + L'\n');
+  startupNotes_ += text;
+  startupNotes_ += L'\n';
+}

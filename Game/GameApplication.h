@@ -1,0 +1,278 @@
+#pragma once
+// The application: the main window, the renderer, the input handler, the player profile, the input
+// replay and the frame clock, and the message loop that drives every frame of the program. Each idle
+// turn of the loop runs one application tick, which runs the frame routine of the application state:
+//
+//   0 normal play, 1 with the command stream recorded, 2 with input and camera recorded,
+//   3 recorded commands played back, 4 recorded input played back, 5 and 6 as 3 and 4 with each frame
+//   captured to an image file at a fixed frame rate.
+//
+// Before a mission runs (and always in states 0 and 1) the normal routine runs. An inactive
+// (minimised or background) application draws nothing; it pauses the game clock and the sound and
+// resumes them, with the pending input dropped, when it is active again.
+//
+// Start-up is Init (window, folders, profile, then every setting in a fixed order), the loop is Run,
+// shut-down is Exit (which saves the replays and the profile); see ApplicationMain for the entry. A
+// setting that cannot be applied ends start-up with an exception; the entry shows it.
+//
+// Everything here runs on the main thread; the input thread only fills the input handler's queue.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Engine/render/RenderTypes.h"
+#include "Engine/render/RenderWindow.h"
+#include "Foundation/common/Singleton.h"
+#include "Foundation/common/Timer.h"
+#include "Foundation/poly/PolyContext.h"
+#include "Game/GameProfile.h"
+#include "Game/GameReplayer.h"
+#include "Gui/FrameUpdateFunctor.h"
+#include "Gui/GuiTypes.h"
+#include "Input/GameAction.h"
+#include "Platform/Window/Messages.h"
+
+namespace input {
+class UserInput;
+}
+namespace render {
+class Renderer;
+}
+class StartDialog;
+
+class GameApplication {
+ public:
+  enum AppState {
+    StateNormal = 0,
+    StateRecordCommands = 1,
+    StateRecordInput = 2,
+    StatePlayCommands = 3,
+    StatePlayInput = 4,
+    StateCaptureCommands = 5,
+    StateCaptureInput = 6,
+  };
+
+  // The application's own hotkeys, the ids of their input actions.
+  enum Hotkey {
+    HotkeyQuit = 100,
+    HotkeyToggleFullscreen = 101,
+    HotkeyStatistics = 102,
+    HotkeyScreenLog = 103,
+    HotkeyReserved = 104,
+    HotkeyBufferStatistics = 105,
+  };
+
+  static constexpr const wchar_t* IniFileName = L"VRK.ini";
+  static constexpr const wchar_t* DumpFileName = L"VRK.dmp";
+  // Set (to anything but "0") in the environment, the application asks the renderer factory for the
+  // null renderer instead of the main one: for machines without graphics, tests and CI.
+  static constexpr const char* HeadlessVariable = "TACTICS_HEADLESS";
+  // Seconds between two hand-overs of the input actions to the GUI.
+  static constexpr float DispatchInterval = 0.025f;
+  static constexpr int FirstCaptureNumber = 1000000;
+
+  static GameApplication& Instance();
+
+  // For tests: closes what is open without saving and goes back to the state of a new application,
+  // whose clock reads the process clock installed now.
+  void Reset();
+
+  // ---- the program's run
+  // The window, the folders and the profile, then every setting.
+  void Init(int show);
+  // The message loop: messages first, one tick whenever the queue is empty, until WM_QUIT. Returns the
+  // quit message's exit code.
+  int Run();
+  // Shut-down; returns the exit code.
+  int Exit();
+  // Closes what is still open without saving anything: after a start-up or a loop that failed.
+  void Abandon();
+  // One idle turn of the loop.
+  void Tick();
+
+  // ---- for the screens
+  // The menu starts a mission: states 2 to 6 switch to their own frame routine.
+  void BeginMission();
+  // The game window ends one.
+  void EndMission();
+  // Posts the quit message (exit code 0).
+  void Quit();
+  // Fills the client area with a solid colour.
+  void ClearWindow();
+  // Puts the system cursor at a client position (in windowed mode; a screen position in full screen).
+  void SetCursorPosition(int x, int y);
+
+  platform::LResult WindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
+                               platform::LParam lParam);
+
+  // ---- start-up steps, in the order Init runs them
+  void InitPaths();
+  void LoadSettings();
+  void InitVideo();
+  void InitScreenLogs();
+  void InitNetwork();
+  void InitInput();
+  void InitSound();
+  void CreateMainMenu();
+  void LoadCursors();
+  void RegisterReplayCursors();
+  void RemoveCursors();
+
+  // Base folder + '/' + "VRK.ini".
+  std::wstring GetIniFileName() const;
+
+  // ---- what the screens, the replay and tests read
+  int GetAppState() const { return appState_; }
+  GameProfile& GetProfile() { return profile_; }
+  const std::wstring& GetProfileName() const { return profileName_; }
+  const gui::Rect& GetClientRect() const { return clientRect_; }
+  input::UserInput* GetUserInput() const { return userInput_.get(); }
+  // The actions taken from the input thread and not yet dispatched.
+  input::GameActions& GetTakenActions() { return takenActions_; }
+  GameReplayer& GetReplayer() { return replayer_; }
+  StartDialog* GetMainDialog() const { return mainDialog_.get(); }
+  render::Renderer* GetRenderer() const { return renderer_; }
+  platform::WindowHandle GetWindow() const { return window_; }
+  const std::wstring& GetBaseFolder() const { return baseFolder_; }
+  const std::wstring& GetBuildLabel() const { return buildLabel_; }
+  common::Timer& GetClock() { return clock_; }
+  float GetFrameTime() const { return frameTime_; }
+  float GetFramesPerSecond() const { return framesPerSecond_; }
+  float GetFrameStep() const { return frameStep_; }
+  int GetCaptureCounter() const { return captureCounter_; }
+  const std::wstring& GetCaptureFolderName() const { return captureFolderName_; }
+  float GetCaptureFrom() const { return captureFrom_; }
+  float GetCaptureTo() const { return captureTo_; }
+  const std::wstring& GetCommandReplayName() const { return commandReplayName_; }
+  const std::wstring& GetInputReplayName() const { return inputReplayName_; }
+  const render::ViewParams& GetWindowedParams() const { return windowedParams_; }
+  const render::ViewParams& GetFullScreenParams() const { return fullScreenParams_; }
+  bool IsInactive() const { return inactive_; }
+  bool IsVideoReady() const { return videoReady_; }
+  bool IsMissionRunning() const { return missionRunning_; }
+  bool IsReleaseBuild() const { return release_; }
+  bool IsNoRender() const { return noRender_; }
+  bool IsStatisticsShown() const { return statistics_; }
+  bool IsMouseInside() const { return mouseInside_; }
+  int GetExitCode() const { return exitCode_; }
+
+  // The renderer kind InitVideo asks the factory for: 1, or 0 when headless.
+  int GetRendererKind() const { return rendererKind_; }
+  void SetRendererKind(int kind) { rendererKind_ = kind; }
+  // Whether the environment asks for the headless renderer.
+  static bool IsHeadlessRequested();
+
+ private:
+  friend struct Loki::CreateUsingNew<GameApplication>;
+
+  // The modal pump the window manager runs once per turn of a modal loop: the window's messages, then
+  // one tick.
+  class FrameUpdate : public gui::FrameUpdateFunctor {
+   public:
+    explicit FrameUpdate(GameApplication& application) : application_(application) {}
+    void operator()() override;
+
+   private:
+    GameApplication& application_;
+  };
+
+  GameApplication();
+  ~GameApplication();
+  GameApplication(const GameApplication&) = delete;
+  GameApplication& operator=(const GameApplication&) = delete;
+
+  void CreateMainWindow(int show);
+  void Shutdown();
+  void SaveReplays();
+  void ReleaseWindow();
+  void DeleteRenderer();
+  void DestroyWindowAndClass();
+
+  void UpdateFocus();
+  void PauseGameClock(bool pause);
+
+  void FrameNormal();
+  void FrameRecordInput();
+  void FramePlayCommands();
+  void FramePlayInput();
+  void FrameCaptureCommands();
+  void FrameCaptureInput();
+
+  void FireGuiTimers();
+  void UpdateClocks();
+  void TakeLiveInput(bool record);
+  void DiscardLiveInput();
+  void PlayReplayedInput(bool moveCursor);
+  void QueueReplayTime();
+  void QuitAtEndOfReplay(bool endBefore);
+  void FixedGameStep();
+  void DispatchActions(float elapsed, bool record);
+  void OnAction(int id);
+  void Render(std::uint32_t labelColor, bool drawReplayCursor);
+  void DrawStats();
+  void CountFrame();
+  void CaptureFrame();
+  void Present();
+  void UpdateGame();
+  void TickGame();
+  void ToggleFullscreen();
+  void OnResize();
+  void ReadClientRect();
+  void WriteStartupNote(const std::wstring& text);
+
+  // ---- fields
+  float frameStep_ = 0.04f;
+  std::wstring captureExtension_ = L"bmp";
+  int captureCounter_ = FirstCaptureNumber;
+  int captureFormat_ = 0;
+  poly::PolyContext captureFolder_;
+  std::wstring captureFolderName_;
+  poly::PolyContext replayFolder_;
+  bool noRender_ = false;
+  bool missionRunning_ = false;
+  std::wstring inputReplayName_;
+  std::wstring commandReplayName_;
+  GameReplayer replayer_;
+  int appState_ = StateNormal;
+  int replayMouseX_ = -1;
+  int replayMouseY_ = 0;
+  float captureFrom_ = -1.0f;
+  float captureTo_ = -1.0f;
+  std::unique_ptr<FrameUpdate> frameUpdate_;
+  float frameTime_ = 0.0f;
+  float framesPerSecond_ = 0.0f;
+  std::unique_ptr<input::UserInput> userInput_;
+  input::GameActions takenActions_;
+  common::Timer clock_;
+  render::Renderer* renderer_ = nullptr;
+  std::wstring baseFolder_;
+  gui::Rect clientRect_;
+  render::RenderWindow renderWindow_;
+  render::ViewParams windowedParams_;
+  render::ViewParams fullScreenParams_;
+  std::unique_ptr<StartDialog> mainDialog_;
+  std::wstring buildLabel_;
+  bool release_ = false;
+  bool inactive_ = false;
+  bool videoReady_ = false;
+  bool statistics_ = false;
+  int exitCode_ = 0;
+  platform::WindowHandle window_ = nullptr;
+  std::uint16_t classAtom_ = 0;
+  std::wstring windowTitle_;
+  std::wstring className_;
+  std::wstring profileName_;
+  GameProfile profile_;
+
+  // Kept between frames by the routines that use them.
+  bool mouseInside_ = false;
+  bool hasLastDispatch_ = false;
+  float lastDispatch_ = 0.0f;
+  bool hasFrameReference_ = false;
+  float frameReference_ = 0.0f;
+  int countedFrames_ = 0;
+
+  int rendererKind_ = 1;
+  // Start-up lines for the log, written once it is open.
+  std::wstring startupNotes_;
+};

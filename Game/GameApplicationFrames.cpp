@@ -1,0 +1,303 @@
+// The idle tick and the frame routines of the application states: clocks, input dispatch, hotkeys,
+// drawing, frame capture and the replayed input.
+#include "Engine/render/Renderer.h"
+#include "Engine/render/Texture.h"
+#include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Game/Game.h"
+#include "Game/GameApplication.h"
+#include "Game/StartDialog.h"
+#include "Gui/WindowManager.h"
+#include "Input/UserInput.h"
+#include "Platform/Window/Window.h"
+
+namespace {
+
+constexpr std::uint32_t White = 0xFFFFFFFF;
+constexpr std::uint32_t Grey = 0xFF808080;
+constexpr std::uint32_t Yellow = 0xFFFFFF00;
+constexpr std::uint32_t Red = 0xFFFF3333;
+// The input action that carries the mouse position.
+constexpr std::int16_t MousePositionAction = 2;
+
+}  // namespace
+
+void GameApplication::Tick() {
+  UpdateFocus();
+  sound::SoundManager::Instance().SetActive(!inactive_);
+  if (inactive_) {
+    Game::Instance().StopCameraMoving();
+    return;
+  }
+  if (!missionRunning_) {
+    FrameNormal();
+    return;
+  }
+  switch (appState_) {
+    case StateRecordInput: FrameRecordInput(); break;
+    case StatePlayCommands: FramePlayCommands(); break;
+    case StatePlayInput: FramePlayInput(); break;
+    case StateCaptureCommands: FrameCaptureCommands(); break;
+    case StateCaptureInput: FrameCaptureInput(); break;
+    default: FrameNormal(); break;
+  }
+}
+
+void GameApplication::UpdateFocus() {
+  const bool minimised = platform::IsIconic(window_);
+  const bool foreground = platform::GetActiveWindow() == window_ && window_ != nullptr;
+  if (inactive_) {
+    if (minimised || !foreground) return;
+    inactive_ = false;
+    PauseGameClock(false);
+    if (userInput_) userInput_->Reset();
+  } else if (minimised || !foreground) {
+    inactive_ = true;
+    PauseGameClock(true);
+  }
+}
+
+// ---- the parts every routine is made of
+
+void GameApplication::FireGuiTimers() { gui::WindowManager::Instance().GetTimers().Fire(); }
+
+void GameApplication::UpdateClocks() {
+  clock_.Update();
+  Game::Instance().UpdateTimers();
+}
+
+void GameApplication::FixedGameStep() {
+  Game& game = Game::Instance();
+  game.SetFixedStep(true);
+  game.StepTimers(frameStep_);
+}
+
+void GameApplication::TakeLiveInput(bool record) {
+  if (userInput_) userInput_->TakeActions(takenActions_);
+  if (!hasLastDispatch_ || frameTime_ < lastDispatch_) {
+    // The first frame, or the clock began again (a mission started): time the dispatches from here.
+    hasLastDispatch_ = true;
+    lastDispatch_ = frameTime_;
+  }
+  const float elapsed = frameTime_ - lastDispatch_;
+  if (elapsed > DispatchInterval) {
+    DispatchActions(elapsed, record);
+    lastDispatch_ = frameTime_;
+  }
+}
+
+void GameApplication::DiscardLiveInput() {
+  if (userInput_) userInput_->Reset();
+}
+
+void GameApplication::DispatchActions(float elapsed, bool record) {
+  if (record) {
+    for (const input::GameAction& action : takenActions_) replayer_.RecordAction(frameTime_, action, elapsed);
+  }
+  gui::WindowManager::Instance().ProcessInput(takenActions_);
+  // A hotkey may post messages or toggle state, never touch the list.
+  input::GameActions remaining;
+  remaining.swap(takenActions_);
+  for (const input::GameAction& action : remaining) OnAction(action.ID);
+}
+
+void GameApplication::PlayReplayedInput(bool moveCursor) {
+  input::GameAction action;
+  float elapsed = 0.0f;
+  while (replayer_.NextDueAction(frameTime_, action, elapsed)) {
+    if (action.ID == MousePositionAction) {
+      replayMouseX_ = action.MPosX;
+      replayMouseY_ = action.MPosY;
+    }
+    takenActions_.push_back(action);
+    DispatchActions(elapsed, false);
+  }
+  if (moveCursor && replayMouseX_ >= 0) SetCursorPosition(replayMouseX_, replayMouseY_);
+  math::vec3 lookAt;
+  if (renderer_ != nullptr && replayer_.InterpolateCamera(renderer_->GetCamera(), lookAt, frameTime_)) {
+    Game::Instance().SetViewCenter(lookAt);
+  }
+}
+
+void GameApplication::QueueReplayTime() {
+  // Nothing draws a frame that is not rendered, so nothing is queued for it either.
+  if (noRender_ || renderer_ == nullptr) return;
+  renderer_->DrawText((common::format(L"Time = %0.2f") % frameTime_).str(), 10, 50, White);
+}
+
+void GameApplication::QuitAtEndOfReplay(bool endBefore) {
+  if (!endBefore && replayer_.IsEnd()) platform::PostQuitMessage(0);
+}
+
+void GameApplication::UpdateGame() {
+  if (mainDialog_) mainDialog_->UpdateGame();
+}
+
+void GameApplication::TickGame() {
+  if (mainDialog_) mainDialog_->TickGame();
+}
+
+void GameApplication::Present() {
+  if (renderer_ != nullptr) renderer_->Present();
+}
+
+void GameApplication::OnAction(int id) {
+  switch (id) {
+    case HotkeyQuit:
+      platform::PostQuitMessage(0);
+      break;
+    case HotkeyToggleFullscreen:
+      if (!release_) ToggleFullscreen();
+      break;
+    case HotkeyStatistics:
+      statistics_ = !statistics_;
+      break;
+    case HotkeyScreenLog:
+      if (renderer_ != nullptr) renderer_->ToggleScreenLog();
+      break;
+    case HotkeyBufferStatistics:
+      gui::WindowManager::Instance().ToggleBufferStatistics();
+      break;
+    default:
+      break;
+  }
+}
+
+void GameApplication::Render(std::uint32_t labelColor, bool drawReplayCursor) {
+  if (renderer_ == nullptr || !renderer_->CheckDevice()) return;
+  renderer_->Clear(render::Renderer::ClearColor | render::Renderer::ClearDepth | render::Renderer::ClearStencil,
+                   render::ColorValue{}, 1.0f, 0);
+  renderer_->BeginScene();
+  if (statistics_) DrawStats();
+  renderer_->DrawText(buildLabel_, 5, 3, labelColor);
+  gui::WindowManager::Instance().Render();
+  if (drawReplayCursor && replayMouseX_ >= 0) renderer_->DrawCursorAt(replayMouseX_, replayMouseY_, frameTime_);
+  renderer_->EndScene();
+}
+
+void GameApplication::DrawStats() {
+  renderer_->DrawText(
+      (common::format(L"FPS:%0.02f   Epoch=%i") % framesPerSecond_ % managers::TimeManager::Instance().GetTick()).str(),
+      5, 18, Yellow);
+  if (Game::Instance().IsWaiting()) renderer_->DrawTextDepth(L"Waiting...", 5, 30, 0.0f, Red);
+}
+
+void GameApplication::CountFrame() {
+  if (!hasFrameReference_) {
+    hasFrameReference_ = true;
+    frameReference_ = frameTime_;
+    countedFrames_ = 0;
+  }
+  const float elapsed = frameTime_ - frameReference_;
+  if (elapsed > 1.0f) {
+    framesPerSecond_ = static_cast<float>(countedFrames_) / elapsed;
+    frameReference_ = frameTime_;
+    countedFrames_ = 1;
+  } else if (frameTime_ < frameReference_) {
+    frameReference_ = frameTime_;
+  } else {
+    ++countedFrames_;
+  }
+}
+
+void GameApplication::CaptureFrame() {
+  if (captureFrom_ >= 0.0f && frameTime_ < captureFrom_) return;
+  if (captureTo_ >= 0.0f && frameTime_ > captureTo_) return;
+  const std::wstring name = (common::format(L"%d.%s") % captureCounter_ % captureExtension_).str();
+  // The renderer saves through the file system: the name is given below the capture folder's path.
+  renderer_->SaveScreenShot(false, captureFolderName_ + L'/' + name, captureFormat_, render::TexturePtr());
+  ++captureCounter_;
+}
+
+// ---- the routines, one per application state
+
+void GameApplication::FrameNormal() {
+  FireGuiTimers();
+  UpdateClocks();
+  frameTime_ = clock_.RealSeconds();
+  CountFrame();
+  TakeLiveInput(false);
+  UpdateGame();
+  Render(Grey, false);
+  Present();
+  TickGame();
+}
+
+void GameApplication::FrameRecordInput() {
+  FireGuiTimers();
+  UpdateClocks();
+  frameTime_ = clock_.GameSeconds();
+  CountFrame();
+  TakeLiveInput(true);
+  UpdateGame();
+  if (renderer_ != nullptr) {
+    replayer_.RecordCameraKey(renderer_->GetCamera(), Game::Instance().GetViewCenter(), frameTime_);
+  }
+  Render(Grey, false);
+  Present();
+  TickGame();
+}
+
+void GameApplication::FramePlayCommands() {
+  FireGuiTimers();
+  UpdateClocks();
+  frameTime_ = clock_.RealSeconds();
+  CountFrame();
+  DiscardLiveInput();
+  UpdateGame();
+  QueueReplayTime();
+  if (!noRender_) Render(Grey, false);
+  Present();
+  TickGame();
+}
+
+void GameApplication::FramePlayInput() {
+  const bool endBefore = replayer_.IsEnd();
+  FireGuiTimers();
+  UpdateClocks();
+  frameTime_ = clock_.GameSeconds();
+  CountFrame();
+  DiscardLiveInput();
+  PlayReplayedInput(true);
+  UpdateGame();
+  QueueReplayTime();
+  if (!noRender_) Render(Grey, false);
+  Present();
+  TickGame();
+  QuitAtEndOfReplay(endBefore);
+}
+
+void GameApplication::FrameCaptureCommands() {
+  FireGuiTimers();
+  clock_.Update();
+  FixedGameStep();
+  frameTime_ = clock_.RealSeconds();
+  CountFrame();
+  DiscardLiveInput();
+  UpdateGame();
+  Render(Grey, false);
+  CaptureFrame();
+  Present();
+  TickGame();
+}
+
+void GameApplication::FrameCaptureInput() {
+  const bool endBefore = replayer_.IsEnd();
+  gui::WindowTimers& timers = gui::WindowManager::Instance().GetTimers();
+  timers.GetClock().SetManualStep(true);
+  timers.Update(frameStep_);
+  clock_.SetManualStep(true);
+  clock_.Step(frameStep_);
+  FixedGameStep();
+  frameTime_ = clock_.GameSeconds();
+  CountFrame();
+  DiscardLiveInput();
+  PlayReplayedInput(false);
+  UpdateGame();
+  Render(Yellow, true);
+  CaptureFrame();
+  Present();
+  TickGame();
+  QuitAtEndOfReplay(endBefore);
+}

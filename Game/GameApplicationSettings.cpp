@@ -1,0 +1,317 @@
+// Start-up configuration: the folders, the profile and every setting of "VRK.ini", in the order they
+// are read, with the fixed tables of cursors and hotkeys.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "Engine/render/CursorDescFile.h"
+#include "Engine/render/Renderer.h"
+#include "Engine/render/SystemCursors.h"
+#include "Engine/sound/AudioDevice.h"
+#include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/IniFile.h"
+#include "Foundation/common/Localization.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/common/PathText.h"
+#include "Foundation/math/Color.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "Game/ErrorMessage.h"
+#include "Game/Game.h"
+#include "Game/GameApplication.h"
+#include "Game/GameFolders.h"
+#include "Game/LabelRender.h"
+#include "Game/SelectionManager.h"
+#include "Game/StartDialog.h"
+#include "Gui/ResourceManager.h"
+#include "Gui/WindowManager.h"
+#include "Input/Bindings.h"
+#include "Input/UserInput.h"
+#include "Network/NetGame.h"
+#include "Network/NetInterface.h"
+#include "Platform/Fiber/Fiber.h"
+#include "Platform/Window/Window.h"
+
+namespace {
+
+struct CursorEntry {
+  int id;
+  const wchar_t* file;         // the system cursor, in "Media/Cursors/"
+  const wchar_t* description;  // the renderer's cursor description
+};
+
+// In loading order.
+constexpr CursorEntry Cursors[] = {
+    {0, L"standart.ani", L"Cursors/standart.cdsc"},
+    {1, L"standart_red.ani", L"Cursors/standart_red.cdsc"},
+    {6, L"arrow_up.ani", L"Cursors/arrow_up.cdsc"},
+    {7, L"arrow_down.ani", L"Cursors/arrow_down.cdsc"},
+    {8, L"arrow_left.ani", L"Cursors/arrow_left.cdsc"},
+    {9, L"arrow_right.ani", L"Cursors/arrow_right.cdsc"},
+    {10, L"arrow_right_up.ani", L"Cursors/arrow_right_up.cdsc"},
+    {11, L"arrow_right_down.ani", L"Cursors/arrow_right_down.cdsc"},
+    {12, L"arrow_left_up.ani", L"Cursors/arrow_left_up.cdsc"},
+    {13, L"arrow_left_down.ani", L"Cursors/arrow_left_down.cdsc"},
+    {2, L"move.ani", L"Cursors/move.cdsc"},
+    {3, L"aim_active.ani", L"Cursors/aim_active3.cdsc"},
+    {4, L"assault.ani", L"Cursors/assault.cdsc"},
+    {5, L"ranged_attak.ani", L"Cursors/ranged_attak.cdsc"},
+    {14, L"cam_rotate.ani", L"Cursors/cam_rotate.cdsc"},
+    {15, L"aim_lock.ani", L"Cursors/aim_lock.cdsc"},
+    {16, L"hook.ani", L"Cursors/hook.cdsc"},
+    {17, L"load_soldiers.ani", L"Cursors/load_soldiers.cdsc"},
+    {18, L"unload_soldiers.ani", L"Cursors/unload_soldiers.cdsc"},
+    {19, L"bullets_fuel.ani", L"Cursors/bullets_fuel.cdsc"},
+    {20, L"health_repair.ani", L"Cursors/health_repair.cdsc"},
+};
+
+// A failure that names the setting: the ini file, its section and key, then what was wrong.
+[[noreturn]] void BadSetting(const common::IniFile& ini, const std::wstring& key, const std::wstring& text) {
+  throw common::failure(COMMON_HERE, L"%s, section \"%s\", key \"%s\": %s") % ini.file % ini.section % key % text;
+}
+
+template <class T>
+void ReadArray(const common::IniFile& ini, const std::wstring& key, T* values, int count, const T* defaults) {
+  try {
+    ini.getarray(key, values, count, defaults);
+  } catch (const common::IniFile::getarray_exception& error) {
+    BadSetting(ini, key, error.message());
+  }
+}
+
+std::uint32_t ReadColor(const common::IniFile& ini, const std::wstring& key, const math::color4& fallback) {
+  const float defaults[4] = {fallback.r, fallback.g, fallback.b, fallback.a};
+  float values[4];
+  ReadArray(ini, key, values, 4, defaults);
+  return math::color4{values[0], values[1], values[2], values[3]}.ToARGB();
+}
+
+}  // namespace
+
+std::wstring GameApplication::GetIniFileName() const { return baseFolder_ + L'/' + IniFileName; }
+
+void GameApplication::InitPaths() {
+  // Folder enumeration runs as a coroutine on fibers of its own, switched from this one.
+  platform::ConvertThreadToFiber(nullptr);
+  baseFolder_ = common::GetCurrentFolder();
+  InitFileSystem(poly::BuiltInMounts(), baseFolder_ + L'/');
+  MountFolders(ApplicationFolders(), baseFolder_ + L'/');
+  MountIniFolders(baseFolder_, IniFileName);
+  poly::PolyContext().GetSubContext(L"./Players/", true);
+
+  common::IniFile ini(GetIniFileName());
+  ini.section = L"PlayerProfile";
+  ini.get(L"Name", profileName_, std::wstring());
+  if (profileName_.empty()) return;
+  try {
+    profile_.Load(profileName_);
+  } catch (const std::exception& error) {
+    // The log is not open yet: the line waits for it.
+    WriteStartupNote((common::format(L"Profile %s not loaded, the default profile is used: %s") %
+                      GameProfile::FilePath(profileName_) % ErrorMessage(error))
+                         .str());
+    profile_.Reset(std::wstring());
+  }
+}
+
+void GameApplication::LoadSettings() {
+  common::IniFile ini(GetIniFileName());
+  debug::LogFile::Instance().OpenFromSettings(ini);
+  if (!startupNotes_.empty()) {
+    debug::LogFile::Instance().Put(startupNotes_.data(), startupNotes_.size());
+    startupNotes_.clear();
+  }
+
+  common::Localization& strings = common::Localization::Instance();
+  strings.SetFile(baseFolder_ + L'/' + common::Localization::FileName);
+  strings.language = L"English";
+
+  InitVideo();
+  InitScreenLogs();
+  InitNetwork();
+  InitInput();
+  InitSound();
+  CreateMainMenu();
+  Game::Instance().LoadCommonSettings();
+  managers::LabelRender::Instance().SetLabelMode(26);
+  LoadCursors();
+}
+
+void GameApplication::InitVideo() {
+  ReadClientRect();
+  renderWindow_ = render::RenderWindow(window_, true);
+  renderer_ = render::CreateRenderer(rendererKind_);
+  if (renderer_ == nullptr) {
+    throw common::failure(COMMON_HERE, L"Unable to create Renderer (kind %d)") % rendererKind_;
+  }
+  windowedParams_ = render::ViewParams(clientRect_.Width(), clientRect_.Height(), 2, 1, 1, 1, 42, 0);
+  renderer_->InitRenderer(renderWindow_, windowedParams_);
+
+  common::IniFile ini(GetIniFileName());
+  ini.section = L"Video";
+  bool fullscreen = false;
+  ini.get(L"Fullscreen", fullscreen, false);
+
+  fullScreenParams_ = render::ViewParams(profile_.Resolution.cx, profile_.Resolution.cy, 2, 3, 1, 0, 42, 85);
+  renderer_->SetViewParams(fullScreenParams_);
+  renderer_->SetRangeHint(10, 50);
+  renderer_->SetModeHint(2);
+  renderer_->GetSystemCursors().InstanceHandle = nullptr;
+
+  if (release_ || fullscreen) ToggleFullscreen();
+  videoReady_ = true;
+  managers::SelectionManager::Instance().CreateEffectInstance();
+}
+
+void GameApplication::InitScreenLogs() {
+  common::IniFile ini(GetIniFileName());
+  ini.section = L"ScreenLogs";
+  const int defaultPosition[2] = {10, -20};
+  int position[2];
+  ReadArray(ini, L"Position", position, 2, defaultPosition);
+  float timeToLive = 3.0f;
+  ini.get(L"TimeToLive", timeToLive, 3.0f);
+  renderer_->SetupScreenLog(position[0], position[1], timeToLive);
+
+  const math::color4 white{1.0f, 1.0f, 1.0f, 1.0f};
+  renderer_->SetScreenLogColor(0, ReadColor(ini, L"Color", white));
+  renderer_->SetScreenLogColor(4, ReadColor(ini, L"WarningColor", {1.0f, 1.0f, 0.0f, 1.0f}));
+  renderer_->SetScreenLogColor(5, ReadColor(ini, L"ErrorColor", {1.0f, 0.0f, 0.0f, 1.0f}));
+  renderer_->SetScreenLogColor(1, ReadColor(ini, L"UserColor1", white));
+  renderer_->SetScreenLogColor(2, ReadColor(ini, L"UserColor2", white));
+  renderer_->SetScreenLogColor(3, ReadColor(ini, L"UserColor3", white));
+  bool enable = false;
+  ini.get(L"Enable", enable, false);
+  renderer_->EnableScreenLog(enable);
+}
+
+void GameApplication::InitNetwork() {
+  common::IniFile ini(GetIniFileName());
+  ini.section = L"Network";
+  std::wstring playerName;
+  std::wstring host;
+  int net = 0;
+  ini.get(L"Name", playerName, L"Default Player");
+  ini.get(L"Host", host, L"Default Host");
+  ini.get(L"Net", net, 0);
+
+  network::NetGame& session = network::NetGame::Instance();
+  NetInterface& peer = NetInterface::Instance();
+  if (net != 0) {
+    session.Start();
+    session.SetAcceptConnections(true);
+    peer.SetPeerInfo(playerName);
+    if (net == 1) {
+      peer.EnumHosts();
+      while (!peer.ConnectTo(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else if (net == 2) {
+      peer.SessionName = host;
+      peer.Host(2);
+    }
+  }
+
+  ini.section = L"Replay";
+  int type = 0;
+  ini.get(L"Type", type, 0);
+  // Types 5 and 6 come only from "Capture" below, which also names their folder and frame rate.
+  if (type < StateNormal || type > StatePlayInput) BadSetting(ini, L"Type", L"not a replay type (0 to 4)");
+  appState_ = net != 0 ? StateNormal : type;
+
+  // The mount does not make its folder: make it below the base folder, where the mount points.
+  poly::PolyContext().GetSubContext(L"./Media/Replays/", true);
+  replayFolder_ = poly::PolyContext().GetSubContext(L"Replays/", true);
+  ini.get(L"Name", commandReplayName_, L"replay.replay");
+  if (appState_ == StateRecordInput || appState_ == StatePlayInput) {
+    ini.get(L"ActionsName", inputReplayName_, L"actions.replay");
+  }
+
+  int capture = 0;
+  ini.get(L"Capture", capture, 0);
+  if (capture == 1 && (appState_ == StatePlayCommands || appState_ == StatePlayInput)) {
+    ini.get(L"CaptureFrom", captureFrom_, -1.0f);
+    ini.get(L"CaptureTo", captureTo_, -1.0f);
+    float fps = 25.0f;
+    ini.get(L"FPS", fps, 25.0f);
+    if (!(fps > 0.0f) || !std::isfinite(fps)) BadSetting(ini, L"FPS", L"not a frame rate above 0");
+    frameStep_ = 1.0f / fps;
+    ini.get(L"Folder", captureFolderName_, L"Capture");
+    captureFolder_ = poly::PolyContext().GetSubContext(captureFolderName_, true);
+    appState_ = appState_ == StatePlayCommands ? StateCaptureCommands : StateCaptureInput;
+  } else if (capture == 2) {
+    noRender_ = true;
+  }
+
+  if (appState_ == StatePlayInput || appState_ == StateCaptureInput) RegisterReplayCursors();
+
+  // The session records in states 1 and 2 and plays back in 3 and 5.
+  int mode = network::NetGame::ModeNone;
+  if (type == StateRecordCommands || type == StateRecordInput) mode = network::NetGame::ModeRecord;
+  if (type == StatePlayCommands) mode = network::NetGame::ModePlayback;
+  session.SetMode(net != 0 ? network::NetGame::ModeNone : mode);
+
+  bool mouse = false;
+  ini.get(L"Mouse", mouse, false);
+  session.GetHooks().Mouse = mouse;
+
+  if (session.GetMode() == network::NetGame::ModePlayback) session.LoadReplay(commandReplayName_);
+}
+
+void GameApplication::InitInput() {
+  userInput_ = std::make_unique<input::UserInput>(window_, true);
+  userInput_->SetDevice(window_, input::UserInput::DeviceDirectInput, window_);
+  userInput_->AddBindings(input::DefaultHotkeys);
+}
+
+void GameApplication::InitSound() {
+  common::IniFile ini(GetIniFileName());
+  ini.section = L"Game";
+  bool noSound = false;
+  ini.get(L"NoSound", noSound, false);
+  if (!noSound && appState_ != StateRecordInput && appState_ != StateCaptureInput) {
+    sound::AudioDevice::Instance().Open(window_, 2, 44100, 16);
+  }
+  sound::Listener::Instance();
+  sound::SoundManager& sounds = sound::SoundManager::Instance();
+  sounds.Init();
+  sounds.SetVolume(1, profile_.MusicVolume);
+  sounds.SetVolume(0, profile_.SoundVolume);
+}
+
+void GameApplication::CreateMainMenu() {
+  const std::wstring folderName = renderer_->GetViewport().Width == 1024 ? L"mainMenu" : L"mainMenu_1280";
+  const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName);
+  gui::ResourceManager::Instance().Initialize(L"IDmap.xml", folder);
+
+  mainDialog_ = std::make_unique<StartDialog>();
+  mainDialog_->Show();
+  mainDialog_->FitToClient();
+
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  windows.GetBufferPool().CreateEffects();
+  windows.SetFrameUpdate(frameUpdate_.get());
+  userInput_->Reset();
+  if (profile_.Name.empty()) mainDialog_->SelectFirstProfile();
+}
+
+void GameApplication::LoadCursors() {
+  render::SystemCursors& cursors = renderer_->GetSystemCursors();
+  for (const CursorEntry& entry : Cursors) {
+    cursors.LoadCursor(entry.id, baseFolder_ + L"/Media/Cursors/" + entry.file);
+  }
+  cursors.SetCursor(0);
+}
+
+void GameApplication::RegisterReplayCursors() {
+  for (const CursorEntry& entry : Cursors) {
+    render::CursorDesc description;
+    render::LoadCursorDesc(description, entry.description, poly::PolyContext());
+    renderer_->RegisterCursor(entry.id, description);
+  }
+}
+
+void GameApplication::RemoveCursors() {
+  if (renderer_ == nullptr) return;
+  render::SystemCursors& cursors = renderer_->GetSystemCursors();
+  cursors.SetCursor(-1);
+  for (const CursorEntry& entry : Cursors) cursors.RemoveCursor(entry.id);
+}

@@ -1,0 +1,16 @@
+// The game program. It takes no arguments: everything comes from "VRK.ini" and the player profiles in
+// the current folder. Headless (TACTICS_HEADLESS=1) on a machine without a display, the window opens
+// on SDL's offscreen driver unless SDL_VIDEODRIVER names another.
+#include <cstdlib>
+
+#include "Game/ApplicationMain.h"
+#include "Game/GameApplication.h"
+#include "Platform/Window/Messages.h"
+
+int main() {
+  const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (GameApplication::IsHeadlessRequested() && !hasDisplay && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  return ApplicationMain(platform::SW_SHOWNORMAL);
+}

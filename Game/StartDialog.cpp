@@ -1,0 +1,49 @@
+#include "Game/StartDialog.h"
+
+#include <vector>
+
+#include "Foundation/common/Format.h"
+#include "Foundation/common/IniFile.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Foundation/poly/PolyContext.h"
+#include "Game/ErrorMessage.h"
+#include "Game/Game.h"
+#include "Game/GameApplication.h"
+#include "Game/GameProfile.h"
+
+void StartDialog::FitToClient() { placement_ = GameApplication::Instance().GetClientRect(); }
+
+void StartDialog::TickGame() {
+  if (managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused) return;
+  if (!Game::Instance().HasName()) return;
+  Game::Instance().Update();
+}
+
+void StartDialog::SelectFirstProfile() {
+  GameApplication& application = GameApplication::Instance();
+  std::vector<std::wstring> folders;
+  for (const auto& entry : poly::PolyContext().GetSubContext(GameProfile::FolderName)) {
+    if (entry.isDirectory) folders.push_back(entry.name);
+  }
+  for (const std::wstring& name : folders) {
+    if (!GameProfile::IsValidName(name)) {
+      debug::LogFormat(common::format(L"Profile folder skipped, not a profile name: %s") % name);
+      continue;
+    }
+    try {
+      application.GetProfile().Load(name);
+    } catch (const std::exception& error) {
+      debug::LogFormat(common::format(L"Profile skipped: %s (%s)") % GameProfile::FilePath(name) % ErrorMessage(error));
+      continue;
+    }
+    if (!application.GetProfile().Name.empty()) {
+      common::IniFile ini(application.GetIniFileName());
+      ini.section = L"PlayerProfile";
+      ini.set(L"Name", application.GetProfile().Name);
+    }
+    return;
+  }
+}
+
+void StartDialog::StartGame() { GameApplication::Instance().BeginMission(); }

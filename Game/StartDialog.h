@@ -1,0 +1,51 @@
+#pragma once
+// The main menu, parent of every screen. The application builds it at start-up, fits it to the client
+// area, tells it whether the mouse is over the window, and drives the game through it each frame:
+// UpdateGame before drawing, TickGame after presenting.
+//
+// For now it is the menu without its screens: it shows no controls, picks the first profile found
+// when none is remembered (creating one needs the new-profile screen), and runs the loaded game's
+// ticks.
+#include "Gui/GuiTypes.h"
+
+class StartDialog {
+ public:
+  StartDialog() = default;
+  StartDialog(const StartDialog&) = delete;
+  StartDialog& operator=(const StartDialog&) = delete;
+
+  void Show() { shown_ = true; }
+  void Close() { shown_ = false; }
+  bool IsShown() const { return shown_; }
+
+  // Places the menu over the application's client area.
+  void FitToClient();
+  const gui::Rect& GetPlacement() const { return placement_; }
+
+  void SetMouseInWindow(bool inside) { mouseInWindow_ = inside; }
+  bool IsMouseInWindow() const { return mouseInWindow_; }
+
+  // Each frame, before drawing.
+  void UpdateGame() {}
+  // Each frame, after presenting: the game's due ticks, unless its clock is paused or no mission is
+  // loaded.
+  void TickGame();
+
+  // The mission about to start is played back from recorded input.
+  void SetGameReplayMode() { replayMode_ = true; }
+  bool IsGameReplayMode() const { return replayMode_; }
+
+  // With no remembered profile: the first folder of "Players/" that holds a readable profile becomes
+  // the application's profile, and its name is remembered in the ini file. Folders whose names are not
+  // profile names, and profiles that do not read, are skipped with a line in the log.
+  void SelectFirstProfile();
+
+  // A mission has loaded and starts.
+  void StartGame();
+
+ private:
+  bool shown_ = false;
+  bool mouseInWindow_ = false;
+  bool replayMode_ = false;
+  gui::Rect placement_;
+};

@@ -1,0 +1,611 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ApplicationFixture.h"
+#include "Engine/render/Renderer.h"
+#include "Engine/render/SystemCursors.h"
+#include "Engine/sound/AudioDevice.h"
+#include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Localization.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Foundation/poly/PolyContextCRT.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "Game/ApplicationMain.h"
+#include "Game/Game.h"
+#include "Game/LabelRender.h"
+#include "Game/SelectionManager.h"
+#include "Game/StartDialog.h"
+#include "Gui/ResourceManager.h"
+#include "Gui/WindowManager.h"
+#include "Input/UserInput.h"
+#include "Network/NetGame.h"
+
+namespace app_test {
+namespace {
+
+using platform::SW_SHOWNORMAL;
+
+bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+platform::SystemEvent WindowEvent(const platform::ScriptedEventSource& source, platform::SystemEvent::Kind kind) {
+  platform::SystemEvent event;
+  event.kind = kind;
+  event.window = source.LastWindow();
+  return event;
+}
+
+input::GameAction Action(std::int16_t id, int x = 0, int y = 0) {
+  input::GameAction action;
+  action.ID = id;
+  action.MPosX = x;
+  action.MPosY = y;
+  return action;
+}
+
+class Application : public ApplicationTest {
+ protected:
+  // Init, the messages that came with the window (its focus among them), and the clocks the loop starts.
+  void Start() {
+    Init();
+    DrainMessages();
+    App().GetClock().Start();
+    managers::TimeManager::Instance().Clock().Start();
+  }
+
+  // Between the cases of a table: the application and the window system as new, a new source.
+  void Restart() {
+    App().Reset();
+    platform::ResetWindowSystem();
+    auto owned = std::make_unique<platform::ScriptedEventSource>();
+    source = owned.get();
+    platform::SetEventSource(std::move(owned));
+  }
+
+  void WriteProfile(const std::wstring& name, float gamma) {
+    folder.MakeFolder("Players");
+    poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
+    GameProfile profile;
+    profile.Reset(name);
+    profile.Gamma = gamma;
+    profile.Resolution = {1280, 1024};
+    profile.Save();
+    poly::CreateRootContext();
+  }
+
+  // What the profile's file holds now, read through the application's folders.
+  static float SavedGamma(const std::wstring& name) {
+    GameProfile saved;
+    saved.Load(name);
+    return saved.Gamma;
+  }
+};
+
+TEST_F(Application, StartUpReadsEverySettingAndBuildsTheMainMenu) {
+  WriteProfile(L"Ann", 0.5f);
+  WriteIni(
+      "[PlayerProfile]\nName=Ann\n"
+      "[ScreenLogs]\nPosition=20, 40\nTimeToLive=5\nColor=0,1,0,1\nEnable=1\n"
+      "[Network]\nName=Me\n"
+      "[Replay]\nType=1\nName=mine.replay\n"
+      "[Mounts]\nExtra=Data\n");
+  folder.MakeFolder("Data");
+  Start();
+
+  GameApplication& app = App();
+  ASSERT_NE(app.GetWindow(), nullptr);
+  EXPECT_EQ(app.GetBaseFolder() + L"/VRK.ini", app.GetIniFileName());
+  // The profile named in the ini, and its resolution for full screen.
+  EXPECT_EQ(app.GetProfile().Name, L"Ann");
+  EXPECT_EQ(app.GetProfile().Gamma, 0.5f);
+  const render::ViewParams& windowed = app.GetWindowedParams();
+  EXPECT_EQ(windowed.Width, 1024);
+  EXPECT_EQ(windowed.Height, 768);
+  EXPECT_EQ(windowed.Windowed, 1);
+  EXPECT_EQ(windowed.DepthFormat, 42);
+  const render::ViewParams& full = app.GetFullScreenParams();
+  EXPECT_EQ(full.Width, 1280);
+  EXPECT_EQ(full.Height, 1024);
+  EXPECT_EQ(full.ColorFormat, 3);
+  EXPECT_EQ(full.Windowed, 0);
+  EXPECT_EQ(full.RefreshRate, 85);
+  EXPECT_TRUE(app.IsVideoReady());
+  EXPECT_TRUE(managers::SelectionManager::Instance().HasResources());
+  // Strings, screen logs, network and replay.
+  EXPECT_EQ(common::Localization::Instance().GetFile(), app.GetBaseFolder() + L"/Locale.lng");
+  EXPECT_EQ(common::Localization::Instance().language, L"English");
+  render::Renderer& renderer = *app.GetRenderer();
+  EXPECT_TRUE(renderer.IsScreenLogVisible());
+  EXPECT_EQ(app.GetAppState(), GameApplication::StateRecordCommands);
+  EXPECT_EQ(network::NetGame::Instance().GetMode(), network::NetGame::ModeRecord);
+  EXPECT_EQ(app.GetCommandReplayName(), L"mine.replay");
+  EXPECT_TRUE(poly::PolyContext()->IsDirectory(poly::PolyPath(L"Extra")));
+  // Input with its hotkeys, sound with the profile's volumes.
+  ASSERT_NE(app.GetUserInput(), nullptr);
+  EXPECT_TRUE(sound::AudioDevice::Instance().IsOpen());
+  EXPECT_TRUE(sound::SoundManager::Instance().IsInitialized());
+  // The main menu over the client area, the GUI folder of a 1024-wide view.
+  ASSERT_NE(app.GetMainDialog(), nullptr);
+  EXPECT_TRUE(app.GetMainDialog()->IsShown());
+  EXPECT_EQ(app.GetMainDialog()->GetPlacement().Width(), 1024);
+  EXPECT_EQ(gui::ResourceManager::Instance().GetIdMapFile(), L"IDmap.xml");
+  EXPECT_TRUE(gui::WindowManager::Instance().GetBufferPool().HasEffects());
+  EXPECT_NE(gui::WindowManager::Instance().GetFrameUpdate(), nullptr);
+  // "Common.ini" (missing: XML descriptor files), the label setting, the cursors.
+  EXPECT_TRUE(Game::Instance().UsesXmlFiles());
+  EXPECT_EQ(managers::LabelRender::Instance().GetLabelMode(), 26);
+  EXPECT_EQ(renderer.GetSystemCursors().GetCurrent(), 0);
+  EXPECT_EQ(renderer.GetSystemCursors().Count(), 21u);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
+  struct Case {
+    const char* ini;
+    bool removeGui;
+    const wchar_t* message;
+    bool networkRead;
+    bool inputMade;
+    bool menuMade;
+  };
+  const Case cases[] = {
+      {"[ScreenLogs]\nPosition=1,2,3\n", false, L"Too much values in array!", false, false, false},
+      {"[ScreenLogs]\nColor=1,1\n", false, L"Number of values is incorrect (2/4)!", false, false, false},
+      {"[Replay]\nType=9\n", false, L"not a replay type", false, false, false},
+      {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", true, false, false},
+      {"[Network]\nNet=2\n", false, L"NetInterface: Initialize Failed", false, false, false},
+      {"[Replay]\nType=3\nName=missing.replay\n", false, L"missing.replay", true, false, false},
+      {"", true, L"mainMenu (Path not found)", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteIni(c.ini);
+    if (c.removeGui) std::filesystem::remove_all(folder / "Media/GUI");
+    EXPECT_ANY_THROW({
+      try {
+        Init();
+      } catch (const common::exception& error) {
+        EXPECT_TRUE(Contains(error.message(), c.message)) << Narrow(error.message());
+        throw;
+      }
+    });
+    EXPECT_EQ(App().GetCommandReplayName().empty(), !c.networkRead);
+    EXPECT_EQ(App().GetUserInput() != nullptr, c.inputMade);
+    EXPECT_EQ(App().GetMainDialog() != nullptr, c.menuMade);
+    // Nothing after the failing step ran.
+    EXPECT_EQ(managers::LabelRender::Instance().GetLabelMode(), managers::LabelRender::DefaultLabelMode);
+    Restart();
+    folder.MakeFolder("Media/GUI/mainMenu");
+  }
+}
+
+TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
+  struct Case {
+    const char* ini;
+    int state;
+    int mode;
+    bool noRender;
+  };
+  const Case cases[] = {
+      {"", 0, 0, false},
+      {"[Replay]\nType=1\n", 1, 1, false},
+      {"[Replay]\nType=2\n", 2, 1, false},
+      {"[Replay]\nType=3\n", 3, 3, false},
+      {"[Replay]\nType=4\n", 4, 0, false},
+      {"[Replay]\nType=3\nCapture=1\n", 5, 3, false},
+      {"[Replay]\nType=4\nCapture=1\n", 6, 0, false},
+      {"[Replay]\nType=0\nCapture=1\n", 0, 0, false},
+      {"[Replay]\nType=1\nCapture=1\n", 1, 1, false},
+      {"[Replay]\nType=2\nCapture=1\n", 2, 1, false},
+      {"[Replay]\nType=4\nCapture=2\n", 4, 0, true},
+      {"[Replay]\nType=0\nCapture=2\n", 0, 0, true},
+  };
+  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCursorDescriptions();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteIni(c.ini);
+    Init();
+    EXPECT_EQ(App().GetAppState(), c.state);
+    EXPECT_EQ(network::NetGame::Instance().GetMode(), c.mode);
+    EXPECT_EQ(App().IsNoRender(), c.noRender);
+    // Replayed cursors are registered for the renderer only when the input is played back.
+    const bool replayedInput = c.state == 4 || c.state == 6;
+    EXPECT_EQ(static_cast<render::ConsoleRenderer*>(App().GetRenderer())->IsCursorRegistered(0), replayedInput);
+    // Sound stays off while input is recorded and while input frames are captured.
+    EXPECT_EQ(sound::AudioDevice::Instance().IsOpen(), c.state != 2 && c.state != 6);
+    network::NetGame::Instance().Reset();
+    sound::AudioDevice::Instance().Reset();
+    Restart();
+  }
+}
+
+TEST_F(Application, CaptureSettingsGiveTheFrameStepWindowAndFolder) {
+  folder.Write("Media/Replays/replay.replay", "r");
+  WriteIni("[Replay]\nType=3\nCapture=1\nCaptureFrom=0.5\nCaptureTo=2\nFPS=50\nFolder=./Frames\n");
+  Init();
+  EXPECT_EQ(App().GetAppState(), GameApplication::StateCaptureCommands);
+  EXPECT_FLOAT_EQ(App().GetFrameStep(), 0.02f);
+  EXPECT_EQ(App().GetCaptureFrom(), 0.5f);
+  EXPECT_EQ(App().GetCaptureTo(), 2.0f);
+  EXPECT_EQ(App().GetCaptureFolderName(), L"./Frames");
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "Frames"));
+}
+
+TEST_F(Application, BeforeAMissionEveryStateDrawsTheNormalFrameWithLiveInput) {
+  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCursorDescriptions();
+  for (int type : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(type);
+    WriteIni("[Replay]\nType=" + std::to_string(type) + "\n");
+    Start();
+    const std::size_t from = RecordingRenderer::Log().size();
+    App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
+    TickAfter(0.01f);
+    TickAfter(0.03f);
+    const std::vector<std::wstring> frames = Frames(from);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0],
+              L"Clear 7 0 1 0 | BeginScene | Text Tactics development build @5,3 #ff808080 | EndScene | Present");
+    // Live input reached the hotkeys: the statistics show from the next frame.
+    EXPECT_TRUE(App().IsStatisticsShown());
+    Restart();
+  }
+}
+
+TEST_F(Application, ActionsReachTheGuiAndTheHotkeysAtMostEvery25Milliseconds) {
+  Start();
+  TickAfter(0.0f);
+  input::GameActions& taken = App().GetTakenActions();
+  taken.push_back(Action(GameApplication::HotkeyStatistics));
+  TickAfter(0.01f);
+  TickAfter(0.01f);
+  EXPECT_EQ(taken.size(), 1u);
+  EXPECT_FALSE(App().IsStatisticsShown());
+  taken.push_back(Action(GameApplication::HotkeyReserved));
+  TickAfter(0.01f);
+  EXPECT_TRUE(taken.empty());
+  EXPECT_TRUE(App().IsStatisticsShown());
+}
+
+TEST_F(Application, DispatchTimingStartsAgainWhenTheMissionRestartsTheClock) {
+  folder.Write("Media/Replays/replay.replay", "r");
+  WriteIni("[Replay]\nType=2\n");
+  Start();
+  TickAfter(0.0f);
+  TickAfter(10.0f);  // a long time in the menu
+  App().BeginMission();
+  input::GameActions& taken = App().GetTakenActions();
+  TickAfter(0.01f);
+  taken.push_back(Action(GameApplication::HotkeyStatistics));
+  TickAfter(0.03f);
+  EXPECT_TRUE(taken.empty());
+  EXPECT_TRUE(App().IsStatisticsShown());
+  // State 2 recorded the dispatched action with its frame time.
+  ASSERT_EQ(App().GetReplayer().GetActions().size(), 1u);
+  EXPECT_EQ(App().GetReplayer().GetActions()[0].Action.ID, GameApplication::HotkeyStatistics);
+}
+
+TEST_F(Application, HotkeysDoWhatTheirTableSays) {
+  Start();
+  render::Renderer& renderer = *App().GetRenderer();
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyReserved));
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyScreenLog));
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyBufferStatistics));
+  const std::size_t from = RecordingRenderer::Log().size();
+  TickAfter(0.0f);
+  TickAfter(0.03f);
+  EXPECT_TRUE(App().IsStatisticsShown());
+  EXPECT_TRUE(renderer.IsScreenLogVisible());
+  EXPECT_TRUE(windows.ShowsBufferStatistics());
+  EXPECT_FALSE(QuitPosted());
+  // The statistics overlay of the next frame.
+  TickAfter(0.01f);
+  EXPECT_TRUE(Contains(Frames(from).back(), L"Text FPS:"));
+  EXPECT_TRUE(Contains(Frames(from).back(), L"Epoch=0 @5,18 #ffffff00"));
+
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyToggleFullscreen));
+  TickAfter(0.03f);
+  EXPECT_EQ(RecordingRenderer::Log().back(), L"Present");
+  EXPECT_NE(std::find(RecordingRenderer::Log().begin() + from, RecordingRenderer::Log().end(), L"Toggle"),
+            RecordingRenderer::Log().end());
+  EXPECT_TRUE(App().IsVideoReady());
+
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyQuit));
+  TickAfter(0.03f);
+  EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(Application, LosingFocusPausesEverythingAndRegainingItDropsPendingInput) {
+  Start();
+  TickAfter(0.0f);
+  common::Timer& gameClock = managers::TimeManager::Instance().Clock();
+  ASSERT_EQ(gameClock.GetState(), common::Timer::Running);
+
+  struct Step {
+    const char* what;
+    void (*act)(platform::ScriptedEventSource&);
+    bool inactive;
+  };
+  const Step steps[] = {
+      {"focus lost", [](platform::ScriptedEventSource& s) { s.Focus(false); }, true},
+      {"focus back", [](platform::ScriptedEventSource& s) { s.Focus(true); }, false},
+      {"minimised", [](platform::ScriptedEventSource& s) { s.Queue(WindowEvent(s, platform::SystemEvent::Kind::WindowMinimized)); }, true},
+      {"restored", [](platform::ScriptedEventSource& s) { s.Queue(WindowEvent(s, platform::SystemEvent::Kind::WindowRestored)); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act(*source);
+    DrainMessages();
+    const std::size_t from = RecordingRenderer::Log().size();
+    TickAfter(0.05f);
+    EXPECT_EQ(App().IsInactive(), step.inactive);
+    EXPECT_EQ(gameClock.GetState(), step.inactive ? common::Timer::Paused : common::Timer::Running);
+    EXPECT_EQ(sound::SoundManager::Instance().IsActive(), !step.inactive);
+    // An inactive application draws nothing.
+    EXPECT_EQ(Frames(from).empty(), step.inactive);
+  }
+}
+
+TEST_F(Application, FrameRoutinesOfTheMissionStates) {
+  struct Case {
+    const char* ini;
+    std::vector<std::wstring> expected;  // parts the first mission frame holds, in order
+    std::vector<std::wstring> absent;
+  };
+  const Case cases[] = {
+      {"[Replay]\nType=0\n", {L"Clear", L"Text Tactics development build @5,3 #ff808080", L"Present"}, {L"Time ="}},
+      {"[Replay]\nType=3\n", {L"Clear", L"Text Time = ", L"@10,50 #ffffffff", L"Present"}, {L"Shot"}},
+      {"[Replay]\nType=3\nCapture=2\n", {L"Present"}, {L"Clear", L"Time ="}},
+      {"[Replay]\nType=3\nCapture=1\nFolder=./Frames\n",
+       {L"Clear", L"EndScene", L"Shot 0 ./Frames/1000000.bmp 0", L"Present"},
+       {L"Time ="}},
+  };
+  folder.Write("Media/Replays/replay.replay", "r");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteIni(c.ini);
+    Start();
+    TickAfter(0.0f);
+    App().BeginMission();
+    const std::size_t from = RecordingRenderer::Log().size();
+    TickAfter(0.04f);
+    const std::vector<std::wstring> frames = Frames(from);
+    ASSERT_EQ(frames.size(), 1u);
+    std::size_t at = 0;
+    for (const std::wstring& part : c.expected) {
+      const std::size_t found = frames[0].find(part, at);
+      EXPECT_NE(found, std::wstring::npos) << Narrow(part) << " in " << Narrow(frames[0]);
+      if (found != std::wstring::npos) at = found;
+    }
+    for (const std::wstring& part : c.absent) EXPECT_FALSE(Contains(frames[0], part)) << Narrow(part);
+    Restart();
+  }
+}
+
+TEST_F(Application, CaptureNumbersTheFramesInsideItsWindowAndStepsTheGameClock) {
+  folder.Write("Media/Replays/replay.replay", "r");
+  WriteIni("[Replay]\nType=3\nCapture=1\nCaptureFrom=0.05\nCaptureTo=0.15\nFolder=./Frames\n");
+  Start();
+  TickAfter(0.0f);
+  App().BeginMission();
+  std::vector<std::wstring> shots;
+  for (int frame = 0; frame < 6; ++frame) {
+    const std::size_t from = RecordingRenderer::Log().size();
+    TickAfter(0.04f);
+    for (std::size_t i = from; i < RecordingRenderer::Log().size(); ++i) {
+      if (Contains(RecordingRenderer::Log()[i], L"Shot")) shots.push_back(RecordingRenderer::Log()[i]);
+    }
+  }
+  // Frames at 0.04, 0.08, 0.12, 0.16, ... of real time: the two inside 0.05 to 0.15 are captured.
+  EXPECT_EQ(shots, (std::vector<std::wstring>{L"Shot 0 ./Frames/1000000.bmp 0", L"Shot 0 ./Frames/1000001.bmp 0"}));
+  // The game clock moved by one frame step (1 / 25 s) per frame, whatever the real time did.
+  EXPECT_NEAR(managers::TimeManager::Instance().Clock().GameSeconds(), 6 * 0.04f, 1e-4f);
+  EXPECT_TRUE(managers::TimeManager::Instance().Clock().IsManual());
+}
+
+TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
+  struct Case {
+    int type;
+    int capture;
+    bool cursorDrawn;  // state 6 draws it into the frame, state 4 moves the system cursor
+  };
+  folder.Write("Media/Replays/actions.replay", "a");
+  WriteCursorDescriptions();
+  for (const Case& c : {Case{4, 0, false}, Case{4, 1, true}}) {
+    SCOPED_TRACE(c.capture);
+    WriteIni("[Replay]\nType=4\nCapture=" + std::to_string(c.capture) + "\nFPS=10\nFolder=./Frames\n");
+    Start();
+    TickAfter(0.0f);
+    App().BeginMission();
+    GameReplayer& replayer = App().GetReplayer();
+    replayer.RecordAction(0.05f, Action(2, 30, 40), 0.05f);
+    replayer.RecordAction(0.05f, Action(GameApplication::HotkeyStatistics), 0.0f);
+    replayer.RecordAction(0.25f, Action(2, 31, 41), 0.2f);
+    replayer.StartPlayback();
+
+    std::vector<std::wstring> frames;
+    bool quit = false;
+    int ticks = 0;
+    while (!quit && ticks < 10) {
+      const std::size_t from = RecordingRenderer::Log().size();
+      TickAfter(0.1f);
+      ++ticks;
+      for (const std::wstring& frame : Frames(from)) frames.push_back(frame);
+      quit = QuitPosted();
+    }
+    // Both actions due at 0.05 went in the first frame, the last in the third, which then found no
+    // action left: the application quit after that frame.
+    EXPECT_TRUE(App().IsStatisticsShown());
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(ticks, 3);
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(Contains(frames[0], L"Cursor 0 30,40"), c.cursorDrawn);
+    EXPECT_EQ(Contains(frames[2], L"Cursor 0 31,41"), c.cursorDrawn);
+    if (c.cursorDrawn) {
+      EXPECT_TRUE(Contains(frames[0], L"Text Tactics development build @5,3 #ffffff00"));
+      EXPECT_TRUE(Contains(frames[0], L"Shot 0 ./Frames/1000000.bmp"));
+      EXPECT_TRUE(source->Warps().empty());
+    } else {
+      ASSERT_FALSE(source->Warps().empty());
+      EXPECT_EQ(source->Warps().back().x, 31);
+      EXPECT_EQ(source->Warps().back().y, 41);
+    }
+    Restart();
+  }
+}
+
+TEST_F(Application, ALostDeviceSkipsTheDrawingButNotTheFrame) {
+  Start();
+  RecordingRenderer::DeviceOk = false;
+  const std::size_t from = RecordingRenderer::Log().size();
+  TickAfter(0.04f);
+  EXPECT_EQ(Frames(from), (std::vector<std::wstring>{L"Present"}));
+}
+
+TEST_F(Application, ShutDownReleasesInOrderAndSavesTheProfileLast) {
+  WriteProfile(L"Ann", 0.5f);
+  WriteIni("[PlayerProfile]\nName=Ann\n");
+  Start();
+  App().GetProfile().Gamma = 0.25f;
+  std::vector<std::string> seen;
+  RecordingRenderer::OnDestroy() = [&] {
+    // Everything that draws through the renderer is gone before it; the profile is saved after it.
+    if (App().GetMainDialog() == nullptr) seen.push_back("menu closed");
+    if (App().GetUserInput() == nullptr) seen.push_back("input deleted");
+    if (!sound::SoundManager::Instance().IsInitialized()) seen.push_back("sound cleared");
+    if (!sound::AudioDevice::Instance().IsOpen()) seen.push_back("device closed");
+    if (!gui::WindowManager::Instance().GetBufferPool().HasEffects()) seen.push_back("buffers released");
+    if (!managers::SelectionManager::Instance().HasResources()) seen.push_back("selection released");
+    if (SavedGamma(L"Ann") != 0.25f) seen.push_back("profile not yet saved");
+  };
+  EXPECT_EQ(App().Exit(), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"menu closed", "input deleted", "sound cleared", "device closed",
+                                            "buffers released", "selection released", "profile not yet saved"}));
+  EXPECT_EQ(render::GetRenderer(), nullptr);
+  EXPECT_EQ(RecordingRenderer::Alive(), 0);
+  EXPECT_EQ(SavedGamma(L"Ann"), 0.25f);
+  EXPECT_EQ(App().GetWindow(), nullptr);
+  // The class can be registered again: it was unregistered.
+  platform::WindowClass again;
+  again.name = L"GAME";
+  EXPECT_NE(platform::RegisterClass(again), 0);
+}
+
+TEST_F(Application, TheWindowProcedureHandlesItsMessages) {
+  Start();
+  platform::WindowHandle window = App().GetWindow();
+  struct Case {
+    std::uint32_t message;
+    platform::WParam wParam;
+    platform::LResult result;
+  };
+  // Alt and the window icon open no system menu; other system commands take the default way.
+  for (const Case& c : {Case{platform::WM_SYSCOMMAND, platform::SC_KEYMENU, 0},
+                        Case{platform::WM_SYSCOMMAND, platform::SC_MOUSEMENU, 0},
+                        Case{platform::WM_ENTERSIZEMOVE, 0, 0}, Case{platform::WM_EXITSIZEMOVE, 0, 0}}) {
+    EXPECT_EQ(platform::SendMessage(window, c.message, c.wParam, 0), c.result) << c.message;
+  }
+  EXPECT_TRUE(platform::IsWindow(window));
+
+  // The mouse entering and leaving the window is told to the main menu.
+  platform::SendMessage(window, platform::WM_MOUSEMOVE, 0, platform::MakeLParam(10, 10));
+  EXPECT_TRUE(App().GetMainDialog()->IsMouseInWindow());
+  platform::SendMessage(window, platform::WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(App().GetMainDialog()->IsMouseInWindow());
+
+  // The exit command destroys the window, which ends the loop.
+  platform::SendMessage(window, platform::WM_COMMAND, 102, 0);
+  EXPECT_FALSE(platform::IsWindow(window));
+  EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(Application, TheLoopRunsTicksUntilQuitAndReturnsItsCode) {
+  Start();
+  source->Close();
+  EXPECT_EQ(App().Run(), 0);
+  // Closing the window destroyed it; the loop ended on the quit message that followed.
+  EXPECT_EQ(App().GetWindow(), nullptr);
+
+  platform::PostQuitMessage(3);
+  EXPECT_EQ(App().Run(), 3);
+  EXPECT_EQ(App().GetExitCode(), 3);
+}
+
+TEST_F(Application, TheEntryShowsStartUpErrorsAndReturnsZero) {
+  struct Case {
+    const char* ini;
+    render::RendererMaker maker;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {"", [](int) -> render::Renderer* { return nullptr; }, L"Unable to create Renderer (kind"},
+      {"[ScreenLogs]\nPosition=1\n", nullptr, L"Number of values is incorrect (1/2)!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    WriteIni(c.ini);
+    if (c.maker != nullptr) render::SetRendererMaker(c.maker);
+    boxes.clear();
+    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0].text, c.text)) << Narrow(boxes[0].text);
+    EXPECT_TRUE(boxes[0].caption.empty());
+    render::SetRendererMaker([](int) -> render::Renderer* { return new RecordingRenderer(); });
+    Restart();
+  }
+}
+
+TEST_F(Application, TheEntryRunsTheProgramToItsEndAndSavesTheProfile) {
+  WriteProfile(L"Ann", 0.5f);
+  WriteIni("[PlayerProfile]\nName=Ann\n");
+  source->Quit();
+  EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(render::GetRenderer(), nullptr);
+  EXPECT_EQ(SavedGamma(L"Ann"), 0.5f);
+}
+
+TEST_F(Application, AProfileThatDoesNotLoadGivesTheDefaultsAndALogLineNamingIt) {
+  WriteProfile(L"Ann", 0.5f);
+  const std::string whole = folder.Read("Players/Ann/settings.gpr");
+  folder.Write("Players/Ann/settings.gpr", whole.substr(0, whole.size() / 2));
+  folder.Write("Players/Bob/settings.gpr", "not a profile");
+  struct Case {
+    const char* name;
+    const char* named;
+  };
+  for (const Case& c : {Case{"Ann", "Players/Ann/settings.gpr"}, Case{"../Ann", "Players/../Ann/settings.gpr"}}) {
+    SCOPED_TRACE(c.name);
+    WriteIni(std::string("[Game]\nLogFile=game.log\n[PlayerProfile]\nName=") + c.name + "\n");
+    Init();
+    EXPECT_TRUE(App().GetProfile().Name.empty());
+    EXPECT_EQ(App().GetProfile().Gamma, 1.0f);
+    debug::LogFile::Instance().Close();
+    const std::string log = folder.Read("game.log");
+    EXPECT_NE(log.find(std::string("Profile ") + c.named + " not loaded"), std::string::npos) << log;
+    debug::LogFile::Instance().Reset();
+    Restart();
+  }
+}
+
+TEST_F(Application, WithoutARememberedProfileTheFirstReadableProfileFolderIsTaken) {
+  folder.Write("Players/a-file", "not a folder");
+  folder.Write("Players/Aaa/settings.gpr", "damaged");
+  WriteProfile(L"Bob", 0.75f);
+  WriteIni("");
+  Init();
+  EXPECT_EQ(App().GetProfile().Name, L"Bob");
+  EXPECT_EQ(App().GetProfile().Gamma, 0.75f);
+  EXPECT_NE(folder.Read("VRK.ini").find("Name=Bob"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,155 @@
+#pragma once
+// The native side of the window system: makes the native windows and reports the system's events.
+// The window system owns one source at a time. The SDL source is made when the first window opens
+// without one installed, so nothing needs a display until a window is opened; tests install a
+// ScriptedEventSource and drive the program without a display.
+//
+// Every call comes from the thread that runs the message loop.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Window/Messages.h"
+#include "Platform/Window/SystemEvent.h"
+
+namespace platform {
+
+struct NativeWindow {
+  NativeWindowId id = 0;  // 0: the window could not be made
+  std::int32_t x = 0;     // screen position of the client area
+  std::int32_t y = 0;
+  std::int32_t width = 0;  // client size
+  std::int32_t height = 0;
+  std::string error;  // why it could not be made
+};
+
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+
+  virtual NativeWindow CreateNativeWindow(const std::wstring& title, int width, int height) = 0;
+  virtual void DestroyNativeWindow(NativeWindowId id) = 0;
+  // SW_* command; the events it causes (focus, size) arrive through Pump.
+  virtual void ShowNativeWindow(NativeWindowId id, int command) = 0;
+
+  // Appends the events that arrived since the last call, in order.
+  virtual void Pump(std::vector<SystemEvent>& events) = 0;
+
+  // Moves the pointer to a screen position; the motion it causes is not device movement.
+  virtual void WarpCursor(std::int32_t x, std::int32_t y) = 0;
+  // Keeps mouse events coming while the pointer is outside the windows.
+  virtual void CaptureMouse(bool capture) = 0;
+
+  // The source's own object for a native window (the SDL window), for the code that draws into it.
+  virtual void* NativeHandle(NativeWindowId) const { return nullptr; }
+
+  // Shows or hides the pointer over the program's windows.
+  virtual void ShowCursor(bool) {}
+  // Fills a rectangle of the client area with an ARGB colour, where nothing else draws into the window.
+  virtual void FillNativeWindow(NativeWindowId, const Rect&, std::uint32_t) {}
+  // Full screen in the display mode closest to the size and rate, or back to a window. False when the
+  // system refuses; the size the window gets arrives as a resize event.
+  virtual bool SetNativeFullscreen(NativeWindowId, bool, int, int, int) { return false; }
+
+  // Whether the system has a keyboard and a mouse at all.
+  virtual bool HasKeyboard() const { return true; }
+  virtual bool HasMouse() const { return true; }
+};
+
+// A source without a system behind it: the events are the ones a test queues, windows exist only as
+// numbers, and focus is given to a window when it is shown (as a window manager would).
+class ScriptedEventSource final : public EventSource {
+ public:
+  ScriptedEventSource() = default;
+
+  NativeWindow CreateNativeWindow(const std::wstring& title, int width, int height) override;
+  void DestroyNativeWindow(NativeWindowId id) override;
+  void ShowNativeWindow(NativeWindowId id, int command) override;
+  void Pump(std::vector<SystemEvent>& events) override;
+  void WarpCursor(std::int32_t x, std::int32_t y) override;
+  void CaptureMouse(bool capture) override { captured_ = capture; }
+  void ShowCursor(bool show) override { cursorShown_ = show; }
+  void FillNativeWindow(NativeWindowId id, const Rect& rect, std::uint32_t color) override;
+  bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override;
+  bool HasKeyboard() const override { return hasKeyboard_; }
+  bool HasMouse() const override { return hasMouse_; }
+
+  // Events for the next Pump. Window-bound events go to the last window made unless one is given.
+  void Queue(SystemEvent event);
+  void KeyDown(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window = 0);
+  void KeyUp(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window = 0);
+  // One Text event per character.
+  void Type(const std::u32string& text, NativeWindowId window = 0);
+  // Moves the pointer to a client position; dx and dy are the device movement reported with it.
+  void MouseMove(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, NativeWindowId window = 0);
+  void MouseButton(int button, bool down, int clicks = 1, NativeWindowId window = 0);
+  void Wheel(std::int32_t delta, NativeWindowId window = 0);
+  void Focus(bool gained, NativeWindowId window = 0);
+  void Resize(std::int32_t width, std::int32_t height, NativeWindowId window = 0);
+  void Move(std::int32_t x, std::int32_t y, NativeWindowId window = 0);
+  void Close(NativeWindowId window = 0);
+  void Expose(NativeWindowId window = 0);
+  void MouseLeave(NativeWindowId window = 0);
+  void Quit();
+
+  // A joystick with the given axes; returns its instance.
+  std::uint32_t AddJoystick(const std::wstring& name, std::vector<JoystickAxisType> axes, int buttons, int hats);
+  void RemoveJoystick(std::uint32_t instance);
+  void JoystickAxis(std::uint32_t instance, int axis, std::int32_t value);
+  void JoystickHat(std::uint32_t instance, int hat, std::int32_t value);
+  void JoystickButton(std::uint32_t instance, int button, bool down);
+
+  void SetHasKeyboard(bool has) { hasKeyboard_ = has; }
+  void SetHasMouse(bool has) { hasMouse_ = has; }
+
+  // What the program did to the system.
+  NativeWindowId LastWindow() const { return lastWindow_; }
+  std::size_t OpenWindows() const { return windows_.size(); }
+  bool Captured() const { return captured_; }
+  const std::vector<Point>& Warps() const { return warps_; }
+  bool CursorShown() const { return cursorShown_; }
+  struct Fill {
+    NativeWindowId window;
+    Rect rect;
+    std::uint32_t color;
+  };
+  const std::vector<Fill>& Fills() const { return fills_; }
+  // Whether the window is full screen, and the mode it asked for.
+  bool IsFullscreen(NativeWindowId window = 0) const;
+  struct Mode {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 0;
+  };
+  const Mode& LastMode() const { return lastMode_; }
+
+ private:
+  struct Window {
+    NativeWindowId id;
+    bool visible;
+    bool fullscreen = false;
+    int width = 0;
+    int height = 0;
+  };
+  Window* Find(NativeWindowId id);
+  void Key(bool down, std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window);
+  NativeWindowId Target(NativeWindowId window) const { return window != 0 ? window : lastWindow_; }
+
+  std::vector<SystemEvent> pending_;
+  std::vector<Window> windows_;
+  std::vector<Point> warps_;
+  NativeWindowId lastWindow_ = 0;
+  NativeWindowId nextWindow_ = 1;
+  std::uint32_t nextJoystick_ = 1;
+  std::int32_t pointerX_ = 0;  // client position of the last move
+  std::int32_t pointerY_ = 0;
+  bool captured_ = false;
+  bool cursorShown_ = true;
+  std::vector<Fill> fills_;
+  Mode lastMode_;
+  bool hasKeyboard_ = true;
+  bool hasMouse_ = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,206 @@
+#include <algorithm>
+#include <utility>
+
+#include "Platform/Window/EventSource.h"
+
+namespace platform {
+
+using Kind = SystemEvent::Kind;
+
+namespace {
+
+SystemEvent MakeEvent(Kind kind, NativeWindowId window) {
+  SystemEvent event;
+  event.kind = kind;
+  event.window = window;
+  return event;
+}
+
+SystemEvent JoystickEvent(Kind kind, std::uint32_t instance, int index, std::int32_t value) {
+  SystemEvent event = MakeEvent(kind, 0);
+  event.joystick.instance = instance;
+  event.index = index;
+  event.value = value;
+  return event;
+}
+
+}  // namespace
+
+NativeWindow ScriptedEventSource::CreateNativeWindow(const std::wstring&, int width, int height) {
+  NativeWindow native;
+  native.id = nextWindow_++;
+  native.width = width;
+  native.height = height;
+  windows_.push_back(Window{native.id, false, false, width, height});
+  lastWindow_ = native.id;
+  return native;
+}
+
+void ScriptedEventSource::DestroyNativeWindow(NativeWindowId id) {
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [id](const Window& window) { return window.id == id; }),
+                 windows_.end());
+}
+
+void ScriptedEventSource::ShowNativeWindow(NativeWindowId id, int command) {
+  Window* window = Find(id);
+  if (window == nullptr) return;
+  const bool wasVisible = window->visible;
+  window->visible = command != SW_HIDE;
+  if (command == SW_HIDE) {
+    if (wasVisible) Focus(false, id);
+  } else if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) {
+    Queue(MakeEvent(Kind::WindowMinimized, id));
+  } else if (!wasVisible) {
+    Focus(true, id);
+  }
+}
+
+void ScriptedEventSource::Pump(std::vector<SystemEvent>& events) {
+  for (SystemEvent& event : pending_) events.push_back(std::move(event));
+  pending_.clear();
+}
+
+void ScriptedEventSource::WarpCursor(std::int32_t x, std::int32_t y) { warps_.push_back(Point{x, y}); }
+
+void ScriptedEventSource::Queue(SystemEvent event) { pending_.push_back(std::move(event)); }
+
+void ScriptedEventSource::KeyDown(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {
+  Key(true, scanCode, virtualKey, window);
+}
+
+void ScriptedEventSource::KeyUp(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {
+  Key(false, scanCode, virtualKey, window);
+}
+
+void ScriptedEventSource::Key(bool down, std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {
+  SystemEvent event = MakeEvent(down ? Kind::KeyDown : Kind::KeyUp, Target(window));
+  event.scanCode = scanCode;
+  event.virtualKey = virtualKey;
+  Queue(std::move(event));
+}
+
+void ScriptedEventSource::Type(const std::u32string& text, NativeWindowId window) {
+  for (char32_t character : text) {
+    SystemEvent event = MakeEvent(Kind::Text, Target(window));
+    event.character = character;
+    Queue(std::move(event));
+  }
+}
+
+void ScriptedEventSource::MouseMove(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy,
+                                    NativeWindowId window) {
+  SystemEvent event = MakeEvent(Kind::MouseMotion, Target(window));
+  event.x = pointerX_ = x;
+  event.y = pointerY_ = y;
+  event.dx = dx;
+  event.dy = dy;
+  Queue(std::move(event));
+}
+
+void ScriptedEventSource::MouseButton(int button, bool down, int clicks, NativeWindowId window) {
+  SystemEvent event = MakeEvent(down ? Kind::MouseButtonDown : Kind::MouseButtonUp, Target(window));
+  event.button = button;
+  event.clicks = clicks;
+  event.x = pointerX_;
+  event.y = pointerY_;
+  Queue(std::move(event));
+}
+
+void ScriptedEventSource::Wheel(std::int32_t delta, NativeWindowId window) {
+  SystemEvent event = MakeEvent(Kind::MouseWheel, Target(window));
+  event.wheel = delta;
+  event.x = pointerX_;
+  event.y = pointerY_;
+  Queue(std::move(event));
+}
+
+void ScriptedEventSource::Focus(bool gained, NativeWindowId window) {
+  Queue(MakeEvent(gained ? Kind::FocusGained : Kind::FocusLost, Target(window)));
+}
+
+void ScriptedEventSource::Resize(std::int32_t width, std::int32_t height, NativeWindowId window) {
+  SystemEvent event = MakeEvent(Kind::WindowResized, Target(window));
+  event.width = width;
+  event.height = height;
+  Queue(std::move(event));
+}
+
+void ScriptedEventSource::Move(std::int32_t x, std::int32_t y, NativeWindowId window) {
+  SystemEvent event = MakeEvent(Kind::WindowMoved, Target(window));
+  event.x = x;
+  event.y = y;
+  Queue(std::move(event));
+}
+
+void ScriptedEventSource::Close(NativeWindowId window) { Queue(MakeEvent(Kind::WindowClose, Target(window))); }
+
+void ScriptedEventSource::Quit() { Queue(MakeEvent(Kind::Quit, 0)); }
+
+void ScriptedEventSource::Expose(NativeWindowId window) { Queue(MakeEvent(Kind::WindowExposed, Target(window))); }
+
+void ScriptedEventSource::MouseLeave(NativeWindowId window) { Queue(MakeEvent(Kind::MouseLeft, Target(window))); }
+
+void ScriptedEventSource::FillNativeWindow(NativeWindowId id, const Rect& rect, std::uint32_t color) {
+  fills_.push_back(Fill{id, rect, color});
+}
+
+bool ScriptedEventSource::SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height,
+                                              int refreshRate) {
+  Window* window = Find(id);
+  if (window == nullptr) return false;
+  window->fullscreen = fullscreen;
+  if (fullscreen) lastMode_ = Mode{width, height, refreshRate};
+  SystemEvent resized = MakeEvent(Kind::WindowResized, id);
+  resized.width = fullscreen ? width : window->width;
+  resized.height = fullscreen ? height : window->height;
+  Queue(std::move(resized));
+  return true;
+}
+
+bool ScriptedEventSource::IsFullscreen(NativeWindowId id) const {
+  const NativeWindowId target = Target(id);
+  for (const Window& window : windows_) {
+    if (window.id == target) return window.fullscreen;
+  }
+  return false;
+}
+
+std::uint32_t ScriptedEventSource::AddJoystick(const std::wstring& name, std::vector<JoystickAxisType> axes, int buttons,
+                                               int hats) {
+  SystemEvent event = MakeEvent(Kind::JoystickAdded, 0);
+  event.joystick.instance = nextJoystick_++;
+  event.joystick.name = name;
+  event.joystick.axes = std::move(axes);
+  event.joystick.buttons = buttons;
+  event.joystick.hats = hats;
+  const std::uint32_t instance = event.joystick.instance;
+  Queue(std::move(event));
+  return instance;
+}
+
+void ScriptedEventSource::RemoveJoystick(std::uint32_t instance) {
+  SystemEvent event = MakeEvent(Kind::JoystickRemoved, 0);
+  event.joystick.instance = instance;
+  Queue(std::move(event));
+}
+
+void ScriptedEventSource::JoystickAxis(std::uint32_t instance, int axis, std::int32_t value) {
+  Queue(JoystickEvent(Kind::JoystickAxis, instance, axis, value));
+}
+
+void ScriptedEventSource::JoystickHat(std::uint32_t instance, int hat, std::int32_t value) {
+  Queue(JoystickEvent(Kind::JoystickHat, instance, hat, value));
+}
+
+void ScriptedEventSource::JoystickButton(std::uint32_t instance, int button, bool down) {
+  Queue(JoystickEvent(down ? Kind::JoystickButtonDown : Kind::JoystickButtonUp, instance, button, 0));
+}
+
+ScriptedEventSource::Window* ScriptedEventSource::Find(NativeWindowId id) {
+  for (Window& window : windows_) {
+    if (window.id == id) return &window;
+  }
+  return nullptr;
+}
+
+}  // namespace platform
