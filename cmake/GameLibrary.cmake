@@ -2,7 +2,7 @@
 # and bench/ folders, with the test binary of the folder's tests/ registered with CTest.
 #
 #   game_library(<target> [DEPS <targets...>] [SYSTEM_DEPS <targets...>] [PCH <headers...>]
-#                [TEST_DEPS <targets...>] [EXCLUDE <sub-folders...>])
+#                [TEST_DEPS <targets...>] [EXCLUDE <sub-folders...>] [NO_UNITY] [NO_UNITY_TESTS])
 #
 # DEPS are the libraries of ours this one may use; they and everything below them are all it can
 # include (see "Include folders" below). EXCLUDE names sub-folders that are libraries of their own. A
@@ -10,6 +10,10 @@
 # before its first class lands. PCH headers are written as they are included (<boost/...> or
 # [["Foundation/common/X.h"]]), never as absolute paths: a path of this clone inside the precompiled
 # header would keep ccache from sharing it with another clone.
+#
+# Unity builds (GAME_UNITY_BUILD, on in the sanitizer configuration) compile the library and its tests
+# in batches of files. Two files of a batch must not define the same name in an unnamed namespace or
+# as static; NO_UNITY and NO_UNITY_TESTS leave the library's or the tests' files alone where they do.
 #
 # Our own libraries are linked whole-archive: exported serializable classes register themselves from
 # static initialisers that nothing references, and a plain static link would drop them.
@@ -23,7 +27,7 @@
 #
 # Tests: TEST_DATA_DIR is the test's tests/data folder, relative to the folder the test runs in (CTest
 # runs it in its build folder), so that no object holds a path of this clone and ccache can share test
-# objects between clones.
+# objects between clones. Test binaries also see fuzz/ ("fuzz/X.h").
 
 set(GAME_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
@@ -72,7 +76,8 @@ endfunction()
 # With GAME_UNITY_BUILD on, replaces the .cpp files among <sources> (below the current source folder)
 # by generated batches of GAME_UNITY_BATCH_SIZE files each. A batch includes its files by the library's
 # own include path ("Descs/objects/X.cpp"), never by a path of this clone, so that ccache shares it
-# between clones. The files stay in the target, marked as not compiled, for tools that list them.
+# between clones. (The files leave the target rather than being marked as not compiled: that mark would
+# hold for every other target of the folder that compiles them.)
 function(_game_unity_batches out name prefix)
   set(sources ${ARGN})
   set(cpp ${sources})
@@ -82,7 +87,7 @@ function(_game_unity_batches out name prefix)
     set(${out} ${sources} PARENT_SCOPE)
     return()
   endif()
-  set_source_files_properties(${cpp} PROPERTIES HEADER_FILE_ONLY ON)
+  list(FILTER sources EXCLUDE REGEX "\\.cpp$")
   # As many batches as the size asks, filled evenly.
   math(EXPR batches "(${count} + ${GAME_UNITY_BATCH_SIZE} - 1) / ${GAME_UNITY_BATCH_SIZE}")
   set(index 0)
@@ -97,12 +102,22 @@ function(_game_unity_batches out name prefix)
     set(unity ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${batch}.cpp)
     file(CONFIGURE OUTPUT ${unity} CONTENT "// Generated: one unity batch of ${name}.\n${text_${batch}}" @ONLY)
     list(APPEND sources ${unity})
+    list(APPEND unity_files ${unity})
   endforeach()
+  # Included .cpp files count as headers to this warning, so a class of a .cpp with a member of an
+  # unnamed namespace's type would trip it; the build without batches still checks it.
+  set_source_files_properties(${unity_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
 function(game_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;EXCLUDE" ${ARGN})
+  # Test binaries also see fuzz/ ("fuzz/X.h"): the regression tests of what the fuzz targets found
+  # build their inputs with the targets' own code.
+  if(EXISTS ${PROJECT_SOURCE_DIR}/fuzz)
+    _game_symlink(${PROJECT_SOURCE_DIR}/fuzz ${GAME_INCLUDE_ROOT}/tests/fuzz)
+  endif()
+
+  cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "" "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE rel_sources RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER rel_sources EXCLUDE REGEX "(^|/)(tests|bench)/")
@@ -118,7 +133,9 @@ function(game_library target)
   endif()
   file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR} ${dir})
   string(REGEX REPLACE "^Common/" "" prefix "${prefix}")
-  _game_unity_batches(sources ${target} ${prefix} ${sources})
+  if(NOT ARG_NO_UNITY)
+    _game_unity_batches(sources ${target} ${prefix} ${sources})
+  endif()
   add_library(${target} STATIC ${sources})
   set(view ${GAME_INCLUDE_ROOT}/${target})
   _game_include_view(${view} ${prefix} ${dir} "${ARG_EXCLUDE}")
@@ -152,11 +169,13 @@ function(game_library target)
   if(EXISTS ${dir}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
     if(test_sources)
-      _game_unity_batches(test_sources ${target}_tests ${prefix} ${test_sources})
+      if(NOT ARG_NO_UNITY_TESTS)
+        _game_unity_batches(test_sources ${target}_tests ${prefix} ${test_sources})
+      endif()
       add_executable(${target}_tests ${test_sources})
       target_link_libraries(${target}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>"
                             ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
-      target_include_directories(${target}_tests PRIVATE ${dir}/tests)
+      target_include_directories(${target}_tests PRIVATE ${dir}/tests ${GAME_INCLUDE_ROOT}/tests)
       file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${dir}/tests/data)
       target_compile_definitions(${target}_tests PRIVATE TEST_DATA_DIR="${data_dir}")
       gtest_discover_tests(${target}_tests
