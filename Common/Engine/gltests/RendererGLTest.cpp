@@ -17,6 +17,7 @@
 #include "Engine/render/ShadowMapRef.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
+#include "EffectTestSupport.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -180,6 +181,7 @@ class RendererGLTest : public testing::Test {
       platform::ShowWindow(window_, platform::SW_SHOW);
       renderWindow_ = render::RenderWindow(window_, true);
     }
+    render_test::MountTestEffects();
     renderer = static_cast<d3dRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
     try {
       renderer->InitRenderer(renderWindow_, ViewParams(Size, Size, 1, render::FormatA8R8G8B8, 0, 1,
