@@ -171,6 +171,12 @@ void d3dEffect::Load(const std::wstring& path) {
   if (stateManager_ != nullptr) effect_->SetStateManager(stateManager_);
 }
 
+void d3dEffect::DetachRenderer() {
+  renderer_ = nullptr;
+  stateManager_ = nullptr;
+  effect_.reset();
+}
+
 void d3dEffect::SetStateManager(d3dStateManager* manager) {
   stateManager_ = manager;
   if (effect_) effect_->SetStateManager(manager);

@@ -89,11 +89,9 @@ class d3dEffect : public EffectImpl {
   d3dStateManager* GetStateManager() const { return stateManager_; }
 
   d3dRenderer* GetOwner() const { return renderer_; }
-  // The renderer is going away: the destructor no longer reaches it.
-  void DetachRenderer() {
-    renderer_ = nullptr;
-    stateManager_ = nullptr;
-  }
+  // The renderer is going away: the compiled effect lets go of the device and the destructor no
+  // longer reaches the renderer. Lookups still answer; running and setting do nothing.
+  void DetachRenderer();
 
   // The compiled effect, none before Load; for tests and the renderer.
   fx::Effect* GetCompiled() const { return effect_.get(); }

@@ -253,6 +253,17 @@ TEST_F(D3DEffectTest, TheCompiledEffectOutlivesADeviceLoss) {
   effect->End();
 }
 
+TEST_F(D3DEffectTest, AnEffectOutlivingTheRendererLetsGoOfTheDevice) {
+  auto effect = Load(L"Effects/reflection");
+  render::DestroyRenderer();
+  EXPECT_EQ(effect->GetCompiled(), nullptr);
+  EXPECT_EQ(rec().liveObjects, 0);
+  EXPECT_EQ(effect->GetParameter("Tint"), 3) << "lookups still answer";
+  effect->SetVector(3, math::vec4(1, 2, 3, 4));
+  EXPECT_EQ(effect->Begin(), 0);
+  effect->End();
+}
+
 // ---- loading
 
 TEST_F(D3DEffectTest, EffectFilesAreSharedByPath) {
