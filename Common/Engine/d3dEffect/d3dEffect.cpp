@@ -97,7 +97,7 @@ EffectParameterInfo DescribeParameter(std::uint32_t parameterClass, std::uint32_
 
 namespace {
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+bool EffectNamesEqual(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
@@ -107,13 +107,13 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-gfx::Matrix ToDeviceMatrix(const math::mat4x4& matrix) {
+gfx::Matrix EffectMatrix(const math::mat4x4& matrix) {
   gfx::Matrix m;
   std::memcpy(m.m, matrix.m, sizeof m.m);
   return m;
 }
 
-std::uint32_t Unsigned(int count) { return count > 0 ? static_cast<std::uint32_t>(count) : 0u; }
+std::uint32_t EffectCount(int count) { return count > 0 ? static_cast<std::uint32_t>(count) : 0u; }
 
 }  // namespace
 
@@ -198,7 +198,7 @@ int d3dEffect::Begin() {
 }
 
 void d3dEffect::BeginPass(int pass) {
-  if (effect_) effect_->BeginPass(Unsigned(pass));
+  if (effect_) effect_->BeginPass(EffectCount(pass));
 }
 
 void d3dEffect::EndPass() {
@@ -219,7 +219,7 @@ void d3dEffect::Raise(const std::wstring& text, const std::string& name) const {
 
 int d3dEffect::GetTechnique(const std::string& name) {
   for (std::size_t i = 0; i < techniques_.size(); ++i)
-    if (SameNameIgnoringCase(techniques_[i], name)) return static_cast<int>(i);
+    if (EffectNamesEqual(techniques_[i], name)) return static_cast<int>(i);
   Raise(L"Technique %s not found", name);
 }
 
@@ -232,7 +232,7 @@ void d3dEffect::GetParameterNames(std::vector<std::string>& out) {
 
 int d3dEffect::FindParameter(const std::string& name) const {
   for (std::size_t i = 0; i < parameters_.size(); ++i)
-    if (SameNameIgnoringCase(parameters_[i].Name, name)) return static_cast<int>(i);
+    if (EffectNamesEqual(parameters_[i].Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -263,7 +263,7 @@ void d3dEffect::SetTechnique(int technique) {
 }
 
 void d3dEffect::SetValue(int parameter, const void* data, int bytes) {
-  if (effect_) effect_->SetValue(parameter, data, Unsigned(bytes));
+  if (effect_) effect_->SetValue(parameter, data, EffectCount(bytes));
 }
 
 void d3dEffect::SetTexture(int parameter, const TexturePtr& texture) {
@@ -280,10 +280,10 @@ void d3dEffect::SetMatrixPointerArrayN(int parameter, const math::mat4x4* const*
   if (!effect_ || matrices == nullptr) return;
   std::vector<gfx::Matrix> copies;
   std::vector<const gfx::Matrix*> pointers;
-  copies.reserve(Unsigned(count));
-  for (int i = 0; i < count; ++i) copies.push_back(matrices[i] ? ToDeviceMatrix(*matrices[i]) : gfx::Matrix());
+  copies.reserve(EffectCount(count));
+  for (int i = 0; i < count; ++i) copies.push_back(matrices[i] ? EffectMatrix(*matrices[i]) : gfx::Matrix());
   for (int i = 0; i < count; ++i) pointers.push_back(matrices[i] ? &copies[static_cast<std::size_t>(i)] : nullptr);
-  effect_->SetMatrixPointerArray(parameter, pointers.data(), Unsigned(count));
+  effect_->SetMatrixPointerArray(parameter, pointers.data(), EffectCount(count));
 }
 
 void d3dEffect::SetMatrixPointerArray(int parameter, const math::mat4x4* const* matrices) {
@@ -293,20 +293,20 @@ void d3dEffect::SetMatrixPointerArray(int parameter, const math::mat4x4* const* 
 void d3dEffect::SetMatrixArray(int parameter, const math::mat4x4* matrices) {
   if (!effect_ || matrices == nullptr) return;
   std::vector<gfx::Matrix> copies;
-  for (int i = 0; i < CountOf(parameter); ++i) copies.push_back(ToDeviceMatrix(matrices[i]));
+  for (int i = 0; i < CountOf(parameter); ++i) copies.push_back(EffectMatrix(matrices[i]));
   effect_->SetMatrixArray(parameter, copies.data(), static_cast<std::uint32_t>(copies.size()));
 }
 
 void d3dEffect::SetMatrix(int parameter, const math::mat4x4& matrix) {
-  if (effect_) effect_->SetMatrix(parameter, ToDeviceMatrix(matrix));
+  if (effect_) effect_->SetMatrix(parameter, EffectMatrix(matrix));
 }
 
 void d3dEffect::SetVectorArrayN(int parameter, const math::vec4* vectors, int count) {
   if (!effect_ || vectors == nullptr) return;
   std::vector<float> values;
-  values.reserve(Unsigned(count) * 4);
+  values.reserve(EffectCount(count) * 4);
   for (int i = 0; i < count; ++i) values.insert(values.end(), {vectors[i].x, vectors[i].y, vectors[i].z, vectors[i].w});
-  effect_->SetVectorArray(parameter, values.data(), Unsigned(count));
+  effect_->SetVectorArray(parameter, values.data(), EffectCount(count));
 }
 
 void d3dEffect::SetVectorArray(int parameter, const math::vec4* vectors) {
@@ -320,7 +320,7 @@ void d3dEffect::SetVector(int parameter, const math::vec4& vector) {
 }
 
 void d3dEffect::SetVector3Array(int parameter, const float* values) {
-  if (effect_) effect_->SetFloatArray(parameter, values, 3 * Unsigned(CountOf(parameter)));
+  if (effect_) effect_->SetFloatArray(parameter, values, 3 * EffectCount(CountOf(parameter)));
 }
 
 void d3dEffect::SetVector3(int parameter, const math::vec3& vector) {
@@ -330,7 +330,7 @@ void d3dEffect::SetVector3(int parameter, const math::vec3& vector) {
 }
 
 void d3dEffect::SetVector2Array(int parameter, const float* values) {
-  if (effect_) effect_->SetFloatArray(parameter, values, 2 * Unsigned(CountOf(parameter)));
+  if (effect_) effect_->SetFloatArray(parameter, values, 2 * EffectCount(CountOf(parameter)));
 }
 
 void d3dEffect::SetVector2(int parameter, const math::vec2& vector) {
@@ -340,7 +340,7 @@ void d3dEffect::SetVector2(int parameter, const math::vec2& vector) {
 }
 
 void d3dEffect::SetFloatArray(int parameter, const float* values) {
-  if (effect_) effect_->SetFloatArray(parameter, values, Unsigned(CountOf(parameter)));
+  if (effect_) effect_->SetFloatArray(parameter, values, EffectCount(CountOf(parameter)));
 }
 
 void d3dEffect::SetFloat(int parameter, float value) {
@@ -348,7 +348,7 @@ void d3dEffect::SetFloat(int parameter, float value) {
 }
 
 void d3dEffect::SetIntArray(int parameter, const int* values) {
-  if (effect_) effect_->SetIntArray(parameter, values, Unsigned(CountOf(parameter)));
+  if (effect_) effect_->SetIntArray(parameter, values, EffectCount(CountOf(parameter)));
 }
 
 void d3dEffect::SetInt(int parameter, int value) {
@@ -369,7 +369,7 @@ void d3dEffect::SetBool(int parameter, bool value) {
 
 void d3dEffect::SetWorldMatrix(const math::mat4x4& matrix) {
   if (renderer_ == nullptr || renderer_->GetDevice() == nullptr) return;
-  gfx::Matrix m = ToDeviceMatrix(matrix);
+  gfx::Matrix m = EffectMatrix(matrix);
   renderer_->GetDevice()->SetTransform(gfx::TransformWorld, &m);
 }
 
