@@ -456,7 +456,7 @@ void Unit::PlaceEffects(std::vector<partsys::ParticleSystemPtr>& systems, bool t
     if (!system) continue;
     const std::size_t from = reversed ? 1 - i : i;
     const int locator = traces ? (from < desc->Traces.size() ? desc->Traces[from].Locator : -1)
-                               : (from < desc->Exhausts.size() ? desc->Exhausts[from].Locator : -1);
+                               : (from < ExhaustLocators.size() ? ExhaustLocators[from] : -1);
     if (!model_.IsValidLocator(locator)) continue;
     math::mat4x4 place = model_.GetLocatorMatrix(locator) * renderTransform_;
     if (reversed) {

@@ -306,6 +306,9 @@ class Unit : public GameObject {
   std::int32_t MoveFlags = 0;
   std::vector<partsys::ParticleSystemPtr> Traces;
   std::vector<partsys::ParticleSystemPtr> Exhausts;
+  // The model locator of each exhaust: an exhaust whose system could not be made leaves none behind,
+  // so positions in Exhausts need not match the descriptor's.
+  std::vector<std::int32_t> ExhaustLocators;
   map::PathPtr CurrentPath;
   std::int32_t ScanTick = 0;
   std::int32_t StraightenTick = 0;

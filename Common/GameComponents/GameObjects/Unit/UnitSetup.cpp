@@ -66,7 +66,9 @@ void Unit::ReinitializeFromDesc() {
   Traces.resize(desc->Traces.size());
 
   Exhausts.clear();
+  ExhaustLocators.clear();
   Exhausts.reserve(desc->Exhausts.size());
+  ExhaustLocators.reserve(desc->Exhausts.size());
   for (const UnitDesc::ExhaustDescriptor& exhaust : desc->Exhausts) {
     if (!model_.IsValidLocator(exhaust.Locator)) {
       throw common::failure(COMMON_HERE, L"Incorrect ExhaustLocator(%i) in %s") % exhaust.Locator % DescName;
@@ -81,6 +83,7 @@ void Unit::ReinitializeFromDesc() {
     }
     system->StopEmission();
     Exhausts.push_back(system);
+    ExhaustLocators.push_back(exhaust.Locator);
   }
 
   SetupGuns();
