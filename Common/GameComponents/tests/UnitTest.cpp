@@ -421,6 +421,8 @@ TEST_F(UnitTest, DeathTakesTheCrewAndPassengersAlong) {
   EXPECT_TRUE(truck.GetCrew().IsEmpty());
   EXPECT_TRUE(truck.GetPassengers().IsEmpty());
   for (const GameObjectPtr& member : members) EXPECT_TRUE(member->IsDyingOrDead());
+  sim_.Run(1);
+  EXPECT_EQ(map::GameMap::Instance().GetObjectById(truck.GetId())->GetId(), 0);
 }
 
 TEST_F(UnitTest, ALoadedUnitKeepsOnlyTheMembersItsDescriptorNowSeats) {
