@@ -17,7 +17,7 @@
 #include "GameComponents/ObjectManager/Player.h"
 #include "support/Simulation.h"
 
-namespace {
+namespace unittest_cases {
 
 using objects::GameObjectPtr;
 using objects::Unit;
@@ -510,4 +510,4 @@ TEST_F(UnitTest, ReleasingAUnitDropsBothEndsOfItsLinks) {
   EXPECT_FALSE(gun.GetGroup());
 }
 
-}  // namespace
+}  // namespace unittest_cases
