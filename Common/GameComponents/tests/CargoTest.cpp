@@ -8,7 +8,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/Simulation.h"
 
-namespace cargotest_cases {
+namespace cargo_tests {
 
 using objects::Cargo;
 using objects::GameObjectPtr;
@@ -131,4 +131,4 @@ TEST_F(CargoTest, SeatedMembersAreTransformedToTheirLocators) {
   EXPECT_EQ(cargo[2]->NextState().GetPosition().x, 10.0f);  // a seat the model lacks: likewise
 }
 
-}  // namespace cargotest_cases
+}  // namespace cargo_tests

@@ -12,7 +12,7 @@
 #include "support/GridFixtures.h"
 #include "support/Simulation.h"
 
-namespace unitmetrictest_cases {
+namespace unit_metric_tests {
 
 using map::Cell;
 using map::GridMap;
@@ -305,4 +305,4 @@ TEST_F(UnitMetricTest, PathsGoRoundSlowGroundAndWalls) {
   EXPECT_TRUE(crossedRow8);
 }
 
-}  // namespace unitmetrictest_cases
+}  // namespace unit_metric_tests

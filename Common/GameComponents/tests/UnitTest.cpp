@@ -17,7 +17,7 @@
 #include "GameComponents/ObjectManager/Player.h"
 #include "support/Simulation.h"
 
-namespace unittest_cases {
+namespace unit_tests {
 
 using objects::GameObjectPtr;
 using objects::Unit;
@@ -510,4 +510,4 @@ TEST_F(UnitTest, ReleasingAUnitDropsBothEndsOfItsLinks) {
   EXPECT_FALSE(gun.GetGroup());
 }
 
-}  // namespace unittest_cases
+}  // namespace unit_tests
