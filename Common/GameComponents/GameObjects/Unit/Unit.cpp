@@ -96,9 +96,9 @@ void Unit::Live(int tick) {
   // The gun follows a tractor that has already moved: one that tows ends its tick changed.
   if (TowedBy && !TowedBy->HasFlags(flags::Changed)) TowedBy->Live(tick);
   GameObject::Live(tick);
-  // Targets and guns come with the armament's own code; until then the attack list runs as is.
+  UpdateTargets();
   UpdateMovement();
-  if (RunFrontCommand(*this, AttackCommands)) SetFlags(flags::Changed);
+  UpdateGuns();
   const UnitDesc* desc = GetUnitDesc();
   Crew.Live(CrewLocatorsOf(desc), tick);
   Passengers.Live(PassengerLocatorsOf(desc), tick);
@@ -571,6 +571,13 @@ void Unit::OnSlowdown(float, float) {}
 bool Unit::CheckPathAhead() { return false; }
 void Unit::CheckCollisions() {}
 void Unit::SetMoveState(UnitState& state, std::int32_t moveState) { state.MoveState = moveState; }
+
+void Unit::UpdateTargets() {}
+
+// Aiming, firing and reloading come with the gun code; until then the attack list runs as is.
+void Unit::UpdateGuns() {
+  if (RunFrontCommand(*this, AttackCommands)) SetFlags(flags::Changed);
+}
 
 // The movement states, their orders and the move list come with the movement code; the unit base
 // only remembers where it stands for the path metric.

@@ -362,6 +362,10 @@ class Unit : public GameObject {
   // The armament's counters and sizes from the descriptor; the guns' own set-up checks them.
   void InitArmament();
   void SetupGuns();
+  // Each tick before movement: the targets the guns may take. Nothing until the gun code comes.
+  void UpdateTargets();
+  // Each tick after movement: the guns, and the front command of the attack list.
+  void UpdateGuns();
 
  private:
   // Registers the unit's sight with the visibility map for its owner at the position; nothing
