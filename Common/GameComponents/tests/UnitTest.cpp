@@ -15,6 +15,7 @@
 #include "GameComponents/GameObjects/Unit/Vehicle.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
+#include "support/Failures.h"
 #include "support/Simulation.h"
 
 namespace unit_tests {
@@ -24,6 +25,8 @@ using objects::Unit;
 using objects::UnitDesc;
 using objects::testing::LogCapture;
 using objects::testing::Simulation;
+using objects::testing::EndsWith;
+using objects::testing::FailureOf;
 
 objects::PlayerPtr NewPlayer(const std::wstring& name) {
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
@@ -39,19 +42,6 @@ boost::intrusive_ptr<UnitDesc> NewUnitDesc(const std::wstring& className) {
 
 Unit& AsUnit(const GameObjectPtr& object) { return dynamic_cast<Unit&>(*object); }
 
-template <class F>
-std::string FailureOf(F call) {
-  try {
-    call();
-  } catch (const common::failure& failure) {
-    return failure.what();
-  }
-  return {};
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // A soldier that keeps an experience of its own, as soldiers will.
 class Veteran : public objects::Soldier {

@@ -431,14 +431,9 @@ bool Unit::FixPlacement() {
   return true;
 }
 
-void Unit::InterpolateTransform(float factor) {
-  const GameObjectState& current = CurrentState();
-  const GameObjectState& next = NextState();
-  const math::vec3 position = math::Lerp(current.GetPosition(), next.GetPosition(), factor);
-  const math::vec3 normal = math::Lerp(current.Normal, next.Normal, factor);
-  const float yaw = math::LerpAngle(current.Yaw, next.Yaw, factor);
-  BuildTransform(renderTransform_, yaw, normal, position);
-}
+// The placement's position and normal interpolated, the heading the shorter way round: the game
+// object's own interpolation serves units unchanged.
+void Unit::InterpolateTransform(float factor) { GameObject::InterpolateTransform(factor); }
 
 void Unit::UpdateRenderTransform(float factor, const math::mat4x4& carrier) {
   InterpolateTransform(factor);
@@ -527,15 +522,15 @@ void Unit::WriteStateCheck(StateWriter& out) const {
 // ---- Orders the unit base refuses ---------------------------------------------------------------
 
 // Only soldiers lay and clear mines: a new order fails, one already under way is left alone.
-void Unit::Mine(GameObjectCommand& command, const math::vec3&) {
+namespace {
+void FailIfNew(GameObjectCommand& command) {
   if (command.State == GameObjectCommand::New) command.State = GameObjectCommand::Failed;
 }
-void Unit::MineSearch(GameObjectCommand& command) {
-  if (command.State == GameObjectCommand::New) command.State = GameObjectCommand::Failed;
-}
-void Unit::Demine(GameObjectCommand& command) {
-  if (command.State == GameObjectCommand::New) command.State = GameObjectCommand::Failed;
-}
+}  // namespace
+
+void Unit::Mine(GameObjectCommand& command, const math::vec3&) { FailIfNew(command); }
+void Unit::MineSearch(GameObjectCommand& command) { FailIfNew(command); }
+void Unit::Demine(GameObjectCommand& command) { FailIfNew(command); }
 
 // ---- Defaults the movement, gun and crew code fill in --------------------------------------------
 
