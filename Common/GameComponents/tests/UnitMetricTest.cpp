@@ -185,6 +185,7 @@ TEST_F(UnitMetricTest, WaterDepthLimitsTheUnitAndTheGunItTows) {
   tank.Towing = &gun;
   gun.TowedBy = &tank;
   EXPECT_FALSE(tank.CanPassCell(At(grid_, 2, 2)));
+  tank.ReleaseLinks();
 }
 
 TEST_F(UnitMetricTest, AnAmphibianSwimsRegardlessOfSlopeAndPassability) {
@@ -248,6 +249,8 @@ TEST_F(UnitMetricTest, FriendlyPlannedPathsCostVehiclesFarFromThemselves) {
   soldier.ScanPosition = math::vec3(10.0f - 32.0f - 12.0f, 0.0f, 10.0f - 32.0f);
   EXPECT_EQ(Cost(soldier, 10, 9, 10, 10), 200 + 16000);
   EXPECT_EQ(Cost(soldier, 10, 10, 11, 10), 200);
+  // Paths hold grid cells: they go before the grid does.
+  for (Unit* unit : {&friendTank, &enemyTank, &friendSoldier}) unit->CurrentPath.reset();
 }
 
 TEST_F(UnitMetricTest, StandingUnitsBlockTheCellsAroundThem) {

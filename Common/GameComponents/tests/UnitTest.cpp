@@ -395,7 +395,8 @@ TEST_F(UnitTest, DeathTakesTheCrewAndPassengersAlong) {
   desc->Passengers = 2;
   desc->PassengersLocators = {3, -1};
   sim_.WriteDesc(L"truck.dsc", *desc);
-  Unit& truck = AsUnit(sim_.Place(L"truck.dsc", math::vec3(10.0f, 0.0f, 20.0f)));
+  const GameObjectPtr held = sim_.Place(L"truck.dsc", math::vec3(10.0f, 0.0f, 20.0f));
+  Unit& truck = AsUnit(held);
   std::vector<GameObjectPtr> members;
   for (int i = 0; i < 3; ++i) members.push_back(objects::CreateObject(L"Soldier.dsc", objects::Transformation()));
   truck.AddCrewMember(members[0], -1);
