@@ -15,6 +15,7 @@
 #include "GameComponents/GameObjects/Unit/Vehicle.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
+#include "Particles/ParticleSystem.h"
 #include "support/Failures.h"
 #include "support/Simulation.h"
 
@@ -263,6 +264,33 @@ TEST_F(UnitTest, AnExhaustThatCannotBeMadeIsLoggedAndSkipped) {
   unit.EnterCameraView();
   unit.DoUpdateAnimation(1.0f);
   EXPECT_TRUE(unit.Exhausts[0]->IsEnabled());
+}
+
+TEST_F(UnitTest, ABoatGoingBackwardsSwapsAndTurnsItsTwoWakes) {
+  AddUnitModel(L"unit.mdl");
+  auto desc = NewUnitDesc(L"Ship");
+  desc->ModelFile = L"unit.mdl";
+  desc->Traces.resize(2);
+  desc->Traces[0].Locator = 1;
+  desc->Traces[1].Locator = 3;
+  sim_.WriteDesc(L"boat.dsc", *desc);
+  Unit& boat = AsUnit(sim_.Place(L"boat.dsc"));
+  for (auto& trace : boat.Traces) trace = new partsys::ParticleSystem;
+  boat.DoUpdateAnimation(1.0f);
+  EXPECT_EQ(boat.Traces[0]->GetTransform().GetTranslation().x, 1.0f);
+  EXPECT_EQ(boat.Traces[0]->GetTransform().m[0][0], 1.0f);
+
+  boat.SetFlags(objects::flags::Water);
+  boat.MoveFlags |= Unit::Reversing;
+  boat.DoUpdateAnimation(1.0f);
+  // Each wake at the other's locator, turned half round and moved 2.5 along its former X axis.
+  const math::mat4x4& first = boat.Traces[0]->GetTransform();
+  EXPECT_EQ(first.GetTranslation().x, 3.0f + 2.5f);
+  EXPECT_EQ(first.GetTranslation().y, 1.5f);
+  EXPECT_EQ(first.m[0][0], -1.0f);
+  EXPECT_EQ(first.m[2][2], -1.0f);
+  EXPECT_EQ(first.m[1][1], 1.0f);
+  EXPECT_EQ(boat.Traces[1]->GetTransform().GetTranslation().x, 1.0f + 2.5f);
 }
 
 TEST_F(UnitTest, AnAmphibianTakesItsWaterlineFromItsLocator) {
