@@ -6,6 +6,7 @@
 #include "Foundation/common/Serialization.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "Scripts/GlobalFunctions.h"
@@ -123,8 +124,15 @@ void FillGroupStatic(LuaState& state) {
   state.SetFunctionField("GetCenterPosition", &GroupGetCenterPosition);
 }
 
-// Puts the unit into the group through the unit's own group link, as a restored game does.
-void AttachRestoredUnit(Group& group, const objects::GameObjectPtr& unit) { group.AddUnit(unit); }
+// Puts the unit into the group through its own group link, which first takes it out of the group it
+// linked to before. An object of the unit kind without a link is kept as a plain member.
+void AttachRestoredUnit(Group& group, const objects::GameObjectPtr& unit) {
+  if (auto* linked = dynamic_cast<objects::Unit*>(unit.get())) {
+    linked->SetGroup(GroupPtr(&group));
+  } else {
+    group.AddUnit(unit);
+  }
+}
 
 }  // namespace
 
@@ -147,6 +155,8 @@ void Group::RemoveUnit(const objects::GameObjectPtr& unit) {
   members_.erase(std::remove(members_.begin(), members_.end(), kept), members_.end());
   CallOnRemoveUnit(*kept);
 }
+
+void Group::ReleaseMembers() { members_.clear(); }
 
 void Group::AssignToPlayer(const objects::PlayerPtr& player) {
   // A copy: the owner change may run scripts that change the members.

@@ -51,6 +51,9 @@ class Group : public common::basic_counted {
   // the player's id.
   void AssignToPlayer(const objects::PlayerPtr& player);
   const std::vector<objects::GameObjectPtr>& GetMembers() const { return members_; }
+  // Lets go of every member without a hook: the registry does so at the mission's end, since a unit
+  // linked to its group and the group listing the unit would otherwise keep each other forever.
+  void ReleaseMembers();
 
   // ---- Script ---------------------------------------------------------------------------------
   // Stores the text; a non-empty one runs in a new state (chunk "Group(<name>)"). An empty text leaves

@@ -77,8 +77,11 @@ void GroupManager::Load(common::binary_iarchive& archive) {
 
 void GroupManager::Clear() {
   // Each state holds its group through "group": closing them first lets groups nobody else holds go
-  // with their entries.
-  for (const auto& entry : groups_) entry.second->CloseScriptState();
+  // with their entries. A group still linked from its units lives on, empty, until they go.
+  for (const auto& entry : groups_) {
+    entry.second->CloseScriptState();
+    entry.second->ReleaseMembers();
+  }
   groups_.clear();
 }
 

@@ -39,7 +39,7 @@ class GroupManager {
   // the load with the archive's error.
   void Load(common::binary_iarchive& archive);
 
-  // The mission's end: every group's state closed, then every entry removed.
+  // The mission's end: every group's state closed and its members let go, then every entry removed.
   void Clear();
 
  private:

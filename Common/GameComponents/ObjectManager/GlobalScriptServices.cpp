@@ -3,6 +3,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
@@ -65,6 +66,9 @@ scripts::ScriptObjectPtr GlobalScriptServices::CreateObject(const std::wstring& 
   if (yaw != nullptr) placement.SetAngle(*yaw);
   const GameObjectPtr object = objects::CreateObject(descName, placement);
   object->Start();
+  if (object->GetKind() == KindUnit) {
+    if (auto* unit = dynamic_cast<Unit*>(object.get())) unit->CreateCrew();
+  }
   map::GameMap::Instance().AddObject(object);
   return object;
 }
@@ -95,7 +99,16 @@ void GlobalScriptServices::DoObjectScript(scripts::ScriptObject& object, const s
 void GlobalScriptServices::AssignPlayer(scripts::ScriptObject& object, const scripts::PlayerRef& player) {
   GameObject& owned = AsGameObject(object);
   if ((owned.GetOptions() & options::Bit1) == 0) return;
-  owned.SetPlayer(ResolvePlayer(player));
+  const PlayerPtr owner = ResolvePlayer(player);
+  owned.SetPlayer(owner);
+  if (owned.GetKind() != KindUnit) return;
+  if (auto* unit = dynamic_cast<Unit*>(&owned)) {
+    // Copies: a change of owner may run scripts that move members.
+    const std::vector<GameObjectPtr> crew = unit->GetCrew().Members();
+    const std::vector<GameObjectPtr> passengers = unit->GetPassengers().Members();
+    for (const GameObjectPtr& member : crew) member->SetPlayer(owner);
+    for (const GameObjectPtr& member : passengers) member->SetPlayer(owner);
+  }
 }
 
 void GlobalScriptServices::SetupDieEvent(scripts::ScriptObject& object, const std::wstring& eventName) {

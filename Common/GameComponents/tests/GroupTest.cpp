@@ -10,6 +10,7 @@
 #include "Foundation/common/Serialization.h"
 #include "Foundation/common/TextConversion.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/EventTable.h"
@@ -308,12 +309,17 @@ TEST_F(GroupSaveTest, ThreeGroupsComeBackWithTheirUnitsDataAndScripts) {
 
   const auto& groups = managers::GroupManager::Instance().GetGroups();
   ASSERT_EQ(groups.size(), 3u);
+  // Units come back through their group links, in the order of the saved ids: the tank's second entry
+  // moved it to the end, and the gunner ended in the last group that listed it, which took it from
+  // Alpha (whose state, running again by then, heard it leave).
   const GroupPtr a = groups.at(L"Alpha");
-  EXPECT_EQ(a->GetMembers(), (std::vector<GameObjectPtr>{tank_, gunner_, tank_}));
+  EXPECT_EQ(a->GetMembers(), (std::vector<GameObjectPtr>{tank_}));
   EXPECT_EQ(Eval(a, L"restored"), "7");
-  EXPECT_EQ(Eval(a, L"heard"), "");  // re-attached units are not announced to the new state
+  EXPECT_EQ(Eval(a, L"heard"), "remove2 ");
   const GroupPtr b = groups.at(L"Bravo");
   EXPECT_EQ(b->GetMembers(), std::vector<GameObjectPtr>{gunner_});
+  EXPECT_EQ(dynamic_cast<objects::Unit&>(*tank_).GetGroup(), a);
+  EXPECT_EQ(dynamic_cast<objects::Unit&>(*gunner_).GetGroup(), b);
   EXPECT_FALSE(b->HasScriptState());
   const GroupPtr c = groups.at(L"Charlie");
   EXPECT_TRUE(c->GetMembers().empty());
@@ -338,6 +344,27 @@ TEST_F(GroupSaveTest, UnitsGoneSinceTheSaveAreDroppedAndTakenNamesKeepTheirGroup
   managers::GroupManager::Instance().Clear();
   Load(saved);
   EXPECT_EQ(managers::GroupManager::Instance().GetGroup(L"Alpha")->GetMembers(), std::vector<GameObjectPtr>{gunner_});
+}
+
+TEST_F(GroupSaveTest, LinkedUnitsLeaveAtDeathAndKeepAClearedGroupAlive) {
+  const GroupPtr alpha = ScriptedGroup(L"Alpha");
+  alpha->AddUnit(tank_);
+  alpha->AddUnit(gunner_);
+  const std::string saved = Save();
+  managers::GroupManager::Instance().Clear();
+  Load(saved);
+  const GroupPtr restored = managers::GroupManager::Instance().GetGroup(L"Alpha");
+  restored->GetScriptState().DoString(L"heard = ''", L"=reset");
+  tank_->ReleaseLinks();
+  EXPECT_EQ(restored->GetMembers(), std::vector<GameObjectPtr>{gunner_});
+  EXPECT_EQ(Heard(restored), "remove1 ");
+  EXPECT_FALSE(dynamic_cast<objects::Unit&>(*tank_).GetGroup());
+
+  managers::GroupManager::Instance().Clear();
+  const GroupPtr& link = dynamic_cast<objects::Unit&>(*gunner_).GetGroup();
+  ASSERT_EQ(link, restored);
+  EXPECT_FALSE(link->HasScriptState());
+  EXPECT_THROW(managers::GroupManager::Instance().GetGroup(L"Alpha"), common::failure);
 }
 
 TEST_F(GroupSaveTest, ADamagedRecordEndsTheLoadWithAnError) {
