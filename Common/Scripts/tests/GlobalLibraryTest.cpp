@@ -16,6 +16,7 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "ScriptTestUtil.h"
+#include "TestObjects.h"
 #include "Scripts/GameServices.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaBind.h"
@@ -24,42 +25,6 @@
 namespace scripts::test {
 namespace {
 
-class LibraryObject : public ScriptObject {
- public:
-  LibraryObject(std::int32_t id, std::int32_t kind, std::wstring name) : id(id), kind(kind), name(std::move(name)) {}
-  std::int32_t GetObjectId() const override { return id; }
-  std::int32_t GetObjectKind() const override { return kind; }
-  bool IsDyingOrDead() const override { return dying; }
-
-  std::int32_t id;
-  std::int32_t kind;
-  std::wstring name;
-  bool dying = false;
-};
-
-class LibraryDirectory : public ObjectDirectory {
- public:
-  ScriptObjectPtr GetObjectById(std::int32_t id) override {
-    auto found = objects.find(id);
-    return found != objects.end() ? found->second : nullObject;
-  }
-  ScriptObjectPtr GetObjectByName(const std::wstring& name) override {
-    for (const auto& entry : objects) {
-      if (static_cast<LibraryObject&>(*entry.second).name == name) return entry.second;
-    }
-    return nullObject;
-  }
-  ScriptObjectPtr GetNullObject() override { return nullObject; }
-
-  LibraryObject* Add(std::int32_t id, std::int32_t kind, const std::wstring& name = L"") {
-    auto* object = new LibraryObject(id, kind, name);
-    objects[id] = object;
-    return object;
-  }
-
-  std::map<std::int32_t, ScriptObjectPtr> objects;
-  ScriptObjectPtr nullObject = new LibraryObject(0, 0, L"");
-};
 
 // A counted thing to stand for a player in object userdata.
 class PlayerStandIn : public common::basic_counted {};
@@ -81,7 +46,7 @@ std::wstring Describe(const math::vec3& p) {
 // Records every call as one line; answers from a small made-up world.
 class RecordingServices : public GameServices {
  public:
-  explicit RecordingServices(LibraryDirectory& directory) : directory_(directory) {}
+  explicit RecordingServices(TestDirectory& directory) : directory_(directory) {}
 
   bool GetPosition(ScriptObject& object, math::vec3& position) override {
     position = {static_cast<float>(object.GetObjectId()), 2.0f, 3.0f};
@@ -155,7 +120,7 @@ class RecordingServices : public GameServices {
 
  private:
   void Record(const std::wstring& line) { Calls.push_back(line); }
-  LibraryDirectory& directory_;
+  TestDirectory& directory_;
 };
 
 class RecordingSound : public SoundOutput {
@@ -213,7 +178,7 @@ class GlobalLibraryTest : public ScriptTest {
   std::string LogText() const { return folder.Read("script.log"); }
 
   testing_support::TempFolder folder;
-  LibraryDirectory directory;
+  TestDirectory directory;
   RecordingServices services{directory};
   RecordingSound sound;
 };
