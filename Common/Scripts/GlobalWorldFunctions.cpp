@@ -63,6 +63,22 @@ int PushObjectSet(LuaState& state, std::vector<ScriptObjectPtr> objects) {
   return PushObjectList(state, objects);
 }
 
+// Pushes the handle of what the maker made. Any failure of making, starting or placing it is logged
+// under the function's name and gives nothing: a descriptor that is missing or broken is the
+// mission's fault, and the script goes on.
+template <class Make>
+int PushCreated(LuaState& state, const wchar_t* function, const std::wstring& descName, Make make) {
+  ScriptObjectPtr object;
+  try {
+    object = make();
+  } catch (...) {
+    debug::LogFormat(common::format(L"Lua::%s: Unable to create object(%s)") % function % descName);
+    return 0;
+  }
+  if (!object) return 0;
+  return PushObjectHandle(state, object.get());
+}
+
 }  // namespace
 
 // ---- Game objects -------------------------------------------------------------------------------
@@ -124,16 +140,8 @@ int LuaCreateObject(LuaState& state) {
   float yaw = 0.0f;
   const int used = ReadPosition(state, 2, position);
   const float* yawGiven = used != 0 ? ReadYawAfter(state, 2 + used, yaw) : nullptr;
-  ScriptObjectPtr object;
-  try {
-    object = services->CreateObject(name, used != 0 ? &position : nullptr, yawGiven);
-  } catch (...) {
-    // A descriptor that is missing or broken is the mission's fault: logged, and the script goes on.
-    debug::LogFormat(common::format(L"Lua::CreateObject: Unable to create object(%s)") % name);
-    return 0;
-  }
-  if (!object) return 0;
-  return PushObjectHandle(state, object.get());
+  return PushCreated(state, L"CreateObject", name,
+                     [&] { return services->CreateObject(name, used != 0 ? &position : nullptr, yawGiven); });
 }
 
 int LuaCreateDetonation(LuaState& state) {
@@ -145,15 +153,8 @@ int LuaCreateDetonation(LuaState& state) {
   float yaw = 0.0f;
   const int used = ReadPosition(state, 3, position);
   const float* yawGiven = used != 0 ? ReadYawAfter(state, 3 + used, yaw) : nullptr;
-  ScriptObjectPtr object;
-  try {
-    object = services->CreateDetonation(name, terrainType, position, yawGiven);
-  } catch (...) {
-    debug::LogFormat(common::format(L"Lua::CreateDetonation: Unable to create object(%s)") % name);
-    return 0;
-  }
-  if (!object) return 0;
-  return PushObjectHandle(state, object.get());
+  return PushCreated(state, L"CreateDetonation", name,
+                     [&] { return services->CreateDetonation(name, terrainType, position, yawGiven); });
 }
 
 int LuaSetupDieEvent(LuaState& state) {
