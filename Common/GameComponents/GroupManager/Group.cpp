@@ -158,6 +158,17 @@ void Group::RemoveUnit(const objects::GameObjectPtr& unit) {
 
 void Group::ReleaseMembers() { members_.clear(); }
 
+void Group::Abandon() {
+  const GroupPtr self(this);
+  state_.Close();
+  const std::vector<objects::GameObjectPtr> members = members_;
+  for (const objects::GameObjectPtr& member : members) {
+    auto* unit = dynamic_cast<objects::Unit*>(member.get());
+    if (unit != nullptr && unit->GetGroup() == self) unit->SetGroup(nullptr);
+  }
+  members_.clear();
+}
+
 void Group::AssignToPlayer(const objects::PlayerPtr& player) {
   // A copy: the owner change may run scripts that change the members.
   const std::vector<objects::GameObjectPtr> members = members_;

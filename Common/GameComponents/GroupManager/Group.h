@@ -54,6 +54,9 @@ class Group : public common::basic_counted {
   // Lets go of every member without a hook: the registry does so at the mission's end, since a unit
   // linked to its group and the group listing the unit would otherwise keep each other forever.
   void ReleaseMembers();
+  // A group left out of the registry (a restored group whose name is taken, or whose restoring
+  // failed): its state closed, its units unlinked and let go, so that nothing keeps it.
+  void Abandon();
 
   // ---- Script ---------------------------------------------------------------------------------
   // Stores the text; a non-empty one runs in a new state (chunk "Group(<name>)"). An empty text leaves

@@ -64,13 +64,14 @@ void GroupManager::Load(common::binary_iarchive& archive) {
     if (!group) continue;
     try {
       group->PostLoad();
-      groups_.emplace(group->Name, group);
+      // A name already registered keeps its group; the one read goes.
+      if (!groups_.emplace(group->Name, group).second) group->Abandon();
     } catch (const common::exception& e) {
       debug::LogFormat(common::format(L"Error loading group(%s): %s") % group->Name % e.message());
-      group->CloseScriptState();
+      group->Abandon();
     } catch (...) {
       debug::LogFormat(common::format(L"Error loading group(%s): Unknown!") % group->Name);
-      group->CloseScriptState();
+      group->Abandon();
     }
   }
 }
