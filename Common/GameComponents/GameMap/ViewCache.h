@@ -28,12 +28,21 @@ class InstanceBatches {
   virtual void Flush() = 0;
 };
 
+class GameMap;
+
+// The ground area a view sees, which the shadow light is fitted to. Map rendering computes it; until
+// then an update leaves it empty.
+struct VisibleArea {
+  void Update(GameMap& /*map*/, const math::BaseCamera& /*camera*/) {}
+};
+
 struct ViewCache {
   ViewCache() = default;
   ViewCache(const ViewCache&) = delete;
   ViewCache& operator=(const ViewCache&) = delete;
 
   math::BaseCamera* Camera = nullptr;  // not owned
+  VisibleArea Area;
   math::vec3 CameraGroundPoint;
   std::vector<MapLeaf*> VisibleSlots;
   std::vector<ObjectLeaf*> VisibleLeaves;
