@@ -107,7 +107,20 @@ void GameMap::SavePatch(MapLeaf& slot, int source) {
   const int index = GetPatchIndex(slot);
   if (!slot.Patch) throw common::failure(COMMON_HERE, L"Patch %i has no ground to save") % index;
   SavePatchObject(*slot.Patch, "Patch", PatchFileName(index, source), saveFolder_);
-  slot.Patch->SaveHeights(saveFolder_, HeightsFileName(index, source));
+  auto* relief = dynamic_cast<ReliefPatch*>(slot.Patch.get());
+  if (relief && relief->Heights.Empty()) {
+    // The game reads a patch without its heights, which stay in their file: the copy takes them
+    // from there (so that it reads back whole), and the ground in memory stays as it was read.
+    if (slot.LoadFrom != source) {
+      HeightMap heights;
+      common::LoadArchive<common::BinaryIArchiveFile>(heights, "HeightMap", HeightsFileName(index, slot.LoadFrom),
+                                                      mapFolder_);
+      common::SaveArchive<common::BinaryOArchiveFile>(heights, "HeightMap", HeightsFileName(index, source),
+                                                      saveFolder_);
+    }
+  } else {
+    slot.Patch->SaveHeights(saveFolder_, HeightsFileName(index, source));
+  }
 }
 
 bool GameMap::TrySavePatch(MapLeaf& slot, int source) {

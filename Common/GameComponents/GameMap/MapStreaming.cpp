@@ -125,14 +125,14 @@ bool GameMap::LoadPatchTemporarily(MapLeaf& slot) {
   // The ground is held already: the hold only keeps the slot listed while its decals are cut.
   cacheClock_.Update();
   slot.Temporary = 1;
-  slot.LoadedAt = cacheClock_.RealSeconds();
+  slot.LoadedAt = cacheClock_.GameSeconds();
   temporarySlots_.push_back(&slot);
   return true;
 }
 
 void GameMap::UpdatePatchCache(bool saving) {
   cacheClock_.Update();
-  const float now = cacheClock_.RealSeconds();
+  const float now = cacheClock_.GameSeconds();
   std::vector<MapLeaf*> kept;
   kept.reserve(loadedSlots_.size());
   for (MapLeaf* slot : loadedSlots_) {
