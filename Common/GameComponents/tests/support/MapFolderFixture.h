@@ -19,10 +19,16 @@ namespace map::testing {
 
 class MapFolders {
  public:
-  MapFolders() {
+  // On a new file-system root, or beside the mounts of the one there is (a Simulation's).
+  explicit MapFolders(bool newRoot = true) {
     GameMap::Instance().Reset();
     SetSmallMapParameters();
-    poly::CreateRootContext()->Mount(L"MapsRoot/", poly::PolyContext_Impl_CRT::Create(folder_.Root()));
+    auto folder = poly::PolyContext_Impl_CRT::Create(folder_.Root());
+    if (newRoot) {
+      poly::CreateRootContext()->Mount(L"MapsRoot/", folder);
+    } else {
+      poly::PolyContext()->Mount(L"MapsRoot/", folder);
+    }
   }
   ~MapFolders() {
     GameMap::Instance().Reset();
