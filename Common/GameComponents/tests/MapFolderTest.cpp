@@ -109,6 +109,14 @@ TEST_F(MapFolderTest, AFailedLoadLeavesNoMapAndTheParametersOfBefore) {
        names(L"Map.dat")},
       {"short Map.dat", [](MapFolderTest& t) { t.Corrupt(L"Map.dat", 120); }, names(L"Map.dat")},
       {"short Params.dat", [](MapFolderTest& t) { t.Corrupt(L"Params.dat", 60); }, names(L"Params.dat")},
+      {"parameters that make no map",
+       [](MapFolderTest& t) {
+         map::testing::BuildMap(t.Map(), Prepared, map::testing::Hills);
+         map::MapInfoData::Instance().ReliefDetail = 0.0f;
+         t.folders_.Writer(L"Hills").WriteMapRecord(t.Map());
+         t.Map().Reset();
+       },
+       names(L"Map.dat")},
       {"no patch", [](MapFolderTest& t) { std::filesystem::remove(t.folders_.Native(L"Hills/Patches/patch00005.dat")); },
        patchError},
       {"short patch", [](MapFolderTest& t) { t.Corrupt(L"Patches/patch00005.dat", 200); }, patchError},
