@@ -17,6 +17,7 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/MapSerial.h"
 #include "GameComponents/GameMap/ReliefPatch.h"
+#include "RecordTestSupport.h"
 #include "support/MapFolderFixture.h"
 
 namespace {
@@ -331,20 +332,32 @@ struct OldGrid {
   }
 };
 
-template <class T>
-std::string Written(const T& record) {
-  std::stringbuf bytes;
-  common::BinaryOArchiveFile file(bytes, L"old.dat");
-  common::SaveItem(file, "Record", record);
-  file.Close();
-  return bytes.str();
-}
+// A relief patch of version 3: heights inline, a table, and the dropped "TM" bytes.
+struct NoFields {
+  template <class Archive>
+  void serialize(Archive&, const unsigned int) {}
+};
+struct OldRelief3 {
+  NoFields Base;
+  map::HeightMap Heights;
+  map::TerrainMap Terrain;
+  bool HasOcean = true;
+  map::ModifierMeshContainer Modifiers;
+  std::vector<float> Table;
+  std::vector<std::uint8_t> Dropped{1, 2, 3};
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int) {
+    using boost::serialization::make_nvp;
+    archive& make_nvp("BasePatch", Base) & make_nvp("HeightMap", Heights) & make_nvp("TerrainMap", Terrain) &
+        make_nvp("HasOcean", HasOcean) & make_nvp("Modifiers", Modifiers) & make_nvp("HM", Table) &
+        make_nvp("TM", Dropped);
+  }
+};
 
-template <class T>
-void ReadBack(const std::string& data, T& into) {
-  std::stringbuf bytes(data);
-  common::BinaryIArchiveFile file(bytes, L"old.dat");
-  common::LoadItem(file, "Record", into);
+// Written as the older build wrote it, read by this one.
+template <class Old, class T>
+void ReadOld(const Old& old, T& into) {
+  terraintest::RoundTrip<boost::archive::binary_oarchive, common::binary_iarchive>(old, into, "Record");
 }
 
 }  // namespace
@@ -358,15 +371,16 @@ struct version<OldCell<V>> {
 };
 }  // namespace boost::serialization
 BOOST_CLASS_VERSION(OldLayer, 0)
+BOOST_CLASS_VERSION(OldRelief3, 3)
 
 namespace {
 
 TEST(OldMapRecords, CellsOfEveryVersionUpgrade) {
   map::Cell v0, v1, v2, v3;
-  ReadBack(Written(OldCell<0>()), v0);
-  ReadBack(Written(OldCell<1>()), v1);
-  ReadBack(Written(OldCell<2>()), v2);
-  ReadBack(Written(OldCell<3>()), v3);
+  ReadOld(OldCell<0>(), v0);
+  ReadOld(OldCell<1>(), v1);
+  ReadOld(OldCell<2>(), v2);
+  ReadOld(OldCell<3>(), v3);
   for (const map::Cell* cell : {&v0, &v1, &v2, &v3}) {
     EXPECT_EQ(cell->X, 7);
     EXPECT_EQ(cell->Y, 9);
@@ -389,7 +403,7 @@ TEST(OldMapRecords, AMapRecordOfVersionZeroTakesTheDefaultsOfLaterFields) {
   GameMap& map = GameMap::Instance();
   map.SetPrepared(true);
   map.GetWaterDesc().Gradient = L"changed";
-  ReadBack(Written(OldMap()), map);
+  ReadOld(OldMap(), map);
   EXPECT_EQ(map.GetBlendParameters().Radius, 2.0f);
   EXPECT_EQ(map.GetBlendParameters().Width, 256);
   EXPECT_EQ(map.GetTerrainLOD(), 0x1234);
@@ -406,9 +420,35 @@ TEST(OldMapRecords, AMapRecordOfVersionZeroTakesTheDefaultsOfLaterFields) {
 
 TEST(OldMapRecords, AGridOfVersionZeroHasNoCells) {
   map::GridMap::Grid grid;
-  ReadBack(Written(OldGrid()), grid);
+  ReadOld(OldGrid(), grid);
   EXPECT_EQ(grid.GetCellSize(), 8);
   EXPECT_EQ(grid.GetDimension(), 4);
+}
+
+TEST(OldMapRecords, AReliefPatchOfVersionThreeKeepsItsInlineHeightsAndAFittingTable) {
+  map::testing::MapFolders folders;
+  map::TerrainLayerContainer layers;
+  layers.Layers = {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, {}}};
+  layers.RebuildIndex();
+  map::SetMapLayers(&layers);
+  const auto source = map::testing::MakeRelief(math::box(math::vec3(64.0f, 0.0f, 64.0f), math::vec3(64.0f, 100.0f, 64.0f)),
+                                               map::testing::Hills);
+  const auto side = static_cast<std::size_t>(map::MapInfoData::Instance().HeightTableSide);
+  for (const std::size_t table : {side * side, side * side - 1}) {
+    OldRelief3 old;
+    old.Heights = source->Heights;
+    old.Terrain = source->Terrain;
+    old.Table.assign(table, 4.5f);
+    map::ReliefPatch read;
+    ReadOld(old, read);
+    EXPECT_EQ(read.Heights.Data, source->Heights.Data);
+    EXPECT_EQ(read.Terrain.LayerBytes, source->Terrain.LayerBytes);
+    EXPECT_EQ(read.Terrain.Colors, source->Terrain.Colors);
+    EXPECT_TRUE(read.HasOcean);
+    // A table of another size would be read at the wrong entries: it is dropped.
+    EXPECT_EQ(read.PrecomputedHeights.size(), table == side * side ? table : 0u);
+  }
+  map::SetMapLayers(nullptr);
 }
 
 }  // namespace
