@@ -27,8 +27,6 @@
 #include "GameComponents/GameMap/ReliefPatch.h"
 #include "GameComponents/GameMap/WaterDesc.h"
 
-BOOST_CLASS_EXPORT_KEY2(map::ReliefPatch, "ReliefPatch")
-BOOST_CLASS_EXPORT_KEY2(map::OceanPatch, "OceanPatch")
 
 namespace map {
 

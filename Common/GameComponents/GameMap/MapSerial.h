@@ -2,9 +2,15 @@
 // The patch files of a map folder: one terrain patch per file, written through a pointer to its base
 // class so that the file names its leaf class ("ReliefPatch" or "OceanPatch"). Readers go through
 // the checked binary archive; a damaged file raises common::archive_error naming it.
+//
+// Every source that serializes a patch, by pointer or by value, includes this header: the export
+// keys must be the same in all of them, or the library's type registry holds the class without its key.
 #include <string>
 
+#include <boost/serialization/export.hpp>
+
 #include "GameComponents/GameMap/BasePatch.h"
+#include "GameComponents/GameMap/ReliefPatch.h"
 
 namespace poly {
 class PolyContext;
@@ -21,3 +27,6 @@ void SavePatchObject(const BasePatch& patch, const char* root, const std::wstrin
                      const poly::PolyContext& folder);
 
 }  // namespace map
+
+BOOST_CLASS_EXPORT_KEY2(map::ReliefPatch, "ReliefPatch")
+BOOST_CLASS_EXPORT_KEY2(map::OceanPatch, "OceanPatch")

@@ -51,10 +51,11 @@ class MapFolderTest : public ::testing::Test {
 };
 
 TEST_F(MapFolderTest, LoadsTheFolderTheWriterWroteWithTheSameGround) {
-  map::testing::BuildMap(Map(), Prepared, map::testing::Hills);
+  const std::vector<std::string> withSea = {"ttto", "tttt", "tttt", "tttt"};
+  map::testing::BuildMap(Map(), withSea, map::testing::Hills);
   const std::vector<float> built = Ground();
   Map().Reset();
-  folders_.Write(L"Hills", Prepared);
+  folders_.Write(L"Hills", withSea);
   map::MapInfoData::Instance().Reset();
 
   Map().Load(L"Hills");
@@ -68,6 +69,8 @@ TEST_F(MapFolderTest, LoadsTheFolderTheWriterWroteWithTheSameGround) {
     EXPECT_EQ(Map().GetPatchSlot(i).LoadFrom, map::LoadPatches);
     ASSERT_NE(Map().GetPatch(i), nullptr);
   }
+  EXPECT_EQ(Map().GetPatch(Map().FindPatchIndex(200.0f, 200.0f))->GetPatchType(), map::OceanPatchType);
+  EXPECT_EQ(Map().GetPatch(Map().FindPatchIndex(-200.0f, 200.0f))->GetPatchType(), map::ReliefPatchType);
   ASSERT_EQ(Map().GetLayers().Layers.size(), 1u);
   EXPECT_EQ(Map().GetLayers().Layers.front().Name, L"Grass");
   EXPECT_EQ(Ground(), built);
