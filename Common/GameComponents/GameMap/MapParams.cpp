@@ -5,6 +5,7 @@
 
 #include "Foundation/common/Serialization.h"
 #include "Foundation/common/Singleton.h"
+#include "GameComponents/GameMap/MapSerial.h"
 
 namespace map {
 
@@ -115,10 +116,7 @@ void MapInfo::serialize(Archive& archive, const unsigned int version) {
   common::CheckClassVersion(version, 0, "map::MapInfo");
   archive& boost::serialization::make_nvp("MapInfoData", MapInfoData::Instance());
   if constexpr (Archive::is_loading::value) {
-    if (!MapInfoData::Instance().IsSound()) {
-      throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
-                                              "map parameters out of range");
-    }
+    if (!MapInfoData::Instance().IsSound()) RefuseRecord("map parameters out of range");
     MapInfoData::Instance().UpdateDerived();
   }
 }

@@ -32,11 +32,11 @@ namespace map {
 
 using boost::serialization::make_nvp;
 
-namespace {
-
-[[noreturn]] void RefuseRecord(const char* reason) {
+void RefuseRecord(const char* reason) {
   throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, reason);
 }
+
+namespace {
 
 // The slots' vertical extents of the map record ("QuadTree", class version 0: "Boxes").
 struct PatchBoxes {

@@ -18,6 +18,11 @@ class PolyContext;
 
 namespace map {
 
+// Refuses a record that read but cannot be right (sizes that do not fit, values out of range): the
+// library's input_stream_error with the reason, which the archive files turn into
+// common::archive_error naming the file.
+[[noreturn]] void RefuseRecord(const char* reason);
+
 // Reads the patch item `root` ("Patch") of the file. A file without a patch is damaged. The result
 // is set only when the read succeeded.
 void LoadPatchObject(PatchPtr& patch, const char* root, const std::wstring& fileName, const poly::PolyContext& folder);

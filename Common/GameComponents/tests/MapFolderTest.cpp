@@ -25,8 +25,6 @@ namespace {
 using map::GameMap;
 using map::testing::MapFolders;
 
-const std::vector<std::string> Prepared = {"tttt", "tttt", "tttt", "tttt"};
-
 class MapFolderTest : public ::testing::Test {
  public:
   GameMap& Map() { return GameMap::Instance(); }
@@ -115,7 +113,7 @@ TEST_F(MapFolderTest, AFailedLoadLeavesNoMapAndTheParametersOfBefore) {
       {"short Params.dat", [](MapFolderTest& t) { t.Corrupt(L"Params.dat", 60); }, names(L"Params.dat")},
       {"parameters that make no map",
        [](MapFolderTest& t) {
-         map::testing::BuildMap(t.Map(), Prepared, map::testing::Hills);
+         map::testing::BuildMap(t.Map(), map::testing::PreparedPicture(), map::testing::Hills);
          map::MapInfoData::Instance().ReliefDetail = 0.0f;
          t.folders_.Writer(L"Hills").WriteMapRecord(t.Map());
          t.Map().Reset();
@@ -127,7 +125,7 @@ TEST_F(MapFolderTest, AFailedLoadLeavesNoMapAndTheParametersOfBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    folders_.Write(L"Hills", Prepared);
+    folders_.Write(L"Hills", map::testing::PreparedPicture());
     c.damage(*this);
     map::MapInfoData::Instance().MapSize = 2048.0f;  // what the loader must leave as it found it
     try {
@@ -146,7 +144,7 @@ TEST_F(MapFolderTest, AFailedLoadLeavesNoMapAndTheParametersOfBefore) {
 }
 
 TEST_F(MapFolderTest, AMapNameWithParentStepsIsRefusedBeforeTheOldMapGoes) {
-  folders_.Write(L"Hills", Prepared);
+  folders_.Write(L"Hills", map::testing::PreparedPicture());
   Map().Load(L"Hills");
   std::ofstream(folders_.Native(L"Hills/Temp/patch00001.dat")) << "edited";
   for (const wchar_t* name : {L"../Hills", L"Hills/../../etc", L"..", L"a/../Hills"}) {
@@ -158,7 +156,7 @@ TEST_F(MapFolderTest, AMapNameWithParentStepsIsRefusedBeforeTheOldMapGoes) {
 }
 
 TEST_F(MapFolderTest, UnloadEmptiesTheFilesOfTempButNotItsFolders) {
-  folders_.Write(L"Hills", Prepared);
+  folders_.Write(L"Hills", map::testing::PreparedPicture());
   Map().Load(L"Hills");
   std::ofstream(folders_.Native(L"Hills/Temp/patch00001.dat")) << "edited";
   std::ofstream(folders_.Native(L"Hills/Temp/hm00001.dat")) << "edited";
@@ -174,7 +172,7 @@ TEST_F(MapFolderTest, UnloadEmptiesTheFilesOfTempButNotItsFolders) {
 TEST_F(MapFolderTest, AMissingOrDamagedGridLeavesNoGrid) {
   const std::wstring message =
       L"Map is not fully prepared to game (no paths).\nPlease run the map editor and Prepare Map";
-  folders_.Write(L"Hills", Prepared);
+  folders_.Write(L"Hills", map::testing::PreparedPicture());
   Map().Load(L"Hills");
   Map().LoadGridMap();
   ASSERT_TRUE(Map().GetGridMap().HasCells());
@@ -195,7 +193,7 @@ TEST_F(MapFolderTest, AMissingOrDamagedGridLeavesNoGrid) {
 }
 
 TEST_F(MapFolderTest, PatchesFromTempComeWithTheirHeightsOrFail) {
-  folders_.Write(L"Hills", Prepared);
+  folders_.Write(L"Hills", map::testing::PreparedPicture());
   Map().Load(L"Hills");
   // Edited copies, as the cache pass writes them.
   Map().GetPatch(2)->Changed = 1;
@@ -227,7 +225,7 @@ TEST_F(MapFolderTest, PatchesFromTempComeWithTheirHeightsOrFail) {
 
 TEST_F(MapFolderTest, APrecomputedTableOfTheWrongSizeIsDropped) {
   GameMap& map = Map();
-  map::testing::BuildMap(map, Prepared, map::testing::Hills);
+  map::testing::BuildMap(map, map::testing::PreparedPicture(), map::testing::Hills);
   auto& relief = static_cast<map::ReliefPatch&>(*map.GetPatch(6));
   relief.PrecomputedHeights.resize(17);
   folders_.Writer(L"Torn").WriteMap(map, map::MapDescription());
@@ -239,7 +237,7 @@ TEST_F(MapFolderTest, APrecomputedTableOfTheWrongSizeIsDropped) {
 }
 
 TEST_F(MapFolderTest, DecalsAreReadWhenTheFileIsThere) {
-  folders_.Write(L"Hills", Prepared);
+  folders_.Write(L"Hills", map::testing::PreparedPicture());
   Map().Load(L"Hills");
   EXPECT_EQ(Map().GetDecals().GetStoredCount(), 0u);
 

@@ -21,10 +21,8 @@ namespace {
 using map::GameMap;
 using map::MapLeaf;
 
-const std::vector<std::string> Prepared = {"tttt", "tttt", "tttt", "tttt"};
-
 // A camera straight above the point, seeing a square of about `reach` units around it.
-void LookDown(math::BaseCamera& camera, float x, float z, float reach = 60.0f) {
+void LookDownAt(math::BaseCamera& camera, float x, float z, float reach = 60.0f) {
   camera.SetPerspective(1.5707963f, 1.0f, 400.0f);
   camera.SetViewNormalized(math::vec3(x, 40.0f + reach, z), math::vec3(0.0f, -1.0f, 0.0f), math::vec3(0.0f, 0.0f, 1.0f));
 }
@@ -32,7 +30,7 @@ void LookDown(math::BaseCamera& camera, float x, float z, float reach = 60.0f) {
 class MapStreamingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folders_.Write(L"Hills", Prepared);
+    folders_.Write(L"Hills", map::testing::PreparedPicture());
     Map().Load(L"Hills");
     Map().GetCacheClock().SetManualStep(true);
   }
@@ -76,7 +74,7 @@ TEST_F(MapStreamingTest, ViewsRegisterUnderIdsAndUnknownIdsFail) {
 
 TEST_F(MapStreamingTest, ASlotIsKeptForTheKeepTimeAndComesBackWithoutReload) {
   math::BaseCamera camera;
-  LookDown(camera, -200.0f, -200.0f);
+  LookDownAt(camera, -200.0f, -200.0f);
   const int view = Map().RegisterView(&camera);
   MapLeaf& corner = Slot(-200.0f, -200.0f);
   const map::BasePatch* ground = corner.Patch.get();
@@ -91,7 +89,7 @@ TEST_F(MapStreamingTest, ASlotIsKeptForTheKeepTimeAndComesBackWithoutReload) {
   EXPECT_FALSE(Map().StreamVisiblePatches(Map().GetCacheEntry(view)));
   EXPECT_EQ(corner.ViewCount, 1);
 
-  LookDown(camera, 200.0f, 200.0f);
+  LookDownAt(camera, 200.0f, 200.0f);
   Frame({view}, 0.5f);
   EXPECT_EQ(corner.ViewCount, 0);
   EXPECT_EQ(corner.State, map::SlotHidden);
@@ -99,12 +97,12 @@ TEST_F(MapStreamingTest, ASlotIsKeptForTheKeepTimeAndComesBackWithoutReload) {
   EXPECT_EQ(corner.State, map::SlotHidden);
 
   // Back within the keep time: seen again, not listed twice.
-  LookDown(camera, -200.0f, -200.0f);
+  LookDownAt(camera, -200.0f, -200.0f);
   Frame({view}, 0.1f);
   EXPECT_EQ(corner.State, map::SlotState::SlotSeen);
   EXPECT_EQ(std::count(Map().GetLoadedSlots().begin(), Map().GetLoadedSlots().end(), &corner), 1);
 
-  LookDown(camera, 200.0f, 200.0f);
+  LookDownAt(camera, 200.0f, 200.0f);
   Frame({view}, 0.1f);
   Frame({view}, 2.9f);
   EXPECT_EQ(corner.State, map::SlotHidden);
@@ -117,20 +115,20 @@ TEST_F(MapStreamingTest, ASlotIsKeptForTheKeepTimeAndComesBackWithoutReload) {
 
 TEST_F(MapStreamingTest, ASlotTwoViewsShareStaysUntilNeitherSeesIt) {
   math::BaseCamera first, second;
-  LookDown(first, -200.0f, -200.0f);
-  LookDown(second, -190.0f, -190.0f);
+  LookDownAt(first, -200.0f, -200.0f);
+  LookDownAt(second, -190.0f, -190.0f);
   const int a = Map().RegisterView(&first);
   const int b = Map().RegisterView(&second);
   MapLeaf& corner = Slot(-200.0f, -200.0f);
   Frame({a, b}, 0.1f);
   EXPECT_EQ(corner.ViewCount, 2);
 
-  LookDown(first, 200.0f, 200.0f);
+  LookDownAt(first, 200.0f, 200.0f);
   Frame({a, b}, 5.0f);
   EXPECT_EQ(corner.ViewCount, 1);
   EXPECT_EQ(corner.State, map::SlotState::SlotSeen);
 
-  LookDown(second, 200.0f, 200.0f);
+  LookDownAt(second, 200.0f, 200.0f);
   Frame({a, b}, 0.1f);
   EXPECT_EQ(corner.State, map::SlotHidden);
   Frame({a, b}, 3.0f);
@@ -139,7 +137,7 @@ TEST_F(MapStreamingTest, ASlotTwoViewsShareStaysUntilNeitherSeesIt) {
 
 TEST_F(MapStreamingTest, TheSavingPassWritesEditedPatchesToTempAndRetriesAFailedWrite) {
   math::BaseCamera camera;
-  LookDown(camera, -200.0f, -200.0f);
+  LookDownAt(camera, -200.0f, -200.0f);
   const int view = Map().RegisterView(&camera);
   MapLeaf& corner = Slot(-200.0f, -200.0f);
   MapLeaf& next = Slot(-200.0f, -60.0f);
@@ -153,7 +151,7 @@ TEST_F(MapStreamingTest, TheSavingPassWritesEditedPatchesToTempAndRetriesAFailed
   const auto temp = folders_.Native(L"Hills/Temp");
   std::filesystem::remove_all(temp);
   std::ofstream(temp) << "in the way";
-  LookDown(camera, 200.0f, 200.0f);
+  LookDownAt(camera, 200.0f, 200.0f);
   Frame({view}, 0.1f, true);
   Frame({view}, 3.5f, true);
   EXPECT_EQ(corner.State, map::SlotHidden);
@@ -180,7 +178,7 @@ TEST_F(MapStreamingTest, TheSavingPassWritesEditedPatchesToTempAndRetriesAFailed
 
 TEST_F(MapStreamingTest, TemporaryHoldsEndAfterTenSecondsOrWhenAViewSeesTheSlot) {
   math::BaseCamera camera;
-  LookDown(camera, -200.0f, -200.0f);
+  LookDownAt(camera, -200.0f, -200.0f);
   const int view = Map().RegisterView(&camera);
   MapLeaf& corner = Slot(-200.0f, -200.0f);
   MapLeaf& far = Slot(200.0f, 200.0f);
@@ -200,7 +198,7 @@ TEST_F(MapStreamingTest, TemporaryHoldsEndAfterTenSecondsOrWhenAViewSeesTheSlot)
 
   MapLeaf& other = Slot(200.0f, -200.0f);
   ASSERT_TRUE(Map().LoadPatchTemporarily(other));
-  LookDown(camera, 200.0f, -200.0f);
+  LookDownAt(camera, 200.0f, -200.0f);
   Frame({view}, 0.1f);
   EXPECT_EQ(other.Temporary, 0);
   EXPECT_EQ(other.State, map::SlotState::SlotSeen);
@@ -209,7 +207,7 @@ TEST_F(MapStreamingTest, TemporaryHoldsEndAfterTenSecondsOrWhenAViewSeesTheSlot)
 
 // ---- The ground does not depend on the cameras --------------------------------------------------------
 
-constexpr int Ticks = 40;
+constexpr int StreamingTicks = 40;
 
 // Walkers ordered about a loaded map while a camera pans along its own path; each tick's check
 // carries the ground under every walker as well as the synchronised state.
@@ -217,7 +215,7 @@ std::vector<std::vector<std::uint8_t>> RunWithCamera(float cameraX, float camera
   objects::testing::Simulation sim;
   sim.WriteFixtures();
   map::testing::MapFolders folders(false);
-  folders.Write(L"Hills", Prepared);
+  folders.Write(L"Hills", map::testing::PreparedPicture());
   boost::intrusive_ptr<objects::testing::WalkerDesc> walker(new objects::testing::WalkerDesc);
   walker->Step = 2.5f;
   sim.WriteDesc(L"walker.dsc", *walker);
@@ -234,12 +232,12 @@ std::vector<std::vector<std::uint8_t>> RunWithCamera(float cameraX, float camera
   sim.Start();
   math::RandomGenerator clicks(11);
   std::vector<std::vector<std::uint8_t>> checks;
-  for (int tick = 1; tick <= Ticks; ++tick) {
+  for (int tick = 1; tick <= StreamingTicks; ++tick) {
     const objects::GameObjectPtr& unit = units[clicks.Next() % units.size()];
     const math::vec3 goal(float(clicks.Next() % 480) - 240.0f, 0.0f, float(clicks.Next() % 480) - 240.0f);
     sim.Queue(unit, new objects::MoveToCommand(goal, false, 0.0f), objects::GameObjectCommand::Replace);
 
-    LookDown(camera, cameraX + pan * float(tick), cameraZ);
+    LookDownAt(camera, cameraX + pan * float(tick), cameraZ);
     // Objects do not move when their patches stream in or out.
     std::vector<math::vec3> before;
     for (const auto& u : units) before.push_back(u->GetCurrentPosition());
@@ -265,9 +263,9 @@ std::vector<std::vector<std::uint8_t>> RunWithCamera(float cameraX, float camera
 TEST(MapStreamingDeterminism, CamerasOverDifferentPlacesGiveTheSameBits) {
   const auto west = RunWithCamera(-220.0f, -220.0f, 0.0f);
   const auto panning = RunWithCamera(-240.0f, 200.0f, 12.0f);
-  ASSERT_EQ(west.size(), static_cast<std::size_t>(Ticks));
+  ASSERT_EQ(west.size(), static_cast<std::size_t>(StreamingTicks));
   ASSERT_EQ(panning.size(), west.size());
-  for (int tick = 0; tick < Ticks; ++tick) ASSERT_EQ(west[tick], panning[tick]) << "tick " << tick + 1;
+  for (int tick = 0; tick < StreamingTicks; ++tick) ASSERT_EQ(west[tick], panning[tick]) << "tick " << tick + 1;
   EXPECT_NE(west.front(), west.back());
 }
 

@@ -17,6 +17,12 @@
 
 namespace map::testing {
 
+// A prepared 4 x 4 map: every patch with its height table.
+inline const std::vector<std::string>& PreparedPicture() {
+  static const std::vector<std::string> picture = {"tttt", "tttt", "tttt", "tttt"};
+  return picture;
+}
+
 class MapFolders {
  public:
   // On a new file-system root, or beside the mounts of the one there is (a Simulation's).
