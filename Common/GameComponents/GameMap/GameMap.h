@@ -279,7 +279,8 @@ class GameMap {
   const std::vector<MapLeaf*>& GetLoadedSlots() const { return loadedSlots_; }
   const std::vector<MapLeaf*>& GetTemporarySlots() const { return temporarySlots_; }
   std::size_t GetViewCount() const { return viewCaches_.size(); }
-  // The clock of the patch cache: it decides only what is drawn.
+  // The clock of the patch cache (its game seconds; tests step it by hand): it decides only what is
+  // drawn.
   common::Timer& GetCacheClock() { return cacheClock_; }
 
   // The patch slots whose boxes meet the frustum, in walk order.

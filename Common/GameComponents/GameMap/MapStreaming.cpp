@@ -53,7 +53,7 @@ void GameMap::EmptyView(ViewCache& view) {
   view.ChangedLeaves.clear();
   view.LowY = FLT_MAX;
   view.HighY = -FLT_MAX;
-  if (view.Camera) view.Camera->changed = true;
+  view.Emptied = true;
 }
 
 // ---- The view update ----------------------------------------------------------------------------------
@@ -73,7 +73,8 @@ bool GameMap::UpdateView(ViewCache& view, bool mapTools) {
   if (camera) {
     changed = camera->IsChanged(true);
     const bool forced = mapTools && (flags_ & ForcePatchUpdate) != 0;
-    if (changed || forced) {
+    if (changed || forced || view.Emptied) {
+      view.Emptied = false;
       ReleaseVisibleSlots(view);
       std::vector<int> collected;
       CollectPatchSlots(*camera, collected);

@@ -54,6 +54,9 @@ struct ViewCache {
   // Leaves that entered or left the view at the last culling; compared by address, only its
   // emptiness is read.
   std::set<ObjectLeaf*> ChangedLeaves;
+  // The map let go of the view's slots (a new map, or the views cleared): the next update culls
+  // whether or not the camera moved. The camera itself is not touched then: it may be gone.
+  bool Emptied = false;
 };
 
 }  // namespace map

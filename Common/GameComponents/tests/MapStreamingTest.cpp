@@ -113,6 +113,18 @@ TEST_F(MapStreamingTest, ASlotIsKeptForTheKeepTimeAndComesBackWithoutReload) {
   EXPECT_EQ(corner.Patch.get(), ground);
 }
 
+TEST_F(MapStreamingTest, AViewCullsTheNextMapWithoutItsCameraMoving) {
+  math::BaseCamera camera;
+  LookDownAt(camera, -200.0f, -200.0f);
+  const int view = Map().RegisterView(&camera);
+  Frame({view}, 0.1f);
+  Map().Load(L"Hills");
+  EXPECT_TRUE(Map().GetCacheEntry(view).VisibleSlots.empty());
+  EXPECT_FALSE(Map().StreamVisiblePatches(Map().GetCacheEntry(view)));
+  EXPECT_EQ(Slot(-200.0f, -200.0f).State, map::SlotState::SlotSeen);
+  EXPECT_EQ(Slot(-200.0f, -200.0f).ViewCount, 1);
+}
+
 TEST_F(MapStreamingTest, ASlotTwoViewsShareStaysUntilNeitherSeesIt) {
   math::BaseCamera first, second;
   LookDownAt(first, -200.0f, -200.0f);
