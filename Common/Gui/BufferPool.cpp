@@ -1,7 +1,6 @@
 #include "Gui/BufferPool.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "Engine/render/Renderer.h"
 #include "Foundation/common/Format.h"
@@ -16,15 +15,16 @@ namespace gui {
 BufferSet::BufferSet() = default;
 BufferSet::~BufferSet() = default;
 
-std::pair<Buffer*, bool> BufferSet::GetBuffer(render::EffectInstance& instance, int vertices, int indices,
-                                              int primitiveType, std::uint32_t fvf, int stride) {
+std::pair<Buffer*, bool> BufferSet::FindBuffer(render::EffectInstance& instance, int vertices, int indices,
+                                               int primitiveType, std::uint32_t fvf, int stride) {
   Buffer* chosen = nullptr;
-  if (current_ != nullptr && current_->IsCompatible(instance, fvf, primitiveType) &&
-      current_->HasRoom(vertices, indices)) {
+  // Room first: it is the cheaper question, and full buffers are the ones a scan walks past most.
+  if (current_ != nullptr && current_->HasRoom(vertices, indices) &&
+      current_->IsCompatible(instance, fvf, primitiveType)) {
     chosen = current_;
   } else {
     for (const std::unique_ptr<Buffer>& buffer : buffers_) {
-      if (buffer->IsCompatible(instance, fvf, primitiveType) && buffer->HasRoom(vertices, indices)) {
+      if (buffer->HasRoom(vertices, indices) && buffer->IsCompatible(instance, fvf, primitiveType)) {
         chosen = buffer.get();
         break;
       }
@@ -78,6 +78,16 @@ struct Corners {
         bottom(static_cast<float>(rect.bottom)) {}
 };
 
+// The four corners of a rectangle in one colour, in drawing order.
+void WriteColorCorners(Buffer& buffer, const Rect& rect, float z, std::uint32_t color) {
+  const Corners c(rect);
+  std::uint8_t* out = buffer.AllocVertices<ColorVertex>(4);
+  WriteVertex(out, 0, ColorVertex{c.left, c.top, z, color});
+  WriteVertex(out, 1, ColorVertex{c.right, c.top, z, color});
+  WriteVertex(out, 2, ColorVertex{c.right, c.bottom, z, color});
+  WriteVertex(out, 3, ColorVertex{c.left, c.bottom, z, color});
+}
+
 }  // namespace
 
 BufferPool::BufferPool() = default;
@@ -105,33 +115,30 @@ void BufferPool::AddColorRect(const Rect& rect, float z, std::uint32_t color) {
   if (!vertexColor_) return;
   Buffer& buffer = *colorSet_.GetBuffer<ColorVertex>(*vertexColor_, 4, 6, geometry::TriangleList).first;
   buffer.AddQuadIndices(static_cast<std::uint16_t>(buffer.GetVertexCount()));
-  const Corners c(rect);
-  const ColorVertex vertices[4] = {
-      {c.left, c.top, z, color}, {c.right, c.top, z, color}, {c.right, c.bottom, z, color}, {c.left, c.bottom, z, color}};
-  buffer.AddVertices(vertices, 4);
+  WriteColorCorners(buffer, rect, z, color);
 }
 
 void BufferPool::AddColorFrame(const Rect& rect, float z, std::uint32_t color) {
   if (!vertexColor_) return;
   Buffer& buffer = *colorSet_.GetBuffer<ColorVertex>(*vertexColor_, 4, 8, geometry::LineList).first;
   const auto base = static_cast<std::uint16_t>(buffer.GetVertexCount());
-  const std::uint16_t lines[8] = {base,
-                                  static_cast<std::uint16_t>(base + 1),
-                                  static_cast<std::uint16_t>(base + 1),
-                                  static_cast<std::uint16_t>(base + 2),
-                                  static_cast<std::uint16_t>(base + 2),
-                                  static_cast<std::uint16_t>(base + 3),
-                                  static_cast<std::uint16_t>(base + 3),
-                                  base};
-  std::memcpy(buffer.AllocIndices(8), lines, sizeof(lines));
-  const Corners c(rect);
-  const ColorVertex vertices[4] = {
-      {c.left, c.top, z, color}, {c.right, c.top, z, color}, {c.right, c.bottom, z, color}, {c.left, c.bottom, z, color}};
-  buffer.AddVertices(vertices, 4);
+  std::uint16_t* lines = buffer.AllocIndices(8);
+  for (int i = 0; i < 4; ++i) {
+    lines[2 * i] = static_cast<std::uint16_t>(base + i);
+    lines[2 * i + 1] = static_cast<std::uint16_t>(base + (i + 1) % 4);
+  }
+  WriteColorCorners(buffer, rect, z, color);
 }
 
 Buffer* BufferPool::TexturedBuffer(const render::TexturePtr& texture, int vertices, int indices) {
   currentTexture_->SetTexture(texture);
+  // The answer of the current-buffer step when the request continues a run of one texture handle:
+  // every instance bound in the effect set is one of ours, so the texture says it all.
+  Buffer* current = effectSet_.GetCurrent();
+  if (current != nullptr && current->GetInstance() != nullptr && current->HasRoom(vertices, indices) &&
+      static_cast<const TextureEffectInstance*>(current->GetInstance())->GetTexture() == texture) {
+    return current;
+  }
   const std::pair<Buffer*, bool> choice =
       effectSet_.GetBuffer<TextureVertex>(*currentTexture_, vertices, indices, geometry::TriangleList);
   // Kept right away rather than after the vertices are written: the same buffer, the same binding.
@@ -156,11 +163,11 @@ void BufferPool::AddTexturedRect(const Rect& rect, float z, const render::Textur
   Buffer& buffer = *TexturedBuffer(texture, 4, 6);
   buffer.AddQuadIndices(static_cast<std::uint16_t>(buffer.GetVertexCount()));
   const Corners c(rect);
-  const TextureVertex vertices[4] = {{c.left, c.top, z, uv0.x, uv0.y},
-                                     {c.right, c.top, z, uv1.x, uv0.y},
-                                     {c.right, c.bottom, z, uv1.x, uv1.y},
-                                     {c.left, c.bottom, z, uv0.x, uv1.y}};
-  buffer.AddVertices(vertices, 4);
+  std::uint8_t* out = buffer.AllocVertices<TextureVertex>(4);
+  WriteVertex(out, 0, TextureVertex{c.left, c.top, z, uv0.x, uv0.y});
+  WriteVertex(out, 1, TextureVertex{c.right, c.top, z, uv1.x, uv0.y});
+  WriteVertex(out, 2, TextureVertex{c.right, c.bottom, z, uv1.x, uv1.y});
+  WriteVertex(out, 3, TextureVertex{c.left, c.bottom, z, uv0.x, uv1.y});
 }
 
 void BufferPool::AddTexturedTriangle(const Point& p0, const Point& p1, const Point& p2, float z,
@@ -169,14 +176,14 @@ void BufferPool::AddTexturedTriangle(const Point& p0, const Point& p1, const Poi
   if (!currentTexture_) return;
   Buffer& buffer = *TexturedBuffer(texture, 3, 3);
   const auto base = static_cast<std::uint16_t>(buffer.GetVertexCount());
-  const std::uint16_t triangle[3] = {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2)};
-  std::memcpy(buffer.AllocIndices(3), triangle, sizeof(triangle));
-  const TextureVertex vertices[3] = {
-      {static_cast<float>(p0.x), static_cast<float>(p0.y), z, uv0.x, uv0.y},
-      {static_cast<float>(p1.x), static_cast<float>(p1.y), z, uv1.x, uv1.y},
-      {static_cast<float>(p2.x), static_cast<float>(p2.y), z, uv2.x, uv2.y},
-  };
-  buffer.AddVertices(vertices, 3);
+  std::uint16_t* triangle = buffer.AllocIndices(3);
+  triangle[0] = base;
+  triangle[1] = static_cast<std::uint16_t>(base + 1);
+  triangle[2] = static_cast<std::uint16_t>(base + 2);
+  std::uint8_t* out = buffer.AllocVertices<TextureVertex>(3);
+  WriteVertex(out, 0, TextureVertex{static_cast<float>(p0.x), static_cast<float>(p0.y), z, uv0.x, uv0.y});
+  WriteVertex(out, 1, TextureVertex{static_cast<float>(p1.x), static_cast<float>(p1.y), z, uv1.x, uv1.y});
+  WriteVertex(out, 2, TextureVertex{static_cast<float>(p2.x), static_cast<float>(p2.y), z, uv2.x, uv2.y});
 }
 
 void BufferPool::AddPatternLine(int pattern, const math::vec2& p0, const math::vec2& p1, const Rect& rect, float z,
@@ -184,8 +191,9 @@ void BufferPool::AddPatternLine(int pattern, const math::vec2& p0, const math::v
   if (!patternLine_) return;
   Buffer& buffer = *colorSet_.GetBuffer<PatternVertex>(*patternLine_, 2, 2, geometry::LineList).first;
   const auto base = static_cast<std::uint16_t>(buffer.GetVertexCount());
-  const std::uint16_t line[2] = {base, static_cast<std::uint16_t>(base + 1)};
-  std::memcpy(buffer.AllocIndices(2), line, sizeof(line));
+  std::uint16_t* line = buffer.AllocIndices(2);
+  line[0] = base;
+  line[1] = static_cast<std::uint16_t>(base + 1);
 
   const float w = static_cast<float>(rect.right - rect.left);
   const float h = static_cast<float>(rect.bottom - rect.top);
@@ -196,11 +204,11 @@ void BufferPool::AddPatternLine(int pattern, const math::vec2& p0, const math::v
   const std::int32_t dy = TruncateToInt((p1.y - p0.y) * h);
   const double length = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
   const float v = (static_cast<float>(pattern) + 0.5f) * patternLine_->GetVScale();
-  const PatternVertex vertices[2] = {
-      {left + p0.x * w, top + p0.y * h, z, color, 0.0f, v},
-      {left + p1.x * w, top + p1.y * h, z, color, static_cast<float>(length) * patternLine_->GetUScale(), v},
-  };
-  buffer.AddVertices(vertices, 2);
+  std::uint8_t* out = buffer.AllocVertices<PatternVertex>(2);
+  WriteVertex(out, 0, PatternVertex{left + p0.x * w, top + p0.y * h, z, color, 0.0f, v});
+  WriteVertex(out, 1,
+              PatternVertex{left + p1.x * w, top + p1.y * h, z, color,
+                            static_cast<float>(length) * patternLine_->GetUScale(), v});
 }
 
 std::wstring BufferPool::GetStatistics() const {

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "Engine/render/RenderFwd.h"
+#include "Gui/GuiBuffer.h"
 #include "Foundation/math/Vector.h"
 #include "Gui/GuiTypes.h"
 
 namespace gui {
 
-class Buffer;
 class VertexColorEffectInstance;
 class TextureEffectInstance;
 class PatternLineEffectInstance;
@@ -42,9 +42,14 @@ class BufferSet {
   // and m indices with the instance and primitive kind: the current buffer when it is compatible and
   // has room, else the first such buffer in creation order, else a new one. The flag tells that the
   // buffer took the instance by this call (it was free, or is new).
+  // The current buffer is tried here, inline: consecutive requests of one kind are the common case.
   template <class Vertex>
   std::pair<Buffer*, bool> GetBuffer(render::EffectInstance& instance, int vertices, int indices, int primitiveType) {
-    return GetBuffer(instance, vertices, indices, primitiveType, Vertex::Fvf, Vertex::Stride);
+    if (current_ != nullptr && current_->GetInstance() != nullptr && current_->HasRoom(vertices, indices) &&
+        current_->IsCompatible(instance, Vertex::Fvf, primitiveType)) {
+      return {current_, false};
+    }
+    return FindBuffer(instance, vertices, indices, primitiveType, Vertex::Fvf, Vertex::Stride);
   }
 
   // "%d (%d) buffers\n" with the bound and all buffers; detailed, then each bound buffer's line and
@@ -59,8 +64,8 @@ class BufferSet {
   Buffer* GetCurrent() const { return current_; }
 
  private:
-  std::pair<Buffer*, bool> GetBuffer(render::EffectInstance& instance, int vertices, int indices, int primitiveType,
-                                     std::uint32_t fvf, int stride);
+  std::pair<Buffer*, bool> FindBuffer(render::EffectInstance& instance, int vertices, int indices, int primitiveType,
+                                      std::uint32_t fvf, int stride);
 
   std::vector<std::unique_ptr<Buffer>> buffers_;
   Buffer* current_ = nullptr;

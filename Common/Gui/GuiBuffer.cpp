@@ -26,21 +26,6 @@ Buffer::~Buffer() {
   renderMesh_->DetachOwner();
 }
 
-bool Buffer::IsCompatible(const render::EffectInstance& instance, std::uint32_t fvf, int primitiveType) const {
-  return fvf == fvf_ && primitiveType == primitiveType_ && (instance_ == nullptr || instance_->HasSameEffect(instance));
-}
-
-void Buffer::AddQuadIndices(std::uint16_t base) {
-  std::uint16_t* out = AllocIndices(6);
-  const std::uint16_t quad[6] = {base,
-                                 static_cast<std::uint16_t>(base + 1),
-                                 static_cast<std::uint16_t>(base + 2),
-                                 static_cast<std::uint16_t>(base + 2),
-                                 static_cast<std::uint16_t>(base + 3),
-                                 base};
-  std::memcpy(out, quad, sizeof(quad));
-}
-
 void Buffer::LockVertexBuffer() {
   const render::MeshLock lock = renderMesh_->LockVertices(0, 0);
   if (lock.Data == nullptr || lock.Count < VertexCapacity - 1 || lock.Stride != stride_) {

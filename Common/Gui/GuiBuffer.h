@@ -9,8 +9,10 @@
 // frame has been drawn.
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "Engine/render/Effect.h"
 #include "Engine/render/Mesh.h"
 
 namespace gui {
@@ -43,6 +45,12 @@ static_assert(sizeof(ColorVertex) == ColorVertex::Stride, "colour vertex layout"
 static_assert(sizeof(TextureVertex) == TextureVertex::Stride, "texture vertex layout");
 static_assert(sizeof(PatternVertex) == PatternVertex::Stride, "pattern vertex layout");
 
+// Constructs vertex i of a run reserved with Buffer::AllocVertices.
+template <class Vertex>
+inline void WriteVertex(std::uint8_t* run, int i, const Vertex& vertex) {
+  new (run + static_cast<std::size_t>(i) * Vertex::Stride) Vertex(vertex);
+}
+
 class Buffer : public render::MeshOwnerProxy {
  public:
   static constexpr int VertexCapacity = 1024;
@@ -57,18 +65,24 @@ class Buffer : public render::MeshOwnerProxy {
 
   // The format and kind are this buffer's, and it is free or its instance batches with the given one
   // (HasSameEffect).
-  bool IsCompatible(const render::EffectInstance& instance, std::uint32_t fvf, int primitiveType) const;
+  // Asked for every request: the common answers (the same layout and kind, then free or the very
+  // same instance) come without a call.
+  bool IsCompatible(const render::EffectInstance& instance, std::uint32_t fvf, int primitiveType) const {
+    return fvf == fvf_ && primitiveType == primitiveType_ &&
+           (instance_ == nullptr || instance_ == &instance || instance_->HasSameEffect(instance));
+  }
   // Room for n more vertices and m more indices within 1023 and 1631.
   bool HasRoom(int vertices, int indices) const {
     return vertexCount_ + vertices < VertexCapacity && indexCount_ + indices < IndexCapacity;
   }
 
-  // Appends n vertices of the buffer's layout: locks the vertex buffer on the first write.
+  // Reserves n vertices of the buffer's layout, locking the vertex buffer on the first call, and
+  // returns where they go; the caller constructs them there (WriteVertex).
   template <class Vertex>
-  void AddVertices(const Vertex* vertices, int n) {
-    std::memcpy(LockVertices() + static_cast<std::size_t>(vertexCount_) * Vertex::Stride, vertices,
-                static_cast<std::size_t>(n) * Vertex::Stride);
+  std::uint8_t* AllocVertices(int n) {
+    std::uint8_t* out = LockVertices() + static_cast<std::size_t>(vertexCount_) * Vertex::Stride;
     vertexCount_ += n;
+    return out;
   }
   // The write cursor of the vertex buffer, locked on the first call.
   std::uint8_t* LockVertices() {
@@ -82,8 +96,17 @@ class Buffer : public render::MeshOwnerProxy {
     indexCount_ += n;
     return out;
   }
-  // The two triangles of a quad whose first vertex is base: base, +1, +2, +2, +3, base.
-  void AddQuadIndices(std::uint16_t base);
+  // The two triangles of a quad whose first vertex is base: base, +1, +2, +2, +3, base. Written
+  // straight into the locked buffer: requests are many and small.
+  void AddQuadIndices(std::uint16_t base) {
+    std::uint16_t* out = AllocIndices(6);
+    out[0] = base;
+    out[1] = static_cast<std::uint16_t>(base + 1);
+    out[2] = static_cast<std::uint16_t>(base + 2);
+    out[3] = static_cast<std::uint16_t>(base + 2);
+    out[4] = static_cast<std::uint16_t>(base + 3);
+    out[5] = base;
+  }
 
   // Draws what was written with the bound instance (if any vertices were), empties the buffer and
   // frees it. A free buffer only stays free.

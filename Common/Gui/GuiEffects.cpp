@@ -1,5 +1,7 @@
 #include "Gui/GuiEffects.h"
 
+#include <typeinfo>
+
 #include "Engine/render/TextureData.h"
 #include "Gui/Window.h"
 
@@ -61,18 +63,16 @@ int TexturedEffectInstance::PreparePass(int level) {
   return 0;
 }
 
+// Asked for every buffer a textured request walks past: the effect and the class are compared
+// before the texture, and without a cross-cast.
 bool TexturedEffectInstance::HasSameEffect(const render::EffectInstance& other) const {
-  if (!EffectInstance::HasSameEffect(other)) return false;
-  const auto* textured = dynamic_cast<const TexturedEffectInstance*>(&other);
-  return textured != nullptr && render::SameResource(texture_, textured->texture_);
+  if (&other == this) return true;
+  if (&other.Effect() != &Effect() || typeid(other) != typeid(*this)) return false;
+  const render::TexturePtr& texture = static_cast<const TexturedEffectInstance&>(other).texture_;
+  return texture == texture_ || render::SameResource(texture_, texture);
 }
 
 void TexturedEffectInstance::GetName(std::wstring& out) const { out = TextureName(texture_); }
-
-void TexturedEffectInstance::SetTexture(const render::TexturePtr& texture) {
-  // Most requests draw the texture the instance already has: no count traffic for those.
-  if (texture_ != texture) texture_ = texture;
-}
 
 TextureEffectInstance::TextureEffectInstance() : TexturedEffectInstance(render::GetSharedEffect<TextureEffect>()) {}
 

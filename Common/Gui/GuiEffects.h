@@ -106,7 +106,10 @@ class TexturedEffectInstance : public render::EffectInstance {
   // The texture's name.
   void GetName(std::wstring& out) const override;
 
-  void SetTexture(const render::TexturePtr& texture);
+  // Most requests draw the texture the instance already has: no count traffic for those.
+  void SetTexture(const render::TexturePtr& texture) {
+    if (texture_ != texture) texture_ = texture;
+  }
   const render::TexturePtr& GetTexture() const { return texture_; }
 
  protected:
