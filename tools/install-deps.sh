@@ -10,6 +10,7 @@ packages=(
   liblua5.1-0-dev libloki-dev
   libsdl2-dev xvfb xauth xdotool
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
+  glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
 )
 
 missing=()
