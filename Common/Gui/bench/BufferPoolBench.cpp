@@ -130,42 +130,28 @@ void BM_PlainAppend(benchmark::State& state) {
     gui::ColorVertex* c = colors.data();
     gui::TextureVertex* t = texels.data();
     std::uint16_t* n = indices.data();
+    const auto corners = [&c](float l, float tp, float r, float b, float z, std::uint32_t color) {
+      *c++ = {l, tp, z, color};
+      *c++ = {r, tp, z, color};
+      *c++ = {r, b, z, color};
+      *c++ = {l, b, z, color};
+    };
     for (int i = 0; i < ColorRects; ++i) {
       const float l = static_cast<float>(i % 800), tp = static_cast<float>(i % 600);
       const float r = l + 40.0f, b = tp + 20.0f;
-      const auto base = static_cast<std::uint16_t>((c - colors.data()) & 0x3FF);
-      *c++ = {l, tp, 0.05f, 0x80204060u};
-      *c++ = {r, tp, 0.05f, 0x80204060u};
-      *c++ = {r, b, 0.05f, 0x80204060u};
-      *c++ = {l, b, 0.05f, 0x80204060u};
-      const std::uint16_t quad[6] = {base,
-                                     static_cast<std::uint16_t>(base + 1),
-                                     static_cast<std::uint16_t>(base + 2),
-                                     static_cast<std::uint16_t>(base + 2),
-                                     static_cast<std::uint16_t>(base + 3),
-                                     base};
-      for (std::uint16_t q : quad) *n++ = q;
-      const auto tbase = static_cast<std::uint16_t>((t - texels.data()) & 0x3FF);
+      const int base = static_cast<int>((c - colors.data()) & 0x3FF);
+      corners(l, tp, r, b, 0.05f, 0x80204060u);
+      for (int k : {0, 1, 2, 2, 3, 0}) *n++ = static_cast<std::uint16_t>(base + k);
+      const int tbase = static_cast<int>((t - texels.data()) & 0x3FF);
       *t++ = {l, tp, 0.04f, 0.0f, 0.0f};
       *t++ = {r, tp, 0.04f, 1.0f, 0.0f};
       *t++ = {r, b, 0.04f, 1.0f, 1.0f};
       *t++ = {l, b, 0.04f, 0.0f, 1.0f};
-      for (std::uint16_t q : quad) *n++ = static_cast<std::uint16_t>(q - base + tbase);
+      for (int k : {0, 1, 2, 2, 3, 0}) *n++ = static_cast<std::uint16_t>(tbase + k);
       if (i % 4 == 0) {
-        const auto fbase = static_cast<std::uint16_t>((c - colors.data()) & 0x3FF);
-        *c++ = {l, tp, 0.03f, 0xFFFFFFFFu};
-        *c++ = {r, tp, 0.03f, 0xFFFFFFFFu};
-        *c++ = {r, b, 0.03f, 0xFFFFFFFFu};
-        *c++ = {l, b, 0.03f, 0xFFFFFFFFu};
-        const std::uint16_t lines[8] = {fbase,
-                                        static_cast<std::uint16_t>(fbase + 1),
-                                        static_cast<std::uint16_t>(fbase + 1),
-                                        static_cast<std::uint16_t>(fbase + 2),
-                                        static_cast<std::uint16_t>(fbase + 2),
-                                        static_cast<std::uint16_t>(fbase + 3),
-                                        static_cast<std::uint16_t>(fbase + 3),
-                                        fbase};
-        for (std::uint16_t q : lines) *n++ = q;
+        const int fbase = static_cast<int>((c - colors.data()) & 0x3FF);
+        corners(l, tp, r, b, 0.03f, 0xFFFFFFFFu);
+        for (int k : {0, 1, 1, 2, 2, 3, 3, 0}) *n++ = static_cast<std::uint16_t>(fbase + k);
       }
     }
     benchmark::DoNotOptimize(colors.data());

@@ -8,6 +8,7 @@
 // the instance's effect and draws the range from memory once per pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>

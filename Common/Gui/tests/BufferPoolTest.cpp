@@ -51,21 +51,16 @@ Drawn<Vertex> ReadBack(const MaskRenderer::Draw& draw) {
   return out;
 }
 
-class BufferPoolTest : public GuiTest {
+class BufferPoolTest : public GuiDrawTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    Renderer().textureSizes[L"GUI/line_patterns.dds"] = {64, 32};
-    Renderer().textureSizes[L"a.dds"] = {64, 64};
-    Renderer().textureSizes[L"b.dds"] = {32, 16};
+    GuiDrawTest::SetUp();
     pool.CreateEffects();
   }
   void TearDown() override {
     pool.Release();
-    GuiTest::TearDown();
+    GuiDrawTest::TearDown();
   }
-
-  static render::TexturePtr Named(const std::wstring& name) { return render::TexturePtr(new render::Texture(name)); }
 
   const std::vector<MaskRenderer::Draw>& Flush() {
     Renderer().draws.clear();

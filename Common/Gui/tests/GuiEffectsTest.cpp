@@ -49,16 +49,7 @@ class RecordingEffectImpl : public render::EffectImpl {
   std::vector<std::string>& log_;
 };
 
-class GuiEffectsTest : public GuiTest {
- protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    Renderer().textureSizes[L"GUI/line_patterns.dds"] = {64, 32};
-    Renderer().textureSizes[L"a.dds"] = {64, 64};
-  }
-
-  static render::TexturePtr Named(const std::wstring& name) { return render::TexturePtr(new render::Texture(name)); }
-};
+using GuiEffectsTest = GuiDrawTest;
 
 struct EffectCase {
   const wchar_t* registryName;

@@ -150,6 +150,20 @@ class GuiTest : public testing::Test {
   Log log;
 };
 
+// The drawing tests: the line patterns load as 64 x 32 texels (eight patterns), "a.dds" as 64 x 64
+// and "b.dds" as 32 x 16; any other name loads as a texture without implementation.
+class GuiDrawTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    Renderer().textureSizes[L"GUI/line_patterns.dds"] = {64, 32};
+    Renderer().textureSizes[L"a.dds"] = {64, 64};
+    Renderer().textureSizes[L"b.dds"] = {32, 16};
+  }
+
+  static render::TexturePtr Named(const std::wstring& name) { return render::TexturePtr(new render::Texture(name)); }
+};
+
 // Writes its notifications and the messages its slots receive as "name.Event" lines.
 class LogWindow : public gui::Window {
  public:
