@@ -130,15 +130,20 @@ void BufferPool::AddColorFrame(const Rect& rect, float z, std::uint32_t color) {
   WriteColorCorners(buffer, rect, z, color);
 }
 
-Buffer* BufferPool::TexturedBuffer(const render::TexturePtr& texture, int vertices, int indices) {
+// The common case, a request that continues a run of one texture handle, stays in the adder.
+inline Buffer* BufferPool::TexturedBuffer(const render::TexturePtr& texture, int vertices, int indices) {
   currentTexture_->SetTexture(texture);
-  // The answer of the current-buffer step when the request continues a run of one texture handle:
-  // every instance bound in the effect set is one of ours, so the texture says it all.
+  // The answer of the current-buffer step for such a request: every instance bound in the effect set
+  // is one of ours, so the texture says it all.
   Buffer* current = effectSet_.GetCurrent();
   if (current != nullptr && current->GetInstance() != nullptr && current->HasRoom(vertices, indices) &&
       static_cast<const TextureEffectInstance*>(current->GetInstance())->GetTexture() == texture) {
     return current;
   }
+  return FindTexturedBuffer(vertices, indices);
+}
+
+Buffer* BufferPool::FindTexturedBuffer(int vertices, int indices) {
   const std::pair<Buffer*, bool> choice =
       effectSet_.GetBuffer<TextureVertex>(*currentTexture_, vertices, indices, geometry::TriangleList);
   // Kept right away rather than after the vertices are written: the same buffer, the same binding.

@@ -130,6 +130,7 @@ class BufferPool {
   // The buffer of a textured request, with the current instance set to the texture; the instance
   // bound to a buffer that took it by this call is the kept instance of the texture.
   Buffer* TexturedBuffer(const render::TexturePtr& texture, int vertices, int indices);
+  Buffer* FindTexturedBuffer(int vertices, int indices);
   void KeepTextureInstance(Buffer& buffer);
 
   BufferSet colorSet_;
