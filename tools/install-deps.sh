@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache mold pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-serialization-dev libboost-context-dev libsleef-dev
   liblua5.1-0-dev libloki-dev
