@@ -169,8 +169,8 @@ class GuiGLTest : public testing::Test {
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     auto root = poly::CreateRootContext();
     root->Mount(L"Media/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
-    root->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(
-                             std::filesystem::path(std::string(SAMPLE_MEDIA_DIR) + "/GUI/").wstring()));
+    const std::filesystem::path gui = std::filesystem::absolute(std::filesystem::path(SAMPLE_MEDIA_DIR) / "GUI");
+    root->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui.wstring() + L"/"));
   }
   void TearDown() override {
     pool.Release();
