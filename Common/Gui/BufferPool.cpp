@@ -79,7 +79,7 @@ struct Corners {
 };
 
 // The four corners of a rectangle in one colour, in drawing order.
-void WriteColorCorners(Buffer& buffer, const Rect& rect, float z, std::uint32_t color) {
+inline void WriteColorCorners(Buffer& buffer, const Rect& rect, float z, std::uint32_t color) {
   const Corners c(rect);
   std::uint8_t* out = buffer.AllocVertices<ColorVertex>(4);
   WriteVertex(out, 0, ColorVertex{c.left, c.top, z, color});
