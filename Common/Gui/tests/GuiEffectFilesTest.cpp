@@ -49,6 +49,7 @@ TEST(GuiEffectFilesTest, EachFileCompilesWithTechniqueZeroAndItsParameters) {
     const std::wstring wide(c.file);
     SCOPED_TRACE(std::string(wide.begin(), wide.end()));
     const std::string source = ReadEffectFile(c.file);
+    ASSERT_FALSE(source.empty());
     std::unique_ptr<fx::Effect> effect;
     std::string messages;
     ASSERT_EQ(fx::CreateEffect(device.get(), source.data(), source.size(), "gui.fx", noIncludes, effect, &messages),
