@@ -1,37 +1,31 @@
 // The GUI's draw buffers on the OpenGL device, headless on EGL: coloured and textured rectangles,
-// outlines, a triangle and pattern lines drawn through the four GUI effect files and the line-pattern
-// texture of the sample data, compared exactly with the PNG images in data/.
+// outlines, a triangle and pattern lines drawn by the main renderer through the four GUI effect files
+// and the line-pattern texture of the sample data, compared exactly with the PNG images in data/.
 //
-// The main renderer does not make render meshes or draw them yet, and its effect implementation does
-// not compile effect files yet; the renderer here does the least of both for the test: meshes in
-// memory, effects compiled by the effect framework on the renderer's device, and a draw that runs
-// the instance's effect and draws the range from memory once per pass.
+// The main renderer does not make render meshes or draw them yet; the renderer here does the least
+// of that for the test: meshes in memory, and a draw that runs the instance's effect and draws the
+// range from memory once per pass.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Engine/console/ConsoleMesh.h"
-#include "Engine/d3dEffect/d3dEffect.h"
 #include "Engine/d3dRenderer/d3dRenderer.h"
 #include "Engine/d3dTexture/d3dTexture.h"
 #include "Engine/d3dView/d3dView.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
 #include "Engine/render/Texture.h"
-#include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "GLTestSupport.h"
 #include "Gui/BufferPool.h"
 #include "Gui/GuiEffects.h"
-#include "Platform/Fx/Effect.h"
 #include "Platform/Image/ImageFile.h"
 
 namespace {
@@ -41,69 +35,8 @@ using render::d3dRender::d3dRenderer;
 constexpr int Width = 96;
 constexpr int Height = 64;
 
-// An effect file of the sample data compiled by the effect framework, behind the renderer's effect interface.
-class CompiledEffect : public render::d3dRender::d3dEffect {
- public:
-  CompiledEffect(d3dRenderer* renderer, std::unique_ptr<fx::Effect> effect)
-      : d3dEffect(renderer), effect_(std::move(effect)) {}
-
-  int Begin() override {
-    std::uint32_t passes = 0;
-    Check(effect_->Begin(&passes, 0), "Begin");
-    return static_cast<int>(passes);
-  }
-  void BeginPass(int pass) override { Check(effect_->BeginPass(static_cast<std::uint32_t>(pass)), "BeginPass"); }
-  void EndPass() override { Check(effect_->EndPass(), "EndPass"); }
-  void End() override { Check(effect_->End(), "End"); }
-  bool HasParameter(const std::string& name) override { return effect_->GetParameterByName(name) >= 0; }
-  int GetParameter(const std::string& name) override {
-    const int parameter = effect_->GetParameterByName(name);
-    if (parameter < 0) throw common::failure(COMMON_HERE, L"No parameter %s") % std::wstring(name.begin(), name.end());
-    return parameter;
-  }
-  void SetTechnique(int technique) override { Check(effect_->SetTechnique(technique), "SetTechnique"); }
-  void SetVector(int parameter, const math::vec4& value) override {
-    const float xyzw[4] = {value.x, value.y, value.z, value.w};
-    Check(effect_->SetVector(parameter, xyzw), "SetVector");
-  }
-  void SetTexture(int parameter, const render::TexturePtr& texture) override {
-    Check(effect_->SetTexture(parameter, render::d3dRender::GetDeviceTexture(texture)), "SetTexture");
-  }
-
- private:
-  static void Check(gfx::Result result, const char* what) {
-    if (gfx::Failed(result)) throw common::failure(COMMON_HERE, L"Effect %s failed") % std::wstring(what, what + std::strlen(what));
-  }
-  std::unique_ptr<fx::Effect> effect_;
-};
-
 class GuiGLRenderer : public d3dRenderer {
  public:
-  void LoadEffectImpl(render::EffectImplPtr& out, const std::wstring& name) override {
-    const std::filesystem::path path = std::filesystem::path(SAMPLE_MEDIA_DIR) / (name + L".fx");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      // The renderer's own effects (made at start-up) are not in the sample data yet.
-      d3dRenderer::LoadEffectImpl(out, name);
-      return;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string source = bytes.str();
-    std::unique_ptr<fx::Effect> effect;
-    std::string messages;
-    const fx::IncludeCallback none = [](const std::string&, std::string&, std::string& error) {
-      error = "no includes";
-      return false;
-    };
-    if (gfx::Failed(fx::CreateEffect(GetDevice(), source.data(), source.size(), path.string(), none, effect,
-                                     &messages))) {
-      throw common::failure(COMMON_HERE, L"%s does not compile: %s") % path.wstring() %
-          std::wstring(messages.begin(), messages.end());
-    }
-    out = new CompiledEffect(this, std::move(effect));
-  }
-
   void CreateRenderMesh(render::RenderMeshPtr& out, render::MeshOwnerProxy* owner) override {
     out = new render::ConsoleMesh(owner, nullptr);
   }
@@ -119,13 +52,14 @@ class GuiGLRenderer : public d3dRenderer {
     render::BasicEffect& effect = instance.Effect();
     const int passes = effect.Begin();
     instance.Apply();
-    GetDevice()->SetFVF(desc.Fvf);
+    GetStateManager().SetFVF(desc.Fvf);
     for (int pass = 0; pass < passes; ++pass) {
       effect.BeginPass(pass);
       GetDevice()->DrawIndexedPrimitiveUP(type, 0, static_cast<std::uint32_t>(range.vertexCount),
                                           static_cast<std::uint32_t>(range.primitiveCount),
                                           static_cast<const std::uint16_t*>(indices.Data) + range.startIndex,
                                           gfx::FormatIndex16, vertices.Data, static_cast<std::uint32_t>(vertices.Stride));
+      GetStateManager().ForgetUserStreams();
       effect.EndPass();
     }
     effect.End();
@@ -155,6 +89,24 @@ image::Image Picture() {
 class GuiGLTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The effects the renderer reads: the GUI's of the sample data, and the stand-in of the colouring
+    // effect the renderer loads when it starts (the sample data has none yet).
+    const std::filesystem::path effects = folder / "Effects";
+    std::filesystem::create_directories(effects);
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(SAMPLE_MEDIA_DIR) / "Effects")) {
+      std::filesystem::copy_file(file.path(), effects / file.path().filename());
+    }
+    std::filesystem::copy_file(std::filesystem::path(ENGINE_TEST_EFFECTS_DIR) / "Coloring.fx", effects / "Coloring.fx");
+    std::vector<std::uint8_t> png;
+    ASSERT_EQ(image::WriteImageFile(Picture(), image::FilePng, png), gfx::ResultOk);
+    std::ofstream(folder / "picture.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    auto root = poly::CreateRootContext();
+    root->Mount(L"Media/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
+    root->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(effects.wstring() + L"/"));
+    const std::filesystem::path gui = std::filesystem::absolute(std::filesystem::path(SAMPLE_MEDIA_DIR) / "GUI");
+    root->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui.wstring() + L"/"));
+
     render::SetRendererMaker(&MakeGuiGLRenderer);
     renderer = static_cast<GuiGLRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
     try {
@@ -163,14 +115,6 @@ class GuiGLTest : public testing::Test {
     } catch (const render::InitRendererError& e) {
       GTEST_SKIP() << "no OpenGL device here: " << e.what();
     }
-    std::vector<std::uint8_t> png;
-    ASSERT_EQ(image::WriteImageFile(Picture(), image::FilePng, png), gfx::ResultOk);
-    std::ofstream(folder / "picture.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    auto root = poly::CreateRootContext();
-    root->Mount(L"Media/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
-    const std::filesystem::path gui = std::filesystem::absolute(std::filesystem::path(SAMPLE_MEDIA_DIR) / "GUI");
-    root->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui.wstring() + L"/"));
   }
   void TearDown() override {
     pool.Release();
