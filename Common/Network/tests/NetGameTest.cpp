@@ -131,6 +131,36 @@ TEST(NetGame, EveryPeerExecutesTheSameOrdersInTheSameOrderAtTheTickTheyTravel) {
   for (std::size_t i = 0; i < game.Size(); ++i) EXPECT_EQ(game[i].session.GetMismatchCount(), 0);
 }
 
+TEST(NetGame, ThroughDelayJitterAndLossEveryPeerRunsTheSameOrdersInStep) {
+  platform::net::PeerOptions options;
+  options.link.delay = 3ms;
+  options.link.jitter = 2ms;
+  options.link.loss = 0.2;
+  options.link.resend = 10ms;
+  Lockstep game(4, options);
+  int next = 0;
+  ASSERT_TRUE(game.Run(40, [&](std::size_t index, Player& player) {
+    if ((player.session.GetTick() + static_cast<int>(index)) % 2 == 0) player.session.QueueCommand(Order(NetCommand::Board, next++, 1));
+  }));
+  // Each peer executes every order but its own, each player's in the order given.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < game.Size(); ++i) {
+    std::map<int, int> lastOfPlayer;
+    for (const Executed& e : game[i].hooks->executed) {
+      const auto last = lastOfPlayer.find(e.command.player);
+      if (last != lastOfPlayer.end()) {
+        EXPECT_GT(e.command.objectId, last->second);
+      }
+      lastOfPlayer[e.command.player] = e.command.objectId;
+      EXPECT_NE(e.command.player, game[i].session.GetOwnPlayerId());
+    }
+    total += game[i].hooks->executed.size();
+    EXPECT_EQ(game[i].session.GetMismatchCount(), 0);
+    EXPECT_EQ(game[i].session.GetRefusedPacketCount(), 0);
+  }
+  EXPECT_EQ(total, 3u * static_cast<std::size_t>(next));
+}
+
 TEST(NetGame, ATickWaitsForEveryPlayersPacketAndTakesOnePacketOfAPlayerPerCall) {
   Lockstep game(2);
   network::NetGame& first = game[0].session;
