@@ -177,47 +177,38 @@ bool RawClient::ReadFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload
         return true;
       }
     }
-    std::array<std::uint8_t, 4096> buffer;
-    bool done = false;
-    boost::system::error_code failure;
-    std::size_t got = 0;
-    socket_.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& error, std::size_t count) {
-      done = true;
-      failure = error;
-      got = count;
-    });
-    io_.restart();
-    io_.run_until(end);
-    if (!done) {
-      socket_.cancel();
-      io_.restart();
-      io_.run();
-      return false;
-    }
-    if (failure) return false;
-    pending_.insert(pending_.end(), buffer.begin(), buffer.begin() + got);
+    if (ReadSome(end) != ReadOutcome::Data) return false;
   }
+}
+
+RawClient::ReadOutcome RawClient::ReadSome(std::chrono::steady_clock::time_point end) {
+  std::array<std::uint8_t, 4096> buffer;
+  bool done = false;
+  boost::system::error_code failure;
+  std::size_t got = 0;
+  socket_.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& error, std::size_t count) {
+    done = true;
+    failure = error;
+    got = count;
+  });
+  io_.restart();
+  io_.run_until(end);
+  if (!done) {
+    socket_.cancel();
+    io_.restart();
+    io_.run();
+    return ReadOutcome::TimedOut;
+  }
+  if (failure) return ReadOutcome::Closed;
+  pending_.insert(pending_.end(), buffer.begin(), buffer.begin() + got);
+  return ReadOutcome::Data;
 }
 
 bool RawClient::WaitClosed(std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    std::array<std::uint8_t, 4096> buffer;
-    bool done = false;
-    boost::system::error_code failure;
-    socket_.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& error, std::size_t) {
-      done = true;
-      failure = error;
-    });
-    io_.restart();
-    io_.run_until(end);
-    if (!done) {
-      socket_.cancel();
-      io_.restart();
-      io_.run();
-      return false;
-    }
-    if (failure) return true;
+    const ReadOutcome outcome = ReadSome(end);
+    if (outcome != ReadOutcome::Data) return outcome == ReadOutcome::Closed;
   }
 }
 

@@ -103,6 +103,10 @@ class RawClient {
   bool JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome);
 
  private:
+  enum class ReadOutcome { Data, Closed, TimedOut };
+  // Reads what the stream has into pending_, waiting until the end at the most.
+  ReadOutcome ReadSome(std::chrono::steady_clock::time_point end);
+
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
   std::vector<std::uint8_t> pending_;
