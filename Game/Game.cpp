@@ -6,6 +6,7 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/LabelRender.h"
+#include "GameComponents/Model/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
 // Told by the renderer after a lost device was reset.
@@ -61,6 +62,7 @@ void Game::Clear() {
 void Game::ReleaseManagers() {
   managers::ObjectManager::Instance().Clear();
   descs::DescCache::Instance().ClearCache();
+  models::ModelCache::Instance().Clear();
   managers::LabelRender::Instance().Clear();
   sound::SoundManager::Instance().Clear(false);
   render::Renderer* renderer = render::GetRenderer();

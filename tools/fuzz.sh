@@ -3,7 +3,7 @@
 # LeakSanitizer) and runs it for SECONDS on a corpus seeded from the test fixtures.
 #   tools/fuzz.sh TARGET [SECONDS]     e.g. tools/fuzz.sh fuzz_desc_file 600
 # Targets: fuzz_ini fuzz_binary_archive fuzz_xml_archive fuzz_desc_file fuzz_script_values fuzz_paths
-# fuzz_profile fuzz_cursor_desc fuzz_net_packet fuzz_net_wire.
+# and the others listed in fuzz/CMakeLists.txt.
 # Inputs that fail land in build-fuzz/artifacts/TARGET/; each becomes a regression test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +25,12 @@ if [[ -d fuzz/seeds/$target ]]; then cp -n fuzz/seeds/"$target"/* "$corpus"/ 2>/
 if [[ -d $build/seeds/$target ]]; then cp -n "$build/seeds/$target"/* "$corpus"/ 2>/dev/null || true; fi
 if [[ $target == fuzz_desc_file ]]; then
   find Common/Descs/tests/data -type f | while read -r f; do cp -n "$f" "$corpus/fixture-$(echo "$f" | tr / _)"; done
+fi
+if [[ $target == fuzz_model_file ]]; then
+  find Common/GameComponents/Model/tests/data -type f | while read -r f; do cp -n "$f" "$corpus/fixture-$(echo "$f" | tr / _)"; done
+  cmake --build "$build" -j "${FUZZ_JOBS:-4}" --target sampledata
+  "$build"/tools/sampledata/sampledata "$build/sampledata" >/dev/null
+  find "$build/sampledata/Media/Models" -type f | while read -r f; do cp -n "$f" "$corpus/sample-$(basename "$f")"; done
 fi
 
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -25,7 +25,13 @@ struct Rect {
   std::int32_t Height() const { return bottom - top; }
 };
 
+inline bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
+inline bool operator!=(const Point& a, const Point& b) { return !(a == b); }
 inline bool operator==(const Size& a, const Size& b) { return a.cx == b.cx && a.cy == b.cy; }
 inline bool operator!=(const Size& a, const Size& b) { return !(a == b); }
+inline bool operator==(const Rect& a, const Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline bool operator!=(const Rect& a, const Rect& b) { return !(a == b); }
 
 }  // namespace gui

@@ -1,20 +1,349 @@
 #include "Gui/WindowManager.h"
 
+#include <algorithm>
+
+#include "Gui/Window.h"
+#include "Input/KeyCodes.h"
+
 namespace gui {
+
+namespace {
+
+constexpr std::uint16_t KeyJoyButton5 = input::KeyJoyButton0 + 5;
+constexpr std::uint16_t KeyMouseButton1 = input::KeyMouseButton0 + 1;
+constexpr std::uint16_t KeyMouseButton2 = input::KeyMouseButton0 + 2;
+constexpr std::uint16_t KeyDoubleClick1 = input::KeyDoubleClick0 + 1;
+constexpr std::uint16_t KeyDoubleClick2 = input::KeyDoubleClick0 + 2;
+
+// The message of a button key going down (Pressed) or up (Released); 0 for a key that is no button.
+std::int32_t ButtonMessage(std::uint16_t key, bool pressed) {
+  if (key == input::KeyMouseButton0 || key == KeyJoyButton5) return pressed ? MsgLButtonDown : MsgLButtonUp;
+  if (key == KeyMouseButton1) return pressed ? MsgRButtonDown : MsgRButtonUp;
+  if (key == KeyMouseButton2) return pressed ? MsgMButtonDown : MsgMButtonUp;
+  if (!pressed) return 0;
+  if (key == input::KeyDoubleClick0) return MsgLButtonDblClk;
+  if (key == KeyDoubleClick1) return MsgRButtonDblClk;
+  if (key == KeyDoubleClick2) return MsgMButtonDblClk;
+  return 0;
+}
+
+bool IsButtonMessage(std::int32_t id) {
+  switch (id) {
+    case MsgLButtonDown:
+    case MsgLButtonUp:
+    case MsgLButtonDblClk:
+    case MsgMButtonDown:
+    case MsgMButtonUp:
+    case MsgMButtonDblClk:
+    case MsgRButtonDown:
+    case MsgRButtonUp:
+    case MsgRButtonDblClk:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 WindowManager& WindowManager::Instance() { return common::Singleton<WindowManager>::Instance(); }
 
 void WindowManager::Reset() {
-  timers_ = WindowTimers();
-  bufferPool_ = BufferPool();
   frameUpdate_ = nullptr;
+  queue_.clear();
+  bufferPool_ = BufferPool();
+  topLevel_.clear();
+  active_ = nullptr;
+  windows_.clear();
+  lastMouse_ = Point{};
+  freeHandles_.clear();
+  nextHandle_ = 1;
+  windowCount_ = 0;
+  timers_ = WindowTimers();
+  mouseMoveHandler_ = nullptr;
+  toolTipText_.clear();
+  toolTipWindow_ = nullptr;
+  focus_ = nullptr;
+  mouseOver_ = nullptr;
+  capture_ = nullptr;
   bufferStatistics_ = false;
 }
 
-void WindowManager::ProcessInput(input::GameActions&) {}
+// ---- per frame
+
+void WindowManager::ProcessInput(input::GameActions& actions) {
+  for (std::uint32_t handle : TopLevelHandles()) {
+    Window* window = FindWindow(handle);
+    if (window != nullptr && IsTopLevelListed(window)) window->ProcessInput(actions);
+  }
+  actions.erase(std::remove_if(actions.begin(), actions.end(),
+                               [this](const input::GameAction& action) { return TranslateInput(action); }),
+                actions.end());
+  while (!queue_.empty()) {
+    // Taken out first: routing may post more, and a destroyed window purges what names it.
+    const Message message = std::move(queue_.front());
+    queue_.pop_front();
+    RouteMessage(message);
+  }
+}
+
+bool WindowManager::TranslateInput(const input::GameAction& action) {
+  if ((action.Flags & input::ActionFlagFromBinding) != 0) return true;
+  const auto flags = static_cast<std::uint32_t>(action.Flags);
+  const auto key = static_cast<std::uint16_t>(action.Key);
+  // A button's own message, or the key message.
+  auto postKey = [&](bool pressed) {
+    if (const std::int32_t button = ButtonMessage(key, pressed)) {
+      PostMessage(button, 0, 0, new DefMouseData(action.MPosX, action.MPosY, 0, flags));
+    } else {
+      PostMessage(pressed ? MsgKeyDown : MsgKeyUp, 0, 0, new DefKeyData(action.MPosX, action.MPosY, key, flags));
+    }
+    return true;
+  };
+  switch (action.ID) {
+    case input::ActionCharacter:
+      PostMessage(MsgChar, 0, 0, new DefCharData(action.MPosX, action.MPosY, key));
+      return false;
+    case input::ActionMouseMoved:
+      if (action.AxisZ != 0) {
+        PostMessage(MsgMouseWheel, 0, 0, new DefMouseData(action.MPosX, action.MPosY, action.AxisZ, flags));
+      }
+      if (action.AxisX != 0 || action.AxisY != 0) {
+        PostMessage(MsgMouseMove, 0, 0, new DefMouseData(action.MPosX, action.MPosY, 0, flags));
+      }
+      return false;
+    case input::ActionKeyPressed:
+      // The mouse axes as keys have no message.
+      if (key == input::KeyAxisX || key == input::KeyAxisY || key == input::KeyAxisZ) return true;
+      return postKey(true);
+    case input::ActionKeyReleased:
+      return postKey(false);
+    case input::ActionKeyHeld:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void WindowManager::RouteMessage(const Message& message) {
+  const int id = message.id;
+  if (id == MsgMouseMove || IsButtonMessage(id)) {
+    // Mouse messages need their point; one posted without it goes nowhere.
+    if (!message.data) return;
+    const Point point{message.data->x, message.data->y};
+    if (id == MsgMouseMove) lastMouse_ = point;
+    Window* target = capture_;
+    if (target == nullptr) {
+      UpdateMouseOver(point);
+      target = mouseOver_;
+    }
+    if (target != nullptr) target->SendMessage(message);
+    if (id == MsgMouseMove && mouseMoveHandler_ != nullptr) mouseMoveHandler_->OnRawMouseMove(point.x, point.y);
+    return;
+  }
+  switch (id) {
+    case MsgMouseWheel:
+    case MsgKeyDown:
+    case MsgKeyUp:
+    case MsgEditKey:
+    case MsgChar:
+      if (active_ != nullptr) active_->RouteKeyMessage(message);
+      return;
+    case MsgBroadcast:
+      for (std::uint32_t handle : TopLevelHandles()) {
+        Window* window = FindWindow(handle);
+        if (window != nullptr && IsTopLevelListed(window) && window->SendMessage(message)) return;
+      }
+      return;
+    case MsgTimer:
+      if (const auto* data = dynamic_cast<const DefTimerData*>(message.data.get())) {
+        if (data->window != nullptr) data->window->SendMessage(message);
+      }
+      return;
+    default:
+      return;
+  }
+}
 
 void WindowManager::Render() {}
 
-void WindowManager::DestroyAllWindows() {}
+void WindowManager::DestroyAllWindows() {
+  while (!topLevel_.empty()) {
+    Window* front = topLevel_.front();
+    front->Destroy();
+    // A window whose Destroy left it listed is taken out, or the loop would never end.
+    if (!topLevel_.empty() && topLevel_.front() == front) RemoveTopLevel(front);
+  }
+}
+
+// ---- messages
+
+void WindowManager::PostMessage(std::int32_t id, std::int32_t code, std::int32_t controlId, MsgDataPtr data) {
+  queue_.push_back(Message{id, code, controlId, std::move(data)});
+}
+
+void WindowManager::PostBroadcast(std::int32_t code) { PostMessage(MsgBroadcast, code, 0); }
+
+void WindowManager::PurgeMessages(const Window* window) {
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                              [window](const Message& message) {
+                                return message.data && message.data->NamesWindow(window);
+                              }),
+               queue_.end());
+}
+
+// ---- the window table
+
+void WindowManager::RegisterWindow(Window* window) {
+  // The handle alone does not tell: a destroyed window keeps the number it had, which may have gone
+  // to another window since.
+  const auto it = windows_.find(window->handle_);
+  if (it != windows_.end() && it->second == window) return;
+  std::uint32_t handle = 0;
+  if (!freeHandles_.empty()) {
+    handle = freeHandles_.back();
+    freeHandles_.pop_back();
+  } else {
+    handle = nextHandle_++;
+  }
+  window->handle_ = handle;
+  windows_[handle] = window;
+}
+
+void WindowManager::UnregisterWindow(Window* window) {
+  const auto it = windows_.find(window->handle_);
+  if (it == windows_.end() || it->second != window) return;
+  freeHandles_.push_back(it->first);
+  windows_.erase(it);
+  window->handle_ = 0;
+}
+
+Window* WindowManager::FindWindow(std::uint32_t handle) const {
+  const auto it = windows_.find(handle);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void WindowManager::ReplaceWindow(Window* oldWindow, Window* newWindow) {
+  if (oldWindow == nullptr || newWindow == nullptr || oldWindow == newWindow) return;
+  const auto it = windows_.find(oldWindow->handle_);
+  if (it != windows_.end() && it->second == oldWindow) {
+    it->second = newWindow;
+    newWindow->handle_ = it->first;
+  }
+  std::replace(topLevel_.begin(), topLevel_.end(), oldWindow, newWindow);
+  for (Window** record : {&active_, &focus_, &mouseOver_, &capture_, &toolTipWindow_}) {
+    if (*record == oldWindow) *record = newWindow;
+  }
+  PurgeMessages(oldWindow);
+}
+
+// ---- top-level windows
+
+void WindowManager::AddTopLevel(Window* window) {
+  if (window != nullptr && !window->IsChild()) {
+    EraseTopLevel(window);
+    InsertTopLevel(window);
+  }
+  UpdateDepths();
+}
+
+void WindowManager::RemoveTopLevel(Window* window) {
+  if (active_ == window) active_ = nullptr;
+  EraseTopLevel(window);
+  UpdateDepths();
+}
+
+bool WindowManager::IsTopLevelListed(const Window* window) const {
+  return std::find(topLevel_.begin(), topLevel_.end(), window) != topLevel_.end();
+}
+
+void WindowManager::UpdateDepths() {
+  std::int32_t next = 0;
+  for (std::size_t i = 0; i < topLevel_.size(); ++i) next = topLevel_[i]->UpdateDepth(next);
+  windowCount_ = next;
+}
+
+void WindowManager::ActivateWindow(Window* window, bool force) {
+  // A window that is not listed (not created, or dropped) is never made active: nothing would take
+  // the record back when its object goes.
+  if (window == nullptr || window->IsChild() || !IsTopLevelListed(window)) return;
+  if (window == active_) {
+    if (force) window->OnActivate();
+    return;
+  }
+  if (active_ != nullptr) active_->OnDeactivate();
+  EraseTopLevel(window);
+  InsertTopLevel(window);
+  UpdateDepths();
+  active_ = window;
+  window->OnActivate();
+}
+
+void WindowManager::InsertTopLevel(Window* window) {
+  if (window->IsChild()) return;
+  if ((window->GetStyle() & WindowStyle::TopMost) != 0) {
+    topLevel_.insert(topLevel_.begin(), window);
+    return;
+  }
+  const auto firstNormal = std::find_if(topLevel_.begin(), topLevel_.end(), [](const Window* listed) {
+    return (listed->GetStyle() & WindowStyle::TopMost) == 0;
+  });
+  topLevel_.insert(firstNormal, window);
+}
+
+bool WindowManager::EraseTopLevel(const Window* window) {
+  const auto it = std::find(topLevel_.begin(), topLevel_.end(), window);
+  if (it == topLevel_.end()) return false;
+  topLevel_.erase(it);
+  return true;
+}
+
+std::vector<std::uint32_t> WindowManager::TopLevelHandles() const {
+  std::vector<std::uint32_t> handles;
+  handles.reserve(topLevel_.size());
+  for (const Window* window : topLevel_) handles.push_back(window->handle_);
+  return handles;
+}
+
+void WindowManager::ForgetWindow(const Window* window) {
+  if (active_ == window) active_ = nullptr;
+  if (focus_ == window) focus_ = nullptr;
+  if (mouseOver_ == window) mouseOver_ = nullptr;
+  if (capture_ == window) capture_ = nullptr;
+  if (toolTipWindow_ == window) toolTipWindow_ = nullptr;
+  if (mouseMoveHandler_ != nullptr && mouseMoveHandler_ == dynamic_cast<const SpecialMouseMoveHandler*>(window)) {
+    mouseMoveHandler_ = nullptr;
+  }
+  PurgeMessages(window);
+}
+
+// ---- focus, mouse-over, capture, tool tip
+
+void WindowManager::UpdateMouseOver(const Point& point) {
+  Window* found = nullptr;
+  if (active_ != nullptr && (active_->GetStyle() & WindowStyle::Modal) != 0) {
+    found = Window::FindWindowAt(active_, point, 0, active_->GetDepth());
+  } else {
+    std::int32_t bound = windowCount_;
+    for (std::size_t i = 0; i < topLevel_.size(); ++i) {
+      Window* hit = Window::FindWindowAt(topLevel_[i], point, 0, bound);
+      if (hit != nullptr && (found == nullptr || hit->GetDepth() < found->GetDepth())) {
+        found = hit;
+        bound = hit->GetDepth();
+      }
+    }
+  }
+  SetMouseOverWindow(found);
+}
+
+void WindowManager::SetMouseOverWindow(Window* window) {
+  toolTipText_ = window != nullptr ? window->GetToolTipText() : std::wstring();
+  if (toolTipWindow_ != nullptr) toolTipWindow_->SetCaption(toolTipText_);
+  if (window == mouseOver_) return;
+  Window* previous = mouseOver_;
+  if (previous != nullptr) previous->OnMouseHover(false);
+  mouseOver_ = window;
+  if (window != nullptr) window->OnMouseHover(true);
+}
 
 }  // namespace gui

@@ -1,29 +1,118 @@
 #pragma once
-// The window manager: the GUI's top-level windows, the routing of input to them, their timers, their
-// drawing, and the frame functor that modal loops call. The application hands it the frame's input
-// actions, fires its timers, draws it and destroys its windows at shut-down.
+// The window manager: the process-wide owner of the GUI's state. It keeps the top-level windows in
+// front-to-back order (TopMost ones always in front), the active window, the table of registered
+// windows by handle, the message queue, the focus, mouse-over and capture records, the tool tip, the
+// timer table and the draw buffers. Once per frame the application hands it the frame's input
+// actions: the top-level windows see them first, the rest become GUI messages, and every queued
+// message is routed to the capture window, the window under the mouse or the active window chain.
+// Main thread only.
 //
-// For now there are no windows: input passes through untouched (every action is left for the
-// application's hotkeys), there is nothing to draw and nothing to destroy at shut-down.
+// Pointers it keeps never outlive their windows: Destroy clears every record naming the window and
+// drops the queued messages whose data names it. Handles are reused (most recently freed first), so a
+// handle alone never identifies a window across a Destroy.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Foundation/common/Singleton.h"
 #include "Gui/BufferPool.h"
 #include "Gui/FrameUpdateFunctor.h"
+#include "Gui/GuiTypes.h"
+#include "Gui/Message.h"
 #include "Gui/WindowTimers.h"
 #include "Input/GameAction.h"
 
 namespace gui {
 
+class Window;
+
+// Told the cursor position after every MouseMove has been routed (the game window's edge scrolling).
+class SpecialMouseMoveHandler {
+ public:
+  virtual ~SpecialMouseMoveHandler() = default;
+  virtual void OnRawMouseMove(std::int32_t x, std::int32_t y) = 0;
+};
+
 class WindowManager {
  public:
   static WindowManager& Instance();
 
-  // Back to the state of a new manager. For tests.
+  // Back to the state of a new manager, forgetting every window without touching it. For tests.
   void Reset();
 
-  // The windows take the actions they consume out of the list; the rest stay for the caller.
+  // ---- per frame
+
+  // The top-level windows get the list first (front to back) and may take actions out of it; each
+  // action left is translated (TranslateInput), the consumed ones leave the list; then the queue is
+  // routed until empty. What stays in the list is for the application's hotkeys.
   void ProcessInput(input::GameActions& actions);
+  // Posts the action's message, if any; true when the action is consumed. Raw key actions repeating
+  // a binding and every Pressed, Released and Held action are consumed; characters and mouse motion
+  // are not.
+  bool TranslateInput(const input::GameAction& action);
+  void RouteMessage(const Message& message);
   void Render();
+  // Destroy on the front top-level window until none is left (shut-down).
   void DestroyAllWindows();
+
+  // ---- messages
+
+  void PostMessage(std::int32_t id, std::int32_t code, std::int32_t controlId, MsgDataPtr data = nullptr);
+  void PostBroadcast(std::int32_t code);
+  const std::deque<Message>& GetQueue() const { return queue_; }
+  // Drops every queued message whose data names the window.
+  void PurgeMessages(const Window* window);
+
+  // ---- the window table
+
+  // Gives the window a handle (the most recently freed, else the next) unless it holds one already.
+  void RegisterWindow(Window* window);
+  void UnregisterWindow(Window* window);
+  Window* FindWindow(std::uint32_t handle) const;
+  // The old window's handle, its place among the top-level windows and every record naming it now
+  // name the new window; queued messages naming the old one are dropped.
+  void ReplaceWindow(Window* oldWindow, Window* newWindow);
+  std::size_t GetWindowTableSize() const { return windows_.size(); }
+
+  // ---- top-level windows
+
+  // Inserted in front of its band (TopMost windows, then the others), then the depths renumbered.
+  // Child windows are never inserted.
+  void AddTopLevel(Window* window);
+  void RemoveTopLevel(Window* window);
+  const std::vector<Window*>& GetTopLevel() const { return topLevel_; }
+  bool IsTopLevelListed(const Window* window) const;
+  // Each top-level window from the front numbers its tree; the count is kept.
+  void UpdateDepths();
+  std::int32_t GetWindowCount() const { return windowCount_; }
+
+  // Raises and activates a top-level window (the old one gets OnDeactivate, the new one OnActivate);
+  // the active window gets OnActivate again only with force. Nothing for none or a Child window.
+  void ActivateWindow(Window* window, bool force);
+  void Activate(Window* window) { ActivateWindow(window, false); }
+  Window* GetActiveWindow() const { return active_; }
+
+  // ---- focus, mouse-over, capture, tool tip
+
+  Window* GetFocusWindow() const { return focus_; }
+  Window* GetMouseOverWindow() const { return mouseOver_; }
+  Window* GetCaptureWindow() const { return capture_; }
+  // The window under the point (inside the active window only while it is Modal) becomes the
+  // mouse-over window.
+  void UpdateMouseOver(const Point& point);
+  // Refreshes the tool-tip text (and the tool-tip window's caption) on every call; the hover
+  // notifications only when the window changes.
+  void SetMouseOverWindow(Window* window);
+  const std::wstring& GetToolTipText() const { return toolTipText_; }
+  Window* GetToolTipWindow() const { return toolTipWindow_; }
+  void SetToolTipWindow(Window* window) { toolTipWindow_ = window; }
+  SpecialMouseMoveHandler* GetMouseMoveHandler() const { return mouseMoveHandler_; }
+  void SetMouseMoveHandler(SpecialMouseMoveHandler* handler) { mouseMoveHandler_ = handler; }
+  const Point& GetLastMousePosition() const { return lastMouse_; }
+
+  // ---- timers, buffers, the frame functor
 
   WindowTimers& GetTimers() { return timers_; }
   BufferPool& GetBufferPool() { return bufferPool_; }
@@ -37,13 +126,36 @@ class WindowManager {
 
  private:
   friend struct Loki::CreateUsingNew<WindowManager>;
+  friend class Window;
   WindowManager() = default;
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
-  WindowTimers timers_;
-  BufferPool bufferPool_;
+  void InsertTopLevel(Window* window);
+  bool EraseTopLevel(const Window* window);
+  // Clears every record naming the window and drops its queued messages (the window is going away).
+  void ForgetWindow(const Window* window);
+  // The handles of the top-level windows, front first: what a pass over them that may create or
+  // destroy windows walks, looking each one up again.
+  std::vector<std::uint32_t> TopLevelHandles() const;
+
   FrameUpdateFunctor* frameUpdate_ = nullptr;
+  std::deque<Message> queue_;
+  BufferPool bufferPool_;
+  std::vector<Window*> topLevel_;
+  Window* active_ = nullptr;
+  std::map<std::uint32_t, Window*> windows_;
+  Point lastMouse_;
+  std::vector<std::uint32_t> freeHandles_;
+  std::uint32_t nextHandle_ = 1;
+  std::int32_t windowCount_ = 0;
+  WindowTimers timers_;
+  SpecialMouseMoveHandler* mouseMoveHandler_ = nullptr;
+  std::wstring toolTipText_;
+  Window* toolTipWindow_ = nullptr;
+  Window* focus_ = nullptr;
+  Window* mouseOver_ = nullptr;
+  Window* capture_ = nullptr;
   bool bufferStatistics_ = false;
 };
 

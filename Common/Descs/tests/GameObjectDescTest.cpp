@@ -101,8 +101,8 @@ TEST(GameObjectDescModel, NoModelFileOrNoModelMeansNoBinding) {
 
 TEST(GameObjectDescModel, FindAnimationLogsAMissingOne) {
   LogCapture log;
-  models::Model model(L"m");
-  model.AnimationNames = {L"Walk"};
+  const models::ModelPtr walking = objects::testing::MakeModel({L"m", {}, {L"Walk"}, {}});
+  const models::Model& model = *walking;
   auto tank = TankWithModel(L"Units/t34.mdl");
   EXPECT_EQ(tank->FindAnimation(model, L"walk"), 0);
   EXPECT_EQ(tank->FindAnimation(model, L"run"), -1);

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Foundation/common/Log.h"
 #include "GameComponents/Model/ModelCache.h"
@@ -46,14 +47,41 @@ class LogCapture {
   std::filesystem::path path_;
 };
 
-// Models served to the model cache by file name for the life of the object.
+// The names a model offers to descriptors; the test fills them, the library makes the model.
+struct ModelNames {
+  std::wstring ModelName;
+  std::vector<std::wstring> LocatorNames;
+  std::vector<std::wstring> AnimationNames;
+  std::vector<std::wstring> FrameGroupNames;
+};
+
+// A model with the locators, animation tracks and frame groups of the names, in their order.
+inline models::ModelPtr MakeModel(const ModelNames& names) {
+  models::ModelPtr model(new models::Model(names.ModelName));
+  for (const std::wstring& name : names.LocatorNames) {
+    model->Locators.emplace_back();
+    model->Locators.back().Name = name;
+  }
+  for (const std::wstring& name : names.AnimationNames) {
+    model->Animation.Tracks.emplace_back();
+    model->Animation.Tracks.back().Name = name;
+  }
+  for (const std::wstring& name : names.FrameGroupNames) {
+    model->Groups.emplace_back();
+    model->Groups.back().Name = name;
+  }
+  return model;
+}
+
+// Models served to the model cache by file name for the life of the object, made from their names
+// when first asked for.
 class ModelLibrary {
  public:
   ModelLibrary() {
     models::ModelCache::Instance().Clear();
     previous_ = models::ModelCache::Instance().SetLoader([this](const std::wstring& name) {
       const auto found = models_.find(name);
-      return found != models_.end() ? found->second : models::ModelPtr();
+      return found != models_.end() ? MakeModel(found->second) : models::ModelPtr();
     });
   }
   ~ModelLibrary() {
@@ -63,14 +91,14 @@ class ModelLibrary {
   ModelLibrary(const ModelLibrary&) = delete;
   ModelLibrary& operator=(const ModelLibrary&) = delete;
 
-  models::Model& Add(const std::wstring& fileName, const std::wstring& modelName) {
-    models::ModelPtr model(new models::Model(modelName));
-    models_[fileName] = model;
-    return *model;
+  ModelNames& Add(const std::wstring& fileName, const std::wstring& modelName) {
+    ModelNames& names = models_[fileName];
+    names.ModelName = modelName;
+    return names;
   }
 
  private:
-  std::map<std::wstring, models::ModelPtr> models_;
+  std::map<std::wstring, ModelNames> models_;
   models::ModelCacheImpl::Loader previous_;
 };
 

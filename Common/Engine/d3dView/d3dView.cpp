@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Engine/d3dTexture/d3dTexture.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
 #include "Platform/Window/Window.h"
@@ -49,6 +50,16 @@ PlatformWindowLayer platformLayer;
 ViewWindowLayer* installedLayer = nullptr;
 
 }  // namespace
+
+WindowHandle ViewWindowLayer::GetForegroundWindow() { return platform::GetActiveWindow(); }
+
+void ViewWindowLayer::SetForegroundWindow(WindowHandle window) {
+  if (window) platform::SetFocus(window);
+}
+
+void ViewWindowLayer::ShowWindow(WindowHandle window, bool show) {
+  if (window) platform::ShowWindow(window, show ? platform::SW_SHOW : platform::SW_HIDE);
+}
 
 ViewWindowLayer& GetViewWindowLayer() { return installedLayer ? *installedLayer : platformLayer; }
 
@@ -240,6 +251,10 @@ bool d3dView::HasFocus() const {
 gfx::Result d3dView::Present() {
   if (swapChain_) return swapChain_->Present();
   return device_ ? device_->Present() : gfx::ResultInvalidCall;
+}
+
+void d3dView::SaveSurface(const std::wstring& fileName, int fileFormat, const poly::PolyContext& context) {
+  SaveSurfaceToFile(backBuffer_.get(), fileName, fileFormat, context);
 }
 
 void d3dView::Release() {

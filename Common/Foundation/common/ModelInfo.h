@@ -28,8 +28,8 @@ using ModelInfoPtr = boost::intrusive_ptr<ModelInfo>;
 // Registration hook: where models come from (the models library's cache). Returns the previous source.
 using ModelSource = std::function<ModelInfoPtr(const std::wstring& fileName)>;
 ModelSource SetModelSource(ModelSource source);
-// The model of the file (relative to "Models/"); null for an empty name, a model that cannot be had,
-// or when no source is registered.
+// The model of the file (relative to "Models/"); null for an empty name, a model the source does not
+// have, or when no source is registered. A file that fails to load raises the source's error.
 ModelInfoPtr FindModel(const std::wstring& fileName);
 
 }  // namespace common

@@ -1,5 +1,7 @@
 #include "GameComponents/GameMap/GridMap.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -32,12 +34,6 @@ class CachedCell final : public Cell {
 };
 
 }  // namespace detail
-
-namespace {
-
-constexpr std::int8_t WaterTerrain = 9;
-
-}  // namespace
 
 // ---- Grid ---------------------------------------------------------------------------------------
 
@@ -217,12 +213,40 @@ CellPtr GridMap::GetCellByCoords(std::int32_t x, std::int32_t z) {
 }
 
 std::int32_t GridMap::GetCellTerrainType(const math::vec3& point) const {
-  // The cell that GetCell would give, without making one: a cell made on demand copies its
-  // template's terrain.
+  const Cell* cell = FindCell(point.x, point.z);
+  return cell ? cell->TerrainType : 0;
+}
+
+const Cell* GridMap::FindCell(float x, float z) const {
   std::int32_t column = 0;
   std::int32_t row = 0;
-  if (!ToColumnAndRow(point.x, point.z, column, row)) return 0;
-  return grid_.FindOrStandIn(column, row).TerrainType;
+  if (!ToColumnAndRow(x, z, column, row)) return nullptr;
+  return &grid_.FindOrStandIn(column, row);
+}
+
+bool GridMap::GetCellRange(const math::box& box, std::int32_t& column0, std::int32_t& column1, std::int32_t& row0,
+                           std::int32_t& row1) const {
+  if (!HasCells()) return false;
+  std::int64_t x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+  if (!ToGridCoordinate(box.centre.x - box.half.x, x0) || !ToGridCoordinate(box.centre.x + box.half.x, x1) ||
+      !ToGridCoordinate(box.centre.z - box.half.z, z0) || !ToGridCoordinate(box.centre.z + box.half.z, z1) ||
+      !ToIndex(x0, column0) || !ToIndex(x1, column1) || !ToIndex(z0, row0) || !ToIndex(z1, row1)) {
+    return false;
+  }
+  const std::int32_t n = grid_.GetDimension();
+  if (column0 >= n || row0 >= n || column1 < 0 || row1 < 0) return false;
+  column0 = std::max(column0, 0);
+  row0 = std::max(row0, 0);
+  column1 = std::min(column1, n - 1);
+  row1 = std::min(row1, n - 1);
+  return column0 <= column1 && row0 <= row1;
+}
+
+math::box GridMap::GetCellBox(const Cell& cell) const {
+  const float half = static_cast<float>(grid_.GetCellSize()) * 0.5f;
+  return math::box(math::vec3(static_cast<float>(std::int64_t(cell.X) - halfSize_), 0.0f,
+                              static_cast<float>(std::int64_t(cell.Y) - halfSize_)),
+                   math::vec3(half, FLT_MAX, half));
 }
 
 CellPtr GridMap::MakeCell(std::int32_t column, std::int32_t row, const Cell& standIn) {

@@ -194,6 +194,20 @@ class GridMap {
   }
   // The terrain type under a point, 0 without a cell.
   std::int32_t GetCellTerrainType(const math::vec3& point) const;
+  // The cell GetCell would give, read without making one: the stored cell or the template standing
+  // for the place; null where GetCell gives none.
+  const Cell* FindCell(float x, float z) const;
+  // The stored cell at a column and row; null where none is stored.
+  Cell* FindStoredCell(std::int32_t column, std::int32_t row) {
+    const Cell* standIn = nullptr;
+    return grid_.Find(column, row, standIn);
+  }
+  // The columns and rows of the cells under a world box (x and z, both ends included), held to the
+  // grid's Dimension; false when none lies under it, also for coordinates no cell can have.
+  bool GetCellRange(const math::box& box, std::int32_t& column0, std::int32_t& column1, std::int32_t& row0,
+                    std::int32_t& row1) const;
+  // The world box of a cell: its square, unbounded in height.
+  math::box GetCellBox(const Cell& cell) const;
   // Cells made on demand that are alive now.
   std::size_t GetCachedCellCount() const { return cache_.size(); }
 

@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "GameComponents/Model/ModelSerial.h"
+
 namespace models {
 
 namespace {
 
-// The descriptors find models through this registration (common/ModelInfo.h).
+// The descriptors find models through this registration (common/ModelInfo.h); load failures reach
+// them as they reach every caller of GetModel.
 const bool registered = (common::SetModelSource([](const std::wstring& fileName) -> common::ModelInfoPtr {
                            return ModelCache::Instance().GetModel(fileName);
                          }),
@@ -18,7 +21,16 @@ ModelPtr ModelCacheImpl::GetModel(const std::wstring& fileName) {
   if (fileName.empty()) return ModelPtr();
   const auto found = models_.find(fileName);
   if (found != models_.end()) return found->second;
-  ModelPtr model = loader_ ? loader_(fileName) : ModelPtr();
+  return Load(fileName);
+}
+
+ModelPtr ModelCacheImpl::Load(const std::wstring& fileName) {
+  ModelPtr model;
+  if (loader_) {
+    model = loader_(fileName);
+  } else {
+    LoadModel(model, fileName);
+  }
   if (model) models_.emplace(fileName, model);
   return model;
 }

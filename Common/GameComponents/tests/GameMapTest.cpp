@@ -119,17 +119,36 @@ TEST_F(GameMapTest, AerialObjectsAreKeptOutOfTheIndex) {
   EXPECT_TRUE(map_.GetUnindexedObjects().Empty());
 }
 
-TEST_F(GameMapTest, RemovalWaitsForTheFlushEvenWhenTheObjectIsAddedAgain) {
+TEST_F(GameMapTest, AnObjectRemovedTwiceLeavesOnceAtTheFlush) {
   const GameObjectPtr tank = sim_.Place(L"Tank.dsc");
   map_.RemoveObject(tank);
   map_.RemoveObject(tank);
-  map_.AddObject(tank);
   EXPECT_TRUE(tank->GetFlags() & objects::flags::RemovalQueued);
   EXPECT_EQ(map_.GetObjectById(tank->GetId()), tank);
   map_.FlushRemovedObjects();
   EXPECT_FALSE(tank->GetFlags() & objects::flags::RemovalQueued);
   EXPECT_FALSE(map_.GetFlags() & map::GameMap::RemovalsPending);
   EXPECT_EQ(map_.GetObjectById(tank->GetId()), objects::GetNullGameObject());
+}
+
+TEST_F(GameMapTest, AddingAnObjectAgainInTheTickOfItsRemovalKeepsItOnTheMap) {
+  const GameObjectPtr tank = sim_.Place(L"Tank.dsc");
+  const GameObjectPtr other = sim_.Place(L"Soldier.dsc");
+  map_.RemoveObject(tank);
+  map_.RemoveObject(other);
+  map_.RemoveObject(tank);
+  map_.AddObject(tank);
+  EXPECT_FALSE(tank->GetFlags() & objects::flags::RemovalQueued);
+  EXPECT_TRUE(map_.GetFlags() & map::GameMap::RemovalsPending);
+  map_.FlushRemovedObjects();
+  EXPECT_EQ(map_.GetObjectById(tank->GetId()), tank);
+  EXPECT_EQ(map_.GetObjectById(other->GetId()), objects::GetNullGameObject());
+  // Alone on the list, the cancelled removal leaves nothing pending.
+  map_.RemoveObject(tank);
+  map_.AddObject(tank);
+  EXPECT_FALSE(map_.GetFlags() & map::GameMap::RemovalsPending);
+  sim_.Run(1);
+  EXPECT_EQ(map_.GetObjectById(tank->GetId()), tank);
 }
 
 TEST_F(GameMapTest, ScriptsFindObjectsThroughTheDirectory) {

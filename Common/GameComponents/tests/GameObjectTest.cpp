@@ -6,10 +6,12 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Foundation/poly/PolyContextCRT.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/NullGameObject.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
+#include "GameComponents/Model/ModelSerial.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/EventTable.h"
 #include "Scripts/ScriptObject.h"
@@ -52,11 +54,14 @@ class GameObjectTest : public ::testing::Test {
   // A model with the four pivots, a wheel locator on bone 0 and a detached flag locator.
   models::Model& AddPivotModel(const std::wstring& fileName) {
     models::Model& model = sim_.AddModel(fileName);
-    model.LocatorNames = {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d", L"wheel", L"flag"};
-    model.Locators.resize(6);
+    for (const wchar_t* name : {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d", L"wheel", L"flag"}) {
+      model.Locators.emplace_back();
+      model.Locators.back().Name = name;
+    }
     model.Locators[4].ParentBone = 0;
     model.Locators[4].Type = 0;
-    model.Bones.resize(1);
+    model.RootBone = new models::Bone;
+    model.BoneCount = 1;
     model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(2.0f, 1.0f, 3.0f));
     return model;
   }
@@ -299,10 +304,48 @@ TEST_F(GameObjectTest, CameraViewFlagFollowsTheCount) {
   EXPECT_FALSE(tank->GetFlags() & objects::flags::VisibleByCamera);
 }
 
+TEST_F(GameObjectTest, DescriptorsBindModelsReadFromTheirFiles) {
+  // A model file under "Models/", written by the model writer and read through the model cache.
+  std::filesystem::create_directories(sim_.Root() / "Models");
+  poly::GetRootContext()->Mount(L"Models/", poly::PolyContext_Impl_CRT::Create((sim_.Root() / "Models").wstring() + L"/"));
+  const models::ModelPtr written(new models::Model);
+  written->RootBone = new models::Bone;
+  written->BoneCount = 1;
+  for (const wchar_t* name : {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d"}) {
+    written->Locators.emplace_back();
+    written->Locators.back().Name = name;
+    written->Locators.back().Transform = math::mat4x4::Translation(math::vec3(float(written->Locators.size()), 0.0f, 0.0f));
+  }
+  written->DamageZones.push_back({L"Engine", math::box(math::vec3(0.0f, 1.0f, -2.0f), math::vec3(1.0f, 1.0f, 1.0f)), -1});
+  written->Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(2.0f, 1.0f, 3.0f));
+  models::SaveModel(*written, L"Models/barn.xmdl", poly::PolyContext());
+  const auto loader = models::ModelCache::Instance().SetLoader(nullptr);
+
+  auto desc = NewObjectDesc(L"House");
+  desc->ModelFile = L"barn.xmdl";
+  sim_.WriteDesc(L"barn.dsc", *desc);
+  const GameObjectPtr first = Create(L"barn.dsc");
+  const GameObjectPtr second = Create(L"barn.dsc");
+  models::ModelCache::Instance().SetLoader(loader);
+
+  ASSERT_TRUE(first->GetModel().IsValid());
+  EXPECT_EQ(first->GetModel().GetModel(), second->GetModel().GetModel());
+  EXPECT_EQ(first->GetModel().GetModel()->ModelName, L"barn.xmdl");
+  EXPECT_EQ(first->GetDesc()->PivotCount, 4);
+  math::vec3 at;
+  ASSERT_TRUE(first->GetDescLocatorPosition(2, at));
+  EXPECT_EQ(at, math::vec3(3.0f, 0.0f, 0.0f));
+  ASSERT_TRUE(first->GetDamageZoneCenter(0, at));
+  EXPECT_EQ(at, math::vec3(0.0f, 1.0f, -2.0f));
+  EXPECT_FALSE(first->GetDamageZoneCenter(1, at));
+  EXPECT_EQ(first->GetLocalBoundingBox().half, math::vec3(2.0f, 1.0f, 3.0f));
+}
+
 TEST_F(GameObjectTest, OneShotAnimationEndsAfterItsLengthRoundedUp) {
   models::Model& model = AddPivotModel(L"box.mdl");
-  model.AnimationNames = {L"fire"};
-  model.AnimationLengths = {0.25f};
+  model.Animation.Tracks.emplace_back();
+  model.Animation.Tracks.back().Name = L"fire";
+  model.Animation.Tracks.back().TrackTime = 0.25f;
   auto desc = NewObjectDesc(L"House");
   desc->ModelFile = L"box.mdl";
   sim_.WriteDesc(L"animated.dsc", *desc);

@@ -134,6 +134,7 @@ TEST_F(ObjectTableTest, FlagTestsAndChanges) {
       {L"16", Caller},           {L"16, nil", Caller},     {L"16, true", Caller},     {L"16, 0", Caller},
       {L"16, other", Other},     {L"16, 2", Other},        {L"16, 'Other'", Other},
       {L"16, 'Nobody'", Neither}, {L"16, 99", Neither},    {L"'16'", Neither},        {L"", Neither},
+      {L"16, {}", Caller},       {L"16, -1", Caller},
       {L"4294967312", Caller},  // taken modulo 2^32
   };
   const objects::GameObjectPtr null = objects::GetNullGameObject();
@@ -276,11 +277,10 @@ class ObjectModelTableTest : public ObjectTableTest {
   void SetUp() override {
     ObjectTableTest::SetUp();
     models::Model& model = sim_.AddModel(L"parts.mdl");
-    model.LocatorNames = {L"gun"};
     model.Locators.resize(1);
+    model.Locators[0].Name = L"gun";
     model.Locators[0].Transform = math::mat4x4::Translation(math::vec3(0.0f, 1.0f, 2.0f));
-    model.FrameGroupNames = {L"wheels", L"crown"};
-    model.FrameGroupFrames = {{0, 1}, {2}};
+    model.Groups = {{L"wheels", {0, 1}}, {L"crown", {2}}};
     model.Frames.resize(3);
     model.DamageZones.resize(1);
     model.DamageZones[0].Name = L"hull";

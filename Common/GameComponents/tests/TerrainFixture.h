@@ -10,21 +10,14 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
 #include "GameComponents/GameMap/ReliefPatch.h"
+#include "support/MapFixtures.h"
 
 namespace terraintest {
 
 using HeightField = std::function<float(float x, float z)>;
 
 // Sets every sample to the field's height at its world position.
-class FieldFunction : public map::HeightFunction {
- public:
-  explicit FieldFunction(HeightField field) : field_(std::move(field)) {}
-  float Apply(float, float x, float z) override { return field_(x, z); }
-  bool WriteUnchanged() override { return true; }
-
- private:
-  HeightField field_;
-};
+using FieldFunction = map::testing::FieldHeights;
 
 inline math::box NodeBox(int column, int row) {
   const map::MapInfoData& p = map::MapInfoData::Instance();
@@ -36,14 +29,7 @@ inline math::box NodeBox(int column, int row) {
 // A relief patch at grid place (column, row) with the field's heights, textured with layer 0,
 // variance computed; no trees yet.
 inline std::unique_ptr<map::ReliefPatch> MakeRelief(int column, int row, const HeightField& field) {
-  auto patch = std::make_unique<map::ReliefPatch>(map::MapInfoData::Instance());
-  patch->SetBounds(NodeBox(column, row));
-  patch->InitFlat(0.0f, 0);
-  FieldFunction function(field);
-  // The whole grid, border ring included.
-  patch->EditHeights(math::box(NodeBox(column, row).centre, math::vec3(1000, 1000, 1000)), function);
-  patch->Changed = 0;
-  return patch;
+  return map::testing::MakeRelief(NodeBox(column, row), field);
 }
 
 // Height fields of the fixtures.

@@ -1,6 +1,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <mutex>
 
@@ -56,7 +57,10 @@ GameObject::GameObject(std::int32_t kind, std::uint32_t flagBits, std::uint32_t 
 
 GameObject::GameObject(const PlayerPtr& owner) : kind_(KindNull), flags_(0), options_(0), owner_(owner) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  // The state may outlive its wrapper while a call in it returns; the generator does not.
+  if (scriptState_.IsOpen()) scriptState_.SetRandomGenerator(nullptr);
+}
 
 // ---- Set-up and life ------------------------------------------------------------------------------
 
@@ -285,13 +289,46 @@ bool GameObject::IsHitByRay(const math::ray& ray) const {
 
 math::vec3 GameObject::GetBoundingCenter() const { return GetLocalBoundingBox().centre; }
 
+bool GameObject::IntersectRay(const math::segment& segment, int& part, math::vec3& point) const {
+  if (kind_ == KindTransient || !model_.IsValid()) return false;
+  math::segment local = segment;
+  local.Transform(CurrentState().Inverse);
+  math::segment inModel = local;
+  if (!model_.GetBoundingBox().ClipSegment(inModel)) return false;
+  const models::Model& model = *model_.GetModel();
+  const std::vector<std::uint8_t>& active = model_.GetState().ZoneActive;
+  int best = -1;
+  float bestDistance = FLT_MAX;
+  math::vec3 bestPoint = inModel.p0;
+  for (std::size_t zone = 0; zone < model.DamageZones.size(); ++zone) {
+    if (zone < active.size() && !active[zone]) continue;
+    math::segment inZone = local;
+    if (!model.DamageZones[zone].Box.ClipSegment(inZone)) continue;
+    const float distance = math::DistanceSq(inZone.p0, local.p0);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = static_cast<int>(zone);
+      bestPoint = inZone.p0;
+    }
+  }
+  if (best < 0 && !model.DamageZones.empty()) return false;
+  part = best;
+  point = math::Transform(bestPoint, CurrentState().Matrix);
+  return true;
+}
+
 bool GameObject::GetDamageZoneCenter(int zone, math::vec3& out) const {
-  return model_.IsValid() && model_.GetDamageZoneCenter(zone, out);
+  if (!model_.IsValidDamageZone(zone)) return false;
+  out = *model_.GetDamageZoneCenter(zone);
+  return true;
 }
 
 bool GameObject::GetDescLocatorPosition(int n, math::vec3& out) const {
   if (!desc_ || n < 0 || n >= static_cast<int>(desc_->PivotLocators.size())) return false;
-  return model_.GetLocatorPosition(out, desc_->PivotLocators[n]);
+  const int locator = desc_->PivotLocators[n];
+  if (!model_.IsValidLocator(locator)) return false;
+  model_.GetLocatorPosition(out, locator);
+  return true;
 }
 
 // ---- Animation ----------------------------------------------------------------------------------

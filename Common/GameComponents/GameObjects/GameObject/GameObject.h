@@ -38,6 +38,7 @@ class FieldDescriptor;
 namespace math {
 struct color4;
 struct ray;
+struct segment;
 struct sphere;
 }
 namespace render {
@@ -289,6 +290,11 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   const ModelInstance& GetModel() const { return model_; }
   // The model's box when it is valid, else the descriptor's default box.
   math::box GetLocalBoundingBox() const;
+  // A segment in world space against the model, for lines of fire and picking: false for transient
+  // objects (kind 1) and without a valid model. A model with damage zones is hit only in an active
+  // zone, the one nearest to the segment's start (part = the zone's index); a model without zones
+  // at its box (part -1). The point is where the segment enters, in world space.
+  bool IntersectRay(const math::segment& segment, int& part, math::vec3& point) const;
   // Centre of the model's damage zone; false without a valid model or such a zone.
   bool GetDamageZoneCenter(int zone, math::vec3& out) const;
   // The position of the model locator that the descriptor's pivot table holds at n; false when it

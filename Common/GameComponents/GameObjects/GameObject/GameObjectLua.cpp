@@ -51,6 +51,13 @@ int FrameGroupArgument(const GameObject& self, LuaState& state, int index) {
   return -1;
 }
 
+// Whether the object's model has the frame group: the model fails on any other index, a script call
+// with one changes nothing.
+bool IsFrameGroup(const GameObject& self, int group) {
+  const models::ModelPtr& model = self.GetModel().GetModel();
+  return model && group >= 0 && static_cast<std::size_t>(group) < model->Groups.size();
+}
+
 // ---- Queries of an object ([obj]) -------------------------------------------------------------------
 
 int Debug(GameObject& self, LuaState&) {
@@ -86,10 +93,7 @@ int IsFlag(GameObject& self, LuaState& state) {
 // The object whose flags SetFlag and ClearFlag change: a handle, or an id of 1 or more, or a name, taken
 // as the lookup answers (no object when it finds none); any other argument, or none, the caller.
 GameObject* FlagTarget(GameObject& self, LuaState& state) {
-  constexpr int index = 2;
-  const bool names = state.IsUserdata(index) || state.IsString(index) || (state.IsNumber(index) && state.ToNumber(index) >= 1);
-  if (!names) return &self;
-  auto* object = static_cast<GameObject*>(scripts::GetObjectRaw(state, index, &self));
+  auto* object = static_cast<GameObject*>(scripts::GetObjectRaw(state, 2, &self));
   // The shared null object stands for every object that is not there: it must never change.
   return object->GetObjectId() != 0 ? object : nullptr;
 }
@@ -179,8 +183,10 @@ int GetLocatorId(GameObject& self, LuaState& state) {
 int GetLocatorPosition(GameObject& self, LuaState& state) {
   const ModelInstance& model = self.GetModel();
   if (!model.IsValid() || !state.IsNumber(1)) return 0;
+  const int locator = state.ToInteger(1);
+  if (!model.IsValidLocator(locator)) return 0;
   math::vec3 position;
-  if (!model.GetLocatorPosition(position, state.ToInteger(1))) return 0;
+  model.GetLocatorPosition(position, locator);
   return scripts::PushPosition(state, ToWorld(self, position));
 }
 
@@ -199,24 +205,28 @@ int GetDamageZoneCenter(GameObject& self, LuaState& state) {
 
 int SetGroupDamage(GameObject& self, LuaState& state) {
   if (!self.GetModel().IsValid() || !state.IsNumber(1)) return 0;
-  self.GetModel().SetGroupDamage(FrameGroupArgument(self, state, 2), static_cast<float>(state.ToNumber(1)));
+  const int group = FrameGroupArgument(self, state, 2);
+  if (IsFrameGroup(self, group)) self.GetModel().SetGroupDamage(group, static_cast<float>(state.ToNumber(1)));
   return 0;
 }
 
 int GetGroupDamage(GameObject& self, LuaState& state) {
   if (!self.GetModel().IsValid() || !state.IsNumber(1)) return 0;
-  return state.PushNumber(self.GetModel().GetGroupDamage(state.ToInteger(1)));
+  const int group = state.ToInteger(1);
+  return state.PushNumber(IsFrameGroup(self, group) ? self.GetModel().GetGroupDamage(group) : 0.0f);
 }
 
 int SetGroupVisible(GameObject& self, LuaState& state) {
   if (!self.GetModel().IsValid() || state.GetTop() < 2 || !state.IsBoolean(1)) return 0;
-  self.GetModel().SetGroupVisible(FrameGroupArgument(self, state, 2), state.ToBoolean(1));
+  const int group = FrameGroupArgument(self, state, 2);
+  if (IsFrameGroup(self, group)) self.GetModel().SetGroupVisible(group, state.ToBoolean(1));
   return 0;
 }
 
 int GetGroupVisible(GameObject& self, LuaState& state) {
   if (!self.GetModel().IsValid() || !state.IsNumber(1)) return 0;
-  return state.PushBoolean(self.GetModel().GetGroupVisible(state.ToInteger(1)));
+  const int group = state.ToInteger(1);
+  return state.PushBoolean(IsFrameGroup(self, group) && self.GetModel().GetGroupVisible(group));
 }
 
 // ---- Life and counters ------------------------------------------------------------------------------

@@ -27,6 +27,8 @@ void Unit::WriteStateCheck(StateWriter& out) const {
   out.Put(MoveFlags);
 }
 
+void Unit::RenderPath() {}
+
 std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap&) {
   if (!cell || !goal) return Never;
   const float dx = static_cast<float>(goal->X) - static_cast<float>(cell->X);

@@ -28,6 +28,10 @@ class Unit : public GameObject {
 
   void WriteStateCheck(StateWriter& out) const override;
 
+  // Draws the path the unit follows over the map (the map's overlay pass); nothing until path
+  // following gives units a path.
+  virtual void RenderPath();
+
   // The path metric the grid's search asks while it plans this unit's path: the estimate from a cell
   // to the goal, the cost of a step between neighbouring cells, and whether the step may be taken
   // (CanStepDetour, the one the search uses, also keeps clear of units standing near). A missing

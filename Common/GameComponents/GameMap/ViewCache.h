@@ -1,0 +1,50 @@
+#pragma once
+// What the map keeps for one camera that draws it: the patch slots and object leaves its last
+// culling saw, its height range, the two sets of objects it draws (standing objects, and moving and
+// aerial ones) and the batches its standing objects are drawn in. Everything here is presentation:
+// the simulation never reads a view.
+#include <cfloat>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Foundation/geometry/BaseCamera.h"
+#include "GameComponents/GameMap/MapLeaf.h"
+
+namespace render {
+class BasicEffect;
+}
+
+namespace map {
+
+// The instancing batches of a view: standing objects hand their models to its effect instead of
+// drawing them, and the map flushes it between the view's two draw sets. Map rendering provides
+// them; a view without batches draws its standing objects one by one.
+class InstanceBatches {
+ public:
+  virtual ~InstanceBatches() = default;
+  virtual render::BasicEffect& GetEffect() = 0;
+  virtual void Clear() = 0;
+  virtual void Flush() = 0;
+};
+
+struct ViewCache {
+  ViewCache() = default;
+  ViewCache(const ViewCache&) = delete;
+  ViewCache& operator=(const ViewCache&) = delete;
+
+  math::BaseCamera* Camera = nullptr;  // not owned
+  math::vec3 CameraGroundPoint;
+  std::vector<MapLeaf*> VisibleSlots;
+  std::vector<ObjectLeaf*> VisibleLeaves;
+  ObjectSet StaticSet;  // kinds 3 to 6
+  ObjectSet MovingSet;  // kinds 0 to 2 and every unindexed object
+  float LowY = FLT_MAX;   // of the visible object leaves
+  float HighY = -FLT_MAX;
+  std::unique_ptr<InstanceBatches> Batches;
+  // Leaves that entered or left the view at the last culling; compared by address, only its
+  // emptiness is read.
+  std::set<ObjectLeaf*> ChangedLeaves;
+};
+
+}  // namespace map
