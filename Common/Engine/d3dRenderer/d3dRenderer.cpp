@@ -52,10 +52,6 @@ gfx::Matrix DeviceMatrix(const math::mat4x4& m) {
 }
 
 // The texture implementation of a handle, none for an empty handle or another back end's.
-d3dBaseTextureImpl* ImplOf(const TexturePtr& texture) {
-  return texture ? dynamic_cast<d3dBaseTextureImpl*>(texture->GetImpl().get()) : nullptr;
-}
-
 }  // namespace
 
 Direct3DFactory SetDirect3DFactory(Direct3DFactory factory) { return std::exchange(InstalledFactory(), std::move(factory)); }

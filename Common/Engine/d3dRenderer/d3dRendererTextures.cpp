@@ -21,7 +21,7 @@ namespace d3dRender {
 
 namespace {
 
-common::SourceLocation At(int line) { return common::SourceLocation{L"Common/Engine/d3dRenderer", line}; }
+common::SourceLocation AtTextures(int line) { return common::SourceLocation{L"Common/Engine/d3dRenderer", line}; }
 constexpr int LineScratchSurface = 1503;
 constexpr int LineLoadSurface = 1507;
 constexpr int LineNoSurface = 1582;
@@ -34,10 +34,6 @@ constexpr int MaxCopyExtent = 16384;
 std::wstring MessageOf(const std::exception& error) {
   if (const auto* own = dynamic_cast<const common::exception*>(&error)) return own->message();
   return common::NarrowToWide(error.what());
-}
-
-d3dBaseTextureImpl* ImplOf(const TexturePtr& texture) {
-  return texture ? dynamic_cast<d3dBaseTextureImpl*>(texture->GetImpl().get()) : nullptr;
 }
 
 // A static implementation of the texture type, none for a type that has none.
@@ -189,7 +185,7 @@ void d3dRenderer::ReloadTexture(TexturePtr texture) {
 }
 
 void d3dRenderer::GetRenderTargetData(SurfaceData&, TexturePtr) {
-  throw common::failure(At(LineGetDepthData), L"Invalid Texture for GetDepthData");
+  throw common::failure(AtTextures(LineGetDepthData), L"Invalid Texture for GetDepthData");
 }
 
 // ---- reading texels back
@@ -232,19 +228,19 @@ void d3dRenderer::ComputeCopyRects(int sourceWidth, int sourceHeight, const Rect
 int d3dRenderer::GetTextureSurfaceData(SurfaceData& out, TexturePtr texture, const Rect* rect, int width, int height,
                                        int fitMode, const SurfaceSelector& selector) {
   d3dBaseTextureImpl* impl = ImplOf(texture);
-  if (impl == nullptr) throw common::failure(At(LineInvalidTexture), L"Invalid Texture for LockARGB");
+  if (impl == nullptr) throw common::failure(AtTextures(LineInvalidTexture), L"Invalid Texture for LockARGB");
   impl->Update(false);
   TextureDesc description;
   impl->GetDesc(description);
   if (description.Type == TextureVolume) {
     auto* volume = dynamic_cast<gfx::VolumeTexture*>(impl->GetDeviceTexture());
     if (volume == nullptr)
-      throw common::failure(At(LineNoSurface), L"Couldn't extract Direct3DSurface from Texture");
+      throw common::failure(AtTextures(LineNoSurface), L"Couldn't extract Direct3DSurface from Texture");
     ReadVolumeSliceARGB(out, volume, rect, width, height, fitMode, selector);
     return 0;
   }
   gfx::Ptr<gfx::Surface> surface = impl->GetSurface(selector);
-  if (!surface) throw common::failure(At(LineNoSurface), L"Couldn't extract Direct3DSurface from Texture");
+  if (!surface) throw common::failure(AtTextures(LineNoSurface), L"Couldn't extract Direct3DSurface from Texture");
   ReadSurfaceARGB(out, surface.get(), rect, width, height, fitMode);
   return 0;
 }
@@ -260,13 +256,13 @@ void d3dRenderer::ReadSurfaceARGB(SurfaceData& out, gfx::Surface* surface, const
       gfx::Failed(device_->CreateOffscreenPlainSurface(static_cast<std::uint32_t>(width),
                                                        static_cast<std::uint32_t>(height), gfx::FormatA8R8G8B8,
                                                        gfx::PoolScratch, scratch.out())))
-    throw common::failure(At(LineScratchSurface), L"Couldn't create surface %dx%d [ARGB8]") % width % height;
+    throw common::failure(AtTextures(LineScratchSurface), L"Couldn't create surface %dx%d [ARGB8]") % width % height;
   const gfx::Rect from{s.Left, s.Top, s.Right, s.Bottom}, to{t.Left, t.Top, t.Right, t.Bottom};
   if (gfx::Failed(image::LoadSurfaceFromSurface(scratch.get(), &to, surface, &from, image::FilterBox)))
-    throw common::failure(At(LineLoadSurface), L"Couldn't load surfacefrom surface");
+    throw common::failure(AtTextures(LineLoadSurface), L"Couldn't load surfacefrom surface");
   gfx::LockedRect locked;
   if (gfx::Failed(scratch->LockRect(&locked, nullptr, gfx::LockReadOnly)))
-    throw common::failure(At(LineLoadSurface), L"Couldn't load surfacefrom surface");
+    throw common::failure(AtTextures(LineLoadSurface), L"Couldn't load surfacefrom surface");
   FillRecord(out, static_cast<const std::uint8_t*>(locked.Bits), static_cast<std::size_t>(locked.Pitch), width, height);
   scratch->UnlockRect();
 }
@@ -276,26 +272,26 @@ void d3dRenderer::ReadVolumeSliceARGB(SurfaceData& out, gfx::VolumeTexture* volu
   gfx::VolumeDesc desc;
   if (selector.Level < 0 || gfx::Failed(volume->GetLevelDesc(static_cast<std::uint32_t>(selector.Level), &desc)) ||
       selector.Slice < 0 || static_cast<std::uint32_t>(selector.Slice) >= desc.Depth)
-    throw common::failure(At(LineNoSurface), L"Couldn't extract Direct3DSurface from Texture");
+    throw common::failure(AtTextures(LineNoSurface), L"Couldn't extract Direct3DSurface from Texture");
   Rect s, t;
   ComputeCopyRects(static_cast<int>(desc.Width), static_cast<int>(desc.Height), rect, s, t, width, height, fitMode);
   gfx::Ptr<gfx::VolumeTexture> scratch;
   if (width <= 0 || height <= 0 || width > MaxCopyExtent || height > MaxCopyExtent || !device_ ||
       gfx::Failed(device_->CreateVolumeTexture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 1,
                                                1, 0, gfx::FormatA8R8G8B8, gfx::PoolScratch, scratch.out())))
-    throw common::failure(At(LineScratchSurface), L"Couldn't create volume %dx%d [ARGB8]") % width % height;
+    throw common::failure(AtTextures(LineScratchSurface), L"Couldn't create volume %dx%d [ARGB8]") % width % height;
   if (s.Right <= s.Left || s.Bottom <= s.Top)
-    throw common::failure(At(LineLoadSurface), L"Couldn't load volume from volume");
+    throw common::failure(AtTextures(LineLoadSurface), L"Couldn't load volume from volume");
   const auto slice = static_cast<std::uint32_t>(selector.Slice);
   const gfx::Box from{static_cast<std::uint32_t>(s.Left), static_cast<std::uint32_t>(s.Top),
                       static_cast<std::uint32_t>(s.Right), static_cast<std::uint32_t>(s.Bottom), slice, slice + 1};
   const gfx::Box to{0, 0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 0, 1};
   if (gfx::Failed(image::LoadVolumeFromVolume(scratch.get(), 0, &to, volume,
                                               static_cast<std::uint32_t>(selector.Level), &from, image::FilterBox)))
-    throw common::failure(At(LineLoadSurface), L"Couldn't load volume from volume");
+    throw common::failure(AtTextures(LineLoadSurface), L"Couldn't load volume from volume");
   gfx::LockedBox locked;
   if (gfx::Failed(scratch->LockBox(0, &locked, nullptr, gfx::LockReadOnly)))
-    throw common::failure(At(LineLoadSurface), L"Couldn't load volume from volume");
+    throw common::failure(AtTextures(LineLoadSurface), L"Couldn't load volume from volume");
   FillRecord(out, static_cast<const std::uint8_t*>(locked.Bits), static_cast<std::size_t>(locked.RowPitch), width,
              height);
   scratch->UnlockBox(0);
@@ -334,16 +330,16 @@ void d3dRenderer::CreateTextureFromData(TexturePtr& out, const std::vector<Textu
       gfx::Failed(device_->CreateOffscreenPlainSurface(static_cast<std::uint32_t>(description.Width),
                                                        static_cast<std::uint32_t>(description.Height),
                                                        gfx::FormatA8R8G8B8, gfx::PoolScratch, scratch.out())))
-    throw common::failure(At(LineScratchSurface), L"Couldn't create surface %dx%d [ARGB8]") % description.Width %
+    throw common::failure(AtTextures(LineScratchSurface), L"Couldn't create surface %dx%d [ARGB8]") % description.Width %
         description.Height;
   const auto w = static_cast<unsigned>(description.Width), h = static_cast<unsigned>(description.Height);
   std::vector<image::Texel> texels(static_cast<std::size_t>(w) * h);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (gfx::Failed(image::LoadSurfaceFromSurface(scratch.get(), nullptr, sources[i].get(), nullptr, image::FilterBox)))
-      throw common::failure(At(LineLoadSurface), L"Couldn't load surfacefrom surface");
+      throw common::failure(AtTextures(LineLoadSurface), L"Couldn't load surfacefrom surface");
     gfx::LockedRect locked;
     if (gfx::Failed(scratch->LockRect(&locked, nullptr, gfx::LockReadOnly)))
-      throw common::failure(At(LineLoadSurface), L"Couldn't load surfacefrom surface");
+      throw common::failure(AtTextures(LineLoadSurface), L"Couldn't load surfacefrom surface");
     image::DecodeSurface(gfx::FormatA8R8G8B8, static_cast<const std::uint8_t*>(locked.Bits),
                          static_cast<std::size_t>(locked.Pitch), w, h, texels.data());
     scratch->UnlockRect();

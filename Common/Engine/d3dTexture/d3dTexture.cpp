@@ -17,7 +17,7 @@ namespace d3dRender {
 namespace {
 
 // The texture errors name this file and the lines the renderer's error table gives them.
-common::SourceLocation At(int line) { return common::SourceLocation{L"common/engine/d3dTexture", line}; }
+common::SourceLocation AtTexture(int line) { return common::SourceLocation{L"common/engine/d3dTexture", line}; }
 constexpr int LineViewport = 69;
 constexpr int LineImproperLock = 546;
 
@@ -67,7 +67,7 @@ void d3dBaseTextureImpl::DescribeDevice() { debug::trace(L"Direct3D Basic Textur
 std::wstring d3dBaseTextureImpl::GetImplName() { return std::wstring(); }
 gfx::Ptr<gfx::Surface> d3dBaseTextureImpl::GetDepthSurface(const SurfaceSelector&) { return {}; }
 gfx::Ptr<gfx::Surface> d3dBaseTextureImpl::GetRenderSurface(const SurfaceSelector&) { return {}; }
-ViewportTL d3dBaseTextureImpl::GetViewport() { throw common::failure(At(LineViewport), L"Viewport not supported"); }
+ViewportTL d3dBaseTextureImpl::GetViewport() { throw common::failure(AtTexture(LineViewport), L"Viewport not supported"); }
 bool d3dBaseTextureImpl::IsDefaultPool() const { return false; }
 
 void d3dBaseTextureImpl::DetachRenderer() {
@@ -75,9 +75,12 @@ void d3dBaseTextureImpl::DetachRenderer() {
   renderer_ = nullptr;
 }
 
+d3dBaseTextureImpl* ImplOf(const TexturePtr& texture) {
+  return texture ? dynamic_cast<d3dBaseTextureImpl*>(texture->GetImpl().get()) : nullptr;
+}
+
 gfx::BaseTexture* GetDeviceTexture(const TexturePtr& texture) {
-  if (!texture) return nullptr;
-  auto* impl = dynamic_cast<d3dBaseTextureImpl*>(texture->GetImpl().get());
+  auto* impl = ImplOf(texture);
   return impl ? impl->GetDeviceTexture() : nullptr;
 }
 
@@ -264,7 +267,7 @@ TextureDesc d3dRenderTargetImpl<A>::Description() const {
 
 template <class A>
 void d3dRenderTargetImpl<A>::Lock(SurfaceData&, int, const SurfaceSelector&) {
-  throw common::failure(At(LineImproperLock), L"Improper layer to lock");
+  throw common::failure(AtTexture(LineImproperLock), L"Improper layer to lock");
 }
 
 template <class A>

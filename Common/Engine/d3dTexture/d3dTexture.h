@@ -62,6 +62,9 @@ class d3dBaseTextureImpl : public _TextureImpl {
   d3dDeviceContextPtr context_;
 };
 
+// The device implementation behind a texture handle, none for an empty handle or another back end's.
+d3dBaseTextureImpl* ImplOf(const TexturePtr& texture);
+
 // The device texture of a texture handle, none for an empty handle or one without implementation.
 gfx::BaseTexture* GetDeviceTexture(const TexturePtr& texture);
 
