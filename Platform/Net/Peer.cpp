@@ -220,7 +220,8 @@ struct Peer::Impl {
     return link;
   }
 
-  void CloseLink(const std::shared_ptr<Link>& link) {
+  // By value: the caller's pointer may be the very entry this erases.
+  void CloseLink(std::shared_ptr<Link> link) {
     if (link->closed) return;
     link->closed = true;
     ErrorCode ignored;
@@ -334,7 +335,8 @@ struct Peer::Impl {
   }
 
   // A stream ends, with what that means for the session.
-  void Drop(const std::shared_ptr<Link>& link, DestroyReason reason, bool report = true) {
+  // By value, as CloseLink.
+  void Drop(std::shared_ptr<Link> link, DestroyReason reason, bool report = true) {
     if (link->closed) return;
     CloseLink(link);
     const PlayerId player = link->player;
@@ -892,7 +894,8 @@ struct Peer::Impl {
     });
   }
 
-  void EndEnumeration(const std::shared_ptr<Enumeration>& e, Result result) {
+  // By value: the caller's pointer may be the very entry this erases.
+  void EndEnumeration(std::shared_ptr<Enumeration> e, Result result) {
     if (e->closed) return;
     e->closed = true;
     ErrorCode ignored;

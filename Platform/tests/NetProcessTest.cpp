@@ -33,7 +33,8 @@ std::string Env(const char* name, const char* fallback = "") {
 }
 
 std::vector<std::uint8_t> Message(net::PlayerId from, int number) {
-  std::vector<std::uint8_t> data(8 + number % 50, static_cast<std::uint8_t>(number));
+  // The done mark is negative: its message is the bare 8 bytes.
+  std::vector<std::uint8_t> data(8 + (number > 0 ? number % 50 : 0), static_cast<std::uint8_t>(number));
   std::memcpy(data.data(), &from, 4);
   std::memcpy(data.data() + 4, &number, 4);
   return data;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -58,9 +59,11 @@ Lockstep::Lockstep(int players, const platform::net::PeerOptions& options) {
 }
 
 bool Lockstep::Run(int ticks, const std::function<void(std::size_t, Player&)>& beforeTick, std::chrono::milliseconds timeout) {
-  std::vector<int> goal;
   std::vector<bool> asked(players_.size(), false);
-  for (auto& player : players_) goal.push_back(player->session.GetTick() + ticks);
+  int furthest = 0;
+  for (auto& player : players_) furthest = std::max(furthest, player->session.GetTick());
+  // Lockstep peers may stand a tick apart; all of them stop at the same tick.
+  const std::vector<int> goal(players_.size(), furthest + ticks);
   const auto giveUp = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     bool done = true;

@@ -59,7 +59,7 @@ class Lockstep {
   Player& operator[](std::size_t index) { return *players_[index]; }
   std::size_t Size() const { return players_.size(); }
 
-  // Steps every session until each has run the given number of ticks more. beforeTick runs on a player
+  // Steps every session until each has reached the given number of ticks past the furthest one. beforeTick runs on a player
   // before each of its calls that may start a new tick (its orders for that tick). False when the time
   // ran out.
   bool Run(int ticks, const std::function<void(std::size_t player, Player&)>& beforeTick = {},
