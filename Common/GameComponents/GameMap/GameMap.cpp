@@ -39,6 +39,8 @@ void GameMap::Unload() {
   prepared_ = 0;
   flags_ &= ~Loaded;
   visibility_.Clear();
+  visibility_.ReleaseFogTexture();
+  zones_.Clear();
   grid_.Clear();
   visibleSlots_.clear();
   seenDecals_.clear();
@@ -60,8 +62,11 @@ void GameMap::Unload() {
 
 void GameMap::Reset() {
   Unload();
+  splines_.Clear();
   flags_ = 0;
 }
+
+const Zone* GameMap::GetZoneAt(float x, float z) const { return zones_.FindByLeaf(objectTree_.FindLeaf(x, z)); }
 
 // ---- Objects --------------------------------------------------------------------------------------
 
@@ -508,6 +513,7 @@ void MapBuilder::Finish() {
   tree.ComputeNodeHeights();
   map_.refreshCursor_ = 0;
   map_.visibility_.Init(p.MapSize);
+  map_.visibility_.CreateFogTexture();
   map_.visibleSlots_.clear();
   map_.flags_ |= GameMap::Loaded;
   finished_ = true;

@@ -16,12 +16,14 @@
 
 #include "Foundation/common/Singleton.h"
 #include "GameComponents/Decal/Decal.h"
+#include "GameComponents/GameMap/GameSpline.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameMap/MapLeaf.h"
 #include "GameComponents/GameMap/ObjectSet.h"
 #include "GameComponents/GameMap/QuadTree.h"
 #include "GameComponents/GameMap/TerrainMap.h"
 #include "GameComponents/GameMap/ViewCache.h"
+#include "GameComponents/GameMap/Zone.h"
 #include "GameComponents/VisibilityMap/VisibilityMap.h"
 
 namespace map {
@@ -89,6 +91,12 @@ class GameMap {
   const GridMap& GetGridMap() const { return grid_; }
   VisibilityMap& GetVisibilityMap() { return visibility_; }
   DecalManager& GetDecals() { return decals_; }
+  // The zones (cleared at unload) and the splines (kept with the game record).
+  ZoneContainer& GetZones() { return zones_; }
+  const ZoneContainer& GetZones() const { return zones_; }
+  GameSplineContainer& GetSplines() { return splines_; }
+  // The zone of the object leaf containing (x, z); null outside the map or in a leaf of no zone.
+  const Zone* GetZoneAt(float x, float z) const;
 
   // ---- Objects ----------------------------------------------------------------------------------
   // Takes a new object in (or one leaving a carrier): marks it changed, corrects its placement,
@@ -299,6 +307,8 @@ class GameMap {
   std::vector<PendingDecal> seenDecals_;
   std::vector<PendingDecal> unseenDecals_;
   VisibilityMap visibility_;
+  ZoneContainer zones_;
+  GameSplineContainer splines_;
   std::uint32_t flags_ = 0;
 };
 
