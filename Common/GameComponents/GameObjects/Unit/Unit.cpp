@@ -3,8 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "Descs/objects/UnitDesc.h"
+#include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/ObjectManager/Player.h"
 
 namespace objects {
 
@@ -28,6 +31,38 @@ void Unit::WriteStateCheck(StateWriter& out) const {
 }
 
 void Unit::RenderPath() {}
+
+// ---- Sight ------------------------------------------------------------------------------------------
+
+void Unit::Observe(const math::vec3& position) {
+  const auto* desc = dynamic_cast<const UnitDesc*>(GetDesc().get());
+  const float range = desc != nullptr ? desc->VisibleRange : 0.0f;
+  map::GameMap::Instance().GetVisibilityMap().SetObserver(GetId(), GetOwnerPlayer(), range, position);
+}
+
+void Unit::StopObserving() { map::GameMap::Instance().GetVisibilityMap().RemoveObserver(GetId()); }
+
+void Unit::SetPlayer(const PlayerPtr& player) {
+  if (player->Id == GetOwnerId()) return;
+  StopObserving();
+  GameObject::SetPlayer(player);
+  if (GetOwnerId() != 0 && !(GetFlags() & flags::Cargo)) Observe(NextState().Matrix.GetTranslation());
+}
+
+void Unit::OnLoad(const math::mat4x4& world, GameObject& carrier) {
+  StopObserving();
+  GameObject::OnLoad(world, carrier);
+}
+
+void Unit::OnUnload(const math::mat4x4& world, GameObject& carrier) {
+  GameObject::OnUnload(world, carrier);
+  if (GetOwnerId() != 0) Observe(NextState().Matrix.GetTranslation());
+}
+
+void Unit::PostLoad() {
+  GameObject::PostLoad();
+  if (GetOwnerId() != 0 && !(GetFlags() & flags::Cargo)) Observe(CurrentState().Matrix.GetTranslation());
+}
 
 std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap&) {
   if (!cell || !goal) return Never;

@@ -43,6 +43,13 @@ class Unit : public GameObject {
   virtual bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
   virtual bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
 
+  // The unit's sight on the visibility map follows its owner and its carriage: it observes for its
+  // owner (none for the neutral player) while outside carriers, with the descriptor's VisibilityRange.
+  void SetPlayer(const PlayerPtr& player) override;
+  void OnLoad(const math::mat4x4& world, GameObject& carrier) override;
+  void OnUnload(const math::mat4x4& world, GameObject& carrier) override;
+  void PostLoad() override;
+
   std::int32_t Capabilities = 0;
   std::int32_t MoveFlags = 0;
 
@@ -50,6 +57,11 @@ class Unit : public GameObject {
   Unit(const std::wstring& descName, std::int32_t id, std::int32_t kind, std::uint32_t flagBits,
        std::uint32_t optionBits);
   Unit(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits);
+
+ private:
+  // Registers the unit's sight circle at the position for its owner.
+  void Observe(const math::vec3& position);
+  void StopObserving();
 };
 
 }  // namespace objects
