@@ -17,6 +17,7 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Scripts/EventTable.h"
 #include "TestLeaves.h"
 
@@ -50,6 +51,7 @@ void ResetSimulationSingletons() {
   models::ModelCache::Instance().Clear();
   descs::DescCache::Instance().ClearCache();
   math::ResetRandom();
+  managers::WayPointManager::Instance().Clear();
 }
 
 Simulation::Simulation(bool xmlFiles) : root_(NewTempFolder("simulation-")) {
@@ -141,12 +143,16 @@ void Simulation::Queue(const GameObjectPtr& object, GameObjectCommand* command, 
   driver_.QueueEvent(GameObjectEventPtr(new GameObjectEvent(object, GameObjectCommandPtr(command), mode)));
 }
 
-void Simulation::Start() { driver_.Reset(); }
+void Simulation::Start() {
+  map::GameMap::Instance().GetVisibilityMap().Reset();
+  driver_.Reset();
+}
 
 void Simulation::Run(int ticks) {
   for (int i = 0; i < ticks; ++i) {
     ++tick_;
     driver_.Update(tick_);
+    map::GameMap::Instance().GetVisibilityMap().Update(1);
     checks_.push_back(Check());
   }
 }

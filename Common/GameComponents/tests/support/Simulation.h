@@ -65,9 +65,9 @@ class Simulation {
                       const std::wstring& additionalScript = std::wstring());
   // An order for the start of the next tick.
   void Queue(const GameObjectPtr& object, GameObjectCommand* command, std::int32_t mode);
-  // Mission start: every placed object starts.
+  // Mission start: the visibility map's reset, then every placed object starts.
   void Start();
-  // The next n ticks; the state check after each is kept.
+  // The next n ticks, each followed by the visibility map's update; the state check after each is kept.
   void Run(int ticks);
   std::int32_t GetTick() const { return tick_; }
   TickDriver& Driver() { return driver_; }
