@@ -222,6 +222,7 @@ void MissionObjective::load(Archive& ar, unsigned version) {
     // A timeout no mission uses (negative, past the tick counter, not a number) runs every tick.
     Timeout = ticks >= 0.0f && ticks < 2.0e9f ? static_cast<std::int32_t>(ticks) : 0;
   }
+  IconId = 0;
   if (version >= 2) ar >> make_nvp("IconId", IconId);
   if (version >= 3) ar >> make_nvp("BriefText", BriefText);
   SetupScript();
