@@ -60,10 +60,12 @@ class WayPointManager {
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
+  // The archive library's class record asks for it; only the singleton holder destroys the manager.
+  ~WayPointManager() = default;
+
  private:
   friend struct Loki::CreateUsingNew<WayPointManager>;
   WayPointManager() = default;
-  ~WayPointManager() = default;
   WayPointManager(const WayPointManager&) = delete;
   WayPointManager& operator=(const WayPointManager&) = delete;
 
