@@ -136,17 +136,46 @@ void VisibilityMap::BuildRuns(std::int32_t x, std::int32_t y, std::int32_t radiu
 
 void VisibilityMap::ApplyRuns(const std::vector<Run>& runs, std::int32_t slot, std::int32_t delta) {
   bool changed = false;
-  for (const Run& run : runs) {
-    if (run.Y < 0 || run.Y >= dimension_) continue;
-    const std::int32_t left = std::max(run.Left, 0);
-    const std::int32_t right = std::min(run.Right, dimension_);
-    if (left >= right) continue;
-    std::int32_t* cell = cells_.data() +
-                         (static_cast<std::size_t>(left) + static_cast<std::size_t>(dimension_) * static_cast<std::size_t>(run.Y)) *
-                             SlotsPerCell +
-                         static_cast<std::size_t>(slot);
-    for (std::int32_t i = left; i < right; ++i, cell += SlotsPerCell) *cell += delta;
-    changed = true;
+  for (const Run& run : runs) AddToRow(run.Y, run.Left, run.Right, slot, delta, changed);
+  if (changed && slot == viewingSlot_) dirty_ = true;
+}
+
+void VisibilityMap::AddToRow(std::int32_t y, std::int32_t left, std::int32_t right, std::int32_t slot,
+                             std::int32_t delta, bool& changed) {
+  if (y < 0 || y >= dimension_) return;
+  left = std::max(left, 0);
+  right = std::min(right, dimension_);
+  if (left >= right) return;
+  std::int32_t* cell =
+      cells_.data() +
+      (static_cast<std::size_t>(left) + static_cast<std::size_t>(dimension_) * static_cast<std::size_t>(y)) * SlotsPerCell +
+      static_cast<std::size_t>(slot);
+  for (std::int32_t i = left; i < right; ++i, cell += SlotsPerCell) *cell += delta;
+  changed = true;
+}
+
+void VisibilityMap::ApplyChange(const std::vector<Run>& from, const std::vector<Run>& to, std::int32_t slot) {
+  // Both lists run by ascending row: on a row both cover, only the cells that one covers and the
+  // other does not change, so a small move or a growing circle touches just its edges.
+  bool changed = false;
+  auto a = from.begin();
+  auto b = to.begin();
+  while (a != from.end() || b != to.end()) {
+    if (b == to.end() || (a != from.end() && a->Y < b->Y)) {
+      AddToRow(a->Y, a->Left, a->Right, slot, -1, changed);
+      ++a;
+    } else if (a == from.end() || b->Y < a->Y) {
+      AddToRow(b->Y, b->Left, b->Right, slot, 1, changed);
+      ++b;
+    } else {
+      const std::int32_t y = a->Y;
+      AddToRow(y, a->Left, std::min(a->Right, b->Left), slot, -1, changed);
+      AddToRow(y, std::max(a->Left, b->Right), a->Right, slot, -1, changed);
+      AddToRow(y, b->Left, std::min(b->Right, a->Left), slot, 1, changed);
+      AddToRow(y, std::max(b->Left, a->Right), b->Right, slot, 1, changed);
+      ++a;
+      ++b;
+    }
   }
   if (changed && slot == viewingSlot_) dirty_ = true;
 }
@@ -156,8 +185,7 @@ void VisibilityMap::Resize(Observer& observer, std::int32_t radius) {
   old.swap(observer.Runs);
   observer.Current = radius;
   BuildRuns(observer.X, observer.Y, radius, observer.Runs);
-  ApplyRuns(old, observer.Slot, -1);
-  ApplyRuns(observer.Runs, observer.Slot, 1);
+  ApplyChange(old, observer.Runs, observer.Slot);
 }
 
 // ---- Observers ---------------------------------------------------------------------------------------
@@ -205,8 +233,7 @@ void VisibilityMap::UpdateObserverPosition(std::int32_t id, const math::vec3& po
   }
   observer.X = x;
   observer.Y = y;
-  ApplyRuns(observer.Runs, observer.Slot, -1);
-  ApplyRuns(moved, observer.Slot, 1);
+  ApplyChange(observer.Runs, moved, observer.Slot);
   observer.Runs.swap(moved);
 }
 
@@ -272,16 +299,24 @@ void VisibilityMap::UpdateFogTexture() {
   render::SurfaceData surface;
   impl.Lock(surface, 2, render::SurfaceSelector());
   auto* bytes = static_cast<std::uint8_t*>(surface.Data);
-  const std::int32_t last = dimension_ - 1;
+  // Which cells the viewing slot sees, with a border of the edge cells repeated (neighbours outside
+  // the grid are clamped into it).
+  const std::int32_t side = dimension_ + 2;
+  std::vector<std::uint8_t> seen(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+  for (std::int32_t y = -1; y <= dimension_; ++y) {
+    const std::int32_t cy = std::clamp(y, 0, dimension_ - 1);
+    for (std::int32_t x = -1; x <= dimension_; ++x) {
+      const std::int32_t cx = std::clamp(x, 0, dimension_ - 1);
+      seen[static_cast<std::size_t>((y + 1) * side + x + 1)] = GetCounter(cx, cy, viewingSlot_) != 0 ? 1 : 0;
+    }
+  }
   const std::int32_t width = std::min(surface.Width, dimension_);
   const std::int32_t height = std::min(surface.Height, dimension_);
-  auto seen = [&](std::int32_t x, std::int32_t y) {
-    return GetCounter(std::clamp(x, 0, last), std::clamp(y, 0, last), viewingSlot_) != 0 ? 1 : 0;
-  };
   for (std::int32_t y = 0; y < height && bytes != nullptr; ++y) {
     std::uint8_t* texel = bytes + static_cast<std::ptrdiff_t>(y) * surface.Pitch;
-    for (std::int32_t x = 0; x < width; ++x, texel += 4) {
-      const std::int32_t count = seen(x, y) + seen(x - 1, y) + seen(x + 1, y) + seen(x, y + 1) + seen(x, y - 1);
+    const std::uint8_t* centre = seen.data() + static_cast<std::ptrdiff_t>(y + 1) * side + 1;
+    for (std::int32_t x = 0; x < width; ++x, texel += 4, ++centre) {
+      const std::int32_t count = centre[0] + centre[-1] + centre[1] + centre[side] + centre[-side];
       texel[0] = static_cast<std::uint8_t>(FogStep * count);
     }
   }

@@ -110,6 +110,10 @@ class VisibilityMap {
   static void BuildRuns(std::int32_t x, std::int32_t y, std::int32_t radius, std::vector<Run>& runs);
   // Adds delta to the slot's counters under the runs, clamped into the grid.
   void ApplyRuns(const std::vector<Run>& runs, std::int32_t slot, std::int32_t delta);
+  // The footprint changes from one run list to the other.
+  void ApplyChange(const std::vector<Run>& from, const std::vector<Run>& to, std::int32_t slot);
+  void AddToRow(std::int32_t y, std::int32_t left, std::int32_t right, std::int32_t slot, std::int32_t delta,
+                bool& changed);
   // Grows or shrinks the circle to the radius.
   void Resize(Observer& observer, std::int32_t radius);
   void Forget(std::int32_t id);

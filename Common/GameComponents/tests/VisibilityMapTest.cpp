@@ -13,6 +13,7 @@
 #include "Engine/render/TextureData.h"
 #include "Engine/render/TextureImpl.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/math/Random.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/VisibilityMap/VisibilityMap.h"
@@ -131,6 +132,33 @@ TEST_F(VisibilityMapTest, MovesShiftTheFootprintAndStandingCostsNothing) {
   EXPECT_EQ(grid_.GetCounter(10, 10, 0), 0);
   grid_.UpdateObserverPosition(99, At(0, 0));  // no observer: ignored
   EXPECT_EQ(Total(0), 21);
+}
+
+// Moves and growth change only the cells where the old and new footprints differ; after any walk
+// the counters equal those of circles made afresh where the walk ended.
+TEST_F(VisibilityMapTest, AfterAnyWalkTheCountersEqualFreshCirclesAtTheEnd) {
+  math::RandomGenerator random(9);
+  auto coordinate = [&] { return static_cast<float>(random.Next() % 1200) - 600.0f; };
+  std::vector<math::vec3> ends(6);
+  for (int id = 0; id < 6; ++id) {
+    ends[id] = math::vec3(coordinate(), 0.0f, coordinate());
+    grid_.SetObserver(id + 1, id % 2 ? red_ : blue_, 16.0f * static_cast<float>(id), ends[id]);
+  }
+  for (int tick = 0; tick < 40; ++tick) {
+    for (int id = 0; id < 6; ++id) {
+      ends[id] = ends[id] + math::vec3(static_cast<float>(random.Next() % 61) - 30.0f, 0.0f,
+                                       static_cast<float>(random.Next() % 61) - 30.0f);
+      grid_.UpdateObserverPosition(id + 1, ends[id]);
+    }
+    grid_.Update(1);
+  }
+  VisibilityMap fresh;
+  fresh.Init(MapSize);
+  fresh.GetPlayerSlot(blue_);  // the same slots: blue 0, red 1
+  for (int id = 0; id < 6; ++id) fresh.SetObserver(id + 1, id % 2 ? red_ : blue_, 16.0f * static_cast<float>(id), ends[id]);
+  fresh.Update(10);
+  EXPECT_EQ(grid_.GetCells(), fresh.GetCells());
+  fresh.Clear();
 }
 
 TEST_F(VisibilityMapTest, AtTheEdgeOnlyCellsInsideTheGridChange) {
