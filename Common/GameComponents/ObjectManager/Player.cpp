@@ -10,6 +10,7 @@
 #include "Foundation/math/Random.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/ScriptCalls.h"
 #include "Scripts/GlobalFunctions.h"
@@ -198,6 +199,23 @@ void Player::RegisterScriptClass(scripts::LuaState& state) {
 
 int Player::PushToScript(scripts::LuaState& state) {
   return scripts::PushObjectTable(state, PlayerPtr(this), ClassName, &FillStatic);
+}
+
+void Player::WriteStateCheck(StateWriter& out) const {
+  out.Put(Id);
+  out.Put(AllianceId);
+  out.Put(SpotCountdown);
+  for (const std::vector<GameObjectPtr>* list : {&Units, &SeenEnemies, &Friends, &Mines}) {
+    out.Put(static_cast<std::uint32_t>(list->size()));
+    for (const GameObjectPtr& object : *list) out.Put(object->GetId());
+  }
+  out.Put(static_cast<std::uint32_t>(MissionObjectives.size()));
+  for (const scripts::MissionObjectivePtr& objective : MissionObjectives) {
+    out.Put(objective->Id);
+    out.Put(objective->State);
+    out.Put(objective->NextRun);
+    out.Put(objective->Random.GetCalls());
+  }
 }
 
 // ---- Archive ----------------------------------------------------------------------------------------

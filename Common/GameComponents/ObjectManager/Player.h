@@ -22,6 +22,7 @@
 namespace objects {
 
 class GameObject;
+class StateWriter;
 using GameObjectPtr = boost::intrusive_ptr<GameObject>;
 
 // The record of an alliance in players saved before alliance numbers: its number, "Id".
@@ -72,6 +73,10 @@ class Player : public common::basic_counted, private boost::noncopyable {
   int PushToScript(scripts::LuaState& state);
   // Builds the class table "Player" in the state when it has none.
   static void RegisterScriptClass(scripts::LuaState& state);
+
+  // The synchronised values for the state check: ids, lists by object id, the spotting countdown and
+  // the objectives' timing and states.
+  void WriteStateCheck(StateWriter& out) const;
 
   // Record of class version 7 (see the archive source). Loading gives every objective this player and
   // sets the script up.

@@ -9,6 +9,7 @@
 #include "Engine/render/TextureData.h"
 #include "Engine/render/TextureImpl.h"
 #include "Foundation/common/Exception.h"
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 
@@ -281,6 +282,24 @@ bool VisibilityMap::IsVisible(const math::vec3& position, const objects::Player&
   if (x < 0 || y < 0 || x >= dimension_ || y >= dimension_) return false;
   const std::int32_t slot = FindPlayerSlot(player);
   return slot >= 0 && GetCounter(x, y, slot) != 0;
+}
+
+void VisibilityMap::WriteStateCheck(objects::StateWriter& out) const {
+  out.Put(dimension_);
+  out.Put(static_cast<std::uint32_t>(observers_.size()));
+  for (const auto& [id, observer] : observers_) {
+    out.Put(id);
+    out.Put(observer.X);
+    out.Put(observer.Y);
+    out.Put(observer.Current);
+    out.Put(observer.Slot);
+    out.Put(shrinking_.count(id) != 0);
+  }
+  // FNV-1a over the counters: the grid is too large to write whole after every tick.
+  std::uint64_t digest = 14695981039346656037ull;
+  for (const std::int32_t counter : cells_) digest = (digest ^ static_cast<std::uint32_t>(counter)) * 1099511628211ull;
+  out.Put(static_cast<std::uint32_t>(digest));
+  out.Put(static_cast<std::uint32_t>(digest >> 32));
 }
 
 // ---- Fog texture ---------------------------------------------------------------------------------------

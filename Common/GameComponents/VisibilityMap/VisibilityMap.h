@@ -23,6 +23,7 @@
 
 namespace objects {
 class Player;
+class StateWriter;
 using PlayerPtr = boost::intrusive_ptr<Player>;
 }  // namespace objects
 
@@ -88,6 +89,9 @@ class VisibilityMap {
   // The observer's current radius in cells, -1 for none.
   std::int32_t GetObserverRadius(std::int32_t id) const;
   std::size_t GetObserverCount() const { return observers_.size(); }
+  // The synchronised values for the state check: the observers with their circles and a digest of
+  // every counter.
+  void WriteStateCheck(objects::StateWriter& out) const;
 
  private:
   // One row of a footprint: cells [Left, Right) of row Y.

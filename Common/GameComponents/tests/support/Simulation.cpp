@@ -164,12 +164,8 @@ std::vector<std::uint8_t> Simulation::Check() const {
   out.Put(manager.GetPlayerIds());
   out.Put(manager.GetAllianceIds());
   out.Put(manager.GetObjectiveIds());
-  for (const PlayerPtr& player : manager.GetPlayers()) {
-    out.Put(player->Id);
-    out.Put(player->AllianceId);
-    out.Put(static_cast<std::uint32_t>(player->Units.size()));
-    for (const GameObjectPtr& unit : player->Units) out.Put(unit->GetId());
-  }
+  for (const PlayerPtr& player : manager.GetPlayers()) player->WriteStateCheck(out);
+  map::GameMap::Instance().GetVisibilityMap().WriteStateCheck(out);
   const map::ObjectSet& objects = map::GameMap::Instance().GetObjects();
   out.Put(static_cast<std::uint32_t>(objects.Size()));
   for (const GameObjectPtr& object : objects) object->WriteStateCheck(out);

@@ -73,8 +73,8 @@ class Simulation {
   TickDriver& Driver() { return driver_; }
 
   // ---- State checks ---------------------------------------------------------------------------
-  // The synchronised state of everything now: the manager's counters, the players, then every map
-  // object in set order. Equal bytes mean equal simulations.
+  // The synchronised state of everything now: the manager's counters, the players, the visibility
+  // map, then every map object in set order. Equal bytes mean equal simulations.
   std::vector<std::uint8_t> Check() const;
   const std::vector<std::vector<std::uint8_t>>& Checks() const { return checks_; }
   // One digest per kept check.
