@@ -56,7 +56,9 @@ void ZoneContainer::RebuildLeafIndex(float mapSize) {
   leafIndex_.assign(n * n, -1);
   for (const Zone& zone : Zones) {
     for (const std::int32_t leaf : zone.Leaves) {
-      if (leaf >= 0 && static_cast<std::size_t>(leaf) < leafIndex_.size()) leafIndex_[static_cast<std::size_t>(leaf)] = zone.Id;
+      if (leaf >= 0 && static_cast<std::size_t>(leaf) < leafIndex_.size()) {
+        leafIndex_[static_cast<std::size_t>(leaf)] = zone.Id;
+      }
     }
   }
 }

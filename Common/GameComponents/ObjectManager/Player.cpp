@@ -24,8 +24,8 @@ namespace {
 const wchar_t* const ClassName = L"Player";
 
 void RemoveEvery(std::vector<GameObjectPtr>& list, const GameObject& object) {
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const GameObjectPtr& entry) { return entry.get() == &object; }),
-             list.end());
+  const auto same = [&](const GameObjectPtr& entry) { return entry.get() == &object; };
+  list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
 }
 
 PlayerPtr Self(scripts::LuaState& state) {

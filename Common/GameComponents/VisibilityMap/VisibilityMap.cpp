@@ -28,6 +28,12 @@ std::int32_t ToCell(float value) {
   return static_cast<std::int32_t>(value);
 }
 
+// The counter of a slot at a cell inside the grid.
+std::size_t CounterIndex(std::int32_t dimension, std::int32_t x, std::int32_t y, std::int32_t slot) {
+  const auto cell = static_cast<std::size_t>(x) + static_cast<std::size_t>(dimension) * static_cast<std::size_t>(y);
+  return cell * SlotsPerCell + static_cast<std::size_t>(slot);
+}
+
 }  // namespace
 
 VisibilityMap::VisibilityMap() = default;
@@ -99,9 +105,7 @@ void VisibilityMap::CellOf(const math::vec3& position, std::int32_t& x, std::int
 
 std::int32_t VisibilityMap::GetCounter(std::int32_t x, std::int32_t y, std::int32_t slot) const {
   if (x < 0 || y < 0 || x >= dimension_ || y >= dimension_ || slot < 0 || slot >= SlotCount) return 0;
-  return cells_[(static_cast<std::size_t>(x) + static_cast<std::size_t>(dimension_) * static_cast<std::size_t>(y)) *
-                    SlotsPerCell +
-                static_cast<std::size_t>(slot)];
+  return cells_[CounterIndex(dimension_, x, y, slot)];
 }
 
 void VisibilityMap::BuildRuns(std::int32_t x, std::int32_t y, std::int32_t radius, std::vector<Run>& runs) {
@@ -147,10 +151,7 @@ void VisibilityMap::AddToRow(std::int32_t y, std::int32_t left, std::int32_t rig
   left = std::max(left, 0);
   right = std::min(right, dimension_);
   if (left >= right) return;
-  std::int32_t* cell =
-      cells_.data() +
-      (static_cast<std::size_t>(left) + static_cast<std::size_t>(dimension_) * static_cast<std::size_t>(y)) * SlotsPerCell +
-      static_cast<std::size_t>(slot);
+  std::int32_t* cell = cells_.data() + CounterIndex(dimension_, left, y, slot);
   for (std::int32_t i = left; i < right; ++i, cell += SlotsPerCell) *cell += delta;
   changed = true;
 }
@@ -297,7 +298,9 @@ void VisibilityMap::WriteStateCheck(objects::StateWriter& out) const {
   }
   // FNV-1a over the counters: the grid is too large to write whole after every tick.
   std::uint64_t digest = 14695981039346656037ull;
-  for (const std::int32_t counter : cells_) digest = (digest ^ static_cast<std::uint32_t>(counter)) * 1099511628211ull;
+  for (const std::int32_t counter : cells_) {
+    digest = (digest ^ static_cast<std::uint32_t>(counter)) * 1099511628211ull;
+  }
   out.Put(static_cast<std::uint32_t>(digest));
   out.Put(static_cast<std::uint32_t>(digest >> 32));
 }
@@ -306,8 +309,9 @@ void VisibilityMap::WriteStateCheck(objects::StateWriter& out) const {
 
 void VisibilityMap::CreateFogTexture() {
   if (dimension_ <= 0) return;
-  fogTexture_ = new render::Texture(
-      render::TextureDesc(render::TexturePlain, render::UsageDynamic, dimension_, dimension_, 1, 1, render::FormatA8R8G8B8));
+  const render::TextureDesc description(render::TexturePlain, render::UsageDynamic, dimension_, dimension_, 1, 1,
+                                        render::FormatA8R8G8B8);
+  fogTexture_ = new render::Texture(description);
 }
 
 void VisibilityMap::ReleaseFogTexture() { fogTexture_.reset(); }

@@ -125,6 +125,14 @@ TEST_F(PlayerTest, AlliancesMakeAlliesAndEnemiesAndTheNeutralPlayerIsNeither) {
   EXPECT_FALSE(nobody->IsAlly(*nobody));
 }
 
+TEST_F(PlayerTest, TheCurrentPlayerIsTheViewOfTheFogTexture) {
+  map::VisibilityMap& sight = map::GameMap::Instance().GetVisibilityMap();
+  EXPECT_EQ(sight.GetViewingSlot(), sight.FindPlayerSlot(*red_));
+  managers::ObjectManager::Instance().SetCurrentPlayer(blue_);
+  EXPECT_EQ(sight.GetViewingSlot(), sight.FindPlayerSlot(*blue_));
+  EXPECT_NE(sight.FindPlayerSlot(*blue_), sight.FindPlayerSlot(*red_));
+}
+
 TEST_F(PlayerTest, APlayerIsDefeatedWhenItsLastObjectDies) {
   const GameObjectPtr first = Scout(blue_, 0, 0);
   const GameObjectPtr second = Scout(blue_, 40, 0);
@@ -246,7 +254,9 @@ TEST_F(PlayerTest, ScriptErrorsGoToAlertAndTheTickGoesOn) {
   EXPECT_EQ(Results(red_->ScriptState, L"n"), "2");
   EXPECT_TRUE(log_.Contains("[string \"PlayerScript(Red)\"]:1: red failed"));
   bool blueReported = false;
-  for (const std::string& line : log_.Lines()) blueReported = blueReported || line.find("[string \"PlayerScript(Blue)\"]:1:") != std::string::npos;
+  for (const std::string& line : log_.Lines()) {
+    blueReported = blueReported || line.find("[string \"PlayerScript(Blue)\"]:1:") != std::string::npos;
+  }
   EXPECT_TRUE(blueReported);
   // The broken script stays the player's, and is saved again.
   EXPECT_EQ(blue_->Script, L"function Main( end");
@@ -397,7 +407,8 @@ TEST_F(PlayerRecordTest, AVersionFivePlayerRunsItsScriptFileAndAVersionTwoOneHas
   // Version 2: an "Alliance" record, the script name, the flag texture dropped; nothing from 3 on.
   std::string two = XmlOf(new Player(L"Old"));
   Replace(two, "version=\"7\"", "version=\"2\"");
-  Replace(two, "<AllianceId>0</AllianceId>", "<Alliance class_id=\"2\" tracking_level=\"0\" version=\"0\"><Id>4</Id></Alliance>");
+  Replace(two, "<AllianceId>0</AllianceId>",
+          "<Alliance class_id=\"2\" tracking_level=\"0\" version=\"0\"><Id>4</Id></Alliance>");
   Replace(two, "<Script></Script>", "<ScriptName>x</ScriptName>");
   const std::size_t cut = two.find("<MissionObjectives");
   two.erase(cut, two.find("<CanBeHuman>") - cut);

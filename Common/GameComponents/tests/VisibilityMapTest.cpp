@@ -155,7 +155,9 @@ TEST_F(VisibilityMapTest, AfterAnyWalkTheCountersEqualFreshCirclesAtTheEnd) {
   VisibilityMap fresh;
   fresh.Init(MapSize);
   fresh.GetPlayerSlot(blue_);  // the same slots: blue 0, red 1
-  for (int id = 0; id < 6; ++id) fresh.SetObserver(id + 1, id % 2 ? red_ : blue_, 16.0f * static_cast<float>(id), ends[id]);
+  for (int id = 0; id < 6; ++id) {
+    fresh.SetObserver(id + 1, id % 2 ? red_ : blue_, 16.0f * static_cast<float>(id), ends[id]);
+  }
   fresh.Update(10);
   EXPECT_EQ(grid_.GetCells(), fresh.GetCells());
   fresh.Clear();
