@@ -62,7 +62,8 @@ class Player : public common::basic_counted, private boost::noncopyable {
   // The player's tick: the spotting pass when due, the script's "Main", the objectives.
   void Live(std::int32_t tick);
   // Hands every object back to the neutral player, shuts the objectives down and forgets what the
-  // player saw. The script state closes too: it holds the player, which could never go otherwise.
+  // player saw. The script state closes too: it holds the player, which could never go otherwise
+  // (so Clear is never run from inside the player's own script).
   void Clear();
 
   // A fresh script state from Script with the player as the global "player", the chunk run as

@@ -421,6 +421,21 @@ TEST_F(PlayerRecordTest, AVersionFivePlayerRunsItsScriptFileAndAVersionTwoOneHas
   old->Clear();
 }
 
+TEST_F(PlayerRecordTest, ACameraPositionOfVersionZeroLoadsAsZeros) {
+  std::string text = XmlOf(Filled());
+  const std::size_t at = text.find("<DefaultCameraPosition");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t version = text.find("version=\"1\"", at);
+  text.replace(version, 11, "version=\"0\"");
+  const std::size_t inner = text.find(">", at) + 1;
+  text.erase(inner, text.find("</DefaultCameraPosition>") - inner);
+  PlayerPtr loaded = FromXml(text);
+  EXPECT_EQ(loaded->DefaultCameraPosition.Eye.x, 0.0f);
+  EXPECT_EQ(loaded->DefaultCameraPosition.Eye.z, 0.0f);
+  EXPECT_TRUE(loaded->CanBeHuman);
+  loaded->Clear();
+}
+
 TEST_F(PlayerRecordTest, DamagedAndNewerRecordsFailNamingTheFile) {
   std::string text = XmlOf(Filled());
   std::string newer = text;
