@@ -1,16 +1,123 @@
 # One static library per subsystem folder, built from every source below the folder except its tests/
 # and bench/ folders, with the test binary of the folder's tests/ registered with CTest.
 #
-#   game_library(<target> [DEPS <targets...>] [PCH <headers...>] [TEST_DEPS <targets...>]
-#                [EXCLUDE <sub-folders...>])
+#   game_library(<target> [DEPS <targets...>] [SYSTEM_DEPS <targets...>] [PCH <headers...>]
+#                [TEST_DEPS <targets...>] [EXCLUDE <sub-folders...>] [NO_UNITY] [NO_UNITY_TESTS])
 #
-# EXCLUDE names sub-folders that are libraries of their own. A library whose folder has no source yet
-# builds from an empty file, so a folder can be registered before its first class lands.
+# DEPS are the libraries of ours this one may use; they and everything below them are all it can
+# include (see "Include folders" below). EXCLUDE names sub-folders that are libraries of their own. A
+# library whose folder has no source yet builds from an empty file, so a folder can be registered
+# before its first class lands. PCH headers are written as they are included (<boost/...> or
+# [["Foundation/common/X.h"]]), never as absolute paths: a path of this clone inside the precompiled
+# header would keep ccache from sharing it with another clone.
+#
+# Unity builds (GAME_UNITY_BUILD, on in the sanitizer configuration) compile the library and its tests
+# in batches of files. Two files of a batch must not define the same name in an unnamed namespace or
+# as static; NO_UNITY and NO_UNITY_TESTS leave the library's or the tests' files alone where they do.
 #
 # Our own libraries are linked whole-archive: exported serializable classes register themselves from
 # static initialisers that nothing references, and a plain static link would drop them.
+#
+# Include folders: a library's sources and its users include it by its folder below the repository root
+# or below Common/ ("Platform/...", "Foundation/...", "GameComponents/Model/..."). Each library gets a
+# folder of its own in the build tree, ${CMAKE_BINARY_DIR}/include/<target>, holding one link named after
+# that path to the library's source folder, and publishes only that folder. A library therefore sees
+# itself and, through its DEPS, what lies below it; an include of a library above it, or beside it, is
+# "No such file" at compile time. The test include_rule.<target> checks this for every library.
+#
+# Tests: TEST_DATA_DIR is the test's tests/data folder, relative to the folder the test runs in (CTest
+# runs it in its build folder), so that no object holds a path of this clone and ccache can share test
+# objects between clones. Test binaries also see fuzz/ ("fuzz/X.h").
+
+set(GAME_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
+
+# Makes <link> a symbolic link to <original>, replacing a stale link but never a real file or folder.
+function(_game_symlink original link)
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} current)
+    if(current STREQUAL original)
+      return()
+    endif()
+    file(REMOVE ${link})
+  elseif(EXISTS ${link})
+    message(FATAL_ERROR "${link} is in the way of the include folder link; delete the build folder")
+  endif()
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${original} ${link} SYMBOLIC)
+endfunction()
+
+# Builds the include folder of a library: <view>/<prefix> is the library's folder, or, when folders
+# right below it are libraries of their own, a folder of links to every entry of it but those.
+function(_game_include_view view prefix dir excluded)
+  set(top ${view}/${prefix})
+  list(FILTER excluded EXCLUDE REGEX "/")
+  if(NOT excluded)
+    _game_symlink(${dir} ${top})
+    return()
+  endif()
+  if(IS_SYMLINK ${top})
+    file(REMOVE ${top})
+  endif()
+  file(MAKE_DIRECTORY ${top})
+  file(GLOB entries RELATIVE ${dir} ${dir}/*)
+  list(REMOVE_ITEM entries ${excluded})
+  file(GLOB existing RELATIVE ${top} ${top}/*)
+  foreach(entry IN LISTS existing)
+    if(NOT entry IN_LIST entries AND IS_SYMLINK ${top}/${entry})
+      file(REMOVE ${top}/${entry})
+    endif()
+  endforeach()
+  foreach(entry IN LISTS entries)
+    _game_symlink(${dir}/${entry} ${top}/${entry})
+  endforeach()
+endfunction()
+
+# With GAME_UNITY_BUILD on, replaces the .cpp files among <sources> (below the current source folder)
+# by generated batches of GAME_UNITY_BATCH_SIZE files each. A batch includes its files by the library's
+# own include path ("Descs/objects/X.cpp"), never by a path of this clone, so that ccache shares it
+# between clones. (The files leave the target rather than being marked as not compiled: that mark would
+# hold for every other target of the folder that compiles them.)
+function(_game_unity_batches out name prefix)
+  set(sources ${ARGN})
+  set(cpp ${sources})
+  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  list(LENGTH cpp count)
+  if(NOT GAME_UNITY_BUILD OR count LESS 2)
+    set(${out} ${sources} PARENT_SCOPE)
+    return()
+  endif()
+  list(FILTER sources EXCLUDE REGEX "\\.cpp$")
+  # As many batches as the size asks, filled evenly.
+  math(EXPR batches "(${count} + ${GAME_UNITY_BATCH_SIZE} - 1) / ${GAME_UNITY_BATCH_SIZE}")
+  set(index 0)
+  foreach(file IN LISTS cpp)
+    math(EXPR batch "${index} * ${batches} / ${count}")
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${file})
+    string(APPEND text_${batch} "#include \"${prefix}/${rel}\"\n")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  math(EXPR last "${batches} - 1")
+  foreach(batch RANGE ${last})
+    set(unity ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${batch}.cpp)
+    file(CONFIGURE OUTPUT ${unity} CONTENT "// Generated: one unity batch of ${name}.\n${text_${batch}}" @ONLY)
+    list(APPEND sources ${unity})
+    list(APPEND unity_files ${unity})
+  endforeach()
+  # Included .cpp files count as headers to this warning, so a class of a .cpp with a member of an
+  # unnamed namespace's type would trip it; the build without batches still checks it.
+  set_source_files_properties(${unity_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 function(game_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;EXCLUDE" ${ARGN})
+  # Test binaries also see fuzz/ ("fuzz/X.h"): the regression tests of what the fuzz targets found
+  # build their inputs with the targets' own code.
+  if(EXISTS ${PROJECT_SOURCE_DIR}/fuzz)
+    _game_symlink(${PROJECT_SOURCE_DIR}/fuzz ${GAME_INCLUDE_ROOT}/tests/fuzz)
+  endif()
+
+  cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "" "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE rel_sources RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER rel_sources EXCLUDE REGEX "(^|/)(tests|bench)/")
@@ -24,8 +131,16 @@ function(game_library target)
     file(WRITE ${empty} "")
     list(APPEND sources ${empty})
   endif()
+  file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "^Common/" "" prefix "${prefix}")
+  if(NOT ARG_NO_UNITY)
+    _game_unity_batches(sources ${target} ${prefix} ${sources})
+  endif()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Common)
+  set(view ${GAME_INCLUDE_ROOT}/${target})
+  _game_include_view(${view} ${prefix} ${dir} "${ARG_EXCLUDE}")
+  target_include_directories(${target} PUBLIC ${view})
+
   foreach(dep IN LISTS ARG_DEPS)
     target_link_libraries(${target} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
   endforeach()
@@ -34,18 +149,84 @@ function(game_library target)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
   endif()
 
+  # What the include rule test needs: the library's deps and one header by which users reach it.
+  set(probe "")
+  list(FILTER rel_sources INCLUDE REGEX "\\.h$")
+  if(rel_sources)
+    list(SORT rel_sources)
+    list(GET rel_sources 0 first)
+    set(probe ${prefix}/${first})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY GAME_LIBRARIES ${target})
+  set_property(GLOBAL PROPERTY GAME_LIBRARY_DEPS_${target} ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY GAME_LIBRARY_PROBE_${target} ${probe})
+  get_property(deferred GLOBAL PROPERTY GAME_INCLUDE_RULE_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY GAME_INCLUDE_RULE_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _game_include_rule_tests)
+  endif()
+
   if(EXISTS ${dir}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
     if(test_sources)
+      if(NOT ARG_NO_UNITY_TESTS)
+        _game_unity_batches(test_sources ${target}_tests ${prefix} ${test_sources})
+      endif()
       add_executable(${target}_tests ${test_sources})
       target_link_libraries(${target}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>"
                             ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
-      target_include_directories(${target}_tests PRIVATE ${dir}/tests)
-      target_compile_definitions(${target}_tests PRIVATE TEST_DATA_DIR="${dir}/tests/data")
+      target_include_directories(${target}_tests PRIVATE ${dir}/tests ${GAME_INCLUDE_ROOT}/tests)
+      file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${dir}/tests/data)
+      target_compile_definitions(${target}_tests PRIVATE TEST_DATA_DIR="${data_dir}")
       gtest_discover_tests(${target}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${target})
     endif()
   endif()
+endfunction()
+
+# Every library below <target> through its DEPS, itself included.
+function(_game_library_closure target out)
+  set(closure ${target})
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    get_property(deps GLOBAL PROPERTY GAME_LIBRARY_DEPS_${current})
+    foreach(dep IN LISTS deps)
+      if(NOT dep IN_LIST closure)
+        list(APPEND closure ${dep})
+        list(APPEND pending ${dep})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# One test per library: compiled with exactly the include folders the library's own sources get, a
+# header of every library below it must be found and a header of every other library must not.
+function(_game_include_rule_tests)
+  get_property(libraries GLOBAL PROPERTY GAME_LIBRARIES)
+  foreach(target IN LISTS libraries)
+    _game_library_closure(${target} allowed)
+    set(text "// Generated: which libraries ${target} can include.\n")
+    foreach(other IN LISTS libraries)
+      get_property(probe GLOBAL PROPERTY GAME_LIBRARY_PROBE_${other})
+      if(NOT probe)
+        continue()
+      endif()
+      if(other IN_LIST allowed)
+        string(APPEND text "#if !__has_include(\"${probe}\")\n#error ${target} must see ${other}\n#endif\n")
+      else()
+        string(APPEND text "#if __has_include(\"${probe}\")\n#error ${target} must not see ${other}\n#endif\n")
+      endif()
+    endforeach()
+    set(source ${CMAKE_BINARY_DIR}/include-rule/${target}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "${text}" @ONLY)
+    add_test(NAME include_rule.${target}
+      COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -E -o /dev/null
+              "-I$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,;-I>" ${source}
+      COMMAND_EXPAND_LISTS)
+    set_tests_properties(include_rule.${target} PROPERTIES LABELS build)
+  endforeach()
 endfunction()

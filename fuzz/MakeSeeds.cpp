@@ -1,12 +1,24 @@
 // Writes the seeds that no fixture file holds: binary archives of the fuzzed records and of every
-// descriptor fixture, made by our own writers. Usage: fuzz_make_seeds FOLDER (one sub-folder per target).
+// descriptor fixture, and the records of the map and renderer as their tests write them, made by our
+// own writers. Usage: fuzz_make_seeds FOLDER (one sub-folder per target).
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "Descs/descs/DescCache.h"
+#include "Engine/render/MeshArchive.h"
+#include "Engine/render/Texture.h"
+#include "Engine/render/TextureData.h"
+#include "Engine/render/TextureImpl.h"
+#include "Foundation/common/DualMapArchive.h"
+#include "Foundation/geometry/MeshArchive.h"
 #include "FuzzRecord.h"
+#include "GameComponents/GameMap/HeightMap.h"
+#include "GameComponents/GameMap/MapParams.h"
+#include "GameComponents/GameMap/ModifierMesh.h"
+#include "NullRenderer.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/LuaValueSerialization.h"
 
@@ -45,6 +57,96 @@ scripts::LuaValue SampleValue() {
   return scripts::LuaValue(std::move(outer));
 }
 
+// Both archive forms of a record, as NAME.bin and NAME.xml, each behind the prefix.
+template <class T>
+void WriteBoth(const std::filesystem::path& folder, const std::string& name, const char* root, const T& value,
+               const std::string& prefix = std::string()) {
+  WriteFile(folder / (name + ".bin"), prefix + Save<common::BinaryOArchiveFile>(root, value));
+  WriteFile(folder / (name + ".xml"), prefix + Save<common::XmlOArchiveFile>(root, value));
+}
+
+// A dynamic texture whose texels count up, of the type (1 plain, 2 volume, 3 cube).
+render::TexturePtr CountingTexture(int type, int width, int height, int depth) {
+  render::TexturePtr texture(new render::Texture(render::TextureDesc(type, 1, width, height, 1, depth, 1)));
+  auto& data = static_cast<render::_DynamicTextureData&>(*texture->GetData());
+  for (auto& level : data.Levels) {
+    for (auto& surface : level.Surfaces) {
+      for (std::size_t i = 0; i < surface.Data.size(); ++i) surface.Data[i] = static_cast<std::uint8_t>(i);
+    }
+  }
+  return texture;
+}
+
+void WriteTextureSeeds(const std::filesystem::path& folder) {
+  WriteBoth(folder, "plain", "Texture", CountingTexture(1, 4, 2, 1));
+  WriteBoth(folder, "volume", "Texture", CountingTexture(2, 2, 2, 2));
+  WriteBoth(folder, "cube", "Texture", CountingTexture(3, 2, 2, 1));
+  WriteBoth(folder, "named", "Texture", render::TexturePtr(new render::Texture(L"Textures/missing.dds")));
+  WriteBoth(folder, "default", "Texture", render::TexturePtr(new render::Texture(L"")));
+  WriteBoth(folder, "data", "TextureData", CountingTexture(1, 4, 2, 1)->GetData());
+}
+
+void Triangle(geometry::Mesh& mesh) {
+  mesh.Create(0x112, geometry::TriangleList, 3, 3);
+  mesh.vertices.Element<math::vec3>(1, geometry::SlotPosition) = math::vec3(1, 2, 3);
+  mesh.vertices.Element<math::vec3>(2, geometry::SlotPosition) = math::vec3(4, 0, 1);
+  mesh.indices.SetTriangle(0, 0, 2, 1);
+}
+
+// A modifier mesh: the triangle raised to a height, with its terrain and texture.
+map::ModifierMesh Modifier(float height, int terrain, const std::wstring& texture) {
+  map::ModifierMesh mesh;
+  Triangle(mesh);
+  for (int k = 0; k < mesh.vertices.Count(); ++k) mesh.vertices.Element<math::vec3>(k, geometry::SlotPosition).y += height;
+  mesh.TerrainId = terrain;
+  mesh.Instance = std::make_shared<map::SplineEffectInstance>(texture);
+  return mesh;
+}
+
+// The first byte chooses the record the target reads: 0 geometry mesh, 1 drawable mesh, 2 modifiers.
+void WriteMeshSeeds(const std::filesystem::path& folder) {
+  geometry::Mesh geometry;
+  Triangle(geometry);
+  WriteBoth(folder, "geometry", "Mesh", geometry, std::string(1, '\0'));
+  render::Mesh drawable;
+  Triangle(drawable);
+  drawable.RecreateRenderMesh(2);
+  WriteBoth(folder, "drawable", "Relief", drawable, std::string(1, '\1'));
+  map::ModifierMeshContainer modifiers;
+  modifiers.Modifiers.push_back(Modifier(5.0f, 7, L"road.dds"));
+  modifiers.Modifiers.push_back(Modifier(6.0f, 3, L"track.dds"));
+  WriteBoth(folder, "modifiers", "Modifiers", modifiers, std::string(1, '\2'));
+}
+
+// Heights on the default map grid: a ridge with water in its hollow, flags and variance set.
+void WriteHeightSeeds(const std::filesystem::path& folder) {
+  map::MapInfoData& p = map::MapInfoData::Instance();
+  p.Reset();
+  map::HeightMap heights;
+  heights.Allocate(p);
+  for (std::size_t k = 0; k < heights.Data.size(); ++k) {
+    const float x = static_cast<float>(k % static_cast<std::size_t>(p.SamplesPerSide)) * p.ReliefDetail;
+    const std::uint16_t code = p.EncodeHeight(20.0f * std::exp(-((x - 70.0f) * (x - 70.0f)) / 300.0f) - 2.0f);
+    heights.Data[k] = code;
+    heights.Water.WaterMap[k] = p.IsWaterCode(code) ? 1 : 0;
+  }
+  heights.RaiseVariance(3, 4, 9);
+  heights.WaterSplitFlag(2, 2, 1);
+  WriteBoth(folder, "ridge", "HeightMap", heights);
+  map::HeightMap flat;
+  flat.Fill(3.0f);
+  WriteBoth(folder, "flat", "HeightMap", flat);
+}
+
+void WriteDualMapSeeds(const std::filesystem::path& folder) {
+  common::DualMap<std::int32_t, std::uint8_t> layers;
+  layers.Insert(12, 0);
+  layers.Insert(5, 8);
+  layers.Insert(-3, 16);
+  WriteBoth(folder, "layers", "Layers", layers);
+  WriteBoth(folder, "empty", "Layers", common::DualMap<std::int32_t, std::uint8_t>());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +158,12 @@ int main(int argc, char** argv) {
   const Holder holder{SampleValue()};
   WriteFile(out / "fuzz_script_values/value.bin", Save<common::BinaryOArchiveFile>("Holder", holder));
   WriteFile(out / "fuzz_script_values/value.xml", Save<common::XmlOArchiveFile>("Holder", holder));
+  fuzz::MakeNullRenderer();
+  WriteTextureSeeds(out / "fuzz_texture_data");
+  WriteMeshSeeds(out / "fuzz_mesh_record");
+  WriteHeightSeeds(out / "fuzz_height_record");
+  WriteDualMapSeeds(out / "fuzz_dualmap_record");
+  render::DestroyRenderer();
   int index = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DESC_FIXTURES)) {
     if (!entry.is_regular_file()) continue;

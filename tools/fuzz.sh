@@ -3,7 +3,7 @@
 # LeakSanitizer) and runs it for SECONDS on a corpus seeded from the test fixtures.
 #   tools/fuzz.sh TARGET [SECONDS]     e.g. tools/fuzz.sh fuzz_desc_file 600
 # Targets: fuzz_ini fuzz_binary_archive fuzz_xml_archive fuzz_desc_file fuzz_script_values fuzz_paths
-# fuzz_profile fuzz_cursor_desc fuzz_model_file fuzz_places.
+# and the others listed in fuzz/CMakeLists.txt.
 # Inputs that fail land in build-fuzz/artifacts/TARGET/; each becomes a regression test.
 set -euo pipefail
 cd "$(dirname "$0")/.."

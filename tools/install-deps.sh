@@ -4,12 +4,13 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache mold pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-serialization-dev libboost-context-dev libsleef-dev
   liblua5.1-0-dev libloki-dev
   libsdl2-dev xvfb xauth xdotool
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
+  glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
 )
 
 missing=()

@@ -1,17 +1,45 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plain and the sanitizer configurations and runs every test.
+# Ends with the wall time of each step, so that a slow step shows in the CI log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
+# The cache must hold both configurations of the whole engine, or a build evicts what the next one
+# needs. Only ever raised: the cache may be shared with other work on this machine.
+cache_size_gb=10
+current=$(ccache -k max_size)  # "5.0G", "500.0M", or "0" for no limit
+if [[ $current != 0 ]] && awk -v size="$current" -v want="$cache_size_gb" 'BEGIN {
+    unit = substr(size, length(size)); n = size + 0
+    gb = unit == "T" ? n * 1024 : unit == "G" ? n : unit == "M" ? n / 1024 : n / 1048576
+    exit !(gb < want) }'; then
+  ccache --max-size "${cache_size_gb}G" >/dev/null
+fi
+
 jobs=$(nproc)
+timings=()
+report() {
+  if ((${#timings[@]})); then
+    echo "== wall time per step"
+    printf '  %s\n' "${timings[@]}"
+  fi
+}
+trap report EXIT
+
+timed() {
+  local label=$1 start=$SECONDS
+  shift
+  "$@"
+  timings+=("$(printf '%-22s %4ds' "$label" $((SECONDS - start)))")
+}
+
 run() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DWARNINGS_AS_ERRORS=ON "$@"
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  timed "$dir configure" cmake -S . -B "$dir" -G Ninja -DWARNINGS_AS_ERRORS=ON "$@"
+  timed "$dir build" cmake --build "$dir" -j "$jobs"
+  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo

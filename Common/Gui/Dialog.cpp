@@ -1,15 +1,9 @@
 #include "Gui/Dialog.h"
 
+#include "Gui/KeyCodes.h"
 #include "Gui/TextureMath.h"
 
 namespace gui {
-
-namespace {
-
-constexpr std::int32_t KeyEscape = 1;
-constexpr std::int32_t KeyEnter = 28;
-
-}  // namespace
 
 GUI_BEGIN_MESSAGE_MAP(Dialog, Window)
   GUI_MESSAGE_ENTRY(MsgCommand, 0, IdOk, Dialog, OnCommand)

@@ -78,7 +78,8 @@ ScriptObjectPtr GetObjectRef(LuaState& state, int index);
 // call returns to the engine), even when the lookup gave the only count (the map has just let go).
 // The object found (ids of 1 and more only), else the default; the null game object gives the default.
 ScriptObject* GetObject(LuaState& state, int index, ScriptObject* defaultObject);
-// As GetObject, but what the lookup gave (possibly the null game object) is returned as it is.
+// As GetObject, but what the lookup gave (possibly the null game object) is returned as it is; an
+// argument that names no object (none, nil, an id below 1...) gives the default.
 ScriptObject* GetObjectRaw(LuaState& state, int index, ScriptObject* defaultObject);
 // As GetObjectRef, but an object that is not a unit (kind not 0) gives the null game object.
 ScriptObjectPtr GetUnitRef(LuaState& state, int index);

@@ -28,9 +28,11 @@ bool IsPositionUserdata(lua_State* state, int index) {
   return ours;
 }
 
-// The object the value at the index names, as the directory answers; null without a directory, or for
-// numbers below 1 when only such ids count.
-ScriptObjectPtr FindObject(LuaState& state, int index, bool idsFromOne) {
+// The object the value at the index names, as the directory answers; null without a directory. The
+// pointer forms name objects by ids of 1 and more only and, like a value that names no object at all
+// (none, nil, a table...), leave those to their caller's default: null here. A userdata that is no handle
+// of ours is taken as an object that is not there.
+ScriptObjectPtr FindObject(LuaState& state, int index, bool pointerForm) {
   ObjectDirectory* directory = GetObjectDirectory();
   if (directory == nullptr) return nullptr;
   lua_State* L = state.GetState();
@@ -40,16 +42,18 @@ ScriptObjectPtr FindObject(LuaState& state, int index, bool idsFromOne) {
       if (ReadObjectHandle(state, index, id)) return directory->ResolveHandle(id);
       return directory->GetNullObject();
     }
+    case LUA_TUSERDATA:
+      // Game objects reach scripts as handles only.
+      return directory->GetNullObject();
     case LUA_TNUMBER: {
       const double id = lua_tonumber(L, index);
-      if (idsFromOne && !(id >= 1)) return nullptr;
+      if (pointerForm && !(id >= 1)) return nullptr;
       return directory->GetObjectById(NumberToInt32(id));
     }
     case LUA_TSTRING:
       return directory->GetObjectByName(state.ToString(index));
     default:
-      // Full userdata included: game objects reach scripts as handles only.
-      return directory->GetNullObject();
+      return pointerForm ? nullptr : directory->GetNullObject();
   }
 }
 

@@ -1,20 +1,13 @@
 #pragma once
-// The two faces of the effect framework that the renderer's state cache meets: the state manager an
-// effect sends every device state of its passes to, and the running effect whose pending parameter
-// changes are committed before each draw. The framework itself (parsing, compiling, techniques and
-// passes) implements Effect; the renderer implements EffectStateManager.
+// The state manager an effect sends every device state of its passes to (the renderer's state cache
+// implements it), and the effect whose pending parameter changes are committed before each draw
+// (fx::Effect, Effect.h).
 #include <cstdint>
 
+#include "Platform/Fx/Effect.h"
 #include "Platform/Gfx/Device.h"
 
 namespace fx {
-
-class Effect {
- public:
-  virtual ~Effect() = default;
-  // Sends the parameters changed since the pass began (or the last commit) to the device.
-  virtual gfx::Result CommitChanges() = 0;
-};
 
 // In the slot order effects call it. Not counted: the owner keeps it for the effects' whole life.
 class EffectStateManager {

@@ -12,6 +12,8 @@ BasicDesc::~BasicDesc() = default;
 
 common::FieldDescriptor* BasicDesc::CreateFieldDescriptor() { return new BasicDescDescriptor(*this); }
 
+void BasicDesc::AfterEdit(const std::wstring& /*fileName*/) {}
+
 template <class Archive>
 void BasicDesc::serialize(Archive& ar, unsigned version) {
   CheckClassVersion<BasicDesc>(ar, version, "BasicDesc");

@@ -42,6 +42,12 @@ class BasicDesc : public common::basic_counted, private boost::noncopyable {
   // calls its base first; a missing field or one of the wrong type leaves its member unchanged.
   virtual void FromLua(scripts::LuaState& state);
 
+  // Called by an editing front end after it wrote rows of the descriptor's tree or inserted or removed
+  // elements through it: the tree writes members in place, one at a time, so values that must agree
+  // with each other are put right here, once the edit is over. Repairs are logged under fileName, the
+  // descriptor file being edited. Nothing to do by default.
+  virtual void AfterEdit(const std::wstring& fileName);
+
   // Instantiated for the wide XML and the binary archives. Derived classes write this part as one
   // entry: make_nvp("BasicDesc", boost::serialization::base_object<descs::BasicDesc>(*this)).
   template <class Archive>

@@ -57,6 +57,6 @@ class DescClassRegistrar {
   BOOST_CLASS_EXPORT_KEY2(T, exportKey)                                                 \
   BOOST_CLASS_EXPORT_IMPLEMENT(T)                                                       \
   namespace {                                                                           \
-  const ::descs::DescClassRegistrar<T> BOOST_PP_CAT(descClassRegistrar_, __LINE__){     \
+  const ::descs::DescClassRegistrar<T> BOOST_PP_CAT(descClassRegistrar_, __COUNTER__){     \
       className, DESCS_WIDEN(exportKey)};                                               \
   }

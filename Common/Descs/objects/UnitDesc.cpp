@@ -36,6 +36,11 @@ std::size_t UnitDesc::PlaceCount(int places, const char* field) {
 UnitDesc::UnitDesc() = default;
 UnitDesc::~UnitDesc() = default;
 
+void UnitDesc::AfterEdit(const std::wstring& fileName) {
+  GameObjectDesc::AfterEdit(fileName);
+  Armament.CheckInvariants(fileName);
+}
+
 void UnitDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   GameObjectDesc::BindModel(boundModel);
   Armament.BindModel(boundModel->GetModelName());

@@ -102,6 +102,8 @@ class UnitDesc : public GameObjectDesc {
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
   common::FieldDescriptor* CreateFieldDescriptor() override;
+  // Holds the armament's indexed values in range (ArmamentDesc::CheckInvariants).
+  void AfterEdit(const std::wstring& fileName) override;
   // Binds the game object part, then checks the armament's priority table.
   void BindModel(const common::ModelInfoPtr& model) override;
 

@@ -23,12 +23,15 @@ struct VectorCase {
   const common::ItemDescriptor& items;
   std::size_t rows;
   std::function<bool(const T&)> isNew;
+  // The vector the items work on, where they need it inside its owner; a vector of their own else.
+  std::vector<T>* storage = nullptr;
 };
 
 template <class T>
 void ExpectInsertAndRemove(const VectorCase<T>& c) {
   SCOPED_TRACE(c.kind);
-  std::vector<T> elements;
+  std::vector<T> own;
+  std::vector<T>& elements = c.storage != nullptr ? *c.storage : own;
   std::unique_ptr<common::FieldDescriptor> first(c.items.InsertElement(&elements, 0, L"first"));
   ASSERT_EQ(elements.size(), 1u);
   ASSERT_NE(first, nullptr);
@@ -76,14 +79,19 @@ TEST(EditorRecordItems, EveryVectorKindInsertsAndRemoves) {
                                                       }});
   ExpectInsertAndRemove<ShipDesc::ShipTurretDescriptor>(
       {"ship turret", ShipTurretItems(), 1, [](const auto& t) { return t.DescName.empty(); }});
+  ArmamentDesc armament;
   ExpectInsertAndRemove<ArmamentDesc::GunDescriptor>(
-      {"gun", GunItems(), 37, [](const auto& g) { return g.Name.empty() && g.TurretNumber == -1; }});
+      {"gun", GunItems(), 37, [](const auto& g) { return g.Name.empty() && g.TurretNumber == -1; },
+       &armament.GunDescs});
   ExpectInsertAndRemove<ArmamentDesc::TurretDescriptor>(
-      {"turret", TurretItems(), 6, [](const auto& t) { return t.Name.empty() && t.BaseLocator == -1; }});
+      {"turret", TurretItems(), 6, [](const auto& t) { return t.Name.empty() && t.BaseLocator == -1; },
+       &armament.TurretDescs});
 }
 
 TEST(EditorRecordItems, RemovalKeepsTheOrderOfTheRest) {
-  std::vector<ArmamentDesc::GunDescriptor> guns(3);
+  ArmamentDesc armament;
+  std::vector<ArmamentDesc::GunDescriptor>& guns = armament.GunDescs;
+  guns.resize(3);
   guns[0].Name = L"a";
   guns[1].Name = L"b";
   guns[2].Name = L"c";

@@ -17,6 +17,7 @@
 #include "Descs/objects/TrainDesc.h"
 #include "Descs/objects/VehicleDesc.h"
 #include "EditorRows.h"
+#include "ObjectDescSupport.h"
 
 namespace {
 
@@ -453,6 +454,84 @@ TEST(ArmamentEditorTable, InsertedGunsAndTurretsStartWithTheirDefaults) {
   auto& turretTree = dynamic_cast<common::StructFieldDescriptor&>(*turretRow);
   for (std::size_t row : {2u, 3u})
     EXPECT_FLOAT_EQ(*dynamic_cast<common::FloatFieldDescriptor&>(*turretTree.members[row]).GetValue(), 180.0f);
+}
+
+// The editor writes rows and adds elements one at a time; the armament's indexed values must still
+// hold when it is done.
+TEST(ArmamentEditorTable, GunsAndTurretsComingAndGoingKeepTheIndexedValuesInStep) {
+  LogCapture log;
+  TankDesc d;
+  auto& a = d.Armament;
+  Tree tree(d);
+  const auto& armament = StructAt(tree.root(), ArmamentsRow);
+  const auto& guns = ArrayAt(armament, 2);
+  const auto& turrets = ArrayAt(armament, 3);
+  auto insert = [](const common::ArrayFieldDescriptor& array, std::size_t index) {
+    std::unique_ptr<common::FieldDescriptor>(array.itemDescriptor->InsertElement(array.data, index, array.itemName));
+  };
+  const std::size_t rows = ArmamentDesc::PriorityRows;
+
+  // The first gun starts the table: priority 1 for every target type.
+  insert(guns, 0);
+  ASSERT_EQ(a.PriorityTable.size(), rows);
+  for (const auto& row : a.PriorityTable) EXPECT_EQ(row, std::vector<float>{1.0f});
+  // A gun inserted in front gets a column of its own; the first keeps its priorities.
+  for (std::size_t r = 0; r < rows; ++r) a.PriorityTable[r][0] = float(r);
+  insert(guns, 0);
+  insert(guns, 5);  // past the end: appended
+  ASSERT_EQ(a.GunDescs.size(), 3u);
+  for (std::size_t r = 0; r < rows; ++r) EXPECT_EQ(a.PriorityTable[r], (std::vector<float>{1.0f, float(r), 1.0f}));
+  // A removed gun takes its column along.
+  guns.itemDescriptor->RemoveElement(guns.data, 0);
+  guns.itemDescriptor->RemoveElement(guns.data, 7);  // past the end: nothing
+  for (std::size_t r = 0; r < rows; ++r) EXPECT_EQ(a.PriorityTable[r], (std::vector<float>{float(r), 1.0f}));
+
+  // Guns follow their turret as turrets before it come and go; a removed turret's guns are on none.
+  insert(turrets, 0);
+  insert(turrets, 1);
+  a.GunDescs[0].TurretNumber = 1;
+  a.GunDescs[1].TurretNumber = 0;
+  insert(turrets, 1);
+  EXPECT_EQ(a.GunDescs[0].TurretNumber, 2);
+  EXPECT_EQ(a.GunDescs[1].TurretNumber, 0);
+  turrets.itemDescriptor->RemoveElement(turrets.data, 0);
+  EXPECT_EQ(a.GunDescs[0].TurretNumber, 1);
+  EXPECT_EQ(a.GunDescs[1].TurretNumber, -1);
+  // Nothing needed a repair.
+  EXPECT_EQ(log.Text(), "");
+}
+
+TEST(ArmamentEditorTable, AfterEditHoldsWhatRowsWroteOutOfRangeUnderTheFileName) {
+  LogCapture log;
+  TankDesc d;
+  auto& a = d.Armament;
+  a.GunDescs.resize(2);
+  a.GunDescs[0].Name = L"main";
+  a.GunDescs[1].Name = L"coaxial";
+  a.TurretDescs.resize(1);
+  a.PriorityTable.assign(ArmamentDesc::PriorityRows, std::vector<float>(2, 3.0f));
+  Tree tree(d);
+  const auto& guns = ArrayAt(StructAt(tree.root(), ArmamentsRow), 2);
+  // Rows write what they are given: their limits are for the front end.
+  auto& turret = dynamic_cast<common::IntFieldDescriptor&>(Member(ItemAt(guns, 0), L"TurretIndex"));
+  turret.SetValue(1);
+  auto& fireType = dynamic_cast<common::EnumFieldDescriptor&>(Member(ItemAt(guns, 1), L"DefaultFireType"));
+  fireType.SetValue(9);
+  EXPECT_EQ(a.GunDescs[0].TurretNumber, 1);
+
+  descs::BasicDesc& desc = d;
+  desc.AfterEdit(L"tanks/t34.dsc");
+  EXPECT_EQ(a.GunDescs[0].TurretNumber, -1);
+  EXPECT_EQ(a.GunDescs[1].DefaultFireType, 0);
+  EXPECT_EQ(log.Count("tanks/t34.dsc: gun main has TurretNumber 1, out of range; -1 is used"), 1);
+  EXPECT_EQ(log.Count("tanks/t34.dsc: gun coaxial has DefaultFireType 9, out of range; 0 is used"), 1);
+  // Values in range stay as they are, the priorities included.
+  turret.SetValue(0);
+  desc.AfterEdit(L"tanks/t34.dsc");
+  EXPECT_EQ(a.GunDescs[0].TurretNumber, 0);
+  EXPECT_EQ(a.PriorityTable[15], (std::vector<float>{3.0f, 3.0f}));
+  EXPECT_EQ(log.Count("out of range"), 2);
+  EXPECT_EQ(log.Count("PriorityArray"), 0);
 }
 
 }  // namespace

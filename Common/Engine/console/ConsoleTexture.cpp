@@ -23,15 +23,17 @@ std::wstring StaticConsoleTextureImpl::GetResourceName() const { return data_ ? 
 
 void StaticConsoleTextureImpl::Create(const TextureDesc& description) {
   const int bpp = GetBytesPerPixel(description.Format);
-  const std::int64_t bytes = static_cast<std::int64_t>(description.Width) * description.Height * bpp;
-  if (bpp <= 0 || description.Width < 1 || description.Height < 1 || bytes > std::numeric_limits<std::int32_t>::max()) {
+  const bool sized = bpp > 0 && description.Width >= 1 && description.Height >= 1;
+  // Two sizes from a file multiply within 64 bits; the bytes per texel only once they are known small.
+  const std::int64_t texels = sized ? static_cast<std::int64_t>(description.Width) * description.Height : 0;
+  if (!sized || texels > std::numeric_limits<std::int32_t>::max() / bpp) {
     throw TextureError(COMMON_HERE, GenericFailureResult, TextureNotSupported,
                        (common::format(L"static texture %d x %d of format %d") % description.Width %
                         description.Height % description.Format)
                            .str());
   }
   desc_ = description;
-  buffer_.assign(static_cast<std::size_t>(bytes), 0);
+  buffer_.assign(static_cast<std::size_t>(texels * bpp), 0);
   created_ = true;
 }
 

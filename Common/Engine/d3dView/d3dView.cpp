@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Engine/d3dTexture/d3dTexture.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
 #include "Platform/Window/Window.h"
@@ -12,7 +13,7 @@ namespace d3dRender {
 namespace {
 
 // Errors name this file and the lines the renderer's error table gives them.
-common::SourceLocation At(int line) { return common::SourceLocation{L"Common/Engine/d3dView", line}; }
+common::SourceLocation AtView(int line) { return common::SourceLocation{L"Common/Engine/d3dView", line}; }
 
 constexpr int LineCreateDevice = 65;
 constexpr int LineCreateDeviceShared = 152;
@@ -49,6 +50,16 @@ PlatformWindowLayer platformLayer;
 ViewWindowLayer* installedLayer = nullptr;
 
 }  // namespace
+
+WindowHandle ViewWindowLayer::GetForegroundWindow() { return platform::GetActiveWindow(); }
+
+void ViewWindowLayer::SetForegroundWindow(WindowHandle window) {
+  if (window) platform::SetFocus(window);
+}
+
+void ViewWindowLayer::ShowWindow(WindowHandle window, bool show) {
+  if (window) platform::ShowWindow(window, show ? platform::SW_SHOW : platform::SW_HIDE);
+}
 
 ViewWindowLayer& GetViewWindowLayer() { return installedLayer ? *installedLayer : platformLayer; }
 
@@ -112,7 +123,7 @@ gfx::Device* d3dView::MakeDevice(gfx::Direct3D& d3d, RenderWindow& window, const
       d3d.CreateDevice(gfx::DefaultAdapter, gfx::DeviceTypeHal, focus,
                        gfx::CreateHardwareVertexProcessing | gfx::CreateFpuPreserve, &present_, &device);
   if (gfx::Failed(r) || !device)
-    throw InitRendererError(At(line), L"Create D3DDevice Failed (ErrorCode=%X)") % Code(r);
+    throw InitRendererError(AtView(line), L"Create D3DDevice Failed (ErrorCode=%X)") % Code(r);
   deviceView_ = true;
   device_ = device;
   window_ = &window;
@@ -138,7 +149,7 @@ void d3dView::MakeSwapChain(gfx::Device& device, RenderWindow* window, const Vie
   present_.DeviceWindow = window ? window->Window : nullptr;
   const gfx::Result r = device.CreateAdditionalSwapChain(&present_, swapChain_.out());
   if (gfx::Failed(r) || !swapChain_)
-    throw CreateViewError(At(line), L"Create Swap Chain Failed (ErrorCode=%X)") % Code(r);
+    throw CreateViewError(AtView(line), L"Create Swap Chain Failed (ErrorCode=%X)") % Code(r);
   try {
     AcquireSurfaces();
   } catch (...) {
@@ -167,7 +178,7 @@ void d3dView::AcquireSurfaces() {
   if (swapChain_) {
     const gfx::Result r = swapChain_->GetBackBuffer(0, gfx::BackBufferMono, backBuffer_.out());
     if (gfx::Failed(r))
-      throw CreateViewError(At(offscreen_ ? LineCreateOffscreenSwapChain : LineCreateSwapChain),
+      throw CreateViewError(AtView(offscreen_ ? LineCreateOffscreenSwapChain : LineCreateSwapChain),
                             L"Create Swap Chain Failed (ErrorCode=%X)") % Code(r);
     if (present_.EnableAutoDepthStencil) {
       // A swap chain has no depth buffer of its own: the view makes one of the back buffer's size.
@@ -176,7 +187,7 @@ void d3dView::AcquireSurfaces() {
           present_.MultiSampleQuality, false, depthSurface_.out());
       if (gfx::Failed(d)) {
         backBuffer_.reset();
-        throw CreateViewError(At(offscreen_ ? LineCreateOffscreenSwapChain : LineCreateSwapChain),
+        throw CreateViewError(AtView(offscreen_ ? LineCreateOffscreenSwapChain : LineCreateSwapChain),
                               L"Create Swap Chain Failed (ErrorCode=%X)") % Code(d);
       }
     }
@@ -242,6 +253,10 @@ gfx::Result d3dView::Present() {
   return device_ ? device_->Present() : gfx::ResultInvalidCall;
 }
 
+void d3dView::SaveSurface(const std::wstring& fileName, int fileFormat, const poly::PolyContext& context) {
+  SaveSurfaceToFile(backBuffer_.get(), fileName, fileFormat, context);
+}
+
 void d3dView::Release() {
   ReleaseSurfaces();
   swapChain_.reset();
@@ -255,7 +270,7 @@ void d3dView::Reset(const ViewParams& params, bool useMainWindow) {
       MakeSwapChain(*device_, offscreen_ ? nullptr : window_, params, offscreen_ ? LineCreateOffscreenSwapChain
                                                                                  : LineCreateSwapChain);
     } catch (const CreateViewError&) {
-      throw ResetFailed(At(LineResetSwapChain), L"Reset View Failed");
+      throw ResetFailed(AtView(LineResetSwapChain), L"Reset View Failed");
     }
     Ready(params);
     return;
@@ -266,7 +281,7 @@ void d3dView::Reset(const ViewParams& params, bool useMainWindow) {
   present_.DeviceWindow = (useMainWindow || !second_) ? window_->Window : second_->Window;
   if (device_->TestCooperativeLevel() == gfx::ResultDeviceLost) GetViewWindowLayer().Sleep(100);
   const gfx::Result r = device_->Reset(&present_);
-  if (gfx::Failed(r)) throw ResetFailed(At(LineResetDevice), L"Reset View Failed (D3DErrorCode=%X)") % Code(r);
+  if (gfx::Failed(r)) throw ResetFailed(AtView(LineResetDevice), L"Reset View Failed (D3DErrorCode=%X)") % Code(r);
   AcquireSurfaces();
   Ready(params);
 }
@@ -289,7 +304,7 @@ void d3dView::Restore() {
     MakeSwapChain(*device_, offscreen_ ? nullptr : window_, requested_,
                   offscreen_ ? LineCreateOffscreenSwapChain : LineCreateSwapChain);
   } catch (const CreateViewError&) {
-    throw ResetFailed(At(LineRestore), L"Restore View Failed");
+    throw ResetFailed(AtView(LineRestore), L"Restore View Failed");
   }
   ready_ = true;
 }

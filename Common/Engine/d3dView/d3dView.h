@@ -10,7 +10,9 @@
 // the main thread, like the device, which is made without the multithreaded flag.
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "Engine/render/RenderFwd.h"
 #include "Engine/render/RenderTypes.h"
 #include "Engine/render/RenderWindow.h"
 #include "Platform/Gfx/Device.h"
@@ -40,6 +42,11 @@ class ViewWindowLayer {
   virtual void HideWindow(RenderWindow& window) = 0;
   // The pause before resetting a device that still reports itself lost.
   virtual void Sleep(int milliseconds) = 0;
+  // The window switches between windowed and full screen remember and give back: the one in the
+  // foreground, bringing one to the foreground, showing or hiding one. By default the platform's.
+  virtual WindowHandle GetForegroundWindow();
+  virtual void SetForegroundWindow(WindowHandle window);
+  virtual void ShowWindow(WindowHandle window, bool show);
 };
 ViewWindowLayer& GetViewWindowLayer();
 // Installs a layer (nullptr: the platform's). Returns the one before. For tests and the application.
@@ -72,6 +79,9 @@ class d3dView {
   bool HasFocus() const;
   // The device's own Present for the device view, the swap chain's otherwise.
   gfx::Result Present();
+  // The back buffer as an image file of the program's kind, written through the context; failures
+  // go to the debugger and the log.
+  void SaveSurface(const std::wstring& fileName, int fileFormat, const poly::PolyContext& context);
   void Release();
 
   // Reset and restore.

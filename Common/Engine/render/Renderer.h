@@ -334,7 +334,7 @@ class Renderer {
 
 // The global renderer, none before CreateRenderer and after DestroyRenderer.
 Renderer* GetRenderer();
-// Kind 0 makes the null renderer; kinds 1 and 2 make none yet. The result becomes the global renderer
+// Kind 0 makes the null renderer, kind 1 the main renderer; kind 2 makes none yet. The result becomes the global renderer
 // and is returned (none when nothing was made). Any other kind makes nothing and returns the current
 // global renderer. A renderer that a later call replaces is not destroyed: its owner deletes it.
 Renderer* CreateRenderer(int kind);

@@ -1,5 +1,6 @@
 // The global renderer and the factory that makes it.
 #include "Engine/console/ConsoleRenderer.h"
+#include "Engine/d3dRenderer/d3dRenderer.h"
 #include "Engine/render/Renderer.h"
 
 namespace render {
@@ -26,8 +27,8 @@ Renderer* CreateRenderer(int kind) {
   }
   switch (kind) {
     case Renderer::NullKind: globalRenderer = new ConsoleRenderer(); break;
-    // The main and the OpenGL back ends are not built yet: nothing is made.
-    case Renderer::Direct3DKind:
+    case Renderer::Direct3DKind: globalRenderer = new d3dRender::d3dRenderer(); break;
+    // The OpenGL back end is not built yet: nothing is made.
     case Renderer::OpenGLKind: globalRenderer = nullptr; break;
     default: break;
   }

@@ -34,6 +34,11 @@ class ViewsContainer {
     return it == views_.end() ? nullptr : it->second.get();
   }
   std::size_t Size() const { return views_.size(); }
+  // Every view with its id, in id order.
+  template <class F>
+  void ForEach(F f) const {
+    for (const auto& entry : views_) f(entry.first, *entry.second);
+  }
   void Clear() { views_.clear(); }
 
  private:

@@ -50,11 +50,9 @@ TEST(RendererFactory, KindZeroMakesTheNullRendererAndUnknownKindsMakeNothing) {
 }
 
 TEST(RendererFactory, BackEndsNotBuiltMakeNoneAndLeaveTheOldRendererToItsOwner) {
-  for (int kind : {render::Renderer::Direct3DKind, render::Renderer::OpenGLKind}) {
-    std::unique_ptr<render::Renderer> earlier(render::CreateRenderer(render::Renderer::NullKind));
-    EXPECT_EQ(render::CreateRenderer(kind), nullptr) << kind;
-    EXPECT_EQ(render::GetRenderer(), nullptr) << kind;
-  }
+  std::unique_ptr<render::Renderer> earlier(render::CreateRenderer(render::Renderer::NullKind));
+  EXPECT_EQ(render::CreateRenderer(render::Renderer::OpenGLKind), nullptr);
+  EXPECT_EQ(render::GetRenderer(), nullptr);
 }
 
 TEST(RendererFactory, AnInstalledMakerReplacesTheBackEndsUntilRemoved) {
@@ -73,7 +71,7 @@ TEST(RendererFactory, AnInstalledMakerReplacesTheBackEndsUntilRemoved) {
   // Other kinds still make nothing.
   EXPECT_EQ(render::CreateRenderer(3), render::GetRenderer());
   EXPECT_EQ(render::SetRendererMaker(nullptr), maker);
-  EXPECT_EQ(render::CreateRenderer(render::Renderer::Direct3DKind), nullptr);
+  EXPECT_EQ(render::CreateRenderer(render::Renderer::OpenGLKind), nullptr);
 }
 
 // A back end that provides only what every back end must.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "Descs/objects/GameObjectDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -59,7 +60,7 @@ std::vector<std::vector<std::uint8_t>> RunScenario() {
   // ends their lives.
   sim.WriteScript(L"walker.lua",
                   "function Main()"
-                  "  object.SetHealth(object.GetHealth() - object.RandomInt(3) - object.RandomHalf(1))"
+                  "  object.SetHealth(object.GetHealth() - object.RandomInt(3) - object.RandomHalf(1) - math.random(0, 1))"
                   "  if object.Random(1) > 0.8 then object.SetFlag(object.FlagStrategic) else object.ClearFlag(object.FlagStrategic) end"
                   "  if object.GetHealth() < 70 then object.Die() end"
                   " end");
@@ -142,6 +143,33 @@ TEST(Determinism, TheSameOrdersGiveTheSameBitsAfterEveryTick) {
   }
   // The scenario moves: no two ticks leave the same state.
   for (int tick = 1; tick < Ticks; ++tick) EXPECT_NE(first[tick - 1], first[tick]) << "tick " << tick + 1;
+}
+
+// Two objects of one script whose "Main" draws from math.random and keeps the draws only in the
+// script: the draws still show in the state check, through the objects' generators.
+std::vector<std::vector<std::uint8_t>> RunDrawingScripts(const std::string& main) {
+  Simulation sim;
+  sim.WriteFixtures();
+  sim.WriteScript(L"drawing.lua", "drawn = 0 function Main() " + main + " end");
+  descs::BasicDescPtr desc = Simulation::NewDesc(L"Tank");
+  auto& tank = dynamic_cast<objects::GameObjectDesc&>(*desc);
+  tank.Name = L"Tank";
+  tank.LuaScriptName = L"drawing.lua";
+  sim.WriteDesc(L"drawing.dsc", *desc);
+  sim.Place(L"drawing.dsc", math::vec3(0.0f, 0.0f, 0.0f));
+  sim.Place(L"drawing.dsc", math::vec3(5.0f, 0.0f, 0.0f));
+  sim.Start();
+  sim.Run(5);
+  return sim.Checks();
+}
+
+TEST(Determinism, ScriptDrawsAreSynchronisedState) {
+  const std::string draws = "drawn = drawn + math.random(6) + math.random()";
+  const auto first = RunDrawingScripts(draws);
+  EXPECT_EQ(first, RunDrawingScripts(draws));
+  const auto quiet = RunDrawingScripts("drawn = drawn + 1");
+  ASSERT_EQ(first.size(), quiet.size());
+  for (std::size_t tick = 0; tick < first.size(); ++tick) EXPECT_NE(first[tick], quiet[tick]) << "tick " << tick + 1;
 }
 
 // Run by the test below in a child process: writes the digest of every tick's check.

@@ -126,6 +126,26 @@ TEST_F(ObjectScriptTest, TheObjectTableCarriesTheDescriptorView) {
                                                                                    std::string("scripted1.dsc"));
 }
 
+TEST_F(ObjectScriptTest, MathRandomDrawsFromTheObjectsOwnGenerator) {
+  const std::wstring desc = ScriptedDesc("drawn = '' function Main() drawn = drawn .. math.random(0, 32767) .. ',' end");
+  const GameObjectPtr first = sim_.Place(desc);
+  const GameObjectPtr second = sim_.Place(desc, math::vec3(5.0f, 0.0f, 0.0f));
+  const std::uint32_t calls = first->GetRandomGenerator().GetCalls();
+  sim_.Run(3);
+  // Each object's draws are its own generator's sequence, seeded from its id.
+  for (const GameObjectPtr& object : {first, second}) {
+    math::RandomGenerator expected(static_cast<std::uint32_t>(object->GetId() + managers::ObjectManager::SeedBase));
+    std::string sequence;
+    for (int i = 0; i < 3; ++i) sequence += std::to_string(expected.Next()) + ",";
+    EXPECT_EQ(Results(*object, L"drawn"), sequence) << "object " << object->GetId();
+    EXPECT_EQ(object->GetRandomGenerator().GetCalls(), calls + 3);
+  }
+  EXPECT_NE(Results(*first, L"drawn"), Results(*second, L"drawn"));
+  // math.randomseed restarts the object's generator.
+  first->DoScript(L"math.randomseed(42)", L"=test");
+  EXPECT_EQ(first->GetRandomGenerator().GetSeed(), 42u);
+}
+
 TEST_F(ObjectScriptTest, AScriptThatCannotBeReadAtSetUpCountsAsEmpty) {
   const std::wstring descName = ScriptedDesc("x = 1");
   const GameObjectPtr first = sim_.Place(descName);

@@ -134,6 +134,7 @@ TEST_F(ObjectTableTest, FlagTestsAndChanges) {
       {L"16", Caller},           {L"16, nil", Caller},     {L"16, true", Caller},     {L"16, 0", Caller},
       {L"16, other", Other},     {L"16, 2", Other},        {L"16, 'Other'", Other},
       {L"16, 'Nobody'", Neither}, {L"16, 99", Neither},    {L"'16'", Neither},        {L"", Neither},
+      {L"16, {}", Caller},       {L"16, -1", Caller},
       {L"4294967312", Caller},  // taken modulo 2^32
   };
   const objects::GameObjectPtr null = objects::GetNullGameObject();

@@ -203,9 +203,38 @@ TEST_F(ObjectArgsTest, ObjectsByHandleIdOrName) {
   PushObjectHandle(state, tank);
   state.SetGlobal("again");
   EXPECT_EQ(Eval(L"local t = {[tankHandle] = 'x'} result = tostring(again == tankHandle) .. t[again]"), "truex");
-  // The raw form hands on the null game object of a failed lookup; ids below 1 give the default.
-  EXPECT_EQ(GetObjectRaw(state, Push(L"'Nobody'"), &fallback), null);
-  EXPECT_EQ(GetObjectRaw(state, Push(L"0"), &fallback), &fallback);
+}
+
+TEST_F(ObjectArgsTest, TheRawFormHandsOnFailedLookupsAndGivesTheDefaultForNoObjectArgument) {
+  PushObjectHandle(state, tree);
+  state.SetGlobal("treeHandle");
+  ScriptObject* const null = directory.nullObject.get();
+  struct Case {
+    const wchar_t* value;
+    ScriptObject* raw;
+  };
+  const Case cases[] = {
+      {L"treeHandle", tree},
+      {L"'Tank'", tank},
+      {L"9", tree},
+      // A lookup that finds nothing, or a userdata that is no handle: the null game object.
+      {L"'Nobody'", null},
+      {L"4", null},
+      {L"ForeignUserdata(false)", null},
+      // No object argument at all: the caller's default.
+      {L"0", &fallback},
+      {L"-5", &fallback},
+      {L"nil", &fallback},
+      {L"{}", &fallback},
+      {L"true", &fallback},
+      {L"function() end", &fallback},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetObjectRaw(state, Push(c.value), &fallback), c.raw) << c.value;
+  // A missing argument, past the stack top.
+  state.SetTop(0);
+  EXPECT_EQ(GetObjectRaw(state, 1, &fallback), &fallback);
+  state.PushLightUserdata(tree);
+  EXPECT_EQ(GetObjectRaw(state, -1, &fallback), null);
 }
 
 TEST_F(ObjectArgsTest, HandlesOutlivingTheirObjectFindNothing) {

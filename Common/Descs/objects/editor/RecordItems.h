@@ -119,6 +119,9 @@ const common::ItemDescriptor& UnitTraceItems();
 const common::ItemDescriptor& ExhaustItems();
 const common::ItemDescriptor& TracerSpawnItems();
 const common::ItemDescriptor& ShipTurretItems();
+// The containers of these two are the GunDescs and TurretDescs of an armament: inserting and removing
+// keeps the priority table's columns and the guns' turret numbers in step, then runs the armament's
+// checks.
 const common::ItemDescriptor& GunItems();
 const common::ItemDescriptor& TurretItems();
 

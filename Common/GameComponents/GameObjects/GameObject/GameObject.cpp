@@ -59,7 +59,10 @@ GameObject::GameObject(std::int32_t kind, std::uint32_t flagBits, std::uint32_t 
 
 GameObject::GameObject(const PlayerPtr& owner) : kind_(KindNull), flags_(0), options_(0), owner_(owner) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  // The state may outlive its wrapper while a call in it returns; the generator does not.
+  if (scriptState_.IsOpen()) scriptState_.SetRandomGenerator(nullptr);
+}
 
 // ---- Set-up and life ------------------------------------------------------------------------------
 

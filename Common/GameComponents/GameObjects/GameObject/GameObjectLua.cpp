@@ -93,10 +93,7 @@ int IsFlag(GameObject& self, LuaState& state) {
 // The object whose flags SetFlag and ClearFlag change: a handle, or an id of 1 or more, or a name, taken
 // as the lookup answers (no object when it finds none); any other argument, or none, the caller.
 GameObject* FlagTarget(GameObject& self, LuaState& state) {
-  constexpr int index = 2;
-  const bool names = state.IsUserdata(index) || state.IsString(index) || (state.IsNumber(index) && state.ToNumber(index) >= 1);
-  if (!names) return &self;
-  auto* object = static_cast<GameObject*>(scripts::GetObjectRaw(state, index, &self));
+  auto* object = static_cast<GameObject*>(scripts::GetObjectRaw(state, 2, &self));
   // The shared null object stands for every object that is not there: it must never change.
   return object->GetObjectId() != 0 ? object : nullptr;
 }

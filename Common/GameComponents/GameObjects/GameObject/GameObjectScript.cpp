@@ -94,12 +94,18 @@ void GameObject::InitializeScript() {
       text.clear();
     }
   }
+  // A state let go of while one of its calls still runs lives on until that call returns: it must
+  // not draw from the generator any more, which may be gone by then.
+  if (scriptState_.IsOpen()) scriptState_.SetRandomGenerator(nullptr);
   if (text.empty() && AdditionalScript.empty()) {
     scriptState_.Close();
     return;
   }
 
   scriptState_.Create();
+  // The script's math.random moves the object's own generator: it is synchronised state, seeded from
+  // the id, saved with the object and part of every state check.
+  scriptState_.SetRandomGenerator(&random_);
   RegisterScriptFunctions();
   scripts::LuaState& state = scriptState_;
   const StackTop restore(state);
