@@ -200,7 +200,8 @@ void VisibilityMap::SetObserver(std::int32_t id, const objects::PlayerPtr& playe
   if (observers_.count(id) != 0) Forget(id);
   Observer& observer = observers_[id];
   CellOf(position, observer.X, observer.Y);
-  observer.Radius = std::max(ToCell(sightRadius * inverseCellSize_), 0);
+  // A circle twice the grid's side covers it from anywhere inside: a larger sight changes nothing.
+  observer.Radius = std::clamp(ToCell(sightRadius * inverseCellSize_), 0, 2 * dimension_ + 1);
   observer.Current = 0;
   observer.Slot = slot;
   BuildRuns(observer.X, observer.Y, 0, observer.Runs);
@@ -269,6 +270,11 @@ void VisibilityMap::Update(std::int32_t n) {
     ++it;
     Forget(id);
   }
+}
+
+const VisibilityMap::Observer* VisibilityMap::FindObserver(std::int32_t id) const {
+  const auto found = observers_.find(id);
+  return found == observers_.end() ? nullptr : &found->second;
 }
 
 std::int32_t VisibilityMap::GetObserverRadius(std::int32_t id) const {

@@ -33,6 +33,21 @@ class VisibilityMap {
  public:
   static constexpr int SlotCount = 8;
 
+  // One row of a footprint: cells [Left, Right) of row Y.
+  struct Run {
+    std::int32_t Y;
+    std::int32_t Left;
+    std::int32_t Right;
+  };
+  struct Observer {
+    std::int32_t X = 0;  // centre cell
+    std::int32_t Y = 0;
+    std::int32_t Radius = 0;   // target, cells
+    std::int32_t Current = 0;  // cells
+    std::int32_t Slot = 0;
+    std::vector<Run> Runs;
+  };
+
   VisibilityMap();
   ~VisibilityMap();
   VisibilityMap(const VisibilityMap&) = delete;
@@ -89,26 +104,15 @@ class VisibilityMap {
   // The observer's current radius in cells, -1 for none.
   std::int32_t GetObserverRadius(std::int32_t id) const;
   std::size_t GetObserverCount() const { return observers_.size(); }
+  // The observer of the id (also while its circle fades), or null.
+  const Observer* FindObserver(std::int32_t id) const;
+  // Whether the observer's circle is fading away.
+  bool IsFading(std::int32_t id) const { return shrinking_.count(id) != 0; }
   // The synchronised values for the state check: the observers with their circles and a digest of
   // every counter.
   void WriteStateCheck(objects::StateWriter& out) const;
 
  private:
-  // One row of a footprint: cells [Left, Right) of row Y.
-  struct Run {
-    std::int32_t Y;
-    std::int32_t Left;
-    std::int32_t Right;
-  };
-  struct Observer {
-    std::int32_t X = 0;  // centre cell
-    std::int32_t Y = 0;
-    std::int32_t Radius = 0;   // target, cells
-    std::int32_t Current = 0;  // cells
-    std::int32_t Slot = 0;
-    std::vector<Run> Runs;
-  };
-
   void CellOf(const math::vec3& position, std::int32_t& x, std::int32_t& y) const;
   // The rows of a circle of the radius around the centre cell.
   static void BuildRuns(std::int32_t x, std::int32_t y, std::int32_t radius, std::vector<Run>& runs);

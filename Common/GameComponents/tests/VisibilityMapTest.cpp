@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -67,6 +68,21 @@ TEST_F(VisibilityMapTest, SizedFromTheMapWithEightCountersPerCell) {
   none.SetObserver(1, red_, 48.0f, math::vec3());
   none.Update(3);
   EXPECT_FALSE(none.IsVisible(math::vec3(), *red_));
+}
+
+TEST_F(VisibilityMapTest, AnAbsurdSightOrPlaceGivesABoundedCircle) {
+  grid_.SetObserver(1, red_, 1e30f, At(3, 3));
+  EXPECT_EQ(grid_.FindObserver(1)->Radius, 2 * 64 + 1);
+  grid_.SetObserver(2, red_, std::numeric_limits<float>::quiet_NaN(), math::vec3(1e30f, 0.0f, -1e30f));
+  EXPECT_EQ(grid_.FindObserver(2)->Radius, 0);
+  grid_.Update(200);
+  EXPECT_EQ(Total(0), 64 * 64);
+  grid_.RemoveObserver(1);
+  grid_.RemoveObserver(2);
+  grid_.Update(200);
+  grid_.Update(1);
+  EXPECT_EQ(Total(0), 0);
+  EXPECT_EQ(grid_.GetObserverCount(), 0u);
 }
 
 TEST_F(VisibilityMapTest, ACircleGrowsOneCellPerUpdateAndFadesTheSameWay) {
