@@ -211,21 +211,10 @@ TEST_F(MissionObjectiveTest, ShutdownDisablesAndLetsGo) {
 
 // ---- Record ----------------------------------------------------------------------------------------
 
-std::string XmlOf(const MissionObjective& objective) {
-  std::stringbuf bytes;
-  {
-    common::XmlOArchiveFile file(bytes, L"memory");
-    common::SaveItem(file, "MissionObjective", objective);
-    file.Close();
-  }
-  return bytes.str();
-}
+std::string XmlOf(const MissionObjective& objective) { return terraintest::XmlText(objective, "MissionObjective"); }
 
 void FromXml(const std::string& text, MissionObjective& objective) {
-  std::stringbuf in(text);
-  common::XmlIArchiveFile file(in, L"objective.xml");
-  common::LoadItem(file, "MissionObjective", objective);
-  file.Close();
+  terraintest::LoadXmlText(text, "MissionObjective", objective, L"objective.xml");
 }
 
 TEST_F(MissionObjectiveTest, TheTimeoutIsSavedInSecondsAndLoadedInWholeTicks) {

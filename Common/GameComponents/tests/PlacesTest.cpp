@@ -25,21 +25,12 @@ using objects::testing::Results;
 
 template <class T>
 std::string XmlOf(const T& value, const char* name) {
-  std::stringbuf bytes;
-  {
-    common::XmlOArchiveFile file(bytes, L"memory");
-    common::SaveItem(file, name, value);
-    file.Close();
-  }
-  return bytes.str();
+  return terraintest::XmlText(value, name);
 }
 
 template <class T>
 void FromXml(const std::string& text, const char* name, T& value) {
-  std::stringbuf in(text);
-  common::XmlIArchiveFile file(in, L"places.xml");
-  common::LoadItem(file, name, value);
-  file.Close();
+  terraintest::LoadXmlText(text, name, value, L"places.xml");
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {

@@ -341,23 +341,11 @@ class PlayerRecordTest : public PlayerTest {
     return loaded;
   }
 
-  // The player's XML record with the version attribute and the given element text replaced.
-  static std::string XmlOf(const PlayerPtr& player) {
-    std::stringbuf bytes;
-    {
-      common::XmlOArchiveFile file(bytes, L"memory");
-      common::SaveItem(file, "Player", player);
-      file.Close();
-    }
-    return bytes.str();
-  }
+  static std::string XmlOf(const PlayerPtr& player) { return terraintest::XmlText(player, "Player"); }
 
   static PlayerPtr FromXml(const std::string& text) {
-    std::stringbuf in(text);
-    common::XmlIArchiveFile file(in, L"player.xml");
     PlayerPtr loaded;
-    common::LoadItem(file, "Player", loaded);
-    file.Close();
+    terraintest::LoadXmlText(text, "Player", loaded, L"player.xml");
     return loaded;
   }
 
