@@ -357,8 +357,12 @@ void d3dRenderer::DrawTexturedQuad(const math::vec3& centre, float halfWidth, fl
   stateManager_.SetPixelShader(nullptr);
   stateManager_.SetFVF(PositionTex1);
   stateManager_.SetTexture(0, GetDeviceTexture(texture));
+  // Drawn at once: in the deferred mode the device's scene opens only inside EndScene, so a quad drawn
+  // during the scene opens (and closes) one of its own.
+  const bool opened = gfx::Succeeded(device_->BeginScene());
   device_->DrawIndexedPrimitiveUP(gfx::PrimitiveTriangleList, 0, 4, 2, Indices, gfx::FormatIndex16, quad,
                                   sizeof(QuadVertex));
+  if (opened) device_->EndScene();
   stateManager_.ForgetUserStreams();
   const ColorValue white(1.0f, 1.0f, 1.0f, 1.0f);
   const math::mat4x4 identity;
