@@ -134,11 +134,13 @@ struct DrawScene {
     } catch (const render::InitRendererError&) {
       return;
     }
+    // Clip space is world space: the draws are placed across the view directly.
+    camera.view = camera.projection = camera.viewProjection = math::mat4x4();
     renderer->SetCamera(&camera);
     std::vector<math::vec3> vertices;
     std::vector<std::uint16_t> indices;
     for (int m = 0; m < kMeshes; ++m) {
-      BoxGeometry(vertices, indices, 0.01f + 0.001f * static_cast<float>(m));
+      BoxGeometry(vertices, indices, 0.003f + 0.0002f * static_cast<float>(m));
       auto mesh = std::make_unique<render::Mesh>(0x002, geometry::TriangleList, static_cast<int>(vertices.size()),
                                                  static_cast<int>(indices.size()));
       for (std::size_t v = 0; v < vertices.size(); ++v)
@@ -218,7 +220,7 @@ struct RawDrawScene {
     if (!host) return false;
     const char* vs =
         "#version 330 core\nlayout(location = 0) in vec3 position;\nuniform mat4 world;\nuniform mat4 viewProj;\n"
-        "void main() { gl_Position = vec4(position, 1.0) * world * viewProj; }\n";
+        "void main() { gl_Position = viewProj * world * vec4(position, 1.0); }\n";
     const char* fs = "#version 330 core\nuniform vec4 colour;\nout vec4 result;\nvoid main() { result = colour; }\n";
     auto compile = [](GLenum kind, const char* text) {
       GLuint s = glCreateShader(kind);
@@ -240,7 +242,7 @@ struct RawDrawScene {
     std::vector<math::vec3> vertices;
     std::vector<std::uint16_t> indices;
     for (int m = 0; m < kMeshes; ++m) {
-      BoxGeometry(vertices, indices, 0.01f + 0.001f * static_cast<float>(m));
+      BoxGeometry(vertices, indices, 0.003f + 0.0002f * static_cast<float>(m));
       glBindVertexArray(vaos[m]);
       glBindBuffer(GL_ARRAY_BUFFER, buffers[m * 2]);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(math::vec3)), vertices.data(),
