@@ -186,6 +186,13 @@ struct DrawScene {
   }
 };
 
+// The frame's mesh draws, and the frame's time shared out over them.
+void ReportDraws(benchmark::State& state) {
+  state.counters["draws"] = kMeshDraws;
+  state.counters["time_per_mesh_draw"] = benchmark::Counter(
+      static_cast<double>(kMeshDraws), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_RendererDrawFrame(benchmark::State& state) {
   DrawScene scene;
   if (!scene.ok) {
@@ -193,10 +200,7 @@ void BM_RendererDrawFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) scene.Frame();
-  state.counters["draws"] = kMeshDraws;
-  state.counters["ns_per_mesh_draw"] =
-      benchmark::Counter(static_cast<double>(kMeshDraws), benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  ReportDraws(state);
 }
 BENCHMARK(BM_RendererDrawFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -341,10 +345,7 @@ void BM_RawGLDrawFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) scene.Frame();
-  state.counters["draws"] = kMeshDraws;
-  state.counters["ns_per_mesh_draw"] =
-      benchmark::Counter(static_cast<double>(kMeshDraws), benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  ReportDraws(state);
 }
 BENCHMARK(BM_RawGLDrawFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -11,6 +11,42 @@ namespace {
 // Failures name this file and the lines its error table gives them.
 common::SourceLocation MeshAt(int line) { return common::SourceLocation{L"Common/Engine/d3dMesh", line}; }
 
+// The failures of one buffer's lock, with their lines.
+struct LockTexts {
+  int busyLine;
+  const wchar_t* busy;
+  int noneLine;
+  const wchar_t* none;
+  int emptyLine;
+  const wchar_t* empty;
+  int failedLine;
+  const wchar_t* failed;
+};
+constexpr LockTexts VertexLock{63, L"Vertices already locked", 75, L"No Vertex Buffer",
+                               65, L"trying to lock 0 vertices from offset specified",
+                               69, L"d3dMesh::LockVertices failed (%X)\n"};
+constexpr LockTexts IndexLock{88, L"Indices already locked", 100, L"No Index Buffer",
+                              90, L"trying to lock 0 indices from offset specified",
+                              94, L"d3dMesh::LockIndices failed (%X)\n"};
+
+// Locks count elements of unit bytes from first ((0, 0): all of them) and sets the locked flag.
+template <class Buffer>
+void* LockRange(Buffer* buffer, bool& locked, int first, int count, int total, int unit, std::uint32_t flags,
+                const LockTexts& t) {
+  if (locked) throw common::failure(MeshAt(t.busyLine), t.busy);
+  if (buffer == nullptr) throw common::failure(MeshAt(t.noneLine), t.none);
+  if (first != 0 && count == 0) throw common::failure(MeshAt(t.emptyLine), t.empty);
+  // A range outside the buffer would hand out memory the mesh does not own: refused as the device does.
+  gfx::Result r = gfx::ResultInvalidCall;
+  void* data = nullptr;
+  if (first >= 0 && count >= 0 && static_cast<long long>(first) + count <= total) {
+    r = buffer->Lock(static_cast<std::uint32_t>(first * unit), static_cast<std::uint32_t>(count * unit), &data, flags);
+  }
+  if (gfx::Failed(r)) throw common::failure(MeshAt(t.failedLine), t.failed) % static_cast<std::uint32_t>(r);
+  locked = true;
+  return data;
+}
+
 }  // namespace
 
 d3dMesh::d3dMesh(MeshOwnerProxy* owner, d3dRenderer* renderer) : RenderMesh(owner), renderer_(renderer) {
@@ -43,64 +79,39 @@ void d3dMesh::Draw(const geometry::DrawRange& range) {
   if (renderer_ != nullptr) renderer_->DrawSubset(RenderMeshPtr(this), range);
 }
 
-void d3dMesh::SetFormat(std::uint32_t fvf, int stride, int primitiveType) {
-  fvf_ = fvf;
-  stride_ = stride;
-  if (primitiveType != 0) primitiveType_ = primitiveType;
-}
-
 void d3dMesh::Create() {
   Release();
-  const MeshBufferDesc desc = OwnerBufferDesc();
-  fvf_ = desc.Fvf;
-  stride_ = desc.Stride;
-  vertexCount_ = desc.VertexCount;
-  indexCount_ = desc.IndexCount;
-  primitiveType_ = desc.PrimitiveType;
-  bufferKind_ = desc.BufferKind;
+  bufferKind_ = TakeOwnerLayout().BufferKind;
+  const int stride = GetStride(), vertexCount = GetVertexCount(), indexCount = GetIndexCount();
   gfx::Device* device = renderer_ != nullptr ? renderer_->GetDevice() : nullptr;
   if (device == nullptr) throw common::failure(MeshAt(47), L"Failed To Create VertexBuffer");
 
   std::uint32_t usage = gfx::UsageWriteOnly;
-  if (primitiveType_ == geometry::PointList) usage |= gfx::UsagePoints;
+  if (GetPrimitiveType() == geometry::PointList) usage |= gfx::UsagePoints;
   if (bufferKind_ == 1) usage |= gfx::UsageDynamic;
   const gfx::Pool pool = bufferKind_ == 1 ? gfx::PoolDefault : bufferKind_ == 3 ? gfx::PoolSystemMem : gfx::PoolManaged;
-  if (stride_ >= 1 && vertexCount_ >= 1) {
-    const auto bytes = static_cast<std::uint32_t>(vertexCount_) * static_cast<std::uint32_t>(stride_);
-    if (gfx::Failed(device->CreateVertexBuffer(bytes, usage, fvf_, pool, vertices_.out()))) {
+  if (stride >= 1 && vertexCount >= 1) {
+    const auto bytes = static_cast<std::uint32_t>(vertexCount) * static_cast<std::uint32_t>(stride);
+    if (gfx::Failed(device->CreateVertexBuffer(bytes, usage, GetFvf(), pool, vertices_.out()))) {
       Release();
       throw common::failure(MeshAt(47), L"Failed To Create VertexBuffer");
     }
   }
-  if (indexCount_ > 0) {
-    const auto bytes = static_cast<std::uint32_t>(indexCount_) * 2u;
+  if (indexCount > 0) {
+    const auto bytes = static_cast<std::uint32_t>(indexCount) * 2u;
     if (gfx::Failed(device->CreateIndexBuffer(bytes, gfx::UsageWriteOnly, gfx::FormatIndex16, gfx::PoolManaged,
                                                indices_.out()))) {
       Release();
       throw common::failure(MeshAt(55), L"Failed To Create IndexBuffer");
     }
   }
-  drawRange_.type = primitiveType_;
-  drawRange_.startIndex = 0;
-  drawRange_.startVertex = 0;
-  drawRange_.vertexCount = vertexCount_;
-  drawRange_.primitiveCount = geometry::PrimitiveCount(primitiveType_, indexCount_ > 0 ? indexCount_ : vertexCount_);
 }
 
 MeshLock d3dMesh::LockVertices(int first, int count) {
-  if (verticesLocked_) throw common::failure(MeshAt(63), L"Vertices already locked");
-  if (!vertices_) throw common::failure(MeshAt(75), L"No Vertex Buffer");
-  if (first != 0 && count == 0) throw common::failure(MeshAt(65), L"trying to lock 0 vertices from offset specified");
-  // A range outside the buffer would hand out memory the mesh does not own.
-  if (first < 0 || count < 0 || static_cast<long long>(first) + count > vertexCount_)
-    throw common::failure(MeshAt(69), L"d3dMesh::LockVertices failed (%X)\n") % static_cast<std::uint32_t>(gfx::ResultInvalidCall);
-  void* data = nullptr;
-  const gfx::Result r = vertices_->Lock(static_cast<std::uint32_t>(first * stride_),
-                                        static_cast<std::uint32_t>(count * stride_), &data,
-                                        bufferKind_ == 1 ? gfx::LockDiscard : 0u);
-  if (gfx::Failed(r)) throw common::failure(MeshAt(69), L"d3dMesh::LockVertices failed (%X)\n") % static_cast<std::uint32_t>(r);
-  verticesLocked_ = true;
-  return MeshLock{data, first == 0 && count == 0 ? vertexCount_ : count, stride_};
+  const int stride = GetStride();
+  void* data = LockRange(vertices_.get(), verticesLocked_, first, count, GetVertexCount(), stride,
+                         bufferKind_ == 1 ? gfx::LockDiscard : 0u, VertexLock);
+  return MeshLock{data, first == 0 && count == 0 ? GetVertexCount() : count, stride};
 }
 
 void d3dMesh::UnlockVertices() {
@@ -110,17 +121,8 @@ void d3dMesh::UnlockVertices() {
 }
 
 MeshLock d3dMesh::LockIndices(int first, int count) {
-  if (indicesLocked_) throw common::failure(MeshAt(88), L"Indices already locked");
-  if (!indices_) throw common::failure(MeshAt(100), L"No Index Buffer");
-  if (first != 0 && count == 0) throw common::failure(MeshAt(90), L"trying to lock 0 indices from offset specified");
-  if (first < 0 || count < 0 || static_cast<long long>(first) + count > indexCount_)
-    throw common::failure(MeshAt(94), L"d3dMesh::LockIndices failed (%X)\n") % static_cast<std::uint32_t>(gfx::ResultInvalidCall);
-  void* data = nullptr;
-  const gfx::Result r =
-      indices_->Lock(static_cast<std::uint32_t>(first * 2), static_cast<std::uint32_t>(count * 2), &data, 0u);
-  if (gfx::Failed(r)) throw common::failure(MeshAt(94), L"d3dMesh::LockIndices failed (%X)\n") % static_cast<std::uint32_t>(r);
-  indicesLocked_ = true;
-  return MeshLock{data, first == 0 && count == 0 ? indexCount_ : count, 0};
+  void* data = LockRange(indices_.get(), indicesLocked_, first, count, GetIndexCount(), 2, 0u, IndexLock);
+  return MeshLock{data, first == 0 && count == 0 ? GetIndexCount() : count, 0};
 }
 
 void d3dMesh::UnlockIndices() {

@@ -23,10 +23,6 @@ class d3dMesh final : public RenderMesh, public d3dMeshResource {
 
   void Bind(const geometry::DrawRange& range) override;
   void Draw(const geometry::DrawRange& range) override;
-  int GetVertexCount() const override { return vertexCount_; }
-  int GetIndexCount() const override { return indexCount_; }
-  int GetPrimitiveType() const override { return primitiveType_; }
-  geometry::DrawRange GetDrawRange() const override { return drawRange_; }
 
   // Releases any buffers and makes them from the owner's description: "Failed To Create
   // VertexBuffer" or "Failed To Create IndexBuffer", the mesh then without either.
@@ -35,7 +31,6 @@ class d3dMesh final : public RenderMesh, public d3dMeshResource {
   void UnlockVertices() override;
   MeshLock LockIndices(int first, int count) override;
   void UnlockIndices() override;
-  void SetFormat(std::uint32_t fvf, int stride, int primitiveType) override;
 
   // Device loss.
   bool IsDefaultPool() const override { return bufferKind_ == 1; }
@@ -47,8 +42,6 @@ class d3dMesh final : public RenderMesh, public d3dMeshResource {
 
   gfx::VertexBuffer* GetVertexBuffer() const { return vertices_.get(); }
   gfx::IndexBuffer* GetIndexBuffer() const { return indices_.get(); }
-  std::uint32_t GetFvf() const { return fvf_; }
-  int GetStride() const { return stride_; }
   int GetBufferKind() const { return bufferKind_; }
   bool VerticesLocked() const { return verticesLocked_; }
   bool IndicesLocked() const { return indicesLocked_; }
@@ -57,12 +50,6 @@ class d3dMesh final : public RenderMesh, public d3dMeshResource {
   void Release();
 
   d3dRenderer* renderer_;
-  geometry::DrawRange drawRange_;
-  int vertexCount_ = 0;
-  int indexCount_ = 0;
-  int primitiveType_ = geometry::TriangleList;
-  std::uint32_t fvf_ = 0;
-  int stride_ = 0;
   int bufferKind_ = 2;
   gfx::Ptr<gfx::VertexBuffer> vertices_;
   gfx::Ptr<gfx::IndexBuffer> indices_;

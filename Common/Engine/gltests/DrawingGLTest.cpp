@@ -19,7 +19,7 @@
 #include "Foundation/geometry/Box.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
-#include "GoldenImage.h"
+#include "GLTestSupport.h"
 #include "Platform/Image/ImageFile.h"
 #include "Platform/Image/TextureFiles.h"
 #include "Platform/Window/Window.h"
@@ -36,15 +36,8 @@ constexpr int DrawSize = 64;
 class DrawingGLTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("ENGINE_WINDOW_TESTS")) {
-      platform::WindowDesc desc;
-      desc.title = L"drawing test";
-      desc.clientWidth = desc.clientHeight = DrawSize;
-      window_ = platform::CreateWindow(desc);
-      ASSERT_NE(window_, nullptr) << platform::LastWindowError();
-      platform::ShowWindow(window_, platform::SW_SHOW);
-      renderWindow_ = render::RenderWindow(window_, true);
-    }
+    window_ = engine_gl_test::OpenTestWindow(L"drawing test", DrawSize, renderWindow_);
+    if (HasFailure()) return;
     // The colouring effect of the sample data, as the game mounts it.
     poly::CreateRootContext()->Mount(L"Effects/",
                                      poly::PolyContext_Impl_CRT::Create(common::NarrowToWide(SAMPLE_EFFECTS_DIR)));

@@ -23,7 +23,7 @@
 #include "Platform/Image/ImageFile.h"
 #include "Platform/Image/TextureFiles.h"
 #include "Platform/Window/Window.h"
-#include "GoldenImage.h"
+#include "GLTestSupport.h"
 
 namespace {
 
@@ -121,15 +121,8 @@ constexpr std::uint32_t PreFvf = gfx::FvfXyzRhw | gfx::FvfDiffuse | gfx::FvfTex1
 class RendererGLTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("ENGINE_WINDOW_TESTS")) {
-      platform::WindowDesc desc;
-      desc.title = L"renderer test";
-      desc.clientWidth = desc.clientHeight = Size;
-      window_ = platform::CreateWindow(desc);
-      ASSERT_NE(window_, nullptr) << platform::LastWindowError();
-      platform::ShowWindow(window_, platform::SW_SHOW);
-      renderWindow_ = render::RenderWindow(window_, true);
-    }
+    window_ = engine_gl_test::OpenTestWindow(L"renderer test", Size, renderWindow_);
+    if (HasFailure()) return;
     renderer = static_cast<d3dRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
     try {
       renderer->InitRenderer(renderWindow_, ViewParams(Size, Size, 1, render::FormatA8R8G8B8, 0, 1,

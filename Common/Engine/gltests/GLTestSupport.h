@@ -1,10 +1,12 @@
 #pragma once
-// Frames of the GL tests compared with the PNG images in data/, exactly. A missing or different
-// golden image is written to the build folder and the test fails, so a new picture is looked at
-// before it is copied into the sources.
+// What the engine's GL tests share: the window they draw on under an X display, and their frames
+// compared with the PNG images in data/, exactly. A missing or different golden image is written to
+// the build folder and the test fails, so a new picture is looked at before it is copied into the
+// sources.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +15,28 @@
 #include <string>
 #include <vector>
 
+#include "Engine/render/RenderWindow.h"
 #include "Platform/Image/ImageFile.h"
+#include "Platform/Window/Window.h"
 
 namespace engine_gl_test {
+
+// With ENGINE_WINDOW_TESTS set, a shown window of size x size that the renderer draws on (none, and
+// the test fails, when it cannot be made); otherwise none, and the renderer runs headless.
+inline platform::WindowHandle OpenTestWindow(const wchar_t* title, int size, render::RenderWindow& renderWindow) {
+  if (!std::getenv("ENGINE_WINDOW_TESTS")) return nullptr;
+  platform::WindowDesc desc;
+  desc.title = title;
+  desc.clientWidth = desc.clientHeight = size;
+  platform::WindowHandle window = platform::CreateWindow(desc);
+  if (window == nullptr) {
+    ADD_FAILURE() << platform::LastWindowError();
+    return nullptr;
+  }
+  platform::ShowWindow(window, platform::SW_SHOW);
+  renderWindow = render::RenderWindow(window, true);
+  return window;
+}
 
 inline std::uint32_t At(const image::Image& i, unsigned x, unsigned y) {
   std::uint32_t v;
