@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Descs/objects/GameObjectDesc.h"
+#include "Descs/objects/UnitDesc.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -64,6 +66,32 @@ void BM_TickIdle(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_TickIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Idle units of every unit kind: the unit's whole tick with nothing to do (tractor check, targets,
+// movement, guns, the crew's tick and placement); with argument 1 each carries a crew of one seated
+// soldier, who lives with it.
+void BM_TickIdleUnits(benchmark::State& state) {
+  const bool crewed = state.range(0) != 0;
+  TimeTicks(state, [crewed](Simulation& sim) {
+    sim.WriteFixtures();
+    const wchar_t* kinds[] = {L"Tank", L"Cannon", L"Vehicle", L"Ship", L"Submarine", L"Train", L"Airfield"};
+    std::vector<std::wstring> names;
+    for (const wchar_t* kind : kinds) {
+      auto desc = boost::intrusive_ptr<objects::UnitDesc>(
+          dynamic_cast<objects::UnitDesc*>(Simulation::NewDesc(kind).get()));
+      desc->Crew = crewed ? 1 : 0;
+      desc->CrewLocators.assign(crewed ? 1 : 0, 0);
+      desc->TerrainDescriptors[2].MaxSpeed = 1.0f;
+      names.push_back(std::wstring(kind) + L"Crewed.dsc");
+      sim.WriteDesc(names.back(), *desc);
+    }
+    for (int i = 0; i < ObjectCount; ++i) {
+      auto& unit = dynamic_cast<objects::Unit&>(*sim.Place(names[i % names.size()], Spot(i)));
+      if (crewed) unit.AddCrewMember(objects::CreateObject(L"Soldier.dsc", objects::Transformation()), 0);
+    }
+  });
+}
+BENCHMARK(BM_TickIdleUnits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Units whose state changes every tick (a random step), each running one state order all along.
 void BM_TickChanging(benchmark::State& state) {

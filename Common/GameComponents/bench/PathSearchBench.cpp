@@ -4,6 +4,10 @@
 // with its budget and counter set out of reach. Grids: 512 x 512 open field corner to corner, a
 // 512 x 512 maze, 256 x 256 and 1024 x 1024 with 30 % random walls; and one search under the game's
 // 350-expansion limit. The counter per_node is the time per expanded node.
+//
+// The unit's own metric (a tank whose descriptor gives the same terrain speeds and wall limit) runs
+// through the game's strategy on the 256 x 256 grid, alone and with friendly units near its path,
+// against the bare metric there.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,8 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "Descs/objects/UnitDesc.h"
+#include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameMap/PathHelper.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "support/GridFixtures.h"
+#include "support/Simulation.h"
 
 namespace {
 
@@ -353,6 +362,50 @@ void BM_OursGameLimitRandom1024(benchmark::State& state) {
   Ours(state, "random1024", GridMap::SearchExpansionLimit);
 }
 
+// The unit metric: a tank on the world's grid, its neighbours standing (or planning) near the way.
+void UnitMetric(benchmark::State& state, const std::string& name, int neighbours) {
+  World& world = GetWorld(name);
+  const Scene& scene = world.scene;
+  objects::testing::Simulation sim;
+  sim.WriteFixtures();
+  auto desc = boost::intrusive_ptr<objects::UnitDesc>(
+      dynamic_cast<objects::UnitDesc*>(objects::testing::Simulation::NewDesc(L"Tank").get()));
+  desc->TerrainDescriptors[1].MaxSpeed = Metric::Speed(1);
+  desc->TerrainDescriptors[2].MaxSpeed = Metric::Speed(2);
+  sim.WriteDesc(L"bench.dsc", *desc);
+  auto& unit = dynamic_cast<objects::Unit&>(*sim.Place(L"bench.dsc"));
+  const float half = static_cast<float>(world.grid.GetHalfSize());
+  for (int i = 0; i < neighbours; ++i) {
+    auto& other = dynamic_cast<objects::Unit&>(*sim.Place(L"bench.dsc"));
+    const Cell& near = *map::testing::At(world.grid, scene.fromColumn + 8 + 3 * i, scene.fromRow + 6 + 2 * i);
+    other.ScanPosition = math::vec3(float(near.X) - half, 0.0f, float(near.Y) - half);
+    other.Radius = 2.0f;
+    other.CurrentPath = new map::Path;
+    other.CurrentPath->PushBack(other.ScanPosition, map::CellPtr(const_cast<Cell*>(&near)));
+    unit.Neighbours.push_back(&other);
+  }
+  unit.Radius = 2.0f;
+  Cell& from = *map::testing::At(world.grid, scene.fromColumn, scene.fromRow);
+  Cell& to = *map::testing::At(world.grid, scene.toColumn, scene.toRow);
+  unit.ScanPosition = math::vec3(float(from.X) - half, 0.0f, float(from.Y) - half);
+  std::int64_t expanded = 0;
+  std::int64_t length = 0;
+  for (auto _ : state) {
+    std::int32_t counter = Unlimited;
+    map::detail::DetourPathHelper helper(unit, map::GameMap::Instance(), world.grid, &counter);
+    helper.BudgetLeft = Unlimited;
+    const map::PathPtr path = world.grid.Search(from, to, helper);
+    benchmark::DoNotOptimize(path.get());
+    expanded = world.grid.GetLastExpansions();
+    length = path ? static_cast<std::int64_t>(path->Size()) : 0;
+  }
+  unit.Neighbours.clear();
+  Report(state, expanded, length);
+}
+
+void BM_UnitMetricRandom256(benchmark::State& state) { UnitMetric(state, "random256", 0); }
+void BM_UnitMetricNeighboursRandom256(benchmark::State& state) { UnitMetric(state, "random256", 8); }
+
 BENCHMARK(BM_OursOpen512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextbookOpen512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OursMaze512)->Unit(benchmark::kMicrosecond);
@@ -362,5 +415,7 @@ BENCHMARK(BM_TextbookRandom256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OursRandom1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextbookRandom1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OursGameLimitRandom1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnitMetricRandom256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnitMetricNeighboursRandom256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

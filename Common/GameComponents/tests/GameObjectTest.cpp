@@ -15,6 +15,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/EventTable.h"
 #include "Scripts/ScriptObject.h"
+#include "support/Failures.h"
 #include "support/Simulation.h"
 
 namespace {
@@ -23,6 +24,8 @@ using objects::GameObjectDesc;
 using objects::GameObjectPtr;
 using objects::testing::LogCapture;
 using objects::testing::Simulation;
+using objects::testing::EndsWith;
+using objects::testing::FailureOf;
 
 boost::intrusive_ptr<GameObjectDesc> NewObjectDesc(const std::wstring& className) {
   return boost::intrusive_ptr<GameObjectDesc>(dynamic_cast<GameObjectDesc*>(Simulation::NewDesc(className).get()));
@@ -32,20 +35,6 @@ GameObjectPtr Create(const std::wstring& descName) {
   return objects::CreateObject(descName, objects::Transformation());
 }
 
-// The message of the failure the call raises; empty when it raises none.
-template <class F>
-std::string FailureOf(F call) {
-  try {
-    call();
-  } catch (const common::failure& failure) {
-    return failure.what();
-  }
-  return {};
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 class GameObjectTest : public ::testing::Test {
  protected:

@@ -1,18 +1,70 @@
 #include "GameComponents/GameObjects/Unit/Unit.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <mutex>
 
+#include "Descs/objects/UnitDesc.h"
+#include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/ObjectManager/Player.h"
 
 namespace objects {
 
 namespace {
+
 constexpr std::uint32_t UnitFlags = flags::Mobile;
-constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint32_t UnitOptions = options::Bit1 | options::Controllable | options::Pickable;
+
+const std::vector<int> NoLocators;
+// The descriptor's default, for a unit without a unit descriptor.
+constexpr std::int32_t DefaultMaxSearchFailures = 20;
+
+const std::vector<int>& CrewLocatorsOf(const UnitDesc* desc) { return desc ? desc->CrewLocators : NoLocators; }
+const std::vector<int>& PassengerLocatorsOf(const UnitDesc* desc) {
+  return desc ? desc->PassengersLocators : NoLocators;
+}
+
 }  // namespace
+
+// ---- Group ------------------------------------------------------------------------------------------
+
+void Group::Add(Unit& unit) { members_.push_back(&unit); }
+
+void Group::Remove(const Unit& unit) {
+  members_.erase(std::remove(members_.begin(), members_.end(), &unit), members_.end());
+}
+
+// ---- State --------------------------------------------------------------------------------------
+
+void UnitState::ResetMovement() {
+  MoveState = Unit::Stopped;
+  Goal = Waypoint = TurnTarget = GetPosition();
+  WaypointTerrain = 0;
+  MaxSpeed = MaxAcceleration = TurnRate = TargetTurnRate = MaxTurnSpeed = TurnAcceleration = 0.0f;
+  Speed = TargetSpeed = ApproachDistance = 0.0f;
+}
+
+void WriteState(StateWriter& out, const UnitState& state) {
+  WriteState(out, static_cast<const GameObjectState&>(state));
+  out.Put(state.MoveState);
+  out.Put(state.Goal);
+  out.Put(state.Waypoint);
+  out.Put(state.TurnTarget);
+  out.Put(state.WaypointTerrain);
+  out.Put(state.MaxSpeed);
+  out.Put(state.MaxAcceleration);
+  out.Put(state.TurnRate);
+  out.Put(state.TargetTurnRate);
+  out.Put(state.MaxTurnSpeed);
+  out.Put(state.TurnAcceleration);
+  out.Put(state.Speed);
+  out.Put(state.TargetSpeed);
+  out.Put(state.ApproachDistance);
+}
+
+// ---- Construction -----------------------------------------------------------------------------------
 
 Unit::Unit(const std::wstring& descName, std::int32_t id, std::int32_t kind, std::uint32_t flagBits,
            std::uint32_t optionBits)
@@ -21,34 +73,546 @@ Unit::Unit(const std::wstring& descName, std::int32_t id, std::int32_t kind, std
 Unit::Unit(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
     : GameObject(kind, flagBits | UnitFlags, optionBits | UnitOptions) {}
 
+// Members go in the reverse of the order the record declares them (the language's own order).
+Unit::~Unit() {
+  if (Group) Group->Remove(*this);
+}
+
+const UnitDesc* Unit::GetUnitDesc() const {
+  if (desc_.get() != castFrom_) {
+    castFrom_ = desc_.get();
+    unitDesc_ = dynamic_cast<const UnitDesc*>(castFrom_);
+  }
+  return unitDesc_;
+}
+
+// ---- Life -------------------------------------------------------------------------------------------
+
+void Unit::Live(int tick) {
+  // Reached a second time in one tick (a tractor lived first by its towed gun, then in its own turn):
+  // it has moved already.
+  if (livedTick_ == tick) return;
+  livedTick_ = tick;
+  // The gun follows a tractor that has already moved: one that tows ends its tick changed.
+  if (TowedBy && !TowedBy->HasFlags(flags::Changed)) TowedBy->Live(tick);
+  GameObject::Live(tick);
+  UpdateTargets();
+  UpdateMovement();
+  UpdateGuns();
+  const UnitDesc* desc = GetUnitDesc();
+  Crew.Live(CrewLocatorsOf(desc), tick);
+  Passengers.Live(PassengerLocatorsOf(desc), tick);
+  UpdateAttached();
+  if (Towing) SetFlags(flags::Changed);
+}
+
+void Unit::UpdateAttached() {
+  if (!(flags_ & (flags::Changed | flags::CargoChanged))) return;
+  const UnitDesc* desc = GetUnitDesc();
+  const math::mat4x4& owner = NextState().Matrix;
+  Crew.UpdateTransforms(model_, CrewLocatorsOf(desc), owner);
+  Passengers.UpdateTransforms(model_, PassengerLocatorsOf(desc), owner);
+
+  if (!transport_ || unloadDelay_ == 0 || !desc_ || desc_->UnloadLocator < 0 || !model_.IsValid() ||
+      !model_.IsValidLocator(desc_->UnloadLocator)) {
+    return;
+  }
+  math::vec3 door;
+  model_.GetLocatorPosition(door, desc_->UnloadLocator);
+  door.Transform(owner);
+  const float fraction = desc_->UnloadDelay > 0 ? static_cast<float>(unloadDelay_) / desc_->UnloadDelay : 0.0f;
+  GameObjectState& passing = transport_->NextStateRef();
+  const math::vec3 position = door + (passing.GetPosition() - door) * fraction;
+  math::vec3 toDoor = door - position;
+  const float yaw = toDoor.x * toDoor.x + toDoor.z * toDoor.z > 0.0f ? std::atan2(-toDoor.z, toDoor.x) : passing.Yaw;
+  passing.Set(passing.Normal, yaw, position);
+  transport_->SetFlags(flags::Changed);
+}
+
+void Unit::Start() {
+  GameObject::Start();
+  NextUnitStateRef().Goal = CurrentState().GetPosition();
+  MovingBehaviour = owner_ && owner_->IsHumanControlled ? 1 : 2;
+  FiringBehaviour = 2;
+  SoldierBehaviour = 3;
+  Crew.Start();
+  Passengers.Start();
+}
+
+void Unit::PostLoad() {
+  GameObject::PostLoad();
+  if (ownerId_ != 0 && !(flags_ & flags::Cargo)) Observe(CurrentState().GetPosition());
+  if (const UnitDesc* desc = GetUnitDesc()) {
+    Crew.SetCapacity(desc->Crew);
+    Passengers.SetCapacity(desc->Passengers);
+  }
+  Crew.PostLoad();
+  Passengers.PostLoad();
+}
+
+void Unit::PreSave() {
+  Crew.PreSave();
+  Passengers.PreSave();
+  GameObject::PreSave();
+}
+
+void Unit::ApplyChanges() {
+  for (TurretState& turret : Armament.Turrets) turret.PreviousAngle = turret.Angle;
+  for (GunState& gun : Armament.Guns) gun.Saved = gun.Live;
+  Crew.ApplyChanges();
+  Passengers.ApplyChanges();
+  if (!model_.IsValid()) return;
+  for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
+    if (TurretFrameIds[i] >= 0) model_.SetFrameRotation(TurretFrameIds[i], math::AxisY, Armament.Turrets[i].Angle);
+  }
+  for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
+    if (StockFrameIds[i] >= 0) model_.SetFrameRotation(StockFrameIds[i], math::AxisZ, Armament.Guns[i].Live.Elevation);
+  }
+}
+
+void Unit::Die() {
+  UnitState& next = NextUnitStateRef();
+  SetMoveState(next, Stopped);
+  next.Speed = next.TargetSpeed = next.TurnRate = next.TargetTurnRate = 0.0f;
+  MoveFlags &= ~(MoveActive | Driving | Steering | EngineRunning | Reversing);
+  for (const partsys::ParticleSystemPtr& exhaust : Exhausts) exhaust->StopEmission();
+  for (const partsys::ParticleSystemPtr& trace : Traces) {
+    if (trace) trace->StopEmission();
+  }
+
+  const UnitDesc* desc = GetUnitDesc();
+  const auto release = [&](Cargo& compartment, const std::vector<int>& locators) {
+    const std::vector<GameObjectPtr> members = compartment.Members();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const int seat = Cargo::SeatOf(locators, i);
+      if (seat >= 0 && model_.IsValid() && model_.IsValidLocator(seat)) {
+        members[i]->OnUnload(model_.GetLocatorMatrix(seat) * CurrentState().Matrix, *this);
+      }
+    }
+    for (const GameObjectPtr& member : members) member->Die();
+    compartment.Clear();
+  };
+  release(Crew, CrewLocatorsOf(desc));
+  release(Passengers, PassengerLocatorsOf(desc));
+  SetFlags(flags::CargoChanged);
+  GameObject::Die();
+}
+
+void Unit::ReleaseLinks() {
+  SetGroup(nullptr);
+  UnitState& next = NextUnitStateRef();
+  SetMoveState(next, Stopped);
+  MoveFlags &= ~(MoveActive | Driving | Steering);
+  // Both ends of a towing link let go.
+  if (Towing) {
+    Towing->TowedBy.reset();
+    Towing.reset();
+  }
+  if (TowedBy) {
+    TowedBy->Towing.reset();
+    TowedBy.reset();
+  }
+  for (std::vector<GameObjectPtr>& list : Lists) list.clear();
+  Crew.ReleaseLinks();
+  Passengers.ReleaseLinks();
+  CurrentPath.reset();
+  Neighbours.clear();
+  Leader.reset();
+  GameObject::ReleaseLinks();
+}
+
+// ---- Owner and sight ----------------------------------------------------------------------------
+
+void Unit::Observe(const math::vec3& position) {
+  if (ownerId_ == 0 || (flags_ & flags::Cargo)) return;
+  const UnitDesc* desc = GetUnitDesc();
+  map::GameMap::Instance().GetVisibilityMap().SetObserver(id_, ownerId_, desc ? desc->VisibleRange : 0.0f, position);
+}
+
+void Unit::StopObserving() { map::GameMap::Instance().GetVisibilityMap().RemoveObserver(id_); }
+
+void Unit::SetPlayer(const PlayerPtr& player) {
+  if (player->Id == ownerId_) return;
+  StopObserving();
+  GameObject::SetPlayer(player);
+  Observe(NextState().GetPosition());
+  Crew.SetPlayer(player);
+  Passengers.SetPlayer(player);
+}
+
+void Unit::OnSelected() {
+  if (const UnitDesc* desc = GetUnitDesc()) PlaySound(desc->AcknowledgeSound.UnitSelected);
+}
+
+void Unit::OnLoad(const math::mat4x4& world, GameObject& carrier) {
+  StopObserving();
+  GameObject::OnLoad(world, carrier);
+  UnitState& next = NextUnitStateRef();
+  next.Goal = world.GetTranslation();
+  next.Speed = 0.0f;
+  next.TurnRate = 0.0f;
+}
+
+void Unit::OnUnload(const math::mat4x4& world, GameObject& carrier) {
+  Observe(world.GetTranslation());
+  GameObject::OnUnload(world, carrier);
+}
+
+bool Unit::CanUnloadHere(const math::vec3& point) {
+  const UnitDesc* desc = GetUnitDesc();
+  if (!desc || !desc->IsAmphibian) return true;
+  const map::Cell* cell = map::GameMap::Instance().GetGridMap().FindCell(point.x, point.z);
+  return !cell || cell->WaterDepth <= 0.0f;
+}
+
+// ---- Compartments -----------------------------------------------------------------------------------
+
+bool Unit::HasCrew() const { return Crew.GetCapacity() > 0; }
+bool Unit::HasPassengers() const { return Passengers.GetCapacity() > 0; }
+
+bool Unit::CanTakeAsCrew(const GameObject& /*object*/) const { return false; }
+bool Unit::CanTakeAsPassenger(const GameObject& object) const { return (object.GetFlags() & flags::Soldier) != 0; }
+
+void Unit::CreateCrew() {}
+
+void Unit::AddCrewMember(const GameObjectPtr& member, std::int32_t seat) {
+  Crew.Insert(member, seat);
+  member->SetFlags(flags::Cargo);
+  SetFlags(flags::CargoChanged);
+}
+
+void Unit::AddPassenger(const GameObjectPtr& member, std::int32_t seat) {
+  Passengers.Insert(member, seat);
+  member->SetFlags(flags::Cargo);
+  SetFlags(flags::CargoChanged);
+}
+
+void Unit::BoardAsCrew(const GameObjectPtr& member, std::int32_t seat) {
+  if (auto* unit = dynamic_cast<Unit*>(member.get())) unit->StopObserving();
+  AddCrewMember(member, seat);
+}
+
+void Unit::BoardAsPassenger(const GameObjectPtr& member, std::int32_t seat) {
+  if (auto* unit = dynamic_cast<Unit*>(member.get())) unit->StopObserving();
+  AddPassenger(member, seat);
+}
+
+// ---- Capabilities -------------------------------------------------------------------------------------
+
+bool Unit::CanMove() const {
+  if (!(Capabilities & CapMobile)) return false;
+  if (!(flags_ & flags::Soldier) && Crew.GetCapacity() > 0 && Crew.IsEmpty()) return false;
+  return !holder_;
+}
+
+bool Unit::CanTurn() const {
+  return (Capabilities & CapTurnable) && ((flags_ & flags::Soldier) || Crew.GetCapacity() == 0 || !Crew.IsEmpty());
+}
+
+bool Unit::CanFire() const {
+  return (Capabilities & CapArmed) && ((flags_ & flags::Soldier) || Crew.GetCapacity() == 0 || !Crew.IsEmpty());
+}
+
+float Unit::GetTerrainMaxSpeed(std::int32_t terrain) const {
+  const UnitDesc* desc = GetUnitDesc();
+  if (!desc || terrain < 0 || terrain >= static_cast<std::int32_t>(UnitDesc::TerrainTypes)) return 0.0f;
+  return desc->TerrainDescriptors[static_cast<std::size_t>(terrain)].MaxSpeed;
+}
+
+map::CellPtr Unit::GetCellUnder() const {
+  return map::GameMap::Instance().GetGridMap().GetCell(CurrentState().GetPosition());
+}
+
+bool Unit::AddFailedSearch() {
+  const UnitDesc* desc = GetUnitDesc();
+  return ++FailedSearches >= (desc ? desc->MaxSearchFailures : DefaultMaxSearchFailures);
+}
+
+// ---- Experience ---------------------------------------------------------------------------------------
+
+float Unit::GetExperience() const {
+  if (Crew.IsEmpty()) return 0.0f;
+  float sum = 0.0f;
+  for (const GameObjectPtr& member : Crew.Members()) {
+    if (const auto* unit = dynamic_cast<const Unit*>(member.get())) sum += unit->GetExperience();
+  }
+  return sum / static_cast<float>(Crew.Size());
+}
+
+void Unit::AddExperience(float amount) {
+  if (Crew.IsEmpty()) return;
+  const float share = amount / static_cast<float>(Crew.Size());
+  for (const GameObjectPtr& member : Crew.Members()) {
+    if (auto* unit = dynamic_cast<Unit*>(member.get())) unit->AddExperience(share);
+  }
+}
+
+// ---- Links ----------------------------------------------------------------------------------------
+
+void Unit::SetGroup(const GroupPtr& group) {
+  if (Group) Group->Remove(*this);
+  Group = group;
+  if (Group) Group->Add(*this);
+}
+
+// ---- Battle and march ---------------------------------------------------------------------------
+
+std::int32_t Unit::EnterBattleState() {
+  if (BattleState != March) return BattleState;
+  BattleState = ToBattle;
+  const UnitDesc* desc = GetUnitDesc();
+  if (desc && desc->MarchFrameGroupId != -1 && model_.IsValid()) model_.SetGroupVisible(desc->MarchFrameGroupId, false);
+  OnEnterBattleState();
+  if (desc && desc->BattleFrameGroupId != -1 && model_.IsValid()) model_.SetGroupVisible(desc->BattleFrameGroupId, true);
+  return BattleState;
+}
+
+void Unit::EnterMarchState() {
+  if (BattleState != Battle) return;
+  BattleState = ToMarch;
+  // Firing stops: the attacks running now are cancelled.
+  for (const GameObjectCommandPtr& command : AttackCommands) {
+    if (command->State != GameObjectCommand::Done && command->State != GameObjectCommand::Failed) {
+      command->State = GameObjectCommand::Cancelled;
+    }
+  }
+  FireState &= ~1;
+  const UnitDesc* desc = GetUnitDesc();
+  if (desc && desc->BattleFrameGroupId != -1 && model_.IsValid()) model_.SetGroupVisible(desc->BattleFrameGroupId, false);
+  OnEnterMarchState();
+  if (desc && desc->MarchFrameGroupId != -1 && model_.IsValid()) model_.SetGroupVisible(desc->MarchFrameGroupId, true);
+}
+
+void Unit::OnEnterBattleState() {}
+void Unit::OnEnterMarchState() {}
+
+// ---- Presentation -------------------------------------------------------------------------------
+
+void Unit::Render() {
+  GameObject::Render();
+  if (!(flags_ & flags::Visible)) return;
+  const UnitDesc* desc = GetUnitDesc();
+  Crew.Render(CrewLocatorsOf(desc));
+  Passengers.Render(PassengerLocatorsOf(desc));
+}
+
+void Unit::RenderShadow() {
+  GameObject::RenderShadow();
+  if (!(flags_ & flags::Visible)) return;
+  const UnitDesc* desc = GetUnitDesc();
+  Crew.RenderShadow(CrewLocatorsOf(desc));
+  Passengers.RenderShadow(PassengerLocatorsOf(desc));
+}
+
+void Unit::RenderEditor() {
+  GameObject::RenderEditor();
+  const UnitDesc* desc = GetUnitDesc();
+  Crew.RenderEditor(CrewLocatorsOf(desc));
+  Passengers.RenderEditor(PassengerLocatorsOf(desc));
+}
+
+void Unit::EnterCameraView() {
+  GameObject::EnterCameraView();
+  Crew.EnterCameraView();
+  Passengers.EnterCameraView();
+}
+
+void Unit::LeaveCameraView() {
+  GameObject::LeaveCameraView();
+  Crew.LeaveCameraView();
+  Passengers.LeaveCameraView();
+}
+
+bool Unit::FixPlacement() {
+  SetFlags(flags::PlacementPending, false);
+  SetFlags(flags::Changed);
+  ResetPlacementTransform();
+  UpdateAttached();
+  return true;
+}
+
+// The placement's position and normal interpolated, the heading the shorter way round: the game
+// object's own interpolation serves units unchanged.
+void Unit::InterpolateTransform(float factor) { GameObject::InterpolateTransform(factor); }
+
+void Unit::UpdateRenderTransform(float factor, const math::mat4x4& carrier) {
+  InterpolateTransform(factor);
+  renderTransform_ = renderTransform_ * carrier;
+}
+
+void Unit::PlaceEffects(std::vector<partsys::ParticleSystemPtr>& systems, bool traces) {
+  const UnitDesc* desc = GetUnitDesc();
+  if (!desc || !model_.IsValid()) return;
+  const bool shown = (flags_ & (flags::VisibleByCamera | flags::Visible)) == (flags::VisibleByCamera | flags::Visible);
+  // On water and going backwards, a boat's two wakes swap sides and face the other way.
+  const bool reversed = traces && (flags_ & flags::Water) && (MoveFlags & Reversing) && systems.size() == 2;
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    const partsys::ParticleSystemPtr& system = systems[i];
+    if (!system) continue;
+    const std::size_t from = reversed ? 1 - i : i;
+    const int locator = traces ? (from < desc->Traces.size() ? desc->Traces[from].Locator : -1)
+                               : (from < ExhaustLocators.size() ? ExhaustLocators[from] : -1);
+    if (!model_.IsValidLocator(locator)) continue;
+    math::mat4x4 place = model_.GetLocatorMatrix(locator) * renderTransform_;
+    if (reversed) {
+      const math::vec3 xAxis(place.m[0][0], place.m[0][1], place.m[0][2]);
+      for (int c = 0; c < 3; ++c) {
+        place.m[0][c] = -place.m[0][c];
+        place.m[2][c] = -place.m[2][c];
+      }
+      place.SetTranslation(place.GetTranslation() + xAxis * 2.5f);
+    }
+    system->SetTransform(place);
+    system->SetEnabled(shown);
+    system->Update();
+  }
+}
+
+void Unit::DoUpdateAnimation(float factor) {
+  GameObject::DoUpdateAnimation(factor);
+  PlaceEffects(Exhausts, false);
+  PlaceEffects(Traces, true);
+  if (model_.IsValid()) {
+    for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
+      const TurretState& turret = Armament.Turrets[i];
+      if (TurretFrameIds[i] >= 0) {
+        model_.SetFrameRotation(TurretFrameIds[i], math::AxisY,
+                                math::LerpAngle(turret.PreviousAngle, turret.Angle, factor));
+      }
+    }
+    for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
+      const GunState& gun = Armament.Guns[i];
+      if (StockFrameIds[i] >= 0) {
+        model_.SetFrameRotation(StockFrameIds[i], math::AxisZ,
+                                gun.Saved.Elevation + (gun.Live.Elevation - gun.Saved.Elevation) * factor);
+      }
+    }
+  }
+  const UnitDesc* desc = GetUnitDesc();
+  const bool changed = (flags_ & flags::Changed) != 0;
+  Crew.UpdateAnimation(CrewLocatorsOf(desc), factor, renderTransform_, changed);
+  Passengers.UpdateAnimation(PassengerLocatorsOf(desc), factor, renderTransform_, changed);
+}
+
+void Unit::DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force) {
+  GameObject::DoUpdateAnimationAttached(factor, carrier, force);
+  PlaceEffects(Exhausts, false);
+  PlaceEffects(Traces, true);
+  const UnitDesc* desc = GetUnitDesc();
+  const bool changed = force || (flags_ & flags::Changed) != 0;
+  Crew.UpdateAnimation(CrewLocatorsOf(desc), factor, renderTransform_, changed);
+  Passengers.UpdateAnimation(PassengerLocatorsOf(desc), factor, renderTransform_, changed);
+}
+
 void Unit::WriteStateCheck(StateWriter& out) const {
   GameObject::WriteStateCheck(out);
   out.Put(Capabilities);
   out.Put(MoveFlags);
+  out.Put(BattleState);
+  out.Put(Armament.Ammo1);
+  out.Put(Armament.Ammo2);
+  out.Put(static_cast<std::int32_t>(Crew.Size()));
+  for (const GameObjectPtr& member : Crew.Members()) out.Put(member->GetId());
+  out.Put(static_cast<std::int32_t>(Passengers.Size()));
+  for (const GameObjectPtr& member : Passengers.Members()) out.Put(member->GetId());
+  out.Put(TowedBy ? TowedBy->GetId() : 0);
+  out.Put(Towing ? Towing->GetId() : 0);
 }
+
+// ---- Orders the unit base refuses ---------------------------------------------------------------
+
+// Only soldiers lay and clear mines: a new order fails, one already under way is left alone.
+namespace {
+void FailIfNew(GameObjectCommand& command) {
+  if (command.State == GameObjectCommand::New) command.State = GameObjectCommand::Failed;
+}
+}  // namespace
+
+void Unit::Mine(GameObjectCommand& command, const math::vec3&) { FailIfNew(command); }
+void Unit::MineSearch(GameObjectCommand& command) { FailIfNew(command); }
+void Unit::Demine(GameObjectCommand& command) { FailIfNew(command); }
+
+// ---- Defaults the movement, gun and crew code fill in --------------------------------------------
 
 void Unit::RenderPath() {}
 
-std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap&) {
-  if (!cell || !goal) return Never;
-  const float dx = static_cast<float>(goal->X) - static_cast<float>(cell->X);
-  const float dy = static_cast<float>(goal->Y) - static_cast<float>(cell->Y);
-  const float estimate = std::sqrt(dx * dx + dy * dy) * 1.3f + 0.5f;
-  return estimate < 2147483520.0f ? static_cast<std::int32_t>(estimate) : Never;
+std::int32_t Unit::GetAmmo1() const { return Armament.Ammo1; }
+std::int32_t Unit::GetAmmo2() const { return Armament.Ammo2; }
+std::int32_t Unit::GetMaxAmmo1() const { return Armament.Desc ? Armament.Desc->Ammo1 : 0; }
+std::int32_t Unit::GetMaxAmmo2() const { return Armament.Desc ? Armament.Desc->Ammo2 : 0; }
+
+bool Unit::CanMine() const { return false; }
+bool Unit::CanDemine() const { return false; }
+bool Unit::IsMineNearby() const { return false; }
+bool Unit::CanGunTargetPoint(const math::vec3& /*point*/, std::int32_t /*gun*/) const { return false; }
+
+void Unit::OnOtherState(float, float) {}
+void Unit::SetPath(const map::PathPtr& path) { CurrentPath = path; }
+float Unit::UpdateTurn(UnitState&) { return 0.0f; }
+float Unit::UpdateSpeed(UnitState&) { return 0.0f; }
+void Unit::OnStoppedState(float, float) {}
+void Unit::OnBraking(float, float) {}
+void Unit::OnPathfinding(float, float) {}
+void Unit::OnPathfindingFailed(float, float) {}
+void Unit::OnTurning(float, float) {}
+void Unit::OnTurningOnPlace(float, float) {}
+void Unit::OnMoving(float, float) {}
+void Unit::OnReachedGoal(float, float) {}
+void Unit::OnPathBlocked(float, float) {}
+void Unit::OnStartEscaping(float, float) {}
+void Unit::OnEscaping(float, float) {}
+void Unit::OnAccelerating(float, float) {}
+void Unit::OnSlowdown(float, float) {}
+bool Unit::CheckPathAhead() { return false; }
+void Unit::CheckCollisions() {}
+void Unit::SetMoveState(UnitState& state, std::int32_t moveState) { state.MoveState = moveState; }
+
+void Unit::UpdateTargets() {}
+
+// Aiming, firing and reloading come with the gun code; until then the attack list runs as is.
+void Unit::UpdateGuns() {
+  if (RunFrontCommand(*this, AttackCommands)) SetFlags(flags::Changed);
 }
 
-std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) {
-  if (!from || !to) return Never;
-  const float diagonal = from->X != to->X && from->Y != to->Y ? 1.4f : 1.0f;
-  return static_cast<std::int32_t>(diagonal * static_cast<float>(grid.GetGrid().GetCellSize()) + 0.5f);
+// The movement states, their orders and the move list come with the movement code; the unit base
+// only remembers where it stands for the path metric.
+void Unit::UpdateMovement() {
+  if (!UpdateFuel()) return;
+  ScanPosition = NextState().GetPosition();
 }
 
-bool Unit::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap&, map::GridMap&) {
-  return from && to;
+void Unit::PlayAimOnMoveAnimation(bool) {}
+void Unit::PlayGunIdleAnimation(bool) {}
+void Unit::PlayAimAnimation(bool) {}
+void Unit::PlayFireAnimation(bool) {}
+void Unit::PlayWeaponAnimation(bool, std::int32_t) {}
+void Unit::FireShell(std::int32_t, const std::wstring&, const std::wstring&, const math::mat4x4&) {}
+bool Unit::UpdateFuel() { return true; }
+
+std::int32_t Unit::GetGunLocatorId(std::int32_t gun) const {
+  if (!Armament.Desc || gun < 0 || static_cast<std::size_t>(gun) >= Armament.Desc->GunDescs.size()) return -1;
+  const std::vector<int>& locators = Armament.Desc->GunDescs[static_cast<std::size_t>(gun)].FireLocators;
+  return locators.empty() ? -1 : locators.front();
 }
 
-bool Unit::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) {
-  return CanStep(from, to, map, grid);
+bool Unit::IsNearLeader() const {
+  if (!Leader) return false;
+  const math::vec3 offset = Leader->NextState().GetPosition() - NextState().GetPosition();
+  return offset.LengthSquared() <= FollowDistance * FollowDistance;
 }
+
+bool Unit::HasDirectFireGun() const {
+  if (!Armament.Desc) return false;
+  return std::any_of(Armament.Desc->GunDescs.begin(), Armament.Desc->GunDescs.end(),
+                     [](const ArmamentDesc::GunDescriptor& gun) { return gun.CanFireDirect; });
+}
+
+bool Unit::HasBallisticGun() const {
+  if (!Armament.Desc) return false;
+  return std::any_of(Armament.Desc->GunDescs.begin(), Armament.Desc->GunDescs.end(),
+                     [](const ArmamentDesc::GunDescriptor& gun) { return gun.CanFireBallistic; });
+}
+
+void Unit::UpdateFollow() {}
 
 }  // namespace objects

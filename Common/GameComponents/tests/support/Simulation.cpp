@@ -17,6 +17,7 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Particles/ParticleSystemPool.h"
 #include "Scripts/EventTable.h"
 #include "TestLeaves.h"
 
@@ -48,6 +49,7 @@ void ResetSimulationSingletons() {
   scripts::EventTable::Instance().ClearAll();
   sound::SoundManager::Instance().Reset();
   models::ModelCache::Instance().Clear();
+  partsys::ParticleSystemPool::Instance().Clear();
   descs::DescCache::Instance().ClearCache();
   math::ResetRandom();
 }
@@ -57,9 +59,11 @@ Simulation::Simulation(bool xmlFiles) : root_(NewTempFolder("simulation-")) {
   std::filesystem::remove_all(root_);
   std::filesystem::create_directories(root_ / "Descs");
   std::filesystem::create_directories(root_ / "Scripts");
+  std::filesystem::create_directories(root_ / "Particles");
   auto table = poly::CreateRootContext();
   table->Mount(L"Descs/", poly::PolyContext_Impl_CRT::Create((root_ / "Descs").wstring()));
   table->Mount(L"Scripts", poly::PolyContext_Impl_CRT::Create((root_ / "Scripts").wstring()));
+  table->Mount(L"Particles", poly::PolyContext_Impl_CRT::Create((root_ / "Particles").wstring()));
   descs::DescCache::Instance().Initialize(xmlFiles);
   previousLoader_ = models::ModelCache::Instance().SetLoader([this](const std::wstring& name) {
     const auto found = models_.find(name);
@@ -96,6 +100,12 @@ void Simulation::WriteScript(const std::wstring& name, const std::string& text) 
   const std::filesystem::path path = root_ / "Scripts" / name;
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+void Simulation::WriteParticleSystem(const std::wstring& name) const {
+  const std::filesystem::path path = root_ / "Particles" / name;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << "psy";
 }
 
 descs::BasicDescPtr Simulation::NewDesc(const std::wstring& className) {

@@ -48,6 +48,8 @@ class Simulation {
   void WriteDescBytes(const std::wstring& name, const std::string& bytes) const;
   // A script file (UTF-8 text) under "Scripts", for descriptors to name as their LuaScriptName.
   void WriteScript(const std::wstring& name, const std::string& text) const;
+  // A particle-system template under "Particles", for descriptors to name.
+  void WriteParticleSystem(const std::wstring& name) const;
   // A default descriptor of every registered object class, named after the class ("Tank.dsc"),
   // with Name set to the class name. Returns the class names.
   std::vector<std::wstring> WriteFixtures() const;

@@ -1,8 +1,11 @@
 #include "TestLeaves.h"
 
+#include <cmath>
+
 #include "Descs/descs/DescArchive.h"
 #include "Descs/descs/DescRegistry.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
@@ -45,6 +48,21 @@ void Walker::Live(int tick) {
   RunFrontCommand(*this, MoveCommands);
   RunFrontCommand(*this, AttackCommands);
 }
+
+std::int32_t Walker::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap&) {
+  const float dx = static_cast<float>(goal->X) - static_cast<float>(cell->X);
+  const float dy = static_cast<float>(goal->Y) - static_cast<float>(cell->Y);
+  return static_cast<std::int32_t>(std::sqrt(dx * dx + dy * dy) * 1.3f + 0.5f);
+}
+
+std::int32_t Walker::PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) {
+  const float diagonal = from->X != to->X && from->Y != to->Y ? 1.4f : 1.0f;
+  return static_cast<std::int32_t>(diagonal * static_cast<float>(grid.GetGrid().GetCellSize()) + 0.5f);
+}
+
+bool Walker::CanStep(const map::Cell*, const map::Cell*, map::GameMap&, map::GridMap&) { return true; }
+
+bool Walker::CanStepDetour(const map::Cell*, const map::Cell*, map::GameMap&, map::GridMap&) { return true; }
 
 void Walker::StopAll(GameObjectCommand& command) { command.State = GameObjectCommand::Done; }
 

@@ -3,7 +3,9 @@
 // unit classes will: it wanders by its own generator every tick (its state changes every tick), walks
 // to the points of its move orders, fires a shell for an attack order (an object made in the middle
 // of the tick), and keeps a battle-state order running for as many ticks as the order's value.
-// Its descriptor class is "Walker"; Simulation registers the creator.
+// Its descriptor is no unit descriptor, so it plans by a plain metric of its own: a step costs its
+// length in world units (a diagonal 1.4 sides), the estimate is 1.3 times the straight distance and
+// every step is allowed. Its descriptor class is "Walker"; Simulation registers the creator.
 #include <cstdint>
 #include <string>
 
@@ -46,6 +48,10 @@ class Walker : public GameObjectLeaf<Walker, Unit, WalkerState, WalkerDesc, 100>
   void AttackPlace(GameObjectCommand& command, const math::vec3& point) override;
   void ChangeBattleState(GameObjectCommand& command, int ticks) override;
   void WriteStateCheck(StateWriter& out) const override;
+  std::int32_t PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid) override;
+  std::int32_t PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) override;
+  bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
+  bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
 
   // Ticks the running battle-state order has still to run.
   std::int32_t BattleTicksLeft = 0;

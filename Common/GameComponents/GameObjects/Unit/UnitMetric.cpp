@@ -1,0 +1,186 @@
+// The unit's path metric: what the grid's A* search asks of the unit whose path it plans. Terrain
+// speeds come from the descriptor, passability, depth and heights from the cells; other units are
+// kept apart by penalties (friendly planned paths) and refusals (units standing near).
+//
+// Everything is single precision and truncated the same way on every machine: peers plan the same
+// paths.
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "Descs/objects/UnitDesc.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameMap/MapParams.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
+
+namespace objects {
+
+namespace {
+
+constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
+constexpr float SpeedEpsilon = math::Epsilon;
+constexpr float MaxSlope = 0.7f;
+constexpr float FriendlyPathPenalty = 8000.0f;
+
+// A float cost as int32, truncated; beyond the range (or not a number) it is Never.
+std::int32_t ToCost(float value) {
+  return value >= 0.0f && value < 2147483520.0f ? static_cast<std::int32_t>(value) : Never;
+}
+
+bool IsMovingState(std::int32_t state) {
+  switch (state) {
+    case Unit::Moving:
+    case Unit::ReachedGoal:
+    case Unit::Turning:
+    case Unit::Pathfinding:
+    case Unit::PathfindingFailed:
+    case Unit::PathBlocked:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsStartCell(const map::Cell& cell) { return cell.Parent.get() == &cell; }
+
+}  // namespace
+
+std::int32_t Unit::Pass(const map::Cell& cell) const {
+  return (flags_ & flags::Soldier) ? cell.HumanPassability : cell.Passability;
+}
+
+bool Unit::Regards(const Unit& other) const {
+  return (flags_ & flags::Soldier) || !(other.GetFlags() & flags::Soldier);
+}
+
+bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t tolerance) {
+  if (!path) return false;
+  for (const map::PathPoint& point : *path) {
+    if (point.Cell && std::abs(point.Cell->X - cell.X) <= tolerance && std::abs(point.Cell->Y - cell.Y) <= tolerance) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid) {
+  if (!cell || !goal) return Never;
+  const float speeds = GetTerrainMaxSpeed(goal->TerrainType) + GetTerrainMaxSpeed(cell->TerrainType);
+  if (speeds == 0.0f) return Never;
+  const float dx = static_cast<float>(goal->X) - static_cast<float>(cell->X);
+  const float dy = static_cast<float>(goal->Y) - static_cast<float>(cell->Y);
+  const float d = std::sqrt(dx * dx + dy * dy);
+  const float side = static_cast<float>(grid.GetGrid().GetCellSize());
+  const float h = ((d * side / speeds) * 100.0f + static_cast<float>(Pass(*goal))) * 1.3f + 0.5f;
+  return ToCost(h);
+}
+
+std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) {
+  if (!from || !to) return Never;
+  const float speeds = GetTerrainMaxSpeed(to->TerrainType) + GetTerrainMaxSpeed(from->TerrainType);
+  if (speeds == 0.0f) return Never;
+  const float diagonal = from->X != to->X && from->Y != to->Y ? 1.4f : 1.0f;
+  const std::int32_t cellSize = grid.GetGrid().GetCellSize();
+  const float side = static_cast<float>(cellSize);
+  float cost = static_cast<float>(Pass(*to)) * 10.0f + (diagonal * side / speeds) * 100.0f;
+
+  // Far from itself, a unit keeps off the cells its friends plan to drive over.
+  if (MovingStyle == 0 && !Neighbours.empty()) {
+    const bool infantry = (flags_ & flags::Soldier) != 0;
+    const float half = static_cast<float>(grid.GetHalfSize());
+    const float m = std::fabs(ScanPosition.x - (static_cast<float>(to->X) - half)) +
+                    std::fabs(ScanPosition.z - (static_cast<float>(to->Y) - half));
+    const float limit = (infantry ? 3.0f : 6.0f) * side;
+    if (m > limit) {
+      const std::int32_t tolerance = infantry ? 0 : 2;
+      for (const UnitPtr& other : Neighbours) {
+        if (!other || !Regards(*other) || !other->CurrentPath || other->GetOwnerId() != ownerId_) continue;
+        if (PassesNear(other->CurrentPath.get(), *to, tolerance)) cost += FriendlyPathPenalty;
+      }
+    }
+  }
+  return ToCost(cost + 0.5f);
+}
+
+bool Unit::CanPassCell(const map::Cell* cell) {
+  const UnitDesc* desc = GetUnitDesc();
+  if (!cell || !desc) return false;
+  const bool swimming = desc->IsAmphibian && cell->WaterDepth >= WaterlineHeight;
+  if (!swimming && Pass(*cell) >= desc->MaxPassability) return false;
+  if (cell->WaterDepth > desc->WaterDepth) return false;
+  if (Towing) {
+    const UnitDesc* towed = Towing->GetUnitDesc();
+    if (towed && towed->WaterDepth < cell->WaterDepth) return false;
+  }
+  return !(GetTerrainMaxSpeed(cell->TerrainType) <= SpeedEpsilon && SpeedFactor != 0.0f);
+}
+
+bool Unit::IsPassable(const math::vec3& point) {
+  if (flags_ & flags::Water) return true;
+  const map::CellPtr cell = map::GameMap::Instance().GetGridMap().GetCell(point);
+  return cell && CanPassCell(cell.get());
+}
+
+bool Unit::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& grid) {
+  const UnitDesc* desc = GetUnitDesc();
+  if (!from || !to || !desc) return false;
+
+  // Out of the start cell the unit may always leave towards ground it can manage, even from a cell
+  // it could not enter.
+  if (IsStartCell(*from)) {
+    if (to->WaterDepth < from->WaterDepth && Pass(*to) <= desc->MaxPassability) return true;
+    return Pass(*to) < desc->MaxPassability && to->WaterDepth <= from->WaterDepth &&
+           (GetTerrainMaxSpeed(to->TerrainType) > SpeedEpsilon || SpeedFactor == 0.0f);
+  }
+
+  if (!CanPassCell(to)) return false;
+  const bool amphibian = desc->IsAmphibian;
+  const bool swimsFrom = amphibian && from->WaterDepth >= WaterlineHeight;
+  const bool swimsTo = amphibian && to->WaterDepth >= WaterlineHeight;
+  if (swimsFrom && swimsTo) return true;
+
+  // A swimming amphibian meets the ground no lower than the sea.
+  const float seaLevel = map::MapInfoData::Instance().SeaLevel;
+  const auto top = [&](const map::Cell& cell, bool swims) {
+    return swims ? std::fmax(cell.MaxHeight, seaLevel) : cell.MaxHeight;
+  };
+  const auto bottom = [&](const map::Cell& cell, bool swims) {
+    return swims ? std::fmax(cell.MinHeight, seaLevel) : cell.MinHeight;
+  };
+  const float highest = std::fmax(top(*from, swimsFrom), top(*to, swimsTo));
+  const float lowest = std::fmin(bottom(*from, swimsFrom), bottom(*to, swimsTo));
+  if ((highest - lowest) / static_cast<float>(grid.GetGrid().GetCellSize()) > MaxSlope) return false;
+
+  if (from->X == to->X || from->Y == to->Y) return true;
+  // No cutting corners: both cells beside a diagonal step must be passable.
+  const map::CellPtr corner1 = grid.GetCellByCoords(from->X, to->Y);
+  const map::CellPtr corner2 = grid.GetCellByCoords(to->X, from->Y);
+  return CanPassCell(corner1.get()) && CanPassCell(corner2.get());
+}
+
+bool Unit::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) {
+  if (!CanStep(from, to, map, grid)) return false;
+  if (MovingStyle == 1) return true;
+
+  const float side = static_cast<float>(grid.GetGrid().GetCellSize());
+  const float half = static_cast<float>(grid.GetHalfSize());
+  const float fx = static_cast<float>(to->X) - half;
+  const float fz = static_cast<float>(to->Y) - half;
+  if (std::fabs(ScanPosition.x - fx) + std::fabs(ScanPosition.z - fz) > 20.0f * side) return true;
+
+  const bool firstStep = IsStartCell(*from);
+  const math::vec3 place(fx, (to->MinHeight + to->MaxHeight) / 2.0f, fz);
+  for (const UnitPtr& other : Neighbours) {
+    if (!other || other == Towing || other == TowedBy || (Leader && other.get() == Leader.get())) continue;
+    if (!Regards(*other)) continue;
+    // Standing units always block; moving ones only the first step, which they may not clear in time.
+    const bool counts = firstStep || (other->MoveFlags & (Suspending | Suspended)) ||
+                        !IsMovingState(other->CurrentUnitState().MoveState);
+    if (!counts) continue;
+    if ((place - other->ScanPosition).Length() < Radius + other->Radius) return false;
+  }
+  return true;
+}
+
+}  // namespace objects

@@ -1,0 +1,57 @@
+#pragma once
+// A particle system: the emitters of one effect (exhaust smoke, dust behind tracks, muzzle flash) with
+// the transform its owner places it by. Owners get their own copy of a named template from the
+// ParticleSystemPool and keep it as long as they show the effect.
+//
+// This is its least form: systems copy the template's time scale and transform and answer the owner's
+// calls (start, stop and resume emission, visibility, placement, the enable switch, the per-frame
+// update), but have no emitters yet, so they draw nothing and are never alive. Presentation only: the
+// simulation never reads a particle system.
+#include <boost/intrusive_ptr.hpp>
+
+#include "Foundation/common/Counted.h"
+#include "Foundation/math/Matrix.h"
+
+namespace partsys {
+
+class ParticleSystem : public common::basic_counted {
+ public:
+  // A template's defaults: time scale 1, identity transform, emitting, visible, enabled.
+  ParticleSystem() = default;
+  // A copy of a template for one owner: its time scale and transform; emission not stopped.
+  ParticleSystem(const ParticleSystem& from);
+  ParticleSystem& operator=(const ParticleSystem&) = delete;
+  ~ParticleSystem() override;
+
+  // Restarts every emitter.
+  void Start();
+  // Stops every emitter; the system is stopped until ResumeEmission.
+  void StopEmission();
+  void ResumeEmission();
+  bool IsStopped() const { return stopped_; }
+  // Whether any emitter is alive (particles left or still emitting).
+  bool IsAlive() const;
+  // Shows or hides every emitter's particles.
+  void SetVisible(bool visible);
+  bool IsVisible() const { return visible_; }
+  // The emitters' enable switch: a disabled system neither emits nor draws.
+  void SetEnabled(bool enabled);
+  bool IsEnabled() const { return enabled_; }
+  // The owner's placement; new particles are emitted through it.
+  void SetTransform(const math::mat4x4& transform) { transform_ = transform; }
+  const math::mat4x4& GetTransform() const { return transform_; }
+  // One frame of every emitter.
+  void Update();
+
+  float TimeScale = 1.0f;
+
+ private:
+  math::mat4x4 transform_;
+  bool stopped_ = false;
+  bool visible_ = true;
+  bool enabled_ = true;
+};
+
+using ParticleSystemPtr = boost::intrusive_ptr<ParticleSystem>;
+
+}  // namespace partsys
