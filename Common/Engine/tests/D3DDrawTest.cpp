@@ -391,6 +391,20 @@ TEST_F(D3DColoringTest, ColouredMeshesShareAGroupPerColourAndSetTheirOwnMatrix) 
   EXPECT_EQ(Frame().size(), 9u);
 }
 
+TEST_F(D3DColoringTest, GeometryFromMemoryIsQueuedAndDrawnFromItsArrays) {
+  geometry::Mesh indexed = MeshOf(geometry::TriangleList, 4, {0, 1, 2, 2, 3, 0});
+  geometry::Mesh plain = MeshOf(geometry::LineStrip, 3);
+  indexed.SetDirty();  // the range is brought up to date before it is queued
+  render::ColoringEffectInstance instance;
+  renderer->DrawGeometryMesh(indexed, instance);
+  renderer->DrawGeometryMesh(plain, instance);
+  const CallLog frame = Frame();
+  CallLog draws;
+  for (const std::string& line : frame)
+    if (line.rfind("Draw", 0) == 0) draws.push_back(line);
+  EXPECT_EQ(draws, (CallLog{"DrawIndexedPrimitiveUP 4 0 4 2 101 12", "DrawPrimitiveUP 3 2 12"}));
+}
+
 // ---- the textured quad, declarations, cursors
 
 TEST_F(D3DRendererTest, TheTexturedQuadDrawsAtOnceAndQueuesItsOutline) {
