@@ -87,6 +87,8 @@ void d3dRenderer::ReleaseDefaultResources() {
   defaultColoring_ = nullptr;
   textDraw_.reset();
   fontManager_->LoadDefault();
+  coloredMeshInstances_.clear();
+  coloredMeshesQueued_ = 0;
   defaultColoringInstance_.reset();
   nullTexture_.reset();
 }
@@ -269,6 +271,7 @@ void d3dRenderer::EndScene() {
     device_->EndScene();
   }
   if (batchQueue_) batchQueue_->Clear();
+  coloredMeshesQueued_ = 0;
   auxDrawQueue_->Clear();
 }
 

@@ -140,6 +140,9 @@ class d3dRenderer : public Renderer {
   void DrawUserIndexed(const geometry::Mesh& mesh, const geometry::DrawRange& range) override;
   void AuxDrawMesh(const AuxSubBatch& subBatch) override;
   void DrawGeometryMesh(geometry::Mesh& mesh, EffectInstance& instance) override;
+  // The default colouring instance with the colour, the first parameter and the matrix. A queued
+  // draw keeps its instance until the end of the scene, so in the deferred mode each call of a scene
+  // draws with an instance of its own (the default's other parameters copied).
   void DrawColoredMesh(MeshInterfacePtr mesh, const ColorValue& color, float parameter,
                        const math::mat4x4& world) override;
   // Drawn at once through the fixed-function path, then outlined in white.
@@ -280,6 +283,9 @@ class d3dRenderer : public Renderer {
   ResourceRegistry<d3dMeshResource> meshes_;
   ColoringEffect* defaultColoring_ = nullptr;  // the default instance's effect
   std::unique_ptr<ColoringEffectInstance> defaultColoringInstance_;
+  // The instances of the coloured meshes queued in this scene, kept for the next scenes.
+  std::vector<std::unique_ptr<ColoringEffectInstance>> coloredMeshInstances_;
+  std::size_t coloredMeshesQueued_ = 0;
   struct ScreenShotState : RenderTargetState {
     ViewParams params;
   } screenShot_;

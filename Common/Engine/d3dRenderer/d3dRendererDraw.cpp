@@ -170,6 +170,13 @@ void d3dRenderer::DrawColoredMesh(MeshInterfacePtr mesh, const ColorValue& color
                                   const math::mat4x4& world) {
   ColoringEffectInstance* instance = defaultColoringInstance_.get();
   if (instance == nullptr) return;
+  if (deferred_) {
+    if (coloredMeshesQueued_ == coloredMeshInstances_.size())
+      coloredMeshInstances_.push_back(std::make_unique<ColoringEffectInstance>());
+    ColoringEffectInstance* own = coloredMeshInstances_[coloredMeshesQueued_++].get();
+    own->Params = instance->Params;
+    instance = own;
+  }
   instance->Color = color;
   instance->World = world;
   instance->Params.r = parameter;

@@ -316,6 +316,12 @@ class ColoringRecorder final : public render_test::RecordingEffectImpl {
   void SetMatrix(int parameter, const math::mat4x4&) override {
     log_.push_back("impl.SetMatrix " + std::to_string(parameter));
   }
+  void SetVector(int parameter, const math::vec4& v) override {
+    RecordingEffectImpl::SetVector(parameter, v);
+    if (onVector) onVector(parameter, v);
+  }
+
+  std::function<void(int, const math::vec4&)> onVector;
 
  private:
   CallLog& log_;
@@ -384,11 +390,16 @@ TEST_F(D3DColoringTest, ColouredMeshesShareAGroupPerColourAndSetTheirOwnMatrix) 
                               "DrawPrimitive 4 0 1", "impl.EndPass", "impl.End"}))
       << "colour and params once for the group, the matrix per draw";
 
+  // Two coloured meshes of one scene keep their own colours until the queue draws them.
   renderer->DrawColoredMesh(a.GetRenderMesh(), render::ColorValue(1, 1, 0, 1), 2.0f, moved);
-  const render::ColoringEffectInstance& defaults = *renderer->GetDefaultColoringInstance();
-  EXPECT_EQ(defaults.Params, render::ColorValue(2, 1, 1, 0)) << "only the first parameter changes";
-  EXPECT_EQ(defaults.World, moved);
-  EXPECT_EQ(Frame().size(), 9u);
+  renderer->DrawColoredMesh(b.GetRenderMesh(), render::ColorValue(0, 1, 1, 1), 1.0f, math::mat4x4());
+  std::vector<math::vec4> colours, params;
+  auto* impl = static_cast<ColoringRecorder*>(coloring->GetEffectImpl().get());
+  impl->onVector = [&](int parameter, const math::vec4& v) { (parameter == 3 ? colours : params).push_back(v); };
+  EXPECT_EQ(Frame().size(), 13u) << "two groups of one draw";
+  EXPECT_EQ(colours, (std::vector<math::vec4>{math::vec4(1, 1, 0, 1), math::vec4(0, 1, 1, 1)}));
+  EXPECT_EQ(params, (std::vector<math::vec4>{math::vec4(2, 1, 1, 0), math::vec4(1, 1, 1, 0)}))
+      << "the first parameter each, the others the default instance's";
 }
 
 TEST_F(D3DColoringTest, GeometryFromMemoryIsQueuedAndDrawnFromItsArrays) {
