@@ -6,6 +6,7 @@
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
 
 namespace objects {
 
@@ -115,11 +116,25 @@ void GlobalScriptServices::SetupDieEvent(scripts::ScriptObject& object, const st
   AsGameObject(object).DieEventName = eventName;
 }
 
-int GlobalScriptServices::PushPlayer(scripts::LuaState&, const scripts::PlayerRef&) { return 0; }
+int GlobalScriptServices::PushPlayer(scripts::LuaState& state, const scripts::PlayerRef& player) {
+  return ResolvePlayer(player)->PushToScript(state);
+}
 
-bool GlobalScriptServices::GetZoneObjects(const std::wstring&, const scripts::PlayerRef&,
-                                          std::vector<scripts::ScriptObjectPtr>&) {
-  return false;
+bool GlobalScriptServices::GetZoneObjects(const std::wstring& zoneName, const scripts::PlayerRef& player,
+                                          std::vector<scripts::ScriptObjectPtr>& out) {
+  map::GameMap& gameMap = map::GameMap::Instance();
+  const map::Zone* zone = gameMap.GetZones().FindByName(zoneName);
+  if (zone == nullptr) return false;
+  const std::int32_t owner = ResolvePlayer(player)->Id;
+  const int leaves = gameMap.GetObjectTree().GetLeafCount();
+  for (const std::int32_t leaf : zone->Leaves) {
+    // A zone read with a map of another size may name leaves this map does not have.
+    if (leaf < 0 || leaf >= leaves) continue;
+    for (const GameObjectPtr& object : gameMap.GetObjectLeaf(leaf).Objects) {
+      if (object->GetOwnerId() == owner) out.push_back(object);
+    }
+  }
+  return true;
 }
 
 void GlobalScriptServices::AddGroup(const std::wstring& name) { managers::GroupManager::Instance().AddGroup(name); }
@@ -158,6 +173,9 @@ bool GlobalScriptServices::GetMapSize(float& size) {
   return true;
 }
 
-bool GlobalScriptServices::GetWayPoint(const std::wstring&, math::vec3&) { return false; }
+bool GlobalScriptServices::GetWayPoint(const std::wstring& name, math::vec3& position) {
+  position = managers::WayPointManager::Instance().Find(name).Coords;
+  return true;
+}
 
 }  // namespace objects
