@@ -4,11 +4,17 @@
 
 #include <string>
 
+#include "Foundation/common/Format.h"
+#include "Foundation/common/TextConversion.h"
+
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
+#include "GameComponents/GameMap/Zone.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaApi.h"
+#include "support/MapFixtures.h"
 #include "support/Simulation.h"
 
 namespace {
@@ -112,6 +118,62 @@ TEST_F(GlobalScriptServicesTest, MapAnswersWithoutATerrain) {
   EXPECT_EQ(Eval(L"result = GetTerrainType({-5, 0, -5})"), "0");
   EXPECT_EQ(Eval(L"result = select('#', GetRandomRadiusPoint({-5000, 0, 0}, 1))"), "0");
   EXPECT_EQ(Eval(L"result = #GetTerrainPoint({1, 9, 2}, true)"), "3");
+}
+
+TEST_F(GlobalScriptServicesTest, PlayersZonesAndWaypoints) {
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  const objects::PlayerPtr red(new objects::Player(L"Red"));
+  red->Id = manager.NewPlayerId();
+  manager.AddPlayer(red);
+  EXPECT_EQ(Eval(L"local p = FindPlayer('Red') result = p.Name .. p.Id"), "Red1");
+  EXPECT_EQ(Eval(L"local p = FindPlayer(1) result = p.Name"), "Red");
+  EXPECT_EQ(Eval(L"result = FindPlayer('Blue').Id"), "0");
+
+  scripts::WayPoint bridge;
+  bridge.Name = L"Bridge";
+  bridge.Coords = math::vec3(4, 5, 6);
+  managers::WayPointManager::Instance().Add(bridge);
+  EXPECT_EQ(Eval(L"result = table.concat(GetWayPoint('Bridge'), ',')"), "4,5,6");
+  EXPECT_EQ(Eval(L"result = select('#', GetWayPoint('Ford'))"), "0");
+  EXPECT_NE(log_.Lines().back().find("Unknown waypoint name(Ford)"), std::string::npos) << log_.Lines().back();
+  managers::WayPointManager::Instance().Clear();
+}
+
+TEST_F(GlobalScriptServicesTest, ZoneObjectsAreThePlayersLiveObjectsInTheZonesLeaves) {
+  map::testing::SetSmallMapParameters();
+  map::GameMap& gameMap = map::GameMap::Instance();
+  map::testing::BuildMap(gameMap, {"rrrr", "rrrr", "rrrr", "rrrr"}, map::testing::Level);
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  const objects::PlayerPtr red(new objects::Player(L"Red"));
+  red->Id = manager.NewPlayerId();
+  manager.AddPlayer(red);
+  // Two leaves of the zone, units of Red in both (the later one made first), one outside, one dead,
+  // and one of another owner.
+  const GameObjectPtr second = sim_.Place(L"Tank.dsc", {40, 0, 10});
+  const GameObjectPtr first = sim_.Place(L"Tank.dsc", {10, 0, 10});
+  const GameObjectPtr outside = sim_.Place(L"Tank.dsc", {100, 0, 100});
+  const GameObjectPtr dead = sim_.Place(L"Tank.dsc", {12, 0, 12});
+  for (const GameObjectPtr& unit : {second, first, outside, dead}) unit->SetPlayer(red);
+  dead->SetFlags(objects::flags::Dead);
+  map::Zone camp;
+  camp.Id = 1;
+  camp.Name = L"Camp";
+  camp.Leaves = {gameMap.GetLeafIndex(10, 10), gameMap.GetLeafIndex(40, 10), gameMap.GetLeafIndex(10, 10), 99999};
+  gameMap.GetZones().Insert(camp);
+  gameMap.GetZones().RebuildNameIndex();
+
+  const std::wstring list = L"local t = GetZoneObjects('Camp', %s) local ids = {} for i, o in ipairs(t) do"
+                            L" ids[i] = GetObjectId(o) end result = table.concat(ids, ',')";
+  const std::string expected = std::to_string(second->GetId()) + "," + std::to_string(first->GetId());
+  for (const wchar_t* player : {L"'Red'", L"1", L"FindPlayer('Red').__Pointer"}) {
+    EXPECT_EQ(Eval((common::format(list) % player).str()), expected) << common::WideToNarrow(player);
+  }
+  EXPECT_EQ(Eval((common::format(list) % L"0").str()), "");
+  EXPECT_EQ(Eval(L"result = select('#', GetZoneObjects('Nowhere', 'Red'))"), "0");
+  // A handle is no player.
+  Eval(L"GetZoneObjects('Camp', GetObjectId and CreateObject('Tank.dsc'))");
+  EXPECT_NE(log_.Lines().back().find("Incorrect player"), std::string::npos) << log_.Lines().back();
+  gameMap.Unload();
 }
 
 }  // namespace
