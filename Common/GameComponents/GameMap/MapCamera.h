@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <list>
 
+#include <boost/serialization/version.hpp>
+
 #include "Engine/render/Camera.h"
 #include "Foundation/math/Quaternion.h"
 #include "GameComponents/GameMap/CameraCommand.h"
@@ -220,3 +222,6 @@ class MapCamera : public render::Camera {
 };
 
 }  // namespace map
+
+// In the header: a record's version is taken where it is written and read.
+BOOST_CLASS_VERSION(map::MapCameraSettings, 1)

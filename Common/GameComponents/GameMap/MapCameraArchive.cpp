@@ -4,8 +4,6 @@
 #include "Foundation/common/Serialization.h"
 #include "GameComponents/GameMap/MapCamera.h"
 
-BOOST_CLASS_VERSION(map::MapCameraSettings, 1)
-
 namespace map {
 
 template <class Archive>
