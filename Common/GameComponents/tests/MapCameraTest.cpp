@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapParams.h"
+#include "fuzz/CameraRecordInput.h"
 #include "support/Simulation.h"
 
 namespace maptest {
@@ -524,6 +526,28 @@ TEST(MapCameraRecord, NewerOrCutShortSettingsFailNamingTheFile) {
     } catch (const common::archive_error& error) {
       EXPECT_EQ(error.path(), L"Camera.dat");
     }
+  }
+}
+
+// The camera target's input with damage made here: cut short and with bytes flipped, each record
+// loads and takes its frames, or fails with a named error; nothing crashes.
+TEST(MapCameraRecord, CutAndFlippedRecordsLoadOrFailCleanly) {
+  MapCamera camera;
+  camera.JumpTo(vec3(10.0f, 90.0f, -40.0f), vec3(0.0f, -1.0f, 1.0f), vec3(0.0f, 1.0f, 1.0f));
+  for (const std::string& seed : {SaveToBytes<boost::archive::xml_woarchive>(camera, "Camera"),
+                                  SaveToBytes<boost::archive::binary_oarchive>(camera, "Camera")}) {
+    const std::size_t size = seed.size();
+    for (std::size_t cut = 1; cut < size; cut += std::max<std::size_t>(1, size / 31)) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      fuzz::ReadCameraRecord(seed.substr(0, cut));
+    }
+    for (std::size_t at = 1; at < size; at += std::max<std::size_t>(1, size / 47)) {
+      SCOPED_TRACE("flipped at " + std::to_string(at));
+      std::string flipped = seed;
+      flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+      fuzz::ReadCameraRecord(flipped);
+    }
+    fuzz::ReadCameraRecord(seed);
   }
 }
 
