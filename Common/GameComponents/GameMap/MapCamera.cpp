@@ -203,6 +203,7 @@ void MapCamera::JumpTo(const math::vec3& eye_, const math::vec3& direction, cons
   changed = true;
   UpdateFrustum();
   flightState_ = NotFlying;
+  followed_.reset();
 }
 
 math::quaternion MapCamera::OrientationOf(const math::vec3& dir_, const math::vec3& up_, const math::vec3& right_) {
@@ -230,6 +231,7 @@ void MapCamera::FlyTo(const math::vec3& eye_, const math::vec3& direction, const
   targetUp_ = math::Cross(targetDir_, targetRight);
   targetOrientation_ = OrientationOf(targetDir_, targetUp_, targetRight);
   flightState_ = Flying;
+  followed_.reset();
 }
 
 void MapCamera::Follow(const objects::GameObjectPtr& object) {

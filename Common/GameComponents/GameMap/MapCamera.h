@@ -124,7 +124,8 @@ class MapCamera : public render::Camera {
   void GetCameraPos(CameraPosition& out) const;
 
   // ---- Flights -----------------------------------------------------------------------------------
-  // At once to the view (direction and up normalised); any flight or follow ends.
+  // At once to the view (direction and up normalised); any flight or follow ends. Both let go of a
+  // followed object.
   void JumpTo(const math::vec3& eye_, const math::vec3& direction, const math::vec3& up_);
   // Eases the eye and the orientation to the view over `duration` seconds (cosine easing); a
   // duration not above 0 arrives at the next update.

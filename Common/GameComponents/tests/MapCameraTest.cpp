@@ -384,6 +384,15 @@ TEST_F(MapCameraFollowTest, KeepsTheObjectAtItsDistanceAlongTheView) {
   ExpectNear(camera_.eye, vec3(10.0f, 50.0f, -30.0f), 1e-3f);
   EXPECT_EQ(camera_.dir, dir);
   EXPECT_EQ(camera_.GetFlightState(), MapCamera::Following);
+
+  // A flight or a jump ends the follow and lets go of the object.
+  camera_.FlyTo(vec3(0.0f, 60.0f, 0.0f), vec3(0.0f, -1.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f), 1.0f);
+  EXPECT_EQ(camera_.GetFlightState(), MapCamera::Flying);
+  EXPECT_FALSE(camera_.GetFollowedObject());
+  camera_.Follow(tank_);
+  camera_.JumpTo(vec3(0.0f, 60.0f, 0.0f), vec3(0.0f, -1.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(camera_.GetFlightState(), MapCamera::NotFlying);
+  EXPECT_FALSE(camera_.GetFollowedObject());
 }
 
 TEST_F(MapCameraFollowTest, EndsOnceTheObjectIsGone) {
