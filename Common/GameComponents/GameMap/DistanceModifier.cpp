@@ -1,4 +1,5 @@
-#include "GameComponents/GameMap/DistanceModifier.h"
+// Sampling the map's camera distance factors.
+#include "GameComponents/GameMap/MapRecords.h"
 
 #include <algorithm>
 #include <cmath>

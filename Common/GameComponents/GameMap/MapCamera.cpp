@@ -305,6 +305,18 @@ void MapCamera::OnStopCommand(std::int32_t mask, CameraCommand& command) {
   heldMask_ &= ~mask;
 }
 
+// ---- The map's view ----------------------------------------------------------------------------------
+
+std::int32_t MapCamera::RegisterView(GameMap& map) {
+  Id = map.RegisterView(this, Id);
+  return Id;
+}
+
+const math::frustrum& CullingFrustumOf(const math::BaseCamera& camera) {
+  const auto* mapCamera = dynamic_cast<const MapCamera*>(&camera);
+  return mapCamera ? mapCamera->GetCullingFrustum() : camera;
+}
+
 // ---- The frame -------------------------------------------------------------------------------------------
 
 bool MapCamera::Update(float dt) {

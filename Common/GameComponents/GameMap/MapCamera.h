@@ -21,6 +21,8 @@
 
 namespace map {
 
+class GameMap;
+
 // Limits and speeds of the map camera. Archive class version 1: "FovY", "MinZ", "MaxZ",
 // "MoveSpeed", "RotateSpeed", "ZoomSpeed", "MinAltitude", "MaxAltitude", "MinAngle", "MaxAngle",
 // "RealMaxAngle", "MinDistance", "MaxDistance", "MinDistance2", "MaxDistance2" (from version 1; an
@@ -165,6 +167,11 @@ class MapCamera : public render::Camera {
   std::int32_t GetHeldMask() const { return heldMask_; }
   std::int32_t GetReleasedMask() const { return releasedMask_; }
 
+  // ---- The map's view ----------------------------------------------------------------------------
+  // A view of the map for this camera under its Id (the next free id while the Id is negative, so a
+  // loaded camera keeps its own), which becomes the Id. Returns it.
+  std::int32_t RegisterView(GameMap& map);
+
   // ---- The frame ---------------------------------------------------------------------------------
   // Flight or follow, speed, held-direction moves, the frustum when changed, one step of the front
   // command. True when a direction moved the eye or the zoom is easing.
@@ -221,6 +228,9 @@ class MapCamera : public render::Camera {
   std::int32_t heldMask_ = 0;
   std::int32_t releasedMask_ = 0;
 };
+
+// What a view culls objects with: a map camera's widened culling frustum, any other camera's own.
+const math::frustrum& CullingFrustumOf(const math::BaseCamera& camera);
 
 }  // namespace map
 

@@ -9,11 +9,12 @@
 #include "Engine/render/Renderer.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/math/Transcendental.h"
-#include "GameComponents/GameMap/DistanceModifier.h"
+#include "GameComponents/GameMap/MapRecords.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "fuzz/CameraRecordInput.h"
+#include "support/MapFolderFixture.h"
 #include "support/Simulation.h"
 
 namespace maptest {
@@ -357,6 +358,59 @@ TEST_F(CullingFrustumTest, SidesFacingTheLightWidenMore) {
     EXPECT_NEAR(margins[side], 10.0f, 1e-3f) << side;
   }
   renderer->SetLightCamera(nullptr);
+}
+
+// ---- The map's view --------------------------------------------------------------------------------------
+
+class MapCameraViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folders_.Write(L"Hills", map::testing::PreparedPicture());
+    Map().Load(L"Hills");
+  }
+  static map::GameMap& Map() { return map::GameMap::Instance(); }
+
+  map::testing::MapFolders folders_;
+};
+
+TEST_F(MapCameraViewTest, RegisteringGivesTheCameraItsIdAndALoadedCameraKeepsIt) {
+  MapCamera first, second;
+  EXPECT_EQ(first.RegisterView(Map()), 0);
+  EXPECT_EQ(first.Id, 0);
+  second.Id = 7;
+  EXPECT_EQ(second.RegisterView(Map()), 7);
+  EXPECT_EQ(Map().GetCacheEntry(0).Camera, &first);
+  EXPECT_EQ(Map().GetCacheEntry(7).Camera, &second);
+  Map().ClearViewCaches();
+}
+
+TEST_F(MapCameraViewTest, ObjectsAreCulledWithTheWidenedFrustum) {
+  // The object leaves of the map span the heights -100 to 100. Seen from 100 units up, the view
+  // reaches 90 units out at their bottom, short of the leaves' borders at +-96; the widened frustum
+  // reaches past them.
+  const float fovY = 2.0f * std::atan(0.45f);
+  map::MapCameraSettings settings;
+  settings.FovY = fovY;
+  settings.MaxZ = 400.0f;
+  MapCamera camera;
+  camera.ApplySettings(settings, 1.0f);
+  math::BaseCamera plain;
+  plain.SetPerspective(fovY, 1.0f, 400.0f);
+  for (math::BaseCamera* c : {static_cast<math::BaseCamera*>(&camera), &plain}) {
+    c->SetViewNormalized(vec3(0.0f, 100.0f, 0.0f), vec3(0.0f, -1.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f));
+    c->UpdateFrustum();
+  }
+  const int mapView = camera.RegisterView(Map());
+  const int plainView = Map().RegisterView(&plain);
+  Map().StreamVisiblePatches(Map().GetCacheEntry(mapView));
+  Map().StreamVisiblePatches(Map().GetCacheEntry(plainView));
+  const std::size_t widened = Map().GetCacheEntry(mapView).VisibleLeaves.size();
+  const std::size_t narrow = Map().GetCacheEntry(plainView).VisibleLeaves.size();
+  EXPECT_GT(narrow, 0u);
+  EXPECT_GT(widened, narrow);
+  EXPECT_EQ(&map::CullingFrustumOf(camera), &camera.GetCullingFrustum());
+  EXPECT_EQ(&map::CullingFrustumOf(plain), static_cast<const math::frustrum*>(&plain));
+  Map().ClearViewCaches();
 }
 
 // ---- Following --------------------------------------------------------------------------------------------
