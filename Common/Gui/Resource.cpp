@@ -1,0 +1,78 @@
+#include "Gui/Resource.h"
+
+#include "Engine/render/FontManager.h"
+#include "Engine/render/Texture.h"
+#include "Foundation/poly/PolyContext.h"
+#include "Gui/Dialog.h"
+#include "Gui/ResourceIdMap.h"
+#include "Gui/Window.h"
+
+namespace gui {
+
+GUIBaseResource::GUIBaseResource() : fontName(render::FontManager::DefaultFont) {}
+GUIBaseResource::~GUIBaseResource() = default;
+
+Size GUIBaseResource::GetImageSize() const { return Size{texCoords.Width(), texCoords.Height()}; }
+Size IconResource::GetImageSize() const { return Size{texCoords.Width() / 5, texCoords.Height()}; }
+Size ButtonResource::GetImageSize() const { return Size{texCoords.Width() / 5, texCoords.Height()}; }
+
+render::TexturePtr LoadResourceTexture(const std::wstring& name) {
+  // Texture names come from data files: through the confined root, a name with ".." or one that
+  // reaches the whole machine is refused with an error naming it.
+  if (name.empty()) return render::TexturePtr(new render::Texture());
+  return render::TexturePtr(new render::Texture(name, poly::PolyContext().Confined()));
+}
+
+Window* ControlResource::CreateControl(Dialog* parent) const {
+  Window* control = new Window();
+  try {
+    InitControl(control, parent, true);
+  } catch (...) {
+    if (control->GetHandle() != 0) {
+      control->Destroy();  // auto-delete: the object goes too
+    } else {
+      delete control;
+    }
+    throw;
+  }
+  return control;
+}
+
+void ControlResource::InitControl(Window* control, Window* parent, bool autoDelete) const {
+  Rect rect = rectangle;
+  // A vertically resizable control starts as high as its two caps.
+  if ((style & WindowStyle::VerticalResize) != 0) rect.bottom = rect.top + clientOffset.top + clientOffset.bottom;
+  // The texture first: a name refused raises before any window exists.
+  const render::TexturePtr texture = LoadResourceTexture(textureName);
+  control->Create(style, rect, parent, controlId);
+  control->SetTexture(texture);
+  control->SetAutoDelete(autoDelete);
+  control->SetToolTipId(toolTipId);
+  control->SetClientOffset(clientOffset);
+  control->SetFontName(fontName);
+}
+
+namespace detail {
+
+ResourceIDMap::ResourceIDMap() : ranges_{{1, 999}, {1000, 1999}, {32000, 32999}} {}
+
+void ResourceIDMap::Add(std::uint32_t id, const std::wstring& name, std::uint32_t owner) {
+  ids_[id] = name;
+  names_[name] = id;
+  Usage& usage = usage_[id];
+  usage.inUse = true;
+  usage.owners.insert(owner);
+}
+
+std::wstring ResourceIDMap::FindName(std::uint32_t id) const {
+  const auto it = ids_.find(id);
+  return it != ids_.end() ? it->second : std::wstring();
+}
+
+std::uint32_t ResourceIDMap::FindId(const std::wstring& name) const {
+  const auto it = names_.find(name);
+  return it != names_.end() ? it->second : 0;
+}
+
+}  // namespace detail
+}  // namespace gui
