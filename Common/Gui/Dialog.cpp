@@ -64,10 +64,11 @@ std::uint32_t Dialog::DoModal() {
   // Destroyed by a frame of the loop: nothing of it is left to hide or take down.
   if (!created_) return result_;
   ShowWindow(0);
-  if (Window* window = focus.Alive()) {
-    window->SetFocus();
-  } else if (Window* window = reactivate.Alive(); window != nullptr && window != this) {
-    manager.Activate(window);
+  if (Window* window = focus.Alive()) window->SetFocus();
+  // A focus window that kept the focus all along leaves the activation as the dialog left it: the
+  // remembered window is activated then too, so the keyboard does not go to a hidden dialog.
+  if (manager.GetActiveWindow() == nullptr || manager.GetActiveWindow() == this) {
+    if (Window* window = reactivate.Alive(); window != nullptr && window != this) manager.Activate(window);
   }
   Destroy();
   return result_;

@@ -2,6 +2,7 @@
 
 #include "Engine/render/FontManager.h"
 #include "Engine/render/Texture.h"
+#include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContext.h"
 #include "Gui/Dialog.h"
 #include "Gui/ResourceIdMap.h"
@@ -17,10 +18,19 @@ Size IconResource::GetImageSize() const { return Size{texCoords.Width() / 5, tex
 Size ButtonResource::GetImageSize() const { return Size{texCoords.Width() / 5, texCoords.Height()}; }
 
 render::TexturePtr LoadResourceTexture(const std::wstring& name) {
-  // Texture names come from data files: through the confined root, a name with ".." or one that
-  // reaches the whole machine is refused with an error naming it.
   if (name.empty()) return render::TexturePtr(new render::Texture());
-  return render::TexturePtr(new render::Texture(name, poly::PolyContext().Confined()));
+  // Texture names come from data files. The renderer turns any failure to read a texture into a
+  // texture without implementation, so the name is put to the confined root first: a name with ".."
+  // or one that reaches the whole machine raises there, naming it.
+  const poly::PolyContext confined = poly::PolyContext().Confined();
+  try {
+    confined->IsFile(poly::PolyPath(name));
+  } catch (const common::access_violation_error&) {
+    throw;
+  } catch (const std::exception&) {
+    // Not there or not readable: the texture loads without implementation.
+  }
+  return render::TexturePtr(new render::Texture(name, confined));
 }
 
 Window* ControlResource::CreateControl(Dialog* parent) const {

@@ -95,13 +95,22 @@ class MaskRenderer : public render::ConsoleRenderer {
   // A texture file named in textureSizes that is not there loads as a blank texture of that size.
   void CreateTextureImplShared(render::TextureImplPtr& out, const std::wstring& fileName,
                                render::TextureDataPtr data) override {
+    CreateSized(out, fileName, data, [&] { render::ConsoleRenderer::CreateTextureImplShared(out, fileName, data); });
+  }
+  void CreateTextureImplFrom(render::TextureImplPtr& out, const std::wstring& fileName,
+                             const poly::PolyContext& context, render::TextureDataPtr data) override {
+    CreateSized(out, fileName, data,
+                [&] { render::ConsoleRenderer::CreateTextureImplFrom(out, fileName, context, data); });
+  }
+  void CreateSized(render::TextureImplPtr& out, const std::wstring& fileName, const render::TextureDataPtr& data,
+                   const std::function<void()>& load) {
     auto size = textureSizes.find(fileName);
     if (size == textureSizes.end()) {
-      render::ConsoleRenderer::CreateTextureImplShared(out, fileName, std::move(data));
+      load();
       return;
     }
     try {
-      render::ConsoleRenderer::CreateTextureImplShared(out, fileName, data);
+      load();
     } catch (const render::TextureError&) {
       CreateTextureImpl(out,
                         render::TextureDesc(render::TexturePlain, render::UsageStatic, size->second.first,

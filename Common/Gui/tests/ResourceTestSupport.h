@@ -5,6 +5,7 @@
 
 #include "Foundation/poly/PolyContext.h"
 #include "Foundation/poly/PolyContextCRT.h"
+#include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Gui/Resource.h"
 #include "Gui/ResourceFile.h"
@@ -101,6 +102,7 @@ class ResourceTest : public GuiDrawTest {
  protected:
   void SetUp() override {
     GuiDrawTest::SetUp();
+    poly::CreateRootContext();
     gui::ResourceManager::Instance().Reset();
   }
   void TearDown() override {
