@@ -313,27 +313,44 @@ void ResourceIDMap::serialize(Archive& ar, unsigned version) {
 
 // ---- files
 
+namespace {
+
+template <class File>
+GUIBaseResourcePtr ReadResourceItem(File& file) {
+  GUIBaseResourcePtr resource;
+  try {
+    file.ExpectItem("Resource");
+    common::LoadPointer(file.archive, "Resource", resource, common::PointerOwnership::Owned);
+    if (!resource) RaiseDamagedResource("no resource");
+  } catch (...) {
+    common::RethrowArchiveError(file.Path());
+  }
+  file.Close();
+  return resource;
+}
+
+}  // namespace
+
 GUIBaseResourcePtr LoadResourceFile(const std::wstring& path, const poly::PolyContext& folder,
                                     ResourceFormat format) {
-  const auto load = [&](auto& file) {
-    GUIBaseResourcePtr resource;
-    try {
-      file.ExpectItem("Resource");
-      common::LoadPointer(file.archive, "Resource", resource, common::PointerOwnership::Owned);
-      if (!resource) RaiseDamagedResource("no resource");
-    } catch (...) {
-      common::RethrowArchiveError(file.Path());
-    }
-    file.Close();
-    return resource;
-  };
   const poly::PolyContext confined = folder.Confined();
   if (format == ResourceFormat::Binary) {
     common::BinaryIArchiveFile file(path, confined);
-    return load(file);
+    return ReadResourceItem(file);
   }
   common::XmlIArchiveFile file(path, confined);
-  return load(file);
+  return ReadResourceItem(file);
+}
+
+GUIBaseResourcePtr ReadResource(std::streambuf& bytes, const std::wstring& name) {
+  common::XmlIArchiveFile file(bytes, name);
+  return ReadResourceItem(file);
+}
+
+void ReadIdMap(detail::ResourceIDMap& map, std::streambuf& bytes, const std::wstring& name) {
+  common::XmlIArchiveFile file(bytes, name);
+  common::LoadItem(file, "ResourceManager", map);
+  file.Close();
 }
 
 void SaveResourceFile(const GUIBaseResource& resource, const std::wstring& path, const poly::PolyContext& folder,

@@ -5,6 +5,7 @@
 // whole machine is refused with an error naming it. A file that does not open raises the folder's
 // error; a damaged one, or one naming a class that does not exist, common::archive_error with the
 // file's path.
+#include <iosfwd>
 #include <string>
 
 #include "Foundation/poly/PolyContext.h"
@@ -23,6 +24,10 @@ GUIBaseResourcePtr LoadResourceFile(const std::wstring& path, const poly::PolyCo
 // Writes at the current class versions.
 void SaveResourceFile(const GUIBaseResource& resource, const std::wstring& path, const poly::PolyContext& folder,
                       ResourceFormat format = ResourceFormat::Xml);
+
+// The same from bytes (wide XML); `name` names them in errors.
+GUIBaseResourcePtr ReadResource(std::streambuf& bytes, const std::wstring& name);
+void ReadIdMap(detail::ResourceIDMap& map, std::streambuf& bytes, const std::wstring& name);
 
 void LoadIdMapFile(detail::ResourceIDMap& map, const std::wstring& path, const poly::PolyContext& folder);
 void SaveIdMapFile(const detail::ResourceIDMap& map, const std::wstring& path, const poly::PolyContext& folder);
