@@ -1,6 +1,7 @@
 #include "Gui/Resource.h"
 
 #include "Engine/render/FontManager.h"
+#include "Foundation/common/FieldDescriptor.h"
 #include "Engine/render/Texture.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContext.h"
@@ -11,6 +12,28 @@
 namespace gui {
 
 GUIBaseResource::GUIBaseResource() : fontName(render::FontManager::DefaultFont) {}
+
+GUIBaseResource::GUIBaseResource(const GUIBaseResource& other)
+    : common::basic_counted(other),
+      textureName(other.textureName),
+      style(other.style),
+      rectangle(other.rectangle),
+      texCoords(other.texCoords),
+      clientOffset(other.clientOffset),
+      fontName(other.fontName) {}
+
+GUIBaseResource& GUIBaseResource::operator=(const GUIBaseResource& other) {
+  if (this == &other) return *this;
+  descriptor.reset();
+  textureName = other.textureName;
+  style = other.style;
+  rectangle = other.rectangle;
+  texCoords = other.texCoords;
+  clientOffset = other.clientOffset;
+  fontName = other.fontName;
+  return *this;
+}
+
 GUIBaseResource::~GUIBaseResource() = default;
 
 Size GUIBaseResource::GetImageSize() const { return Size{texCoords.Width(), texCoords.Height()}; }

@@ -10,6 +10,7 @@
 // not hold keep their defaults. The objects are counted because everything our checked readers build
 // through a pointer is: a damaged file can then never hand one object to two owners.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ namespace gui {
 
 class Dialog;
 class Window;
+
+}  // namespace gui
+
+namespace common {
+class StructFieldDescriptor;
+}  // namespace common
+
+namespace gui {
 
 // Type codes GetResourceType gives.
 struct ResourceType {
@@ -53,15 +62,24 @@ using ColorSet = render::ColorValue[5];
 class GUIBaseResource : public common::basic_counted {
  public:
   GUIBaseResource();
+  // A copy starts without a cached field tree: the cached one points into the original.
+  GUIBaseResource(const GUIBaseResource& other);
+  GUIBaseResource& operator=(const GUIBaseResource& other);
   ~GUIBaseResource() override;
 
+  // The resource's field tree, made on first use (CreateFieldDescriptor, named "BaseResource") and
+  // kept with the resource.
+  common::StructFieldDescriptor* GetDescriptor();
   virtual std::int32_t GetResourceType() const { return ResourceType::Base; }
   // Width and height of the texture rectangle.
   virtual Size GetImageSize() const;
+  // A new field tree of this resource under the name; the caller owns it.
+  virtual common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name);
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
+  std::unique_ptr<common::StructFieldDescriptor> descriptor;
   std::wstring textureName;
   std::uint32_t style = 0;
   Rect rectangle;
@@ -74,6 +92,7 @@ using GUIBaseResourcePtr = boost::intrusive_ptr<GUIBaseResource>;
 
 class GUIResource : public GUIBaseResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Plain; }
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -83,6 +102,7 @@ class GUIResource : public GUIBaseResource {
 
 class ControlResource : public GUIBaseResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Control; }
   // Makes the control of this resource inside the parent, owned by it (auto-delete). A plain window
   // for every class until the control classes make their own.
@@ -102,6 +122,7 @@ using ControlResourcePtr = boost::intrusive_ptr<ControlResource>;
 
 class DialogResource : public GUIResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Dialog; }
   template <class Archive>
   void save(Archive& ar, unsigned version) const;
@@ -141,6 +162,7 @@ class PictureResource : public ControlResource {
 
 class LabelResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Label; }
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -151,6 +173,7 @@ class LabelResource : public ControlResource {
 
 class ButtonResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Button; }
   // One fifth of the texture rectangle's width: the strip holds five state images.
   Size GetImageSize() const override;
@@ -172,6 +195,7 @@ class ScrollListResource : public ControlResource {
 
 class SliderResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Slider; }
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -184,6 +208,7 @@ class SliderResource : public ControlResource {
 
 class ScrollBarResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ScrollBar; }
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -195,6 +220,7 @@ class ScrollBarResource : public ControlResource {
 
 class ListBoxResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ListBox; }
   template <class Archive>
   void save(Archive& ar, unsigned version) const;
@@ -216,6 +242,7 @@ class ListBoxResource : public ControlResource {
 
 class EditBoxResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::EditBox; }
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -227,6 +254,7 @@ class EditBoxResource : public ControlResource {
 
 class ComboBoxResource : public EditBoxResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ComboBox; }
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -237,6 +265,7 @@ class ComboBoxResource : public EditBoxResource {
 
 class ProgressBarResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ProgressBar; }
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -250,6 +279,7 @@ class ProgressBarResource : public ControlResource {
 
 class MultiButtonResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   struct Item {
     std::int32_t id = 0;  // the command the item stands for
     Rect coords;          // the item's image
@@ -266,6 +296,7 @@ class MultiButtonResource : public ControlResource {
 
 class CheckControlResource : public ControlResource {
  public:
+  common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   struct Item {
     Rect coords;
     template <class Archive>
