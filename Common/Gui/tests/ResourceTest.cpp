@@ -255,6 +255,19 @@ TEST_F(ResourceTest, TheManagerKeepsDialogsAndTheirControlsByIdFirstComeFirstSer
   EXPECT_EQ(manager.GetContext().GetPointer(), manager.GetFolder().GetPointer());
 }
 
+TEST_F(ResourceTest, ADialogWhoseIdIsTakenStillOwnsTheControlsStoredFromIt) {
+  gui::DialogResourcePtr first = EveryControlDialog(1);
+  first->controls[0]->controlId = 3;  // takes dialog 3's id
+  WriteFolder({{1, L"first"}, {3, L"third"}}, {{L"first.xml", first}, {L"third.xml", EveryControlDialog(3)}});
+  ResourceManager& manager = ResourceManager::Instance();
+  EXPECT_EQ(manager.Initialize(L"IDmap.xml", Folder()), 1);
+  ASSERT_NE(manager.Find(3), nullptr);
+  EXPECT_EQ(manager.Find(3)->GetResourceType(), gui::ResourceType::Control);
+  // Dialog 3 is not found, but lives on with its controls.
+  ASSERT_NE(manager.Find(303), nullptr);
+  EXPECT_EQ(dynamic_cast<gui::LabelResource&>(*manager.Find(303)).caption, L"Label");
+}
+
 TEST_F(ResourceTest, TheMessageBoxIdsResolveWhateverTheIdMapHolds) {
   WriteFolder({{10003, L"SOMETHING_ELSE"}, {1500, L"ID_MSGBOX_OK"}}, {});
   ResourceManager& manager = ResourceManager::Instance();
