@@ -44,6 +44,10 @@ BOOST_CLASS_EXPORT_KEY2(gui::ComboBoxResource, "ComboBox")
 BOOST_CLASS_EXPORT_KEY2(gui::ProgressBarResource, "ProgressBar")
 BOOST_CLASS_EXPORT_KEY2(gui::MultiButtonResource, "MultiButton")
 BOOST_CLASS_EXPORT_KEY2(gui::CheckControlResource, "CheckControl")
+// The item records are written by value, so their keys never reach a file; they name the classes for
+// the registry all the same.
+BOOST_CLASS_EXPORT_KEY2(gui::MultiButtonResource::Item, "Item")
+BOOST_CLASS_EXPORT_KEY2(gui::CheckControlResource::Item, "StateCoords")
 
 namespace gui {
 
@@ -391,3 +395,5 @@ BOOST_CLASS_EXPORT_IMPLEMENT(gui::ComboBoxResource)
 BOOST_CLASS_EXPORT_IMPLEMENT(gui::ProgressBarResource)
 BOOST_CLASS_EXPORT_IMPLEMENT(gui::MultiButtonResource)
 BOOST_CLASS_EXPORT_IMPLEMENT(gui::CheckControlResource)
+BOOST_CLASS_EXPORT_IMPLEMENT(gui::MultiButtonResource::Item)
+BOOST_CLASS_EXPORT_IMPLEMENT(gui::CheckControlResource::Item)
