@@ -28,14 +28,6 @@ const std::vector<int>& PassengerLocatorsOf(const UnitDesc* desc) {
 
 }  // namespace
 
-// ---- Group ------------------------------------------------------------------------------------------
-
-void Group::Add(Unit& unit) { members_.push_back(&unit); }
-
-void Group::Remove(const Unit& unit) {
-  members_.erase(std::remove(members_.begin(), members_.end(), &unit), members_.end());
-}
-
 // ---- State --------------------------------------------------------------------------------------
 
 void UnitState::ResetMovement() {
@@ -74,9 +66,8 @@ Unit::Unit(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
     : GameObject(kind, flagBits | UnitFlags, optionBits | UnitOptions) {}
 
 // Members go in the reverse of the order the record declares them (the language's own order).
-Unit::~Unit() {
-  if (Group) Group->Remove(*this);
-}
+// A unit in a group's list is held by it, so none is destroyed while a group lists it.
+Unit::~Unit() = default;
 
 const UnitDesc* Unit::GetUnitDesc() const {
   if (desc_.get() != castFrom_) {
@@ -355,9 +346,12 @@ void Unit::AddExperience(float amount) {
 // ---- Links ----------------------------------------------------------------------------------------
 
 void Unit::SetGroup(const GroupPtr& group) {
-  if (Group) Group->Remove(*this);
-  Group = group;
-  if (Group) Group->Add(*this);
+  const GameObjectPtr self(this);
+  // The new group is held first: leaving the old one may drop the last count on it.
+  const GroupPtr joined = group;
+  if (Group) Group->RemoveUnit(self);
+  Group = joined;
+  if (Group) Group->AddUnit(self);
 }
 
 // ---- Battle and march ---------------------------------------------------------------------------

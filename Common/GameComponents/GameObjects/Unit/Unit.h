@@ -21,6 +21,7 @@
 #include "GameComponents/GameObjects/Cargo/Cargo.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/Unit/Armament.h"
+#include "GameComponents/GroupManager/Group.h"
 #include "Particles/ParticleSystem.h"
 
 namespace map {
@@ -35,20 +36,8 @@ class Unit;
 class UnitDesc;
 using UnitPtr = boost::intrusive_ptr<Unit>;
 
-// The script group a unit belongs to: the units the mission's scripts drive together. A unit joins
-// through Unit::SetGroup and leaves it when it is released.
-class Group : public common::basic_counted {
- public:
-  void Add(Unit& unit);
-  // Every occurrence; the others keep their order.
-  void Remove(const Unit& unit);
-  const std::vector<Unit*>& Members() const { return members_; }
-
- private:
-  // Not counted: a member leaves the group before it goes.
-  std::vector<Unit*> members_;
-};
-using GroupPtr = boost::intrusive_ptr<Group>;
+// The script group a unit is linked to (only a restored game links units; see SetGroup).
+using GroupPtr = scripts::GroupPtr;
 
 // A unit's per-tick state: the game object's (placement and tick) and the movement record, which the
 // movement code drives and which the path metric reads of other units.
