@@ -86,7 +86,7 @@ std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, cons
   float cost = static_cast<float>(Pass(*to)) * 10.0f + (diagonal * side / speeds) * 100.0f;
 
   // Far from itself, a unit keeps off the cells its friends plan to drive over.
-  if (MovingStyle == 0 && !Neighbours.empty()) {
+  if (MovingStyle == 0 && !NearbyUnits.empty()) {
     const bool infantry = (flags_ & flags::Soldier) != 0;
     const float half = static_cast<float>(grid.GetHalfSize());
     const float m = std::fabs(ScanPosition.x - (static_cast<float>(to->X) - half)) +
@@ -94,7 +94,7 @@ std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, cons
     const float limit = (infantry ? 3.0f : 6.0f) * side;
     if (m > limit) {
       const std::int32_t tolerance = infantry ? 0 : 2;
-      for (const UnitPtr& other : Neighbours) {
+      for (const UnitPtr& other : NearbyUnits) {
         if (!other || !Regards(*other) || !other->CurrentPath || other->GetOwnerId() != ownerId_) continue;
         if (PassesNear(other->CurrentPath.get(), *to, tolerance)) cost += FriendlyPathPenalty;
       }
@@ -171,7 +171,7 @@ bool Unit::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMa
 
   const bool firstStep = IsStartCell(*from);
   const math::vec3 place(fx, (to->MinHeight + to->MaxHeight) / 2.0f, fz);
-  for (const UnitPtr& other : Neighbours) {
+  for (const UnitPtr& other : NearbyUnits) {
     if (!other || other == Towing || other == TowedBy || (Leader && other.get() == Leader.get())) continue;
     if (!Regards(*other)) continue;
     // Standing units always block; moving ones only the first step, which they may not clear in time.
