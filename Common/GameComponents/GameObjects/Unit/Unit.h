@@ -287,7 +287,7 @@ class Unit : public GameObject {
 
   // ---- Movement ---------------------------------------------------------------------------------
   // The state names of the log lines, "Stopped" to "IdleMoving"; "Unknown" outside 0 to 16.
-  static const char* MoveStateName(std::int32_t moveState);
+  static const wchar_t* MoveStateName(std::int32_t moveState);
   // The handler the state table gives a state; OnOtherState outside 0 to 16.
   static UnitState::Handler MoveStateHandler(std::int32_t moveState);
   // Stops driving and asks for a path after the delay (through PathfindingFailed).
@@ -488,9 +488,9 @@ class Unit : public GameObject {
   void Hold(UnitState& state);
   // How far to the side a waypoint may lie and still be driven to.
   float SideLimit() const;
-  // Drives the leg to the state's waypoint forwards (true) or backwards; false when the waypoint lies
-  // too far to the side and the unit has to turn on the spot.
-  void DriveLeg(UnitState& state, bool reverse);
+  // Enters Moving towards the state's waypoint, backwards or forwards; a starting leg also sets
+  // Driving and releases the brakes.
+  void DriveLeg(UnitState& state, bool reverse, bool start);
   // One check of the first points of a path for units in the way.
   struct BlockerScan {
     explicit BlockerScan(const Unit& unit)

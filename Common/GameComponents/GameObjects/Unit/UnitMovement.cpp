@@ -21,28 +21,28 @@ namespace {
 constexpr float MoveEpsilon = math::Epsilon;
 
 struct StateEntry {
-  const char* Name;
+  const wchar_t* Name;
   UnitState::Handler Handler;
 };
 
 const StateEntry StateTable[] = {
-    {"Stopped", &Unit::OnStoppedState},
-    {"Pathfinding", &Unit::OnPathfinding},
-    {"PathfindingFailed", &Unit::OnPathfindingFailed},
-    {"PathBlocked", &Unit::OnPathBlocked},
-    {"ReachedGoal", &Unit::OnReachedGoal},
-    {"Accelerating", &Unit::OnAccelerating},
-    {"Slowdown", &Unit::OnSlowdown},
-    {"NewCommand", &Unit::OnOtherState},
-    {"Braking", &Unit::OnBraking},
-    {"Suspended", &Unit::OnOtherState},
-    {"Suspending", &Unit::OnOtherState},
-    {"Turning", &Unit::OnTurning},
-    {"TurningOnPlace", &Unit::OnTurningOnPlace},
-    {"Moving", &Unit::OnMoving},
-    {"StartEscaping", &Unit::OnStartEscaping},
-    {"Escaping", &Unit::OnEscaping},
-    {"IdleMoving", &Unit::OnOtherState},
+    {L"Stopped", &Unit::OnStoppedState},
+    {L"Pathfinding", &Unit::OnPathfinding},
+    {L"PathfindingFailed", &Unit::OnPathfindingFailed},
+    {L"PathBlocked", &Unit::OnPathBlocked},
+    {L"ReachedGoal", &Unit::OnReachedGoal},
+    {L"Accelerating", &Unit::OnAccelerating},
+    {L"Slowdown", &Unit::OnSlowdown},
+    {L"NewCommand", &Unit::OnOtherState},
+    {L"Braking", &Unit::OnBraking},
+    {L"Suspended", &Unit::OnOtherState},
+    {L"Suspending", &Unit::OnOtherState},
+    {L"Turning", &Unit::OnTurning},
+    {L"TurningOnPlace", &Unit::OnTurningOnPlace},
+    {L"Moving", &Unit::OnMoving},
+    {L"StartEscaping", &Unit::OnStartEscaping},
+    {L"Escaping", &Unit::OnEscaping},
+    {L"IdleMoving", &Unit::OnOtherState},
 };
 constexpr std::int32_t StateCount = static_cast<std::int32_t>(std::size(StateTable));
 
@@ -62,8 +62,8 @@ bool EndsOrder(GameObjectCommand& command, bool able) {
 
 // ---- Table --------------------------------------------------------------------------------------
 
-const char* Unit::MoveStateName(std::int32_t moveState) {
-  return moveState >= 0 && moveState < StateCount ? StateTable[moveState].Name : "Unknown";
+const wchar_t* Unit::MoveStateName(std::int32_t moveState) {
+  return moveState >= 0 && moveState < StateCount ? StateTable[moveState].Name : L"Unknown";
 }
 
 UnitState::Handler Unit::MoveStateHandler(std::int32_t moveState) {

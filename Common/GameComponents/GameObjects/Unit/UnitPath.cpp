@@ -102,17 +102,14 @@ map::PathPtr Unit::RequestPath(const math::vec3& from, const math::vec3& to) {
   return path;
 }
 
-void Unit::DriveLeg(UnitState& state, bool reverse) {
+void Unit::DriveLeg(UnitState& state, bool reverse, bool start) {
   const UnitDesc& desc = MoveDesc();
   const std::int32_t terrain = state.WaypointTerrain;
   state.MaxAcceleration = LegAcceleration(terrain);
-  if (reverse) {
-    state.MaxSpeed = -(LegSpeed(terrain) * desc.BackMovingSpeedCoef);
-    MoveFlags = (MoveFlags | Driving | Reversing) & ~Braking;
-  } else {
-    state.MaxSpeed = LegSpeed(terrain);
-    MoveFlags = (MoveFlags | Driving) & ~(Braking | Reversing);
-  }
+  state.MaxSpeed = reverse ? -(LegSpeed(terrain) * desc.BackMovingSpeedCoef) : LegSpeed(terrain);
+  MoveFlags = reverse ? MoveFlags | Reversing : MoveFlags & ~Reversing;
+  // A leg that follows another keeps the brakes as they are: a suspending unit goes on braking.
+  if (start) MoveFlags = (MoveFlags | Driving) & ~Braking;
   SetMoveState(state, Moving);
 }
 
@@ -140,7 +137,7 @@ void Unit::StartFollowingPath() {
   const float angle = std::fabs(AngleTo(next, next.TurnTarget));
   const math::vec3 position = next.GetPosition();
   if (angle > desc.BackMovingAngle + PathEpsilon && math::Distance(position, next.Goal) < 6.0f * Radius) {
-    DriveLeg(next, true);
+    DriveLeg(next, true, true);
     NextUnitScan = next.Tick;
   } else if (angle + PathEpsilon >= SideLimit()) {
     next.TargetSpeed = 0.0f;
@@ -149,7 +146,7 @@ void Unit::StartFollowingPath() {
     MoveFlags = (MoveFlags | Braking) & ~Reversing;
     SetMoveState(next, Turning);
   } else {
-    DriveLeg(next, false);
+    DriveLeg(next, false, true);
     NextUnitScan = next.Tick;
   }
 }
@@ -275,11 +272,11 @@ void Unit::OnReachedGoal(float, float) {
     SetWaypoint(next, point);
     const float angle = std::fabs(AngleTo(next, next.TurnTarget));
     if (angle > desc.BackMovingAngle + PathEpsilon && math::Distance(position, next.Goal) < 6.0f * Radius) {
-      DriveLeg(next, true);
+      DriveLeg(next, true, false);
       return;
     }
     if (SideLimit() > angle + PathEpsilon) {
-      DriveLeg(next, false);
+      DriveLeg(next, false, false);
     } else {
       MoveFlags = (MoveFlags & ~(Driving | Reversing)) | Braking;
       next.TargetSpeed = 0.0f;
