@@ -31,6 +31,7 @@ struct SearchClock {
   std::int64_t Calls = 0;
   // The checks of the way ahead, which plan around standing units.
   std::chrono::steady_clock::duration AheadSpent{};
+  std::int64_t AheadSearches = 0;
 };
 
 class TimedTank : public objects::Tank {
@@ -45,8 +46,10 @@ class TimedTank : public objects::Tank {
   }
   bool CheckPathAhead() override {
     const auto start = std::chrono::steady_clock::now();
+    const std::int32_t requested = NextPathRequest;
     const bool blocked = Tank::CheckPathAhead();
     clock_.AheadSpent += std::chrono::steady_clock::now() - start;
+    if (NextPathRequest != requested) ++clock_.AheadSearches;
     return blocked;
   }
 
@@ -61,6 +64,7 @@ float MovementUniform(math::RandomGenerator& random, float low, float high) {
 void BM_UnitMovement(benchmark::State& state) {
   double searchSeconds = 0.0;
   double aheadSeconds = 0.0;
+  std::int64_t aheadSearches = 0;
   double totalSeconds = 0.0;
   std::int64_t searches = 0;
   for (auto _ : state) {
@@ -115,6 +119,7 @@ void BM_UnitMovement(benchmark::State& state) {
     searchSeconds += std::chrono::duration<double>(clock.Spent).count();
     aheadSeconds += std::chrono::duration<double>(clock.AheadSpent).count();
     searches += clock.Calls;
+    aheadSearches += clock.AheadSearches;
     tanks.clear();
     sim.reset();
     state.ResumeTiming();
@@ -125,6 +130,7 @@ void BM_UnitMovement(benchmark::State& state) {
   state.counters["search_share"] = totalSeconds > 0.0 ? searchSeconds / totalSeconds : 0.0;
   state.counters["ahead_share"] = totalSeconds > 0.0 ? aheadSeconds / totalSeconds : 0.0;
   state.counters["searches"] = static_cast<double>(searches) / static_cast<double>(state.iterations());
+  state.counters["ahead_searches"] = static_cast<double>(aheadSearches) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_UnitMovement)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -329,6 +329,43 @@ TEST_F(UnitMovementTest, ASoldierInFrontOfATankStepsAsideAndTheTankDrivesOn) {
   EXPECT_GT(std::fabs(man.NextState().GetPosition().z - 2.0f), 1.0f);
 }
 
+TEST_F(UnitMovementTest, AVehicleDrivesRoundAStandingOneWithoutWaiting) {
+  Unit& tank = Place(L"tank.dsc", math::vec3(-40.0f, 0.0f, 2.0f));
+  Unit& truck = Place(L"tank.dsc", math::vec3(-18.0f, 0.0f, 2.0f), 1.5f);
+  sim_.Start();
+  const math::vec3 goal(10.0f, 0.0f, 2.0f);
+  Order(tank, new objects::MoveToCommand(goal, false, 0.0f));
+  float closest = 1e9f;
+  for (int i = 0; i < 200 && !(tank.MoveCommands.empty() && i > 2); ++i) {
+    sim_.Run(1);
+    // Planned round the truck, it answers "not blocked" until its next look round.
+    EXPECT_NE(tank.NextUnitState().MoveState, Unit::PathBlocked);
+    closest = std::min(closest, DistanceXZ(tank.NextState().GetPosition(), truck.NextState().GetPosition()));
+  }
+  EXPECT_TRUE(tank.MoveCommands.empty());
+  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.Radius);
+  EXPECT_GT(closest, tank.Radius);  // the straight way runs through the truck
+  EXPECT_EQ(truck.NextUnitState().MoveState, Unit::Stopped);
+}
+
+TEST_F(UnitMovementTest, VehiclesMeetingHeadOnStopAndWait) {
+  Unit& west = Place(L"tank.dsc", math::vec3(-30.0f, 0.0f, 2.0f));
+  Unit& east = Place(L"tank.dsc", math::vec3(30.0f, 0.0f, 2.0f), math::Pi);
+  sim_.Start();
+  Order(west, new objects::MoveToCommand(math::vec3(60.0f, 0.0f, 2.0f), false, 0.0f));
+  Order(east, new objects::MoveToCommand(math::vec3(-60.0f, 0.0f, 2.0f), false, 0.0f));
+  bool blocked = false;
+  for (int i = 0; i < 120 && !blocked; ++i) {
+    sim_.Run(1);
+    blocked = west.NextUnitState().MoveState == Unit::PathBlocked || east.NextUnitState().MoveState == Unit::PathBlocked;
+  }
+  ASSERT_TRUE(blocked);
+  Unit& waiting = west.NextUnitState().MoveState == Unit::PathBlocked ? west : east;
+  EXPECT_FALSE(waiting.Blockers.empty());
+  EXPECT_GT(waiting.BlockedDeadline, sim_.GetTick());
+  EXPECT_EQ(waiting.NextUnitState().TargetSpeed, 0.0f);
+}
+
 TEST_F(UnitMovementTest, NearbyUnitsAreInIdOrderWithoutTheUnitItsTrainOrItsFollowers) {
   Unit& tank = Place(L"tank.dsc", math::vec3(0.0f, 0.0f, 0.0f));
   Unit& far = Place(L"tank.dsc", math::vec3(60.0f, 0.0f, 0.0f));

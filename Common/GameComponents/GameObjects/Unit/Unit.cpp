@@ -216,7 +216,7 @@ void Unit::ReleaseLinks() {
   for (std::vector<GameObjectPtr>& list : Lists) list.clear();
   Crew.ReleaseLinks();
   Passengers.ReleaseLinks();
-  CurrentPath.reset();
+  SetPath(nullptr);
   NearbyUnits.clear();
   NearbyObjects.clear();
   Blockers.clear();

@@ -507,6 +507,17 @@ class Unit : public GameObject {
   // Whether the other unit's body meets the sphere.
   static bool Overlaps(const Unit& other, const math::vec3& point, float radius);
   void CallArrival(bool arrived);
+  // For the length of one search: the cells of the friendly planned paths the step cost avoids, one
+  // key per path and cell, sorted, so a step looks them up instead of walking every path.
+  void PrepareFriendlyCells(const map::GridMap& grid);
+  std::vector<std::uint64_t> friendlyCells_;
+  bool friendlyCellsReady_ = false;
+  // The ids of the standing units CurrentPath was planned around (by the check of the way ahead);
+  // empty for a path planned otherwise. Meeting only them again needs no new plan.
+  std::vector<std::int32_t> plannedAround_;
+  // The answer of the last check of the way ahead that scanned.
+  std::uint8_t aheadBlocked_ = 0;
+  bool ScanPathAhead();
   void CallScriptSetter(const char* function, std::int32_t value);
 
   // The descriptor as a unit descriptor, looked up again only when the descriptor changes: the path

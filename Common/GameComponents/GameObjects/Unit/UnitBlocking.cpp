@@ -172,8 +172,16 @@ void Unit::ScanPoints(BlockerScan& scan, const map::Path& path, std::size_t poin
   SortById(scan.Found);
 }
 
+// Between two scans the answer of the last one stands. That answer is kept apart from Blockers: a
+// unit that planned around standing blockers goes on, although they are still listed.
 bool Unit::CheckPathAhead() {
-  if (!RefreshNearbyUnits()) return !Blockers.empty();
+  if (!RefreshNearbyUnits()) return aheadBlocked_ != 0;
+  const bool blocked = ScanPathAhead();
+  aheadBlocked_ = blocked ? 1 : 0;
+  return blocked;
+}
+
+bool Unit::ScanPathAhead() {
   BlockerScan scan(*this);
   if (CurrentPath) ScanPoints(scan, *CurrentPath, (flags_ & flags::Water) ? 3 : 2);
   const bool marked = (MoveFlags & ShowBlockers) != 0;
@@ -186,11 +194,20 @@ bool Unit::CheckPathAhead() {
   }
   if (Blockers.empty()) return false;
   if (scan.MustStop) return true;
-  // Only standing units in the way: plan around them.
+  // Only standing units in the way: plan around them. A path planned around these very units is
+  // kept: the search keeps its cells clear of them already, and planning again at every check
+  // while the unit passes them would only give the same path.
+  std::vector<std::int32_t> ids;
+  ids.reserve(Blockers.size());
+  for (const UnitPtr& blocker : Blockers) ids.push_back(blocker->GetId());
+  if (!plannedAround_.empty() && std::includes(plannedAround_.begin(), plannedAround_.end(), ids.begin(), ids.end())) {
+    return false;
+  }
   const UnitState& next = NextUnitState();
   const map::PathPtr path = RequestPath(next.GetPosition(), next.Goal);
   if (!path) return true;
   SetPath(path);
+  plannedAround_ = std::move(ids);
   return false;
 }
 

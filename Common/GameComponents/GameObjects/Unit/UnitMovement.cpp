@@ -167,6 +167,7 @@ void Unit::StopMovement() {
   Hold(next);
   for (const UnitPtr& blocker : Blockers) blocker->SetFlags(flags::BoxMarker, false);
   Blockers.clear();
+  aheadBlocked_ = 0;
   if (!MoveCommands.empty()) {
     GameObjectCommand& command = *MoveCommands.front();
     command.State = GameObjectCommand::Done;

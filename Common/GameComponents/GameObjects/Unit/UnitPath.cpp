@@ -59,7 +59,10 @@ float Unit::AngleTo(const UnitState& state, const math::vec3& point) {
   return math::AngleBetween2D(math::vec2(1.0f, 0.0f), math::vec2(local.x, local.z));
 }
 
-void Unit::SetPath(const map::PathPtr& path) { CurrentPath = path; }
+void Unit::SetPath(const map::PathPtr& path) {
+  CurrentPath = path;
+  plannedAround_.clear();
+}
 
 void Unit::SetWaypoint(UnitState& state, const map::PathPoint& point) {
   state.Waypoint = state.TurnTarget = point.Position;
@@ -92,7 +95,9 @@ map::PathPtr Unit::RequestPath(const math::vec3& from, const math::vec3& to) {
     if (way.LengthSquared() >= SearchReach * SearchReach) goal = from + math::Normalize(way) * SearchReach;
   }
   map::GridMap& grid = map::GameMap::Instance().GetGridMap();
+  PrepareFriendlyCells(grid);
   map::PathPtr path = grid.FindPath(*this, from, goal);
+  friendlyCellsReady_ = false;
   if (path && path->Empty()) path.reset();
   if (path && path->Size() > 1 &&
       DistanceXZ(path->Front().Position, ScanPosition) < static_cast<float>(grid.GetGrid().GetCellSize())) {
@@ -351,7 +356,10 @@ bool Unit::StraightenPath() {
   BlockerScan scan(*this);
   ScanPoints(scan, *straightened, 2);
   if (scan.MustStop) return false;
+  // Straightened, the path still goes round what it was planned around.
+  std::vector<std::int32_t> around = std::move(plannedAround_);
   SetPath(straightened);
+  plannedAround_ = std::move(around);
   return true;
 }
 
