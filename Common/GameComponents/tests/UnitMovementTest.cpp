@@ -88,6 +88,20 @@ class UnitMovementTest : public ::testing::Test {
     return states;
   }
 
+  // A gated tank at (-40, 0, 2), the mission started, ordered to the goal and driving.
+  boost::intrusive_ptr<Gated> DriveGated(const math::vec3& goal) {
+    objects::Transformation placement;
+    placement.SetTranslation(math::vec3(-40.0f, 0.0f, 2.0f));
+    const boost::intrusive_ptr<Gated> tank(new Gated(500, placement));
+    tank->SetFlags(objects::flags::Changed);
+    tank->Start();
+    map_.AddObject(tank);
+    sim_.Start();
+    Order(*tank, new objects::MoveToCommand(goal, false, 0.0f));
+    for (int i = 0; i < 40 && tank->NextUnitState().MoveState != Unit::Moving; ++i) sim_.Run(1);
+    return tank;
+  }
+
   static bool Contains(const std::vector<std::int32_t>& states, std::int32_t state) {
     return std::find(states.begin(), states.end(), state) != states.end();
   }
@@ -258,15 +272,7 @@ TEST_F(UnitMovementTest, TwentyFailedSearchesFailTheOrder) {
 }
 
 TEST_F(UnitMovementTest, ABlockedUnitWaitsAndFailsAtItsDeadline) {
-  objects::Transformation placement;
-  placement.SetTranslation(math::vec3(-40.0f, 0.0f, 2.0f));
-  const boost::intrusive_ptr<Gated> tank(new Gated(500, placement));
-  tank->SetFlags(objects::flags::Changed);
-  tank->Start();
-  map_.AddObject(tank);
-  sim_.Start();
-  Order(*tank, new objects::MoveToCommand(math::vec3(-20.0f, 0.0f, 2.0f), false, 0.0f));
-  for (int i = 0; i < 40 && tank->NextUnitState().MoveState != Unit::Moving; ++i) sim_.Run(1);
+  const boost::intrusive_ptr<Gated> tank = DriveGated(math::vec3(-20.0f, 0.0f, 2.0f));
   ASSERT_EQ(tank->NextUnitState().MoveState, Unit::Moving);
   tank->Closed = true;
   sim_.Run(1);
@@ -291,16 +297,8 @@ TEST_F(UnitMovementTest, ABlockedUnitWaitsAndFailsAtItsDeadline) {
 }
 
 TEST_F(UnitMovementTest, ABlockedUnitDrivesOnWhenTheWayClears) {
-  objects::Transformation placement;
-  placement.SetTranslation(math::vec3(-40.0f, 0.0f, 2.0f));
-  const boost::intrusive_ptr<Gated> tank(new Gated(500, placement));
-  tank->SetFlags(objects::flags::Changed);
-  tank->Start();
-  map_.AddObject(tank);
-  sim_.Start();
   const math::vec3 goal(0.0f, 0.0f, 2.0f);
-  Order(*tank, new objects::MoveToCommand(goal, false, 0.0f));
-  for (int i = 0; i < 40 && tank->NextUnitState().MoveState != Unit::Moving; ++i) sim_.Run(1);
+  const boost::intrusive_ptr<Gated> tank = DriveGated(goal);
   tank->Closed = true;
   sim_.Run(10);
   EXPECT_EQ(tank->NextUnitState().MoveState, Unit::PathBlocked);
