@@ -1,8 +1,6 @@
 // Start-up configuration: the folders, the profile and every setting of "VRK.ini", in the order they
 // are read, with the fixed tables of cursors and hotkeys.
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "Engine/render/CursorDescFile.h"
 #include "Engine/render/Renderer.h"
@@ -203,7 +201,19 @@ void GameApplication::InitNetwork() {
     peer.SetPeerInfo(playerName);
     if (net == 1) {
       peer.EnumHosts();
-      while (!peer.ConnectTo(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The window stays responsive while the host is looked for; closing it gives up the join.
+      peer.Join(host, [] {
+        platform::Message message;
+        while (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
+          if (message.id == platform::WM_QUIT) {
+            platform::PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+          }
+          platform::TranslateMessage(message);
+          platform::DispatchMessage(message);
+        }
+        return true;
+      });
     } else if (net == 2) {
       peer.SessionName = host;
       peer.Host(2);

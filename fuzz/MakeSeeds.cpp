@@ -15,6 +15,7 @@
 #include "Foundation/common/DualMapArchive.h"
 #include "Foundation/geometry/MeshArchive.h"
 #include "FuzzRecord.h"
+#include "MapFilesInput.h"
 #include "GameComponents/GameMap/HeightMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
@@ -152,6 +153,12 @@ void WriteDualMapSeeds(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::filesystem::path out = argv[1];
+  {
+    const fuzz::MapFolderInput maps;
+    for (int i = 0; i < fuzz::MapFolderInput::FileCount; ++i) {
+      WriteFile(out / "fuzz_map_files" / ("file" + std::to_string(i)), maps.Seed(i));
+    }
+  }
   const fuzz::Record record = fuzz::Record::Sample();
   WriteFile(out / "fuzz_binary_archive/record.bin", Save<common::BinaryOArchiveFile>("Record", record));
   WriteFile(out / "fuzz_xml_archive/record.xml", Save<common::XmlOArchiveFile>("Record", record));

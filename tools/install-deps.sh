@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libboost-serialization-dev libboost-context-dev libsleef-dev
+  libboost-dev libboost-serialization-dev libboost-context-dev libboost-system-dev libsleef-dev
   liblua5.1-0-dev libloki-dev
   libsdl2-dev xvfb xauth xdotool
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev

@@ -51,7 +51,8 @@ WindowManager& WindowManager::Instance() { return common::Singleton<WindowManage
 void WindowManager::Reset() {
   frameUpdate_ = nullptr;
   queue_.clear();
-  bufferPool_ = BufferPool();
+  bufferPool_.Release();
+  bufferPool_.SetShowStatistics(false);
   topLevel_.clear();
   active_ = nullptr;
   windows_.clear();
@@ -66,7 +67,6 @@ void WindowManager::Reset() {
   focus_ = nullptr;
   mouseOver_ = nullptr;
   capture_ = nullptr;
-  bufferStatistics_ = false;
 }
 
 // ---- per frame
@@ -165,7 +165,7 @@ void WindowManager::RouteMessage(const Message& message) {
   }
 }
 
-void WindowManager::Render() {}
+void WindowManager::Render() { bufferPool_.Flush(); }
 
 void WindowManager::DestroyAllWindows() {
   while (!topLevel_.empty()) {

@@ -53,6 +53,7 @@ class WindowManager {
   // are not.
   bool TranslateInput(const input::GameAction& action);
   void RouteMessage(const Message& message);
+  // Draws what the frame put into the buffer pool: one draw per batch.
   void Render();
   // Destroy on the front top-level window until none is left (shut-down).
   void DestroyAllWindows();
@@ -121,8 +122,8 @@ class WindowManager {
   void SetFrameUpdate(FrameUpdateFunctor* functor) { frameUpdate_ = functor; }
 
   // Whether Render draws the buffer statistics.
-  bool ShowsBufferStatistics() const { return bufferStatistics_; }
-  void ToggleBufferStatistics() { bufferStatistics_ = !bufferStatistics_; }
+  bool ShowsBufferStatistics() const { return bufferPool_.ShowsStatistics(); }
+  void ToggleBufferStatistics() { bufferPool_.ToggleStatistics(); }
 
  private:
   friend struct Loki::CreateUsingNew<WindowManager>;
@@ -156,7 +157,6 @@ class WindowManager {
   Window* focus_ = nullptr;
   Window* mouseOver_ = nullptr;
   Window* capture_ = nullptr;
-  bool bufferStatistics_ = false;
 };
 
 }  // namespace gui

@@ -1,27 +1,313 @@
 #include "Network/NetGame.h"
 
+#include <algorithm>
+#include <mutex>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/debug/Trace.h"
+#include "Foundation/math/Random.h"
 #include "Foundation/poly/PolyContext.h"
 #include "Network/NetInterface.h"
+
+namespace net = platform::net;
+
+void NetGameHooks::ExecuteCommand(const NetCommand&) {}
+
+void NetGameHooks::EndReplay() {}
+
+int NetGameHooks::DrawCheckValue() { return math::Random(32767); }
 
 namespace network {
 
 NetGame& NetGame::Instance() { return common::Singleton<NetGame>::Instance(); }
 
+NetGame::NetGame() : NetGame(NetInterface::Instance()) {}
+
+NetGame::NetGame(NetInterface& peer) : peer_(peer), hooks_(std::make_unique<NetGameHooks>()) {}
+
+NetGame::~NetGame() {
+  // The peer's handler is this session: it must not outlive it.
+  if (started_) peer_.Close();
+}
+
 void NetGame::Reset() {
+  if (started_) peer_.Close();
+  started_ = false;
   networked_ = false;
+  tick_ = 0;
+  lastSentTick_ = -1;
   mode_ = ModeNone;
   acceptConnections_ = true;
-  hooks_.Mouse = false;
+  queueing_ = true;
+  ownCheckValue_ = 0;
+  endOfReplay_ = false;
+  receivedList_.clear();
+  local_.clear();
+  ClearPlayers();
+  hooks_ = std::make_unique<NetGameHooks>();
+  mismatches_ = 0;
+  refusedPackets_ = 0;
 }
 
 void NetGame::Start() {
-  NetInterface& peer = NetInterface::Instance();
-  peer.Close();
-  peer.Initialize(ApplicationGuid);
-  peer.SessionName = SessionName;
-  peer.Port = NetInterface::DefaultPort;
-  peer.SelectServiceProvider();
+  peer_.Close();
+  ClearPlayers();
+  started_ = true;
+  peer_.Initialize(ApplicationGuid, [this](net::MessageId id, void* message) { return OnMessage(id, message); });
+  peer_.SessionName = SessionName;
+  peer_.Port = NetInterface::DefaultPort;
+  peer_.SelectServiceProvider();
   networked_ = true;
+}
+
+void NetGame::SetHooks(std::unique_ptr<NetGameHooks> hooks) {
+  if (!hooks) hooks = std::make_unique<NetGameHooks>();
+  hooks->Mouse = hooks_->Mouse;
+  hooks_ = std::move(hooks);
+}
+
+bool NetGame::Tick(int requestedTick) {
+  if (endOfReplay_) {
+    endOfReplay_ = false;
+    mode_ = ModeNone;
+    hooks_->EndReplay();
+    return true;
+  }
+  if (requestedTick < tick_) {
+    // A new mission: nothing of the old one may count for it.
+    tick_ = 0;
+    lastSentTick_ = -1;
+    receivedList_.clear();
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    for (NetPlayer& player : players_) player.tick = -1;
+  }
+  if (networked_) {
+    if (lastSentTick_ != tick_) SendTickPacket();
+    ReceivePacket();
+    if (!AllPlayersReady()) return false;
+  }
+  if (!networked_) {
+    for (NetCommand& command : local_) command.player = 0;
+  }
+  ExecuteCommands(networked_ ? receivedList_ : local_);
+  ++tick_;
+  return true;
+}
+
+void NetGame::QueueCommand(const NetCommand& command) {
+  if (queueing_) local_.push_back(command);
+}
+
+int NetGame::GetCommandTick() const { return networked_ && lastSentTick_ == tick_ ? tick_ + 1 : tick_; }
+
+void NetGame::SendTickPacket() {
+  sendBuffer_.Clear();
+  sendBuffer_.WriteInt(ownPlayerId_);
+  sendBuffer_.WriteInt(tick_);
+  ownCheckValue_ = hooks_->DrawCheckValue();
+  sendBuffer_.WriteInt(ownCheckValue_);
+  for (NetCommand& command : local_) command.player = ownPlayerId_;
+  WriteCommands(local_, sendBuffer_);
+  local_.clear();
+  lastSentTick_ = tick_;
+  peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
+}
+
+void NetGame::ReceivePacket() {
+  // At most one packet per player still missing this tick, the oldest of that player: a faster
+  // player's next packet waits until this tick has run.
+  std::vector<int> waiting;
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    for (const NetPlayer& player : players_) {
+      if (player.id != ownPlayerId_ && player.tick != tick_) waiting.push_back(player.id);
+    }
+  }
+  std::vector<Received> taken;
+  {
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    for (int id : waiting) {
+      auto it = std::find_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; });
+      if (it == received_.end()) continue;
+      bufferedBytes_[id] -= it->bytes.size();
+      taken.push_back(std::move(*it));
+      received_.erase(it);
+    }
+  }
+  for (const Received& packet : taken) {
+    receiveBuffer_.Clear();
+    receiveBuffer_.Write(packet.bytes.data(), packet.bytes.size());
+    receiveBuffer_.SetReadPosition(0);
+    TickPacketHeader header;
+    receiveBuffer_.ReadInt(header.player);
+    receiveBuffer_.ReadInt(header.tick);
+    receiveBuffer_.ReadInt(header.checkValue);
+    if (header.tick != tick_) {
+      // Left over from a mission that ended before its tick ran here, or a player out of step.
+      debug::LogFormat(common::format(L"NetGame: packet of player %d for tick %d dropped at tick %d") % packet.sender %
+                       header.tick % tick_);
+      continue;
+    }
+    std::vector<NetCommand> commands;
+    ReadCommands(receiveBuffer_, commands);
+    bool known = false;
+    {
+      std::lock_guard<common::CriticalSection> lock(playerLock_);
+      for (NetPlayer& player : players_) {
+        if (player.id != packet.sender) continue;
+        player.tick = header.tick;
+        player.checkValue = header.checkValue;
+        known = true;
+      }
+    }
+    // A player that left meanwhile takes its orders with it.
+    if (known) receivedList_.insert(receivedList_.end(), commands.begin(), commands.end());
+  }
+}
+
+bool NetGame::AllPlayersReady() {
+  std::lock_guard<common::CriticalSection> lock(playerLock_);
+  for (const NetPlayer& player : players_) {
+    if (player.id != ownPlayerId_ && player.tick != tick_) return false;
+  }
+  for (const NetPlayer& player : players_) {
+    if (player.id == ownPlayerId_ || player.checkValue == ownCheckValue_) continue;
+    debug::trace(L"Out of sync!\n");
+    debug::LogFormat(common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d") % tick_ % player.id %
+                     player.checkValue % ownCheckValue_);
+    ++mismatches_;
+  }
+  return true;
+}
+
+void NetGame::ExecuteCommands(std::vector<NetCommand>& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) list[i].sequence = static_cast<std::int32_t>(i);
+  std::stable_sort(list.begin(), list.end(), [](const NetCommand& a, const NetCommand& b) {
+    return a.player != b.player ? a.player < b.player : a.sequence < b.sequence;
+  });
+  // Whatever a command does when executed, it must not queue orders of its own.
+  struct QueueingOff {
+    explicit QueueingOff(bool& flag) : flag_(flag) { flag_ = false; }
+    ~QueueingOff() { flag_ = true; }
+    bool& flag_;
+  } off(queueing_);
+  const std::vector<NetCommand> commands = std::move(list);
+  list.clear();
+  for (const NetCommand& command : commands) {
+    if (mode_ == ModePlayback || networked_) hooks_->ExecuteCommand(command);
+  }
+}
+
+void NetGame::Refuse(int sender, const std::wstring& why) {
+  ++refusedPackets_;
+  debug::LogFormat(common::format(L"NetGame: packet of player %d refused: %s") % sender % why);
+}
+
+void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t size) {
+  TickPacketHeader header;
+  const PacketFault fault = CheckTickPacket(data, size, sender, header);
+  if (fault != PacketFault::None) {
+    Refuse(sender, PacketFaultText(fault));
+    return;
+  }
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    if (std::none_of(players_.begin(), players_.end(), [sender](const NetPlayer& p) { return p.id == sender; })) {
+      Refuse(sender, L"no such player");
+      return;
+    }
+  }
+  Received packet;
+  packet.sender = sender;
+  packet.bytes.assign(data, data + size);
+  // Every command carries the player of the connection it came on, whatever its sender wrote.
+  constexpr std::size_t playerField = 24;
+  for (std::size_t at = TickPacketHeaderSize + playerField; at < size; at += NetCommand::WireSize) {
+    const auto bits = static_cast<std::uint32_t>(sender);
+    for (std::size_t b = 0; b < 4; ++b) packet.bytes[at + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+  }
+  std::lock_guard<common::CriticalSection> lock(receiveLock_);
+  std::size_t& buffered = bufferedBytes_[sender];
+  if (buffered + size > MaxBufferedBytesPerPlayer) {
+    Refuse(sender, L"too much waiting to be read");
+    return;
+  }
+  buffered += size;
+  received_.push_back(std::move(packet));
+}
+
+void NetGame::AddPlayer(int id) {
+  const NetInterface::PeerInfo info = peer_.GetPeerInfo(id);
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    NetPlayer player;
+    player.id = id;
+    player.name = info.name.substr(0, NetInterface::MaxNameLength);
+    players_.push_back(std::move(player));
+  }
+  debug::LogFormat(common::format(L"Player %s connected") % NameForLog(info.name));
+  if (info.local) ownPlayerId_ = id;
+}
+
+net::Result NetGame::OnMessage(net::MessageId id, void* message) {
+  try {
+    switch (id) {
+      case net::MessageId::CreatePlayer:
+        AddPlayer(static_cast<int>(static_cast<net::CreatePlayerMessage*>(message)->player));
+        return net::Result::Ok;
+      case net::MessageId::DestroyPlayer:
+        debug::LogText(L"Player disconnected");
+        RemovePlayer(static_cast<int>(static_cast<net::DestroyPlayerMessage*>(message)->player));
+        return net::Result::Ok;
+      case net::MessageId::IndicateConnect:
+        return acceptConnections_ ? net::Result::Ok : net::Result::HostRejectedConnection;
+      case net::MessageId::Receive: {
+        const auto& receive = *static_cast<net::ReceiveMessage*>(message);
+        AppendReceived(static_cast<int>(receive.sender), receive.data, receive.size);
+        if (receive.size != TickPacketHeaderSize) {
+          debug::LogFormat(common::format(L"Message received %d bytes") % receive.size);
+        }
+        return net::Result::Ok;
+      }
+      case net::MessageId::TerminateSession:
+        ClearPlayers();
+        return net::Result::Ok;
+      default:
+        return peer_.OnMessage(id, message);
+    }
+  } catch (const common::exception& error) {
+    // Nothing may escape to the peer's thread: the failure goes to the log instead.
+    debug::LogFormat(common::format(L"NetGame: %s") % error.message());
+  }
+  return net::Result::Ok;
+}
+
+void NetGame::RemovePlayer(int id) {
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    players_.erase(std::remove_if(players_.begin(), players_.end(), [id](const NetPlayer& p) { return p.id == id; }), players_.end());
+  }
+  if (ownPlayerId_ == id) ownPlayerId_ = -1;
+  std::lock_guard<common::CriticalSection> lock(receiveLock_);
+  received_.erase(std::remove_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; }), received_.end());
+  bufferedBytes_.erase(id);
+}
+
+void NetGame::ClearPlayers() {
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    players_.clear();
+  }
+  ownPlayerId_ = -1;
+  std::lock_guard<common::CriticalSection> lock(receiveLock_);
+  received_.clear();
+  bufferedBytes_.clear();
+}
+
+std::vector<NetPlayer> NetGame::GetPlayers() const {
+  std::lock_guard<common::CriticalSection> lock(playerLock_);
+  return players_;
 }
 
 void NetGame::SaveReplay(const std::wstring&) {

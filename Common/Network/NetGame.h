@@ -2,25 +2,73 @@
 // The session that keeps every peer of a network game in lockstep, and records or plays back the
 // command stream of a single-player game. The application sets it up at start-up (mode from the
 // application state, the network when the settings ask for one) and saves the recorded stream at
-// shut-down; the game session asks it before each tick.
+// shut-down; the game session asks it before each tick whether the tick may run.
 //
-// For now it holds its flags and mode, starts the network through NetInterface (which fails: there
-// is no peer transport yet), and checks at start-up that a command stream to be played back exists.
-// The packets, the lockstep step and the stream's contents come with the session itself.
+// Lockstep: orders given on this machine are queued as NetCommand records; when the game asks for the
+// next tick, the session sends this player's packet for the tick (its orders and a check value drawn
+// from the game's deterministic generator), reads what the others sent, and lets the tick run only
+// when every other player's packet for the same tick has been read. It then executes the received
+// orders sorted by (player id, order given) through the game's command hook, so that every peer
+// queues the same orders before the same tick. An order given after this tick's packet went out
+// travels with the next packet: GetCommandTick tells the game at which tick an order given now takes
+// effect everywhere, the issuing machine included.
+//
+// Received packets are checked before anything reads them: a packet that is not 16 + 32 x count bytes,
+// or whose player id is not the one of the connection it came on, is dropped and logged, and every
+// command it carries is stamped with that player id, which the game's command executor relies on to
+// check what a command may touch. A player may not keep more than MaxBufferedBytesPerPlayer waiting.
+// Check values that differ are traced ("Out of sync!"), logged with tick and player and counted; the
+// game goes on.
+//
+// Threads: OnMessage runs on the peer's I/O thread and touches only the receive queue (receive lock)
+// and the player table (player lock); everything else belongs to the main thread. Neither side ever
+// holds both locks at once.
+//
+// The command-stream replay (recording, playback and their checks) is not here yet: SaveReplay writes
+// nothing and LoadReplay only checks that the stream exists.
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Foundation/common/CriticalSection.h"
 #include "Foundation/common/Singleton.h"
+#include "Network/NetPacket.h"
+#include "Platform/Net/Peer.h"
 
-// What the session asks of the game it runs.
+class NetInterface;
+
+// What the session asks of the game it runs. The game installs its own (NetGame::SetHooks); this base
+// executes nothing and draws the check value from the game's deterministic generator.
 class NetGameHooks {
  public:
   virtual ~NetGameHooks() = default;
+
+  // One received or replayed order at the tick it belongs to, in execution order: the game window's
+  // ExecuteNetCommand. Nothing executed here is queued again.
+  virtual void ExecuteCommand(const NetCommand& command);
+  // The replayed command stream ran out.
+  virtual void EndReplay();
+  // The check value of this tick's packet: one draw of the game's deterministic generator, 0 to 32766.
+  virtual int DrawCheckValue();
 
   // "Replay"/"Mouse" of the settings; read at start-up and used by nothing.
   bool Mouse = false;
 };
 
 namespace network {
+
+// One player of the session, the own one included.
+struct NetPlayer {
+  int id = -1;
+  // The tick of the last packet read from this player, and its check value.
+  int tick = -1;
+  int checkValue = 0;
+  std::wstring name;
+};
 
 class NetGame {
  public:
@@ -29,15 +77,34 @@ class NetGame {
   static constexpr const wchar_t* ApplicationGuid = L"{C75CF9CE-F3B4-4133-9211-7FBC917494F6}";
   static constexpr const wchar_t* SessionName = L"Session";
   static constexpr const wchar_t* ReplayFolder = L"Replays/";
+  // The most bytes of one player's packets waiting to be read; more is dropped. A player that keeps to
+  // the lockstep is never more than two packets ahead.
+  static constexpr std::size_t MaxBufferedBytesPerPlayer = 1024 * 1024;
 
   static NetGame& Instance();
+  // A session over the process's network interface.
+  NetGame();
+  // A session over its own interface. For tests that run several peers in one process.
+  explicit NetGame(NetInterface& peer);
+  ~NetGame();
+  NetGame(const NetGame&) = delete;
+  NetGame& operator=(const NetGame&) = delete;
 
-  // Back to the state of a new session. For tests.
+  // Back to the state of a new session: no peer, no players, default hooks. For tests.
   void Reset();
 
-  // Closes any earlier peer, makes a new one for this application and selects its transport; the
-  // session is networked afterwards. Raises NetInterface's failures.
+  // Closes any earlier peer, makes a new one for this application with OnMessage as its handler and
+  // selects its transport; the session is networked afterwards. Raises NetInterface's failures.
   void Start();
+
+  // One lockstep step for the game's next tick (requestedTick only tells a new mission: a lower one
+  // than the session's starts counting again). True: the tick may be simulated now, and the call must
+  // not be repeated for it. False: a player's packet is missing; ask again later.
+  bool Tick(int requestedTick);
+  // An order given on this machine, while orders are taken (not while commands execute).
+  void QueueCommand(const NetCommand& command);
+  // The tick whose packet will carry an order given now, and at whose start every peer executes it.
+  int GetCommandTick() const;
 
   bool IsNetworked() const { return networked_; }
   void SetNetworked(bool networked) { networked_ = networked; }
@@ -45,27 +112,76 @@ class NetGame {
   void SetMode(int mode) { mode_ = mode; }
   bool AcceptsConnections() const { return acceptConnections_; }
   void SetAcceptConnections(bool accept) { acceptConnections_ = accept; }
-
   bool IsNetworkedOrRecording() const { return networked_ || mode_ == ModeRecord; }
   bool IsPlayback() const { return mode_ == ModePlayback; }
+  // Set when the replayed stream runs out; the next Tick ends the playback.
+  void SetEndOfReplay() { endOfReplay_ = true; }
 
   // Only in mode 1: the recorded stream into "Replays/" + file name.
   void SaveReplay(const std::wstring& fileName);
   // Only in mode 3: the stream of "Replays/" + file name. A missing file raises the file system's error.
   void LoadReplay(const std::wstring& fileName);
 
-  NetGameHooks& GetHooks() { return hooks_; }
+  // The peer's message handler.
+  platform::net::Result OnMessage(platform::net::MessageId id, void* message);
+  void RemovePlayer(int id);
+  void ClearPlayers();
+
+  NetGameHooks& GetHooks() { return *hooks_; }
+  // Installs the game's hooks; the "Mouse" setting carries over.
+  void SetHooks(std::unique_ptr<NetGameHooks> hooks);
+
+  int GetTick() const { return tick_; }
+  int GetLastSentTick() const { return lastSentTick_; }
+  int GetOwnPlayerId() const { return ownPlayerId_; }
+  int GetOwnCheckValue() const { return ownCheckValue_; }
+  std::vector<NetPlayer> GetPlayers() const;
+  const std::vector<NetCommand>& GetLocalCommands() const { return local_; }
+  // Ticks at which another player's check value differed from ours, one count per player and tick.
+  int GetMismatchCount() const { return mismatches_; }
+  int GetRefusedPacketCount() const { return refusedPackets_; }
 
  private:
   friend struct Loki::CreateUsingNew<NetGame>;
-  NetGame() = default;
-  NetGame(const NetGame&) = delete;
-  NetGame& operator=(const NetGame&) = delete;
+
+  struct Received {
+    int sender = -1;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  void SendTickPacket();
+  void ReceivePacket();
+  bool AllPlayersReady();
+  void ExecuteCommands(std::vector<NetCommand>& list);
+  void AppendReceived(int sender, const std::uint8_t* data, std::size_t size);
+  void Refuse(int sender, const std::wstring& why);
+  void AddPlayer(int id);
+
+  NetInterface& peer_;
+  bool started_ = false;
 
   bool networked_ = false;
+  int tick_ = 0;
+  int lastSentTick_ = -1;
+  std::vector<NetPlayer> players_;  // player lock
+  std::atomic<int> ownPlayerId_{-1};
   int mode_ = ModeNone;
-  bool acceptConnections_ = true;
-  NetGameHooks hooks_;
+  std::atomic<bool> acceptConnections_{true};
+  bool queueing_ = true;
+  std::deque<Received> received_;              // receive lock
+  std::map<int, std::size_t> bufferedBytes_;  // receive lock
+  NetPacket receiveBuffer_;
+  NetPacket sendBuffer_;
+  mutable common::CriticalSection receiveLock_;
+  mutable common::CriticalSection playerLock_;
+  int ownCheckValue_ = 0;
+  bool endOfReplay_ = false;
+  std::vector<NetCommand> receivedList_;
+  std::vector<NetCommand> local_;
+  std::unique_ptr<NetGameHooks> hooks_;
+
+  int mismatches_ = 0;
+  std::atomic<int> refusedPackets_{0};
 };
 
 }  // namespace network

@@ -1,38 +1,265 @@
 #include "Network/NetInterface.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "Foundation/common/Exception.h"
 
+namespace net = platform::net;
+
 NetInterface& NetInterface::Instance() { return common::Singleton<NetInterface>::Instance(); }
+
+NetInterface::NetInterface() = default;
+
+NetInterface::~NetInterface() { Close(); }
 
 void NetInterface::Reset() {
   Close();
   SessionName.clear();
   Port = DefaultPort;
+  Options = net::PeerOptions();
   hosting_ = 0;
-  application_.clear();
+  application_ = net::Guid();
 }
 
 void NetInterface::RequirePeer(const wchar_t* failureText) const {
-  if (!hasPeer_) throw common::failure(COMMON_HERE, failureText);
+  if (!peer_) throw common::failure(COMMON_HERE, failureText);
 }
 
-void NetInterface::Initialize(const std::wstring& applicationGuid) {
-  application_ = applicationGuid;
-  // There is no peer transport to make one with.
-  throw common::failure(COMMON_HERE, L"NetInterface: Initialize Failed");
+void NetInterface::RequireTransport(const wchar_t* failureText) const {
+  if (!providerSelected_) throw common::failure(COMMON_HERE, L"NetInterface: SetSP failed");
+  if (Port < 0 || Port > 65535) throw common::failure(COMMON_HERE, L"NetInterface: AddComponent failed");
+  RequirePeer(failureText);
 }
 
-void NetInterface::SelectServiceProvider() { RequirePeer(L"NetInterface: EnumServiceProviders failed!"); }
+void NetInterface::Initialize(const std::wstring& applicationGuid, MessageHandler handler) {
+  net::Guid application;
+  if (!net::Guid::Parse(applicationGuid, application)) throw common::failure(COMMON_HERE, L"NetInterface: Initialize Failed");
+  application_ = application;
+  if (peer_) throw common::failure(COMMON_HERE, L"NetInterface: Initialize Failed");
+  auto peer = std::make_unique<net::Peer>();
+  if (peer->Initialize(std::move(handler), Options) != net::Result::Ok) {
+    throw common::failure(COMMON_HERE, L"NetInterface: Initialize Failed");
+  }
+  peer_ = std::move(peer);
+}
 
-void NetInterface::SetPeerInfo(const std::wstring&) { RequirePeer(L"NetInterface: SetPeerInfo failed"); }
+void NetInterface::SelectServiceProvider() {
+  // Our peer has one transport; what is left to check is that there is a peer to carry it.
+  RequirePeer(L"NetInterface: EnumServiceProviders failed!");
+  providerSelected_ = true;
+}
 
-void NetInterface::Host(int) {
+void NetInterface::SetPeerInfo(const std::wstring& name) {
+  RequirePeer(L"NetInterface: SetPeerInfo failed");
+  if (peer_->SetPeerInfo(name.substr(0, MaxNameLength)) != net::Result::Ok) {
+    throw common::failure(COMMON_HERE, L"NetInterface: SetPeerInfo failed");
+  }
+}
+
+void NetInterface::Host(int maxPlayers) {
   hosting_ = 1;
-  RequirePeer(L"NetInterface: Host failed");
+  RequireTransport(L"NetInterface: Host failed");
+  net::ApplicationDesc desc;
+  desc.application = application_;
+  desc.maxPlayers = static_cast<std::uint32_t>(std::max(maxPlayers, 0));
+  desc.sessionName = SessionName.substr(0, MaxNameLength);
+  std::uint16_t bound = 0;
+  const net::Result result = peer_->Host(desc, static_cast<std::uint16_t>(Port), &bound);
+  if (result == net::Result::PortInUse) throw common::failure(COMMON_HERE, L"NetInterface: Host port conflict");
+  if (result != net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: Host failed");
+  Port = bound;
 }
 
-void NetInterface::EnumHosts() { RequirePeer(L"NetInterface: EnumHosts failed"); }
+void NetInterface::EnumHosts() {
+  RequireTransport(L"NetInterface: EnumHosts failed");
+  if (Port == 0) throw common::failure(COMMON_HERE, L"NetInterface: AddComponent failed");
+  StopEnumeration();
+  net::Handle handle = 0;
+  const net::Result result =
+      peer_->EnumHosts(application_, net::Address{std::string(), static_cast<std::uint16_t>(Port)}, EnumRetryInterval, handle);
+  if (result != net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: EnumHosts failed");
+  std::lock_guard<common::CriticalSection> lock(hostListLock_);
+  enumeration_ = handle;
+}
 
-bool NetInterface::ConnectTo(const std::wstring&) { return false; }
+void NetInterface::StopEnumeration() {
+  net::Handle handle = 0;
+  {
+    std::lock_guard<common::CriticalSection> lock(hostListLock_);
+    handle = enumeration_;
+  }
+  // Outside the lock: the peer reports the end to the handler, which takes it.
+  if (handle != 0 && peer_) peer_->CancelAsyncOperation(handle);
+  std::lock_guard<common::CriticalSection> lock(hostListLock_);
+  if (enumeration_ == handle) enumeration_ = 0;
+}
 
-void NetInterface::Close() { hasPeer_ = false; }
+void NetInterface::OnEnumHostsResponse(const net::EnumHostsResponseMessage& response) {
+  std::lock_guard<common::CriticalSection> lock(hostListLock_);
+  const std::wstring name = response.application.sessionName.substr(0, MaxNameLength);
+  for (FoundHost& host : hosts_) {
+    if (host.desc.instance != response.application.instance) continue;
+    host.desc = response.application;
+    host.sessionName = name;
+    return;
+  }
+  hosts_.push_back(FoundHost{response.application, response.host, name});
+}
+
+bool NetInterface::FindHost(const std::wstring& sessionName, FoundHost& found) const {
+  std::lock_guard<common::CriticalSection> lock(hostListLock_);
+  const std::wstring wanted = sessionName.substr(0, MaxNameLength);
+  for (const FoundHost& host : hosts_) {
+    if (host.sessionName != wanted) continue;
+    found = host;
+    return true;
+  }
+  return false;
+}
+
+bool NetInterface::ConnectTo(const std::wstring& sessionName) {
+  FoundHost host;
+  if (!peer_ || !FindHost(sessionName, host)) return false;
+  hosting_ = 0;
+  // Not under the host-list lock: joining makes the peer call the handler, which may need it.
+  if (peer_->Connect(host.desc, host.address) != net::Result::Ok) return false;
+  StopEnumeration();
+  return true;
+}
+
+void NetInterface::Join(const std::wstring& sessionName, const std::function<bool()>& pump, std::chrono::milliseconds timeout) {
+  RequirePeer(L"NetInterface: Connect failed");
+  // A host that turned this player away is asked again after a pause, not at once.
+  constexpr std::chrono::milliseconds retryPause(500);
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  auto nextAttempt = std::chrono::steady_clock::now();
+  net::Result lastFailure = net::Result::Ok;
+  bool inFlight = false;
+  bool joined = false;
+  const auto abandon = [&] {
+    net::Handle handle = 0;
+    {
+      std::lock_guard<common::CriticalSection> lock(hostListLock_);
+      handle = inFlight ? connecting_ : 0;
+    }
+    if (handle != 0) peer_->CancelAsyncOperation(handle);
+  };
+  while (!joined) {
+    if (pump && !pump()) {
+      abandon();
+      throw common::failure(COMMON_HERE, L"NetInterface: Join cancelled");
+    }
+    if (inFlight) {
+      std::lock_guard<common::CriticalSection> lock(hostListLock_);
+      if (connectDone_) {
+        inFlight = false;
+        connecting_ = 0;
+        joined = connectResult_ == net::Result::Ok;
+        if (!joined) lastFailure = connectResult_;
+        nextAttempt = std::chrono::steady_clock::now() + retryPause;
+      }
+    } else if (std::chrono::steady_clock::now() >= nextAttempt) {
+      FoundHost host;
+      if (FindHost(sessionName, host)) {
+        hosting_ = 0;
+        {
+          std::lock_guard<common::CriticalSection> lock(hostListLock_);
+          connectDone_ = false;
+        }
+        // The peer writes the handle before its result can reach the handler.
+        const net::Result started = peer_->Connect(host.desc, host.address, &connecting_);
+        inFlight = started == net::Result::Pending;
+        if (!inFlight) {
+          lastFailure = started;
+          nextAttempt = std::chrono::steady_clock::now() + retryPause;
+        }
+      }
+    }
+    if (joined) break;
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      abandon();
+      if (lastFailure == net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: Join timed out");
+      throw common::failure(COMMON_HERE, L"NetInterface: Join timed out (%s)") % net::ResultText(lastFailure);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  StopEnumeration();
+}
+
+NetInterface::PeerInfo NetInterface::GetPeerInfo(int player) const {
+  net::PlayerInfo info;
+  if (!peer_ || player <= 0 || peer_->GetPeerInfo(static_cast<net::PlayerId>(player), info) != net::Result::Ok) {
+    throw common::failure(COMMON_HERE, L"NetInterface: GetPeerInfo failed!");
+  }
+  return PeerInfo{info.name, info.local};
+}
+
+net::Result NetInterface::SendToAll(const void* data, std::size_t size) {
+  if (!peer_) return net::Result::NotInitialized;
+  return peer_->SendTo(net::AllPlayers, data, size);
+}
+
+void NetInterface::Close() {
+  if (peer_) peer_->Close();
+  peer_.reset();
+  providerSelected_ = false;
+  std::lock_guard<common::CriticalSection> lock(hostListLock_);
+  enumeration_ = 0;
+  hosts_.clear();
+  connecting_ = 0;
+  connectDone_ = false;
+}
+
+net::Result NetInterface::OnMessage(net::MessageId id, void* message) {
+  if (id == net::MessageId::EnumHostsResponse) {
+    OnEnumHostsResponse(*static_cast<net::EnumHostsResponseMessage*>(message));
+  } else if (id == net::MessageId::AsyncOpComplete) {
+    const auto& complete = *static_cast<net::AsyncOpCompleteMessage*>(message);
+    std::lock_guard<common::CriticalSection> lock(hostListLock_);
+    if (complete.handle != 0 && complete.handle == enumeration_) enumeration_ = 0;
+    if (complete.handle != 0 && complete.handle == connecting_) {
+      connectDone_ = true;
+      connectResult_ = complete.result;
+    }
+  }
+  return net::Result::Ok;
+}
+
+bool NetInterface::IsEnumerating() const {
+  std::lock_guard<common::CriticalSection> lock(hostListLock_);
+  return enumeration_ != 0;
+}
+
+std::vector<NetInterface::FoundHost> NetInterface::GetFoundHosts() const {
+  std::lock_guard<common::CriticalSection> lock(hostListLock_);
+  return hosts_;
+}
+
+int NetInterface::GetLocalPlayer() const { return peer_ ? static_cast<int>(peer_->GetLocalPlayer()) : 0; }
+
+namespace network {
+
+std::wstring NameForLog(const std::wstring& name) {
+  static const wchar_t digits[] = L"0123456789ABCDEF";
+  std::wstring text;
+  for (wchar_t c : name.substr(0, NetInterface::MaxNameLength)) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (c == L'\\') {
+      text += L"\\\\";
+    } else if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0) || code == 0x2028 || code == 0x2029) {
+      text += L"\\x";
+      if (code > 0xff) {
+        text += digits[(code >> 12) & 0xf];
+        text += digits[(code >> 8) & 0xf];
+      }
+      text += digits[(code >> 4) & 0xf];
+      text += digits[code & 0xf];
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+}  // namespace network

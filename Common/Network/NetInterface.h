@@ -1,51 +1,118 @@
 #pragma once
 // The peer interface of network games: one peer that hosts a session or finds and joins one by name,
-// names the local player and sends each tick's packet to the other players. Every failure is fatal: a
-// common::failure that names the call.
+// names the local player, sends each tick's packet to the other players and answers player lookups.
+// Every failure of the peer is fatal: a common::failure whose text starts with "NetInterface: " and
+// names the call.
 //
-// No peer transport exists yet: Initialize fails, so a network game ends start-up with
-// "NetInterface: Initialize Failed", and every call that needs a peer fails with its own text.
+// The session's message handler (network::NetGame::OnMessage) runs on the peer's I/O thread and
+// forwards what it does not handle to NetInterface::OnMessage. The host list, the running host
+// enumeration and the connect in flight are guarded by the host-list lock; nothing here waits for the
+// I/O thread while it holds that lock.
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Foundation/common/CriticalSection.h"
 #include "Foundation/common/Singleton.h"
+#include "Platform/Net/Peer.h"
 
 class NetInterface {
  public:
+  using MessageHandler = platform::net::MessageHandler;
+
   static constexpr int DefaultPort = 1315;
   // Player and session names are cut to this many characters.
-  static constexpr std::size_t MaxNameLength = 259;
+  static constexpr std::size_t MaxNameLength = platform::net::MaxNameLength;
+  static constexpr std::chrono::milliseconds DefaultJoinTimeout{60000};
+  // How often a running host enumeration asks again.
+  static constexpr std::chrono::milliseconds EnumRetryInterval{1000};
+
+  // A host that answered the enumeration.
+  struct FoundHost {
+    platform::net::ApplicationDesc desc;
+    platform::net::Address address;
+    std::wstring sessionName;
+  };
+
+  struct PeerInfo {
+    std::wstring name;
+    bool local = false;
+  };
 
   static NetInterface& Instance();
+  NetInterface();
+  ~NetInterface();
+  NetInterface(const NetInterface&) = delete;
+  NetInterface& operator=(const NetInterface&) = delete;
 
   // Back to the state of a new interface. For tests.
   void Reset();
 
-  // Makes the peer for the application and its message handler.
-  void Initialize(const std::wstring& applicationGuid);
+  // Makes the peer for the application (a GUID in registry form) and its message handler.
+  void Initialize(const std::wstring& applicationGuid, MessageHandler handler);
   void SelectServiceProvider();
   void SetPeerInfo(const std::wstring& name);
+  // Hosts SessionName on Port; Port 0 takes a free port and Port becomes it.
   void Host(int maxPlayers);
+  // Starts asking for hosts of the application on Port, on the local network and this machine, until
+  // a join succeeds or the peer closes.
   void EnumHosts();
-  // True once joined to the found session of that name.
+  void OnEnumHostsResponse(const platform::net::EnumHostsResponseMessage& response);
+  // Joins the found session of that name, waiting for the result. False when no such session was found
+  // or the host did not take this player.
   bool ConnectTo(const std::wstring& sessionName);
+  // Waits until a host of that session name answers the running enumeration and takes this player;
+  // calls pump about every millisecond meanwhile (the window's messages), and gives up when pump
+  // answers false ("NetInterface: Join cancelled") or the time is up ("NetInterface: Join timed out").
+  void Join(const std::wstring& sessionName, const std::function<bool()>& pump,
+            std::chrono::milliseconds timeout = DefaultJoinTimeout);
+  PeerInfo GetPeerInfo(int player) const;
+  // To every other player, guaranteed; the result is the peer's and is not judged.
+  platform::net::Result SendToAll(const void* data, std::size_t size);
   // Closes the peer, when there is one.
   void Close();
 
-  bool HasPeer() const { return hasPeer_; }
+  // The handler for what the session does not handle itself.
+  platform::net::Result OnMessage(platform::net::MessageId id, void* message);
+
+  bool HasPeer() const { return peer_ != nullptr; }
   bool IsHosting() const { return hosting_ != 0; }
+  bool IsEnumerating() const;
+  std::vector<FoundHost> GetFoundHosts() const;
+  int GetLocalPlayer() const;
 
   std::wstring SessionName;
   int Port = DefaultPort;
+  // The peer's limits and, for tests, its link shim; taken by Initialize.
+  platform::net::PeerOptions Options;
 
  private:
-  friend struct Loki::CreateUsingNew<NetInterface>;
-  NetInterface() = default;
-  NetInterface(const NetInterface&) = delete;
-  NetInterface& operator=(const NetInterface&) = delete;
-
   void RequirePeer(const wchar_t* failureText) const;
+  void RequireTransport(const wchar_t* failureText) const;
+  bool FindHost(const std::wstring& sessionName, FoundHost& found) const;
+  void StopEnumeration();
 
-  bool hasPeer_ = false;
+  std::unique_ptr<platform::net::Peer> peer_;
   int hosting_ = 0;
-  std::wstring application_;
+  bool providerSelected_ = false;
+  platform::net::Guid application_;
+
+  mutable common::CriticalSection hostListLock_;
+  platform::net::Handle enumeration_ = 0;
+  std::vector<FoundHost> hosts_;
+  // The connect Join waits for: its handle (written by the peer before its result can come), and the
+  // result once it came.
+  platform::net::Handle connecting_ = 0;
+  bool connectDone_ = false;
+  platform::net::Result connectResult_ = platform::net::Result::Ok;
 };
+
+namespace network {
+
+// A player or session name as it may enter the log: cut to NetInterface::MaxNameLength characters,
+// control characters written as "\xNN" and backslashes doubled.
+std::wstring NameForLog(const std::wstring& name);
+
+}  // namespace network

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"
+#include "Network/NetInterface.h"
 
 namespace app_test {
 namespace {
@@ -38,6 +43,27 @@ platform::SystemEvent WindowEvent(const platform::ScriptedEventSource& source, p
   event.window = source.LastWindow();
   return event;
 }
+
+// Holds the game's network port for as long as it lives, so that hosting fails as it does when another
+// program has the port. When somebody else holds the port already, hosting fails all the same.
+class PortHolder {
+ public:
+  explicit PortHolder(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) ::listen(socket_, 1);
+  }
+  ~PortHolder() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+
+ private:
+  int socket_;
+};
 
 input::GameAction Action(std::int16_t id, int x = 0, int y = 0) {
   input::GameAction action;
@@ -157,10 +183,11 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
       {"[ScreenLogs]\nColor=1,1\n", false, L"Number of values is incorrect (2/4)!", false, false, false},
       {"[Replay]\nType=9\n", false, L"not a replay type", false, false, false},
       {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", true, false, false},
-      {"[Network]\nNet=2\n", false, L"NetInterface: Initialize Failed", false, false, false},
+      {"[Network]\nNet=2\n", false, L"NetInterface: Host port conflict", false, false, false},
       {"[Replay]\nType=3\nName=missing.replay\n", false, L"missing.replay", true, false, false},
       {"", true, L"mainMenu (Path not found)", true, true, false},
   };
+  const PortHolder port(NetInterface::DefaultPort);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
     WriteIni(c.ini);

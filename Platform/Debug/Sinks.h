@@ -10,6 +10,7 @@ using WindowHandle = void*;
 
 // MessageBoxW style bits and results used by the game.
 constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_ICONSTOP = 0x10;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr unsigned MB_TASKMODAL = 0x2000;
 constexpr int IDOK = 1;

@@ -1,5 +1,5 @@
 #pragma once
-// The sample-data tool writes the game's sample data tree (models now; maps, GUI resources and the
+// The sample-data tool writes the game's sample data tree (models and maps now; GUI resources and the
 // rest as they come) with the engine's own writers, then reads every file back with the engine's own
 // readers. Each kind of data is one generator in a source file of its own, registered with
 // SAMPLEDATA_GENERATOR; generators run in name order, each on the same output tree.

@@ -1,7 +1,8 @@
 // The main renderer on the OpenGL device, headless: an empty frame (check, clear, begin, end, present)
 // against the OpenGL calls that do the same to a frame buffer of the same size (target: under 0.1 ms
 // added per frame), and a 1024 x 1024 DXT5 DDS file with its mip chain loaded as a texture through
-// the file system (reported).
+// the file system (reported); four changed parameters of an effect committed before a draw (target:
+// under 1 microsecond).
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 #include <benchmark/benchmark.h>
@@ -9,9 +10,11 @@
 #include <memory>
 
 #include "Engine/d3dRenderer/d3dRenderer.h"
+#include "Engine/render/Effect.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
 #include "Engine/render/Texture.h"
+#include "Foundation/math/Vector.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -29,6 +32,7 @@ struct Renderer {
   bool ok = false;
 
   Renderer() {
+    poly::CreateRootContext()->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(L"" ENGINE_BENCH_EFFECTS));
     try {
       renderer->InitRenderer(window, render::ViewParams(kWidth, kHeight, 1, render::FormatA8R8G8B8, 0, 1,
                                                         render::FormatD24S8, 0));
@@ -57,6 +61,37 @@ void BM_RendererEmptyFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RendererEmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_EffectCommitFourParameters(benchmark::State& state) {
+  Renderer r;
+  if (!r.ok) {
+    state.SkipWithError("no OpenGL device");
+    return;
+  }
+  render::EffectImplPtr impl;
+  r.renderer->LoadEffectImpl(impl, L"Effects/tinted");
+  render::EffectImpl& effect = *impl;
+  const int matrix = effect.GetParameter("matWorldViewProj");
+  const int tint = effect.GetParameter("Tint");
+  const int glow = effect.GetParameter("Glow");
+  const int texture = effect.GetParameter("DiffuseMap");
+  const math::mat4x4 identity;
+  const math::vec4 value(1.0f, 0.5f, 1.0f, 1.0f);
+  auto* renderer = static_cast<render::d3dRender::d3dRenderer*>(r.renderer);
+  effect.Begin();
+  effect.BeginPass(0);
+  for (auto _ : state) {
+    // Timed: the four setters and the commit, as a draw of a batch does them.
+    effect.SetMatrix(matrix, identity);
+    effect.SetVector(tint, value);
+    effect.SetVector(glow, value);
+    effect.SetTexture(texture, nullptr);
+    renderer->CommitStates();
+  }
+  effect.EndPass();
+  effect.End();
+}
+BENCHMARK(BM_EffectCommitFourParameters)->Unit(benchmark::kNanosecond);
 
 // The same frame written directly: clear the three buffers of a frame buffer object.
 void BM_RawGLEmptyFrame(benchmark::State& state) {

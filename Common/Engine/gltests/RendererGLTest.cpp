@@ -11,12 +11,16 @@
 #include <sstream>
 
 #include "Engine/d3dRenderer/d3dRenderer.h"
+#include "Engine/d3dRenderer/d3dStateManager.h"
 #include "Engine/d3dTexture/d3dTexture.h"
+#include "Engine/render/Effect.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
 #include "Engine/render/ShadowMapRef.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
+#include "EffectTestSupport.h"
+#include "Foundation/math/Vector.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -180,6 +184,7 @@ class RendererGLTest : public testing::Test {
       platform::ShowWindow(window_, platform::SW_SHOW);
       renderWindow_ = render::RenderWindow(window_, true);
     }
+    render_test::MountTestEffects();
     renderer = static_cast<d3dRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
     try {
       renderer->InitRenderer(renderWindow_, ViewParams(Size, Size, 1, render::FormatA8R8G8B8, 0, 1,
@@ -427,6 +432,68 @@ TEST_F(RendererGLTest, WindowModeSwitchesKeepDrawing) {
   renderer->EndScene();
   renderer->Present();
   EXPECT_EQ(At(BackBuffer(), 10, 10), 0xFF00FF00u);
+}
+
+// An effect file compiled by the renderer and drawn through its state cache: a tint changed inside the
+// first pass reaches the second quad by the commit before its draw; the second pass adds the glow.
+TEST_F(RendererGLTest, AnEffectOfTwoPassesDrawsThroughTheStateCache) {
+  render_test::MountTestEffects();
+  render::EffectImplPtr impl;
+  renderer->LoadEffectImpl(impl, L"Effects/tinted");
+  render::EffectImpl& effect = *impl;
+  struct QuadVertex {
+    float x, y, z, u, v;
+  };
+  const gfx::VertexElement elements[] = {{0, 0, gfx::DeclFloat3, 0, gfx::DeclUsagePosition, 0},
+                                         {0, 12, gfx::DeclFloat2, 0, gfx::DeclUsageTexCoord, 0},
+                                         gfx::DeclEnd()};
+  gfx::Ptr<gfx::VertexDeclaration> declaration;
+  ASSERT_EQ(device().CreateVertexDeclaration(elements, declaration.out()), gfx::ResultOk);
+  const auto quad = [](float left, float right) {
+    return std::vector<QuadVertex>{{left, 0.5f, 0.5f, 0, 0}, {right, 0.5f, 0.5f, 1, 0},
+                                   {left, -0.5f, 0.5f, 0, 1}, {right, -0.5f, 0.5f, 1, 1}};
+  };
+  const std::vector<QuadVertex> left = quad(-1.0f, 0.0f), right = quad(0.0f, 1.0f);
+  auto& states = renderer->GetStateManager();
+  const auto draw = [&](const std::vector<QuadVertex>& v) {
+    renderer->CommitStates();
+    states.SetVertexDeclaration(declaration.get());
+    device().DrawPrimitiveUP(gfx::PrimitiveTriangleStrip, 2, v.data(), sizeof(QuadVertex));
+    states.ForgetUserStreams();
+  };
+
+  renderer->Clear(7, render::ColorValue(0, 0, 0, 1), 1.0f, 0);
+  device().BeginScene();
+  effect.SetTechnique(effect.GetTechnique("tinted"));
+  ASSERT_EQ(effect.Begin(), 2);
+  effect.SetMatrix(effect.GetParameter("matWorldViewProj"), math::mat4x4());
+  effect.SetTexture(effect.GetParameter("DiffuseMap"), nullptr);  // the white null texture
+  effect.SetVector(effect.GetParameter("Glow"), math::vec4(0, 0, 0.5f, 0));
+  const int tint = effect.GetParameter("Tint");
+  effect.SetVector(tint, math::vec4(1, 0, 0, 1));
+  effect.BeginPass(0);
+  draw(left);
+  effect.SetVector(tint, math::vec4(0, 1, 0, 1));
+  draw(right);
+  effect.EndPass();
+  effect.BeginPass(1);
+  draw(left);
+  draw(right);
+  effect.EndPass();
+  effect.End();
+  device().EndScene();
+
+  const image::Image picture = BackBuffer();
+  const auto near = [](std::uint32_t actual, std::uint32_t expected) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
+      if (a - e > 1 || e - a > 1) return false;
+    }
+    return true;
+  };
+  EXPECT_PRED2(near, At(picture, Size / 4, Size / 2), 0xFFFF0080u);
+  EXPECT_PRED2(near, At(picture, 3 * Size / 4, Size / 2), 0xFF00FF80u);
+  EXPECT_EQ(At(picture, Size / 2, 2), 0xFF000000u) << "outside the quads";
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ Renderer& RequireRenderer() {
 
 }  // namespace
 
+EffectException::EffectException(const common::SourceLocation& location, const std::wstring& effect,
+                                 const std::wstring& text)
+    : common::failure(location, L"Error in effect %s\n %s") {
+  Bind(effect);
+  Bind(text);
+}
+
 // ---- EffectImpl
 
 EffectImpl::EffectImpl() = default;

@@ -18,6 +18,7 @@
 #include "Engine/render/ManagedResource.h"
 #include "Engine/render/RenderFwd.h"
 #include "Foundation/common/Counted.h"
+#include "Foundation/common/Exception.h"
 
 namespace math {
 struct mat4x4;
@@ -28,7 +29,29 @@ struct vec4;
 
 namespace render {
 
-// A parameter's type code and element count.
+// The type code of an effect parameter. Parameters of other kinds (strings, samplers, shaders) are
+// reported as void.
+enum EffectParameterType {
+  EffectParameterVoid = 0,
+  EffectParameterBool = 1,
+  EffectParameterInt = 2,
+  EffectParameterFloat = 3,
+  EffectParameterFloat2 = 4,
+  EffectParameterFloat3 = 5,
+  EffectParameterFloat4 = 6,
+  EffectParameterFloat4x4 = 7,
+  EffectParameterStruct = 8,
+  EffectParameterTexture = 9,
+};
+
+// An effect file that cannot be used, or a technique or parameter it lacks: "Error in effect
+// <name>\n <text>", the name being the effect's resource name (its path).
+class EffectException : public common::failure {
+ public:
+  EffectException(const common::SourceLocation& location, const std::wstring& effect, const std::wstring& text);
+};
+
+// A parameter's type code (EffectParameterType) and element count.
 struct EffectParameterInfo {
   int Type = 0;
   int Count = 0;

@@ -95,6 +95,9 @@ class Mesh : public geometry::Mesh, public MeshOwnerProxy {
   // Stores a buffer kind other than 0, drops the render mesh, has the global renderer make a new one,
   // lets it create its buffers and fills them. Without a renderer the mesh has no render mesh.
   void RecreateRenderMesh(int bufferKind = 0);
+  // Lets go of the device copy (a mesh no view draws for a while); the geometry stays, and the
+  // next RecreateRenderMesh makes the copy again.
+  void DropRenderMesh();
   // Copies all vertices and indices into the render mesh's buffers.
   void FillRenderMesh() override;
   void GetBufferDesc(MeshBufferDesc& out) const override;
@@ -103,8 +106,6 @@ class Mesh : public geometry::Mesh, public MeshOwnerProxy {
   int GetRenderMeshMode() const { return renderMeshMode_; }
 
  private:
-  void DropRenderMesh();
-
   RenderMeshPtr renderMesh_;
   int renderMeshMode_ = 4;
 };

@@ -14,6 +14,7 @@
 #include "Engine/d3dRenderer/d3dRenderer.h"
 #include "Engine/d3dView/d3dView.h"
 #include "Engine/render/PixelFormat.h"
+#include "EffectTestSupport.h"
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Gfx/RecordingDevice.h"
 
@@ -102,6 +103,7 @@ class D3DRendererTest : public testing::Test {
       boxes.push_back(request);
       return platform::IDOK;
     });
+    MountTestEffects();
     if (initialise) Init();
   }
   void TearDown() override {

@@ -451,20 +451,7 @@ TEST_F(D3DRendererLoss, CaptureTargetsOfNoSizeAreNoneAndFailuresNameTheFormats) 
   EXPECT_FALSE(renderer->HasScreenShotTarget());
 }
 
-// ---- effects, streams, conversions
-
-TEST_F(D3DRendererTest, EffectFilesAreSharedByPath) {
-  render::EffectImplPtr a, b;
-  renderer->LoadEffectImpl(a, L"Effects/water");
-  renderer->LoadEffectImpl(b, L"Effects/water");
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(a->GetResourceName(), L"Effects/water.fx");
-  EXPECT_EQ(a->Begin(), 0) << "no passes yet";
-  const std::size_t cached = renderer->GetEffectCache().Size();
-  a.reset();
-  b.reset();
-  EXPECT_EQ(renderer->GetEffectCache().Size(), cached - 1);
-}
+// ---- streams, conversions
 
 TEST_F(D3DRendererTest, InstanceStreamsAreLentAgainAndSurviveTheDevice) {
   render::InstanceStreamImpl* stream = renderer->CreateInstanceStream(10000);

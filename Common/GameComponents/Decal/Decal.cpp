@@ -91,6 +91,7 @@ void DecalManager::Render() {}
 void DecalManager::Clear() {
   visible_.clear();
   patchDecals_.clear();
+  stored_.clear();
   created_.clear();
   descs_.clear();
   nextSerial_ = 0;

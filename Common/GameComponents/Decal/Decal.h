@@ -4,12 +4,13 @@
 // hands each to the patches under its footprint; the decal manager keeps the decals, the descriptors
 // they are made from and the decals of every patch, and draws the visible ones.
 //
-// This is the manager's least form: decals are made, sized, placed and registered with their
-// patches, and the map begins and ends each decal's mesh around the patches' cuts. Reading the
-// descriptor files from "Decals/" and "Decals.dat", cutting the meshes, texturing, batching and
-// drawing come with map rendering. Decals are presentation: nothing the simulation reads.
+// This is the manager's least form: decals are made, sized, placed, read from the map's "Decals.dat"
+// and registered with their patches, and the map begins and ends each decal's mesh around the
+// patches' cuts. Reading the descriptor files from "Decals/", cutting the meshes, texturing, batching
+// and drawing come with map rendering. Decals are presentation: nothing the simulation reads.
 #include <cfloat>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,10 @@
 
 #include "Foundation/geometry/Box.h"
 #include "Foundation/geometry/Mesh.h"
+
+namespace poly {
+class PolyContext;
+}
 
 namespace map {
 
@@ -57,6 +62,10 @@ class Decal {
   // Texture coordinates, tangents and the lift off the ground, after the last cut.
   void FinishMesh();
 
+  // The record of "Decals.dat", class version 0: "Position", "Size", "Rotation", "Mesh".
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
+
   const DecalDesc* Desc;
   std::uint32_t Serial;
   math::vec3 Position;
@@ -76,6 +85,11 @@ class DecalManager {
   DecalDesc* GetDesc(const std::wstring& name);
   // A new decal made during play, sized, turned by the angle and placed at the position.
   Decal* CreateDecal(const std::wstring& name, const math::vec3& position, float size, float angle);
+  // Reads the map's decal file: "Count", then for each decal "Desc" (its descriptor's name) and
+  // "Decal". Each decal read is kept and handed to `registered`. A decal whose descriptor cannot be
+  // had is dropped. A file that does not open leaves no decals; one that stops reading keeps the
+  // decals read before it. The map loads on either way: nothing is raised.
+  void Load(const std::wstring& path, const poly::PolyContext& folder, const std::function<void(Decal*)>& registered);
   // The decal lies on the patch.
   void AddToPatch(Decal* decal, int patch);
   // Around the patches' cuts of a decal: its mesh begun empty, then finished.
@@ -94,6 +108,7 @@ class DecalManager {
   // The decals lying on a patch, in the order they were made.
   std::vector<const Decal*> GetPatchDecals(int patch) const;
   std::size_t GetCreatedCount() const { return created_.size(); }
+  std::size_t GetStoredCount() const { return stored_.size(); }
   std::size_t GetVisibleCount() const { return visible_.size(); }
 
  private:
@@ -104,6 +119,7 @@ class DecalManager {
 
   std::map<int, DecalSet> patchDecals_;
   std::map<std::wstring, std::unique_ptr<DecalDesc>> descs_;
+  std::vector<std::unique_ptr<Decal>> stored_;
   std::vector<std::unique_ptr<Decal>> created_;
   DecalSet visible_;
   std::uint32_t nextSerial_ = 0;

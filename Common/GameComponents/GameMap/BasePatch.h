@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+#include <boost/serialization/version.hpp>
+
+#include "Foundation/common/Counted.h"
 #include "Foundation/geometry/Box.h"
 #include "Foundation/geometry/Primitives.h"
 #include "GameComponents/GameMap/TerrainMap.h"
@@ -88,7 +92,9 @@ struct EdgeTriangles {
   int code = 0;
 };
 
-class BasePatch {
+// Patches are counted so that a patch file's reader can hand the patch it built to its slot through
+// the checked pointer load; a slot is the only holder of its patch.
+class BasePatch : public common::basic_counted {
  public:
   BasePatch() = default;
   BasePatch(const BasePatch&) = delete;
@@ -157,6 +163,15 @@ class BasePatch {
   virtual void GetEdgeTriangles(int side, EdgeTriangles& out);
   virtual void ClearNeighbour(int side);
   virtual void ClearNeighbours();
+  // What only drawing needs (render meshes, device textures, blend instances): made when a view
+  // first shows the patch and dropped when no view has shown it for a while. The ground answers
+  // nothing from them.
+  virtual void AcquireDrawn() {}
+  virtual void ReleaseDrawn() {}
+
+  // Class version 0, no fields: the base record of both leaves.
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
 
   BasePatch* GetNeighbour(int side) const { return side >= 0 && side < 4 ? Neighbours[side] : nullptr; }
 
@@ -188,7 +203,13 @@ class OceanPatch : public BasePatch {
   void GetHeightRange(float& minHeight, float& maxHeight) override;
   void AddWaterMesh(WaterMeshBuilder& builder) override;
 
+  // Class version 0: "BasePatch", the base record.
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
+
   math::box Bounds;
 };
+
+using PatchPtr = boost::intrusive_ptr<BasePatch>;
 
 }  // namespace map

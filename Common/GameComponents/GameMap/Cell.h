@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/serialization/version.hpp>
 
 #include "Foundation/math/Vector.h"
 
@@ -75,6 +76,12 @@ class Cell : public astar::Node {
   // The terrain values of the template (everything but the place and the search state).
   void CopyTerrain(const Cell& from);
 
+  // Class version 3: "X", "Y", "MinHeight", "MaxHeight", "WaterDepth", "InclineCosine" (versions 0
+  // to 2 only), "Transparency", "Passability", "HumanPassability" (from 1; before, Passability),
+  // "Normal" (from 2; before, up), "TerrainType". InclineCosine follows the normal read.
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
+
   // What a search reads most comes first, beside the bookkeeping.
   // The centre in grid coordinates (world x = X - HalfSize, world z = Y - HalfSize).
   std::int32_t X = -1;
@@ -94,3 +101,5 @@ class Cell : public astar::Node {
 using CellPtr = boost::intrusive_ptr<Cell>;
 
 }  // namespace map
+
+BOOST_CLASS_VERSION(map::Cell, 3)

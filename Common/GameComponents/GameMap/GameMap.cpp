@@ -41,9 +41,14 @@ void GameMap::Unload() {
   for (const objects::GameObjectPtr& object : leaving) object->ReleaseLinks();
   prepared_ = 0;
   flags_ &= ~Loaded;
+  // The views stay registered for the next map; their first update culls it.
+  for (auto& entry : viewCaches_) EmptyView(*entry.second);
   visibility_.Clear();
   grid_.Clear();
+  loadedSlots_.clear();
   visibleSlots_.clear();
+  for (MapLeaf* slot : temporarySlots_) slot->Temporary = 0;
+  temporarySlots_.clear();
   seenDecals_.clear();
   unseenDecals_.clear();
   decals_.Clear();
@@ -56,13 +61,26 @@ void GameMap::Unload() {
   patches_.Clear();
   objectTree_.Clear();
   refreshCursor_ = 0;
+  water_.Clear();
+  blendParameters_ = TerrainMap::BlendParams();
   if (&MapLayers() == &layers_) SetMapLayers(nullptr);
   layers_ = TerrainLayerContainer();
   terrainLOD_ = 0;
+  waterDesc_ = render::WaterDesc();
+  description_ = MapDescription();
+  distance_ = DistanceModifier();
+  recordBoxes_.clear();
+  EmptyTemp(mapFolder_);
+  if (saveFolder_.GetPointer() != mapFolder_.GetPointer()) EmptyTemp(saveFolder_);
+  mapFolder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
+  saveFolder_ = mapFolder_;
 }
 
 void GameMap::Reset() {
   Unload();
+  viewCaches_.clear();
+  nextViewId_ = 0;
+  cacheClock_ = common::Timer(true);
   flags_ = 0;
 }
 
@@ -440,7 +458,7 @@ MapBuilder::~MapBuilder() {
   if (!finished_) map_.Unload();
 }
 
-void MapBuilder::SetPatch(int index, std::unique_ptr<BasePatch> patch, std::uint8_t loadFrom) {
+void MapBuilder::SetPatch(int index, PatchPtr patch, std::uint8_t loadFrom) {
   if (index < 0 || index >= GetPatchCount()) {
     throw common::failure(COMMON_HERE, L"Patch %d is outside the map's %d patches") % index % GetPatchCount();
   }
@@ -465,18 +483,12 @@ void MapBuilder::SetPatchHeights(const std::vector<math::vec2>& heights) {
 void MapBuilder::Finish() {
   const MapInfoData& p = MapInfoData::Instance();
   PatchTree& tree = map_.patches_;
-  const int firstLayer = map_.layers_.Layers.empty() ? 0 : map_.layers_.Layers.front().LayerId;
+  const int firstLayer = map_.FirstLayerId();
   map_.layers_.RebuildIndex();
   SetMapLayers(&map_.layers_);
   for (MapLeaf& slot : tree.Leaves()) {
     if (!slot.Patch) {
-      if (p.InitialPatchType == InitialOcean) {
-        slot.Patch = std::make_unique<OceanPatch>();
-      } else {
-        auto relief = std::make_unique<ReliefPatch>(p);
-        relief->InitFlat(p.DefGroundLevel, firstLayer);
-        slot.Patch = std::move(relief);
-      }
+      slot.Patch = map_.MakeDefaultPatch(firstLayer);
       slot.LoadFrom = LoadDefault;
       slot.State = LoadDefault;
     }
@@ -512,6 +524,7 @@ void MapBuilder::Finish() {
   map_.refreshCursor_ = 0;
   map_.visibility_.Init(p.MapSize);
   map_.visibleSlots_.clear();
+  map_.loadedSlots_.clear();
   map_.flags_ |= GameMap::Loaded;
   finished_ = true;
 }

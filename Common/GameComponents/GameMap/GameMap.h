@@ -9,19 +9,34 @@
 // (FlushRemovedObjects), so a pass over the objects never loses its place. The ground answers come
 // from the ground part of every patch, which the map holds from its build to its unload: what the
 // cameras see or draw never changes an answer, so every peer's simulation reads the same ground.
-// A map is built by MapBuilder (the map folder loader, or tests in memory). Main thread only.
+// A map is built by MapBuilder: Load reads a map folder through it, tests build maps in memory.
+//
+// The patches' drawn parts stream with the cameras: each registered view culls the patch slots it
+// sees, slots coming into view make their render meshes and textures, and a cache pass drops those
+// of slots no view has seen for the keep time (writing edited patches to "Temp/" in its saving
+// variant). Streaming never reads or re-places ground or objects. Main thread only.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/version.hpp>
+
 #include "Foundation/common/Singleton.h"
+#include "Foundation/common/Timer.h"
+#include "Foundation/poly/PolyContext.h"
 #include "GameComponents/Decal/Decal.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameMap/MapLeaf.h"
+#include "GameComponents/GameMap/MapRecords.h"
 #include "GameComponents/GameMap/ObjectSet.h"
 #include "GameComponents/GameMap/QuadTree.h"
 #include "GameComponents/GameMap/TerrainMap.h"
 #include "GameComponents/GameMap/ViewCache.h"
+#include "GameComponents/GameMap/Water.h"
+#include "GameComponents/GameMap/WaterDesc.h"
 #include "GameComponents/VisibilityMap/VisibilityMap.h"
 
 namespace map {
@@ -59,6 +74,9 @@ class GameMap {
   static constexpr float ObjectLeafSize = 32.0f;
   // Object leaves whose height range is recomputed per frame.
   static constexpr int LeavesRefreshedPerFrame = 5;
+  // Seconds a slot no view sees keeps its drawn part, and a temporary load its hold.
+  static constexpr float PatchKeepTime = 3.0f;
+  static constexpr float TemporaryKeepTime = 10.0f;
 
   // Made on first use; an access after its destruction at exit raises std::logic_error
   // "Dead Reference Detected".
@@ -66,10 +84,65 @@ class GameMap {
 
   // ---- Lifecycle --------------------------------------------------------------------------------
   bool IsLoaded() const { return (flags_ & Loaded) != 0; }
-  // Back to no map: patches, objects, selection, removals, decals, grid and layers all go.
+  // Loads the map folder "MapsRoot/" + name (a path that comes from data: confined to the mounts,
+  // ".." refused before anything else happens): the old map is unloaded, "Patches/", "Temp/",
+  // "Heights/" and "MiniMap" opened (made when missing), "Params.dat" and "Map.dat" read, the ground
+  // part of every patch read in patch order as its load source gives it, "Decals.dat" read. A
+  // failure leaves no map: common::file_open_error (or path_not_found_error) for a missing file,
+  // common::archive_error naming a damaged one, common::failure "Error Loading Patch %i (%s)" for a
+  // patch.
+  void Load(const std::wstring& name);
+  // Reads "Paths.dat" into the path grid. Any failure clears the grid and raises common::failure
+  // "Map is not fully prepared to game (no paths)...".
+  void LoadGridMap();
+  // Back to no map: patches, objects, selection, removals, decals, grid and layers all go; the
+  // files (never the sub-folders) of the map folder's "Temp/" are deleted.
   void Unload();
-  // Unload and every flag cleared: the state of a new map. For tests.
+  // Unload and every flag cleared, the view caches dropped and the cache clock started again on
+  // the process clock: the state of a new map. For tests.
   void Reset();
+
+  // ---- The map folder and its map-wide records -----------------------------------------------------
+  // The folder the map was loaded from, and the one edited patches are written into (the same);
+  // empty handles without a loaded folder.
+  const poly::PolyContext& GetMapFolder() const { return mapFolder_; }
+  const poly::PolyContext& GetSaveFolder() const { return saveFolder_; }
+  const MapDescription& GetDescription() const { return description_; }
+  TerrainMap::BlendParams& GetBlendParameters() { return blendParameters_; }
+  render::WaterDesc& GetWaterDesc() { return waterDesc_; }
+  DistanceModifier& GetDistance() { return distance_; }
+  Water& GetWater() { return water_; }
+
+  // Root "Map" of "Map.dat", class version 3: "BlendParameters", "TerrainLOD", "Layers", "QuadTree"
+  // (the slots' vertical extents, "Boxes"), "WaterDesc" (from 1), "Prepared" (from 2), "Distance"
+  // (from 3). Reading needs the patch tree built (MapBuilder); the extents go to the builder.
+  template <class Archive>
+  void save(Archive& archive, const unsigned int version) const;
+  template <class Archive>
+  void load(Archive& archive, const unsigned int version);
+  BOOST_SERIALIZATION_SPLIT_MEMBER()
+
+  // ---- Patch files ---------------------------------------------------------------------------------
+  // "Temp/patch%05d.dat" for source 3, "Patches/patch%05d.dat" for 4, empty for any other; the
+  // heights file "Temp/hm%05d.dat" or "Heights/hm%05d.dat" likewise.
+  static std::wstring PatchFileName(int index, int source);
+  static std::wstring HeightsFileName(int index, int source);
+  // The ground part of a slot's patch from its files, as the map tools' loader reads it: source 1 a
+  // default patch; 3 the "Temp/" patch with its heights, flagged changed; 4 the patch with its
+  // heights. Any failure is logged and a default patch given instead.
+  PatchPtr LoadPatch(int index);
+  // As the game reads it (what Load does for every slot): source 3 as above, 4 the patch record
+  // alone (with the heights it holds inline). Any failure, a source other than 3 and 4 included,
+  // raises common::failure "Error Loading Patch %i (%s)".
+  PatchPtr StreamPatch(int index);
+  // A slot no view shows is held for a decal: it joins the temporary slots for 10 s. False when a
+  // view shows it or it is held already.
+  bool LoadPatchTemporarily(MapLeaf& slot);
+  // Writes the slot's patch and its heights as the source's files through the save folder.
+  void SavePatch(MapLeaf& slot, int source);
+  // SavePatch; on success the slot's source and state become the source and it is no longer
+  // temporary; a common::exception gives false and leaves the slot as it was.
+  bool TrySavePatch(MapLeaf& slot, int source);
 
   // ---- Terrain ----------------------------------------------------------------------------------
   const PatchTree& GetPatchTree() const { return patches_; }
@@ -185,6 +258,31 @@ class GameMap {
   bool IntersectSeaLevel(const math::ray& ray, math::vec3& point) const;
 
   // ---- Views and drawing (presentation: never read by the simulation) ----------------------------
+  // A view cache for the camera under its id, or the next free id when `id` is negative; the
+  // camera's first update culls. Returns the id. The next free id moves past it either way.
+  int RegisterView(math::BaseCamera* camera, int id = -1);
+  // Raises common::failure "Cache[%d] not found" for an id without a view.
+  ViewCache& GetCacheEntry(int id);
+  // Every view lets go of its slots; no view is left.
+  void ClearViewCaches();
+  // The per-frame view update, in the map tools' form (it also culls when ForcePatchUpdate is set,
+  // and rebuilds the meshes of the seen patches) and in the game's form (a view without a camera
+  // only refreshes its draw sets). Both return whether the camera had changed.
+  bool UpdateVisiblePatches(ViewCache& view);
+  bool StreamVisiblePatches(ViewCache& view);
+  // The per-frame cache pass after the view updates: slots no view saw for PatchKeepTime drop their
+  // drawn part (the saving form first writes edited patches to "Temp/", keeping a slot whose write
+  // failed for the next pass), temporary holds end after TemporaryKeepTime, and a few object leaves
+  // refresh their heights.
+  void UpdatePatchCache() { UpdatePatchCache(false); }
+  void UpdatePatchCacheSaving() { UpdatePatchCache(true); }
+  const std::vector<MapLeaf*>& GetLoadedSlots() const { return loadedSlots_; }
+  const std::vector<MapLeaf*>& GetTemporarySlots() const { return temporarySlots_; }
+  std::size_t GetViewCount() const { return viewCaches_.size(); }
+  // The clock of the patch cache (its game seconds; tests step it by hand): it decides only what is
+  // drawn.
+  common::Timer& GetCacheClock() { return cacheClock_; }
+
   // The patch slots whose boxes meet the frustum, in walk order.
   void CollectPatchSlots(const math::frustrum& frustum, std::vector<int>& slots) const;
   // The object leaves the view's frustum reaches become its leaves, its height range theirs; when
@@ -228,6 +326,7 @@ class GameMap {
  private:
   friend struct Loki::CreateUsingNew<GameMap>;
   friend class MapBuilder;
+  friend class boost::serialization::access;
   GameMap() = default;
   ~GameMap();
   GameMap(const GameMap&) = delete;
@@ -279,6 +378,22 @@ class GameMap {
   void VisitObjects(const std::vector<int>& leaves, bool withUnindexed, const Visit& visit) const;
 
   bool SlotSeen(int slot) const;
+  // The view update of both forms.
+  bool UpdateView(ViewCache& view, bool mapTools);
+  void UpdatePatchCache(bool saving);
+  // The slot's default patch: flat ground with the layer, or sea, by InitialPatchType.
+  PatchPtr MakeDefaultPatch(int layerId) const;
+  int FirstLayerId() const { return layers_.Layers.empty() ? 0 : layers_.Layers.front().LayerId; }
+  // The patch of a slot read from the source's files in the folder (sources 3 and 4; a source 3
+  // patch always with its heights, flagged changed); `heights` reads a source 4 patch's heights too.
+  PatchPtr ReadPatch(int index, int source, bool heights, const poly::PolyContext& folder) const;
+  // A view lets go of its slots, leaves and draw sets; its camera's next update culls again.
+  void EmptyView(ViewCache& view);
+  void ReleaseVisibleSlots(ViewCache& view);
+  // The slot's drawn part is made; a temporary hold on it ends.
+  void AcquireSlot(MapLeaf& slot);
+  // Deletes the files (never the sub-folders) of the folder's "Temp/".
+  static void EmptyTemp(const poly::PolyContext& folder);
   void FilePendingDecal(const PendingDecal& entry);
   void ApplyPendingDecal(const PendingDecal& entry);
 
@@ -300,6 +415,20 @@ class GameMap {
   std::vector<PendingDecal> unseenDecals_;
   VisibilityMap visibility_;
   std::uint32_t flags_ = 0;
+
+  poly::PolyContext mapFolder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};
+  poly::PolyContext saveFolder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};
+  MapDescription description_;
+  TerrainMap::BlendParams blendParameters_;
+  render::WaterDesc waterDesc_;
+  DistanceModifier distance_;
+  Water water_;
+  std::vector<math::vec2> recordBoxes_;  // "Boxes" read with the map record, for the builder
+  std::map<int, std::unique_ptr<ViewCache>> viewCaches_;
+  int nextViewId_ = 0;
+  std::vector<MapLeaf*> loadedSlots_;
+  std::vector<MapLeaf*> temporarySlots_;
+  common::Timer cacheClock_{true};
 };
 
 // Builds the map in memory: the map folder loader reads the parameters into MapInfoData, then hands
@@ -328,9 +457,12 @@ class MapBuilder {
   int GetPatchIndex(int column, int row) const { return map_.patches_.LeafAt(column, row); }
   const math::box& GetPatchBox(int index) const { return map_.patches_.GetLeaf(index).Box; }
 
-  // The patch of a slot and where it is read from for drawing; replaces a patch given before.
-  // Raises common::failure for a slot outside the grid or a patch of the abstract base type.
-  void SetPatch(int index, std::unique_ptr<BasePatch> patch, std::uint8_t loadFrom = LoadPatches);
+  // The patch of a slot and where it is read from; replaces a patch given before. Raises
+  // common::failure for a slot outside the grid or a patch of the abstract base type.
+  void SetPatch(int index, PatchPtr patch, std::uint8_t loadFrom = LoadPatches);
+  void SetPatch(int index, std::unique_ptr<BasePatch> patch, std::uint8_t loadFrom = LoadPatches) {
+    SetPatch(index, PatchPtr(patch.release()), loadFrom);
+  }
   // The vertical extents of the slots (centre y, half extent), in slot order until either runs out;
   // slots without one keep the map box's height range.
   void SetPatchHeights(const std::vector<math::vec2>& heights);
@@ -347,3 +479,5 @@ class MapBuilder {
 };
 
 }  // namespace map
+
+BOOST_CLASS_VERSION(map::GameMap, 3)

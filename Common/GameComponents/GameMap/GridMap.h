@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/version.hpp>
+
 #include "Foundation/geometry/Box.h"
 #include "Foundation/math/Color.h"
 #include "GameComponents/GameMap/AStar.h"
@@ -87,6 +90,15 @@ class GridMap {
     std::int32_t GetDimension() const { return dimension_; }
     std::int32_t GetCellSize() const { return cellSize_; }
     const Cell& GetDefaultCell() const { return defaultCell_; }
+
+    // Class version 1: "Cells" (the patch vectors), "PatchCount", "PatchSize", then "Dimension" and
+    // "CellSize". Version 0 stored cells of another layout: they are read and dropped. A record
+    // that does not fit (see SetCells, SetCellSize) is refused as damaged.
+    template <class Archive>
+    void save(Archive& archive, const unsigned int version) const;
+    template <class Archive>
+    void load(Archive& archive, const unsigned int version);
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
     // c / CellSize for 0 <= c < 2^30, by multiplication.
     std::int32_t DivideBySide(std::int32_t c) const {
       return static_cast<std::int32_t>((static_cast<std::uint64_t>(c) * divisorMagic_) >> divisorShift_);
@@ -175,6 +187,13 @@ class GridMap {
   const Grid& GetGrid() const { return grid_; }
   // Back to a map without grid, budget 0. Cells made on demand that are still held stay valid.
   void Clear();
+
+  // Root "GridMap" of "Paths.dat", class version 0: "MapSize", "MaxCellSize", "Grid".
+  template <class Archive>
+  void save(Archive& archive, const unsigned int version) const;
+  template <class Archive>
+  void load(Archive& archive, const unsigned int version);
+  BOOST_SERIALIZATION_SPLIT_MEMBER()
   // Whether cells can be looked up at all: a map size and a cell size.
   bool HasCells() const { return mapSize_ >= 1 && grid_.GetCellSize() >= 1; }
 
@@ -280,6 +299,8 @@ class GridMap {
 };
 
 }  // namespace map
+
+BOOST_CLASS_VERSION(map::GridMap::Grid, 1)
 
 // ---- Template definitions ----------------------------------------------------------------------
 

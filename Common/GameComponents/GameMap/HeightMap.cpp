@@ -10,6 +10,7 @@
 #include "Foundation/geometry/Box.h"
 #include "GameComponents/GameMap/BinaryText.h"
 #include "GameComponents/GameMap/MapParams.h"
+#include "GameComponents/GameMap/MapSerial.h"
 
 namespace map {
 
@@ -21,10 +22,6 @@ const MapInfoData& Params() { return MapInfoData::Instance(); }
 int SampleNumber(float v) {
   if (!(std::fabs(v) < 1.0e8f)) throw std::out_of_range("sample position outside the patch");
   return static_cast<int>(v);
-}
-
-[[noreturn]] void RefuseRecord(const char* reason) {
-  throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, reason);
 }
 
 }  // namespace

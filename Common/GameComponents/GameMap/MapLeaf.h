@@ -5,7 +5,6 @@
 // slot's view count and state, which only decide drawing and streaming. An object leaf holds the
 // objects standing on 32 x 32 world units, its height tracking theirs.
 #include <cstdint>
-#include <memory>
 
 #include "Foundation/geometry/Box.h"
 #include "GameComponents/GameMap/BasePatch.h"
@@ -34,7 +33,7 @@ struct MapLeaf {
   std::uint8_t Temporary = 0;
   float HiddenSince = 0.0f;
   float LoadedAt = 0.0f;
-  std::unique_ptr<BasePatch> Patch;
+  PatchPtr Patch;  // the ground, held from the map's build to its unload
 };
 
 struct ObjectLeaf {

@@ -1,9 +1,11 @@
 #include "GameComponents/GameMap/MapParams.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Foundation/common/Serialization.h"
 #include "Foundation/common/Singleton.h"
+#include "GameComponents/GameMap/MapSerial.h"
 
 namespace map {
 
@@ -25,6 +27,22 @@ int TruncateForTable(float v, int side) {
 MapInfoData& MapInfoData::Instance() { return common::Singleton<MapInfoData>::Instance(); }
 
 MapInfoData::MapInfoData() { UpdateDerived(); }
+
+bool MapInfoData::IsSound() const {
+  const auto finite = [](float v) { return std::isfinite(v); };
+  if (!finite(MinHeight) || !finite(MaxHeight) || !finite(MapSize) || !finite(PatchSize) || !finite(ReliefDetail) ||
+      !finite(TerrainDetail) || !finite(SeaLevel) || !finite(DefGroundLevel)) {
+    return false;
+  }
+  if (!(MaxHeight > MinHeight) || !(PatchSize >= 1.0f) || PatchSize > MaxPatchSize || MapSize < PatchSize ||
+      MapSize > PatchSize * MaxPatchesPerSide) {
+    return false;
+  }
+  if (!(ReliefDetail > 0.0f) || PatchSize / ReliefDetail > MaxSamplesPerSide) return false;
+  const float texels = PatchSize / TerrainDetail;
+  if (!(TerrainDetail > 0.0f) || texels < 3.0f || texels > MaxTexelsPerPatch) return false;
+  return InitialPatchType == InitialRelief || InitialPatchType == InitialOcean;
+}
 
 void MapInfoData::UpdateDerived() {
   const float half = MapSize * 0.5f;
@@ -97,7 +115,10 @@ template <class Archive>
 void MapInfo::serialize(Archive& archive, const unsigned int version) {
   common::CheckClassVersion(version, 0, "map::MapInfo");
   archive& boost::serialization::make_nvp("MapInfoData", MapInfoData::Instance());
-  if constexpr (Archive::is_loading::value) MapInfoData::Instance().UpdateDerived();
+  if constexpr (Archive::is_loading::value) {
+    if (!MapInfoData::Instance().IsSound()) RefuseRecord("map parameters out of range");
+    MapInfoData::Instance().UpdateDerived();
+  }
 }
 
 #define MAP_PARAMS_ARCHIVE(Archive)                                        \

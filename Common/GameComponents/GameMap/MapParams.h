@@ -5,8 +5,8 @@
 // texture-coordinate scales, the height-table side) are computed from the nine stored fields by
 // UpdateDerived, which the map record's reader runs after reading them.
 //
-// Heights are stored as 16-bit codes spanning MinHeight to MaxHeight. The parameters are not
-// validated: a file with MaxHeight equal to MinHeight or a zero detail is not produced by the tools.
+// Heights are stored as 16-bit codes spanning MinHeight to MaxHeight. Parameters read from a file
+// are checked (IsSound); those set in code are not.
 #include <cstdint>
 
 #include "Foundation/geometry/Box.h"
@@ -26,6 +26,16 @@ class MapInfoData {
 
   // Back to the defaults; for tests, which change the parameters of the one instance.
   void Reset() { *this = MapInfoData(); }
+
+  // Bounds of a map file's parameters: beyond them a map could not be built or held.
+  static constexpr float MaxPatchSize = 4096.0f;
+  static constexpr float MaxPatchesPerSide = 512.0f;
+  static constexpr float MaxSamplesPerSide = 4096.0f;
+  static constexpr float MaxTexelsPerPatch = 4096.0f;
+  // Whether stored parameters can make a map: finite, MaxHeight above MinHeight, a positive patch
+  // size the map size holds at most MaxPatchesPerSide times, sample and texel counts per patch
+  // within the bounds, a known InitialPatchType. The reader refuses others as damaged.
+  bool IsSound() const;
 
   // MapBox, the height coding with a border of 1, then the terrain-map values.
   void UpdateDerived();

@@ -139,6 +139,14 @@ void ReliefPatch::Render() {}
 void ReliefPatch::RenderPass(int) {}
 void ReliefPatch::DebugDrawHeights() {}
 
+// The relief's device copy follows the views; its geometry, which the ground queries read, stays.
+// The layer textures' device copies come with map rendering.
+void ReliefPatch::AcquireDrawn() {
+  if (!Relief.GetRenderMesh() && Relief.indices.Count() > 0) RecreateRenderMesh();
+}
+
+void ReliefPatch::ReleaseDrawn() { Relief.DropRenderMesh(); }
+
 bool ReliefPatch::MeshHit(const math::ray& ray, math::vec3& hit, int mode) const {
   math::vec3 relief;
   math::vec3 modifier;

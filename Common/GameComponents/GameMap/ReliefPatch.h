@@ -102,6 +102,14 @@ class ReliefPatch : public BasePatch {
   void SetEdge(int direction, const std::vector<float>& heights) override { Heights.SetEdge(direction, heights); }
   void GetEdgeTriangles(int side, EdgeTriangles& out) override;
   void ClearNeighbour(int side) override;
+  void AcquireDrawn() override;
+  void ReleaseDrawn() override;
+
+  // Class version 5 (older records are upgraded after reading): "BasePatch"; up to version 3 the
+  // heights inline ("HeightMap"); from version 4 "Relief" and "Water"; "TerrainMap"; "HasOcean"
+  // (from 1); "Modifiers" (from 2); "HM" (from 3); "TM" (only 3 and 4, dropped).
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
 
   // The water mesh from the water trees; empty when the patch has no water.
   void RebuildWaterMesh();
@@ -141,3 +149,5 @@ class ReliefPatch : public BasePatch {
 };
 
 }  // namespace map
+
+BOOST_CLASS_VERSION(map::ReliefPatch, 5)

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/serialization/version.hpp>
+
+#include "Engine/render/Texture.h"
 #include "Foundation/common/DualMap.h"
 #include "Foundation/math/Vector.h"
 
@@ -29,6 +32,12 @@ struct TerrainLayer {
   float Scale = 0.1f;     // texture repeats per world unit
   float Rotation = 0.0f;  // radians about the vertical axis
   int TerrainId = 7;      // terrain type of ground painted with this layer
+  render::TexturePtr DetailTexture;  // the tiling ground texture; drawing comes with map rendering
+
+  // Class version 1: "LayerId", "Name", "DetailTexture", "Scale", "Rotation", "TerrainId". Version 0
+  // carried a "Visible" flag after "Name", read and dropped.
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
 };
 
 // The map's layers in insertion order, with an index by LayerId.
@@ -46,6 +55,10 @@ class TerrainLayerContainer {
 
   std::list<TerrainLayer> Layers;
   int MaxLayerId = 0;
+
+  // Class version 0: "Layers", "MaxLayerId"; the index is rebuilt after reading.
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
 
  private:
   std::map<int, const TerrainLayer*> index_;
@@ -74,6 +87,19 @@ using LayerTable = common::DualMap<std::int32_t, std::uint8_t>;
 // One patch's texturing.
 class TerrainMap {
  public:
+  // The map-wide blend of the layers (the map record's "BlendParameters"); the noise texture made
+  // from it comes with map rendering. Class version 0: "Radius", "Width".
+  struct BlendParams {
+    float Radius = 1.0f;
+    std::int32_t Width = 512;  // side of the noise texture in texels
+
+    template <class Archive>
+    void serialize(Archive& archive, const unsigned int version);
+  };
+
+  // Pixel formats of the stored maps: the layer map one byte a texel, the colour map four.
+  static constexpr int LayerMapFormat = 21;
+  static constexpr int ColorMapFormat = 1;
   static constexpr std::uint32_t DefaultColor = 0x40808080;
   static constexpr std::size_t MaxLayers = 31;
 
@@ -110,6 +136,12 @@ class TerrainMap {
   // Drops the layer table.
   void Clear() { Layers.Clear(); }
 
+  // Class version 4: "TerrainMap" (the layer map as a texture record), "ColorMap" (from version 1),
+  // "Layers" (a two-way table; a plain map up to version 3). Older records are upgraded after
+  // reading; maps that are not c x c texels of their format are refused as damaged.
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
+
   std::vector<std::uint8_t> LayerBytes;  // c x c index bytes, row by row in z
   std::vector<std::uint32_t> Colors;     // c x c ARGB tints
   LayerTable Layers;                     // LayerId <-> index byte
@@ -127,3 +159,6 @@ class TerrainMap {
 };
 
 }  // namespace map
+
+BOOST_CLASS_VERSION(map::TerrainMap, 4)
+BOOST_CLASS_VERSION(map::TerrainLayer, 1)

@@ -28,12 +28,21 @@ class InstanceBatches {
   virtual void Flush() = 0;
 };
 
+class GameMap;
+
+// The ground area a view sees, which the shadow light is fitted to. Map rendering computes it; until
+// then an update leaves it empty.
+struct VisibleArea {
+  void Update(GameMap& /*map*/, const math::BaseCamera& /*camera*/) {}
+};
+
 struct ViewCache {
   ViewCache() = default;
   ViewCache(const ViewCache&) = delete;
   ViewCache& operator=(const ViewCache&) = delete;
 
   math::BaseCamera* Camera = nullptr;  // not owned
+  VisibleArea Area;
   math::vec3 CameraGroundPoint;
   std::vector<MapLeaf*> VisibleSlots;
   std::vector<ObjectLeaf*> VisibleLeaves;
@@ -45,6 +54,9 @@ struct ViewCache {
   // Leaves that entered or left the view at the last culling; compared by address, only its
   // emptiness is read.
   std::set<ObjectLeaf*> ChangedLeaves;
+  // The map let go of the view's slots (a new map, or the views cleared): the next update culls
+  // whether or not the camera moved. The camera itself is not touched then: it may be gone.
+  bool Emptied = false;
 };
 
 }  // namespace map

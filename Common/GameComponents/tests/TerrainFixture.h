@@ -63,7 +63,7 @@ class TerrainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     map::MapInfoData::Instance().Reset();
-    layers_.Layers = {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3}, map::TerrainLayer{5, L"Sand", 0.1f, 0.0f, 4}};
+    layers_.Layers = {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, {}}, map::TerrainLayer{5, L"Sand", 0.1f, 0.0f, 4, {}}};
     layers_.RebuildIndex();
     map::SetMapLayers(&layers_);
   }

@@ -112,7 +112,7 @@ TEST_F(TerrainMaps, LayerLookupsOfTheMap) {
   EXPECT_EQ(layers.FindLayer(5)->TerrainId, 4);
   EXPECT_EQ(layers.FindLayer(6), nullptr);
   map::TerrainLayerContainer copy = layers;
-  copy.Layers.push_back(map::TerrainLayer{5, L"Later", 0.1f, 0.0f, 8});
+  copy.Layers.push_back(map::TerrainLayer{5, L"Later", 0.1f, 0.0f, 8, {}});
   copy.RebuildIndex();
   EXPECT_EQ(copy.FindLayer(5)->Name, L"Later");  // a later duplicate wins
   map::SetMapLayers(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 // Fixtures of the GUI tests: a null renderer whose texture read-back hands out texels of known alpha,
+// which keeps the draws it is given, counts its effect loads and gives named textures chosen sizes;
 // a fresh window manager around each test, and a window that writes what happens to it into one
 // shared log.
 #include <gtest/gtest.h>
@@ -7,15 +8,19 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Engine/console/ConsoleRenderer.h"
+#include "Engine/render/Effect.h"
+#include "Engine/render/Mesh.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
+#include "Engine/render/TextureError.h"
 #include "Foundation/common/Localization.h"
 #include "Gui/Dialog.h"
 #include "Gui/Window.h"
@@ -65,6 +70,51 @@ class MaskRenderer : public render::ConsoleRenderer {
     out.Data = bytes;
     return 0;
   }
+
+  // One DrawMesh call as it was made.
+  struct Draw {
+    render::MeshInterfacePtr Mesh;
+    geometry::DrawRange Range;
+    render::EffectInstance* Instance;
+  };
+
+  void DrawMesh(render::MeshInterfacePtr mesh, const geometry::DrawRange& range,
+                render::EffectInstance& instance) override {
+    draws.push_back(Draw{std::move(mesh), range, &instance});
+  }
+
+  void LoadEffectImpl(render::EffectImplPtr& out, const std::wstring& name) override {
+    ++effectLoads[name];
+    if (effectMaker) {
+      out = effectMaker(name);
+      return;
+    }
+    render::ConsoleRenderer::LoadEffectImpl(out, name);
+  }
+
+  // A texture file named in textureSizes that is not there loads as a blank texture of that size.
+  void CreateTextureImplShared(render::TextureImplPtr& out, const std::wstring& fileName,
+                               render::TextureDataPtr data) override {
+    auto size = textureSizes.find(fileName);
+    if (size == textureSizes.end()) {
+      render::ConsoleRenderer::CreateTextureImplShared(out, fileName, std::move(data));
+      return;
+    }
+    try {
+      render::ConsoleRenderer::CreateTextureImplShared(out, fileName, data);
+    } catch (const render::TextureError&) {
+      CreateTextureImpl(out,
+                        render::TextureDesc(render::TexturePlain, render::UsageStatic, size->second.first,
+                                            size->second.second, 1, 1, render::FormatA8R8G8B8),
+                        data);
+    }
+  }
+
+  std::vector<Draw> draws;
+  std::map<std::wstring, int> effectLoads;
+  std::map<std::wstring, std::pair<int, int>> textureSizes;
+  // Makes the effect implementations in place of the null ones when set.
+  std::function<render::EffectImplPtr(const std::wstring&)> effectMaker;
 };
 
 // A static texture of the size, realised by the global renderer.
@@ -95,8 +145,23 @@ class GuiTest : public testing::Test {
   }
 
   static gui::WindowManager& Manager() { return gui::WindowManager::Instance(); }
+  static MaskRenderer& Renderer() { return static_cast<MaskRenderer&>(*render::GetRenderer()); }
 
   Log log;
+};
+
+// The drawing tests: the line patterns load as 64 x 32 texels (eight patterns), "a.dds" as 64 x 64
+// and "b.dds" as 32 x 16; any other name loads as a texture without implementation.
+class GuiDrawTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    Renderer().textureSizes[L"GUI/line_patterns.dds"] = {64, 32};
+    Renderer().textureSizes[L"a.dds"] = {64, 64};
+    Renderer().textureSizes[L"b.dds"] = {32, 16};
+  }
+
+  static render::TexturePtr Named(const std::wstring& name) { return render::TexturePtr(new render::Texture(name)); }
 };
 
 // Writes its notifications and the messages its slots receive as "name.Event" lines.

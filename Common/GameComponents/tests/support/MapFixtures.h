@@ -71,7 +71,7 @@ inline std::unique_ptr<ReliefPatch> MakeRelief(const math::box& slot, const Heig
 // marked 't' get their precomputed table after the build, as the map tools make it.
 inline void BuildMap(GameMap& map, const std::vector<std::string>& picture, const HeightField& field) {
   MapBuilder builder(map);
-  builder.Map().GetLayers().Layers = {TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3}};
+  builder.Map().GetLayers().Layers = {TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, {}}};
   const int side = static_cast<int>(picture.size());
   std::vector<int> tables;
   for (int line = 0; line < side; ++line) {

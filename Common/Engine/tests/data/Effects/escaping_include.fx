@@ -1,0 +1,2 @@
+#include "../Coloring.fx"
+technique T { pass P { ZEnable = false; } }

@@ -1,0 +1,2 @@
+#include "shared/nothere.fxh"
+technique T { pass P { ZEnable = false; } }

@@ -1,0 +1,1 @@
+float4 SharedTint = {1, 0, 0, 1};

@@ -1,0 +1,324 @@
+// The lockstep session: peers in one process on loopback, each with its own peer, hooks and generator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "Network/NetPacket.h"
+#include "SessionSupport.h"
+
+namespace {
+
+using namespace nettest;
+namespace net = platform::net;
+
+std::vector<std::uint8_t> Packet(std::int32_t player, std::int32_t tick, std::int32_t checkValue, const std::vector<NetCommand>& commands) {
+  network::NetPacket packet;
+  packet.WriteInt(player);
+  packet.WriteInt(tick);
+  packet.WriteInt(checkValue);
+  network::WriteCommands(commands, packet);
+  return {packet.Data(), packet.Data() + packet.Size()};
+}
+
+bool SameCommand(const NetCommand& a, const NetCommand& b) { return std::memcmp(&a, &b, sizeof(NetCommand)) == 0; }
+
+TEST(NetGame, WithoutANetworkTheStepCountsTicksAndOnlyPlaybackExecutes) {
+  struct Case {
+    int mode;
+    bool executes;
+  };
+  const Case cases[] = {{network::NetGame::ModeNone, false}, {network::NetGame::ModeRecord, false}, {network::NetGame::ModePlayback, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Player player;
+    player.session.SetMode(c.mode);
+    player.session.QueueCommand(Order(NetCommand::MoveTo, 5));
+    player.session.QueueCommand(Order(NetCommand::CameraZoom, 0));
+    EXPECT_EQ(player.session.GetCommandTick(), 0);
+    EXPECT_TRUE(player.session.Tick(0));
+    EXPECT_EQ(player.session.GetTick(), 1);
+    EXPECT_TRUE(player.session.GetLocalCommands().empty());
+    ASSERT_EQ(player.hooks->executed.size(), c.executes ? 2u : 0u);
+    for (const Executed& e : player.hooks->executed) {
+      EXPECT_EQ(e.tick, 0);
+      EXPECT_EQ(e.command.player, 0);
+    }
+  }
+}
+
+TEST(NetGame, ANewMissionStartsCountingAgain) {
+  Player player;
+  for (int tick = 0; tick < 5; ++tick) ASSERT_TRUE(player.session.Tick(tick));
+  EXPECT_EQ(player.session.GetTick(), 5);
+  EXPECT_TRUE(player.session.Tick(0));
+  EXPECT_EQ(player.session.GetTick(), 1);
+
+  Lockstep game(2);
+  ASSERT_TRUE(game.Run(5));
+  // Both peers begin the next mission: tick 0 again, and nothing of the old mission counts for it.
+  for (std::size_t i = 0; i < game.Size(); ++i) {
+    EXPECT_EQ(game[i].session.GetTick(), 5);
+    game[i].session.Tick(0);
+    EXPECT_LE(game[i].session.GetTick(), 1);
+  }
+  ASSERT_TRUE(game.Run(3));
+  EXPECT_EQ(game[0].session.GetTick(), game[1].session.GetTick());
+  EXPECT_EQ(game[0].session.GetMismatchCount(), 0);
+}
+
+TEST(NetGame, EveryPeerExecutesTheSameOrdersInTheSameOrderAtTheTickTheyTravel) {
+  Lockstep game(3);
+  // Expected tick of each order by (issuing player, object id).
+  std::map<std::pair<int, int>, int> issuedFor;
+  int next = 100;
+  const bool ran = game.Run(30, [&](std::size_t index, Player& player) {
+    const int tick = player.session.GetTick();
+    if ((tick + static_cast<int>(index)) % 3 != 0) return;
+    // Two orders and a camera order; the camera order never leaves this machine.
+    for (int k = 0; k < 2; ++k) {
+      const int object = next++;
+      issuedFor[{player.session.GetOwnPlayerId(), object}] = player.session.GetCommandTick();
+      player.session.QueueCommand(Order(NetCommand::MoveTo + k, object, k, static_cast<float>(object)));
+    }
+    player.session.QueueCommand(Order(NetCommand::CameraScroll, -1));
+  });
+  ASSERT_TRUE(ran);
+
+  // Every peer executes the others' orders; our own went into our game when they were given.
+  std::vector<Executed> everything;
+  for (std::size_t i = 0; i < game.Size(); ++i) {
+    for (const Executed& e : game[i].hooks->executed) {
+      EXPECT_NE(e.command.player, game[i].session.GetOwnPlayerId());
+      EXPECT_FALSE(e.command.IsCamera());
+      EXPECT_EQ(e.tick, issuedFor.at({e.command.player, e.command.objectId})) << e.command.objectId;
+    }
+  }
+  // Per tick: each peer's list is the full list without its own orders, in (player, given) order.
+  for (int tick = 0; tick < 30; ++tick) {
+    std::vector<std::vector<NetCommand>> lists(game.Size());
+    for (std::size_t i = 0; i < game.Size(); ++i) {
+      for (const Executed& e : game[i].hooks->executed) {
+        if (e.tick == tick) lists[i].push_back(e.command);
+      }
+      EXPECT_TRUE(std::is_sorted(lists[i].begin(), lists[i].end(), [](const NetCommand& a, const NetCommand& b) {
+        return a.player != b.player ? a.player < b.player : a.objectId < b.objectId;
+      }));
+    }
+    for (std::size_t i = 0; i < game.Size(); ++i) {
+      for (std::size_t j = 0; j < game.Size(); ++j) {
+        if (i == j) continue;
+        // What i and j both executed (orders of neither) is the same, field for field but the sequence.
+        std::vector<NetCommand> a;
+        std::vector<NetCommand> b;
+        const int pi = game[i].session.GetOwnPlayerId();
+        const int pj = game[j].session.GetOwnPlayerId();
+        for (const NetCommand& c : lists[i]) if (c.player != pj) a.push_back(c);
+        for (const NetCommand& c : lists[j]) if (c.player != pi) b.push_back(c);
+        ASSERT_EQ(a.size(), b.size()) << "tick " << tick;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+          a[k].sequence = b[k].sequence = 0;
+          EXPECT_TRUE(SameCommand(a[k], b[k])) << "tick " << tick;
+        }
+      }
+    }
+  }
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < game.Size(); ++i) total += game[i].hooks->executed.size();
+  EXPECT_EQ(total, 2 * issuedFor.size());
+  for (std::size_t i = 0; i < game.Size(); ++i) EXPECT_EQ(game[i].session.GetMismatchCount(), 0);
+}
+
+TEST(NetGame, ThroughDelayJitterAndLossEveryPeerRunsTheSameOrdersInStep) {
+  platform::net::PeerOptions options;
+  options.link.delay = 3ms;
+  options.link.jitter = 2ms;
+  options.link.loss = 0.2;
+  options.link.resend = 10ms;
+  Lockstep game(4, options);
+  int next = 0;
+  ASSERT_TRUE(game.Run(40, [&](std::size_t index, Player& player) {
+    if ((player.session.GetTick() + static_cast<int>(index)) % 2 == 0) player.session.QueueCommand(Order(NetCommand::Board, next++, 1));
+  }));
+  // Each peer executes every order but its own, each player's in the order given.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < game.Size(); ++i) {
+    std::map<int, int> lastOfPlayer;
+    for (const Executed& e : game[i].hooks->executed) {
+      const auto last = lastOfPlayer.find(e.command.player);
+      if (last != lastOfPlayer.end()) {
+        EXPECT_GT(e.command.objectId, last->second);
+      }
+      lastOfPlayer[e.command.player] = e.command.objectId;
+      EXPECT_NE(e.command.player, game[i].session.GetOwnPlayerId());
+    }
+    total += game[i].hooks->executed.size();
+    EXPECT_EQ(game[i].session.GetMismatchCount(), 0);
+    EXPECT_EQ(game[i].session.GetRefusedPacketCount(), 0);
+  }
+  EXPECT_EQ(total, 3u * static_cast<std::size_t>(next));
+}
+
+TEST(NetGame, ATickWaitsForEveryPlayersPacketAndTakesOnePacketOfAPlayerPerCall) {
+  Lockstep game(2);
+  network::NetGame& first = game[0].session;
+  network::NetGame& second = game[1].session;
+  for (int call = 0; call < 20; ++call) {
+    EXPECT_FALSE(first.Tick(0));
+    std::this_thread::sleep_for(1ms);
+  }
+  // One packet for the tick, however often the game asks.
+  EXPECT_EQ(first.GetLastSentTick(), 0);
+  EXPECT_EQ(first.GetTick(), 0);
+  // An order given now misses the packet already sent: it travels with the next one.
+  EXPECT_EQ(first.GetCommandTick(), 1);
+
+  // The second runs tick 0 and sends its packet for tick 1 as well.
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (!second.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(second.GetTick(), 1);
+  EXPECT_FALSE(second.Tick(1));
+  EXPECT_EQ(second.GetLastSentTick(), 1);
+  std::this_thread::sleep_for(50ms);
+
+  // Both of its packets may be here by now; tick 0 reads only the first of them.
+  while (!first.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(first.GetTick(), 1);
+  for (const network::NetPlayer& player : first.GetPlayers()) {
+    if (player.id == second.GetOwnPlayerId()) {
+      EXPECT_EQ(player.tick, 0);
+    }
+  }
+  while (!first.Tick(1) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(first.GetTick(), 2);
+}
+
+TEST(NetGame, ADisturbedGeneratorIsCaughtAtItsTickAndTheGameGoesOn) {
+  LogCapture log;
+  Lockstep game(3);
+  game[2].hooks->disturbAt = 7;
+  ASSERT_TRUE(game.Run(15));
+  // The third player differs from the two others at tick 7, and they from it; nothing else differs.
+  EXPECT_EQ(game[0].session.GetMismatchCount(), 1);
+  EXPECT_EQ(game[1].session.GetMismatchCount(), 1);
+  EXPECT_EQ(game[2].session.GetMismatchCount(), 2);
+  const std::string third = std::to_string(game[2].session.GetOwnPlayerId());
+  EXPECT_TRUE(log.Contains("Out of sync at tick 7: player " + third + " sent check value")) << log.Text();
+  EXPECT_FALSE(log.Contains("Out of sync at tick 6"));
+  EXPECT_FALSE(log.Contains("Out of sync at tick 8"));
+  for (std::size_t i = 0; i < game.Size(); ++i) EXPECT_EQ(game[i].session.GetTick(), 15);
+}
+
+TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
+  LogCapture log;
+  Lockstep game(2);
+  network::NetGame& host = game[0].session;
+  NetInterface& hostile = game[1].peer;
+  const int other = game[1].session.GetOwnPlayerId();
+  std::vector<std::uint8_t> padded = Packet(other, 0, 1, {Order(NetCommand::StopAll, 1)});
+  padded.push_back(0);
+  std::vector<std::uint8_t> negative = Packet(other, 0, 1, {});
+  negative[12] = 0xff;
+  const std::vector<std::vector<std::uint8_t>> bad = {
+      std::vector<std::uint8_t>(15, 0), padded, negative, Packet(host.GetOwnPlayerId(), 0, 1, {Order(NetCommand::StopAll, 1)})};
+  for (const auto& bytes : bad) hostile.SendToAll(bytes.data(), bytes.size());
+
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (host.GetRefusedPacketCount() < static_cast<int>(bad.size()) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(host.GetRefusedPacketCount(), 4);
+  EXPECT_FALSE(host.Tick(0));
+  EXPECT_TRUE(log.Contains("NetGame: packet of player " + std::to_string(other) + " refused: another player's id"));
+  EXPECT_TRUE(log.Contains("refused: a size other than 16 + 32 x its command count"));
+  // The sender stays in the game, and the game goes on.
+  ASSERT_TRUE(game.Run(5));
+  EXPECT_EQ(host.GetPlayers().size(), 2u);
+  EXPECT_EQ(host.GetMismatchCount(), 0);
+}
+
+TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
+  Lockstep game(2);
+  network::NetGame& host = game[0].session;
+  const int other = game[1].session.GetOwnPlayerId();
+  NetCommand forged = Order(NetCommand::AttackObject, 3, 9);
+  forged.player = host.GetOwnPlayerId();
+  const std::vector<std::uint8_t> bytes = Packet(other, 0, 0, {forged, forged});
+  game[1].peer.SendToAll(bytes.data(), bytes.size());
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (!host.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(host.GetTick(), 1);
+  ASSERT_EQ(game[0].hooks->executed.size(), 2u);
+  for (const Executed& e : game[0].hooks->executed) {
+    EXPECT_EQ(e.command.player, other);
+    EXPECT_EQ(e.command.objectId, 3);
+  }
+  EXPECT_EQ(game[0].hooks->executed[1].command.sequence, 1);
+}
+
+TEST(NetGame, APlayerMayNotKeepMoreThanItsShareWaiting) {
+  LogCapture log;
+  Lockstep game(2);
+  network::NetGame& host = game[0].session;
+  const int other = game[1].session.GetOwnPlayerId();
+  const std::vector<NetCommand> many(4000, Order(NetCommand::MoveTo, 1));
+  const std::vector<std::uint8_t> bytes = Packet(other, 0, 0, many);
+  const std::size_t fit = network::NetGame::MaxBufferedBytesPerPlayer / bytes.size();
+  for (std::size_t i = 0; i < fit + 3; ++i) game[1].peer.SendToAll(bytes.data(), bytes.size());
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (host.GetRefusedPacketCount() < 3 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(host.GetRefusedPacketCount(), 3);
+  EXPECT_TRUE(log.Contains("refused: too much waiting to be read"));
+}
+
+TEST(NetGame, APlayerWhoLeavesIsNoLongerWaitedFor) {
+  Lockstep game(3);
+  ASSERT_TRUE(game.Run(3));
+  game[2].session.Reset();
+  ASSERT_TRUE(WaitForPlayers(game[0].session, 2));
+  ASSERT_TRUE(WaitForPlayers(game[1].session, 2));
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (game[0].session.GetTick() < 13 && std::chrono::steady_clock::now() < giveUp) {
+    for (std::size_t i = 0; i < 2; ++i) game[i].session.Tick(game[i].session.GetTick());
+  }
+  EXPECT_EQ(game[0].session.GetTick(), 13);
+}
+
+TEST(NetGame, TheHandlerKeepsTheTableOfPlayers) {
+  Player player;
+  int port = HostSession(player, L"Host\x01", 2);
+  EXPECT_GT(port, 0);
+  ASSERT_TRUE(WaitForPlayers(player.session, 1));
+  const std::vector<network::NetPlayer> players = player.session.GetPlayers();
+  EXPECT_EQ(players[0].id, player.session.GetOwnPlayerId());
+  EXPECT_EQ(players[0].tick, -1);
+  EXPECT_EQ(players[0].name, L"Host\x01");
+  // A packet of a player that is not in the session is refused.
+  const std::vector<std::uint8_t> bytes = Packet(9, 0, 0, {});
+  net::ReceiveMessage receive{9, bytes.data(), bytes.size()};
+  player.session.OnMessage(net::MessageId::Receive, &receive);
+  EXPECT_EQ(player.session.GetRefusedPacketCount(), 1);
+  // Refused connections while the session does not take any.
+  net::IndicateConnectMessage indicate;
+  EXPECT_EQ(player.session.OnMessage(net::MessageId::IndicateConnect, &indicate), net::Result::Ok);
+  player.session.SetAcceptConnections(false);
+  EXPECT_EQ(player.session.OnMessage(net::MessageId::IndicateConnect, &indicate), net::Result::HostRejectedConnection);
+  net::TerminateSessionMessage terminate;
+  player.session.OnMessage(net::MessageId::TerminateSession, &terminate);
+  EXPECT_TRUE(player.session.GetPlayers().empty());
+  EXPECT_EQ(player.session.GetOwnPlayerId(), -1);
+}
+
+TEST(NetGame, TheEndOfAReplayEndsThePlaybackAtTheNextStep) {
+  Player player;
+  player.session.SetMode(network::NetGame::ModePlayback);
+  player.session.SetEndOfReplay();
+  EXPECT_TRUE(player.session.Tick(0));
+  EXPECT_EQ(player.hooks->endedReplays, 1);
+  EXPECT_EQ(player.session.GetMode(), network::NetGame::ModeNone);
+  EXPECT_EQ(player.session.GetTick(), 0);
+}
+
+}  // namespace

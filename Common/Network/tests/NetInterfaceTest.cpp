@@ -1,0 +1,212 @@
+// The peer interface: hosting, finding and joining sessions, its failures and the names it logs.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Foundation/common/Exception.h"
+#include "SessionSupport.h"
+
+namespace {
+
+using namespace nettest;
+namespace net = platform::net;
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The message of the failure the call raises without its "file(line): ", or "" when it raises none.
+std::wstring FailureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const common::exception& error) {
+    const std::wstring message = error.message();
+    const std::size_t at = message.find(L"): ");
+    return at == std::wstring::npos ? message : message.substr(at + 3);
+  }
+  return L"";
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& start) { return text.compare(0, start.size(), start) == 0; }
+
+TEST(NetInterface, AJoinerFindsTheHostByItsSessionNameAndBothKnowBothPlayers) {
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  EXPECT_TRUE(host.peer.IsHosting());
+  Player joiner;
+  JoinSession(joiner, L"Joiner", port);
+  EXPECT_FALSE(joiner.peer.IsHosting());
+  // The enumeration ends with the join.
+  EXPECT_FALSE(joiner.peer.IsEnumerating());
+  const std::vector<NetInterface::FoundHost> found = joiner.peer.GetFoundHosts();
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].sessionName, network::NetGame::SessionName);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
+  for (Player* player : {&host, &joiner}) {
+    for (const network::NetPlayer& p : player->session.GetPlayers()) {
+      const NetInterface::PeerInfo info = player->peer.GetPeerInfo(p.id);
+      EXPECT_EQ(info.local, p.id == player->session.GetOwnPlayerId());
+      EXPECT_EQ(info.name, p.id == host.session.GetOwnPlayerId() ? L"Host" : L"Joiner");
+      EXPECT_EQ(p.name, info.name);
+    }
+  }
+}
+
+TEST(NetInterface, AHostAnsweringWithAnotherNameKeepsOneEntry) {
+  NetInterface peer;
+  net::EnumHostsResponseMessage response;
+  response.application.instance = net::Guid::Random();
+  response.application.sessionName = L"First";
+  response.host = net::Address{"127.0.0.1", 1315};
+  peer.OnMessage(net::MessageId::EnumHostsResponse, &response);
+  response.application.sessionName = L"Second";
+  peer.OnMessage(net::MessageId::EnumHostsResponse, &response);
+  ASSERT_EQ(peer.GetFoundHosts().size(), 1u);
+  EXPECT_EQ(peer.GetFoundHosts()[0].sessionName, L"Second");
+  // Another instance is another host.
+  response.application.instance = net::Guid::Random();
+  peer.OnMessage(net::MessageId::EnumHostsResponse, &response);
+  EXPECT_EQ(peer.GetFoundHosts().size(), 2u);
+  // Without a found host of that name there is nothing to join.
+  EXPECT_FALSE(peer.ConnectTo(L"Third"));
+}
+
+TEST(NetInterface, JoiningGivesUpWhenTimeRunsOutOrThePumpSaysSo) {
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  struct Case {
+    const char* what;
+    std::wstring session;
+    int pumpCallsAllowed;
+    const wchar_t* failure;
+  };
+  const Case cases[] = {
+      {"no session of that name", L"Another", -1, L"NetInterface: Join timed out"},
+      {"cancelled", L"Another", 20, L"NetInterface: Join cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player joiner;
+    joiner.session.Start();
+    joiner.peer.Port = port;
+    joiner.peer.EnumHosts();
+    int pumped = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const std::wstring failure = FailureOf([&] {
+      joiner.peer.Join(c.session, [&] { return c.pumpCallsAllowed < 0 || ++pumped <= c.pumpCallsAllowed; }, 500ms);
+    });
+    EXPECT_TRUE(StartsWith(failure, c.failure)) << Narrow(failure);
+    if (c.pumpCallsAllowed >= 0) {
+      EXPECT_EQ(pumped, c.pumpCallsAllowed + 1);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 450ms);
+    }
+    EXPECT_TRUE(joiner.session.GetPlayers().empty());
+  }
+}
+
+TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  Player first;
+  JoinSession(first, L"First", port);
+  Player second;
+  const std::wstring full = FailureOf([&] { JoinSession(second, L"Second", port, 1500ms); });
+  EXPECT_EQ(Narrow(full), "NetInterface: Join timed out (session full)");
+  EXPECT_EQ(host.session.GetPlayers().size(), 2u);
+
+  Player lonely;
+  const int lonelyPort = HostSession(lonely, L"Lonely", 4);
+  lonely.session.SetAcceptConnections(false);
+  Player refused;
+  const std::wstring rejected = FailureOf([&] { JoinSession(refused, L"Refused", lonelyPort, 1500ms); });
+  EXPECT_TRUE(StartsWith(rejected, L"NetInterface: Join timed out (")) << Narrow(rejected);
+  EXPECT_EQ(lonely.session.GetPlayers().size(), 1u);
+  lonely.session.SetAcceptConnections(true);
+  JoinSession(refused, L"Refused", lonelyPort, 5s);
+  EXPECT_TRUE(WaitForPlayers(lonely.session, 2));
+}
+
+TEST(NetInterface, ASecondStartClosesTheEarlierPeer) {
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  Player joiner;
+  JoinSession(joiner, L"Joiner", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  joiner.session.Start();
+  EXPECT_TRUE(joiner.session.GetPlayers().empty());
+  EXPECT_EQ(joiner.peer.GetLocalPlayer(), 0);
+  EXPECT_TRUE(joiner.peer.GetFoundHosts().empty());
+  EXPECT_TRUE(joiner.session.IsNetworked());
+  // The host learns that the player left.
+  EXPECT_TRUE(WaitForPlayers(host.session, 1));
+}
+
+TEST(NetInterface, CallsWithoutAUsablePeerFailWithTheirName) {
+  struct Case {
+    const char* what;
+    std::function<void(NetInterface&)> call;
+    const wchar_t* failure;
+  };
+  const Case cases[] = {
+      {"bad application", [](NetInterface& p) { p.Initialize(L"not a guid", {}); }, L"NetInterface: Initialize Failed"},
+      {"provider", [](NetInterface& p) { p.SelectServiceProvider(); }, L"NetInterface: EnumServiceProviders failed!"},
+      {"name", [](NetInterface& p) { p.SetPeerInfo(L"x"); }, L"NetInterface: SetPeerInfo failed"},
+      {"host", [](NetInterface& p) { p.Host(2); }, L"NetInterface: SetSP failed"},
+      {"enumerate", [](NetInterface& p) { p.EnumHosts(); }, L"NetInterface: SetSP failed"},
+      {"player", [](NetInterface& p) { p.GetPeerInfo(1); }, L"NetInterface: GetPeerInfo failed!"},
+      {"join", [](NetInterface& p) { p.Join(L"Session", {}, 10ms); }, L"NetInterface: Connect failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetInterface peer;
+    EXPECT_EQ(Narrow(FailureOf([&] { c.call(peer); })), Narrow(c.failure));
+  }
+  NetInterface peer;
+  EXPECT_EQ(peer.SendToAll("x", 1), net::Result::NotInitialized);
+  peer.Initialize(network::NetGame::ApplicationGuid, [](net::MessageId, void*) { return net::Result::Ok; });
+  EXPECT_EQ(Narrow(FailureOf([&] { peer.Initialize(network::NetGame::ApplicationGuid, {}); })), "NetInterface: Initialize Failed");
+  peer.SelectServiceProvider();
+  peer.Port = 70000;
+  EXPECT_EQ(Narrow(FailureOf([&] { peer.Host(2); })), "NetInterface: AddComponent failed");
+  EXPECT_EQ(Narrow(FailureOf([&] { peer.GetPeerInfo(5); })), "NetInterface: GetPeerInfo failed!");
+}
+
+TEST(NetInterface, HostingOnAPortInUseIsAPortConflict) {
+  Player first;
+  const int port = HostSession(first, L"First", 2);
+  Player second;
+  second.session.Start();
+  second.peer.Port = port;
+  EXPECT_EQ(Narrow(FailureOf([&] { second.peer.Host(2); })), "NetInterface: Host port conflict");
+}
+
+TEST(NetInterface, NamesAreCutAndEscapedBeforeTheyReachTheLog) {
+  struct Case {
+    std::wstring name;
+    std::wstring logged;
+  };
+  const Case cases[] = {
+      {L"Plain Name", L"Plain Name"},
+      {L"Line\nBreak\r", L"Line\\x0ABreak\\x0D"},
+      {L"Back\\slash", L"Back\\\\slash"},
+      {L"Esc\x1b[31m", L"Esc\\x1B[31m"},
+      {L"Del\x7f", L"Del\\x7F"},
+      {L"Sep\x2028", L"Sep\\x2028"},
+      {L"\x00e9t\x00e9", L"\x00e9t\x00e9"},
+      {std::wstring(300, L'a'), std::wstring(NetInterface::MaxNameLength, L'a')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(network::NameForLog(c.name), c.logged) << Narrow(c.logged);
+  }
+}
+
+TEST(NetInterface, LongNamesAreCutForTheSession) {
+  LogCapture log;
+  Player host;
+  const std::wstring longName(400, L'n');
+  HostSession(host, longName + L"\n", 2);
+  ASSERT_TRUE(WaitForPlayers(host.session, 1));
+  EXPECT_EQ(host.session.GetPlayers()[0].name, std::wstring(NetInterface::MaxNameLength, L'n'));
+  EXPECT_TRUE(log.Contains("Player " + std::string(NetInterface::MaxNameLength, 'n') + " connected"));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "SessionSupport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Foundation/common/Log.h"
+
+namespace nettest {
+
+int RecordingHooks::DrawCheckValue() {
+  seed_ = seed_ * 214013u + 2531011u;
+  const int value = static_cast<int>((seed_ >> 16) & 0x7fff) % 32767;
+  return session_.GetTick() == disturbAt ? (value + 1) % 32767 : value;
+}
+
+Player::Player() {
+  auto recording = std::make_unique<RecordingHooks>(session);
+  hooks = recording.get();
+  session.SetHooks(std::move(recording));
+}
+
+int HostSession(Player& player, const std::wstring& name, int maxPlayers) {
+  player.session.Start();
+  player.peer.Port = 0;
+  player.peer.SetPeerInfo(name);
+  player.peer.Host(maxPlayers);
+  return player.peer.Port;
+}
+
+void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout) {
+  player.session.Start();
+  player.peer.Port = port;
+  player.peer.SetPeerInfo(name);
+  player.peer.EnumHosts();
+  player.peer.Join(network::NetGame::SessionName, {}, timeout);
+}
+
+bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout) {
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  while (session.GetPlayers().size() != count) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+Lockstep::Lockstep(int players, const platform::net::PeerOptions& options) {
+  for (int i = 0; i < players; ++i) {
+    players_.push_back(std::make_unique<Player>());
+    players_.back()->peer.Options = options;
+  }
+  const int port = HostSession(*players_[0], L"Player 1", players);
+  for (int i = 1; i < players; ++i) JoinSession(*players_[i], L"Player " + std::to_wstring(i + 1), port);
+  for (auto& player : players_) WaitForPlayers(player->session, players_.size());
+}
+
+bool Lockstep::Run(int ticks, const std::function<void(std::size_t, Player&)>& beforeTick, std::chrono::milliseconds timeout) {
+  std::vector<bool> asked(players_.size(), false);
+  int furthest = 0;
+  for (auto& player : players_) furthest = std::max(furthest, player->session.GetTick());
+  // Lockstep peers may stand a tick apart; all of them stop at the same tick.
+  const std::vector<int> goal(players_.size(), furthest + ticks);
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    bool done = true;
+    bool moved = false;
+    for (std::size_t i = 0; i < players_.size(); ++i) {
+      network::NetGame& session = players_[i]->session;
+      if (session.GetTick() >= goal[i]) continue;
+      done = false;
+      if (!asked[i] && beforeTick) beforeTick(i, *players_[i]);
+      asked[i] = true;
+      if (session.Tick(session.GetTick())) {
+        asked[i] = false;
+        moved = true;
+      }
+    }
+    if (done) return true;
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    if (!moved) std::this_thread::sleep_for(100us);
+  }
+}
+
+NetCommand Order(std::int32_t id, std::int32_t objectId, std::int32_t parameter, float x) {
+  NetCommand command;
+  command.id = id;
+  command.objectId = objectId;
+  command.parameter = parameter;
+  command.x = x;
+  command.y = 2.0f * x;
+  command.z = -x;
+  return command;
+}
+
+LogCapture::LogCapture() : path_(std::filesystem::temp_directory_path() / ("network-log-" + std::to_string(::getpid()) + ".txt")) {
+  debug::LogFile::Instance().Reset();
+  debug::LogFile::Instance().Open(path_.wstring());
+}
+
+LogCapture::~LogCapture() {
+  debug::LogFile::Instance().Reset();
+  std::filesystem::remove(path_);
+}
+
+std::string LogCapture::Text() const {
+  std::ifstream in(path_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace nettest

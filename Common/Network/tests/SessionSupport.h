@@ -1,0 +1,96 @@
+#pragma once
+// What the session tests share: peers of one network game in one process, each with its own peer,
+// session, hooks and check-value generator, driven tick by tick from the test thread; and a capture of
+// the log.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Network/NetGame.h"
+#include "Network/NetInterface.h"
+
+namespace nettest {
+
+using namespace std::chrono_literals;
+
+// One executed command and the session tick it ran before.
+struct Executed {
+  int tick = -1;
+  NetCommand command;
+};
+
+// Records what the session executes and draws check values from a generator of its own, the same
+// sequence on every peer unless disturbed.
+class RecordingHooks : public NetGameHooks {
+ public:
+  explicit RecordingHooks(const network::NetGame& session) : session_(session) {}
+
+  void ExecuteCommand(const NetCommand& command) override { executed.push_back(Executed{session_.GetTick(), command}); }
+  void EndReplay() override { ++endedReplays; }
+  int DrawCheckValue() override;
+
+  std::vector<Executed> executed;
+  int endedReplays = 0;
+  // The draw for this tick is made wrong (-1: never).
+  int disturbAt = -1;
+
+ private:
+  const network::NetGame& session_;
+  std::uint32_t seed_ = 12345;
+};
+
+struct Player {
+  Player();
+
+  NetInterface peer;
+  network::NetGame session{peer};
+  RecordingHooks* hooks = nullptr;
+};
+
+// A network game of the given number of players: the first hosts "Session" on a free port, the others
+// find it and join. Every session knows every player when the constructor returns.
+class Lockstep {
+ public:
+  explicit Lockstep(int players, const platform::net::PeerOptions& options = platform::net::PeerOptions());
+
+  Player& operator[](std::size_t index) { return *players_[index]; }
+  std::size_t Size() const { return players_.size(); }
+
+  // Steps every session until each has reached the given number of ticks past the furthest one. beforeTick runs on a player
+  // before each of its calls that may start a new tick (its orders for that tick). False when the time
+  // ran out.
+  bool Run(int ticks, const std::function<void(std::size_t player, Player&)>& beforeTick = {},
+           std::chrono::milliseconds timeout = 20s);
+
+ private:
+  std::vector<std::unique_ptr<Player>> players_;
+};
+
+// Starts a session as host of "Session" on a free port; returns the port.
+int HostSession(Player& player, const std::wstring& name, int maxPlayers);
+// Starts a session and joins the host on that port.
+void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout = 10s);
+// Waits until the session knows that many players.
+bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout = 10s);
+
+NetCommand Order(std::int32_t id, std::int32_t objectId, std::int32_t parameter = 0, float x = 0.0f);
+
+// Sends the log to a file of its own for the life of the object.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::string Text() const;
+  bool Contains(const std::string& part) const { return Text().find(part) != std::string::npos; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace nettest

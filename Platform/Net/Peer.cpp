@@ -1,0 +1,1100 @@
+// The peer over Boost.Asio. One io_context runs on the peer's own thread; every socket, timer and the
+// session state below belong to that thread. What other threads may read (the player table, the local
+// player) sits under the table lock or in atomics.
+//
+// Joining, as the frames go: the joiner sends Hello to the host; the host announces the joiner (id,
+// name, a random token) to every player already in the session and sends the joiner Welcome with its
+// id, the token and where the others listen; the joiner opens a stream to each of them with PeerHello
+// (id and token), each answers PeerWelcome once the host's announcement matches; then the joiner sends
+// Ready to the host. The host admits one joiner at a time, so two joiners always learn of each other.
+#include "Platform/Net/Peer.h"
+
+#include <boost/asio.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Platform/Debug/Sinks.h"
+#include "Platform/Net/Wire.h"
+#include "Platform/Text/CodePage.h"
+
+namespace platform::net {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using udp = asio::ip::udp;
+using SteadyClock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+using SharedBytes = std::shared_ptr<const Bytes>;
+using ErrorCode = boost::system::error_code;
+
+namespace {
+
+enum class Role { None, Hosting, Joining, Member };
+
+enum class LinkKind {
+  Incoming,  // accepted, not yet introduced
+  Joiner,    // on the host: a joiner, then a player of the session
+  ToHost,    // a joiner's or player's stream to the host
+  MeshOut,   // a joiner's stream to a player already in the session
+  MeshIn,    // a player's stream from a later joiner
+};
+
+// Streams not yet bound to a player that a peer keeps at once; more are closed at once.
+constexpr std::size_t MaxUnboundLinks = 32;
+
+SharedBytes Share(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
+
+std::uint64_t RandomToken() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
+
+struct Link {
+  Link(asio::io_context& io, std::size_t maxFrameSize, std::uint32_t seed)
+      : socket(io), deadline(io), shimTimer(io), assembler(maxFrameSize), dice(seed) {}
+
+  tcp::socket socket;
+  asio::steady_timer deadline;
+  asio::steady_timer shimTimer;
+  wire::FrameAssembler assembler;
+  std::array<std::uint8_t, 16384> readBuffer{};
+
+  std::deque<SharedBytes> writeQueue;
+  // Frames the link shim holds back, with the time each goes out.
+  std::deque<std::pair<SteadyClock::time_point, SharedBytes>> delayed;
+  SteadyClock::time_point lastDue{};
+  std::mt19937 dice;
+  std::size_t queuedBytes = 0;
+  bool writing = false;
+  bool closeWhenSent = false;
+  bool closed = false;
+
+  LinkKind kind = LinkKind::Incoming;
+  PlayerId player = 0;
+  // The handler was told of the player.
+  bool created = false;
+  std::wstring name;
+  std::uint32_t ip = 0;
+  std::uint16_t listenPort = 0;
+  std::uint64_t token = 0;
+  // A PeerHello that came before the host's announcement.
+  bool waitingForAnnounce = false;
+  // Data of a player the handler does not know yet.
+  std::vector<Bytes> held;
+  std::size_t heldBytes = 0;
+};
+
+struct Enumeration {
+  explicit Enumeration(asio::io_context& io) : socket(io), timer(io) {}
+
+  udp::socket socket;
+  asio::steady_timer timer;
+  Handle handle = 0;
+  Guid application;
+  std::uint32_t nonce = 0;
+  std::vector<udp::endpoint> targets;
+  std::chrono::milliseconds retry{1000};
+  std::array<std::uint8_t, 2048> buffer{};
+  udp::endpoint from;
+  bool closed = false;
+};
+
+struct ConnectOp {
+  explicit ConnectOp(asio::io_context& io) : timer(io) {}
+
+  asio::steady_timer timer;
+  Handle handle = 0;
+  std::optional<std::promise<Result>> promise;
+  std::shared_ptr<Link> hostLink;
+  std::set<PlayerId> waiting;
+  std::uint64_t token = 0;
+};
+
+struct Peer::Impl {
+  Impl(MessageHandler h, const PeerOptions& o) : handler(std::move(h)), options(o) {}
+
+  // First member: destroyed last, after every socket the members below own.
+  asio::io_context io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::thread thread;
+  std::thread::id ioThread;
+  MessageHandler handler;
+  PeerOptions options;
+
+  // Read from any thread.
+  mutable std::mutex tableLock;
+  std::map<PlayerId, PlayerInfo> table;
+  std::wstring localName;
+  std::atomic<PlayerId> localPlayer{0};
+  std::atomic<bool> inSession{false};
+  std::atomic<Handle> nextHandle{1};
+
+  // The I/O thread's own.
+  Role role = Role::None;
+  ApplicationDesc desc;
+  PlayerId hostPlayer = 0;
+  PlayerId nextPlayer = 2;
+  PlayerId joiningNow = 0;
+  std::uint16_t sessionPort = 0;
+  std::uint32_t linkSeeds = 0;
+  std::unique_ptr<tcp::acceptor> acceptor;
+  std::unique_ptr<udp::socket> discovery;
+  std::array<std::uint8_t, 2048> discoveryBuffer{};
+  udp::endpoint discoveryFrom;
+  std::set<std::shared_ptr<Link>> unbound;
+  std::map<PlayerId, std::shared_ptr<Link>> links;
+  std::deque<std::pair<std::shared_ptr<Link>, wire::Hello>> waitingJoins;
+  std::map<PlayerId, wire::Announce> announced;
+  std::map<Handle, std::shared_ptr<Enumeration>> enumerations;
+  std::shared_ptr<ConnectOp> connecting;
+
+  bool OnIoThread() const { return std::this_thread::get_id() == ioThread; }
+
+  template <class F>
+  auto Call(F&& f) -> decltype(f()) {
+    using R = decltype(f());
+    if (OnIoThread()) return f();
+    std::packaged_task<R()> task(std::forward<F>(f));
+    std::future<R> result = task.get_future();
+    asio::post(io, [&task] { task(); });
+    return result.get();
+  }
+
+  Result Deliver(MessageId id, void* message) {
+    if (!handler) return Result::Ok;
+    try {
+      return handler(id, message);
+    } catch (const std::exception& error) {
+      OutputDebugText(L"Peer: the message handler failed: " + Utf8ToWideLossy(error.what()) + L"\n");
+    } catch (...) {
+      OutputDebugText(L"Peer: the message handler failed\n");
+    }
+    return Result::Ok;
+  }
+
+  // Players.
+  void Remember(PlayerId player, const std::wstring& name, bool local, bool host) {
+    std::lock_guard<std::mutex> lock(tableLock);
+    table[player] = PlayerInfo{name, local, host};
+  }
+
+  void Create(PlayerId player) {
+    CreatePlayerMessage message{player};
+    Deliver(MessageId::CreatePlayer, &message);
+  }
+
+  void Forget(PlayerId player, DestroyReason reason) {
+    {
+      std::lock_guard<std::mutex> lock(tableLock);
+      if (table.erase(player) == 0) return;
+    }
+    DestroyPlayerMessage message{player, reason};
+    Deliver(MessageId::DestroyPlayer, &message);
+  }
+
+  std::size_t SessionPlayers() const {
+    std::size_t count = 1;
+    for (const auto& entry : links) {
+      if (entry.second->created) ++count;
+    }
+    return count;
+  }
+
+  // Streams.
+  std::shared_ptr<Link> NewLink(LinkKind kind) {
+    auto link = std::make_shared<Link>(io, options.maxFrameSize, options.link.seed + 7919u * linkSeeds++);
+    link->kind = kind;
+    return link;
+  }
+
+  // By value: the caller's pointer may be the very entry this erases.
+  void CloseLink(std::shared_ptr<Link> link) {
+    if (link->closed) return;
+    link->closed = true;
+    ErrorCode ignored;
+    link->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    link->socket.close(ignored);
+    link->deadline.cancel();
+    link->shimTimer.cancel();
+    unbound.erase(link);
+    auto it = links.find(link->player);
+    if (it != links.end() && it->second == link) links.erase(it);
+  }
+
+  void ArmDeadline(const std::shared_ptr<Link>& link) {
+    link->deadline.expires_after(options.handshakeTimeout);
+    link->deadline.async_wait([this, link](const ErrorCode& error) {
+      if (error || link->closed || link->created) return;
+      Drop(link, DestroyReason::ConnectionLost);
+    });
+  }
+
+  void Read(const std::shared_ptr<Link>& link) {
+    link->socket.async_read_some(asio::buffer(link->readBuffer), [this, link](const ErrorCode& error, std::size_t count) {
+      if (link->closed) return;
+      if (error) {
+        Drop(link, DestroyReason::ConnectionLost);
+        return;
+      }
+      const wire::FrameAssembler::Status status =
+          link->assembler.Feed(link->readBuffer.data(), count, [&](std::uint8_t kind, const std::uint8_t* payload, std::size_t size) {
+            OnFrame(link, kind, payload, size);
+            return !link->closed;
+          });
+      if (link->closed) return;
+      if (status != wire::FrameAssembler::Status::Ok) {
+        Drop(link, DestroyReason::BadData);
+        return;
+      }
+      Read(link);
+    });
+  }
+
+  void Send(const std::shared_ptr<Link>& link, const SharedBytes& frame) {
+    if (link->closed) return;
+    link->queuedBytes += frame->size();
+    if (link->queuedBytes > options.maxQueuedBytes) {
+      Drop(link, DestroyReason::Overflow);
+      return;
+    }
+    const LinkConditions& shim = options.link;
+    if (!shim.Active()) {
+      link->writeQueue.push_back(frame);
+      Write(link);
+      return;
+    }
+    auto wait = shim.delay;
+    if (shim.jitter.count() > 0) {
+      std::uniform_int_distribution<long long> jitter(-shim.jitter.count(), shim.jitter.count());
+      wait += std::chrono::milliseconds(jitter(link->dice));
+    }
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    for (int tries = 0; tries < 16 && chance(link->dice) < shim.loss; ++tries) wait += shim.resend;
+    const SteadyClock::time_point due = std::max(link->lastDue, SteadyClock::now() + std::max(wait, std::chrono::milliseconds(0)));
+    link->lastDue = due;
+    link->delayed.emplace_back(due, frame);
+    if (link->delayed.size() == 1) ArmShim(link);
+  }
+
+  void ArmShim(const std::shared_ptr<Link>& link) {
+    link->shimTimer.expires_at(link->delayed.front().first);
+    link->shimTimer.async_wait([this, link](const ErrorCode& error) {
+      if (error || link->closed) return;
+      const SteadyClock::time_point now = SteadyClock::now();
+      while (!link->delayed.empty() && link->delayed.front().first <= now) {
+        link->writeQueue.push_back(std::move(link->delayed.front().second));
+        link->delayed.pop_front();
+      }
+      Write(link);
+      if (!link->delayed.empty() && !link->closed) ArmShim(link);
+    });
+  }
+
+  void Write(const std::shared_ptr<Link>& link) {
+    if (link->writing || link->closed) return;
+    if (link->writeQueue.empty()) {
+      if (link->closeWhenSent && link->delayed.empty()) CloseLink(link);
+      return;
+    }
+    link->writing = true;
+    const SharedBytes frame = link->writeQueue.front();
+    asio::async_write(link->socket, asio::buffer(*frame), [this, link, frame](const ErrorCode& error, std::size_t) {
+      link->writing = false;
+      if (link->closed) return;
+      if (error) {
+        Drop(link, DestroyReason::ConnectionLost);
+        return;
+      }
+      link->queuedBytes -= frame->size();
+      link->writeQueue.pop_front();
+      Write(link);
+    });
+  }
+
+  void SendFrame(const std::shared_ptr<Link>& link, wire::Kind kind, const Bytes& payload) {
+    Send(link, Share(wire::Frame(kind, payload)));
+  }
+
+  void Refuse(const std::shared_ptr<Link>& link, Result reason) {
+    SendFrame(link, wire::Kind::Reject, wire::Encode(wire::Reject{reason}));
+    link->closeWhenSent = true;
+    Write(link);
+  }
+
+  // A stream ends, with what that means for the session.
+  // By value, as CloseLink.
+  void Drop(std::shared_ptr<Link> link, DestroyReason reason, bool report = true) {
+    if (link->closed) return;
+    CloseLink(link);
+    const PlayerId player = link->player;
+    switch (link->kind) {
+      case LinkKind::Incoming:
+        break;
+      case LinkKind::Joiner:
+        // A joiner still waiting for its turn has no id yet and nobody knows of it.
+        if (role != Role::Hosting || player == 0) break;
+        if (link->created) {
+          Forget(player, reason);
+          desc.currentPlayers = static_cast<std::uint32_t>(SessionPlayers());
+        }
+        for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
+          if (entry.second->created) SendFrame(entry.second, wire::Kind::PlayerLeft, wire::Encode(wire::PlayerRef{player}));
+        }
+        if (player == joiningNow) {
+          joiningNow = 0;
+          NextJoin();
+        }
+        break;
+      case LinkKind::ToHost:
+        if (role == Role::Joining) FailConnect(Result::ConnectionLost);
+        if (role == Role::Member) LoseSession(reason);
+        break;
+      case LinkKind::MeshOut:
+      case LinkKind::MeshIn:
+        if (role == Role::Joining && link->kind == LinkKind::MeshOut) {
+          FailConnect(Result::ConnectionLost);
+          break;
+        }
+        if (!link->created) break;
+        Forget(player, reason);
+        if (report && role == Role::Member) {
+          auto host = links.find(hostPlayer);
+          if (host != links.end()) SendFrame(host->second, wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{player}));
+        }
+        break;
+    }
+  }
+
+  // The host is gone: every other player goes with it.
+  void LoseSession(DestroyReason reason) {
+    role = Role::None;
+    inSession = false;
+    Forget(hostPlayer, reason);
+    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
+      CloseLink(entry.second);
+      if (entry.second->created) Forget(entry.first, reason);
+    }
+    EndSession();
+    Forget(localPlayer, DestroyReason::Left);
+    localPlayer = 0;
+    TerminateSessionMessage message{Result::ConnectionLost};
+    Deliver(MessageId::TerminateSession, &message);
+  }
+
+  void EndSession() {
+    for (const auto& link : std::set<std::shared_ptr<Link>>(unbound)) CloseLink(link);
+    ErrorCode ignored;
+    if (acceptor) acceptor->close(ignored);
+    if (discovery) discovery->close(ignored);
+    acceptor.reset();
+    discovery.reset();
+    waitingJoins.clear();
+    announced.clear();
+    joiningNow = 0;
+  }
+
+  void Accept() {
+    if (!acceptor) return;
+    auto link = NewLink(LinkKind::Incoming);
+    acceptor->async_accept(link->socket, [this, link](const ErrorCode& error) {
+      if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+      if (error) {
+        // Out of descriptors and the like: try again a little later rather than spin.
+        auto pause = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(50));
+        pause->async_wait([this, pause](const ErrorCode&) { Accept(); });
+        return;
+      }
+      if (unbound.size() >= MaxUnboundLinks) {
+        ErrorCode ignored;
+        link->socket.close(ignored);
+      } else {
+        ErrorCode ignored;
+        link->socket.set_option(tcp::no_delay(true), ignored);
+        const tcp::endpoint remote = link->socket.remote_endpoint(ignored);
+        if (!ignored && remote.address().is_v4()) link->ip = remote.address().to_v4().to_uint();
+        unbound.insert(link);
+        ArmDeadline(link);
+        Read(link);
+      }
+      Accept();
+    });
+  }
+
+  bool OpenListener(std::uint16_t port, ErrorCode& error) {
+    acceptor = std::make_unique<tcp::acceptor>(io);
+    acceptor->open(tcp::v4(), error);
+    if (!error) acceptor->set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor->bind(tcp::endpoint(asio::ip::address_v4::any(), port), error);
+    if (!error) acceptor->listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+      ErrorCode ignored;
+      acceptor->close(ignored);
+      acceptor.reset();
+      return false;
+    }
+    return true;
+  }
+
+  // Frames.
+  void OnFrame(const std::shared_ptr<Link>& link, std::uint8_t kindByte, const std::uint8_t* payload, std::size_t size) {
+    const auto kind = static_cast<wire::Kind>(kindByte);
+    bool handled = false;
+    switch (link->kind) {
+      case LinkKind::Incoming:
+        if (kind == wire::Kind::Hello && role == Role::Hosting) handled = OnHello(link, payload, size);
+        if (kind == wire::Kind::PeerHello && role == Role::Member && !link->waitingForAnnounce) handled = OnPeerHello(link, payload, size);
+        break;
+      case LinkKind::Joiner:
+        if (kind == wire::Kind::Ready && !link->created && size == 0) handled = OnReady(link);
+        if (kind == wire::Kind::Data && link->created) handled = OnData(link, payload, size);
+        if (kind == wire::Kind::LinkLost && link->created) handled = OnLinkLost(link, payload, size);
+        break;
+      case LinkKind::ToHost:
+        if (kind == wire::Kind::Welcome && role == Role::Joining && link->player == 0) handled = OnWelcome(link, payload, size);
+        if (kind == wire::Kind::Reject && role == Role::Joining && link->player == 0) handled = OnReject(payload, size);
+        if (kind == wire::Kind::Announce && role == Role::Member) handled = OnAnnounce(payload, size);
+        if (kind == wire::Kind::PlayerLeft && role == Role::Member) handled = OnPlayerLeft(payload, size);
+        if (kind == wire::Kind::Data && link->player != 0) handled = OnData(link, payload, size);
+        break;
+      case LinkKind::MeshOut:
+        if (kind == wire::Kind::PeerWelcome && role == Role::Joining) handled = OnPeerWelcome(link, payload, size);
+        if (kind == wire::Kind::Data) handled = OnData(link, payload, size);
+        break;
+      case LinkKind::MeshIn:
+        if (kind == wire::Kind::Data) handled = OnData(link, payload, size);
+        break;
+    }
+    if (!handled && !link->closed) Drop(link, DestroyReason::BadData);
+  }
+
+  bool OnData(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    if (link->created) {
+      ReceiveMessage message{link->player, payload, size};
+      Deliver(MessageId::Receive, &message);
+      return true;
+    }
+    link->heldBytes += size;
+    if (link->heldBytes > options.maxQueuedBytes) {
+      Drop(link, DestroyReason::Overflow);
+      return true;
+    }
+    link->held.emplace_back(payload, payload + size);
+    return true;
+  }
+
+  // The host's side.
+  bool OnHello(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    wire::Hello hello;
+    if (!wire::Decode(payload, size, hello) || hello.magic != wire::Magic) return false;
+    if (hello.version != wire::Version) {
+      Refuse(link, Result::InvalidVersion);
+    } else if (hello.application != desc.application) {
+      Refuse(link, Result::InvalidApplication);
+    } else if (hello.instance != desc.instance) {
+      Refuse(link, Result::InvalidInstance);
+    } else {
+      // Hello is the only frame of an unbound stream on the host: it now waits for its turn.
+      link->kind = LinkKind::Joiner;
+      waitingJoins.emplace_back(link, std::move(hello));
+      NextJoin();
+    }
+    return true;
+  }
+
+  void NextJoin() {
+    while (joiningNow == 0 && !waitingJoins.empty()) {
+      auto [link, hello] = std::move(waitingJoins.front());
+      waitingJoins.pop_front();
+      if (!link->closed) Admit(link, hello);
+    }
+  }
+
+  void Admit(const std::shared_ptr<Link>& link, const wire::Hello& hello) {
+    if (SessionPlayers() + 1 > desc.maxPlayers) {
+      link->kind = LinkKind::Incoming;
+      Refuse(link, Result::SessionFull);
+      return;
+    }
+    IndicateConnectMessage indication{hello.name, Address{asio::ip::address_v4(link->ip).to_string(), hello.listenPort}};
+    if (Deliver(MessageId::IndicateConnect, &indication) != Result::Ok) {
+      link->kind = LinkKind::Incoming;
+      Refuse(link, Result::HostRejectedConnection);
+      return;
+    }
+    if (link->closed || role != Role::Hosting) return;
+    const PlayerId player = nextPlayer++;
+    link->player = player;
+    link->name = hello.name;
+    link->listenPort = hello.listenPort;
+    link->token = RandomToken();
+    unbound.erase(link);
+    joiningNow = player;
+
+    wire::Welcome welcome;
+    welcome.application = desc.application;
+    welcome.instance = desc.instance;
+    welcome.sessionName = desc.sessionName;
+    welcome.you = player;
+    welcome.host = localPlayer;
+    welcome.hostName = localName;
+    welcome.token = link->token;
+    const Bytes announce = wire::Encode(wire::Announce{player, hello.name, link->token});
+    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
+      const std::shared_ptr<Link>& member = entry.second;
+      if (!member->created) continue;
+      SendFrame(member, wire::Kind::Announce, announce);
+      welcome.peers.push_back(wire::PeerEntry{member->player, member->name, member->ip, member->listenPort});
+    }
+    links[player] = link;
+    SendFrame(link, wire::Kind::Welcome, wire::Encode(welcome));
+    ArmDeadline(link);
+  }
+
+  bool OnReady(const std::shared_ptr<Link>& link) {
+    if (link->player == 0 || link->player != joiningNow) return false;
+    link->created = true;
+    link->deadline.cancel();
+    joiningNow = 0;
+    Remember(link->player, link->name, false, false);
+    desc.currentPlayers = static_cast<std::uint32_t>(SessionPlayers());
+    Create(link->player);
+    NextJoin();
+    return true;
+  }
+
+  bool OnLinkLost(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    wire::PlayerRef lost;
+    if (!wire::Decode(payload, size, lost)) return false;
+    // Every player must see the same players: one that lost a stream to another cannot take part in
+    // the lockstep with it, so the host removes the player reported lost.
+    auto it = links.find(lost.id);
+    if (lost.id != link->player && it != links.end() && it->second->created) Drop(it->second, DestroyReason::Removed);
+    return true;
+  }
+
+  // A player's side.
+  bool OnAnnounce(const std::uint8_t* payload, std::size_t size) {
+    wire::Announce announce;
+    if (!wire::Decode(payload, size, announce) || announce.id == 0 || announce.id == localPlayer) return false;
+    announced[announce.id] = announce;
+    for (const auto& link : std::set<std::shared_ptr<Link>>(unbound)) {
+      if (link->waitingForAnnounce && link->player == announce.id) AcceptPeer(link);
+    }
+    return true;
+  }
+
+  bool OnPeerHello(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    wire::PeerHello hello;
+    if (!wire::Decode(payload, size, hello) || hello.magic != wire::Magic || hello.version != wire::Version ||
+        hello.application != desc.application || hello.instance != desc.instance || hello.id == 0 ||
+        hello.id == localPlayer || links.count(hello.id) != 0) {
+      return false;
+    }
+    link->player = hello.id;
+    link->token = hello.token;
+    link->waitingForAnnounce = true;
+    if (announced.count(hello.id) != 0) AcceptPeer(link);
+    return true;
+  }
+
+  void AcceptPeer(const std::shared_ptr<Link>& link) {
+    auto it = announced.find(link->player);
+    if (it == announced.end() || it->second.token != link->token || links.count(link->player) != 0) {
+      Drop(link, DestroyReason::BadData);
+      return;
+    }
+    link->name = it->second.name;
+    announced.erase(it);
+    link->kind = LinkKind::MeshIn;
+    link->waitingForAnnounce = false;
+    link->created = true;
+    link->deadline.cancel();
+    unbound.erase(link);
+    links[link->player] = link;
+    SendFrame(link, wire::Kind::PeerWelcome, wire::Encode(wire::PeerWelcome{localPlayer}));
+    Remember(link->player, link->name, false, false);
+    Create(link->player);
+  }
+
+  bool OnPlayerLeft(const std::uint8_t* payload, std::size_t size) {
+    wire::PlayerRef left;
+    if (!wire::Decode(payload, size, left)) return false;
+    announced.erase(left.id);
+    for (const auto& link : std::set<std::shared_ptr<Link>>(unbound)) {
+      if (link->player == left.id) CloseLink(link);
+    }
+    auto it = links.find(left.id);
+    if (it != links.end() && left.id != hostPlayer) Drop(it->second, DestroyReason::Removed, false);
+    return true;
+  }
+
+  // The joiner's side.
+  bool OnWelcome(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    wire::Welcome welcome;
+    if (!wire::Decode(payload, size, welcome)) return false;
+    if (welcome.application != desc.application) {
+      FailConnect(Result::InvalidApplication);
+      return true;
+    }
+    if (welcome.instance != desc.instance || welcome.sessionName != desc.sessionName) {
+      FailConnect(Result::InvalidInstance);
+      return true;
+    }
+    std::set<PlayerId> ids{0, welcome.you, welcome.host};
+    if (ids.size() != 3) return false;
+    for (const wire::PeerEntry& peer : welcome.peers) {
+      if (!ids.insert(peer.id).second) return false;
+    }
+    localPlayer = welcome.you;
+    hostPlayer = welcome.host;
+    link->player = welcome.host;
+    link->name = welcome.hostName;
+    links[welcome.host] = link;
+    connecting->token = welcome.token;
+    for (const wire::PeerEntry& peer : welcome.peers) {
+      auto mesh = NewLink(LinkKind::MeshOut);
+      mesh->player = peer.id;
+      mesh->name = peer.name;
+      mesh->ip = peer.ip;
+      mesh->listenPort = peer.port;
+      links[peer.id] = mesh;
+      connecting->waiting.insert(peer.id);
+      const tcp::endpoint target(asio::ip::address_v4(peer.ip), peer.port);
+      mesh->socket.async_connect(target, [this, mesh, welcome](const ErrorCode& error) {
+        if (mesh->closed) return;
+        if (error) {
+          Drop(mesh, DestroyReason::ConnectionLost);
+          return;
+        }
+        ErrorCode ignored;
+        mesh->socket.set_option(tcp::no_delay(true), ignored);
+        wire::PeerHello hello;
+        hello.application = desc.application;
+        hello.instance = desc.instance;
+        hello.id = welcome.you;
+        hello.token = welcome.token;
+        SendFrame(mesh, wire::Kind::PeerHello, wire::Encode(hello));
+        Read(mesh);
+      });
+    }
+    if (connecting->waiting.empty()) FinishConnect();
+    return true;
+  }
+
+  bool OnReject(const std::uint8_t* payload, std::size_t size) {
+    wire::Reject reject;
+    if (!wire::Decode(payload, size, reject)) return false;
+    Result reason = reject.reason;
+    if (reason != Result::SessionFull && reason != Result::InvalidApplication && reason != Result::InvalidVersion &&
+        reason != Result::InvalidInstance) {
+      reason = Result::HostRejectedConnection;
+    }
+    FailConnect(reason);
+    return true;
+  }
+
+  bool OnPeerWelcome(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    wire::PeerWelcome welcome;
+    if (!wire::Decode(payload, size, welcome) || welcome.id != link->player || connecting->waiting.erase(link->player) == 0) {
+      return false;
+    }
+    if (connecting->waiting.empty()) FinishConnect();
+    return true;
+  }
+
+  void FinishConnect() {
+    const std::shared_ptr<ConnectOp> op = connecting;
+    connecting.reset();
+    op->timer.cancel();
+    role = Role::Member;
+    inSession = true;
+    SendFrame(op->hostLink, wire::Kind::Ready, Bytes());
+    Remember(localPlayer, localName, true, false);
+    Create(localPlayer);
+    const std::map<PlayerId, std::shared_ptr<Link>> members = links;
+    for (const auto& entry : members) {
+      if (entry.second->closed) continue;
+      entry.second->created = true;
+      Remember(entry.first, entry.second->name, false, entry.first == hostPlayer);
+      Create(entry.first);
+    }
+    for (const auto& entry : members) {
+      std::vector<Bytes> held = std::move(entry.second->held);
+      entry.second->held.clear();
+      entry.second->heldBytes = 0;
+      for (const Bytes& data : held) {
+        if (entry.second->closed) break;
+        ReceiveMessage message{entry.first, data.data(), data.size()};
+        Deliver(MessageId::Receive, &message);
+      }
+    }
+    Complete(*op, Result::Ok);
+  }
+
+  void FailConnect(Result result) {
+    if (!connecting) return;
+    const std::shared_ptr<ConnectOp> op = connecting;
+    connecting.reset();
+    op->timer.cancel();
+    role = Role::None;
+    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) CloseLink(entry.second);
+    if (op->hostLink) CloseLink(op->hostLink);
+    EndSession();
+    localPlayer = 0;
+    hostPlayer = 0;
+    Complete(*op, result);
+  }
+
+  void Complete(ConnectOp& op, Result result) {
+    if (op.promise) {
+      op.promise->set_value(result);
+      return;
+    }
+    AsyncOpCompleteMessage message{op.handle, result};
+    Deliver(MessageId::AsyncOpComplete, &message);
+  }
+
+  Result StartConnect(const ApplicationDesc& wanted, const tcp::endpoint& target, std::shared_ptr<ConnectOp> op) {
+    if (role != Role::None || connecting) return Result::AlreadyConnected;
+    ErrorCode error;
+    if (!OpenListener(0, error)) return Result::AddressError;
+    const std::uint16_t listenPort = acceptor->local_endpoint(error).port();
+    Accept();
+    role = Role::Joining;
+    desc = wanted;
+    connecting = op;
+    op->hostLink = NewLink(LinkKind::ToHost);
+    op->timer.expires_after(options.connectTimeout);
+    op->timer.async_wait([this, op](const ErrorCode& failed) {
+      if (!failed && connecting == op) FailConnect(Result::TimedOut);
+    });
+    const std::shared_ptr<Link> link = op->hostLink;
+    link->socket.async_connect(target, [this, op, link, listenPort](const ErrorCode& failed) {
+      if (link->closed || connecting != op) return;
+      if (failed) {
+        FailConnect(Result::ConnectionLost);
+        return;
+      }
+      ErrorCode ignored;
+      link->socket.set_option(tcp::no_delay(true), ignored);
+      wire::Hello hello;
+      hello.application = desc.application;
+      hello.instance = desc.instance;
+      hello.name = localName;
+      hello.listenPort = listenPort;
+      SendFrame(link, wire::Kind::Hello, wire::Encode(hello));
+      Read(link);
+    });
+    return Result::Pending;
+  }
+
+  // Hosting.
+  Result StartHost(const ApplicationDesc& wanted, std::uint16_t port, std::uint16_t& bound) {
+    if (role != Role::None || connecting) return Result::AlreadyConnected;
+    // UDP first: with port 0 the system picks one, and the session's stream listens on the same.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      ErrorCode error;
+      discovery = std::make_unique<udp::socket>(io);
+      discovery->open(udp::v4(), error);
+      if (!error) discovery->bind(udp::endpoint(asio::ip::address_v4::any(), port), error);
+      if (error) {
+        discovery.reset();
+        return error == asio::error::address_in_use ? Result::PortInUse : Result::AddressError;
+      }
+      const std::uint16_t chosen = discovery->local_endpoint(error).port();
+      if (OpenListener(chosen, error)) {
+        bound = chosen;
+        break;
+      }
+      discovery.reset();
+      if (error != asio::error::address_in_use) return Result::AddressError;
+      if (port != 0) return Result::PortInUse;
+    }
+    if (!acceptor) return Result::PortInUse;
+    desc = wanted;
+    desc.instance = Guid::Random();
+    desc.sessionName = desc.sessionName.substr(0, MaxNameLength);
+    desc.currentPlayers = 1;
+    sessionPort = bound;
+    role = Role::Hosting;
+    inSession = true;
+    localPlayer = 1;
+    hostPlayer = 1;
+    nextPlayer = 2;
+    Remember(localPlayer, localName, true, true);
+    AnswerDiscovery();
+    Accept();
+    Create(localPlayer);
+    return Result::Ok;
+  }
+
+  void AnswerDiscovery() {
+    if (!discovery) return;
+    discovery->async_receive_from(asio::buffer(discoveryBuffer), discoveryFrom, [this](const ErrorCode& error, std::size_t count) {
+      if (!discovery || !discovery->is_open() || error == asio::error::operation_aborted) return;
+      wire::EnumRequest request;
+      if (!error && wire::Decode(discoveryBuffer.data(), count, request) && request.magic == wire::Magic &&
+          request.version == wire::Version && request.application == desc.application && role == Role::Hosting) {
+        wire::EnumResponse response;
+        response.nonce = request.nonce;
+        response.desc = desc;
+        response.port = sessionPort;
+        const SharedBytes answer = Share(wire::Encode(response));
+        discovery->async_send_to(asio::buffer(*answer), discoveryFrom, [answer](const ErrorCode&, std::size_t) {});
+      }
+      AnswerDiscovery();
+    });
+  }
+
+  // Host enumeration.
+  void Ask(const std::shared_ptr<Enumeration>& e) {
+    if (e->closed) return;
+    wire::EnumRequest request;
+    request.application = e->application;
+    request.nonce = e->nonce;
+    const SharedBytes question = Share(wire::Encode(request));
+    for (const udp::endpoint& target : e->targets) {
+      // A network without broadcast fails here; the other targets still count.
+      e->socket.async_send_to(asio::buffer(*question), target, [question](const ErrorCode&, std::size_t) {});
+    }
+    e->timer.expires_after(e->retry);
+    e->timer.async_wait([this, e](const ErrorCode& error) {
+      if (!error) Ask(e);
+    });
+  }
+
+  void Listen(const std::shared_ptr<Enumeration>& e) {
+    e->socket.async_receive_from(asio::buffer(e->buffer), e->from, [this, e](const ErrorCode& error, std::size_t count) {
+      if (e->closed || error == asio::error::operation_aborted) return;
+      wire::EnumResponse response;
+      if (!error && e->from.address().is_v4() && wire::Decode(e->buffer.data(), count, response) &&
+          response.magic == wire::Magic && response.version == wire::Version && response.nonce == e->nonce &&
+          response.desc.application == e->application && response.port != 0) {
+        EnumHostsResponseMessage message;
+        message.application = response.desc;
+        message.host = Address{e->from.address().to_string(), response.port};
+        message.enumeration = e->handle;
+        Deliver(MessageId::EnumHostsResponse, &message);
+        if (e->closed) return;
+      }
+      Listen(e);
+    });
+  }
+
+  // By value: the caller's pointer may be the very entry this erases.
+  void EndEnumeration(std::shared_ptr<Enumeration> e, Result result) {
+    if (e->closed) return;
+    e->closed = true;
+    ErrorCode ignored;
+    e->socket.close(ignored);
+    e->timer.cancel();
+    enumerations.erase(e->handle);
+    AsyncOpCompleteMessage message{e->handle, result};
+    Deliver(MessageId::AsyncOpComplete, &message);
+  }
+
+  // Close.
+  bool AllSent() const {
+    for (const auto& entry : links) {
+      if (!entry.second->closed && entry.second->queuedBytes > 0) return false;
+    }
+    return true;
+  }
+
+  void Shutdown() {
+    FailConnect(Result::UserCancel);
+    for (const auto& entry : std::map<Handle, std::shared_ptr<Enumeration>>(enumerations)) {
+      EndEnumeration(entry.second, Result::UserCancel);
+    }
+    role = Role::None;
+    inSession = false;
+    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
+      CloseLink(entry.second);
+      if (entry.second->created) Forget(entry.first, DestroyReason::Left);
+    }
+    EndSession();
+    Forget(localPlayer, DestroyReason::Left);
+    localPlayer = 0;
+    hostPlayer = 0;
+  }
+};
+
+Peer::Peer() = default;
+
+Peer::~Peer() { Close(); }
+
+Result Peer::Initialize(MessageHandler handler, const PeerOptions& options) {
+  if (impl_) return Result::AlreadyInitialized;
+  impl_ = std::make_unique<Impl>(std::move(handler), options);
+  Impl& impl = *impl_;
+  impl.work.emplace(impl.io.get_executor());
+  impl.thread = std::thread([&impl] { impl.io.run(); });
+  impl.ioThread = impl.thread.get_id();
+  return Result::Ok;
+}
+
+bool Peer::IsInitialized() const { return impl_ != nullptr; }
+
+Result Peer::SetPeerInfo(const std::wstring& name) {
+  if (!impl_) return Result::NotInitialized;
+  std::lock_guard<std::mutex> lock(impl_->tableLock);
+  impl_->localName = name.substr(0, MaxNameLength);
+  auto it = impl_->table.find(impl_->localPlayer);
+  if (it != impl_->table.end()) it->second.name = impl_->localName;
+  return Result::Ok;
+}
+
+Result Peer::GetPeerInfo(PlayerId player, PlayerInfo& info) const {
+  if (!impl_) return Result::NotInitialized;
+  std::lock_guard<std::mutex> lock(impl_->tableLock);
+  auto it = impl_->table.find(player);
+  if (it == impl_->table.end()) return Result::InvalidPlayer;
+  info = it->second;
+  return Result::Ok;
+}
+
+PlayerId Peer::GetLocalPlayer() const { return impl_ ? impl_->localPlayer.load() : 0; }
+
+Result Peer::Host(const ApplicationDesc& desc, std::uint16_t port, std::uint16_t* boundPort) {
+  if (!impl_) return Result::NotInitialized;
+  if (desc.maxPlayers == 0 || impl_->OnIoThread()) return Result::InvalidParam;
+  std::uint16_t bound = 0;
+  const Result result = impl_->Call([&] { return impl_->StartHost(desc, port, bound); });
+  if (result == Result::Ok && boundPort != nullptr) *boundPort = bound;
+  return result;
+}
+
+Result Peer::EnumHosts(const Guid& application, const Address& host, std::chrono::milliseconds retryInterval, Handle& handle) {
+  if (!impl_) return Result::NotInitialized;
+  if (host.port == 0 || retryInterval.count() <= 0) return Result::InvalidParam;
+  std::vector<udp::endpoint> targets;
+  if (host.host.empty()) {
+    targets.emplace_back(asio::ip::address_v4::broadcast(), host.port);
+    targets.emplace_back(asio::ip::address_v4::loopback(), host.port);
+  } else {
+    ErrorCode error;
+    const asio::ip::address_v4 address =
+        host.host == "localhost" ? asio::ip::address_v4::loopback() : asio::ip::make_address_v4(host.host, error);
+    if (error) return Result::InvalidParam;
+    targets.emplace_back(address, host.port);
+  }
+  Impl& impl = *impl_;
+  return impl.Call([&] {
+    auto e = std::make_shared<Enumeration>(impl.io);
+    ErrorCode error;
+    e->socket.open(udp::v4(), error);
+    if (!error) e->socket.set_option(asio::socket_base::broadcast(true), error);
+    if (!error) e->socket.bind(udp::endpoint(asio::ip::address_v4::any(), 0), error);
+    if (error) return Result::AddressError;
+    e->handle = impl.nextHandle++;
+    e->application = application;
+    e->nonce = static_cast<std::uint32_t>(RandomToken());
+    e->targets = targets;
+    e->retry = retryInterval;
+    impl.enumerations[e->handle] = e;
+    handle = e->handle;
+    impl.Ask(e);
+    impl.Listen(e);
+    return Result::Ok;
+  });
+}
+
+Result Peer::Connect(const ApplicationDesc& desc, const Address& host, Handle* handle) {
+  if (!impl_) return Result::NotInitialized;
+  Impl& impl = *impl_;
+  if (handle == nullptr && impl.OnIoThread()) return Result::InvalidParam;
+  ErrorCode error;
+  const asio::ip::address_v4 address =
+      host.host == "localhost" ? asio::ip::address_v4::loopback() : asio::ip::make_address_v4(host.host, error);
+  if (error || host.port == 0) return Result::InvalidParam;
+  auto op = std::make_shared<ConnectOp>(impl.io);
+  std::future<Result> result;
+  if (handle == nullptr) {
+    op->promise.emplace();
+    result = op->promise->get_future();
+  } else {
+    op->handle = impl.nextHandle++;
+  }
+  const Result started = impl.Call([&] {
+    const Result begun = impl.StartConnect(desc, tcp::endpoint(address, host.port), op);
+    // Written on the I/O thread before the result can come, so the caller knows it in time.
+    if (begun == Result::Pending && handle != nullptr) *handle = op->handle;
+    return begun;
+  });
+  if (started != Result::Pending || handle != nullptr) return started;
+  return result.get();
+}
+
+Result Peer::CancelAsyncOperation(Handle handle) {
+  if (!impl_) return Result::NotInitialized;
+  Impl& impl = *impl_;
+  return impl.Call([&] {
+    auto it = impl.enumerations.find(handle);
+    if (it != impl.enumerations.end()) {
+      impl.EndEnumeration(it->second, Result::UserCancel);
+      return Result::Ok;
+    }
+    if (impl.connecting && handle != 0 && impl.connecting->handle == handle) {
+      impl.FailConnect(Result::UserCancel);
+      return Result::Ok;
+    }
+    return Result::InvalidHandle;
+  });
+}
+
+Result Peer::SendTo(PlayerId to, const void* data, std::size_t size) {
+  if (!impl_) return Result::NotInitialized;
+  Impl& impl = *impl_;
+  if (size + 1 > impl.options.maxFrameSize || (data == nullptr && size != 0)) return Result::InvalidParam;
+  if (!impl.inSession) return Result::NoConnection;
+  if (to != AllPlayers) {
+    PlayerInfo info;
+    if (GetPeerInfo(to, info) != Result::Ok || info.local) return Result::InvalidPlayer;
+  }
+  const SharedBytes frame = Share(wire::Frame(wire::Kind::Data, data, size));
+  asio::post(impl.io, [&impl, to, frame] {
+    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(impl.links)) {
+      if (entry.second->created && (to == AllPlayers || to == entry.first)) impl.Send(entry.second, frame);
+    }
+  });
+  return Result::Ok;
+}
+
+void Peer::Close() {
+  if (!impl_) return;
+  Impl& impl = *impl_;
+  if (impl.OnIoThread()) {
+    // From the handler: the thread cannot wait for itself. It ends the session now and stops; the
+    // next Close or the destructor from another thread joins it.
+    impl.Shutdown();
+    impl.work.reset();
+    return;
+  }
+  if (impl.work) {
+    // What was sent before the call still goes out, for a while.
+    const auto giveUp = SteadyClock::now() + std::chrono::seconds(1);
+    while (!impl.Call([&impl] { return impl.AllSent(); }) && SteadyClock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    impl.Call([&impl] { impl.Shutdown(); });
+    impl.work.reset();
+  }
+  impl.io.stop();
+  if (impl.thread.joinable()) impl.thread.join();
+  impl_.reset();
+}
+
+}  // namespace platform::net

@@ -1,0 +1,239 @@
+#pragma once
+// The peer session of network games, in the shape of the DirectPlay 8 peer the game was designed
+// against: a peer hosts a session or finds one and joins it, every player gets a small id from the
+// host, and a message handler learns of players coming and going, of received data and of finished
+// operations.
+//
+// What the game relies on:
+// - Every peer is told of every player, its own one included (CreatePlayer), before any data of that
+//   player reaches it, and of each player that leaves (DestroyPlayer).
+// - Data sent to the others arrives complete, once, in the order each sender sent it; nothing comes
+//   back to its sender.
+// - The handler runs on the peer's one I/O thread, so its messages never overlap each other.
+//
+// Underneath: hosts answer UDP discovery requests on their port; every pair of players holds one TCP
+// stream, each message a length-prefixed frame. A connection introduces itself with the protocol's
+// magic, its version, the application's GUID and the player's name; a peer accepts a stream only from
+// a player the host has announced, so every frame is bound to the player of its stream. A frame that is
+// too large or malformed, or a player that lets too much data queue up, loses its connection and is
+// reported as destroyed; nothing else is disturbed.
+//
+// Threads: every call may come from any thread except Close, Connect without a handle and Host, which
+// must not come from the handler (they wait for the I/O thread). Handler exceptions are caught and
+// written to the debugger output.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform::net {
+
+// A 128-bit identifier: the application's, or one hosted session's.
+struct Guid {
+  std::array<std::uint8_t, 16> bytes{};
+
+  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", braces optional; false for anything else.
+  static bool Parse(std::wstring_view text, Guid& guid);
+  static Guid Random();
+  std::wstring ToString() const;
+  bool IsNull() const;
+
+  friend bool operator==(const Guid& a, const Guid& b) { return a.bytes == b.bytes; }
+  friend bool operator!=(const Guid& a, const Guid& b) { return a.bytes != b.bytes; }
+};
+
+// Player ids are small numbers given by the host: 1 for the host itself, then 2, 3 ... in the order
+// players join; an id is not given twice in one session.
+using PlayerId = std::uint32_t;
+// SendTo: every player but the sender.
+constexpr PlayerId AllPlayers = 0;
+// An asynchronous operation (host enumeration, connect); 0 is none.
+using Handle = std::uint32_t;
+
+// Player and session names are cut to this many characters.
+constexpr std::size_t MaxNameLength = 259;
+
+enum class Result : std::int32_t {
+  Ok = 0,
+  Pending,
+  NotInitialized,
+  AlreadyInitialized,
+  AlreadyConnected,
+  InvalidParam,
+  InvalidPlayer,
+  InvalidHandle,
+  PortInUse,
+  AddressError,
+  NoConnection,
+  HostRejectedConnection,
+  SessionFull,
+  InvalidApplication,
+  InvalidVersion,
+  InvalidInstance,
+  TimedOut,
+  UserCancel,
+  ConnectionLost,
+};
+
+// A short English text for the result: "session full", "timed out" ...
+const wchar_t* ResultText(Result result);
+
+struct ApplicationDesc {
+  Guid application;
+  // Made by the host when it starts the session.
+  Guid instance;
+  std::uint32_t maxPlayers = 0;
+  std::uint32_t currentPlayers = 0;
+  std::wstring sessionName;
+};
+
+// An IPv4 address and port. An empty host in EnumHosts asks the local network (broadcast) and this
+// machine.
+struct Address {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+struct PlayerInfo {
+  std::wstring name;
+  bool local = false;
+  bool host = false;
+};
+
+// The handler's messages; each id names the struct its message pointer points to.
+enum class MessageId {
+  CreatePlayer = 1,   // CreatePlayerMessage
+  DestroyPlayer,      // DestroyPlayerMessage
+  IndicateConnect,    // IndicateConnectMessage, on the host; a result other than Ok refuses the player
+  Receive,            // ReceiveMessage
+  TerminateSession,   // TerminateSessionMessage
+  EnumHostsResponse,  // EnumHostsResponseMessage
+  AsyncOpComplete,    // AsyncOpCompleteMessage
+};
+
+struct CreatePlayerMessage {
+  PlayerId player = 0;
+};
+
+enum class DestroyReason {
+  Left,            // closed its session, or was closed by this peer's Close
+  ConnectionLost,  // the stream broke or a handshake did not finish
+  BadData,         // an oversized or malformed frame
+  Overflow,        // more data waited to be sent to it than the limit allows
+  Removed,         // the host removed it from the session
+};
+
+struct DestroyPlayerMessage {
+  PlayerId player = 0;
+  DestroyReason reason = DestroyReason::Left;
+};
+
+struct IndicateConnectMessage {
+  std::wstring playerName;
+  Address address;
+};
+
+// The data is valid during the call only.
+struct ReceiveMessage {
+  PlayerId sender = 0;
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+// This peer is no longer in a session: its host is gone or removed it.
+struct TerminateSessionMessage {
+  Result reason = Result::ConnectionLost;
+};
+
+struct EnumHostsResponseMessage {
+  ApplicationDesc application;
+  // Where to connect: the host's address and session port.
+  Address host;
+  Handle enumeration = 0;
+};
+
+struct AsyncOpCompleteMessage {
+  Handle handle = 0;
+  Result result = Result::Ok;
+};
+
+using MessageHandler = std::function<Result(MessageId id, void* message)>;
+
+// A test shim on the sending side of every stream: each frame waits for the delay plus a jitter of up
+// to the given milliseconds either way, and with the given probability its first sending is lost and
+// it goes out again one resend interval later (again and again, as the dice say). Frames keep their
+// order, as a reliable transport keeps it. The dice are a generator seeded per stream from the seed.
+struct LinkConditions {
+  std::chrono::milliseconds delay{0};
+  std::chrono::milliseconds jitter{0};
+  double loss = 0.0;
+  std::chrono::milliseconds resend{50};
+  std::uint32_t seed = 1;
+
+  bool Active() const { return delay.count() > 0 || jitter.count() > 0 || loss > 0.0; }
+};
+
+struct PeerOptions {
+  LinkConditions link;
+  // The largest frame accepted from a stream, header excluded.
+  std::size_t maxFrameSize = 256 * 1024;
+  // The most bytes waiting to go out to one player (or held for a player not yet announced to the
+  // handler); beyond it that player's connection closes.
+  std::size_t maxQueuedBytes = 4 * 1024 * 1024;
+  // A stream must introduce itself within this time.
+  std::chrono::milliseconds handshakeTimeout{10000};
+  // Connect gives up after this time.
+  std::chrono::milliseconds connectTimeout{15000};
+};
+
+class Peer {
+ public:
+  Peer();
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  // Starts the I/O thread with the handler. AlreadyInitialized until Close.
+  Result Initialize(MessageHandler handler, const PeerOptions& options = PeerOptions());
+  bool IsInitialized() const;
+
+  // The local player's name, cut to MaxNameLength; sent when hosting or joining.
+  Result SetPeerInfo(const std::wstring& name);
+  // Any player the handler was told of and not yet told gone.
+  Result GetPeerInfo(PlayerId player, PlayerInfo& info) const;
+  // 0 until hosting or joined.
+  PlayerId GetLocalPlayer() const;
+
+  // Hosts the session on the port (0: any free port; the port taken is written to boundPort). The
+  // instance GUID is made here. The local player (1) is created before this returns. PortInUse when
+  // another program holds the port.
+  Result Host(const ApplicationDesc& desc, std::uint16_t port, std::uint16_t* boundPort = nullptr);
+  // Asks for hosts of the application every retry interval until cancelled or closed; every answer
+  // is an EnumHostsResponse. The enumeration ends with AsyncOpComplete (UserCancel).
+  Result EnumHosts(const Guid& application, const Address& host, std::chrono::milliseconds retryInterval,
+                   Handle& handle);
+  // Joins the session a host answered with: its application, instance and session name must match the
+  // host's welcome. Without a handle the call waits for the result; with one it returns Pending and
+  // the result comes as AsyncOpComplete. On success every player (the local one first) is created
+  // before the result.
+  Result Connect(const ApplicationDesc& desc, const Address& host, Handle* handle = nullptr);
+  Result CancelAsyncOperation(Handle handle);
+  // Guaranteed, in order, never to the sender. NoConnection when not in a session.
+  Result SendTo(PlayerId to, const void* data, std::size_t size);
+
+  // Leaves the session: what was sent before goes out first (for at most a second), then the handler
+  // is told that every player, the local one last, is destroyed; no message comes after the call. The
+  // peer may then be initialised again.
+  void Close();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::net

@@ -1,0 +1,202 @@
+#pragma once
+// The peer session's own wire format: the frames of its TCP streams and the datagrams of host
+// discovery, with their checked readers. Every number is little-endian; names travel as UTF-8 with a
+// 16-bit byte count and are cut to MaxNameLength characters when read.
+//
+// Stream frame: uint32 length (kind byte and payload), uint8 kind, payload. A frame of length 0 or
+// above the reader's limit ends the stream.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/Peer.h"
+
+namespace platform::net::wire {
+
+constexpr std::uint32_t Magic = 0x52504B54;  // "TKPR"
+constexpr std::uint16_t Version = 1;
+constexpr std::size_t FrameHeaderSize = 4;
+// The most bytes a name may take on the wire.
+constexpr std::size_t MaxNameBytes = 4 * MaxNameLength;
+
+enum class Kind : std::uint8_t {
+  Hello = 1,    // joiner to host
+  Welcome,      // host to joiner: its id, the players to connect to
+  Reject,       // host to joiner
+  Announce,     // host to players: a joiner will connect to you
+  PeerHello,    // joiner to an announced player
+  PeerWelcome,  // that player's answer
+  Ready,        // joiner to host: connected to everybody
+  Data,         // the game's bytes
+  PlayerLeft,   // host to players: drop this player
+  LinkLost,     // player to host: my stream to this player broke
+};
+
+enum class DatagramKind : std::uint8_t { EnumRequest = 1, EnumResponse = 2 };
+
+class Writer {
+ public:
+  void U8(std::uint8_t value) { bytes_.push_back(value); }
+  void U16(std::uint16_t value);
+  void U32(std::uint32_t value);
+  void U64(std::uint64_t value);
+  void Id(const Guid& guid);
+  // Cut to MaxNameLength characters.
+  void Name(const std::wstring& name);
+  void Bytes(const void* data, std::size_t size);
+
+  const std::vector<std::uint8_t>& Data() const { return bytes_; }
+  std::vector<std::uint8_t>& Data() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Reads within its bytes only; a read past the end, or a malformed name, fails the reader, and every
+// later read of a failed reader gives zero.
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::uint8_t U8();
+  std::uint16_t U16();
+  std::uint32_t U32();
+  std::uint64_t U64();
+  Guid Id();
+  std::wstring Name();
+
+  bool Ok() const { return ok_; }
+  bool AtEnd() const { return ok_ && position_ == size_; }
+  std::size_t Remaining() const { return ok_ ? size_ - position_ : 0; }
+
+ private:
+  bool Take(std::size_t count);
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+  bool ok_ = true;
+};
+
+struct Hello {
+  std::uint32_t magic = Magic;
+  std::uint16_t version = Version;
+  Guid application;
+  Guid instance;
+  std::wstring name;
+  // Where later joiners reach this player.
+  std::uint16_t listenPort = 0;
+};
+
+struct PeerEntry {
+  PlayerId id = 0;
+  std::wstring name;
+  std::uint32_t ip = 0;  // host byte order
+  std::uint16_t port = 0;
+};
+
+struct Welcome {
+  Guid application;
+  Guid instance;
+  std::wstring sessionName;
+  PlayerId you = 0;
+  PlayerId host = 0;
+  std::wstring hostName;
+  std::uint64_t token = 0;
+  // The other players, the host excluded.
+  std::vector<PeerEntry> peers;
+};
+
+struct Reject {
+  Result reason = Result::HostRejectedConnection;
+};
+
+struct Announce {
+  PlayerId id = 0;
+  std::wstring name;
+  std::uint64_t token = 0;
+};
+
+struct PeerHello {
+  std::uint32_t magic = Magic;
+  std::uint16_t version = Version;
+  Guid application;
+  Guid instance;
+  PlayerId id = 0;
+  std::uint64_t token = 0;
+};
+
+struct PeerWelcome {
+  PlayerId id = 0;
+};
+
+// PlayerLeft and LinkLost.
+struct PlayerRef {
+  PlayerId id = 0;
+};
+
+struct EnumRequest {
+  std::uint32_t magic = Magic;
+  std::uint16_t version = Version;
+  Guid application;
+  std::uint32_t nonce = 0;
+};
+
+struct EnumResponse {
+  std::uint32_t magic = Magic;
+  std::uint16_t version = Version;
+  std::uint32_t nonce = 0;
+  ApplicationDesc desc;
+  std::uint16_t port = 0;
+};
+
+// A whole frame, header included.
+std::vector<std::uint8_t> Frame(Kind kind, const std::vector<std::uint8_t>& payload);
+std::vector<std::uint8_t> Frame(Kind kind, const void* payload, std::size_t size);
+
+std::vector<std::uint8_t> Encode(const Hello& hello);
+std::vector<std::uint8_t> Encode(const Welcome& welcome);
+std::vector<std::uint8_t> Encode(const Reject& reject);
+std::vector<std::uint8_t> Encode(const Announce& announce);
+std::vector<std::uint8_t> Encode(const PeerHello& hello);
+std::vector<std::uint8_t> Encode(const PeerWelcome& welcome);
+std::vector<std::uint8_t> Encode(const PlayerRef& player);
+// Datagrams carry their kind as their first byte.
+std::vector<std::uint8_t> Encode(const EnumRequest& request);
+std::vector<std::uint8_t> Encode(const EnumResponse& response);
+
+// Each is true when the payload holds exactly one well-formed record. The magic and version are read,
+// not judged: the receiver answers a stranger or an old version as it sees fit.
+bool Decode(const std::uint8_t* data, std::size_t size, Hello& hello);
+bool Decode(const std::uint8_t* data, std::size_t size, Welcome& welcome);
+bool Decode(const std::uint8_t* data, std::size_t size, Reject& reject);
+bool Decode(const std::uint8_t* data, std::size_t size, Announce& announce);
+bool Decode(const std::uint8_t* data, std::size_t size, PeerHello& hello);
+bool Decode(const std::uint8_t* data, std::size_t size, PeerWelcome& welcome);
+bool Decode(const std::uint8_t* data, std::size_t size, PlayerRef& player);
+bool Decode(const std::uint8_t* data, std::size_t size, EnumRequest& request);
+bool Decode(const std::uint8_t* data, std::size_t size, EnumResponse& response);
+
+// Cuts a TCP byte stream into frames. It holds at most one unfinished frame, so what it keeps for one
+// stream never exceeds the frame limit.
+class FrameAssembler {
+ public:
+  enum class Status { Ok, Empty, Oversized };
+  // Returns false to stop at that frame; the rest of the fed bytes is then dropped.
+  using FrameCallback = std::function<bool(std::uint8_t kind, const std::uint8_t* payload, std::size_t size)>;
+
+  explicit FrameAssembler(std::size_t maxFrameSize) : maxFrameSize_(maxFrameSize) {}
+
+  // Empty or Oversized: the stream is unusable from here on.
+  Status Feed(const std::uint8_t* data, std::size_t size, const FrameCallback& onFrame);
+  std::size_t Buffered() const { return buffer_.size(); }
+
+ private:
+  std::size_t maxFrameSize_;
+  std::vector<std::uint8_t> buffer_;
+  Status status_ = Status::Ok;
+};
+
+}  // namespace platform::net::wire

@@ -1,0 +1,490 @@
+// Peers on loopback in one process, each with its own I/O thread, against each other and against a
+// hand-driven client that breaks the protocol.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "NetTestSupport.h"
+
+namespace {
+
+using namespace nettest;
+using net::MessageId;
+using net::Result;
+
+std::vector<std::uint8_t> Numbered(net::PlayerId from, int number, std::size_t size = 8) {
+  std::vector<std::uint8_t> data(std::max<std::size_t>(size, 8), 0);
+  std::memcpy(data.data(), &from, 4);
+  std::memcpy(data.data() + 4, &number, 4);
+  return data;
+}
+
+int NumberOf(const std::vector<std::uint8_t>& data) {
+  int number = -1;
+  if (data.size() >= 8) std::memcpy(&number, data.data() + 4, 4);
+  return number;
+}
+
+auto PlayerCount(std::size_t count) {
+  return [count](const std::vector<Event>& events) { return PlayersOf(events).size() == count; };
+}
+
+auto Received(net::PlayerId from, std::size_t count) {
+  return [from, count](const std::vector<Event>& events) {
+    return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
+             return e.id == MessageId::Receive && e.player == from;
+           })) >= count;
+  };
+}
+
+auto Destroyed(net::PlayerId player) {
+  return [player](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.id == MessageId::DestroyPlayer && e.player == player; });
+  };
+}
+
+TEST(NetPeer, EveryPlayerLearnsOfEveryPlayerBeforeItsDataAndDataKeepsItsOrder) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(3), Result::Ok);
+  TestPeer first(L"First");
+  ASSERT_EQ(first.Join(host), Result::Ok);
+  TestPeer second(L"Second");
+  ASSERT_EQ(second.Join(host), Result::Ok);
+  TestPeer* peers[] = {&host, &first, &second};
+  for (TestPeer* p : peers) ASSERT_TRUE(p->recorder.WaitFor(PlayerCount(3)));
+
+  // Small ids from the host, in the order of joining; the local player is marked, on joiners first.
+  EXPECT_EQ(host.peer.GetLocalPlayer(), 1u);
+  EXPECT_EQ(first.peer.GetLocalPlayer(), 2u);
+  EXPECT_EQ(second.peer.GetLocalPlayer(), 3u);
+  const std::wstring names[] = {L"", L"Host", L"First", L"Second"};
+  for (TestPeer* p : peers) {
+    const std::vector<Event> created = p->recorder.Of(MessageId::CreatePlayer);
+    ASSERT_EQ(created.size(), 3u);
+    EXPECT_EQ(created.front().player, p->peer.GetLocalPlayer());
+    for (const Event& e : created) {
+      EXPECT_EQ(e.info.name, names[e.player]);
+      EXPECT_EQ(e.info.local, e.player == p->peer.GetLocalPlayer());
+      EXPECT_EQ(e.info.host, e.player == 1u);
+    }
+  }
+
+  constexpr int count = 200;
+  for (int i = 0; i < count; ++i) {
+    for (TestPeer* p : peers) {
+      const std::vector<std::uint8_t> data = Numbered(p->peer.GetLocalPlayer(), i, i % 7 == 0 ? 3000 : 8);
+      ASSERT_EQ(p->peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+    }
+  }
+  for (TestPeer* p : peers) {
+    for (net::PlayerId from = 1; from <= 3; ++from) {
+      if (from == p->peer.GetLocalPlayer()) continue;
+      ASSERT_TRUE(p->recorder.WaitFor(Received(from, count)));
+    }
+  }
+  for (TestPeer* p : peers) {
+    const std::vector<Event> events = p->recorder.Events();
+    std::map<net::PlayerId, int> next;
+    std::set<net::PlayerId> created;
+    for (const Event& e : events) {
+      if (e.id == MessageId::CreatePlayer) created.insert(e.player);
+      if (e.id != MessageId::Receive) continue;
+      EXPECT_NE(e.player, p->peer.GetLocalPlayer()) << "nothing comes back to its sender";
+      EXPECT_EQ(created.count(e.player), 1u) << "data before its player";
+      EXPECT_EQ(NumberOf(e.data), next[e.player]++) << "from " << e.player;
+    }
+  }
+}
+
+TEST(NetPeer, EnumerationFindsTheHostOfItsApplicationAndEndsWhenCancelled) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer seeker(L"Seeker");
+  net::Handle handle = 0;
+  ASSERT_EQ(seeker.peer.EnumHosts(TestApplication(), net::Address{"", host.port}, 100ms, handle), Result::Ok);
+  EXPECT_NE(handle, 0u);
+  TestPeer stranger(L"Stranger");
+  net::Handle other = 0;
+  ASSERT_EQ(stranger.peer.EnumHosts(OtherApplication(), net::Address{"127.0.0.1", host.port}, 100ms, other), Result::Ok);
+
+  // It keeps asking, and every answer tells the session.
+  ASSERT_TRUE(seeker.recorder.WaitFor([](const std::vector<Event>& events) {
+    return std::count_if(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::EnumHostsResponse; }) >= 3;
+  }));
+  const Event answer = seeker.recorder.Of(MessageId::EnumHostsResponse).front();
+  EXPECT_EQ(answer.handle, handle);
+  EXPECT_EQ(answer.desc.sessionName, L"Session");
+  EXPECT_EQ(answer.desc.application, TestApplication());
+  EXPECT_EQ(answer.desc.instance, host.desc.instance);
+  EXPECT_EQ(answer.desc.maxPlayers, 2u);
+  EXPECT_EQ(answer.desc.currentPlayers, 1u);
+  EXPECT_EQ(answer.host.port, host.port);
+
+  ASSERT_EQ(seeker.peer.CancelAsyncOperation(handle), Result::Ok);
+  const std::vector<Event> done = seeker.recorder.Of(MessageId::AsyncOpComplete);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].handle, handle);
+  EXPECT_EQ(done[0].result, Result::UserCancel);
+  const std::size_t answers = seeker.recorder.Count(MessageId::EnumHostsResponse);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(seeker.recorder.Count(MessageId::EnumHostsResponse), answers);
+  EXPECT_EQ(seeker.peer.CancelAsyncOperation(handle), Result::InvalidHandle);
+  EXPECT_EQ(stranger.recorder.Count(MessageId::EnumHostsResponse), 0u) << "another application's host does not answer";
+}
+
+TEST(NetPeer, TheHostAdmitsOnlyJoinersOfItsSessionAndNoMoreThanItHosts) {
+  struct Case {
+    const char* what;
+    std::uint32_t maxPlayers;
+    Result indicate;
+    std::function<void(net::ApplicationDesc&)> change;
+    Result expected;
+    std::size_t indications;
+  };
+  const Case cases[] = {
+      {"full", 1, Result::Ok, [](net::ApplicationDesc&) {}, Result::SessionFull, 0},
+      {"refused by the game", 2, Result::HostRejectedConnection, [](net::ApplicationDesc&) {}, Result::HostRejectedConnection, 1},
+      {"another application", 2, Result::Ok, [](net::ApplicationDesc& d) { d.application = OtherApplication(); }, Result::InvalidApplication, 0},
+      {"another session", 2, Result::Ok, [](net::ApplicationDesc& d) { d.instance = net::Guid::Random(); }, Result::InvalidInstance, 0},
+      {"another session name", 2, Result::Ok, [](net::ApplicationDesc& d) { d.sessionName = L"Other"; }, Result::InvalidInstance, 1},
+      {"admitted", 2, Result::Ok, [](net::ApplicationDesc&) {}, Result::Ok, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPeer host(L"Host");
+    host.recorder.indicateResult = c.indicate;
+    ASSERT_EQ(host.Host(c.maxPlayers), Result::Ok);
+    TestPeer joiner(L"Joiner");
+    net::ApplicationDesc desc = host.desc;
+    c.change(desc);
+    EXPECT_EQ(joiner.peer.Connect(desc, net::Address{"127.0.0.1", host.port}), c.expected);
+    const bool admitted = c.expected == Result::Ok;
+    EXPECT_EQ(joiner.recorder.Players().size(), admitted ? 2u : 0u);
+    if (admitted) {
+      ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(host.recorder.Players().size(), admitted ? 2u : 1u);
+    // The game is asked only about joiners of its own session while there is room.
+    EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), c.indications);
+  }
+}
+
+TEST(NetPeer, HostingOnAPortInUseFails) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer second(L"Second");
+  net::ApplicationDesc desc = host.desc;
+  EXPECT_EQ(second.peer.Host(desc, host.port), Result::PortInUse);
+  // Still free to host elsewhere.
+  EXPECT_EQ(second.Host(2), Result::Ok);
+}
+
+// A host with a real joiner and a hand-driven one that joined after it.
+struct MixedSession {
+  explicit MixedSession(const net::PeerOptions& options = net::PeerOptions()) : host(L"Host", options), joiner(L"Joiner") {
+    EXPECT_EQ(host.Host(3), Result::Ok);
+    EXPECT_EQ(joiner.Join(host), Result::Ok);
+    EXPECT_TRUE(raw.Connect(host.port));
+    EXPECT_TRUE(raw.JoinAlone(host.desc, L"Raw", welcome));
+    EXPECT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
+  }
+
+  TestPeer host;
+  TestPeer joiner;
+  RawClient raw;
+  net::wire::Welcome welcome;
+};
+
+TEST(NetPeer, ABadFrameClosesOnlyItsOwnConnection) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"oversized", {0x01, 0x00, 0x10, 0x00, 8}},
+      {"empty", {0, 0, 0, 0}},
+      {"unknown kind", net::wire::Frame(static_cast<net::wire::Kind>(200), std::vector<std::uint8_t>{1, 2})},
+      {"a second hello", net::wire::Frame(net::wire::Kind::Hello, net::wire::Encode(net::wire::Hello()))},
+      {"a malformed link report", net::wire::Frame(net::wire::Kind::LinkLost, std::vector<std::uint8_t>{1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MixedSession session;
+    const net::PlayerId raw = session.welcome.you;
+    ASSERT_EQ(raw, 3u);
+    // Data of the raw player arrives as any player's.
+    session.raw.SendFrame(net::wire::Kind::Data, Numbered(raw, 0));
+    ASSERT_TRUE(session.host.recorder.WaitFor(Received(raw, 1)));
+
+    session.raw.SendBytes(c.bytes);
+    ASSERT_TRUE(session.host.recorder.WaitFor(Destroyed(raw)));
+    const Event gone = session.host.recorder.Of(MessageId::DestroyPlayer).front();
+    EXPECT_EQ(gone.reason, net::DestroyReason::BadData);
+    EXPECT_TRUE(session.raw.WaitClosed());
+    // The other player goes on, and was told.
+    for (int i = 0; i < 20; ++i) {
+      const std::vector<std::uint8_t> data = Numbered(2, i);
+      session.joiner.peer.SendTo(net::AllPlayers, data.data(), data.size());
+    }
+    ASSERT_TRUE(session.host.recorder.WaitFor(Received(2, 20)));
+    EXPECT_EQ(session.host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
+  }
+}
+
+TEST(NetPeer, AStreamThatDoesNotIntroduceItselfIsClosed) {
+  net::PeerOptions options;
+  options.handshakeTimeout = 200ms;
+  TestPeer host(L"Host", options);
+  ASSERT_EQ(host.Host(4), Result::Ok);
+  RawClient silent;
+  ASSERT_TRUE(silent.Connect(host.port));
+  RawClient data;
+  ASSERT_TRUE(data.Connect(host.port));
+  data.SendFrame(net::wire::Kind::Data, {1, 2, 3});
+  RawClient stranger;
+  ASSERT_TRUE(stranger.Connect(host.port));
+  net::wire::Hello hello;
+  hello.magic = 0x12345678;
+  stranger.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+  EXPECT_TRUE(data.WaitClosed(1s));
+  EXPECT_TRUE(stranger.WaitClosed(1s));
+  EXPECT_TRUE(silent.WaitClosed(2s));
+  EXPECT_EQ(host.recorder.Players().size(), 1u);
+  EXPECT_EQ(host.recorder.Count(MessageId::Receive), 0u);
+  EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), 0u);
+}
+
+TEST(NetPeer, AnOldVersionIsRefusedWithItsReason) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(4), Result::Ok);
+  RawClient old;
+  ASSERT_TRUE(old.Connect(host.port));
+  net::wire::Hello hello;
+  hello.version = net::wire::Version + 1;
+  hello.application = host.desc.application;
+  hello.instance = host.desc.instance;
+  old.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+  std::uint8_t kind = 0;
+  std::vector<std::uint8_t> payload;
+  ASSERT_TRUE(old.ReadFrame(kind, payload));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::Reject));
+  net::wire::Reject reject;
+  ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), reject));
+  EXPECT_EQ(reject.reason, Result::InvalidVersion);
+  EXPECT_TRUE(old.WaitClosed());
+}
+
+// A listener that accepts and never says a word.
+struct MuteHost {
+  MuteHost() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)), socket(io) {
+    acceptor.async_accept(socket, [](const boost::system::error_code&) {});
+    thread = std::thread([this] { io.run_for(5s); });
+  }
+  ~MuteHost() {
+    io.stop();
+    thread.join();
+  }
+  std::uint16_t Port() const { return acceptor.local_endpoint().port(); }
+
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor;
+  boost::asio::ip::tcp::socket socket;
+  std::thread thread;
+};
+
+TEST(NetPeer, ConnectTimesOutOrIsCancelledAndThePeerCanJoinAfterwards) {
+  MuteHost mute;
+  net::PeerOptions options;
+  options.connectTimeout = 300ms;
+  TestPeer joiner(L"Joiner", options);
+  net::ApplicationDesc desc;
+  desc.application = TestApplication();
+  EXPECT_EQ(joiner.peer.Connect(desc, net::Address{"127.0.0.1", mute.Port()}), Result::TimedOut);
+
+  net::Handle handle = 0;
+  EXPECT_EQ(joiner.peer.Connect(desc, net::Address{"127.0.0.1", mute.Port()}, &handle), Result::Pending);
+  EXPECT_EQ(joiner.peer.Connect(desc, net::Address{"127.0.0.1", mute.Port()}, &handle), Result::AlreadyConnected);
+  EXPECT_EQ(joiner.peer.CancelAsyncOperation(handle), Result::Ok);
+  const std::vector<Event> done = joiner.recorder.Of(MessageId::AsyncOpComplete);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].result, Result::UserCancel);
+
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  EXPECT_EQ(joiner.Join(host), Result::Ok);
+  EXPECT_EQ(joiner.recorder.Players().size(), 2u);
+  EXPECT_EQ(joiner.peer.Connect(host.desc, net::Address{"127.0.0.1", host.port}), Result::AlreadyConnected);
+  EXPECT_EQ(joiner.peer.Host(host.desc, 0), Result::AlreadyConnected);
+}
+
+TEST(NetPeer, AnAsynchronousConnectReportsItsResultAfterThePlayers) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer joiner(L"Joiner");
+  net::Handle handle = 0;
+  ASSERT_EQ(joiner.peer.Connect(host.desc, net::Address{"127.0.0.1", host.port}, &handle), Result::Pending);
+  ASSERT_TRUE(joiner.recorder.WaitFor([](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::AsyncOpComplete; });
+  }));
+  const std::vector<Event> events = joiner.recorder.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].id, MessageId::CreatePlayer);
+  EXPECT_EQ(events[1].id, MessageId::CreatePlayer);
+  EXPECT_EQ(events[2].handle, handle);
+  EXPECT_EQ(events[2].result, Result::Ok);
+}
+
+TEST(NetPeer, CloseTellsEveryoneAndTheHostsCloseEndsTheSession) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(3), Result::Ok);
+  TestPeer first(L"First");
+  ASSERT_EQ(first.Join(host), Result::Ok);
+  auto second = std::make_unique<TestPeer>(L"Second");
+  ASSERT_EQ(second->Join(host), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
+  ASSERT_TRUE(first.recorder.WaitFor(PlayerCount(3)));
+
+  // Data sent just before Close still arrives.
+  const std::vector<std::uint8_t> last = Numbered(3, 0, 100000);
+  second->peer.SendTo(net::AllPlayers, last.data(), last.size());
+  second->peer.Close();
+  const std::vector<Event> own = second->recorder.Of(MessageId::DestroyPlayer);
+  ASSERT_EQ(own.size(), 3u);
+  EXPECT_EQ(own.back().player, 3u) << "the local player last";
+  EXPECT_EQ(second->recorder.Count(MessageId::TerminateSession), 0u);
+  for (TestPeer* p : {&host, &first}) {
+    ASSERT_TRUE(p->recorder.WaitFor(Destroyed(3)));
+    EXPECT_EQ(p->recorder.From(3).size(), 1u);
+  }
+  EXPECT_EQ(second->peer.SendTo(net::AllPlayers, last.data(), 8), Result::NotInitialized);
+  second.reset();
+
+  host.peer.Close();
+  ASSERT_TRUE(first.recorder.WaitFor([](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::TerminateSession; });
+  }));
+  EXPECT_TRUE(first.recorder.Players().empty());
+  const std::vector<Event> gone = first.recorder.Of(MessageId::DestroyPlayer);
+  ASSERT_EQ(gone.size(), 3u);
+  EXPECT_EQ(gone[1].player, 1u) << "the host first";
+  EXPECT_EQ(gone[2].player, 2u) << "then the local player";
+  EXPECT_EQ(first.peer.GetLocalPlayer(), 0u);
+  EXPECT_EQ(first.peer.SendTo(net::AllPlayers, last.data(), 8), Result::NoConnection);
+}
+
+TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
+  net::PeerOptions options;
+  options.maxQueuedBytes = 256 * 1024;
+  MixedSession session(options);
+  const std::vector<std::uint8_t> block(60000, 1);
+  bool dropped = false;
+  for (int i = 0; i < 2000 && !dropped; ++i) {
+    session.host.peer.SendTo(session.welcome.you, block.data(), block.size());
+    if (i % 50 == 49) dropped = session.host.recorder.WaitFor(Destroyed(session.welcome.you), 20ms);
+  }
+  ASSERT_TRUE(session.host.recorder.WaitFor(Destroyed(session.welcome.you)));
+  EXPECT_EQ(session.host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Overflow);
+  // The reading player still gets the host's data.
+  session.host.peer.SendTo(2, block.data(), 100);
+  EXPECT_TRUE(session.joiner.recorder.WaitFor(Received(1, 1)));
+}
+
+TEST(NetPeer, APlayerWhoseStreamToAnotherBreaksIsRemovedForEveryone) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(3), Result::Ok);
+  TestPeer member(L"Member");
+  ASSERT_EQ(member.Join(host), Result::Ok);
+
+  // A joiner by hand: it meets the member with the host's token, then breaks that stream.
+  RawClient toHost;
+  ASSERT_TRUE(toHost.Connect(host.port));
+  net::wire::Hello hello;
+  hello.application = host.desc.application;
+  hello.instance = host.desc.instance;
+  hello.name = L"Raw";
+  toHost.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+  std::uint8_t kind = 0;
+  std::vector<std::uint8_t> payload;
+  ASSERT_TRUE(toHost.ReadFrame(kind, payload));
+  net::wire::Welcome welcome;
+  ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), welcome));
+  ASSERT_EQ(welcome.peers.size(), 1u);
+  EXPECT_EQ(welcome.peers[0].id, 2u);
+  EXPECT_EQ(welcome.peers[0].name, L"Member");
+
+  net::wire::PeerHello meet;
+  meet.application = host.desc.application;
+  meet.instance = host.desc.instance;
+  meet.id = welcome.you;
+  // A forged token is refused.
+  RawClient forger;
+  ASSERT_TRUE(forger.Connect(welcome.peers[0].port));
+  meet.token = welcome.token + 1;
+  forger.SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
+  EXPECT_TRUE(forger.WaitClosed());
+
+  RawClient toMember;
+  ASSERT_TRUE(toMember.Connect(welcome.peers[0].port));
+  meet.token = welcome.token;
+  toMember.SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
+  ASSERT_TRUE(toMember.ReadFrame(kind, payload));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::PeerWelcome));
+  toHost.SendFrame(net::wire::Kind::Ready, {});
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
+  ASSERT_TRUE(member.recorder.WaitFor(PlayerCount(3)));
+
+  toMember.Close();
+  ASSERT_TRUE(member.recorder.WaitFor(Destroyed(welcome.you)));
+  ASSERT_TRUE(host.recorder.WaitFor(Destroyed(welcome.you)));
+  EXPECT_EQ(host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Removed);
+  EXPECT_TRUE(toHost.WaitClosed());
+  EXPECT_EQ(member.recorder.Players(), (std::vector<net::PlayerId>{2, 1}));
+}
+
+TEST(NetPeer, TheLinkShimDelaysLosesAndResendsWithoutReordering) {
+  net::PeerOptions options;
+  options.link.delay = 20ms;
+  options.link.jitter = 15ms;
+  options.link.loss = 0.3;
+  options.link.resend = 25ms;
+  TestPeer host(L"Host", options);
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer joiner(L"Joiner", options);
+  ASSERT_EQ(joiner.Join(host), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int count = 100;
+  for (int i = 0; i < count; ++i) {
+    const std::vector<std::uint8_t> data = Numbered(2, i);
+    joiner.peer.SendTo(1, data.data(), data.size());
+  }
+  ASSERT_TRUE(host.recorder.WaitFor(Received(2, count)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 5ms);
+  const std::vector<std::vector<std::uint8_t>> got = host.recorder.From(2);
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) EXPECT_EQ(NumberOf(got[i]), i);
+}
+
+TEST(NetPeer, SendToRefusesWhatCannotBeDelivered) {
+  net::Peer idle;
+  const std::uint8_t byte = 1;
+  EXPECT_EQ(idle.SendTo(net::AllPlayers, &byte, 1), Result::NotInitialized);
+  TestPeer alone(L"Alone");
+  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, &byte, 1), Result::NoConnection);
+  ASSERT_EQ(alone.Host(2), Result::Ok);
+  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, &byte, 1), Result::Ok) << "nobody else: nothing to do";
+  EXPECT_EQ(alone.peer.SendTo(1, &byte, 1), Result::InvalidPlayer) << "not to itself";
+  EXPECT_EQ(alone.peer.SendTo(9, &byte, 1), Result::InvalidPlayer);
+  const std::vector<std::uint8_t> huge(net::PeerOptions().maxFrameSize, 0);
+  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, huge.data(), huge.size()), Result::InvalidParam);
+  EXPECT_EQ(alone.peer.Initialize(nullptr), Result::AlreadyInitialized);
+}
+
+}  // namespace

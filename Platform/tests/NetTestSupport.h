@@ -1,0 +1,115 @@
+#pragma once
+// What the peer tests share: a handler that records every message for the test thread to wait on, and
+// a hand-driven peer on plain sockets that speaks the wire format frame by frame, so tests can break
+// the protocol where a real peer never would.
+#include <boost/asio.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/Peer.h"
+#include "Platform/Net/Wire.h"
+
+namespace nettest {
+
+using namespace std::chrono_literals;
+namespace net = platform::net;
+
+struct Event {
+  net::MessageId id{};
+  net::PlayerId player = 0;
+  net::DestroyReason reason = net::DestroyReason::Left;
+  std::vector<std::uint8_t> data;
+  net::Result result = net::Result::Ok;
+  net::Handle handle = 0;
+  net::ApplicationDesc desc;
+  net::Address host;
+  // CreatePlayer: what GetPeerInfo said inside the handler.
+  net::PlayerInfo info;
+  std::wstring connectName;
+};
+
+// The players created and not destroyed, in the order they were created.
+std::vector<net::PlayerId> PlayersOf(const std::vector<Event>& events);
+
+class Recorder {
+ public:
+  // The handler for the peer; CreatePlayer asks the peer for the player's info, as the game does.
+  net::MessageHandler Handler(net::Peer& peer);
+
+  // Waits until the events satisfy the test, or the time is up.
+  bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds timeout = 10s);
+  std::vector<Event> Events() const;
+  std::vector<Event> Of(net::MessageId id) const;
+  // The players created and not destroyed, in the order they were created.
+  std::vector<net::PlayerId> Players() const;
+  // The data received from the sender, one entry per message.
+  std::vector<std::vector<std::uint8_t>> From(net::PlayerId sender) const;
+  std::size_t Count(net::MessageId id) const { return Of(id).size(); }
+
+  // The answer to IndicateConnect.
+  net::Result indicateResult = net::Result::Ok;
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+// The first test application and a second one.
+net::Guid TestApplication();
+net::Guid OtherApplication();
+
+// Asks for hosts of the application on this machine's port; the first answer.
+bool Discover(const net::Guid& application, std::uint16_t port, Event& answer);
+
+// A peer with a recorder, for the common cases.
+struct TestPeer {
+  explicit TestPeer(const std::wstring& name, const net::PeerOptions& options = net::PeerOptions());
+  ~TestPeer();
+
+  // Hosts "Session" for the test application on a free port.
+  net::Result Host(std::uint32_t maxPlayers);
+  // Joins the host's session directly (no enumeration).
+  net::Result Join(const TestPeer& host);
+
+  net::Peer peer;
+  Recorder recorder;
+  std::uint16_t port = 0;
+  net::ApplicationDesc desc;
+};
+
+// A blocking TCP client that speaks frames by hand.
+class RawClient {
+ public:
+  RawClient();
+  ~RawClient();
+
+  bool Connect(std::uint16_t port);
+  void SendBytes(const std::vector<std::uint8_t>& bytes);
+  void SendFrame(net::wire::Kind kind, const std::vector<std::uint8_t>& payload);
+  // The next frame, or false when the stream ended or nothing came within the time.
+  bool ReadFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload, std::chrono::milliseconds timeout = 5s);
+  // True when the other side closed the stream within the time.
+  bool WaitClosed(std::chrono::milliseconds timeout = 5s);
+  void Close();
+
+  // Hello, Welcome, then Ready: joins a session with no other player than the host.
+  bool JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome);
+
+ private:
+  enum class ReadOutcome { Data, Closed, TimedOut };
+  // Reads what the stream has into pending_, waiting until the end at the most.
+  ReadOutcome ReadSome(std::chrono::steady_clock::time_point end);
+
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::socket socket_;
+  std::vector<std::uint8_t> pending_;
+};
+
+}  // namespace nettest

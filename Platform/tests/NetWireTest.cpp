@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Net/Peer.h"
+#include "Platform/Net/Wire.h"
+
+namespace {
+
+namespace net = platform::net;
+namespace wire = platform::net::wire;
+
+TEST(NetGuid, ParsesAndPrintsTheRegistryForm) {
+  net::Guid guid;
+  ASSERT_TRUE(net::Guid::Parse(L"{C75CF9CE-F3B4-4133-9211-7FBC917494F6}", guid));
+  EXPECT_EQ(guid.ToString(), L"{C75CF9CE-F3B4-4133-9211-7FBC917494F6}");
+  EXPECT_EQ(guid.bytes[0], 0xC7);
+  EXPECT_EQ(guid.bytes[15], 0xF6);
+  net::Guid bare;
+  ASSERT_TRUE(net::Guid::Parse(L"c75cf9ce-f3b4-4133-9211-7fbc917494f6", bare));
+  EXPECT_EQ(bare, guid);
+  EXPECT_FALSE(guid.IsNull());
+  EXPECT_TRUE(net::Guid().IsNull());
+  EXPECT_NE(net::Guid::Random(), net::Guid::Random());
+}
+
+TEST(NetGuid, RefusesMalformedText) {
+  for (const wchar_t* text : {L"", L"{}", L"{C75CF9CE-F3B4-4133-9211-7FBC917494F}", L"{C75CF9CE-F3B4-4133-9211-7FBC917494F6",
+                              L"C75CF9CE+F3B4-4133-9211-7FBC917494F6", L"{C75CF9CE-F3B4-4133-9211-7FBC917494G6}",
+                              L"{C75CF9CE-F3B4-4133-9211-7FBC917494F6}}"}) {
+    net::Guid guid;
+    guid.bytes[0] = 42;
+    EXPECT_FALSE(net::Guid::Parse(text, guid)) << text;
+    EXPECT_EQ(guid.bytes[0], 42) << "a refused text leaves the guid as it was";
+  }
+}
+
+wire::Welcome SampleWelcome() {
+  wire::Welcome welcome;
+  welcome.application = net::Guid::Random();
+  welcome.instance = net::Guid::Random();
+  welcome.sessionName = L"Session \u00e9";
+  welcome.you = 3;
+  welcome.host = 1;
+  welcome.hostName = L"Host";
+  welcome.token = 0x0123456789abcdefull;
+  welcome.peers = {{2, L"Two", 0x7f000001, 40000}, {4, L"", 0x0a000002, 1}};
+  return welcome;
+}
+
+TEST(NetWire, RecordsSurviveTheirEncoding) {
+  const wire::Welcome welcome = SampleWelcome();
+  wire::Welcome read;
+  const std::vector<std::uint8_t> bytes = wire::Encode(welcome);
+  ASSERT_TRUE(wire::Decode(bytes.data(), bytes.size(), read));
+  EXPECT_EQ(read.application, welcome.application);
+  EXPECT_EQ(read.instance, welcome.instance);
+  EXPECT_EQ(read.sessionName, welcome.sessionName);
+  EXPECT_EQ(read.you, 3u);
+  EXPECT_EQ(read.host, 1u);
+  EXPECT_EQ(read.hostName, L"Host");
+  EXPECT_EQ(read.token, welcome.token);
+  ASSERT_EQ(read.peers.size(), 2u);
+  EXPECT_EQ(read.peers[0].name, L"Two");
+  EXPECT_EQ(read.peers[0].ip, 0x7f000001u);
+  EXPECT_EQ(read.peers[0].port, 40000);
+  EXPECT_EQ(read.peers[1].id, 4u);
+
+  wire::EnumResponse response;
+  response.nonce = 77;
+  response.desc.application = welcome.application;
+  response.desc.instance = welcome.instance;
+  response.desc.maxPlayers = 8;
+  response.desc.currentPlayers = 2;
+  response.desc.sessionName = L"Session";
+  response.port = 1315;
+  const std::vector<std::uint8_t> datagram = wire::Encode(response);
+  wire::EnumResponse back;
+  ASSERT_TRUE(wire::Decode(datagram.data(), datagram.size(), back));
+  EXPECT_EQ(back.nonce, 77u);
+  EXPECT_EQ(back.desc.maxPlayers, 8u);
+  EXPECT_EQ(back.desc.currentPlayers, 2u);
+  EXPECT_EQ(back.desc.sessionName, L"Session");
+  EXPECT_EQ(back.port, 1315);
+  // A request is not a response.
+  wire::EnumRequest request;
+  EXPECT_FALSE(wire::Decode(datagram.data(), datagram.size(), request));
+}
+
+TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
+  wire::Hello hello;
+  hello.application = net::Guid::Random();
+  hello.name = L"Joiner";
+  hello.listenPort = 5;
+  wire::PeerHello peerHello;
+  peerHello.id = 9;
+  peerHello.token = 99;
+  const std::vector<std::vector<std::uint8_t>> records = {
+      wire::Encode(SampleWelcome()), wire::Encode(hello), wire::Encode(peerHello),
+      wire::Encode(wire::Announce{2, L"Two", 5}), wire::Encode(wire::Reject{net::Result::SessionFull}),
+      wire::Encode(wire::PlayerRef{7})};
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    std::vector<std::uint8_t> bytes = records[r];
+    bytes.push_back(0);
+    for (std::size_t size = 0; size <= bytes.size(); ++size) {
+      const bool whole = size == records[r].size();
+      wire::Welcome welcome;
+      wire::Hello h;
+      wire::PeerHello ph;
+      wire::Announce a;
+      wire::Reject j;
+      wire::PlayerRef p;
+      const bool read = r == 0   ? wire::Decode(bytes.data(), size, welcome)
+                        : r == 1 ? wire::Decode(bytes.data(), size, h)
+                        : r == 2 ? wire::Decode(bytes.data(), size, ph)
+                        : r == 3 ? wire::Decode(bytes.data(), size, a)
+                        : r == 4 ? wire::Decode(bytes.data(), size, j)
+                                 : wire::Decode(bytes.data(), size, p);
+      EXPECT_EQ(read, whole) << "record " << r << ", " << size << " bytes";
+    }
+  }
+}
+
+TEST(NetWire, NamesAreCutAndBoundedOnTheWire) {
+  wire::Announce announce{2, std::wstring(400, L'n'), 1};
+  const std::vector<std::uint8_t> bytes = wire::Encode(announce);
+  wire::Announce read;
+  ASSERT_TRUE(wire::Decode(bytes.data(), bytes.size(), read));
+  EXPECT_EQ(read.name.size(), net::MaxNameLength);
+
+  // A name longer on the wire than any cut name is malformed, and a long list count cannot make the
+  // reader allocate beyond its frame.
+  wire::Writer w;
+  w.U32(2);
+  w.U16(static_cast<std::uint16_t>(wire::MaxNameBytes + 1));
+  w.Bytes(std::string(wire::MaxNameBytes + 1, 'x').data(), wire::MaxNameBytes + 1);
+  w.U64(1);
+  EXPECT_FALSE(wire::Decode(w.Data().data(), w.Data().size(), read));
+  std::vector<std::uint8_t> welcome = wire::Encode(SampleWelcome());
+  wire::Welcome listed;
+  const std::size_t countAt = welcome.size() - 15 - 12 - 2;  // before the two peers (names "Two" and "")
+  welcome[countAt] = 0xff;
+  welcome[countAt + 1] = 0xff;
+  EXPECT_FALSE(wire::Decode(welcome.data(), welcome.size(), listed));
+}
+
+std::vector<std::uint8_t> Stream() {
+  std::vector<std::uint8_t> stream;
+  for (const auto& frame : {wire::Frame(wire::Kind::Data, std::vector<std::uint8_t>{1, 2, 3}),
+                            wire::Frame(wire::Kind::Ready, std::vector<std::uint8_t>{}),
+                            wire::Frame(wire::Kind::Data, std::vector<std::uint8_t>(1000, 7))}) {
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  return stream;
+}
+
+TEST(NetWire, FramesComeOutWhateverTheChunksOfTheStream) {
+  const std::vector<std::uint8_t> stream = Stream();
+  for (std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(5), std::size_t(64), stream.size()}) {
+    wire::FrameAssembler assembler(2000);
+    std::vector<std::pair<std::uint8_t, std::size_t>> frames;
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+      const std::size_t size = std::min(chunk, stream.size() - at);
+      EXPECT_EQ(assembler.Feed(stream.data() + at, size, [&](std::uint8_t kind, const std::uint8_t* payload, std::size_t n) {
+        frames.emplace_back(kind, n);
+        if (n > 0) {
+          EXPECT_EQ(payload[n - 1], n == 3 ? 3 : 7);
+        }
+        return true;
+      }), wire::FrameAssembler::Status::Ok);
+    }
+    const std::vector<std::pair<std::uint8_t, std::size_t>> expected = {
+        {std::uint8_t(wire::Kind::Data), 3}, {std::uint8_t(wire::Kind::Ready), 0}, {std::uint8_t(wire::Kind::Data), 1000}};
+    EXPECT_EQ(frames, expected) << "chunks of " << chunk;
+    EXPECT_EQ(assembler.Buffered(), 0u);
+  }
+}
+
+TEST(NetWire, EmptyAndOversizedFramesEndTheStream) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    wire::FrameAssembler::Status status;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 8}, wire::FrameAssembler::Status::Empty},
+      {{0xe9, 0x03, 0, 0}, wire::FrameAssembler::Status::Oversized},  // 1001 bytes against a limit of 1000
+      {{0xff, 0xff, 0xff, 0xff}, wire::FrameAssembler::Status::Oversized},
+      {{0xe8, 0x03, 0, 0, 8}, wire::FrameAssembler::Status::Ok},
+  };
+  for (const Case& c : cases) {
+    wire::FrameAssembler assembler(1000);
+    int frames = 0;
+    EXPECT_EQ(assembler.Feed(c.bytes.data(), c.bytes.size(), [&](std::uint8_t, const std::uint8_t*, std::size_t) { return ++frames, true; }),
+              c.status);
+    EXPECT_EQ(frames, 0);
+    EXPECT_LE(assembler.Buffered(), 5u);
+    if (c.status == wire::FrameAssembler::Status::Ok) continue;
+    // Nothing more comes out of a broken stream.
+    const std::vector<std::uint8_t> more = Stream();
+    EXPECT_EQ(assembler.Feed(more.data(), more.size(), [&](std::uint8_t, const std::uint8_t*, std::size_t) { return ++frames, true; }),
+              c.status);
+    EXPECT_EQ(frames, 0);
+  }
+}
+
+TEST(NetWire, AFrameCallbackCanStopTheFeed) {
+  const std::vector<std::uint8_t> stream = Stream();
+  wire::FrameAssembler assembler(2000);
+  int frames = 0;
+  assembler.Feed(stream.data(), stream.size(), [&](std::uint8_t, const std::uint8_t*, std::size_t) { return ++frames < 1; });
+  EXPECT_EQ(frames, 1);
+}
+
+}  // namespace
