@@ -208,6 +208,42 @@ TEST_F(UnitMovementTest, ATurnOrderFailsAtOnceForAUnitThatCannotTurn) {
   EXPECT_EQ(tank.MoveCommands.front()->State, GameObjectCommand::Failed);
 }
 
+TEST_F(UnitMovementTest, TurningToFaceKeepsTheMoveForAfterTheTurn) {
+  Unit& tank = Place(L"tank.dsc", math::vec3(-60.0f, 0.0f, 2.0f));
+  sim_.Start();
+  Order(tank, new objects::MoveToCommand(math::vec3(0.0f, 0.0f, 2.0f), false, 0.0f));
+  for (int i = 0; i < 40 && tank.NextUnitState().MoveState != Unit::Moving; ++i) sim_.Run(1);
+  const boost::intrusive_ptr<GameObjectCommand> move = tank.MoveCommands.front();
+  tank.TurnToFace(math::vec3(-60.0f, 0.0f, 40.0f));
+  EXPECT_EQ(tank.AimingWholeUnitState, 1);
+  ASSERT_EQ(tank.MoveCommands.size(), 3u);
+  auto it = tank.MoveCommands.begin();
+  EXPECT_NE(dynamic_cast<objects::TurnToCommand*>((it++)->get()), nullptr);
+  const auto* resumed = dynamic_cast<objects::MoveToCommand*>((it++)->get());
+  ASSERT_NE(resumed, nullptr);
+  EXPECT_EQ(resumed->State, GameObjectCommand::New);
+  EXPECT_EQ(it->get(), move.get());
+  EXPECT_EQ(move->State, GameObjectCommand::Cancelled);
+  sim_.Run(1);
+  EXPECT_EQ(tank.NextUnitState().MoveState, Unit::TurningOnPlace);
+}
+
+TEST_F(UnitMovementTest, DisablingMovingCancelsTheMovesAndEnablingRestoresTheCapabilities) {
+  Unit& tank = Place(L"tank.dsc", math::vec3(-60.0f, 0.0f, 2.0f));
+  sim_.Start();
+  Order(tank, new objects::MoveToCommand(math::vec3(0.0f, 0.0f, 2.0f), false, 0.0f));
+  sim_.Run(5);
+  sim_.Queue(GameObjectPtr(&tank), new objects::EnableMovingCommand(false, false), GameObjectCommand::Append);
+  sim_.Run(1);
+  EXPECT_EQ(tank.Capabilities & (Unit::CapMobile | Unit::CapTurnable), 0);
+  RunUntilStopped(tank, 50);
+  EXPECT_TRUE(tank.MoveCommands.empty());
+  EXPECT_FALSE(tank.MoveFlags & Unit::MoveActive);
+  sim_.Queue(GameObjectPtr(&tank), new objects::EnableMovingCommand(true, false), GameObjectCommand::Append);
+  sim_.Run(1);
+  EXPECT_EQ(tank.Capabilities & (Unit::CapMobile | Unit::CapTurnable), Unit::CapMobile | Unit::CapTurnable);
+}
+
 TEST_F(UnitMovementTest, AShortMoveBehindIsDrivenBackwards) {
   Unit& tank = Place(L"tank.dsc", math::vec3(2.0f, 0.0f, 2.0f));
   sim_.Start();
