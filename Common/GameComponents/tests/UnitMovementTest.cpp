@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Descs/objects/UnitDesc.h"
+#include "Engine/render/Renderer.h"
 #include "Foundation/common/TextConversion.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -544,6 +545,50 @@ TEST_F(UnitMovementTest, UnloadingTheMapDropsTheUnitsPathsBeforeTheGridGoes) {
   map_.Unload();
   EXPECT_FALSE(tank.CurrentPath);
   EXPECT_TRUE(tank.NearbyUnits.empty());
+}
+
+// Records the circles and boxes a unit draws over its path.
+class PathRecorder : public render::Renderer {
+ public:
+  PathRecorder() : Renderer(7) {}
+  void Clear(int, const render::ColorValue&, float, int) override {}
+  render::Viewport GetViewport() const override { return render::Viewport(); }
+  void DrawCircleCentred(const math::vec3& centre, const math::vec3& normal, float radius, int segments,
+                         const render::ColorValue&, const math::mat4x4&) override {
+    EXPECT_EQ(normal, math::AxisY);
+    EXPECT_EQ(segments, 16);
+    Circles.push_back(centre);
+    Radius = radius;
+  }
+  void DrawBox(const math::box&, const render::ColorValue& color, const math::mat4x4&) override { Boxes.push_back(color); }
+  std::vector<math::vec3> Circles;
+  std::vector<render::ColorValue> Boxes;
+  float Radius = 0.0f;
+};
+
+render::Renderer* MakePathRecorder(int) { return new PathRecorder; }
+
+TEST_F(UnitMovementTest, ThePathIsDrawnAsCirclesAndTheBoxInTheColourOfItsBlockers) {
+  Unit& tank = Place(L"tank.dsc", math::vec3(-60.0f, 0.0f, 2.0f));
+  sim_.Start();
+  Order(tank, new objects::MoveToCommand(math::vec3(0.0f, 0.0f, 2.0f), false, 0.0f));
+  for (int i = 0; i < 40 && !tank.CurrentPath; ++i) sim_.Run(1);
+  ASSERT_TRUE(tank.CurrentPath);
+  const render::RendererMaker previous = render::SetRendererMaker(&MakePathRecorder);
+  auto& recorder = static_cast<PathRecorder&>(*render::CreateRenderer(0));
+  tank.MoveFlags |= Unit::ShowBlockers;
+  tank.RenderPath();
+  EXPECT_EQ(recorder.Circles.size(), tank.CurrentPath->Size());
+  EXPECT_EQ(recorder.Circles.front(), tank.CurrentPath->Front().Position);
+  EXPECT_FLOAT_EQ(recorder.Radius, tank.Radius);
+  tank.Blockers.emplace_back(&tank);
+  tank.RenderPath();
+  tank.Blockers.clear();
+  ASSERT_EQ(recorder.Boxes.size(), 2u);
+  EXPECT_EQ(recorder.Boxes[0], render::ColorValue(0.0f, 1.0f, 0.0f, 1.0f));
+  EXPECT_EQ(recorder.Boxes[1], render::ColorValue(1.0f, 0.0f, 0.0f, 1.0f));
+  render::DestroyRenderer();
+  render::SetRendererMaker(previous);
 }
 
 // The same orders give the same states, bit for bit.

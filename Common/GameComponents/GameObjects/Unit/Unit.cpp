@@ -538,7 +538,6 @@ void Unit::Demine(GameObjectCommand& command) { FailIfNew(command); }
 
 // ---- Defaults the movement, gun and crew code fill in --------------------------------------------
 
-void Unit::RenderPath() {}
 
 std::int32_t Unit::GetAmmo1() const { return Armament.Ammo1; }
 std::int32_t Unit::GetAmmo2() const { return Armament.Ammo2; }

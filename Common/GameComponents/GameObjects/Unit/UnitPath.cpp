@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Descs/objects/UnitDesc.h"
+#include "Engine/render/Renderer.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -299,6 +300,25 @@ void Unit::OnReachedGoal(float, float) {
   StopTraces();
   SetMoveState(next, Pathfinding);
   MoveFlags &= ~(EngineRunning | Reversing);
+}
+
+// Presentation only: the circles around the path's points and, with ShowBlockers, the unit's box in
+// red while something stands in its way.
+void Unit::RenderPath() {
+  render::Renderer* renderer = render::GetRenderer();
+  if (!renderer) return;
+  const math::mat4x4 world;
+  if (CurrentPath) {
+    const render::ColorValue white(1.0f, 1.0f, 1.0f, 1.0f);
+    for (const map::PathPoint& point : *CurrentPath) {
+      renderer->DrawCircleCentred(point.Position, math::AxisY, Radius, 16, white, world);
+    }
+  }
+  if (MoveFlags & ShowBlockers) {
+    const render::ColorValue colour =
+        Blockers.empty() ? render::ColorValue(0.0f, 1.0f, 0.0f, 1.0f) : render::ColorValue(1.0f, 0.0f, 0.0f, 1.0f);
+    renderer->DrawBox(GetLocalBoundingBox(), colour, renderTransform_);
+  }
 }
 
 bool Unit::StraightenPath() {
