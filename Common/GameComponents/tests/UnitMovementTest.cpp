@@ -547,6 +547,26 @@ TEST_F(UnitMovementTest, UnloadingTheMapDropsTheUnitsPathsBeforeTheGridGoes) {
   EXPECT_TRUE(tank.NearbyUnits.empty());
 }
 
+TEST_F(UnitMovementTest, ASearchKeepsOffTheCellsOfAFriendsPathBeyondSixCells) {
+  Unit& tank = Place(L"tank.dsc", math::vec3(-38.0f, 0.0f, 2.0f));
+  Unit& friendTank = Place(L"tank.dsc", math::vec3(-30.0f, 0.0f, 6.0f));
+  // The friend plans to drive along the row of the tank's way, 7 to 11 cells ahead.
+  map::GridMap& grid = map_.GetGridMap();
+  friendTank.CurrentPath = new map::Path;
+  for (float x = -10.0f; x <= 6.0f; x += 4.0f) {
+    friendTank.CurrentPath->PushBack(math::vec3(x, 0.0f, 2.0f), grid.GetCell(math::vec3(x, 0.0f, 2.0f)));
+  }
+  sim_.Start();
+  sim_.Run(1);
+  tank.NextUnitScan = 0;
+  const map::PathPtr path = tank.RequestPath(tank.NextState().GetPosition(), math::vec3(30.0f, 0.0f, 2.0f));
+  ASSERT_TRUE(path);
+  for (const map::PathPoint& point : *path) {
+    for (const map::PathPoint& planned : *friendTank.CurrentPath) EXPECT_NE(point.Cell, planned.Cell);
+  }
+  friendTank.CurrentPath.reset();
+}
+
 // Records the circles and boxes a unit draws over its path.
 class PathRecorder : public render::Renderer {
  public:
