@@ -507,6 +507,12 @@ class Unit : public GameObject {
   // Whether the other unit's body meets the sphere.
   static bool Overlaps(const Unit& other, const math::vec3& point, float radius);
   void CallArrival(bool arrived);
+  // The common steps of the movement orders: a command no longer new is wound down (true; ending
+  // in endState when the unit cannot go on or it was cancelled); a new one is taken on; a started
+  // one marks the state changed and, from a player, asks for the acknowledgement.
+  bool WindDownOrder(GameObjectCommand& command, bool able, std::int32_t endState);
+  void TakeOrder(GameObjectCommand& command);
+  void OrderStarted(const GameObjectCommand& command);
   // For the length of one search: the cells of the friendly planned paths the step cost avoids, one
   // key per path and cell, sorted, so a step looks them up instead of walking every path.
   void PrepareFriendlyCells(const map::GridMap& grid);

@@ -53,7 +53,7 @@ const UnitDesc& DefaultUnitDesc() {
 }
 
 // A running move order ends when the unit can no longer carry it out, or when it was cancelled.
-bool EndsOrder(GameObjectCommand& command, bool able) {
+bool EndsOrder(const GameObjectCommand& command, bool able) {
   if (command.State == GameObjectCommand::Running && able) return false;
   return command.State == GameObjectCommand::Running || command.State == GameObjectCommand::Cancelled;
 }
@@ -265,15 +265,31 @@ void Unit::SetMovingStyle(std::int32_t value) {
 
 // ---- Orders -------------------------------------------------------------------------------------
 
+bool Unit::WindDownOrder(GameObjectCommand& command, bool able, std::int32_t endState) {
+  if (command.State == GameObjectCommand::New) return false;
+  if (EndsOrder(command, able)) {
+    StopMovement();
+    command.State = endState;
+  }
+  return true;
+}
+
+void Unit::TakeOrder(GameObjectCommand& command) {
+  command.State = GameObjectCommand::Running;
+  MoveFlags = command.IsHuman ? MoveFlags | HumanOrder : MoveFlags & ~HumanOrder;
+}
+
+void Unit::OrderStarted(const GameObjectCommand& command) {
+  SetFlags(flags::Changed);
+  if (command.IsHuman) {
+    AcknowledgePending = 1;
+    OrderOrigin |= 2;
+  }
+}
+
 void Unit::MoveTo(GameObjectCommand& command, const math::vec3& point, float radius) {
   const bool able = CanMove();
-  if (command.State != GameObjectCommand::New) {
-    if (EndsOrder(command, able)) {
-      StopMovement();
-      command.State = GameObjectCommand::Failed;
-    }
-    return;
-  }
+  if (WindDownOrder(command, able, GameObjectCommand::Failed)) return;
   if (!able) {
     command.State = GameObjectCommand::Failed;
     return;
@@ -287,40 +303,28 @@ void Unit::MoveTo(GameObjectCommand& command, const math::vec3& point, float rad
   }
   if (MoveFlags & ModeChange) return;
   if (command.IsHuman) ClearLeader();
-  command.State = GameObjectCommand::Running;
+  TakeOrder(command);
   LeaveTrench();
-  MoveFlags = command.IsHuman ? MoveFlags | HumanOrder : MoveFlags & ~HumanOrder;
   UnitState& next = NextUnitStateRef();
   next.Goal = point;
   next.ApproachDistance = radius;
   FailedSearches = 0;
   StartPathfinding(random_.Next() % 4);
   MoveFlags |= MoveActive;
-  SetFlags(flags::Changed);
-  if (command.IsHuman) {
-    AcknowledgePending = 1;
-    OrderOrigin |= 2;
-  }
+  OrderStarted(command);
 }
 
 void Unit::TurnTo(GameObjectCommand& command, const math::vec3& point) {
   const bool able = CanTurn();
-  if (command.State != GameObjectCommand::New) {
-    if (EndsOrder(command, able)) {
-      if (AimingWholeUnitState != 0) AimingWholeUnitState = 3;
-      StopMovement();
-      command.State = GameObjectCommand::Failed;
-    }
-    return;
-  }
+  if (EndsOrder(command, able) && AimingWholeUnitState != 0) AimingWholeUnitState = 3;
+  if (WindDownOrder(command, able, GameObjectCommand::Failed)) return;
   if (!able) {
     if (AimingWholeUnitState == 1) AimingWholeUnitState = 3;
     command.State = GameObjectCommand::Failed;
     return;
   }
   if ((flags_ & flags::Cargo) || (MoveFlags & ModeChange)) return;
-  command.State = GameObjectCommand::Running;
-  MoveFlags = command.IsHuman ? MoveFlags | HumanOrder : MoveFlags & ~HumanOrder;
+  TakeOrder(command);
   UnitState& next = NextUnitStateRef();
   const UnitDesc& desc = MoveDesc();
   next.TurnTarget = point;
@@ -330,29 +334,18 @@ void Unit::TurnTo(GameObjectCommand& command, const math::vec3& point) {
   MoveFlags &= ~HoldTurn;
   StartEngineEffects();
   MoveFlags |= MoveActive | Steering;
-  SetFlags(flags::Changed);
-  if (command.IsHuman) {
-    AcknowledgePending = 1;
-    OrderOrigin |= 2;
-  }
+  OrderStarted(command);
 }
 
 void Unit::Escape(GameObjectCommand& command, const math::vec3& point) {
   const bool able = CanMove();
-  if (command.State != GameObjectCommand::New) {
-    if (EndsOrder(command, able)) {
-      StopMovement();
-      command.State = GameObjectCommand::Done;
-    }
-    return;
-  }
+  if (WindDownOrder(command, able, GameObjectCommand::Done)) return;
   if (!able || (flags_ & flags::Cargo)) {
     command.State = GameObjectCommand::Failed;
     return;
   }
-  command.State = GameObjectCommand::Running;
+  TakeOrder(command);
   LeaveTrench();
-  MoveFlags = command.IsHuman ? MoveFlags | HumanOrder : MoveFlags & ~HumanOrder;
   UnitState& next = NextUnitStateRef();
   next.Goal = point;
   FailedSearches = 0;
