@@ -567,6 +567,35 @@ TEST_F(UnitMovementTest, ASearchKeepsOffTheCellsOfAFriendsPathBeyondSixCells) {
   friendTank.CurrentPath.reset();
 }
 
+TEST_F(UnitMovementTest, TracesFollowTheTerrainAndAnUnknownOneIsLogged) {
+  models::Model& model = sim_.AddModel(L"traced.mdl");
+  model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(3.0f, 1.0f, 1.5f));
+  model.Locators.emplace_back();
+  model.Locators.back().Name = L"track";
+  sim_.WriteParticleSystem(L"dust.psy");
+  WriteUnit(L"traced.dsc", L"Tank", L"traced.mdl", [](UnitDesc& desc) {
+    desc.Traces.resize(2);
+    desc.Traces[0].Locator = 0;
+    desc.Traces[0].ParticleSystems[1] = L"dust.psy";  // grass; nothing on water (9)
+    desc.Traces[1].Locator = 0;
+    desc.Traces[1].ParticleSystems[1] = L"missing.psy";
+  });
+  Unit& tank = Place(L"traced.dsc", math::vec3(0.0f, 0.0f, 2.0f));
+  ASSERT_EQ(tank.Traces.size(), 2u);
+  LogCapture log;
+  tank.SetTraceTerrain(1);
+  EXPECT_EQ(tank.TraceTerrain, 1);
+  EXPECT_TRUE(tank.Traces[0]);
+  EXPECT_FALSE(tank.Traces[1]);
+  EXPECT_TRUE(log.Contains("Incorrect Trace(missing.psy) for traced.dsc"));
+  tank.SetTraceTerrain(9);
+  EXPECT_FALSE(tank.Traces[0]);
+  tank.SetTraceTerrain(1);
+  tank.StopTraces();
+  EXPECT_EQ(tank.TraceTerrain, -1);
+  EXPECT_FALSE(tank.Traces[0]);
+}
+
 // Records the circles and boxes a unit draws over its path.
 class PathRecorder : public render::Renderer {
  public:
