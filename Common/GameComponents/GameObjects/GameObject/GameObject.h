@@ -311,6 +311,13 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // Both players have non-zero ids and different (IsEnemy) or equal (IsAlly) alliances.
   bool IsEnemy(const GameObject& other) const;
   bool IsAlly(const GameObject& other) const;
+  // The players that saw the object, each once, so they forget it when it releases its links.
+  // MarkSeen also shows the object on the local screen for 30 ticks.
+  void MarkSeen(const PlayerPtr& player);
+  void AddSeenBy(const PlayerPtr& player);
+  // The player leaves the list.
+  void RemoveSeenBy(const Player& player);
+  const std::vector<PlayerPtr>& GetSeenBy() const { return seenBy_; }
   // Own, allied and enemy marks against the current player, and whether the object is drawn.
   void UpdatePlayerRelation();
 
