@@ -123,6 +123,7 @@ void Unit::UpdateAttached() {
 void Unit::Start() {
   GameObject::Start();
   NextUnitStateRef().Goal = CurrentState().GetPosition();
+  ResetWaypoints(CurrentState().GetPosition());
   MovingBehaviour = owner_ && owner_->IsHumanControlled ? 1 : 2;
   FiringBehaviour = 2;
   SoldierBehaviour = 3;
@@ -206,9 +207,12 @@ void Unit::ReleaseLinks() {
   for (std::vector<GameObjectPtr>& list : Lists) list.clear();
   Crew.ReleaseLinks();
   Passengers.ReleaseLinks();
-  CurrentPath.reset();
-  Neighbours.clear();
+  SetPath(nullptr);
+  NearbyUnits.clear();
+  NearbyObjects.clear();
+  Blockers.clear();
   Leader.reset();
+  ArrivalCallback = nullptr;
   GameObject::ReleaseLinks();
 }
 
@@ -533,7 +537,6 @@ void Unit::Demine(GameObjectCommand& command) { FailIfNew(command); }
 
 // ---- Defaults the movement, gun and crew code fill in --------------------------------------------
 
-void Unit::RenderPath() {}
 
 std::int32_t Unit::GetAmmo1() const { return Armament.Ammo1; }
 std::int32_t Unit::GetAmmo2() const { return Armament.Ammo2; }
@@ -545,39 +548,11 @@ bool Unit::CanDemine() const { return false; }
 bool Unit::IsMineNearby() const { return false; }
 bool Unit::CanGunTargetPoint(const math::vec3& /*point*/, std::int32_t /*gun*/) const { return false; }
 
-void Unit::OnOtherState(float, float) {}
-void Unit::SetPath(const map::PathPtr& path) { CurrentPath = path; }
-float Unit::UpdateTurn(UnitState&) { return 0.0f; }
-float Unit::UpdateSpeed(UnitState&) { return 0.0f; }
-void Unit::OnStoppedState(float, float) {}
-void Unit::OnBraking(float, float) {}
-void Unit::OnPathfinding(float, float) {}
-void Unit::OnPathfindingFailed(float, float) {}
-void Unit::OnTurning(float, float) {}
-void Unit::OnTurningOnPlace(float, float) {}
-void Unit::OnMoving(float, float) {}
-void Unit::OnReachedGoal(float, float) {}
-void Unit::OnPathBlocked(float, float) {}
-void Unit::OnStartEscaping(float, float) {}
-void Unit::OnEscaping(float, float) {}
-void Unit::OnAccelerating(float, float) {}
-void Unit::OnSlowdown(float, float) {}
-bool Unit::CheckPathAhead() { return false; }
-void Unit::CheckCollisions() {}
-void Unit::SetMoveState(UnitState& state, std::int32_t moveState) { state.MoveState = moveState; }
-
 void Unit::UpdateTargets() {}
 
 // Aiming, firing and reloading come with the gun code; until then the attack list runs as is.
 void Unit::UpdateGuns() {
   if (RunFrontCommand(*this, AttackCommands)) SetFlags(flags::Changed);
-}
-
-// The movement states, their orders and the move list come with the movement code; the unit base
-// only remembers where it stands for the path metric.
-void Unit::UpdateMovement() {
-  if (!UpdateFuel()) return;
-  ScanPosition = NextState().GetPosition();
 }
 
 void Unit::PlayAimOnMoveAnimation(bool) {}
@@ -586,18 +561,11 @@ void Unit::PlayAimAnimation(bool) {}
 void Unit::PlayFireAnimation(bool) {}
 void Unit::PlayWeaponAnimation(bool, std::int32_t) {}
 void Unit::FireShell(std::int32_t, const std::wstring&, const std::wstring&, const math::mat4x4&) {}
-bool Unit::UpdateFuel() { return true; }
 
 std::int32_t Unit::GetGunLocatorId(std::int32_t gun) const {
   if (!Armament.Desc || gun < 0 || static_cast<std::size_t>(gun) >= Armament.Desc->GunDescs.size()) return -1;
   const std::vector<int>& locators = Armament.Desc->GunDescs[static_cast<std::size_t>(gun)].FireLocators;
   return locators.empty() ? -1 : locators.front();
-}
-
-bool Unit::IsNearLeader() const {
-  if (!Leader) return false;
-  const math::vec3 offset = Leader->NextState().GetPosition() - NextState().GetPosition();
-  return offset.LengthSquared() <= FollowDistance * FollowDistance;
 }
 
 bool Unit::HasDirectFireGun() const {
@@ -611,7 +579,5 @@ bool Unit::HasBallisticGun() const {
   return std::any_of(Armament.Desc->GunDescs.begin(), Armament.Desc->GunDescs.end(),
                      [](const ArmamentDesc::GunDescriptor& gun) { return gun.CanFireBallistic; });
 }
-
-void Unit::UpdateFollow() {}
 
 }  // namespace objects
