@@ -6,6 +6,9 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/LabelRender.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/TickDriver.h"
+#include "Network/NetGame.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/Model/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -18,7 +21,7 @@ class Game::Reinstancer : public render::RestoreResourceHandler {
 
 Game& Game::Instance() { return common::Singleton<Game>::Instance(); }
 
-Game::Game() : reinstancer_(std::make_unique<Reinstancer>()) {}
+Game::Game() : reinstancer_(std::make_unique<Reinstancer>()), tickDriver_(std::make_unique<TickDriver>()) {}
 
 Game::~Game() {
   render::Renderer* renderer = render::GetRenderer();
@@ -33,11 +36,92 @@ void Game::Reset() {
   clock_ = common::Timer();
   xmlFiles_ = true;
   waiting_ = false;
+  scripts_ = false;
+  epoch_ = -1;
   viewCenter_ = math::vec3();
+  tickDriver_ = std::make_unique<TickDriver>();
+  tickGate_ = nullptr;
+  scriptState_.Create();
+}
+
+void Game::StartMission() {
+  waiting_ = false;
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  time.Clock().Start();
+  clock_.Start();
+  epoch_ = -1;
+  map::GameMap::Instance().GetVisibilityMap().Reset();
+  tickDriver_->Reset();
+  RunStartScripts();
+}
+
+void Game::RunStartScripts() {
+  if (!scripts_) return;
+  scripts::LuaState& state = scriptState_;
+  const int top = state.GetTop();
+  state.GetGlobal("Initialize");
+  if (state.IsFunction(-1)) {
+    state.Call(0, 0);
+  }
+  state.SetTop(top);
+  state.GetGlobal("Main");
+  const bool hasMain = state.IsFunction(-1);
+  state.SetTop(top);
+  if (!hasMain) {
+    state.GetGlobal("MainAI");
+    if (state.IsFunction(-1)) {
+      state.SetGlobal("Main");
+    }
+  }
+  state.SetTop(top);
+}
+
+bool Game::AllowTick(int tick) {
+  if (tickGate_) return tickGate_(tick);
+  return network::NetGame::Instance().Tick(tick);
+}
+
+void Game::RunMainScript() {
+  if (!scripts_) return;
+  scripts::LuaState& state = scriptState_;
+  const int top = state.GetTop();
+  state.GetGlobal("Main");
+  if (state.IsFunction(-1)) {
+    state.Call(0, 0);
+  }
+  state.SetTop(top);
 }
 
 void Game::Update() {
-  // No mission is ever loaded yet, so no tick is ever due.
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  common::Timer& gameClock = time.Clock();
+  const int startTick = time.GetTick();
+  const int due = startTick - epoch_;
+  // A late frame runs its ticks with the clock held, so that each tick sees its own time and the
+  // clock comes back to where the frame found it.
+  const bool catchUp = due > 1;
+  if (catchUp) gameClock.Freeze(true);
+  for (int i = 0; i < due; ++i) {
+    const int epoch = epoch_;
+    if (!AllowTick(epoch + 1)) {
+      // Another player's orders for this tick are missing: stand still until they come.
+      if (!waiting_) gameClock.Freeze(true);
+      waiting_ = true;
+      if (catchUp) {
+        time.SetTick(startTick);
+        gameClock.Freeze(false);
+      }
+      return;
+    }
+    if (waiting_) gameClock.Freeze(false);
+    waiting_ = false;
+    epoch_ = epoch + 1;
+    if (catchUp) time.SetTick(epoch + 1);
+    tickDriver_->Update(epoch + 2);
+    map::GameMap::Instance().GetVisibilityMap().Update(1);
+    RunMainScript();
+  }
+  if (catchUp) gameClock.Freeze(false);
 }
 
 void Game::UpdateTimers() {
@@ -56,6 +140,7 @@ void Game::SetFixedStep(bool fixed) {
 }
 
 void Game::Clear() {
+  tickDriver_ = std::make_unique<TickDriver>();
   ReleaseManagers();
   name_.clear();
 }

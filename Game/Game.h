@@ -4,15 +4,18 @@
 // game clock of managers::TimeManager and the session's own clock), in fixed steps while frames are
 // captured, unloads it at shut-down and reads "Common.ini" through it at start-up.
 //
-// So far it holds the clocks, the view centre, the waiting flag and the descriptor-file choice;
-// loading and running missions, the map and the camera come with the session's own work. Until then
-// no mission is ever loaded.
+// Each due tick runs only once the lockstep network session lets it: while a peer lags the game clock
+// is held where it stood, so every machine simulates the same ticks in the same order.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Foundation/common/Singleton.h"
 #include "Foundation/common/Timer.h"
 #include "Foundation/math/Vector.h"
+#include "Scripts/LuaState.h"
+
+class TickDriver;
 
 class Game {
  public:
@@ -27,8 +30,28 @@ class Game {
   bool HasName() const { return !name_.empty(); }
   const std::wstring& GetName() const { return name_; }
 
-  // Runs the ticks that are due on the game clock.
+  // Runs the ticks that are due on the game clock, each once the network session allows it.
   void Update();
+  // The clocks start, the epoch goes to -1, the visibility and the objects start, then the mission
+  // script's "Initialize" runs.
+  void StartMission();
+  // With a loaded script: "Initialize", then "MainAI" stands in for a missing "Main".
+  void RunStartScripts();
+
+  // The mission script's state (holding the table "game") and whether a script was loaded into it;
+  // only then are the mission hooks called.
+  scripts::LuaState& GetScriptState() { return scriptState_; }
+  bool HasScripts() const { return scripts_; }
+  void SetScriptsLoaded(bool loaded) { scripts_ = loaded; }
+
+  TickDriver& GetTickDriver() { return *tickDriver_; }
+  // The last tick simulated, -1 before the first; the tick driver runs tick epoch + 1, which is the
+  // game clock's executed tick that objects read.
+  int GetEpoch() const { return epoch_; }
+
+  // Asked before each due tick whether it may run; by default the network session's lockstep step.
+  using TickGate = std::function<bool(int)>;
+  void SetTickGate(TickGate gate) { tickGate_ = std::move(gate); }
   // The game clock, then the own clock, read their time.
   void UpdateTimers();
   // Both clocks move on by exactly the given seconds (fixed-step mode).
@@ -66,10 +89,18 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
+  bool AllowTick(int tick);
+  void RunMainScript();
+
   std::unique_ptr<Reinstancer> reinstancer_;
   std::wstring name_;
   common::Timer clock_;
   bool xmlFiles_ = true;
   bool waiting_ = false;
+  bool scripts_ = false;
+  int epoch_ = -1;
   math::vec3 viewCenter_;
+  std::unique_ptr<TickDriver> tickDriver_;
+  TickGate tickGate_;
+  scripts::LuaState scriptState_{true};
 };
