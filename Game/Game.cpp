@@ -3,7 +3,10 @@
 #include "Descs/descs/DescCache.h"
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Exception.h"
 #include "Foundation/common/IniFile.h"
+#include "Foundation/common/TextConversion.h"
+#include "Foundation/poly/PolyPath.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -33,6 +36,7 @@ Game::~Game() {
 void Game::Reset() {
   ReleaseManagers();
   name_.clear();
+  folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
   clock_ = common::Timer();
   xmlFiles_ = true;
   waiting_ = false;
@@ -139,10 +143,42 @@ void Game::SetFixedStep(bool fixed) {
   clock_.SetManualStep(fixed);
 }
 
+void Game::SetGameFolder(const std::wstring& name, bool create) {
+  for (const std::wstring& component : poly::PolyPath(name)) {
+    if (component == L"..") throw common::access_violation_error(L"Games/" + name);
+  }
+  poly::PolyContext folder = poly::PolyContext().Confined().GetSubContext(L"Games/", create).GetSubContext(name, create);
+  name_ = name;
+  folder_ = folder;
+}
+
+void Game::LoadMissionScript() {
+  scripts_ = false;
+  if (!folder_.GetPointer() || !folder_->IsFile(poly::PolyPath(L"Script.lua"))) return;
+  const poly::PolyBuf text = folder_.LoadFile(L"Script.lua");
+  std::wstring script;
+  common::MultiByteToWide(text.Data(), static_cast<std::size_t>(text.Size()), script, 65001);
+  scriptState_.DoString(script, L"@Games/" + name_ + L"/Script.lua");
+  scripts_ = true;
+}
+
 void Game::Clear() {
   tickDriver_ = std::make_unique<TickDriver>();
+  scripts_ = false;
   ReleaseManagers();
   name_.clear();
+  folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
+}
+
+void Game::ResetForLoad() {
+  tickDriver_ = std::make_unique<TickDriver>();
+  scripts_ = false;
+  ReleaseManagers();
+  // A new script state: nothing of the mission before may answer the hooks.
+  scriptState_.Create();
+  LoadCommonSettings();
+  managers::TimeManager::Instance().Clock().Stop();
+  clock_.Stop();
 }
 
 void Game::ReleaseManagers() {

@@ -13,6 +13,7 @@
 #include "Foundation/common/Singleton.h"
 #include "Foundation/common/Timer.h"
 #include "Foundation/math/Vector.h"
+#include "Foundation/poly/PolyContext.h"
 #include "Scripts/LuaState.h"
 
 class TickDriver;
@@ -59,8 +60,20 @@ class Game {
   // Puts both clocks into (or out of) stepping by StepTimers only.
   void SetFixedStep(bool fixed);
 
+  // Opens "Games/" + name through the confined root (made with create). A name with a ".." component
+  // comes from a screen or saved data and is refused (common::access_violation_error) before any
+  // folder is opened or made, leaving the session as it was.
+  void SetGameFolder(const std::wstring& name, bool create = false);
+  const poly::PolyContext& GetGameFolder() const { return folder_; }
+  // The game folder's "Script.lua", when it is a file there, run in the mission script state under the
+  // chunk name "@Games/<name>/Script.lua"; then the mission hooks are called. Without it they are not.
+  // Read failures propagate.
+  void LoadMissionScript();
+
   // Unloads the mission.
   void Clear();
+  // As Clear, but keeps the game name and folder; reads "Common.ini" again and stops both clocks.
+  void ResetForLoad();
   // What a mission leaves in the process-wide managers, released.
   void ReleaseManagers();
 
@@ -94,6 +107,7 @@ class Game {
 
   std::unique_ptr<Reinstancer> reinstancer_;
   std::wstring name_;
+  poly::PolyContext folder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};
   common::Timer clock_;
   bool xmlFiles_ = true;
   bool waiting_ = false;
