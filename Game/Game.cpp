@@ -162,6 +162,21 @@ void Game::LoadMissionScript() {
   scripts_ = true;
 }
 
+void Game::ChooseLocalPlayer() {
+  network::NetGame& net = network::NetGame::Instance();
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  const objects::PlayerPtr neutral = manager.GetNullPlayer();
+  if (net.IsNetworked()) {
+    for (const wchar_t* name : {L"Player", L"Enemy"}) {
+      const objects::PlayerPtr player = manager.FindPlayerByName(name);
+      if (player != neutral) player->IsHumanControlled = true;
+    }
+  }
+  const bool joining = net.IsNetworked() && !net.AcceptsConnections();
+  if (!manager.SetCurrentPlayerByName(joining ? L"Enemy" : L"Player")) return;
+  manager.GetCurrentPlayer()->IsHumanControlled = true;
+}
+
 void Game::Clear() {
   tickDriver_ = std::make_unique<TickDriver>();
   scripts_ = false;

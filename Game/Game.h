@@ -70,6 +70,11 @@ class Game {
   // Read failures propagate.
   void LoadMissionScript();
 
+  // Who this machine plays: "Player", but "Enemy" on the joining machine of a network game; it becomes
+  // current and human-controlled. In a network game both "Player" and "Enemy" are human-controlled on
+  // every machine, so that all of them simulate the same game.
+  void ChooseLocalPlayer();
+
   // Unloads the mission.
   void Clear();
   // As Clear, but keeps the game name and folder; reads "Common.ini" again and stops both clocks.

@@ -12,6 +12,8 @@
 #include "Foundation/tests/TempFolder.h"
 #include "Game/Game.h"
 #include "Game/GameFolders.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Network/NetGame.h"
 
 namespace {
 
@@ -93,6 +95,51 @@ TEST_F(GameFolderTest, ANewFolderIsMadeOnlyWhenAsked) {
   game.Clear();
   EXPECT_FALSE(game.HasName());
   EXPECT_FALSE(game.HasScripts());
+}
+
+struct LocalPlayerCase {
+  bool networked;
+  bool hosting;
+  const wchar_t* current;
+  bool playerHuman;
+  bool enemyHuman;
+};
+
+TEST_F(GameFolderTest, TheLocalPlayerDependsOnTheMachinesRoleAndNetworkGamesFlagBothSides) {
+  const LocalPlayerCase cases[] = {
+      {false, false, L"Player", true, false},
+      {true, true, L"Player", true, true},
+      {true, false, L"Enemy", true, true},
+  };
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  network::NetGame& net = network::NetGame::Instance();
+  for (const LocalPlayerCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "networked " << c.networked << " hosting " << c.hosting);
+    manager.Clear();
+    const objects::PlayerPtr player(new objects::Player(L"Player"));
+    const objects::PlayerPtr enemy(new objects::Player(L"Enemy"));
+    player->Id = manager.NewPlayerId();
+    enemy->Id = manager.NewPlayerId();
+    manager.AddPlayer(player);
+    manager.AddPlayer(enemy);
+    net.SetNetworked(c.networked);
+    net.SetAcceptConnections(c.hosting);
+    Game::Instance().ChooseLocalPlayer();
+    EXPECT_EQ(manager.GetCurrentPlayer()->Name, c.current);
+    EXPECT_EQ(player->IsHumanControlled, c.playerHuman);
+    EXPECT_EQ(enemy->IsHumanControlled, c.enemyHuman);
+    EXPECT_FALSE(manager.GetNullPlayer()->IsHumanControlled);
+  }
+  net.Reset();
+  manager.Clear();
+}
+
+TEST_F(GameFolderTest, AMissionWithoutItsPlayersLeavesTheNeutralPlayerCurrent) {
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  manager.Clear();
+  Game::Instance().ChooseLocalPlayer();
+  EXPECT_EQ(manager.GetCurrentPlayer(), manager.GetNullPlayer());
+  EXPECT_FALSE(manager.GetNullPlayer()->IsHumanControlled);
 }
 
 }  // namespace
