@@ -24,7 +24,16 @@ class Game::Reinstancer : public render::RestoreResourceHandler {
 
 Game& Game::Instance() { return common::Singleton<Game>::Instance(); }
 
-Game::Game() : reinstancer_(std::make_unique<Reinstancer>()), tickDriver_(std::make_unique<TickDriver>()) {}
+Game::Game() : reinstancer_(std::make_unique<Reinstancer>()), tickDriver_(std::make_unique<TickDriver>()) {
+  ResetLight();
+}
+
+void Game::ResetLight() {
+  mainLight_ = MainLight();
+  mainLight_.Camera.SetView(math::vec3(0.0f, 0.0f, 0.0f), math::Normalize(math::vec3(0.0f, -0.71f, -0.71f)),
+                            math::Normalize(math::vec3(0.0f, 0.71f, -0.71f)));
+  fog_ = render::FogParameters();
+}
 
 Game::~Game() {
   render::Renderer* renderer = render::GetRenderer();
@@ -36,7 +45,9 @@ Game::~Game() {
 void Game::Reset() {
   ReleaseManagers();
   name_.clear();
+  mapName_.clear();
   folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
+  ResetLight();
   clock_ = common::Timer();
   xmlFiles_ = true;
   waiting_ = false;
@@ -180,15 +191,20 @@ void Game::ChooseLocalPlayer() {
 void Game::Clear() {
   tickDriver_ = std::make_unique<TickDriver>();
   scripts_ = false;
+  camera_.StopFollow();
   ReleaseManagers();
+  map::GameMap::Instance().Unload();
   name_.clear();
+  mapName_.clear();
   folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
 }
 
 void Game::ResetForLoad() {
   tickDriver_ = std::make_unique<TickDriver>();
   scripts_ = false;
+  camera_.StopFollow();
   ReleaseManagers();
+  map::GameMap::Instance().Unload();
   // A new script state: nothing of the mission before may answer the hooks.
   scriptState_.Create();
   LoadCommonSettings();

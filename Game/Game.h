@@ -10,13 +10,29 @@
 #include <memory>
 #include <string>
 
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/version.hpp>
+
+#include "Engine/render/Camera.h"
+#include "Foundation/common/ArchiveFwd.h"
 #include "Foundation/common/Singleton.h"
 #include "Foundation/common/Timer.h"
 #include "Foundation/math/Vector.h"
 #include "Foundation/poly/PolyContext.h"
+#include "GameComponents/GameMap/MapCamera.h"
 #include "Scripts/LuaState.h"
 
 class TickDriver;
+
+// The scene's directional light with the camera the shadow map is drawn from. Record: "Light", "Camera".
+struct MainLight {
+  render::Light Light{render::ColorValue(0.3f, 0.3f, 0.3f, 1.0f), render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f),
+                      render::ColorValue(0.0f, 0.0f, 0.0f, 1.0f)};
+  render::Camera Camera;
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
+};
 
 class Game {
  public:
@@ -75,6 +91,30 @@ class Game {
   // every machine, so that all of them simulate the same game.
   void ChooseLocalPlayer();
 
+  // Reads the open game folder into the session: "Game.dat" (map name, camera, light, fog, the object
+  // manager's ids and players), "Script.lua", the map, the local player. A failure is logged with the
+  // file it concerns, the session is cleared, and false tells the caller there is no mission to start.
+  bool LoadGameFolder();
+  // SetGameFolder, then LoadGameFolder; a refused name is reported like any other load failure.
+  bool LoadSavedGame(const std::wstring& name);
+  // Loads the map folder of that name. A map that fails is logged as "Unable to load map (%s)" and
+  // its error raised again.
+  void SetMapName(const std::wstring& name);
+  const std::wstring& GetMapName() const { return mapName_; }
+
+  map::MapCamera& GetCamera() { return camera_; }
+  MainLight& GetMainLight() { return mainLight_; }
+  render::FogParameters& GetFog() { return fog_; }
+
+  // The record of "Game.dat", root "Game", class version 1: "MapName", "MainCamera", "MainLight",
+  // "FogParameters", "ObjectManager"; version 0 also carried "LabelRender" and "LuaScript", read and
+  // dropped. Defined for the binary archives.
+  template <class Archive>
+  void save(Archive& archive, unsigned version) const;
+  template <class Archive>
+  void load(Archive& archive, unsigned version);
+  BOOST_SERIALIZATION_SPLIT_MEMBER()
+
   // Unloads the mission.
   void Clear();
   // As Clear, but keeps the game name and folder; reads "Common.ini" again and stops both clocks.
@@ -100,18 +140,24 @@ class Game {
 
  private:
   friend struct Loki::CreateUsingNew<Game>;
+  friend class boost::serialization::access;
   class Reinstancer;
 
   Game();
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
+  void ResetLight();
 
   bool AllowTick(int tick);
   void RunMainScript();
 
   std::unique_ptr<Reinstancer> reinstancer_;
   std::wstring name_;
+  std::wstring mapName_;
+  map::MapCamera camera_;
+  MainLight mainLight_;
+  render::FogParameters fog_;
   poly::PolyContext folder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};
   common::Timer clock_;
   bool xmlFiles_ = true;
@@ -123,3 +169,5 @@ class Game {
   TickGate tickGate_;
   scripts::LuaState scriptState_{true};
 };
+
+BOOST_CLASS_VERSION(Game, 1)

@@ -1,0 +1,119 @@
+// Game folders written by the session's own record writer, with maps written by the map writer, loaded
+// back through the loader; damaged and refused folders leave no mission.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <boost/archive/binary_oarchive.hpp>
+
+#include "Foundation/common/ArchiveFile.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Serialization.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "Foundation/tests/TempFolder.h"
+#include "Game/Game.h"
+#include "Game/GameFolders.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Network/NetGame.h"
+#include "support/MapFolderFixture.h"
+
+namespace {
+
+class GameLoadTest : public ::testing::Test {
+ protected:
+  GameLoadTest() {
+    for (const char* keep : {"Media/Games/.keep", "Media/Descs/.keep", "Media/Scripts/.keep"}) media.Write(keep);
+    std::wstring base = media.Root();
+    base.pop_back();
+    InitFileSystem(poly::BuiltInMounts(), base + L'/');
+    maps.emplace(false);
+    Game::Instance().Reset();
+    managers::ObjectManager::Instance().Clear();
+  }
+  ~GameLoadTest() override {
+    Game::Instance().Reset();
+    managers::ObjectManager::Instance().Clear();
+    managers::TimeManager::Instance().Reset();
+    network::NetGame::Instance().Reset();
+    maps.reset();
+  }
+
+  // The session's state as a mission of two players on the map, written as the folder `name`.
+  void WriteGameFolder(const std::wstring& name, const std::wstring& mapName) {
+    Game& game = Game::Instance();
+    managers::ObjectManager& manager = managers::ObjectManager::Instance();
+    manager.Clear();
+    for (const wchar_t* playerName : {L"Player", L"Enemy"}) {
+      const objects::PlayerPtr player(new objects::Player(playerName));
+      player->Id = manager.NewPlayerId();
+      manager.AddPlayer(player);
+    }
+    manager.SetIds(41, 2, 3, 4);
+    try {
+      game.SetMapName(mapName);
+    } catch (const common::exception&) {
+      // A folder naming a missing map is written all the same.
+    }
+    game.GetFog().Density = 0.25f;
+    game.GetFog().Enable = true;
+    game.SetGameFolder(name, true);
+    common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
+    game.Reset();
+    manager.Clear();
+    map::GameMap::Instance().Unload();
+  }
+
+  static void ExpectNoMission() {
+    Game& game = Game::Instance();
+    EXPECT_FALSE(game.HasName());
+    EXPECT_FALSE(game.HasScripts());
+    EXPECT_FALSE(map::GameMap::Instance().IsLoaded());
+    EXPECT_TRUE(managers::ObjectManager::Instance().GetPlayers().empty());
+  }
+
+  TempFolder media;
+  std::optional<map::testing::MapFolders> maps;
+};
+
+TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  WriteGameFolder(L"Bridge", L"Hills");
+  media.Write("Media/Games/Bridge/Script.lua", "function Main() ticks = (ticks or 0) + 1 end\n");
+
+  Game& game = Game::Instance();
+  ASSERT_TRUE(game.LoadSavedGame(L"Bridge"));
+  EXPECT_EQ(game.GetName(), L"Bridge");
+  EXPECT_EQ(game.GetMapName(), L"Hills");
+  EXPECT_TRUE(map::GameMap::Instance().IsLoaded());
+  EXPECT_TRUE(game.HasScripts());
+  EXPECT_FLOAT_EQ(game.GetFog().Density, 0.25f);
+  EXPECT_TRUE(game.GetFog().Enable);
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  ASSERT_EQ(manager.GetPlayers().size(), 2u);
+  EXPECT_EQ(manager.GetObjectIds(), 41);
+  EXPECT_EQ(manager.GetCurrentPlayer()->Name, L"Player");
+  EXPECT_TRUE(manager.GetCurrentPlayer()->IsHumanControlled);
+  EXPECT_FALSE(manager.FindPlayerByName(L"Enemy")->IsHumanControlled);
+}
+
+TEST_F(GameLoadTest, FailedLoadsLeaveNoMission) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  WriteGameFolder(L"NoMap", L"Nowhere");
+  WriteGameFolder(L"Escape", L"../Hills");
+  WriteGameFolder(L"Short", L"Hills");
+  const auto shortFile = media.Path() / "Media" / "Games" / "Short" / "Game.dat";
+  std::filesystem::resize_file(shortFile, std::filesystem::file_size(shortFile) / 2);
+  media.Write("Media/Games/Empty/Script.lua", "x = 1\n");
+
+  for (const wchar_t* name : {L"NoMap", L"Escape", L"Short", L"Empty", L"Missing", L"../Games/Short"}) {
+    SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+    EXPECT_FALSE(Game::Instance().LoadSavedGame(name));
+    ExpectNoMission();
+  }
+}
+
+}  // namespace
