@@ -11,6 +11,7 @@
 #include "Game/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/Model/ModelCache.h"
@@ -193,6 +194,7 @@ void Game::Clear() {
   scripts_ = false;
   camera_.StopFollow();
   ReleaseManagers();
+  managers::WayPointManager::Instance().Clear();
   map::GameMap::Instance().Unload();
   name_.clear();
   mapName_.clear();
@@ -204,6 +206,7 @@ void Game::ResetForLoad() {
   scripts_ = false;
   camera_.StopFollow();
   ReleaseManagers();
+  managers::WayPointManager::Instance().Clear();
   map::GameMap::Instance().Unload();
   // A new script state: nothing of the mission before may answer the hooks.
   scriptState_.Create();

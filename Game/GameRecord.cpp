@@ -13,7 +13,9 @@
 #include "Game/ErrorMessage.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
 
 using boost::serialization::make_nvp;
 
@@ -63,6 +65,19 @@ void LoadObjectManagerRecord(Archive& archive) {
     if (player) manager.AddPlayer(player);
   }
   manager.SetCurrentPlayer(current ? current : manager.GetNullPlayer());
+}
+
+// "Mission.dat": the map's zones, the script groups and the waypoints, three roots of one archive.
+void LoadMissionData(const poly::PolyContext& folder) {
+  common::BinaryIArchiveFile file(L"Mission.dat", folder);
+  common::LoadItem(file, "Zones", map::GameMap::Instance().GetZones());
+  try {
+    file.ExpectItem("Groups");
+    managers::GroupManager::Instance().Load(file.archive);
+  } catch (...) {
+    common::RethrowArchiveError(file.Path());
+  }
+  common::LoadItem(file, "WayPoints", managers::WayPointManager::Instance());
 }
 
 std::wstring FileErrorText(const common::io_error& error) {
@@ -120,6 +135,11 @@ bool Game::LoadGameFolder() {
     LoadMissionScript();
     SetMapName(mapName_);
     ChooseLocalPlayer();
+    if (folder_->IsFile(poly::PolyPath(L"Mission.dat"))) LoadMissionData(folder_);
+    if (folder_->IsFile(poly::PolyPath(L"Splines.dat"))) {
+      common::BinaryIArchiveFile file(L"Splines.dat", folder_);
+      common::LoadItem(file, "Splines", map::GameMap::Instance().GetSplines());
+    }
     return true;
   } catch (const common::failure& error) {
     debug::LogLine(ErrorMessage(error));

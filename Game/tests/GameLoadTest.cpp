@@ -17,7 +17,9 @@
 #include "Game/Game.h"
 #include "Game/GameFolders.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
 #include "support/MapFolderFixture.h"
 
@@ -67,6 +69,27 @@ class GameLoadTest : public ::testing::Test {
     map::GameMap::Instance().Unload();
   }
 
+  // "Mission.dat" with no zones, one group and two waypoints, and "Splines.dat" with none, written by
+  // the managers' own records.
+  void WriteMissionData(const std::wstring& name) {
+    const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"Games/" + name);
+    managers::WayPointManager& wayPoints = managers::WayPointManager::Instance();
+    wayPoints.Clear();
+    wayPoints.Add({L"Ford", math::vec3(10.0f, 0.0f, 20.0f), 0});
+    wayPoints.Add({L"Hill", math::vec3(-5.0f, 0.0f, 7.0f), 1});
+    managers::GroupManager::Instance().AddGroup(L"Scouts");
+    {
+      common::BinaryOArchiveFile file(L"Mission.dat", folder);
+      common::SaveItem(file, "Zones", map::GameMap::Instance().GetZones());
+      managers::GroupManager::Instance().Save(file.archive);
+      common::SaveItem(file, "WayPoints", wayPoints);
+      file.Close();
+    }
+    common::SaveArchive<common::BinaryOArchiveFile>(map::GameMap::Instance().GetSplines(), "Splines", L"Splines.dat", folder);
+    wayPoints.Clear();
+    managers::GroupManager::Instance().Clear();
+  }
+
   static void ExpectNoMission() {
     Game& game = Game::Instance();
     EXPECT_FALSE(game.HasName());
@@ -83,6 +106,7 @@ TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
   maps->Write(L"Hills", map::testing::PreparedPicture());
   WriteGameFolder(L"Bridge", L"Hills");
   media.Write("Media/Games/Bridge/Script.lua", "function Main() ticks = (ticks or 0) + 1 end\n");
+  WriteMissionData(L"Bridge");
 
   Game& game = Game::Instance();
   ASSERT_TRUE(game.LoadSavedGame(L"Bridge"));
@@ -98,6 +122,23 @@ TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
   EXPECT_EQ(manager.GetCurrentPlayer()->Name, L"Player");
   EXPECT_TRUE(manager.GetCurrentPlayer()->IsHumanControlled);
   EXPECT_FALSE(manager.FindPlayerByName(L"Enemy")->IsHumanControlled);
+  EXPECT_EQ(managers::WayPointManager::Instance().GetWayPoints().size(), 2u);
+  EXPECT_EQ(managers::WayPointManager::Instance().Find(L"Ford").Coords.z, 20.0f);
+  EXPECT_TRUE(managers::GroupManager::Instance().GetGroup(L"Scouts"));
+
+  game.Clear();
+  EXPECT_TRUE(managers::WayPointManager::Instance().GetWayPoints().empty());
+  EXPECT_TRUE(managers::GroupManager::Instance().GetGroups().empty());
+}
+
+TEST_F(GameLoadTest, AFolderWithoutMissionDataLoadsWithNoneOfIt) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  WriteGameFolder(L"Bare", L"Hills");
+  Game& game = Game::Instance();
+  ASSERT_TRUE(game.LoadSavedGame(L"Bare"));
+  EXPECT_FALSE(game.HasScripts());
+  EXPECT_TRUE(managers::WayPointManager::Instance().GetWayPoints().empty());
+  EXPECT_TRUE(managers::GroupManager::Instance().GetGroups().empty());
 }
 
 TEST_F(GameLoadTest, FailedLoadsLeaveNoMission) {
@@ -108,8 +149,10 @@ TEST_F(GameLoadTest, FailedLoadsLeaveNoMission) {
   const auto shortFile = media.Path() / "Media" / "Games" / "Short" / "Game.dat";
   std::filesystem::resize_file(shortFile, std::filesystem::file_size(shortFile) / 2);
   media.Write("Media/Games/Empty/Script.lua", "x = 1\n");
+  WriteGameFolder(L"BadMission", L"Hills");
+  media.Write("Media/Games/BadMission/Mission.dat", "not an archive");
 
-  for (const wchar_t* name : {L"NoMap", L"Escape", L"Short", L"Empty", L"Missing", L"../Games/Short"}) {
+  for (const wchar_t* name : {L"NoMap", L"Escape", L"Short", L"Empty", L"BadMission", L"Missing", L"../Games/Short"}) {
     SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
     EXPECT_FALSE(Game::Instance().LoadSavedGame(name));
     ExpectNoMission();
