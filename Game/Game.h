@@ -24,7 +24,8 @@
 
 class TickDriver;
 
-// The scene's directional light with the camera the shadow map is drawn from. Record: "Light", "Camera".
+// The scene's directional light with the camera the shadow map is drawn from. Record: "Light", "Camera";
+// defined for the binary archives.
 struct MainLight {
   render::Light Light{render::ColorValue(0.3f, 0.3f, 0.3f, 1.0f), render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f),
                       render::ColorValue(0.0f, 0.0f, 0.0f, 1.0f)};

@@ -112,6 +112,8 @@ void Game::load(Archive& archive, unsigned version) {
   mapName_ = mapName;
 }
 
+template void MainLight::serialize(boost::archive::binary_oarchive&, unsigned);
+template void MainLight::serialize(common::binary_iarchive&, unsigned);
 template void Game::save(boost::archive::binary_oarchive&, unsigned) const;
 template void Game::load(common::binary_iarchive&, unsigned);
 

@@ -7,9 +7,13 @@
 #include <string>
 
 #include <boost/archive/binary_oarchive.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/vector.hpp>
+#include <boost/serialization/version.hpp>
 
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/SerializeIntrusivePtr.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -22,6 +26,38 @@
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
 #include "support/MapFolderFixture.h"
+
+namespace {
+
+// A session record as the older tools wrote it: the same members, then the label mode and a copy of
+// the script, at class version 0.
+struct OldGameRecord {
+  std::wstring mapName;
+  std::int32_t renderMode = 2;
+  std::wstring script = L"function Main() end";
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned /*version*/) {
+    using boost::serialization::make_nvp;
+    Game& game = Game::Instance();
+    archive << make_nvp("MapName", mapName);
+    archive << make_nvp("MainCamera", game.GetCamera());
+    archive << make_nvp("MainLight", game.GetMainLight());
+    archive << make_nvp("FogParameters", game.GetFog());
+    std::int32_t ids = 5;
+    archive << make_nvp("OIDs", ids) << make_nvp("PIDs", ids) << make_nvp("AIDs", ids) << make_nvp("MIDs", ids);
+    const std::vector<objects::PlayerPtr> players(1, objects::PlayerPtr(new objects::Player(L"Player")));
+    archive << make_nvp("Players", players);
+    const objects::PlayerPtr current = players.front();
+    archive << make_nvp("CurrentPlayer", current);
+    archive << make_nvp("LabelRender", renderMode);
+    archive << make_nvp("LuaScript", script);
+  }
+};
+
+}  // namespace
+
+BOOST_CLASS_VERSION(OldGameRecord, 0)
 
 namespace {
 
@@ -139,6 +175,22 @@ TEST_F(GameLoadTest, AFolderWithoutMissionDataLoadsWithNoneOfIt) {
   EXPECT_FALSE(game.HasScripts());
   EXPECT_TRUE(managers::WayPointManager::Instance().GetWayPoints().empty());
   EXPECT_TRUE(managers::GroupManager::Instance().GetGroups().empty());
+}
+
+TEST_F(GameLoadTest, AnOldRecordDropsItsLabelModeAndScriptCopy) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  Game& game = Game::Instance();
+  game.SetGameFolder(L"Old", true);
+  OldGameRecord old;
+  old.mapName = L"Hills";
+  common::SaveArchive<common::BinaryOArchiveFile>(old, "Game", L"Game.dat", game.GetGameFolder());
+  game.Reset();
+
+  ASSERT_TRUE(game.LoadSavedGame(L"Old"));
+  EXPECT_EQ(game.GetMapName(), L"Hills");
+  EXPECT_FALSE(game.HasScripts());
+  EXPECT_EQ(managers::ObjectManager::Instance().GetObjectIds(), 5);
+  EXPECT_EQ(managers::ObjectManager::Instance().GetCurrentPlayer()->Name, L"Player");
 }
 
 TEST_F(GameLoadTest, FailedLoadsLeaveNoMission) {
