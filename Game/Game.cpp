@@ -71,15 +71,20 @@ void Game::StartMission() {
   RunStartScripts();
 }
 
-void Game::RunStartScripts() {
-  if (!scripts_) return;
+void Game::CallMissionHook(const char* name) {
   scripts::LuaState& state = scriptState_;
   const int top = state.GetTop();
-  state.GetGlobal("Initialize");
-  if (state.IsFunction(-1)) {
-    state.Call(0, 0);
-  }
+  state.GetGlobal(name);
+  // Protected: a failing hook is reported by the script's own handler and the mission goes on.
+  if (state.IsFunction(-1)) state.Call(0, 0);
   state.SetTop(top);
+}
+
+void Game::RunStartScripts() {
+  if (!scripts_) return;
+  CallMissionHook("Initialize");
+  scripts::LuaState& state = scriptState_;
+  const int top = state.GetTop();
   state.GetGlobal("Main");
   const bool hasMain = state.IsFunction(-1);
   state.SetTop(top);
@@ -97,16 +102,6 @@ bool Game::AllowTick(int tick) {
   return network::NetGame::Instance().Tick(tick);
 }
 
-void Game::RunMainScript() {
-  if (!scripts_) return;
-  scripts::LuaState& state = scriptState_;
-  const int top = state.GetTop();
-  state.GetGlobal("Main");
-  if (state.IsFunction(-1)) {
-    state.Call(0, 0);
-  }
-  state.SetTop(top);
-}
 
 void Game::Update() {
   managers::TimeManager& time = managers::TimeManager::Instance();
@@ -135,7 +130,7 @@ void Game::Update() {
     if (catchUp) time.SetTick(epoch + 1);
     tickDriver_->Update(epoch + 2);
     map::GameMap::Instance().GetVisibilityMap().Update(1);
-    RunMainScript();
+    if (scripts_) CallMissionHook("Main");
   }
   if (catchUp) gameClock.Freeze(false);
 }
@@ -189,25 +184,24 @@ void Game::ChooseLocalPlayer() {
   manager.GetCurrentPlayer()->IsHumanControlled = true;
 }
 
-void Game::Clear() {
+void Game::UnloadMission() {
   tickDriver_ = std::make_unique<TickDriver>();
   scripts_ = false;
   camera_.StopFollow();
   ReleaseManagers();
   managers::WayPointManager::Instance().Clear();
   map::GameMap::Instance().Unload();
+}
+
+void Game::Clear() {
+  UnloadMission();
   name_.clear();
   mapName_.clear();
   folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
 }
 
 void Game::ResetForLoad() {
-  tickDriver_ = std::make_unique<TickDriver>();
-  scripts_ = false;
-  camera_.StopFollow();
-  ReleaseManagers();
-  managers::WayPointManager::Instance().Clear();
-  map::GameMap::Instance().Unload();
+  UnloadMission();
   // A new script state: nothing of the mission before may answer the hooks.
   scriptState_.Create();
   LoadCommonSettings();

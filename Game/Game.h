@@ -151,7 +151,10 @@ class Game {
   void ResetLight();
 
   bool AllowTick(int tick);
-  void RunMainScript();
+  void CallMissionHook(const char* name);
+  // What Clear and ResetForLoad both drop: the tick driver's queue, the script hooks, the managers'
+  // mission content, the waypoints and the map.
+  void UnloadMission();
 
   std::unique_ptr<Reinstancer> reinstancer_;
   std::wstring name_;

@@ -11,6 +11,7 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Game/Game.h"
+#include "MissionScriptGlobal.h"
 #include "Game/GameFolders.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Network/NetGame.h"
@@ -36,13 +37,6 @@ class GameFolderTest : public ::testing::Test {
     poly::CreateRootContext();
   }
 
-  double MissionGlobal(const char* name) {
-    scripts::LuaState& state = Game::Instance().GetScriptState();
-    state.GetGlobal(name);
-    const double value = state.ToNumber(-1);
-    state.Pop();
-    return value;
-  }
 
   TempFolder folder;
 };
@@ -58,7 +52,7 @@ TEST_F(GameFolderTest, TheMissionScriptRunsUnderItsFileNameAndEnablesTheHooks) {
   ASSERT_TRUE(game.GetScriptState().DoString(L"function _ALERT(message) alert = message end", L"test"));
   game.LoadMissionScript();
   EXPECT_TRUE(game.HasScripts());
-  EXPECT_EQ(MissionGlobal("loaded"), 7.0);
+  EXPECT_EQ(MissionScriptGlobal("loaded"), 7.0);
   scripts::LuaState& state = game.GetScriptState();
   state.GetGlobal("alert");
   EXPECT_EQ(state.ToString(-1).rfind(L"Games/Bridge/Script.lua:2:", 0), 0u) << state.ToString(-1);

@@ -4,6 +4,7 @@
 
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
+#include "MissionScriptGlobal.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Network/NetGame.h"
 #include "Platform/Clock/Clock.h"
@@ -36,14 +37,6 @@ class GameTickTest : public ::testing::Test {
     clock.AdvanceSeconds(seconds);
     Game::Instance().UpdateTimers();
     Game::Instance().Update();
-  }
-
-  double Global(const char* name) {
-    scripts::LuaState& state = Game::Instance().GetScriptState();
-    state.GetGlobal(name);
-    const double value = state.ToNumber(-1);
-    state.Pop();
-    return value;
   }
 
   platform::ManualClock clock;
@@ -132,10 +125,10 @@ TEST_F(GameTickTest, MainAIServesAsMain) {
       L"mission"));
   game.SetScriptsLoaded(true);
   game.StartMission();
-  EXPECT_EQ(Global("started"), 1.0);
+  EXPECT_EQ(MissionScriptGlobal("started"), 1.0);
   Frame(0.0);
   Frame(0.2);
-  EXPECT_EQ(Global("runs"), 3.0);
+  EXPECT_EQ(MissionScriptGlobal("runs"), 3.0);
 }
 
 TEST_F(GameTickTest, MainWinsOverMainAI) {
@@ -145,8 +138,8 @@ TEST_F(GameTickTest, MainWinsOverMainAI) {
   game.SetScriptsLoaded(true);
   game.StartMission();
   Frame(0.0);
-  EXPECT_EQ(Global("main"), 1.0);
-  EXPECT_EQ(Global("ai"), 0.0);
+  EXPECT_EQ(MissionScriptGlobal("main"), 1.0);
+  EXPECT_EQ(MissionScriptGlobal("ai"), 0.0);
 }
 
 TEST_F(GameTickTest, NoHooksRunWithoutAScript) {
@@ -157,8 +150,8 @@ TEST_F(GameTickTest, NoHooksRunWithoutAScript) {
   game.StartMission();
   Frame(0.0);
   Frame(0.3);
-  EXPECT_EQ(Global("started"), 0.0);
-  EXPECT_EQ(Global("runs"), 0.0);
+  EXPECT_EQ(MissionScriptGlobal("started"), 0.0);
+  EXPECT_EQ(MissionScriptGlobal("runs"), 0.0);
   EXPECT_EQ(Game::Instance().GetEpoch(), 3);
 }
 
