@@ -290,6 +290,40 @@ TEST_F(PresentationTest, SegmentsAndSpheresNeedAModelAndASolidObject) {
   EXPECT_FALSE(effect->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, 20.0f), 5.0f), zones));
 }
 
+// ---- Player relation --------------------------------------------------------------------------------
+
+TEST_F(PresentationTest, EnemiesStartHiddenUnlessCarriedAndLoadingRedoesTheMarks) {
+  auto& manager = managers::ObjectManager::Instance();
+  const objects::PlayerPtr me(new objects::Player(L"Player"));
+  const objects::PlayerPtr enemy(new objects::Player(L"Enemy"));
+  me->Id = manager.NewPlayerId();
+  enemy->Id = manager.NewPlayerId();
+  enemy->AllianceId = 1;
+  manager.AddPlayer(me);
+  manager.AddPlayer(enemy);
+  manager.SetCurrentPlayer(me);
+
+  const GameObjectPtr tank = sim_.Place(L"Tank.dsc");
+  tank->SetPlayer(enemy);
+  EXPECT_FALSE(tank->GetFlags() & flags::Visible);
+  EXPECT_TRUE(tank->GetOptions() & objects::options::Enemy);
+
+  const GameObjectPtr carrier = sim_.Place(L"House.dsc");
+  tank->OnLoad(carrier->NextState().Matrix, *carrier);
+  tank->UpdatePlayerRelation();
+  EXPECT_TRUE(tank->GetFlags() & flags::Visible);
+
+  // Another machine's marks after a load: the loaded object takes this machine's.
+  const GameObjectPtr loaded = sim_.Place(L"House.dsc");
+  loaded->SetPlayer(enemy);
+  loaded->SetOptions(objects::options::LocalOnly, false);
+  loaded->SetOptions(objects::options::Own | objects::options::Allied, true);
+  loaded->SetFlags(flags::Visible);
+  loaded->PostLoad();
+  EXPECT_EQ(loaded->GetOptions() & objects::options::LocalOnly, objects::options::Enemy);
+  EXPECT_FALSE(loaded->GetFlags() & flags::Visible);
+}
+
 // ---- Carriage -------------------------------------------------------------------------------------
 
 class CarriageTest : public PresentationTest {

@@ -247,7 +247,8 @@ void GameObject::SpawnRemains() {
   }
 }
 
-void GameObject::PostLoad() {}
+// A loaded object's marks against the local player are this machine's: they were never saved.
+void GameObject::PostLoad() { UpdatePlayerRelation(); }
 void GameObject::PreSave() {}
 
 // ---- Placement ----------------------------------------------------------------------------------
