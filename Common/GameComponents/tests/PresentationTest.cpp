@@ -16,6 +16,7 @@
 #include "GameComponents/Model/ModelEffectInstance.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Particles/ParticleSystem.h"
+#include "support/LevelMapTest.h"
 #include "support/MapFixtures.h"
 #include "support/Simulation.h"
 
@@ -55,14 +56,8 @@ class DrawRecorder : public render::ConsoleRenderer {
 DrawRecorder* g_recorder = nullptr;
 render::Renderer* MakeRecorder(int) { return g_recorder = new DrawRecorder; }
 
-class PresentationTest : public ::testing::Test {
+class PresentationTest : public objects::testing::LevelMapTest {
  protected:
-  void SetUp() override {
-    sim_.WriteFixtures();
-    map::testing::SetSmallMapParameters();
-    map::testing::BuildMap(map_, {"rrrr", "rrrr", "rrrr", "rrrr"}, map::testing::Level);
-    map::testing::BuildMapGrid(map_, map::testing::Level);
-  }
   void TearDown() override {
     if (g_recorder) {
       render::DestroyRenderer();
@@ -99,9 +94,6 @@ class PresentationTest : public ::testing::Test {
     sim_.WriteDesc(L"modelled.dsc", *made);
     return model;
   }
-
-  Simulation sim_;
-  map::GameMap& map_ = map::GameMap::Instance();
 };
 
 // ---- Interpolation ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/EventTable.h"
+#include "support/LevelMapTest.h"
 #include "support/MapFixtures.h"
 #include "support/Simulation.h"
 
@@ -24,13 +25,10 @@ using objects::testing::LogCapture;
 using objects::testing::Simulation;
 namespace flags = objects::flags;
 
-class RemainsTest : public ::testing::Test {
+class RemainsTest : public objects::testing::LevelMapTest {
  protected:
   void SetUp() override {
-    sim_.WriteFixtures();
-    map::testing::SetSmallMapParameters();
-    map::testing::BuildMap(map_, {"rrrr", "rrrr", "rrrr", "rrrr"}, map::testing::Level);
-    map::testing::BuildMapGrid(map_, map::testing::Level);
+    LevelMapTest::SetUp();
     sim_.AddModel(L"plain.mdl");
   }
 
@@ -80,9 +78,6 @@ class RemainsTest : public ::testing::Test {
   GameObjectPtr OnMap(std::int32_t id) const {
     return map_.GetObjects().Contains(id) ? map_.GetObjects().Find(id) : GameObjectPtr();
   }
-
-  Simulation sim_;
-  map::GameMap& map_ = map::GameMap::Instance();
 };
 
 TEST_F(RemainsTest, EachPickDrawsOnceAndTheDecalsTurnOnceMore) {
@@ -137,8 +132,7 @@ TEST_F(RemainsTest, PicksDifferByIdAndRepeatOnEveryRun) {
   // A new mission hands out the same ids, so the same remains.
   map_.Reset();
   managers::ObjectManager::Instance().Clear();
-  map::testing::BuildMap(map_, {"rrrr", "rrrr", "rrrr", "rrrr"}, map::testing::Level);
-  map::testing::BuildMapGrid(map_, map::testing::Level);
+  map::testing::BuildLevelMap(map_);
   EXPECT_EQ(run(), first);
 }
 

@@ -51,6 +51,19 @@ float RandomTurn(math::RandomGenerator& random) {
   return (static_cast<float>(random.Next()) * 2.0f / 32767.0f - 1.0f) * math::Pi;
 }
 
+// One step of a dying object's remains, for a name picked from one of its lists (none when empty): a
+// step that fails is logged with the message (the name and the dying object's descriptor) and the
+// next step still runs.
+template <class Step>
+void RemainsStep(const wchar_t* message, const std::wstring& name, const std::wstring& owner, Step step) {
+  if (name.empty()) return;
+  try {
+    step();
+  } catch (const common::exception&) {
+    debug::LogFormat(common::format(message) % name % owner);
+  }
+}
+
 // A carried unit's engine as its transport sees it: running with the exhausts while it carries.
 void SwitchCarrierEngine(Unit& unit, bool running) {
   if (running) {
@@ -203,48 +216,36 @@ void GameObject::SpawnRemains() {
   placement.Update();
 
   const std::wstring ruinName = desc.GetRuinDesc(static_cast<unsigned>(random_.Next()));
-  if (!ruinName.empty()) {
-    try {
-      const GameObjectPtr ruin = CreateObject(ruinName, placement);
-      if (ruin->GetLeafId() == Ruine::Id) static_cast<Ruine&>(*ruin).TakeModel(*this);
-      ruin->SetFlags(flags::Changed);
-      ruin->Start();
-      map.AddObject(ruin);
-    } catch (const common::exception&) {
-      debug::LogFormat(common::format(L"Incorrect RuinDesc(%s) in %s!") % ruinName % DescName);
-    }
-  }
+  RemainsStep(L"Incorrect RuinDesc(%s) in %s!", ruinName, DescName, [&] {
+    const GameObjectPtr ruin = CreateObject(ruinName, placement);
+    if (ruin->GetLeafId() == Ruine::Id) static_cast<Ruine&>(*ruin).TakeModel(*this);
+    ruin->SetFlags(flags::Changed);
+    ruin->Start();
+    map.AddObject(ruin);
+  });
 
   const std::wstring effectName = desc.GetEffectDesc(static_cast<unsigned>(random_.Next()));
-  if (!effectName.empty()) {
-    try {
-      Transformation at = placement;
-      const bool atLocator = model_.IsValid() && model_.IsValidLocator(desc.EffectLocator);
-      if (atLocator) {
-        at.Matrix = model_.GetLocatorMatrix(desc.EffectLocator) * placement.Matrix;
-        at.Update();
-      }
-      const GameObjectPtr effect = CreateObject(effectName, at);
-      if (effect->GetLeafId() == Detonation::Id) {
-        static_cast<Detonation&>(*effect).Detonate(atLocator ? ObjectHitTerrain : map.GetTerrainType(at.GetPosition()),
-                                                   -1.0f);
-      }
-      effect->Start();
-      map.AddObject(effect);
-    } catch (const common::exception&) {
-      debug::LogFormat(common::format(L"Incorrect EffectDesc(%s) in %s!") % effectName % DescName);
+  RemainsStep(L"Incorrect EffectDesc(%s) in %s!", effectName, DescName, [&] {
+    Transformation at = placement;
+    const bool atLocator = model_.IsValid() && model_.IsValidLocator(desc.EffectLocator);
+    if (atLocator) {
+      at.Matrix = model_.GetLocatorMatrix(desc.EffectLocator) * placement.Matrix;
+      at.Update();
     }
-  }
+    const GameObjectPtr effect = CreateObject(effectName, at);
+    if (effect->GetLeafId() == Detonation::Id) {
+      static_cast<Detonation&>(*effect).Detonate(atLocator ? ObjectHitTerrain : map.GetTerrainType(at.GetPosition()),
+                                                 -1.0f);
+    }
+    effect->Start();
+    map.AddObject(effect);
+  });
 
   const std::wstring decalName = desc.GetDecalDesc(static_cast<unsigned>(random_.Next()));
-  if (!decalName.empty()) {
-    const float angle = RandomTurn(random_);
-    try {
-      map.AddDecal(decalName, placement.GetPosition(), -1.0f, angle);
-    } catch (const common::exception&) {
-      debug::LogFormat(common::format(L"Incorrect DecalDesc(%s) in %s!") % decalName % DescName);
-    }
-  }
+  if (decalName.empty()) return;
+  const float angle = RandomTurn(random_);
+  RemainsStep(L"Incorrect DecalDesc(%s) in %s!", decalName, DescName,
+              [&] { map.AddDecal(decalName, placement.GetPosition(), -1.0f, angle); });
 }
 
 // A loaded object's marks against the local player are this machine's: they were never saved.
