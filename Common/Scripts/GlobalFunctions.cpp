@@ -1,5 +1,7 @@
 #include "Scripts/GlobalFunctions.h"
 
+#include <vector>
+
 #include "Foundation/common/Log.h"
 #include "Scripts/EventTable.h"
 #include "Scripts/LuaValueFile.h"
@@ -74,6 +76,30 @@ int LuaSetupScreenLog(LuaState& state) {
   return 0;
 }
 
+namespace {
+
+struct GameFunction {
+  std::wstring name;
+  ScriptFunction function;
+};
+
+std::vector<GameFunction>& GameFunctions() {
+  static std::vector<GameFunction> functions;
+  return functions;
+}
+
+}  // namespace
+
+void AddGameFunction(const std::wstring& name, ScriptFunction function) {
+  for (GameFunction& entry : GameFunctions()) {
+    if (entry.name == name) {
+      entry.function = function;
+      return;
+    }
+  }
+  GameFunctions().push_back({name, function});
+}
+
 void RegisterGlobalFunctions(LuaState& state) {
   struct Entry {
     const wchar_t* name;
@@ -99,6 +125,7 @@ void RegisterGlobalFunctions(LuaState& state) {
   };
   const int top = state.GetTop();
   for (const Entry& entry : functions) state.RegisterFunction(entry.name, entry.function);
+  for (const GameFunction& entry : GameFunctions()) state.RegisterFunction(entry.name, entry.function);
   state.SetTop(top);
 }
 

@@ -18,6 +18,11 @@ namespace scripts {
 // name ("_ALERT" for errors, "ScreenWarning" for notices).
 void RegisterGlobalFunctions(LuaState& state);
 
+// Registration hook for functions of the game layers above (the map's waypoints and the like):
+// RegisterGlobalFunctions registers them after the library's own, in the order they were added. A
+// name added again replaces the function. The game adds them once at start-up.
+void AddGameFunction(const std::wstring& name, ScriptFunction function);
+
 // Shows a notice by calling the state's global "ScreenWarning" with the text, in protected mode (its
 // failure goes to _ALERT). The object and unit tables give their obsolescence notices through it.
 void ScriptWarning(LuaState& state, const std::wstring& text);

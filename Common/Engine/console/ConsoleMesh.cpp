@@ -18,18 +18,10 @@ void ConsoleMesh::Create() {
   vertices_.clear();
   indices_.clear();
   verticesLocked_ = indicesLocked_ = false;
-  const MeshBufferDesc desc = OwnerBufferDesc();
-  fvf_ = desc.Fvf;
-  stride_ = desc.Stride;
-  vertexCount_ = desc.VertexCount;
-  indexCount_ = desc.IndexCount;
-  primitiveType_ = desc.PrimitiveType;
-  if (stride_ > 0 && vertexCount_ > 0) vertices_.assign(static_cast<std::size_t>(stride_) * vertexCount_, 0);
-  if (indexCount_ > 0) indices_.assign(static_cast<std::size_t>(indexCount_), 0);
-  drawRange_ = geometry::DrawRange();
-  drawRange_.type = primitiveType_;
-  drawRange_.vertexCount = vertexCount_;
-  drawRange_.primitiveCount = geometry::PrimitiveCount(primitiveType_, indexCount_ > 0 ? indexCount_ : vertexCount_);
+  TakeOwnerLayout();
+  const int stride = GetStride(), vertexCount = GetVertexCount(), indexCount = GetIndexCount();
+  if (stride > 0 && vertexCount > 0) vertices_.assign(static_cast<std::size_t>(stride) * vertexCount, 0);
+  if (indexCount > 0) indices_.assign(static_cast<std::size_t>(indexCount), 0);
 }
 
 namespace {
@@ -50,10 +42,11 @@ MeshLock ConsoleMesh::LockVertices(int first, int count) {
   if (vertices_.empty()) throw common::failure(COMMON_HERE, L"No Vertex Buffer");
   if (first != 0 && count == 0) throw common::failure(COMMON_HERE, L"trying to lock 0 vertices from offset specified");
   // A format set since the memory was made may have changed the stride: lock only whole vertices of it.
-  const int held = stride_ > 0 ? static_cast<int>(vertices_.size() / static_cast<std::size_t>(stride_)) : 0;
-  const int locked = CheckedLockCount(first, count, std::min(vertexCount_, held), L"vertices");
+  const int stride = GetStride();
+  const int held = stride > 0 ? static_cast<int>(vertices_.size() / static_cast<std::size_t>(stride)) : 0;
+  const int locked = CheckedLockCount(first, count, std::min(GetVertexCount(), held), L"vertices");
   verticesLocked_ = true;
-  return MeshLock{vertices_.data() + static_cast<std::size_t>(first) * stride_, locked, stride_};
+  return MeshLock{vertices_.data() + static_cast<std::size_t>(first) * stride, locked, stride};
 }
 
 void ConsoleMesh::UnlockVertices() {
@@ -64,19 +57,13 @@ MeshLock ConsoleMesh::LockIndices(int first, int count) {
   if (indicesLocked_) throw common::failure(COMMON_HERE, L"Indices already locked");
   if (indices_.empty()) throw common::failure(COMMON_HERE, L"No Index Buffer");
   if (first != 0 && count == 0) throw common::failure(COMMON_HERE, L"trying to lock 0 indices from offset specified");
-  const int locked = CheckedLockCount(first, count, indexCount_, L"indices");
+  const int locked = CheckedLockCount(first, count, GetIndexCount(), L"indices");
   indicesLocked_ = true;
   return MeshLock{indices_.data() + first, locked, static_cast<int>(sizeof(std::uint16_t))};
 }
 
 void ConsoleMesh::UnlockIndices() {
   if (!indices_.empty()) indicesLocked_ = false;
-}
-
-void ConsoleMesh::SetFormat(std::uint32_t fvf, int stride, int primitiveType) {
-  fvf_ = fvf;
-  stride_ = stride;
-  if (primitiveType != 0) primitiveType_ = primitiveType;
 }
 
 }  // namespace render

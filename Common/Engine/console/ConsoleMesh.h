@@ -17,10 +17,6 @@ class ConsoleMesh : public RenderMesh {
 
   void Bind(const geometry::DrawRange&) override {}
   void Draw(const geometry::DrawRange&) override {}
-  int GetVertexCount() const override { return vertexCount_; }
-  int GetIndexCount() const override { return indexCount_; }
-  int GetPrimitiveType() const override { return primitiveType_; }
-  geometry::DrawRange GetDrawRange() const override { return drawRange_; }
 
   // Memory of stride x vertex count bytes when both are positive, 2 x index count bytes when that is.
   void Create() override;
@@ -30,10 +26,7 @@ class ConsoleMesh : public RenderMesh {
   void UnlockVertices() override;
   MeshLock LockIndices(int first, int count) override;
   void UnlockIndices() override;
-  void SetFormat(std::uint32_t fvf, int stride, int primitiveType) override;
 
-  std::uint32_t GetFvf() const { return fvf_; }
-  int GetStride() const { return stride_; }
   bool VerticesLocked() const { return verticesLocked_; }
   bool IndicesLocked() const { return indicesLocked_; }
   // The renderer is going away: the destructor no longer reaches it.
@@ -41,12 +34,6 @@ class ConsoleMesh : public RenderMesh {
 
  private:
   ConsoleRenderer* renderer_;
-  geometry::DrawRange drawRange_;
-  int vertexCount_ = 0;
-  int indexCount_ = 0;
-  int primitiveType_ = geometry::TriangleList;
-  std::uint32_t fvf_ = 0;
-  int stride_ = 0;
   std::vector<std::uint8_t> vertices_;
   std::vector<std::uint16_t> indices_;
   bool verticesLocked_ = false;

@@ -87,6 +87,8 @@ void d3dRenderer::ReleaseDefaultResources() {
   defaultColoring_ = nullptr;
   textDraw_.reset();
   fontManager_->LoadDefault();
+  coloredMeshInstances_.clear();
+  coloredMeshesQueued_ = 0;
   defaultColoringInstance_.reset();
   nullTexture_.reset();
 }
@@ -260,8 +262,7 @@ void d3dRenderer::EndScene() {
   if (device_) {
     if (deferred_) device_->BeginScene();
     if (deferred_ && batchQueue_) batchQueue_->Draw();
-    // The auxiliary batches are drawn with the default colouring effect once the drawing operations
-    // exist; until then they are only emptied below.
+    FlushAuxDrawQueue();
     if (!(shadowMap_->InPass && shadowMap_->Enabled)) {
       // The log's lines join the queued text so that they show in this frame.
       if (screenLogVisible_) screenLog_->Draw(*this);
@@ -270,6 +271,7 @@ void d3dRenderer::EndScene() {
     device_->EndScene();
   }
   if (batchQueue_) batchQueue_->Clear();
+  coloredMeshesQueued_ = 0;
   auxDrawQueue_->Clear();
 }
 

@@ -130,6 +130,48 @@ class d3dRenderer : public Renderer {
   int CreateScreenShotView(RenderWindow& window, const ViewParams& params) override;
   void GetRenderTargetData(SurfaceData& out, TexturePtr texture) override;
   TLParams GetTLParams() const override;
+  // Meshes and drawing (d3dRendererDraw.cpp).
+  // A d3dMesh for the owner; any failure becomes "RenderMesh:: Allocation failed ".
+  void CreateRenderMesh(RenderMeshPtr& out, MeshOwnerProxy* owner) override;
+  void SetMesh(RenderMeshPtr mesh) override;
+  void SetMeshStream(RenderMeshPtr mesh, int stream) override;
+  void DrawSubset(RenderMeshPtr mesh, const geometry::DrawRange& range) override;
+  void DrawUserPrimitives(const geometry::Mesh& mesh, const geometry::DrawRange& range) override;
+  void DrawUserIndexed(const geometry::Mesh& mesh, const geometry::DrawRange& range) override;
+  void AuxDrawMesh(const AuxSubBatch& subBatch) override;
+  void DrawGeometryMesh(geometry::Mesh& mesh, EffectInstance& instance) override;
+  // The default colouring instance with the colour, the first parameter and the matrix. A queued
+  // draw keeps its instance until the end of the scene, so in the deferred mode each call of a scene
+  // draws with an instance of its own (the default's other parameters copied).
+  void DrawColoredMesh(MeshInterfacePtr mesh, const ColorValue& color, float parameter,
+                       const math::mat4x4& world) override;
+  // Drawn at once through the fixed-function path, then outlined in white.
+  void DrawTexturedQuad(const math::vec3& centre, float halfWidth, float halfHeight, const math::vec3& direction,
+                        TexturePtr texture) override;
+  // Auxiliary primitives, queued in the auxiliary draw queue and drawn at EndScene.
+  void DrawLine(const math::vec3& from, const math::vec3& to, const ColorValue& color,
+                const math::mat4x4& world) override;
+  void DrawTriangle(const math::vec3& a, const math::vec3& b, const math::vec3& c, const ColorValue& color,
+                    const math::mat4x4& world) override;
+  void DrawPoint(const math::vec3& point, const ColorValue& color, const math::mat4x4& world) override;
+  void DrawPolyline(const math::vec3* points, int count, const ColorValue& color, const math::mat4x4& world) override;
+  // Pairs of points; the last point of an odd count has no partner and is left out.
+  void DrawLineList(const math::vec3* points, int count, const ColorValue& color, const math::mat4x4& world) override;
+  void DrawPolygon(const geometry::Mesh& mesh, const ColorValue& color, int mode, const math::mat4x4& world) override;
+  // Vertex declarations: element types above 5 and usages above 10 (or below 0) are refused, traced
+  // as "Failed to create declaration", and the holder stays empty.
+  void CreateVertexDeclaration(VertexDeclarationDesc& description) override;
+  void SetVertexDeclaration(VertexDeclaration* declaration) override;
+  void ReleaseInstanceStream(VertexDeclaration*& holder) override;
+  // Cursors, through the cursor set.
+  bool RegisterCursor(int id, const CursorDesc& description) override;
+  bool UnregisterCursor(int id) override;
+  int SetCursor(int id) override;
+  bool ShowCursor(bool show) override;
+  void SetCursorPosition(int x, int y) override;
+  bool HasCursor() const override;
+  // Remembers the id and its start time; an unregistered id forgets the current software cursor.
+  void DrawCursor(int id, int x, int y, float time) override;
   InstanceStreamImpl* CreateInstanceStream(int size) override;
   void GetInstanceStream(InstanceStreamImpl* stream) override;
   void SetInstanceStream(InstanceStreamImpl* stream, int streamIndex, int offset) override;
@@ -197,6 +239,11 @@ class d3dRenderer : public Renderer {
   bool HasScreenShotTarget() const { return screenShotTarget_; }
   gfx::Surface* GetScreenShotSurface() const { return screenShot_.colour.get(); }
   ColoringEffect* GetDefaultColoringEffect() const { return defaultColoring_; }
+  ColoringEffectInstance* GetDefaultColoringInstance() const { return defaultColoringInstance_.get(); }
+  // The current software cursor's id (-1 none).
+  int GetSoftwareCursorId() const { return softwareCursorId_; }
+  // The device texture a texture draws with: its own, or the null texture for none.
+  gfx::BaseTexture* GetDeviceTexture(const TexturePtr& texture) const;
   // Whether a failed reset left the device waiting for CheckDevice to try again.
   bool IsResetPending() const { return resetPending_; }
 
@@ -218,6 +265,10 @@ class d3dRenderer : public Renderer {
   void BindViewport(const ViewportTL& viewport);
   bool CheckFormat(std::uint32_t usage, gfx::ResourceType type, int format);
   void ReleaseDefaultResources();
+  // Draws the auxiliary batches with pass 0 of the default colouring effect.
+  void FlushAuxDrawQueue();
+  // The sub-batch of the type for the colour, the matrix and the current auxiliary state.
+  AuxSubBatch& AuxTarget(int type, const ColorValue& color, const math::mat4x4& world);
   void TextureFromFile(TextureImplPtr& out, const std::wstring& fileName, const poly::PolyContext* context,
                        const TextureDataPtr& data);
 
@@ -232,6 +283,9 @@ class d3dRenderer : public Renderer {
   ResourceRegistry<d3dMeshResource> meshes_;
   ColoringEffect* defaultColoring_ = nullptr;  // the default instance's effect
   std::unique_ptr<ColoringEffectInstance> defaultColoringInstance_;
+  // The instances of the coloured meshes queued in this scene, kept for the next scenes.
+  std::vector<std::unique_ptr<ColoringEffectInstance>> coloredMeshInstances_;
+  std::size_t coloredMeshesQueued_ = 0;
   struct ScreenShotState : RenderTargetState {
     ViewParams params;
   } screenShot_;
@@ -240,6 +294,9 @@ class d3dRenderer : public Renderer {
   d3dStateManager stateManager_;
   boost::intrusive_ptr<d3dNullTexture> nullTexture_;
   WindowHandle savedForeground_ = nullptr;  // the foreground window before full screen
+  int softwareCursorId_ = -1;
+  float softwareCursorStart_ = 0.0f;
+  bool hasCursor_ = false;
   bool resourcesReleased_ = false;
   bool screenShotTarget_ = false;
   bool resetPending_ = false;

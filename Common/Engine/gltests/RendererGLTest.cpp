@@ -27,6 +27,7 @@
 #include "Platform/Image/ImageFile.h"
 #include "Platform/Image/TextureFiles.h"
 #include "Platform/Window/Window.h"
+#include "GLTestSupport.h"
 
 namespace {
 
@@ -37,18 +38,9 @@ using render::d3dRender::d3dRenderer;
 
 constexpr int Size = 64;
 
-std::uint32_t At(const image::Image& i, unsigned x, unsigned y) {
-  std::uint32_t v;
-  std::memcpy(&v, i.At(0, 0).data() + (static_cast<std::size_t>(y) * i.width + x) * 4, 4);
-  return v;
-}
-
-// The image in A8R8G8B8, whatever it was (alpha of formats without it: full).
-image::Image Argb(const image::Image& i) {
-  image::Image out;
-  EXPECT_TRUE(image::ConvertImage(i, gfx::FormatA8R8G8B8, out));
-  return out;
-}
+using engine_gl_test::Argb;
+using engine_gl_test::At;
+using engine_gl_test::MatchesGolden;
 
 image::Image FromRecord(const render::SurfaceData& r) {
   image::Image i;
@@ -61,48 +53,6 @@ image::Image FromRecord(const render::SurfaceData& r) {
                 static_cast<const std::uint8_t*>(r.Data) + static_cast<std::size_t>(y) * r.Pitch,
                 static_cast<std::size_t>(r.Width) * 4);
   return i;
-}
-
-::testing::AssertionResult MatchesGolden(const image::Image& picture, const std::string& name) {
-  const image::Image argb = Argb(picture);
-  const std::string golden = std::string(GOLDEN_DIR) + "/" + name + ".png";
-  std::string why;
-  bool same = false;
-  if (std::filesystem::exists(golden)) {
-    std::ifstream in(golden, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    image::Image expected;
-    if (gfx::Failed(image::ReadImageFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                         expected, &why))) {
-      why = "golden image " + golden + " unreadable: " + why;
-    } else {
-      const image::Image e = Argb(expected);
-      if (e.width != argb.width || e.height != argb.height) {
-        why = "golden image " + golden + " has another size";
-      } else {
-        same = true;
-        for (unsigned y = 0; y < e.height && same; ++y)
-          for (unsigned x = 0; x < e.width && same; ++x)
-            if (At(e, x, y) != At(argb, x, y)) {
-              std::ostringstream s;
-              s << "first difference at (" << x << ", " << y << "): expected " << std::hex << At(e, x, y) << " got "
-                << At(argb, x, y);
-              why = s.str();
-              same = false;
-            }
-      }
-    }
-  } else {
-    why = "no golden image " + golden;
-  }
-  if (same) return ::testing::AssertionSuccess();
-  std::filesystem::create_directories(GOLDEN_OUT_DIR);
-  const std::string out = std::string(GOLDEN_OUT_DIR) + "/" + name + ".png";
-  std::vector<std::uint8_t> file;
-  image::WriteImageFile(argb, image::FilePng, file);
-  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                             static_cast<std::streamsize>(file.size()));
-  return ::testing::AssertionFailure() << why << "; picture written to " << out;
 }
 
 // A 16 x 16 picture: colour gradients with alpha falling down the rows.
@@ -175,15 +125,8 @@ constexpr std::uint32_t PreFvf = gfx::FvfXyzRhw | gfx::FvfDiffuse | gfx::FvfTex1
 class RendererGLTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("ENGINE_WINDOW_TESTS")) {
-      platform::WindowDesc desc;
-      desc.title = L"renderer test";
-      desc.clientWidth = desc.clientHeight = Size;
-      window_ = platform::CreateWindow(desc);
-      ASSERT_NE(window_, nullptr) << platform::LastWindowError();
-      platform::ShowWindow(window_, platform::SW_SHOW);
-      renderWindow_ = render::RenderWindow(window_, true);
-    }
+    window_ = engine_gl_test::OpenTestWindow(L"renderer test", Size, renderWindow_);
+    if (HasFailure()) return;
     render_test::MountTestEffects();
     renderer = static_cast<d3dRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
     try {

@@ -7,6 +7,7 @@
 // In the draw batch queue, draws of equal colour and switch values share one group whose colour and
 // values are set once; each draw sets its own world matrix.
 #include "Engine/render/Effect.h"
+#include "Engine/render/EffectNames.h"
 #include "Engine/render/RenderTypes.h"
 #include "Foundation/math/Matrix.h"
 
@@ -14,8 +15,8 @@ namespace render {
 
 class ColoringEffect : public BasicEffect {
  public:
-  static constexpr const wchar_t* RegistryName = L"ColoringEffect";
-  static constexpr const wchar_t* EffectFile = L"Effects/Coloring";
+  static constexpr const wchar_t* RegistryName = names::Coloring.registryName;
+  static constexpr const wchar_t* EffectFile = names::Coloring.effectFile;
   static constexpr int Priority = 1000;
 
   // Looks up "matWorld", "matViewProj", "vColor" and "vParams", in this order.

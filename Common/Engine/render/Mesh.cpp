@@ -13,11 +13,26 @@ RenderMesh::~RenderMesh() = default;
 
 int RenderMesh::Reserved() { return 0; }
 
-MeshBufferDesc RenderMesh::OwnerBufferDesc() const {
+MeshBufferDesc RenderMesh::TakeOwnerLayout() {
   if (owner_ == nullptr) throw common::failure(COMMON_HERE, L"RenderMesh without its mesh");
   MeshBufferDesc desc;
   owner_->GetBufferDesc(desc);
+  fvf_ = desc.Fvf;
+  stride_ = desc.Stride;
+  vertexCount_ = desc.VertexCount;
+  indexCount_ = desc.IndexCount;
+  primitiveType_ = desc.PrimitiveType;
+  drawRange_ = geometry::DrawRange();
+  drawRange_.type = primitiveType_;
+  drawRange_.vertexCount = vertexCount_;
+  drawRange_.primitiveCount = geometry::PrimitiveCount(primitiveType_, indexCount_ > 0 ? indexCount_ : vertexCount_);
   return desc;
+}
+
+void RenderMesh::SetFormat(std::uint32_t fvf, int stride, int primitiveType) {
+  fvf_ = fvf;
+  stride_ = stride;
+  if (primitiveType != 0) primitiveType_ = primitiveType;
 }
 
 // ---- Mesh

@@ -52,10 +52,17 @@ struct MeshLock {
   int Stride = 0;
 };
 
+// The format, counts and full draw range every back end's render mesh keeps from its owner's
+// description; the buffers and their locks are the back end's.
 class RenderMesh : public MeshInterface {
  public:
   explicit RenderMesh(MeshOwnerProxy* owner) : owner_(owner) {}
   ~RenderMesh() override;
+
+  int GetVertexCount() const override { return vertexCount_; }
+  int GetIndexCount() const override { return indexCount_; }
+  int GetPrimitiveType() const override { return primitiveType_; }
+  geometry::DrawRange GetDrawRange() const override { return drawRange_; }
 
   // Releases any buffers and makes them from the owner's description.
   virtual void Create() = 0;
@@ -65,19 +72,28 @@ class RenderMesh : public MeshInterface {
   virtual MeshLock LockIndices(int first, int count) = 0;
   virtual void UnlockIndices() = 0;
   // Stores the format and stride, and the primitive type when it is not 0.
-  virtual void SetFormat(std::uint32_t fvf, int stride, int primitiveType) = 0;
+  virtual void SetFormat(std::uint32_t fvf, int stride, int primitiveType);
   virtual int Reserved();  // 0
 
+  std::uint32_t GetFvf() const { return fvf_; }
+  int GetStride() const { return stride_; }
   MeshOwnerProxy* GetOwner() const { return owner_; }
   // The owner is going away while the render mesh may still be held (a queued draw).
   void DetachOwner() { owner_ = nullptr; }
 
  protected:
-  // The owner's description; common::failure when the owner has gone.
-  MeshBufferDesc OwnerBufferDesc() const;
+  // The owner's description, taken as the format, the counts and the full range (the whole index
+  // list, or the whole vertex list without indices); common::failure when the owner has gone.
+  MeshBufferDesc TakeOwnerLayout();
 
  private:
   MeshOwnerProxy* owner_;
+  geometry::DrawRange drawRange_;
+  int vertexCount_ = 0;
+  int indexCount_ = 0;
+  int primitiveType_ = geometry::TriangleList;
+  std::uint32_t fvf_ = 0;
+  int stride_ = 0;
 };
 
 class Mesh : public geometry::Mesh, public MeshOwnerProxy {

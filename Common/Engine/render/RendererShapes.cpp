@@ -160,9 +160,13 @@ void Renderer::DrawCircleAt(const math::vec3& normal, float radius, float startA
 
 void Renderer::DrawCircle(const math::vec3& centre, const math::vec3& normal, float radius, float startAngle,
                           float endAngle, int segments, const ColorValue& color, const math::mat4x4& world) {
+  // An orthonormal pair across the normal, so the circle keeps its radius whatever the normal; for a
+  // normal along y it is (x, -z), the pair the cross products with z and x give there.
   const math::vec3 u = math::Normalize(normal);
-  const math::vec3 a = math::Cross(u, math::vec3(0.0f, 0.0f, 1.0f));
-  const math::vec3 b = math::Cross(u, math::vec3(1.0f, 0.0f, 0.0f));
+  math::vec3 a = math::Cross(u, math::vec3(0.0f, 0.0f, 1.0f));
+  if (a.Length() < 0.5f) a = math::Cross(u, math::vec3(1.0f, 0.0f, 0.0f));
+  a = math::Normalize(a);
+  const math::vec3 b = math::Cross(u, a);
   const std::vector<math::vec3> points = ArcPoints(radius, startAngle, endAngle, segments, [&](float t) {
     return centre + (a * std::cos(t) + b * std::sin(t)) * radius;
   });

@@ -206,6 +206,26 @@ TEST(AuxShapes, CirclesSendSegmentsPlusOnePointsAndNothingForATinyArc) {
   EXPECT_NEAR(r.polyline.back().Length(), 2.0f, 1e-5f);
 }
 
+TEST(AuxShapes, ACircleKeepsItsRadiusAndPlaneForEveryNormal) {
+  const math::vec3 normals[] = {math::vec3(0, 1, 0), math::vec3(1, 0, 0), math::vec3(0, 0, 1), math::vec3(0, 0, -3),
+                                math::vec3(1, 1, 0), math::vec3(0.2f, -0.3f, 0.9f)};
+  for (const math::vec3& normal : normals) {
+    ShapeRecorder r;
+    r.DrawCircle(math::vec3(1, 2, 3), normal, 2.0f, 0.0f, math::TwoPi, 12, render::ColorValue(), math::mat4x4());
+    ASSERT_EQ(r.polyline.size(), 13u);
+    const math::vec3 unit = math::Normalize(normal);
+    for (const math::vec3& p : r.polyline) {
+      const math::vec3 d = p - math::vec3(1, 2, 3);
+      EXPECT_NEAR(d.Length(), 2.0f, 1e-4f) << normal.x << " " << normal.y << " " << normal.z;
+      EXPECT_NEAR(math::Dot(d, unit), 0.0f, 1e-4f);
+    }
+  }
+  ShapeRecorder y;
+  y.Circle(0.0f, math::HalfPi, 1);
+  EXPECT_NEAR(y.polyline[0].x, 2.0f, 1e-5f) << "a normal along y keeps its start at +x";
+  EXPECT_NEAR(y.polyline[1].z, -2.0f, 1e-5f);
+}
+
 TEST(AuxShapes, AnArrowIsTwoOutlinedTrianglesPerSegment) {
   ShapeRecorder r;
   r.Arrow(0);

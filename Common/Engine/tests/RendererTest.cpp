@@ -206,7 +206,7 @@ TEST(DrawMesh, DeferredQueuesUntilTheQueueDraws) {
   EXPECT_TRUE(s.log.empty());
   ASSERT_EQ(s.renderer.GetBatchQueue()->Count(), 1u);
   s.renderer.GetBatchQueue()->Draw();
-  EXPECT_EQ(s.log, (CallLog{"impl.Begin", "impl.BeginPass 0", "bind m", "apply i", "draw m 5", "impl.EndPass",
+  EXPECT_EQ(s.log, (CallLog{"impl.Begin", "impl.BeginPass 0", "apply i", "bind m", "draw m 5", "impl.EndPass",
                             "impl.End"}));
   s.renderer.EndScene();
   EXPECT_EQ(s.renderer.GetBatchQueue()->Count(), 0u);

@@ -41,6 +41,8 @@ void GameMap::Unload() {
   // The views stay registered for the next map; their first update culls it.
   for (auto& entry : viewCaches_) EmptyView(*entry.second);
   visibility_.Clear();
+  visibility_.ReleaseFogTexture();
+  zones_.Clear();
   grid_.Clear();
   loadedSlots_.clear();
   visibleSlots_.clear();
@@ -75,11 +77,14 @@ void GameMap::Unload() {
 
 void GameMap::Reset() {
   Unload();
+  splines_.Clear();
   viewCaches_.clear();
   nextViewId_ = 0;
   cacheClock_ = common::Timer(true);
   flags_ = 0;
 }
+
+const Zone* GameMap::GetZoneAt(float x, float z) const { return zones_.FindByLeaf(objectTree_.FindLeaf(x, z)); }
 
 // ---- Objects --------------------------------------------------------------------------------------
 
@@ -520,6 +525,7 @@ void MapBuilder::Finish() {
   tree.ComputeNodeHeights();
   map_.refreshCursor_ = 0;
   map_.visibility_.Init(p.MapSize);
+  map_.visibility_.CreateFogTexture();
   map_.visibleSlots_.clear();
   map_.loadedSlots_.clear();
   map_.flags_ |= GameMap::Loaded;

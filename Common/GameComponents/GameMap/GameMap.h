@@ -28,6 +28,7 @@
 #include "Foundation/common/Timer.h"
 #include "Foundation/poly/PolyContext.h"
 #include "GameComponents/Decal/Decal.h"
+#include "GameComponents/GameMap/GameSpline.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameMap/MapLeaf.h"
 #include "GameComponents/GameMap/MapRecords.h"
@@ -37,6 +38,7 @@
 #include "GameComponents/GameMap/ViewCache.h"
 #include "GameComponents/GameMap/Water.h"
 #include "GameComponents/GameMap/WaterDesc.h"
+#include "GameComponents/GameMap/Zone.h"
 #include "GameComponents/VisibilityMap/VisibilityMap.h"
 
 namespace map {
@@ -162,6 +164,12 @@ class GameMap {
   const GridMap& GetGridMap() const { return grid_; }
   VisibilityMap& GetVisibilityMap() { return visibility_; }
   DecalManager& GetDecals() { return decals_; }
+  // The zones (cleared at unload) and the splines (kept with the game record).
+  ZoneContainer& GetZones() { return zones_; }
+  const ZoneContainer& GetZones() const { return zones_; }
+  GameSplineContainer& GetSplines() { return splines_; }
+  // The zone of the object leaf containing (x, z); null outside the map or in a leaf of no zone.
+  const Zone* GetZoneAt(float x, float z) const;
 
   // ---- Objects ----------------------------------------------------------------------------------
   // Takes a new object in (or one leaving a carrier): marks it changed, corrects its placement,
@@ -414,6 +422,8 @@ class GameMap {
   std::vector<PendingDecal> seenDecals_;
   std::vector<PendingDecal> unseenDecals_;
   VisibilityMap visibility_;
+  ZoneContainer zones_;
+  GameSplineContainer splines_;
   std::uint32_t flags_ = 0;
 
   poly::PolyContext mapFolder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};

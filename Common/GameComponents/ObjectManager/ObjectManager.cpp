@@ -2,6 +2,7 @@
 
 #include "Descs/descs/DescCache.h"
 #include "Foundation/common/Exception.h"
+#include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/NullGameObject.h"
 
 namespace managers {
@@ -54,7 +55,11 @@ void ObjectManager::Clear() {
   for (const objects::PlayerPtr& player : players) player->Clear();
 }
 
-void ObjectManager::SetCurrentPlayer(const objects::PlayerPtr& player) { currentPlayer_ = player; }
+void ObjectManager::SetCurrentPlayer(const objects::PlayerPtr& player) {
+  currentPlayer_ = player;
+  map::GameMap& gameMap = map::GameMap::Instance();
+  if (gameMap.IsLoaded()) gameMap.GetVisibilityMap().SetViewingPlayer(player);
+}
 
 bool ObjectManager::SetCurrentPlayerByName(const std::wstring& name) {
   for (const objects::PlayerPtr& player : players_) {

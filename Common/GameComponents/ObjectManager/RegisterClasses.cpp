@@ -23,6 +23,8 @@
 #include "GameComponents/GameObjects/Unit/Cannon.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
 #include "GameComponents/GameObjects/Unit/Vehicle.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
+#include "Scripts/GlobalFunctions.h"
 
 namespace managers {
 
@@ -66,6 +68,8 @@ void ObjectManager::RegisterClasses() {
   RegisterLeaf<objects::Trench>(*this);
   RegisterLeaf<objects::Trigger>(*this);
   RegisterLeaf<objects::Vehicle>(*this);
+  // The script functions of this layer join every script state's global library.
+  scripts::AddGameFunction(L"GetWayPoint", &scripts::LuaGetWayPoint);
 }
 
 }  // namespace managers

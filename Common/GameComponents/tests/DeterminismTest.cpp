@@ -14,6 +14,8 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/ObjectManager/Player.h"
+#include "support/MapFixtures.h"
 #include "support/Simulation.h"
 #include "support/TestLeaves.h"
 
@@ -47,6 +49,8 @@ class DieCommand : public objects::StateBaseCommand {
 std::vector<std::vector<std::uint8_t>> RunScenario() {
   Simulation sim;
   sim.WriteFixtures();
+  map::testing::SetSmallMapParameters();
+  map::testing::BuildMap(map::GameMap::Instance(), {"rrrr", "rrrr", "rrrr", "rrrr"}, map::testing::Level);
   boost::intrusive_ptr<objects::testing::WalkerDesc> walker(new objects::testing::WalkerDesc);
   walker->ShellDesc = L"Shell.dsc";
   walker->Step = 0.7f;
@@ -71,6 +75,27 @@ std::vector<std::vector<std::uint8_t>> RunScenario() {
   for (const wchar_t* name : {L"House.dsc", L"Tree.dsc", L"Stand.dsc", L"Tank.dsc", L"Mine.dsc"}) {
     for (int i = 0; i < 4; ++i) sim.Place(name, math::vec3(float(i) * 5.0f, 0.0f, 30.0f), float(i));
   }
+  // Three sides of two alliances own the units: their sight, spotting passes, scripts and objectives
+  // take part in every tick.
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  std::vector<objects::PlayerPtr> sides;
+  for (int i = 0; i < 3; ++i) {
+    objects::PlayerPtr side = new objects::Player(L"Side" + std::to_wstring(i));
+    side->Id = manager.NewPlayerId();
+    side->AllianceId = i == 2 ? 2 : 1;
+    side->Script = L"seen = 0 function Main() seen = seen + 1 end";
+    side->SetupScript();
+    scripts::MissionObjectivePtr objective = new scripts::MissionObjective;
+    objective->Timeout = 7 + i;
+    objective->Script = L"function Main() if objective:RandomInt(5) == 0 then objective:SetState(2) end end";
+    objective->SetupScript();
+    objective->SetPlayer(side);
+    side->MissionObjectives.push_back(objective);
+    manager.AddPlayer(side);
+    sides.push_back(side);
+  }
+  manager.SetCurrentPlayer(sides[0]);
+  for (std::size_t i = 0; i < units.size(); ++i) units[i]->SetPlayer(sides[i % sides.size()]);
   sim.Start();
 
   math::RandomGenerator clicks(7);

@@ -21,4 +21,25 @@ void RoundTrip(const T& saved, U& loaded, const char* name) {
   file.Close();
 }
 
+// The XML text of a record saved as the item `name`.
+template <class T>
+std::string XmlText(const T& value, const char* name) {
+  std::stringbuf bytes;
+  {
+    common::XmlOArchiveFile file(bytes, L"memory");
+    common::SaveItem(file, name, value);
+    file.Close();
+  }
+  return bytes.str();
+}
+
+// Reads the item `name` of XML text, as the file `file` (the name errors carry).
+template <class T>
+void LoadXmlText(const std::string& text, const char* name, T& value, const std::wstring& file) {
+  std::stringbuf in(text);
+  common::XmlIArchiveFile archive(in, file);
+  common::LoadItem(archive, name, value);
+  archive.Close();
+}
+
 }  // namespace terraintest

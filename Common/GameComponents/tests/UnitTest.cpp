@@ -476,10 +476,14 @@ TEST_F(UnitTest, OwnersUnitsObserveTheMapUnlessCarried) {
   scout.SetPlayer(player);
   const map::VisibilityMap::Observer* observer = visibility.FindObserver(scout.GetId());
   ASSERT_NE(observer, nullptr);
-  EXPECT_EQ(observer->Player, player->Id);
+  EXPECT_EQ(observer->Slot, visibility.FindPlayerSlot(*player));
   EXPECT_EQ(observer->Radius, 10);
 
+  // Back to the neutral player: the circle fades, then the observer is forgotten.
   scout.SetPlayer(objects::GetNullPlayer());
+  EXPECT_TRUE(visibility.IsFading(scout.GetId()));
+  visibility.Update(1);
+  visibility.Update(1);
   EXPECT_EQ(visibility.FindObserver(scout.GetId()), nullptr);
   scout.SetFlags(objects::flags::Cargo);
   scout.SetPlayer(player);

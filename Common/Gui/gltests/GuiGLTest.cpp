@@ -89,14 +89,13 @@ image::Image Picture() {
 class GuiGLTest : public testing::Test {
  protected:
   void SetUp() override {
-    // The effects the renderer reads: the GUI's of the sample data, and the stand-in of the colouring
-    // effect the renderer loads when it starts (the sample data has none yet).
+    // The effects the renderer reads: those of the sample data, the colouring effect it loads when it
+    // starts among them.
     const std::filesystem::path effects = folder / "Effects";
     std::filesystem::create_directories(effects);
     for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(SAMPLE_MEDIA_DIR) / "Effects")) {
       std::filesystem::copy_file(file.path(), effects / file.path().filename());
     }
-    std::filesystem::copy_file(std::filesystem::path(ENGINE_TEST_EFFECTS_DIR) / "Coloring.fx", effects / "Coloring.fx");
     std::vector<std::uint8_t> png;
     ASSERT_EQ(image::WriteImageFile(Picture(), image::FilePng, png), gfx::ResultOk);
     std::ofstream(folder / "picture.png", std::ios::binary)

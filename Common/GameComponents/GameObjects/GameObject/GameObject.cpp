@@ -32,6 +32,8 @@ namespace {
 
 constexpr float SoldierBarScale = 1.0f;
 constexpr float ModelBarScale = 3.0f;
+// Ticks an enemy seen by the local side stays shown.
+constexpr std::int32_t SeenTicks = 30;
 
 GameObjectDescPtr LookUpDesc(const std::wstring& descName) {
   const descs::BasicDescPtr desc = descs::FindDesc(descName);
@@ -539,6 +541,23 @@ void GameObject::UpdatePlayerRelation() {
 bool GameObject::IsEnemy(const GameObject& other) const { return AreEnemies(*owner_, *other.owner_); }
 
 bool GameObject::IsAlly(const GameObject& other) const { return AreAllies(*owner_, *other.owner_); }
+
+void GameObject::AddSeenBy(const PlayerPtr& player) {
+  // Once per player: passes that see an ally or an aerial object do not take the player out again.
+  if (std::find(seenBy_.begin(), seenBy_.end(), player) == seenBy_.end()) seenBy_.push_back(player);
+}
+
+void GameObject::MarkSeen(const PlayerPtr& player) {
+  AddSeenBy(player);
+  SetFlags(flags::Visible);
+  visibilityCountdown_ = SeenTicks;
+}
+
+void GameObject::RemoveSeenBy(const Player& player) {
+  const auto found =
+      std::find_if(seenBy_.begin(), seenBy_.end(), [&](const PlayerPtr& entry) { return entry.get() == &player; });
+  if (found != seenBy_.end()) seenBy_.erase(found);
+}
 
 // ---- Counters -------------------------------------------------------------------------------------
 

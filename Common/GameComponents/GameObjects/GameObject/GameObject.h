@@ -315,6 +315,15 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // Both players have non-zero ids and different (IsEnemy) or equal (IsAlly) alliances.
   bool IsEnemy(const GameObject& other) const;
   bool IsAlly(const GameObject& other) const;
+  // The players that saw the object, each once, so they forget it when it releases its links.
+  // MarkSeen also shows the object on the local screen for 30 ticks.
+  void MarkSeen(const PlayerPtr& player);
+  void AddSeenBy(const PlayerPtr& player);
+  // The player leaves the list.
+  void RemoveSeenBy(const Player& player);
+  const std::vector<PlayerPtr>& GetSeenBy() const { return seenBy_; }
+  // The players that saw the object forget it; the list empties.
+  void ClearSeenBy();
   // Own, allied and enemy marks against the current player, and whether the object is drawn.
   void UpdatePlayerRelation();
 
@@ -352,9 +361,6 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   void SetHolder(const GameObjectPtr& holder) { holder_ = holder; }
   // Out of a trench that holds it, if any; the holder link is cleared in any case.
   void LeaveTrench();
-  // The players that saw the object forget it; the list empties.
-  void ClearSeenBy();
-  std::int32_t GetSeenByCount() const { return static_cast<std::int32_t>(seenBy_.size()); }
   // The carrier the object is loaded into, or null.
   const GameObjectPtr& GetTransport() const { return transport_; }
   std::int32_t GetUnloadDelay() const { return unloadDelay_; }

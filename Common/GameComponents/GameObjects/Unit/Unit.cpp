@@ -224,9 +224,13 @@ void Unit::ReleaseLinks() {
 // ---- Owner and sight ----------------------------------------------------------------------------
 
 void Unit::Observe(const math::vec3& position) {
-  if (ownerId_ == 0 || (flags_ & flags::Cargo)) return;
+  if (!(flags_ & flags::Cargo)) ObserveAt(position);
+}
+
+void Unit::ObserveAt(const math::vec3& position) {
+  if (ownerId_ == 0) return;
   const UnitDesc* desc = GetUnitDesc();
-  map::GameMap::Instance().GetVisibilityMap().SetObserver(id_, ownerId_, desc ? desc->VisibleRange : 0.0f, position);
+  map::GameMap::Instance().GetVisibilityMap().SetObserver(id_, owner_, desc ? desc->VisibleRange : 0.0f, position);
 }
 
 void Unit::StopObserving() { map::GameMap::Instance().GetVisibilityMap().RemoveObserver(id_); }
@@ -254,7 +258,8 @@ void Unit::OnLoad(const math::mat4x4& world, GameObject& carrier) {
 }
 
 void Unit::OnUnload(const math::mat4x4& world, GameObject& carrier) {
-  Observe(world.GetTranslation());
+  // Leaving the carrier: it sees again, whether or not its carriage flag has been cleared yet.
+  ObserveAt(world.GetTranslation());
   GameObject::OnUnload(world, carrier);
 }
 

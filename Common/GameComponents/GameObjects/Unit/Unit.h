@@ -369,8 +369,9 @@ class Unit : public GameObject {
 
  private:
   // Registers the unit's sight with the visibility map for its owner at the position; nothing
-  // without an owner or inside a carrier.
+  // without an owner or (Observe only) inside a carrier.
   void Observe(const math::vec3& position);
+  void ObserveAt(const math::vec3& position);
   void StopObserving();
   // The passability byte the unit reads: infantry's or vehicles'.
   std::int32_t Pass(const map::Cell& cell) const;

@@ -5,7 +5,10 @@
 namespace objects::testing {
 
 std::string Results(GameObject& object, const std::wstring& expressions) {
-  scripts::LuaState& state = object.GetScriptState();
+  return Results(object.GetScriptState(), expressions);
+}
+
+std::string Results(scripts::LuaState& state, const std::wstring& expressions) {
   const int top = state.GetTop();
   if (!state.DoString(L"return " + expressions, L"=test")) {
     state.SetTop(top);

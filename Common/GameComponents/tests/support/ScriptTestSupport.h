@@ -14,5 +14,7 @@ using scripts::test::RecordingScreen;
 // numbers (as the script engine prints them) and strings show as themselves, other values by their
 // type; no values give the empty text. The stack is left as it was.
 std::string Results(GameObject& object, const std::wstring& expressions);
+// The same in any script state (a player's, an objective's).
+std::string Results(scripts::LuaState& state, const std::wstring& expressions);
 
 }  // namespace objects::testing

@@ -17,6 +17,7 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Particles/ParticleSystemPool.h"
 #include "Scripts/EventTable.h"
 #include "TestLeaves.h"
@@ -52,6 +53,7 @@ void ResetSimulationSingletons() {
   partsys::ParticleSystemPool::Instance().Clear();
   descs::DescCache::Instance().ClearCache();
   math::ResetRandom();
+  managers::WayPointManager::Instance().Clear();
 }
 
 Simulation::Simulation(bool xmlFiles) : root_(NewTempFolder("simulation-")) {
@@ -151,12 +153,16 @@ void Simulation::Queue(const GameObjectPtr& object, GameObjectCommand* command, 
   driver_.QueueEvent(GameObjectEventPtr(new GameObjectEvent(object, GameObjectCommandPtr(command), mode)));
 }
 
-void Simulation::Start() { driver_.Reset(); }
+void Simulation::Start() {
+  map::GameMap::Instance().GetVisibilityMap().Reset();
+  driver_.Reset();
+}
 
 void Simulation::Run(int ticks) {
   for (int i = 0; i < ticks; ++i) {
     ++tick_;
     driver_.Update(tick_);
+    map::GameMap::Instance().GetVisibilityMap().Update(1);
     checks_.push_back(Check());
   }
 }
@@ -168,12 +174,8 @@ std::vector<std::uint8_t> Simulation::Check() const {
   out.Put(manager.GetPlayerIds());
   out.Put(manager.GetAllianceIds());
   out.Put(manager.GetObjectiveIds());
-  for (const PlayerPtr& player : manager.GetPlayers()) {
-    out.Put(player->Id);
-    out.Put(player->AllianceId);
-    out.Put(static_cast<std::uint32_t>(player->Units.size()));
-    for (const GameObjectPtr& unit : player->Units) out.Put(unit->GetId());
-  }
+  for (const PlayerPtr& player : manager.GetPlayers()) player->WriteStateCheck(out);
+  map::GameMap::Instance().GetVisibilityMap().WriteStateCheck(out);
   const map::ObjectSet& objects = map::GameMap::Instance().GetObjects();
   out.Put(static_cast<std::uint32_t>(objects.Size()));
   for (const GameObjectPtr& object : objects) object->WriteStateCheck(out);

@@ -67,16 +67,16 @@ class Simulation {
                       const std::wstring& additionalScript = std::wstring());
   // An order for the start of the next tick.
   void Queue(const GameObjectPtr& object, GameObjectCommand* command, std::int32_t mode);
-  // Mission start: every placed object starts.
+  // Mission start: the visibility map's reset, then every placed object starts.
   void Start();
-  // The next n ticks; the state check after each is kept.
+  // The next n ticks, each followed by the visibility map's update; the state check after each is kept.
   void Run(int ticks);
   std::int32_t GetTick() const { return tick_; }
   TickDriver& Driver() { return driver_; }
 
   // ---- State checks ---------------------------------------------------------------------------
-  // The synchronised state of everything now: the manager's counters, the players, then every map
-  // object in set order. Equal bytes mean equal simulations.
+  // The synchronised state of everything now: the manager's counters, the players, the visibility
+  // map, then every map object in set order. Equal bytes mean equal simulations.
   std::vector<std::uint8_t> Check() const;
   const std::vector<std::vector<std::uint8_t>>& Checks() const { return checks_; }
   // One digest per kept check.
