@@ -316,6 +316,34 @@ TEST_F(PresentationTest, EnemiesStartHiddenUnlessCarriedAndLoadingRedoesTheMarks
   EXPECT_FALSE(loaded->GetFlags() & flags::Visible);
 }
 
+TEST_F(PresentationTest, ASeenEnemyIsDrawnForThirtyTicksAndForgottenWhenItDies) {
+  auto& manager = managers::ObjectManager::Instance();
+  const objects::PlayerPtr me(new objects::Player(L"Player"));
+  const objects::PlayerPtr enemy(new objects::Player(L"Enemy"));
+  me->Id = manager.NewPlayerId();
+  enemy->Id = manager.NewPlayerId();
+  enemy->AllianceId = 1;
+  manager.AddPlayer(me);
+  manager.AddPlayer(enemy);
+  manager.SetCurrentPlayer(me);
+  const GameObjectPtr tank = sim_.Place(L"Tank.dsc", math::vec3(100.0f, 5.0f, 100.0f));
+  tank->SetPlayer(enemy);
+  sim_.Start();
+  ASSERT_FALSE(tank->GetFlags() & flags::Visible);
+
+  tank->MarkSeen(me);
+  me->SeenEnemies.push_back(tank);
+  sim_.Run(29);
+  EXPECT_TRUE(tank->GetFlags() & flags::Visible);
+  sim_.Run(1);
+  EXPECT_FALSE(tank->GetFlags() & flags::Visible);
+
+  tank->Die();
+  EXPECT_TRUE(tank->GetSeenBy().empty());
+  EXPECT_TRUE(me->SeenEnemies.empty());
+  EXPECT_TRUE(enemy->Units.empty());
+}
+
 // ---- Carriage -------------------------------------------------------------------------------------
 
 class CarriageTest : public PresentationTest {
