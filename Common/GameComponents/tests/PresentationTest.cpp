@@ -66,6 +66,16 @@ class PresentationTest : public objects::testing::LevelMapTest {
     }
   }
 
+  // A player of the mission in the alliance.
+  objects::PlayerPtr AddPlayer(const std::wstring& name, std::int32_t alliance) {
+    auto& manager = managers::ObjectManager::Instance();
+    const objects::PlayerPtr player(new objects::Player(name));
+    player->Id = manager.NewPlayerId();
+    player->AllianceId = alliance;
+    manager.AddPlayer(player);
+    return player;
+  }
+
   DrawRecorder& Recorder() {
     render::SetRendererMaker(&MakeRecorder);
     render::CreateRenderer(0);
@@ -285,15 +295,9 @@ TEST_F(PresentationTest, SegmentsAndSpheresNeedAModelAndASolidObject) {
 // ---- Player relation --------------------------------------------------------------------------------
 
 TEST_F(PresentationTest, EnemiesStartHiddenUnlessCarriedAndLoadingRedoesTheMarks) {
-  auto& manager = managers::ObjectManager::Instance();
-  const objects::PlayerPtr me(new objects::Player(L"Player"));
-  const objects::PlayerPtr enemy(new objects::Player(L"Enemy"));
-  me->Id = manager.NewPlayerId();
-  enemy->Id = manager.NewPlayerId();
-  enemy->AllianceId = 1;
-  manager.AddPlayer(me);
-  manager.AddPlayer(enemy);
-  manager.SetCurrentPlayer(me);
+  const objects::PlayerPtr me = AddPlayer(L"Player", 0);
+  const objects::PlayerPtr enemy = AddPlayer(L"Enemy", 1);
+  managers::ObjectManager::Instance().SetCurrentPlayer(me);
 
   const GameObjectPtr tank = sim_.Place(L"Tank.dsc");
   tank->SetPlayer(enemy);
@@ -317,15 +321,9 @@ TEST_F(PresentationTest, EnemiesStartHiddenUnlessCarriedAndLoadingRedoesTheMarks
 }
 
 TEST_F(PresentationTest, ASeenEnemyIsDrawnForThirtyTicksAndForgottenWhenItDies) {
-  auto& manager = managers::ObjectManager::Instance();
-  const objects::PlayerPtr me(new objects::Player(L"Player"));
-  const objects::PlayerPtr enemy(new objects::Player(L"Enemy"));
-  me->Id = manager.NewPlayerId();
-  enemy->Id = manager.NewPlayerId();
-  enemy->AllianceId = 1;
-  manager.AddPlayer(me);
-  manager.AddPlayer(enemy);
-  manager.SetCurrentPlayer(me);
+  const objects::PlayerPtr me = AddPlayer(L"Player", 0);
+  const objects::PlayerPtr enemy = AddPlayer(L"Enemy", 1);
+  managers::ObjectManager::Instance().SetCurrentPlayer(me);
   const GameObjectPtr tank = sim_.Place(L"Tank.dsc", math::vec3(100.0f, 5.0f, 100.0f));
   tank->SetPlayer(enemy);
   sim_.Start();
