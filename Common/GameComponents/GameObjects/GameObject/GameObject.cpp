@@ -66,17 +66,6 @@ void RemainsStep(const wchar_t* message, const std::wstring& name, const std::ws
   }
 }
 
-// A carried unit's engine as its transport sees it: running with the exhausts while it carries.
-void SwitchCarrierEngine(Unit& unit, bool running) {
-  if (running) {
-    unit.MoveFlags |= Unit::EngineRunning;
-    for (const partsys::ParticleSystemPtr& exhaust : unit.Exhausts) exhaust->ResumeEmission();
-  } else {
-    unit.MoveFlags &= ~(Unit::Reversing | Unit::EngineRunning);
-    for (const partsys::ParticleSystemPtr& exhaust : unit.Exhausts) exhaust->StopEmission();
-  }
-}
-
 // The unit a transport link names, when the carrier's descriptor says it drives it.
 Unit* DrivenUnit(const GameObjectPtr& transport, const GameObjectDescPtr& desc) {
   if (!transport || transport->GetKind() != KindUnit || !desc || desc->UnloadLocator == -1) return nullptr;
@@ -623,12 +612,12 @@ void GameObject::LeaveTrench() {
 void GameObject::SetTransport(const GameObjectPtr& transport) {
   transport_ = transport;
   unloadDelay_ = desc_ ? desc_->UnloadDelay : 0;
-  if (Unit* unit = DrivenUnit(transport_, desc_)) SwitchCarrierEngine(*unit, true);
+  if (Unit* unit = DrivenUnit(transport_, desc_)) unit->StartEngineEffects();
 }
 
 void GameObject::LeaveTransport() {
   Unit* unit = DrivenUnit(transport_, desc_);
-  if (unit && !unit->CanMove()) SwitchCarrierEngine(*unit, false);
+  if (unit && !unit->CanMove()) unit->StopEngineEffects();
   transport_.reset();
 }
 
