@@ -86,7 +86,7 @@ void d3dRenderer::ReleaseDefaultResources() {
   shadowMap_->Texture.reset();
   defaultColoring_ = nullptr;
   textDraw_.reset();
-  fontManager_->LoadDefault();
+  fontManager_->Clear();
   coloredMeshInstances_.clear();
   coloredMeshesQueued_ = 0;
   defaultColoringInstance_.reset();
