@@ -1,10 +1,14 @@
 #pragma once
-// The main renderer's device cursors, by the ids the application gives them. For now the set keeps
-// the cursors and carries them through the device's losses (their surfaces released with the device
-// and made again after the reset, the current one applied again); the cursor classes that load
-// cursor images and animate them, and the software cursor, complete it in place.
+// The main renderer's device cursors, by the ids the application gives them. The set keeps the
+// cursors and carries them through the device's losses (their surfaces released with the device and
+// made again after the reset, the current one applied again). A static cursor is one image; an
+// animated one is a strip of Size x Size frames cut in rows from the top of its image.
+//
+// Animation timing never loops without end: speed 0 or less shows frame 0, and a looping cursor
+// whose period is 0 or less wraps at frames x speed.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Engine/render/RenderFwd.h"
 #include "Engine/render/RenderTypes.h"
@@ -28,6 +32,45 @@ class d3dBaseCursor : public CursorDesc {
   // the start; the base: its whole texture.
   virtual TexturePtr GetFrame(math::vec4& textureRect, float elapsed);
 };
+
+// The frame shown `elapsed` seconds after the animation started, of `frames` frames.
+int CursorFrameAt(const CursorDesc& description, float elapsed, int frames);
+
+// One image: the whole texture at every time.
+class d3dCursor : public d3dBaseCursor {
+ public:
+  explicit d3dCursor(const CursorDesc& description);
+  void ReleaseSurfaces() override;
+  void CreateSurfaces() override;
+  TexturePtr GetFrame(math::vec4& textureRect, float elapsed) override;
+
+ private:
+  TexturePtr texture_;
+};
+
+// A strip of frames, each with its texture rectangle (half-texel inset); one empty frame when the
+// image does not load.
+class d3dAnimatedCursor : public d3dBaseCursor {
+ public:
+  explicit d3dAnimatedCursor(const CursorDesc& description);
+  void ReleaseSurfaces() override;
+  void CreateSurfaces() override;
+  void Apply(float time) override;
+  void Update(float time) override;
+  TexturePtr GetFrame(math::vec4& textureRect, float elapsed) override;
+
+  const std::vector<math::vec4>& Frames() const { return frames_; }
+  int CurrentFrame() const { return current_; }
+
+ private:
+  TexturePtr texture_;
+  std::vector<math::vec4> frames_;
+  float start_ = 0.0f;
+  int current_ = 0;
+};
+
+// A cursor of the class its description asks for: animated from 2 frames.
+std::unique_ptr<d3dBaseCursor> MakeCursor(const CursorDesc& description);
 
 class CursorSet {
  public:

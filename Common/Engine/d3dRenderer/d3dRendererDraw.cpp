@@ -431,7 +431,7 @@ bool d3dRenderer::RegisterCursor(int id, const CursorDesc& description) {
     debug::LogFormat(common::format(L"CursorId %d already registered") % id);
     return false;
   }
-  return cursors_.Add(id, std::make_unique<d3dBaseCursor>(description), !resourcesReleased_);
+  return cursors_.Add(id, MakeCursor(description), !resourcesReleased_);
 }
 
 bool d3dRenderer::UnregisterCursor(int id) {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Engine/render/FontManager.h"
+#include "Engine/render/ScreenLog.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyContextVFS.h"
+#include "Platform/Clock/Clock.h"
 #include "FontTestSupport.h"
 #include "RenderTestSupport.h"
 
@@ -175,6 +177,38 @@ TEST_F(FontManagerTest, QueuesPerFontAndFlushesFontsInNameOrder) {
   fonts.Flush(&drawer);
   EXPECT_EQ(drawer.log, (std::vector<std::string>{"begin 1", "clipped a1", "end", "begin 2", "z1", "z2", "end"}));
   EXPECT_EQ(fonts.QueuedCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The screen log over the test font: "0" is 10 pixels high.
+TEST_F(FontManagerTest, ScreenLogStacksLinesUpwardsByTheHeightOfZero) {
+  struct Case {
+    int y;
+    int viewHeight;
+    std::vector<float> rows;
+  } cases[] = {{-20, 768, {748, 738, 728}}, {25, 768, {25, 15, 5}}, {15, 768, {15, 5}}};
+  for (const Case& c : cases) {
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    render::ConsoleRenderer r;
+    render::RenderWindow window;
+    r.InitRenderer(window, render::ViewParams(1024, c.viewHeight, 1, 1, 0, 1, 51, 60));
+    r.SetupScreenLog(10, c.y, 3.0f);
+    for (const wchar_t* text : {L"one", L"two", L"three"}) r.ScreenLog(text);
+    clock.AdvanceSeconds(0.5);
+    r.GetScreenLog().Draw(r);
+    const std::vector<render::TextItem>& queued = r.GetFontManager().GetFont(L"Default").Queue;
+    std::vector<float> rows;
+    for (const render::TextItem& item : queued) {
+      EXPECT_EQ(item.Position.x, 10.0f);
+      rows.push_back(item.Position.y);
+    }
+    EXPECT_EQ(rows, c.rows) << "y " << c.y;
+    EXPECT_EQ(r.GetScreenLog().Lines().size(), c.rows.size()) << "lines past the top edge are dropped";
+  }
 }
 
 }  // namespace
