@@ -8,6 +8,7 @@
 #include "Foundation/common/Log.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace render {
 namespace d3dRender {
@@ -112,7 +113,45 @@ std::unique_ptr<d3dBaseCursor> MakeCursor(const CursorDesc& description) {
   return std::make_unique<d3dAnimatedCursor>(description);
 }
 
-CursorSet::CursorSet() = default;
+d3dSoftwareCursorEffect::d3dSoftwareCursorEffect(EffectImplPtr impl)
+    : BasicEffect(std::move(impl)),
+      TLHelper(Impl()),
+      position_(Impl().GetParameter("vPosition")),
+      texCoords_(Impl().GetParameter("vTexCoords")),
+      texture_(Impl().GetParameter("tTexture")) {}
+
+int d3dSoftwareCursorEffect::Begin() {
+  Impl().SetTechnique(0);
+  const int passes = Impl().Begin();
+  SetTLParams(Impl());
+  return passes;
+}
+
+d3dSoftwareCursorInstance::d3dSoftwareCursorInstance()
+    : EffectInstance(GetSharedEffect<d3dSoftwareCursorEffect>()) {}
+
+void d3dSoftwareCursorInstance::Apply() {
+  auto& effect = static_cast<d3dSoftwareCursorEffect&>(Effect());
+  effect.Impl().SetVector(effect.PositionParameter(), Quad);
+  effect.SetTexture(effect.TextureParameter(), Texture);
+  effect.Impl().SetVector(effect.TexCoordsParameter(), TexCoords);
+}
+
+CursorSet::CursorSet() : quad_(0x002 | 0x100, geometry::TriangleList, 4, 6) {
+  struct QuadVertex {
+    float x, y, z, u, v;
+  };
+  static_assert(sizeof(QuadVertex) == 20, "position and one texture set");
+  const QuadVertex corners[4] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
+  for (int i = 0; i < 4; ++i) std::memcpy(quad_.vertices.VertexAt(i), &corners[i], sizeof(QuadVertex));
+  quad_.indices.indices = {0, 1, 2, 2, 3, 0};
+  quad_.UpdateDrawRange();
+}
+
+d3dSoftwareCursorInstance& CursorSet::SoftwareInstance() {
+  if (!softwareInstance_) softwareInstance_ = std::make_unique<d3dSoftwareCursorInstance>();
+  return *softwareInstance_;
+}
 CursorSet::~CursorSet() { Clear(); }
 
 bool CursorSet::Add(int id, std::unique_ptr<d3dBaseCursor> cursor, bool makeSurfaces) {

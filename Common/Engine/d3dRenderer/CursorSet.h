@@ -10,8 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/render/Effect.h"
+#include "Engine/render/EffectNames.h"
 #include "Engine/render/RenderFwd.h"
 #include "Engine/render/RenderTypes.h"
+#include "Foundation/geometry/Mesh.h"
 #include "Foundation/math/Vector.h"
 
 namespace render {
@@ -72,6 +75,45 @@ class d3dAnimatedCursor : public d3dBaseCursor {
 // A cursor of the class its description asks for: animated from 2 frames.
 std::unique_ptr<d3dBaseCursor> MakeCursor(const CursorDesc& description);
 
+// The software cursor's effect: the unit quad placed at "vPosition" (left, top, right, bottom in
+// screen pixels) showing "vTexCoords" of "tTexture".
+class d3dSoftwareCursorEffect : public BasicEffect, public TLHelper {
+ public:
+  static constexpr const wchar_t* RegistryName = names::SoftwareCursor.registryName;
+  static constexpr const wchar_t* EffectFile = names::SoftwareCursor.effectFile;
+  static constexpr int Priority = 15000;
+
+  explicit d3dSoftwareCursorEffect(EffectImplPtr impl);
+  int Begin() override;
+  int GetPriority() const override { return Priority; }
+  std::wstring GetResourceName() const override { return RegistryName; }
+
+  int PositionParameter() const { return position_; }
+  int TexCoordsParameter() const { return texCoords_; }
+  int TextureParameter() const { return texture_; }
+
+ private:
+  int position_;
+  int texCoords_;
+  int texture_;
+};
+
+class d3dSoftwareCursorInstance : public EffectInstance {
+ public:
+  d3dSoftwareCursorInstance();
+  void Apply() override;
+  bool IsCompatible(int, const EffectInstance&) override { return false; }
+  int GetBatchMode(int) override { return 4; }
+  int PreparePass(int) override {
+    Apply();
+    return 0;
+  }
+
+  math::vec4 Quad;
+  math::vec4 TexCoords;
+  TexturePtr Texture;
+};
+
 class CursorSet {
  public:
   CursorSet();
@@ -97,8 +139,13 @@ class CursorSet {
   // Deletes the software-cursor instance and every cursor.
   void Clear();
 
+  // The software cursor: its instance (made on first use) and the unit quad it places.
+  d3dSoftwareCursorInstance& SoftwareInstance();
+  geometry::Mesh& SoftwareQuad() { return quad_; }
+
  private:
-  std::unique_ptr<EffectInstance> softwareInstance_;  // made on first software draw
+  std::unique_ptr<d3dSoftwareCursorInstance> softwareInstance_;  // made on first software draw
+  geometry::Mesh quad_;
   std::map<int, std::unique_ptr<d3dBaseCursor>> cursors_;
   int currentId_ = -1;
 };

@@ -135,3 +135,30 @@ TEST_F(D3DTextDraw, TheBufferGoesWithTheDeviceAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using SoftwareCursor = render_test::D3DRendererTest;
+
+TEST_F(SoftwareCursor, DrawsTheQuadAtTheHotSpotAndRestartsItsAnimationPerId) {
+  render::CursorDesc desc;
+  desc.Size = 32;
+  desc.HotSpotX = 4;
+  desc.HotSpotY = 6;
+  desc.AnimationFrames = 4;
+  desc.AnimationSpeed = 0.25f;
+  desc.AnimationPeriod = 1.0f;
+  ASSERT_TRUE(renderer->RegisterCursor(7, desc));
+  renderer->BeginScene();
+  renderer->DrawCursor(7, 100, 50, 10.0f);
+  const auto& instance = renderer->GetCursorSet().SoftwareInstance();
+  EXPECT_EQ(instance.Quad, math::vec4(96, 44, 128, 76));
+  EXPECT_EQ(renderer->GetSoftwareCursorId(), 7);
+  rec().ClearLog();
+  renderer->EndScene();
+  EXPECT_EQ(rec().Calls("DrawIndexedPrimitiveUP"), (std::vector<std::string>{"DrawIndexedPrimitiveUP 4 0 4 2 101 20"}));
+  renderer->DrawCursor(8, 0, 0, 11.0f);  // not registered: nothing, and the id is forgotten
+  EXPECT_EQ(renderer->GetSoftwareCursorId(), -1);
+}
+
+}  // namespace
