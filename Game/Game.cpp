@@ -3,9 +3,16 @@
 #include "Descs/descs/DescCache.h"
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Exception.h"
 #include "Foundation/common/IniFile.h"
+#include "Foundation/common/TextConversion.h"
+#include "Foundation/poly/PolyPath.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/LabelRender.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/TickDriver.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
+#include "Network/NetGame.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/Model/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -18,7 +25,16 @@ class Game::Reinstancer : public render::RestoreResourceHandler {
 
 Game& Game::Instance() { return common::Singleton<Game>::Instance(); }
 
-Game::Game() : reinstancer_(std::make_unique<Reinstancer>()) {}
+Game::Game() : reinstancer_(std::make_unique<Reinstancer>()), tickDriver_(std::make_unique<TickDriver>()) {
+  ResetLight();
+}
+
+void Game::ResetLight() {
+  mainLight_ = MainLight();
+  mainLight_.Camera.SetView(math::vec3(0.0f, 0.0f, 0.0f), math::Normalize(math::vec3(0.0f, -0.71f, -0.71f)),
+                            math::Normalize(math::vec3(0.0f, 0.71f, -0.71f)));
+  fog_ = render::FogParameters();
+}
 
 Game::~Game() {
   render::Renderer* renderer = render::GetRenderer();
@@ -30,14 +46,93 @@ Game::~Game() {
 void Game::Reset() {
   ReleaseManagers();
   name_.clear();
+  mapName_.clear();
+  folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
+  ResetLight();
   clock_ = common::Timer();
   xmlFiles_ = true;
   waiting_ = false;
+  scripts_ = false;
+  epoch_ = -1;
   viewCenter_ = math::vec3();
+  tickDriver_ = std::make_unique<TickDriver>();
+  tickGate_ = nullptr;
+  scriptState_.Create();
 }
 
+void Game::StartMission() {
+  waiting_ = false;
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  time.Clock().Start();
+  clock_.Start();
+  epoch_ = -1;
+  map::GameMap::Instance().GetVisibilityMap().Reset();
+  tickDriver_->Reset();
+  RunStartScripts();
+}
+
+void Game::CallMissionHook(const char* name) {
+  scripts::LuaState& state = scriptState_;
+  const int top = state.GetTop();
+  state.GetGlobal(name);
+  // Protected: a failing hook is reported by the script's own handler and the mission goes on.
+  if (state.IsFunction(-1)) state.Call(0, 0);
+  state.SetTop(top);
+}
+
+void Game::RunStartScripts() {
+  if (!scripts_) return;
+  CallMissionHook("Initialize");
+  scripts::LuaState& state = scriptState_;
+  const int top = state.GetTop();
+  state.GetGlobal("Main");
+  const bool hasMain = state.IsFunction(-1);
+  state.SetTop(top);
+  if (!hasMain) {
+    state.GetGlobal("MainAI");
+    if (state.IsFunction(-1)) {
+      state.SetGlobal("Main");
+    }
+  }
+  state.SetTop(top);
+}
+
+bool Game::AllowTick(int tick) {
+  if (tickGate_) return tickGate_(tick);
+  return network::NetGame::Instance().Tick(tick);
+}
+
+
 void Game::Update() {
-  // No mission is ever loaded yet, so no tick is ever due.
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  common::Timer& gameClock = time.Clock();
+  const int startTick = time.GetTick();
+  const int due = startTick - epoch_;
+  // A late frame runs its ticks with the clock held, so that each tick sees its own time and the
+  // clock comes back to where the frame found it.
+  const bool catchUp = due > 1;
+  if (catchUp) gameClock.Freeze(true);
+  for (int i = 0; i < due; ++i) {
+    const int epoch = epoch_;
+    if (!AllowTick(epoch + 1)) {
+      // Another player's orders for this tick are missing: stand still until they come.
+      if (!waiting_) gameClock.Freeze(true);
+      waiting_ = true;
+      if (catchUp) {
+        time.SetTick(startTick);
+        gameClock.Freeze(false);
+      }
+      return;
+    }
+    if (waiting_) gameClock.Freeze(false);
+    waiting_ = false;
+    epoch_ = epoch + 1;
+    if (catchUp) time.SetTick(epoch + 1);
+    tickDriver_->Update(epoch + 2);
+    map::GameMap::Instance().GetVisibilityMap().Update(1);
+    if (scripts_) CallMissionHook("Main");
+  }
+  if (catchUp) gameClock.Freeze(false);
 }
 
 void Game::UpdateTimers() {
@@ -55,9 +150,63 @@ void Game::SetFixedStep(bool fixed) {
   clock_.SetManualStep(fixed);
 }
 
-void Game::Clear() {
+void Game::SetGameFolder(const std::wstring& name, bool create) {
+  for (const std::wstring& component : poly::PolyPath(name)) {
+    if (component == L"..") throw common::access_violation_error(L"Games/" + name);
+  }
+  poly::PolyContext folder = poly::PolyContext().Confined().GetSubContext(L"Games/", create).GetSubContext(name, create);
+  name_ = name;
+  folder_ = folder;
+}
+
+void Game::LoadMissionScript() {
+  scripts_ = false;
+  if (!folder_.GetPointer() || !folder_->IsFile(poly::PolyPath(L"Script.lua"))) return;
+  const poly::PolyBuf text = folder_.LoadFile(L"Script.lua");
+  std::wstring script;
+  common::MultiByteToWide(text.Data(), static_cast<std::size_t>(text.Size()), script, 65001);
+  scriptState_.DoString(script, L"@Games/" + name_ + L"/Script.lua");
+  scripts_ = true;
+}
+
+void Game::ChooseLocalPlayer() {
+  network::NetGame& net = network::NetGame::Instance();
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  const objects::PlayerPtr neutral = manager.GetNullPlayer();
+  if (net.IsNetworked()) {
+    for (const wchar_t* name : {L"Player", L"Enemy"}) {
+      const objects::PlayerPtr player = manager.FindPlayerByName(name);
+      if (player != neutral) player->IsHumanControlled = true;
+    }
+  }
+  const bool joining = net.IsNetworked() && !net.AcceptsConnections();
+  if (!manager.SetCurrentPlayerByName(joining ? L"Enemy" : L"Player")) return;
+  manager.GetCurrentPlayer()->IsHumanControlled = true;
+}
+
+void Game::UnloadMission() {
+  tickDriver_ = std::make_unique<TickDriver>();
+  scripts_ = false;
+  camera_.StopFollow();
   ReleaseManagers();
+  managers::WayPointManager::Instance().Clear();
+  map::GameMap::Instance().Unload();
+}
+
+void Game::Clear() {
+  UnloadMission();
   name_.clear();
+  mapName_.clear();
+  folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
+}
+
+void Game::ResetForLoad() {
+  UnloadMission();
+  // A new script state: nothing of the mission before may answer the hooks.
+  scriptState_.Create();
+  LoadCommonSettings();
+  managers::TimeManager::Instance().Clock().Stop();
+  clock_.Stop();
 }
 
 void Game::ReleaseManagers() {

@@ -4,15 +4,36 @@
 // game clock of managers::TimeManager and the session's own clock), in fixed steps while frames are
 // captured, unloads it at shut-down and reads "Common.ini" through it at start-up.
 //
-// So far it holds the clocks, the view centre, the waiting flag and the descriptor-file choice;
-// loading and running missions, the map and the camera come with the session's own work. Until then
-// no mission is ever loaded.
+// Each due tick runs only once the lockstep network session lets it: while a peer lags the game clock
+// is held where it stood, so every machine simulates the same ticks in the same order.
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/version.hpp>
+
+#include "Engine/render/Camera.h"
+#include "Foundation/common/ArchiveFwd.h"
 #include "Foundation/common/Singleton.h"
 #include "Foundation/common/Timer.h"
 #include "Foundation/math/Vector.h"
+#include "Foundation/poly/PolyContext.h"
+#include "GameComponents/GameMap/MapCamera.h"
+#include "Scripts/LuaState.h"
+
+class TickDriver;
+
+// The scene's directional light with the camera the shadow map is drawn from. Record: "Light", "Camera";
+// defined for the binary archives.
+struct MainLight {
+  render::Light Light{render::ColorValue(0.3f, 0.3f, 0.3f, 1.0f), render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f),
+                      render::ColorValue(0.0f, 0.0f, 0.0f, 1.0f)};
+  render::Camera Camera;
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
+};
 
 class Game {
  public:
@@ -27,8 +48,28 @@ class Game {
   bool HasName() const { return !name_.empty(); }
   const std::wstring& GetName() const { return name_; }
 
-  // Runs the ticks that are due on the game clock.
+  // Runs the ticks that are due on the game clock, each once the network session allows it.
   void Update();
+  // The clocks start, the epoch goes to -1, the visibility and the objects start, then the mission
+  // script's "Initialize" runs.
+  void StartMission();
+  // With a loaded script: "Initialize", then "MainAI" stands in for a missing "Main".
+  void RunStartScripts();
+
+  // The mission script's state (holding the table "game") and whether a script was loaded into it;
+  // only then are the mission hooks called.
+  scripts::LuaState& GetScriptState() { return scriptState_; }
+  bool HasScripts() const { return scripts_; }
+  void SetScriptsLoaded(bool loaded) { scripts_ = loaded; }
+
+  TickDriver& GetTickDriver() { return *tickDriver_; }
+  // The last tick simulated, -1 before the first; the tick driver runs tick epoch + 1, which is the
+  // game clock's executed tick that objects read.
+  int GetEpoch() const { return epoch_; }
+
+  // Asked before each due tick whether it may run; by default the network session's lockstep step.
+  using TickGate = std::function<bool(int)>;
+  void SetTickGate(TickGate gate) { tickGate_ = std::move(gate); }
   // The game clock, then the own clock, read their time.
   void UpdateTimers();
   // Both clocks move on by exactly the given seconds (fixed-step mode).
@@ -36,8 +77,49 @@ class Game {
   // Puts both clocks into (or out of) stepping by StepTimers only.
   void SetFixedStep(bool fixed);
 
+  // Opens "Games/" + name through the confined root (made with create). A name with a ".." component
+  // comes from a screen or saved data and is refused (common::access_violation_error) before any
+  // folder is opened or made, leaving the session as it was.
+  void SetGameFolder(const std::wstring& name, bool create = false);
+  const poly::PolyContext& GetGameFolder() const { return folder_; }
+  // The game folder's "Script.lua", when it is a file there, run in the mission script state under the
+  // chunk name "@Games/<name>/Script.lua"; then the mission hooks are called. Without it they are not.
+  // Read failures propagate.
+  void LoadMissionScript();
+
+  // Who this machine plays: "Player", but "Enemy" on the joining machine of a network game; it becomes
+  // current and human-controlled. In a network game both "Player" and "Enemy" are human-controlled on
+  // every machine, so that all of them simulate the same game.
+  void ChooseLocalPlayer();
+
+  // Reads the open game folder into the session: "Game.dat" (map name, camera, light, fog, the object
+  // manager's ids and players), "Script.lua", the map, the local player. A failure is logged with the
+  // file it concerns, the session is cleared, and false tells the caller there is no mission to start.
+  bool LoadGameFolder();
+  // SetGameFolder, then LoadGameFolder; a refused name is reported like any other load failure.
+  bool LoadSavedGame(const std::wstring& name);
+  // Loads the map folder of that name. A map that fails is logged as "Unable to load map (%s)" and
+  // its error raised again.
+  void SetMapName(const std::wstring& name);
+  const std::wstring& GetMapName() const { return mapName_; }
+
+  map::MapCamera& GetCamera() { return camera_; }
+  MainLight& GetMainLight() { return mainLight_; }
+  render::FogParameters& GetFog() { return fog_; }
+
+  // The record of "Game.dat", root "Game", class version 1: "MapName", "MainCamera", "MainLight",
+  // "FogParameters", "ObjectManager"; version 0 also carried "LabelRender" and "LuaScript", read and
+  // dropped. Defined for the binary archives.
+  template <class Archive>
+  void save(Archive& archive, unsigned version) const;
+  template <class Archive>
+  void load(Archive& archive, unsigned version);
+  BOOST_SERIALIZATION_SPLIT_MEMBER()
+
   // Unloads the mission.
   void Clear();
+  // As Clear, but keeps the game name and folder; reads "Common.ini" again and stops both clocks.
+  void ResetForLoad();
   // What a mission leaves in the process-wide managers, released.
   void ReleaseManagers();
 
@@ -59,17 +141,37 @@ class Game {
 
  private:
   friend struct Loki::CreateUsingNew<Game>;
+  friend class boost::serialization::access;
   class Reinstancer;
 
   Game();
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
+  void ResetLight();
+
+  bool AllowTick(int tick);
+  void CallMissionHook(const char* name);
+  // What Clear and ResetForLoad both drop: the tick driver's queue, the script hooks, the managers'
+  // mission content, the waypoints and the map.
+  void UnloadMission();
 
   std::unique_ptr<Reinstancer> reinstancer_;
   std::wstring name_;
+  std::wstring mapName_;
+  map::MapCamera camera_;
+  MainLight mainLight_;
+  render::FogParameters fog_;
+  poly::PolyContext folder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};
   common::Timer clock_;
   bool xmlFiles_ = true;
   bool waiting_ = false;
+  bool scripts_ = false;
+  int epoch_ = -1;
   math::vec3 viewCenter_;
+  std::unique_ptr<TickDriver> tickDriver_;
+  TickGate tickGate_;
+  scripts::LuaState scriptState_{true};
 };
+
+BOOST_CLASS_VERSION(Game, 1)

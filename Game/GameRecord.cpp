@@ -1,0 +1,169 @@
+// The record of "Game.dat" and the game-folder loader.
+#include <boost/archive/binary_oarchive.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include "Foundation/common/ArchiveFile.h"
+#include "Foundation/common/BinaryIArchive.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/common/SerializeIntrusivePtr.h"
+#include "Foundation/common/Serialization.h"
+#include "Game/ErrorMessage.h"
+#include "Game/Game.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GroupManager/GroupManager.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/WayPointManager/WayPointManager.h"
+
+using boost::serialization::make_nvp;
+
+template <class Archive>
+void MainLight::serialize(Archive& archive, unsigned /*version*/) {
+  archive& make_nvp("Light", Light);
+  archive& make_nvp("Camera", Camera);
+}
+
+namespace {
+
+// The object manager's part of the record: the id counters, the players, the current player (none for
+// the neutral one).
+template <class Archive>
+void SaveObjectManagerRecord(Archive& archive) {
+  const managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  std::int32_t objects = manager.GetObjectIds();
+  std::int32_t players = manager.GetPlayerIds();
+  std::int32_t alliances = manager.GetAllianceIds();
+  std::int32_t objectives = manager.GetObjectiveIds();
+  archive << make_nvp("OIDs", objects) << make_nvp("PIDs", players) << make_nvp("AIDs", alliances)
+          << make_nvp("MIDs", objectives);
+  const std::vector<objects::PlayerPtr> list = manager.GetPlayers();
+  archive << make_nvp("Players", list);
+  objects::PlayerPtr current = manager.GetCurrentPlayer();
+  if (current == manager.GetNullPlayer()) current = nullptr;
+  archive << make_nvp("CurrentPlayer", current);
+}
+
+template <class Archive>
+void LoadObjectManagerRecord(Archive& archive) {
+  std::int32_t objects = 0;
+  std::int32_t players = 0;
+  std::int32_t alliances = 0;
+  std::int32_t objectives = 0;
+  archive >> make_nvp("OIDs", objects) >> make_nvp("PIDs", players) >> make_nvp("AIDs", alliances) >>
+      make_nvp("MIDs", objectives);
+  std::vector<objects::PlayerPtr> list;
+  archive >> make_nvp("Players", list);
+  objects::PlayerPtr current;
+  archive >> make_nvp("CurrentPlayer", current);
+  // Taken over only once the whole record was read: a damaged file leaves the manager as it was.
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  manager.Clear();
+  manager.SetIds(objects, players, alliances, objectives);
+  for (const objects::PlayerPtr& player : list) {
+    if (player) manager.AddPlayer(player);
+  }
+  manager.SetCurrentPlayer(current ? current : manager.GetNullPlayer());
+}
+
+// "Mission.dat": the map's zones, the script groups and the waypoints, three roots of one archive.
+void LoadMissionData(const poly::PolyContext& folder) {
+  common::BinaryIArchiveFile file(L"Mission.dat", folder);
+  common::LoadItem(file, "Zones", map::GameMap::Instance().GetZones());
+  try {
+    file.ExpectItem("Groups");
+    managers::GroupManager::Instance().Load(file.archive);
+  } catch (...) {
+    common::RethrowArchiveError(file.Path());
+  }
+  common::LoadItem(file, "WayPoints", managers::WayPointManager::Instance());
+}
+
+std::wstring FileErrorText(const common::io_error& error) {
+  return L"Error with file \"" + error.path() + L"\" (" + error.reason() + L")";
+}
+
+}  // namespace
+
+template <class Archive>
+void Game::save(Archive& archive, unsigned /*version*/) const {
+  archive << make_nvp("MapName", mapName_);
+  archive << make_nvp("MainCamera", camera_);
+  archive << make_nvp("MainLight", mainLight_);
+  archive << make_nvp("FogParameters", fog_);
+  SaveObjectManagerRecord(archive);
+}
+
+template <class Archive>
+void Game::load(Archive& archive, unsigned version) {
+  std::wstring mapName;
+  archive >> make_nvp("MapName", mapName);
+  archive >> make_nvp("MainCamera", camera_);
+  archive >> make_nvp("MainLight", mainLight_);
+  archive >> make_nvp("FogParameters", fog_);
+  LoadObjectManagerRecord(archive);
+  if (version == 0) {
+    std::int32_t renderMode = 0;
+    std::wstring script;
+    archive >> make_nvp("LabelRender", renderMode);
+    archive >> make_nvp("LuaScript", script);
+  }
+  mapName_ = mapName;
+}
+
+template void MainLight::serialize(boost::archive::binary_oarchive&, unsigned);
+template void MainLight::serialize(common::binary_iarchive&, unsigned);
+template void Game::save(boost::archive::binary_oarchive&, unsigned) const;
+template void Game::load(common::binary_iarchive&, unsigned);
+
+void Game::SetMapName(const std::wstring& name) {
+  mapName_ = name;
+  try {
+    map::GameMap::Instance().Load(mapName_);
+  } catch (const common::exception& error) {
+    debug::LogLine(L"Unable to load map (" + ErrorMessage(error) + L")");
+    throw;
+  }
+}
+
+bool Game::LoadGameFolder() {
+  try {
+    ResetForLoad();
+    {
+      common::BinaryIArchiveFile file(L"Game.dat", folder_);
+      common::LoadItem(file, "Game", *this);
+    }
+    LoadMissionScript();
+    SetMapName(mapName_);
+    ChooseLocalPlayer();
+    if (folder_->IsFile(poly::PolyPath(L"Mission.dat"))) LoadMissionData(folder_);
+    if (folder_->IsFile(poly::PolyPath(L"Splines.dat"))) {
+      common::BinaryIArchiveFile file(L"Splines.dat", folder_);
+      common::LoadItem(file, "Splines", map::GameMap::Instance().GetSplines());
+    }
+    return true;
+  } catch (const common::failure& error) {
+    debug::LogLine(ErrorMessage(error));
+  } catch (const common::io_error& error) {
+    debug::LogLine(FileErrorText(error));
+  } catch (const common::archive_error& error) {
+    // A damaged file: named with its folder, as the other file errors are.
+    debug::LogLine(L"Error with file \"Games/" + name_ + L"/" + error.path() + L"\" (" + error.message() + L")");
+  } catch (const std::exception& error) {
+    debug::LogLine(L"Unknown exception (" + ErrorMessage(error) + L")");
+  }
+  Clear();
+  return false;
+}
+
+bool Game::LoadSavedGame(const std::wstring& name) {
+  try {
+    SetGameFolder(name, false);
+  } catch (const common::io_error& error) {
+    debug::LogLine(FileErrorText(error));
+    Clear();
+    return false;
+  }
+  return LoadGameFolder();
+}

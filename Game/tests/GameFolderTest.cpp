@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+#include <filesystem>
+#include <string>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Foundation/poly/PolyContext.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "Foundation/tests/TempFolder.h"
+#include "Game/Game.h"
+#include "MissionScriptGlobal.h"
+#include "Game/GameFolders.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Network/NetGame.h"
+
+namespace {
+
+// "Games/" mounted on a temporary folder, the session fresh.
+class GameFolderTest : public ::testing::Test {
+ protected:
+  GameFolderTest() {
+    folder.Write("Media/Games/.keep");
+    folder.Write("Media/Descs/.keep");
+    folder.Write("Media/Scripts/.keep");
+    std::wstring base = folder.Root();
+    base.pop_back();
+    InitFileSystem(poly::BuiltInMounts(), base + L'/');
+    MountFolder(L"Games", base + L"/Media/Games");
+    Game::Instance().Reset();
+  }
+  ~GameFolderTest() override {
+    Game::Instance().Reset();
+    managers::TimeManager::Instance().Reset();
+    poly::CreateRootContext();
+  }
+
+
+  TempFolder folder;
+};
+
+TEST_F(GameFolderTest, TheMissionScriptRunsUnderItsFileNameAndEnablesTheHooks) {
+  folder.Write("Media/Games/Bridge/Script.lua", "loaded = 7\nerror('stop')\n");
+  Game& game = Game::Instance();
+  game.SetGameFolder(L"Bridge");
+  EXPECT_TRUE(game.HasName());
+  EXPECT_EQ(game.GetName(), L"Bridge");
+  game.ResetForLoad();
+  EXPECT_EQ(game.GetName(), L"Bridge");
+  ASSERT_TRUE(game.GetScriptState().DoString(L"function _ALERT(message) alert = message end", L"test"));
+  game.LoadMissionScript();
+  EXPECT_TRUE(game.HasScripts());
+  EXPECT_EQ(MissionScriptGlobal("loaded"), 7.0);
+  scripts::LuaState& state = game.GetScriptState();
+  state.GetGlobal("alert");
+  EXPECT_EQ(state.ToString(-1).rfind(L"Games/Bridge/Script.lua:2:", 0), 0u) << state.ToString(-1);
+  state.Pop();
+}
+
+TEST_F(GameFolderTest, AFolderWithoutScriptLeavesTheHooksOff) {
+  folder.Write("Media/Games/Plain/Game.dat", "x");
+  Game& game = Game::Instance();
+  game.SetGameFolder(L"Plain");
+  game.SetScriptsLoaded(true);
+  game.LoadMissionScript();
+  EXPECT_FALSE(game.HasScripts());
+}
+
+TEST_F(GameFolderTest, NamesLeavingTheGamesFolderAreRefusedBeforeAnyFolderIsMade) {
+  Game& game = Game::Instance();
+  for (const wchar_t* name : {L"..", L"../Maps", L"a/../../b", L"a/.."}) {
+    SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+    EXPECT_THROW(game.SetGameFolder(name, true), common::access_violation_error);
+    EXPECT_FALSE(game.HasName());
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Media" / "Maps"));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Media" / "Games" / "a"));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "b"));
+}
+
+TEST_F(GameFolderTest, ANewFolderIsMadeOnlyWhenAsked) {
+  Game& game = Game::Instance();
+  EXPECT_THROW(game.SetGameFolder(L"Missing"), common::io_error);
+  EXPECT_FALSE(game.HasName());
+  game.SetGameFolder(L"Saved/Slot1", true);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "Media" / "Games" / "Saved" / "Slot1"));
+  game.Clear();
+  EXPECT_FALSE(game.HasName());
+  EXPECT_FALSE(game.HasScripts());
+}
+
+struct LocalPlayerCase {
+  bool networked;
+  bool hosting;
+  const wchar_t* current;
+  bool playerHuman;
+  bool enemyHuman;
+};
+
+TEST_F(GameFolderTest, TheLocalPlayerDependsOnTheMachinesRoleAndNetworkGamesFlagBothSides) {
+  const LocalPlayerCase cases[] = {
+      {false, false, L"Player", true, false},
+      {true, true, L"Player", true, true},
+      {true, false, L"Enemy", true, true},
+  };
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  network::NetGame& net = network::NetGame::Instance();
+  for (const LocalPlayerCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "networked " << c.networked << " hosting " << c.hosting);
+    manager.Clear();
+    const objects::PlayerPtr player(new objects::Player(L"Player"));
+    const objects::PlayerPtr enemy(new objects::Player(L"Enemy"));
+    player->Id = manager.NewPlayerId();
+    enemy->Id = manager.NewPlayerId();
+    manager.AddPlayer(player);
+    manager.AddPlayer(enemy);
+    net.SetNetworked(c.networked);
+    net.SetAcceptConnections(c.hosting);
+    Game::Instance().ChooseLocalPlayer();
+    EXPECT_EQ(manager.GetCurrentPlayer()->Name, c.current);
+    EXPECT_EQ(player->IsHumanControlled, c.playerHuman);
+    EXPECT_EQ(enemy->IsHumanControlled, c.enemyHuman);
+    EXPECT_FALSE(manager.GetNullPlayer()->IsHumanControlled);
+  }
+  net.Reset();
+  manager.Clear();
+}
+
+TEST_F(GameFolderTest, AMissionWithoutItsPlayersLeavesTheNeutralPlayerCurrent) {
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  manager.Clear();
+  Game::Instance().ChooseLocalPlayer();
+  EXPECT_EQ(manager.GetCurrentPlayer(), manager.GetNullPlayer());
+  EXPECT_FALSE(manager.GetNullPlayer()->IsHumanControlled);
+}
+
+}  // namespace
