@@ -61,6 +61,8 @@ void GameMap::Unload() {
   objectTree_.Clear();
   refreshCursor_ = 0;
   water_.Clear();
+  blendInstance_.reset();
+  shadowGenInstance_.reset();
   blendParameters_ = TerrainMap::BlendParams();
   if (&MapLayers() == &layers_) SetMapLayers(nullptr);
   layers_ = TerrainLayerContainer();

@@ -77,10 +77,11 @@ void GameMap::UpdateDrawSets(ViewCache& view) {
 // ---- Drawing -------------------------------------------------------------------------------------------
 
 void GameMap::Render(ViewCache& view) {
-  // The terrain layers' blend and the water come with map rendering.
+  if (blendInstance_) blendInstance_->Blend().SetBlendNoise(blendParameters_.NoiseTexture, blendParameters_.NoiseScale);
   for (MapLeaf* slot : view.VisibleSlots) {
     if (slot->Patch) slot->Patch->Render();
   }
+  water_.Render();
   decals_.Render();
 }
 
