@@ -98,8 +98,26 @@ void Decal::CutFrom(const geometry::Mesh& ground) {
   const geometry::VertexBuffer& vertices = ground.vertices;
   const bool normals = vertices.Format() != nullptr && vertices.Format()->Has(geometry::SlotNormal);
   const std::vector<std::uint16_t>& indices = ground.indices.indices;
+  // Triangles wholly beside the decal's footprint (its circle, in x and z) are passed over at once.
+  const float reach = 0.5f * Size.Length() + math::Epsilon;
+  const float minX = Position.x - reach, maxX = Position.x + reach;
+  const float minZ = Position.z - reach, maxZ = Position.z + reach;
+  const auto beside = [&](std::size_t t) {
+    bool left = true, right = true, near = true, far = true;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const int index = indices[t + k];
+      if (index >= vertices.Count()) return false;
+      const math::vec3& p = vertices.Element<math::vec3>(index, geometry::SlotPosition);
+      left = left && p.x < minX;
+      right = right && p.x > maxX;
+      near = near && p.z < minZ;
+      far = far && p.z > maxZ;
+    }
+    return left || right || near || far;
+  };
   std::vector<CutVertex> polygon;
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    if (beside(t)) continue;
     polygon.clear();
     for (std::size_t k = 0; k < 3; ++k) {
       const int index = indices[t + k];
