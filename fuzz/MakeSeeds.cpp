@@ -17,6 +17,7 @@
 #include "FuzzRecord.h"
 #include "MapFilesInput.h"
 #include "GameComponents/GameMap/HeightMap.h"
+#include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
 #include "NullRenderer.h"
@@ -148,6 +149,19 @@ void WriteDualMapSeeds(const std::filesystem::path& folder) {
   WriteBoth(folder, "empty", "Layers", common::DualMap<std::int32_t, std::uint8_t>());
 }
 
+// A camera at the game's settings looking down at a slant, and one with older zoom settings.
+void WriteCameraSeeds(const std::filesystem::path& folder) {
+  map::MapCamera camera;
+  camera.Id = 2;
+  camera.JumpTo(math::vec3(10.0f, 90.0f, -40.0f), math::vec3(0.0f, -1.0f, 1.0f), math::vec3(0.0f, 1.0f, 1.0f));
+  WriteBoth(folder, "slant", "Camera", camera);
+  map::MapCamera wide;
+  wide.Settings.MinDistance2 = 80.0f;
+  wide.Settings.MaxDistance2 = 300.0f;
+  wide.Settings.Bounds = 0;
+  WriteBoth(folder, "wide", "Camera", wide);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +184,7 @@ int main(int argc, char** argv) {
   WriteMeshSeeds(out / "fuzz_mesh_record");
   WriteHeightSeeds(out / "fuzz_height_record");
   WriteDualMapSeeds(out / "fuzz_dualmap_record");
+  WriteCameraSeeds(out / "fuzz_camera_record");
   render::DestroyRenderer();
   int index = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DESC_FIXTURES)) {

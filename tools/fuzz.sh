@@ -32,6 +32,9 @@ if [[ $target == fuzz_model_file ]]; then
   "$build"/tools/sampledata/sampledata "$build/sampledata" >/dev/null
   find "$build/sampledata/Media/Models" -type f | while read -r f; do cp -n "$f" "$corpus/sample-$(basename "$f")"; done
 fi
+if [[ $target == fuzz_gui_resource ]]; then
+  find Common/Gui/tests/data -type f | while read -r f; do cp -n "$f" "$corpus/fixture-$(echo "$f" | tr / _)"; done
+fi
 
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \

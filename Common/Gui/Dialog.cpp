@@ -1,7 +1,14 @@
 #include "Gui/Dialog.h"
 
+#include "Engine/render/Renderer.h"
+#include "Engine/render/Texture.h"
+#include "Engine/render/RenderTypes.h"
+#include "Foundation/common/Exception.h"
 #include "Gui/KeyCodes.h"
+#include "Gui/Resource.h"
+#include "Gui/ResourceManager.h"
 #include "Gui/TextureMath.h"
+#include "Gui/WindowManager.h"
 
 namespace gui {
 
@@ -18,11 +25,140 @@ Dialog::Dialog(std::int32_t resourceId, Window* parent) : ownerAtConstruction_(p
   if (parent != nullptr) SetOwner(parent->IsChild() ? parent->GetOwner() : parent);
 }
 
+namespace {
+
+// A window remembered before frames ran that may have been destroyed in them: touched afterwards
+// only when the manager still holds it under its handle.
+struct RememberedWindow {
+  Window* window = nullptr;
+  std::uint32_t handle = 0;
+
+  explicit RememberedWindow(Window* w) : window(w), handle(w != nullptr ? w->GetHandle() : 0) {}
+  Window* Alive() const {
+    if (window == nullptr || handle == 0) return nullptr;
+    return WindowManager::Instance().FindWindow(handle) == window ? window : nullptr;
+  }
+};
+
+}  // namespace
+
 void Dialog::Show() {
-  if (!created_) return;
+  if (!created_ && !Create(resourceId_)) return;
   ModifyStyle(WindowStyle::Modal, 0);
+  AdjustPosition();
   OnInitDialog();
   ShowWindow(2);
+}
+
+std::uint32_t Dialog::DoModal() {
+  WindowManager& manager = WindowManager::Instance();
+  const RememberedWindow focus(manager.GetFocusWindow());
+  const RememberedWindow reactivate(manager.GetActiveWindow() != nullptr ? manager.GetActiveWindow() : GetOwner());
+  if (!created_ && !Create(resourceId_)) return static_cast<std::uint32_t>(-1);
+  result_ = 0;
+  ModifyStyle(0, WindowStyle::Modal);
+  AdjustPosition();
+  OnInitDialog();
+  ShowWindow(2);
+  RunModalLoop();
+  // Destroyed by a frame of the loop: nothing of it is left to hide or take down.
+  if (!created_) return result_;
+  ShowWindow(0);
+  if (Window* window = focus.Alive()) window->SetFocus();
+  // A focus window that kept the focus all along leaves the activation as the dialog left it: the
+  // remembered window is activated then too, so the keyboard does not go to a hidden dialog.
+  if (manager.GetActiveWindow() == nullptr || manager.GetActiveWindow() == this) {
+    if (Window* window = reactivate.Alive(); window != nullptr && window != this) manager.Activate(window);
+  }
+  Destroy();
+  return result_;
+}
+
+std::uint32_t Dialog::RunModalLoop() {
+  while (result_ == 0 && created_) {
+    if (FrameUpdateFunctor* frame = WindowManager::Instance().GetFrameUpdate()) (*frame)();
+    if (result_ != 0 || !created_) break;
+    OnIdle();
+  }
+  return result_;
+}
+
+void Dialog::AdjustPosition() {
+  Rect rect = GetRect();
+  const std::int32_t width = rect.Width();
+  const std::int32_t height = rect.Height();
+  const render::Renderer* renderer = render::GetRenderer();
+  const render::Viewport viewport = renderer != nullptr ? renderer->GetViewport() : render::Viewport{};
+  const auto moveTo = [&](std::int32_t left, std::int32_t top) { rect = Rect{left, top, left + width, top + height}; };
+  switch (GetStyle() & WindowStyle::PlacementMask) {
+    case 0: {
+      Window* owner = GetOwner();
+      if (owner != nullptr && owner != this) owner->ClientToScreen(rect);
+      break;
+    }
+    case WindowStyle::PlacementCenter:
+      moveTo((viewport.Width - width) / 2, (viewport.Height - height) / 2);
+      break;
+    case WindowStyle::PlacementCenterMouse: {
+      const Point& mouse = WindowManager::Instance().GetLastMousePosition();
+      moveTo(mouse.x - width / 2, mouse.y - height / 2);
+      break;
+    }
+    default:
+      break;
+  }
+  if (renderer != nullptr) {
+    if (rect.right > viewport.Width) moveTo(rect.left - (rect.right - viewport.Width), rect.top);
+    if (rect.bottom > viewport.Height) moveTo(rect.left, rect.top - (rect.bottom - viewport.Height));
+    if (rect.left < 0) moveTo(0, rect.top);
+    if (rect.top < 0) moveTo(rect.left, 0);
+  }
+  SetPosition(0, rect.left, rect.top, 0);
+}
+
+bool Dialog::Create(std::int32_t resourceId) {
+  auto* resource =
+      dynamic_cast<DialogResource*>(ResourceManager::Instance().Find(static_cast<std::uint32_t>(resourceId)));
+  if (resource == nullptr) return false;
+  return CreateFromResource(*resource);
+}
+
+bool Dialog::CreateFromResource(const DialogResource& resource) {
+  if (created_ || GetHandle() != 0) Destroy();
+  created_ = false;
+  // The texture first: a name the confined root refuses raises before anything exists.
+  const render::TexturePtr texture = LoadResourceTexture(resource.textureName);
+  if (!Window::Create(resource.style, resource.rectangle, ownerAtConstruction_, GetControlId())) return false;
+  SetTexture(texture);
+  SetTexCoords(resource.texCoords);
+  try {
+    for (const ControlResourcePtr& control : resource.controls) control->CreateControl(this);
+  } catch (...) {
+    Destroy();
+    throw;
+  }
+  created_ = true;
+  return created_;
+}
+
+void Dialog::AttachControl(std::int32_t controlId, Window* control) {
+  Window* child = FindChild(controlId);
+  if (child == nullptr || child == control) return;
+  control->Assign(child);
+  ReplaceChild(controlId, control);
+}
+
+void Dialog::ReplaceChild(std::int32_t controlId, Window* window) {
+  Window* child = FindChild(controlId);
+  if (child == nullptr) throw common::failure(COMMON_HERE, L"Control not found (id = %d)\n") % controlId;
+  WindowManager::Instance().ReplaceWindow(child, window);
+  ReplaceChildEntry(child, window);
+  if (child->IsAutoDelete()) delete child;
+}
+
+void Dialog::Destroy() {
+  created_ = false;
+  Window::Destroy();
 }
 
 void Dialog::OnInitDialog() { AttachControls(); }

@@ -4,13 +4,17 @@
 // and attach their typed controls in AttachControls. ENTER means OK and ESCAPE Cancel, as do the
 // Command messages from the controls with the ids IdOk and IdCancel.
 //
-// For now a dialog is created through Window::Create; building it from its resource, placing it and
-// the modal loop come with the GUI resources.
+// A modal run does not pump messages of its own: each turn runs one whole application frame through
+// the window manager's frame functor, so the game stays alive behind the dialog. Windows can be
+// destroyed during those frames; the run touches the focus window and the window it re-activates
+// afterwards only when they still exist.
 #include <cstdint>
 
 #include "Gui/Window.h"
 
 namespace gui {
+
+class DialogResource;
 
 class Dialog : public Window {
  public:
@@ -20,8 +24,9 @@ class Dialog : public Window {
 
   // ---- virtual operations after the window's, in slot order
 
-  // Modeless run: a created dialog loses Modal, runs OnInitDialog and is shown (so activated and
-  // raised). Nothing for a dialog that is not created.
+  // Modeless run: the dialog is created from its resource unless it exists (nothing happens when
+  // that fails), loses Modal, is placed, runs OnInitDialog and is shown (so activated and raised). It
+  // stays until its owner destroys it.
   virtual void Show();
   // Runs AttachControls.
   virtual void OnInitDialog();
@@ -47,6 +52,40 @@ class Dialog : public Window {
   void Assign(Window* other) override;
   // ENTER: OnOK; ESCAPE: OnCancel.
   void OnKeyDown(const Message& message) override;
+
+  // ---- runs
+
+  // Modal run: creates the dialog from its resource unless it exists (-1 when that fails, nothing
+  // changed), makes it Modal, places it, runs OnInitDialog, shows it and runs frames until a result
+  // is set; then hides it, gives the focus back (or re-activates the active window of before, else
+  // the owner) and destroys it. Returns the result.
+  std::uint32_t DoModal();
+  // Frames (the manager's frame functor, when there is one) and OnIdle until a result is set, or
+  // until the dialog is destroyed meanwhile.
+  std::uint32_t RunModalLoop();
+  // Moves the rectangle by the placement bits of the style (Client: from the owner's client
+  // coordinates; Center: the screen's centre; CenterMouse: around the last mouse position;
+  // AbsAlign: unchanged), then into the screen (the viewport), keeping size and z-order.
+  void AdjustPosition();
+
+  // ---- building from resources
+
+  using Window::Create;
+  // From the dialog resource of the id; false when the id names none.
+  bool Create(std::int32_t resourceId);
+  // Takes an existing dialog down, then builds the window (the owner at construction as parent), its
+  // texture and texture coordinates, and one control per control resource. A texture name the
+  // confined root refuses raises, with nothing left created.
+  bool CreateFromResource(const DialogResource& resource);
+  // The typed control takes the place of the child with the id (Assign, then ReplaceChild); nothing
+  // when no child has the id or the child already is the typed control.
+  void AttachControl(std::int32_t controlId, Window* control);
+  // The child with the id is replaced by the window everywhere (the manager's records, the child
+  // list) and deleted when it is auto-delete. Raises common::failure "Control not found (id = N)"
+  // when no child has the id.
+  void ReplaceChild(std::int32_t controlId, Window* window);
+  // Also marks the dialog as not created.
+  void Destroy() override;
 
   // ---- state
 

@@ -653,8 +653,84 @@ void Window::SetCaption(const std::wstring& caption) {
   OnCaptionChanged();
 }
 
-void Window::KillAllTimers() { timerIds_.clear(); }
+void Window::ReplaceChildEntry(Window* oldChild, Window* newChild) {
+  std::replace(children_.begin(), children_.end(), oldChild, newChild);
+  if (activeChild_ == oldChild) activeChild_ = newChild;
+}
 
-void Window::RenderBackground(float) {}
+std::int32_t Window::SetTimer(float interval) {
+  const std::int32_t id = Manager().GetTimers().Add(this, interval);
+  timerIds_.push_back(id);
+  return id;
+}
+
+void Window::KillTimer(std::int32_t id) {
+  const auto it = std::find(timerIds_.begin(), timerIds_.end(), id);
+  if (it == timerIds_.end()) return;
+  *it = timerIds_.back();
+  timerIds_.pop_back();
+  Manager().GetTimers().Remove(id);
+}
+
+void Window::SetTimerInterval(std::int32_t id, float interval) { Manager().GetTimers().SetInterval(id, interval); }
+
+void Window::KillAllTimers() {
+  WindowTimers& timers = Manager().GetTimers();
+  for (std::int32_t id : timerIds_) timers.Remove(id);
+  timerIds_.clear();
+}
+
+void Window::RenderBackground(float depthFactor) {
+  const float z = static_cast<float>(depth_) * depthFactor;
+  BufferPool& pool = Manager().GetBufferPool();
+  const TexCoords& uv = texCoords_;
+  const std::uint32_t resize =
+      style_ & (WindowStyle::NoResize | WindowStyle::VerticalResize | WindowStyle::HorizontalResize |
+                WindowStyle::FullResize);
+  if (resize == 0 || (resize & WindowStyle::NoResize) != 0) {
+    pool.AddTexturedRect(screenRect_, z, texture_, math::vec2(uv.u0, uv.v0), math::vec2(uv.u1, uv.v1));
+    return;
+  }
+  if ((resize & WindowStyle::VerticalResize) == 0) return;
+
+  // Caps as high as the client offset's top and bottom, textured with the matching insets.
+  const float topInset = clientInsets_.v0;
+  const float bottomInset = clientInsets_.v1;
+  Rect top = screenRect_;
+  top.bottom = top.top + clientOffset_.top;
+  Rect bottom = screenRect_;
+  bottom.top = bottom.bottom - clientOffset_.bottom;
+  if (top.Height() > 0) {
+    pool.AddTexturedRect(top, z, texture_, math::vec2(uv.u0, uv.v0), math::vec2(uv.u1, uv.v0 + topInset));
+  }
+  if (bottom.Height() > 0) {
+    pool.AddTexturedRect(bottom, z, texture_, math::vec2(uv.u0, uv.v1 - bottomInset), math::vec2(uv.u1, uv.v1));
+  }
+  // The middle band, tiled from the top down; the last tile is cut at the bottom cap.
+  const float bandTop = uv.v0 + topInset;
+  const float bandBottom = uv.v1 - bottomInset;
+  const std::int32_t tile = innerTextureSize_.cy;
+  if (tile <= 0) return;
+  for (std::int32_t y = top.bottom; y < bottom.top; y += tile) {
+    const std::int32_t height = std::min(tile, bottom.top - y);
+    if (height < 1) break;
+    const float v1 = bandTop + (bandBottom - bandTop) * static_cast<float>(height) / static_cast<float>(tile);
+    pool.AddTexturedRect(Rect{screenRect_.left, y, screenRect_.right, y + height}, z, texture_,
+                         math::vec2(uv.u0, bandTop), math::vec2(uv.u1, v1));
+  }
+}
+
+void Window::DrawTree(float depthFactor) {
+  if (!IsVisible()) return;
+  // Windows may not change the tree while drawing, but a copy keeps a faulty one from breaking the walk.
+  const std::vector<Window*> children = children_;
+  for (Window* child : children) {
+    if (child->IsVisible() && (child->style_ & WindowStyle::Transparent) == 0) child->DrawTree(depthFactor);
+  }
+  Render(depthFactor);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if ((*it)->IsVisible() && ((*it)->style_ & WindowStyle::Transparent) != 0) (*it)->DrawTree(depthFactor);
+  }
+}
 
 }  // namespace gui

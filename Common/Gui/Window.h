@@ -300,12 +300,24 @@ class Window : public WindowBase {
   bool IsAutoDelete() const { return autoDelete_; }
   void SetAutoDelete(bool autoDelete) { autoDelete_ = autoDelete; }
   const std::vector<std::int32_t>& GetTimerIds() const { return timerIds_; }
-  // Empties the window's timers (run by Destroy). The timer table keeps no timers yet: there is
-  // nothing else to remove.
+  // A timer posting Timer to this window every `interval` seconds (at most once per frame); returns
+  // its id.
+  std::int32_t SetTimer(float interval);
+  // Only for an id of this window's own.
+  void KillTimer(std::int32_t id);
+  // A new interval, counted from now; nothing for an id that does not exist.
+  void SetTimerInterval(std::int32_t id, float interval);
+  // Kills every timer of the window (run by Destroy).
   void KillAllTimers();
 
-  // The background by the resize style, at the window's depth times the factor. Not drawn yet.
+  // The background by the resize style (NoResize: one quad; VerticalResize: top and bottom caps with
+  // the middle band tiled between them; HorizontalResize and FullResize: nothing, their classes draw
+  // themselves), at the window's depth times the factor.
   void RenderBackground(float depthFactor);
+  // Nothing for a hidden window; else the visible opaque children in list order, the window's own
+  // Render, then the visible Transparent children in reverse order: opaque geometry goes in nearest
+  // first, blended geometry farthest first.
+  void DrawTree(float depthFactor);
 
  private:
   friend class WindowManager;
@@ -344,6 +356,8 @@ class Window : public WindowBase {
  protected:
   // For classes that keep an owner of their own (dialogs).
   void SetOwner(Window* owner) { owner_ = owner; }
+  // The child list entry (and the active child) naming the old window now names the new one.
+  void ReplaceChildEntry(Window* oldChild, Window* newChild);
 };
 
 }  // namespace gui

@@ -165,7 +165,23 @@ void WindowManager::RouteMessage(const Message& message) {
   }
 }
 
-void WindowManager::Render() { bufferPool_.Flush(); }
+void WindowManager::Render() {
+  DrawWindows();
+  if (bufferPool_.ShowsStatistics()) bufferPool_.DrawStatistics();
+  bufferPool_.Flush();
+}
+
+void WindowManager::DrawWindows() {
+  // Every depth lies in [0, 0.1): the GUI stays in front of the scene, a smaller depth nearer.
+  const float depthFactor = windowCount_ > 0 ? 0.1f / static_cast<float>(windowCount_) : 0.1f;
+  const std::vector<Window*> windows = topLevel_;
+  for (Window* window : windows) {
+    if (window->IsVisible() && (window->GetStyle() & WindowStyle::Transparent) == 0) window->DrawTree(depthFactor);
+  }
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if ((*it)->IsVisible() && ((*it)->GetStyle() & WindowStyle::Transparent) != 0) (*it)->DrawTree(depthFactor);
+  }
+}
 
 void WindowManager::DestroyAllWindows() {
   while (!topLevel_.empty()) {
@@ -235,6 +251,9 @@ void WindowManager::ReplaceWindow(Window* oldWindow, Window* newWindow) {
     if (*record == oldWindow) *record = newWindow;
   }
   PurgeMessages(oldWindow);
+  timers_.Retarget(oldWindow, newWindow);
+  newWindow->timerIds_.insert(newWindow->timerIds_.end(), oldWindow->timerIds_.begin(), oldWindow->timerIds_.end());
+  oldWindow->timerIds_.clear();
 }
 
 // ---- top-level windows

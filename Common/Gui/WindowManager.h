@@ -53,8 +53,11 @@ class WindowManager {
   // are not.
   bool TranslateInput(const input::GameAction& action);
   void RouteMessage(const Message& message);
-  // Draws what the frame put into the buffer pool: one draw per batch.
+  // DrawWindows, the buffer statistics when they are shown, then one draw per batch of the pool.
   void Render();
+  // The visible opaque top-level windows front to back, then the visible Transparent ones back to
+  // front, each with its tree (Window::DrawTree), at depth factor 0.1 / window count.
+  void DrawWindows();
   // Destroy on the front top-level window until none is left (shut-down).
   void DestroyAllWindows();
 

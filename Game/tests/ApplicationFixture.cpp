@@ -15,6 +15,7 @@
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Gui/ResourceFile.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
 #include "Network/NetGame.h"
@@ -119,7 +120,14 @@ void ResetManagers() {
 ApplicationTest::ApplicationTest() : previousFolder_(std::filesystem::current_path()) {
   previousClock_ = platform::SetClock(&clock);
   std::filesystem::current_path(folder.Path());
-  folder.MakeFolder("Media/GUI/mainMenu");
+  // The main menu's GUI folder with an id map naming no dialog.
+  for (const char* menu : {"Media/GUI/mainMenu", "Media/GUI/mainMenu_1280"}) {
+    folder.MakeFolder(menu);
+    const std::string menuFolder(menu);
+    gui::SaveIdMapFile(gui::detail::ResourceIDMap(), L"IDmap.xml",
+                       poly::PolyContext(poly::PolyContext_Impl_CRT::Create(
+                           folder.Root() + std::wstring(menuFolder.begin(), menuFolder.end()) + L"/")));
+  }
   RecordingRenderer::Log().clear();
   RecordingRenderer::OnDestroy() = nullptr;
   RecordingRenderer::DeviceOk = true;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Starts the program headless in a fresh base folder, lets it run its loop, asks it to end as the
 # system would (SIGTERM becomes the quit message) and checks that it ended cleanly: exit code 0, its
-# log written, the replay folder made.
+# log written, the replay folder made. The GUI resources come from the sample data tree (second
+# argument).
 set -euo pipefail
 program=$1
+sample=$2
 base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
 cd "$base"
-mkdir -p Media/GUI/mainMenu
+mkdir -p Media
+cp -r "$sample/Media/GUI" Media/GUI
 printf '[Game]\nLogFile=game.log\n[ScreenLogs]\nEnable=1\n' > VRK.ini
 
 "$program" &

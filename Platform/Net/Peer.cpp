@@ -81,6 +81,8 @@ struct Link {
   bool writing = false;
   bool closeWhenSent = false;
   bool closed = false;
+  // The host said the player left; its stream is read to the end before the player goes.
+  bool leaving = false;
 
   LinkKind kind = LinkKind::Incoming;
   PlayerId player = 0;
@@ -246,7 +248,11 @@ struct Peer::Impl {
     link->socket.async_read_some(asio::buffer(link->readBuffer), [this, link](const ErrorCode& error, std::size_t count) {
       if (link->closed) return;
       if (error) {
-        Drop(link, DestroyReason::ConnectionLost);
+        if (link->leaving) {
+          Drop(link, DestroyReason::Removed, false);
+        } else {
+          Drop(link, DestroyReason::ConnectionLost);
+        }
         return;
       }
       const wire::FrameAssembler::Status status =
@@ -637,8 +643,20 @@ struct Peer::Impl {
       if (link->player == left.id) CloseLink(link);
     }
     auto it = links.find(left.id);
-    if (it != links.end() && left.id != hostPlayer) Drop(it->second, DestroyReason::Removed, false);
+    if (it != links.end() && left.id != hostPlayer) AwaitLeave(it->second);
     return true;
+  }
+
+  // What the player sent just before it left may still be on its own stream, behind the host's word:
+  // the stream is read to its end, for the handshake timeout at most, before the player goes.
+  void AwaitLeave(const std::shared_ptr<Link>& link) {
+    if (link->closed || link->leaving) return;
+    link->leaving = true;
+    link->deadline.expires_after(options.handshakeTimeout);
+    link->deadline.async_wait([this, link](const ErrorCode& error) {
+      if (error || link->closed) return;
+      Drop(link, DestroyReason::Removed, false);
+    });
   }
 
   // The joiner's side.

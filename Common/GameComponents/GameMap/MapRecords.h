@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/math/Vector.h"
+
 namespace map {
 
 // Root "Description" of "Params.dat" (XML), class version 0: "Description", "Parameters".
@@ -19,6 +21,10 @@ struct MapDescription {
 // for the map camera. Class version 0: "Data".
 struct DistanceModifier {
   std::vector<float> Data;
+
+  // The factor at (x, z) of the point, blended bilinearly between the patches' centres and held at
+  // the edges; 0 for an empty grid, or one smaller than the map's grid of patches.
+  float Sample(const math::vec3& point) const;
 
   template <class Archive>
   void serialize(Archive& archive, const unsigned int version);

@@ -7,6 +7,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapCamera.h"
 
 namespace map {
 
@@ -97,7 +98,7 @@ bool GameMap::UpdateView(ViewCache& view, bool mapTools) {
         view.VisibleSlots.push_back(&slot);
         visibleSlots_.push_back(&slot);
       }
-      CullObjectLeaves(view, *camera);
+      CullObjectLeaves(view, CullingFrustumOf(*camera));
       view.Area.Update(*this, *camera);
       if (slotsChanged || forced) {
         ApplyVisiblePendingDecals();

@@ -25,7 +25,11 @@
 #include "Foundation/tests/TempFolder.h"
 #include "GLTestSupport.h"
 #include "Gui/BufferPool.h"
+#include "Gui/Dialog.h"
 #include "Gui/GuiEffects.h"
+#include "Gui/ResourceFile.h"
+#include "Gui/ResourceManager.h"
+#include "Gui/WindowManager.h"
 #include "Platform/Image/ImageFile.h"
 
 namespace {
@@ -159,6 +163,56 @@ TEST_F(GuiGLTest, RectanglesOutlinesATriangleAndPatternLines) {
   device.EndScene();
 
   EXPECT_TRUE(gfx_test::MatchesGolden(Frame(), "gui_primitives"));
+}
+
+// A dialog written by the resource writer, read back by the resource manager, built and centred: its
+// vertically resized background over the sample menu texture (the two caps and the striped band, cut
+// short), and its controls as plain windows (their grey frames).
+TEST_F(GuiGLTest, ADialogFromAWrittenResource) {
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  windows.Reset();
+  gui::ResourceManager::Instance().Reset();
+  gui::DialogResource dialog;
+  dialog.id = 1;
+  dialog.style = gui::WindowStyle::Popup | gui::WindowStyle::Visible | gui::WindowStyle::VerticalResize |
+                 gui::WindowStyle::PlacementCenter;
+  dialog.rectangle = gui::Rect{0, 0, 64, 8 + 42 + 8};
+  dialog.textureName = L"GUI/mainmenu.dds";
+  dialog.texCoords = gui::Rect{0, 0, 64, 64};
+  dialog.clientOffset = gui::Rect{0, 8, 0, 8};
+  for (int i = 0; i < 2; ++i) {
+    gui::ControlResourcePtr control(new gui::ControlResource());
+    control->controlId = 100 + i;
+    control->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+    control->rectangle = gui::Rect{8 + 28 * i, 12, 28 + 28 * i, 24};
+    control->textureName = L"GUI/mainmenu.dds";
+    dialog.controls.push_back(control);
+  }
+  gui::detail::ResourceIDMap map;
+  map.Add(1, L"dialog");
+  const poly::PolyContext out(poly::PolyContext_Impl_CRT::Create(folder.Root()));
+  gui::SaveIdMapFile(map, L"IDmap.xml", out);
+  gui::SaveResourceFile(dialog, L"dialog.xml", out);
+  ASSERT_EQ(gui::ResourceManager::Instance().Initialize(L"IDmap.xml", out), 1);
+
+  windows.GetBufferPool().CreateEffects();
+  gui::Dialog built(1, nullptr);
+  built.Show();
+  ASSERT_TRUE(built.IsCreated());
+  ASSERT_EQ(gui::Window::GetTextureSize(built.GetTexture()), (gui::Size{128, 128})) << "the sample texture";
+  EXPECT_EQ(built.GetWindowRect(), (gui::Rect{16, 3, 80, 61}));
+
+  gfx::Device& device = *renderer->GetDevice();
+  device.BeginScene();
+  renderer->Clear(3, render::ColorValue(0.1f, 0.1f, 0.2f, 1.0f), 1.0f, 0);
+  windows.Render();
+  device.EndScene();
+  EXPECT_TRUE(gfx_test::MatchesGolden(Frame(), "gui_dialog"));
+
+  built.Destroy();
+  windows.GetBufferPool().Release();
+  windows.Reset();
+  gui::ResourceManager::Instance().Reset();
 }
 
 }  // namespace

@@ -27,30 +27,6 @@ using gui::PatternVertex;
 using gui::TextureVertex;
 using math::vec2;
 
-// What one draw of the flush drew: its vertices and indices, read back from the null mesh.
-template <class Vertex>
-struct Drawn {
-  std::vector<Vertex> vertices;
-  std::vector<std::uint16_t> indices;
-};
-
-template <class Vertex>
-Drawn<Vertex> ReadBack(const MaskRenderer::Draw& draw) {
-  auto& mesh = static_cast<render::RenderMesh&>(*draw.Mesh);
-  Drawn<Vertex> out;
-  const render::MeshLock vertices = mesh.LockVertices(0, 0);
-  EXPECT_EQ(vertices.Stride, Vertex::Stride);
-  out.vertices.resize(static_cast<std::size_t>(draw.Range.vertexCount));
-  std::memcpy(out.vertices.data(), vertices.Data, out.vertices.size() * sizeof(Vertex));
-  mesh.UnlockVertices();
-  const int perPrimitive = draw.Range.type == geometry::LineList ? 2 : 3;
-  const render::MeshLock indices = mesh.LockIndices(0, 0);
-  out.indices.resize(static_cast<std::size_t>(draw.Range.primitiveCount * perPrimitive));
-  std::memcpy(out.indices.data(), indices.Data, out.indices.size() * sizeof(std::uint16_t));
-  mesh.UnlockIndices();
-  return out;
-}
-
 class BufferPoolTest : public GuiDrawTest {
  protected:
   void SetUp() override {

@@ -95,13 +95,22 @@ class MaskRenderer : public render::ConsoleRenderer {
   // A texture file named in textureSizes that is not there loads as a blank texture of that size.
   void CreateTextureImplShared(render::TextureImplPtr& out, const std::wstring& fileName,
                                render::TextureDataPtr data) override {
+    CreateSized(out, fileName, data, [&] { render::ConsoleRenderer::CreateTextureImplShared(out, fileName, data); });
+  }
+  void CreateTextureImplFrom(render::TextureImplPtr& out, const std::wstring& fileName,
+                             const poly::PolyContext& context, render::TextureDataPtr data) override {
+    CreateSized(out, fileName, data,
+                [&] { render::ConsoleRenderer::CreateTextureImplFrom(out, fileName, context, data); });
+  }
+  void CreateSized(render::TextureImplPtr& out, const std::wstring& fileName, const render::TextureDataPtr& data,
+                   const std::function<void()>& load) {
     auto size = textureSizes.find(fileName);
     if (size == textureSizes.end()) {
-      render::ConsoleRenderer::CreateTextureImplShared(out, fileName, std::move(data));
+      load();
       return;
     }
     try {
-      render::ConsoleRenderer::CreateTextureImplShared(out, fileName, data);
+      load();
     } catch (const render::TextureError&) {
       CreateTextureImpl(out,
                         render::TextureDesc(render::TexturePlain, render::UsageStatic, size->second.first,
@@ -116,6 +125,30 @@ class MaskRenderer : public render::ConsoleRenderer {
   // Makes the effect implementations in place of the null ones when set.
   std::function<render::EffectImplPtr(const std::wstring&)> effectMaker;
 };
+
+// What one draw of a flush drew: its vertices and indices, read back from the null mesh.
+template <class Vertex>
+struct Drawn {
+  std::vector<Vertex> vertices;
+  std::vector<std::uint16_t> indices;
+};
+
+template <class Vertex>
+Drawn<Vertex> ReadBack(const MaskRenderer::Draw& draw) {
+  auto& mesh = static_cast<render::RenderMesh&>(*draw.Mesh);
+  Drawn<Vertex> out;
+  const render::MeshLock vertices = mesh.LockVertices(0, 0);
+  EXPECT_EQ(vertices.Stride, Vertex::Stride);
+  out.vertices.resize(static_cast<std::size_t>(draw.Range.vertexCount));
+  std::memcpy(out.vertices.data(), vertices.Data, out.vertices.size() * sizeof(Vertex));
+  mesh.UnlockVertices();
+  const int perPrimitive = draw.Range.type == geometry::LineList ? 2 : 3;
+  const render::MeshLock indices = mesh.LockIndices(0, 0);
+  out.indices.resize(static_cast<std::size_t>(draw.Range.primitiveCount * perPrimitive));
+  std::memcpy(out.indices.data(), indices.Data, out.indices.size() * sizeof(std::uint16_t));
+  mesh.UnlockIndices();
+  return out;
+}
 
 // A static texture of the size, realised by the global renderer.
 inline render::TexturePtr MakeTexture(int width, int height) {

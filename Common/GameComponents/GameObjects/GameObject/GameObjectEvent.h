@@ -18,7 +18,8 @@ class GameObjectEvent : public common::basic_counted {
   ~GameObjectEvent() override;
 
   // Posts the command into the object's list with the mode; a refused command dies with the event.
-  void Post();
+  // Camera events post into the camera instead.
+  virtual void Post();
 
   std::int32_t Mode;
   GameObjectPtr Object;

@@ -1,0 +1,149 @@
+// The GUI resources of the sample data: "GUI/mainMenu" (for a 1024 pixel wide screen) and
+// "GUI/mainMenu_1280" (any other width), each with its id map "IDmap.xml" and one file per dialog,
+// and the texture the dialogs are drawn with, "GUI/mainmenu.dds". Each screen adds its dialog here
+// as it comes; so far the main menu (dialog 1) with its buttons and pictures.
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Foundation/poly/PolyContext.h"
+#include "Gui/Resource.h"
+#include "Gui/ResourceFile.h"
+#include "Gui/ResourceIdMap.h"
+#include "Gui/ResourceManager.h"
+#include "Gui/Window.h"
+#include "Platform/Image/Dds.h"
+#include "SampleData.h"
+
+namespace sampledata {
+
+namespace {
+
+constexpr unsigned MenuTextureSize = 128;
+
+// The menu texture: a framed panel in its top half (64 x 64: 8 pixel caps at top and bottom, a
+// striped middle band), a strip of five button states in its lower half (five 24 x 16 images).
+image::Image MenuTexture() {
+  image::Image picture;
+  picture.format = gfx::FormatA8R8G8B8;
+  picture.width = MenuTextureSize;
+  picture.height = MenuTextureSize;
+  picture.Allocate();
+  std::uint8_t* texels = picture.At(0, 0).data();
+  for (unsigned y = 0; y < picture.height; ++y) {
+    for (unsigned x = 0; x < picture.width; ++x) {
+      std::uint32_t argb = 0xFF000000u;
+      if (y < 64 && x < 64) {
+        if (y < 8 || y >= 56) {
+          argb = 0xFF4060A0u;  // caps
+        } else {
+          argb = ((y / 4) % 2) != 0 ? 0xFF303030u : 0xFF505050u;  // the band that tiles
+        }
+      } else if (y >= 64 && y < 80 && x < 120) {
+        const std::uint32_t state = x / 24;
+        argb = 0xFF000000u | (0x40u + 0x30u * state) << 16 | 0x8000u | (x % 24 == 0 ? 0xFFu : 0x20u);
+      }
+      std::memcpy(texels + (static_cast<std::size_t>(y) * picture.width + x) * 4, &argb, 4);
+    }
+  }
+  return picture;
+}
+
+gui::Rect R(int left, int top, int right, int bottom) { return gui::Rect{left, top, right, bottom}; }
+
+gui::ControlResourcePtr MenuButton(std::int32_t id, const std::wstring& caption, int left, int top) {
+  gui::ButtonResource* button = new gui::ButtonResource();
+  button->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
+  button->rectangle = R(left, top, left + 192, top + 32);
+  button->textureName = L"GUI/mainmenu.dds";
+  button->texCoords = R(0, 64, 120, 80);
+  button->controlId = id;
+  button->caption = caption;
+  for (render::ColorValue& color : button->textColor) color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  return gui::ControlResourcePtr(button);
+}
+
+gui::ControlResourcePtr MenuPicture(std::int32_t id, const gui::Rect& rect) {
+  gui::PictureResource* picture = new gui::PictureResource();
+  picture->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::VerticalResize;
+  picture->rectangle = rect;
+  picture->textureName = L"GUI/mainmenu.dds";
+  picture->texCoords = R(0, 0, 64, 64);
+  picture->clientOffset = R(0, 8, 0, 8);
+  picture->controlId = id;
+  return gui::ControlResourcePtr(picture);
+}
+
+// The main menu over a screen of the width and height: the pages' buttons in one column, the two
+// page backgrounds behind them.
+gui::DialogResourcePtr MainMenu(int width, int height) {
+  gui::DialogResourcePtr dialog(new gui::DialogResource());
+  dialog->id = 1;
+  dialog->style = gui::WindowStyle::Popup | gui::WindowStyle::Visible | gui::WindowStyle::VerticalResize |
+                  gui::WindowStyle::PlacementCenter;
+  dialog->rectangle = R(0, 0, width / 3, height * 2 / 3);
+  dialog->textureName = L"GUI/mainmenu.dds";
+  dialog->texCoords = R(0, 0, 64, 64);
+  dialog->clientOffset = R(0, 8, 0, 8);
+  const int left = (width / 3 - 192) / 2;
+  const int pageHeight = height * 2 / 3 - 32;
+  dialog->controls.push_back(MenuPicture(1090, R(8, 16, width / 3 - 8, 16 + pageHeight - 16)));
+  dialog->controls.push_back(MenuPicture(1098, R(8, 16, width / 3 - 8, 16 + pageHeight - 16)));
+  const std::pair<std::int32_t, const wchar_t*> buttons[] = {
+      {1000, L"Campaign"}, {1096, L"Multiplayer"}, {1001, L"Settings"},  {1097, L"Editor"},
+      {1002, L"Exit"},     {1003, L"Resume"},      {1099, L"New game"},  {1100, L"Load game"},
+      {1101, L"Save game"}, {1102, L"Back"},       {1103, L"Restart"},   {1104, L"Replay"},
+      {1105, L"Back"},     {1106, L"Profiles"},    {1107, L"Controls"},  {1108, L"Credits"},
+      {1109, L"Back"},
+  };
+  int row = 0;
+  for (const auto& [id, caption] : buttons) {
+    // Each page's buttons start at the top again.
+    if (id == 1099 || id == 1103 || id == 1106) row = 0;
+    dialog->controls.push_back(MenuButton(id, caption, left, 48 + 40 * row++));
+  }
+  return dialog;
+}
+
+void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
+  const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
+  gui::detail::ResourceIDMap map;
+  map.Add(1, L"IDD_MAINMENU");
+  const gui::DialogResourcePtr menu = MainMenu(width, height);
+  for (const gui::ControlResourcePtr& control : menu->controls) {
+    map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId), 1);
+  }
+  gui::SaveIdMapFile(map, L"IDmap.xml", folder);
+  gui::SaveResourceFile(*menu, L"IDD_MAINMENU.xml", folder);
+
+  // Read back as the game reads them.
+  gui::ResourceManager& manager = gui::ResourceManager::Instance();
+  if (manager.Initialize(L"IDmap.xml", folder) != 1) {
+    throw SampleDataError("GUI/" + std::string(folderName.begin(), folderName.end()) + " has no dialog 1");
+  }
+  const auto* read = dynamic_cast<const gui::DialogResource*>(manager.Find(1));
+  if (read == nullptr || read->controls.size() != menu->controls.size() || read->rectangle != menu->rectangle ||
+      manager.Find(1109) == nullptr) {
+    throw SampleDataError("GUI/" + std::string(folderName.begin(), folderName.end()) + " reads back wrong");
+  }
+  manager.Reset();
+}
+
+void WriteGuiResources(const Output& output) {
+  output.Mount(L"GUI/", "Media/GUI");
+  const image::Image texture = MenuTexture();
+  std::vector<std::uint8_t> bytes;
+  if (!image::WriteDds(texture, bytes)) throw SampleDataError("GUI/mainmenu.dds cannot be written as DDS");
+  std::ofstream(output.Root() / "Media/GUI/mainmenu.dds", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteMenuFolder(L"mainMenu", 1024, 768);
+  WriteMenuFolder(L"mainMenu_1280", 1280, 1024);
+}
+
+}  // namespace
+
+SAMPLEDATA_GENERATOR("gui-resources", WriteGuiResources);
+
+}  // namespace sampledata
