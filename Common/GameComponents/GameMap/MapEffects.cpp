@@ -128,7 +128,7 @@ bool DirLight::PlaceShadowCaster(math::mat4x4& world, const math::box& local) co
 // ---- Water ---------------------------------------------------------------------------------------
 
 WaterEffect::WaterEffect(EffectImplPtr impl)
-    : BasicEffect(std::move(impl)),
+    : RegisteredEffect(std::move(impl)),
       viewProjection_(Impl().GetParameter("matViewProj")),
       lightDir_(Impl().GetParameter("vLightDir")),
       lightDiffuse_(Impl().GetParameter("cLightDiffuse")),
@@ -241,7 +241,7 @@ namespace map {
 // ---- Layer blend ---------------------------------------------------------------------------------
 
 LayerBlendEffect::LayerBlendEffect(render::EffectImplPtr impl)
-    : BasicEffect(std::move(impl)),
+    : RegisteredEffect(std::move(impl)),
       fog_(Impl()),
       viewProjection_(Impl().GetParameter("matViewProj")),
       lightViewProjection_(Impl().GetParameter("matLightViewProj")),
@@ -317,7 +317,7 @@ void LayerBlendEffectInstance::Apply() {
 // ---- Terrain shadow generation -------------------------------------------------------------------
 
 TerrainShadowGenEffect::TerrainShadowGenEffect(render::EffectImplPtr impl)
-    : BasicEffect(std::move(impl)),
+    : RegisteredEffect(std::move(impl)),
       lightViewProjection_(Impl().GetParameter("matLightViewProj")),
       shadowMap_(Impl().GetParameter("tShadowMap")),
       technique_(Impl().GetTechnique("TechShadowGen")) {}
@@ -337,7 +337,7 @@ TerrainShadowGenInstance::TerrainShadowGenInstance()
 // ---- Decals --------------------------------------------------------------------------------------
 
 DecalEffect::DecalEffect(render::EffectImplPtr impl)
-    : BasicEffect(std::move(impl)),
+    : RegisteredEffect(std::move(impl)),
       fog_(Impl()),
       viewProjection_(Impl().GetParameter("matViewProj")),
       lightViewProjection_(Impl().GetParameter("matLightViewProj")),

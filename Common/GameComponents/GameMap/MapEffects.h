@@ -24,6 +24,17 @@
 
 namespace render {
 
+// What every map effect reports alike: its priority, for drawing and for the shadow pass, and its
+// registry name as its resource name. Derived names both as static members.
+template <class Derived>
+class RegisteredEffect : public BasicEffect {
+ public:
+  using BasicEffect::BasicEffect;
+  int GetPriority() const override { return Derived::Priority; }
+  int GetInstancedPriority() const override { return Derived::Priority; }
+  std::wstring GetResourceName() const override { return Derived::RegistryName; }
+};
+
 class WarFogHelper {
  public:
   // Looks up "InvMapSize" and "WarFogTexture".
@@ -65,7 +76,7 @@ class DirLight : public Light, public Camera {
   float TexelDensity = 0.0f;
 };
 
-class WaterEffect : public BasicEffect {
+class WaterEffect : public RegisteredEffect<WaterEffect> {
  public:
   static constexpr const wchar_t* RegistryName = L"WaterEffect";
   static constexpr const wchar_t* EffectFile = L"Effects/Water";
@@ -74,9 +85,6 @@ class WaterEffect : public BasicEffect {
   explicit WaterEffect(EffectImplPtr impl);
   int Begin() override;
   void End() override;
-  int GetPriority() const override { return Priority; }
-  int GetInstancedPriority() const override { return Priority; }
-  std::wstring GetResourceName() const override { return RegistryName; }
 
   // Loads the three textures (kept only once all exist) and takes the speeds and scales.
   void SetDesc(const WaterDesc& description);
@@ -122,7 +130,7 @@ namespace map {
 
 struct TerrainLayer;
 
-class LayerBlendEffect : public render::BasicEffect {
+class LayerBlendEffect : public render::RegisteredEffect<LayerBlendEffect> {
  public:
   static constexpr const wchar_t* RegistryName = L"LayerBlendEffect";
   static constexpr const wchar_t* EffectFile = L"Effects/terrain";
@@ -131,9 +139,6 @@ class LayerBlendEffect : public render::BasicEffect {
   explicit LayerBlendEffect(render::EffectImplPtr impl);
   int Begin() override;
   void End() override;
-  int GetPriority() const override { return Priority; }
-  int GetInstancedPriority() const override { return Priority; }
-  std::wstring GetResourceName() const override { return RegistryName; }
 
   void SetBlendNoise(const render::TexturePtr& noise, float scale);
 
@@ -189,7 +194,7 @@ class LayerBlendEffectInstance : public render::EffectInstance {
   render::TexturePtr colorMap_;
 };
 
-class TerrainShadowGenEffect : public render::BasicEffect {
+class TerrainShadowGenEffect : public render::RegisteredEffect<TerrainShadowGenEffect> {
  public:
   static constexpr const wchar_t* RegistryName = L"TerrainShadowGenEffect";
   static constexpr const wchar_t* EffectFile = L"Effects/terrain";
@@ -197,9 +202,6 @@ class TerrainShadowGenEffect : public render::BasicEffect {
 
   explicit TerrainShadowGenEffect(render::EffectImplPtr impl);
   int Begin() override;
-  int GetPriority() const override { return Priority; }
-  int GetInstancedPriority() const override { return Priority; }
-  std::wstring GetResourceName() const override { return RegistryName; }
 
  private:
   int lightViewProjection_, shadowMap_, technique_;
@@ -214,7 +216,7 @@ class TerrainShadowGenInstance : public render::EffectInstance {
   int PreparePass(int) override { return 0; }
 };
 
-class DecalEffect : public render::BasicEffect {
+class DecalEffect : public render::RegisteredEffect<DecalEffect> {
  public:
   static constexpr const wchar_t* RegistryName = L"DecalEffect";
   static constexpr const wchar_t* EffectFile = L"Effects/decals";
@@ -223,9 +225,6 @@ class DecalEffect : public render::BasicEffect {
   explicit DecalEffect(render::EffectImplPtr impl);
   int Begin() override;
   void End() override;
-  int GetPriority() const override { return Priority; }
-  int GetInstancedPriority() const override { return Priority; }
-  std::wstring GetResourceName() const override { return RegistryName; }
 
   int BaseTextureParameter() const { return baseTexture_; }
   int BumpTextureParameter() const { return bumpTexture_; }
