@@ -497,6 +497,8 @@ void MapBuilder::Finish() {
       slot.State = LoadDefault;
     }
     slot.Patch->SetBounds(slot.Box);
+    // The patches were read before the map's layers were installed: their blend groups are made now.
+    if (slot.Patch->IsRelief()) static_cast<ReliefPatch&>(*slot.Patch).Terrain.RebuildInstances();
   }
   // Neighbours in the grid's order: +z, +x, -z, -x.
   const int side = tree.GetLeavesPerSide();

@@ -78,6 +78,8 @@ void GameMap::UpdateDrawSets(ViewCache& view) {
 
 void GameMap::Render(ViewCache& view) {
   if (blendInstance_) blendInstance_->Blend().SetBlendNoise(blendParameters_.NoiseTexture, blendParameters_.NoiseScale);
+  // The water scrolls with the map's game seconds.
+  if (render::WaterEffectInstance* water = water_.GetInstance()) water->Water().SetTime(cacheClock_.GameSeconds());
   for (MapLeaf* slot : view.VisibleSlots) {
     if (slot->Patch) slot->Patch->Render();
   }

@@ -21,7 +21,7 @@ struct EffectFileCase {
 
 const std::vector<const char*> kWarFog = {"InvMapSize", "WarFogTexture"};
 
-std::vector<const char*> With(std::vector<const char*> names, const std::vector<const char*>& more) {
+std::vector<const char*> WithWarFog(std::vector<const char*> names, const std::vector<const char*>& more) {
   names.insert(names.end(), more.begin(), more.end());
   return names;
 }
@@ -29,20 +29,20 @@ std::vector<const char*> With(std::vector<const char*> names, const std::vector<
 std::vector<EffectFileCase> EffectFileCases() {
   return {
       {"terrain.fx", "TechLayerBlend",
-       With({"matViewProj", "matLightViewProj", "matShadowTexProj", "vLayers", "vLightDir", "cLightDiffuse",
+       WithWarFog({"matViewProj", "matLightViewProj", "matShadowTexProj", "vLayers", "vLightDir", "cLightDiffuse",
              "cLightAmbient", "vParams", "tDiffuseMap", "tBlendMap", "tShadowMap", "matLayer0", "matLayer1",
              "matLayer2", "tLayerTex0", "tLayerTex1", "tLayerTex2", "tColorMap"},
             kWarFog)},
       {"terrain.fx", "TechShadowGen", {"matLightViewProj", "tShadowMap"}},
       {"decals.fx", "",
-       With({"matViewProj", "matLightViewProj", "matShadowTexProj", "vLightDir", "cLightDiffuse", "cLightAmbient",
+       WithWarFog({"matViewProj", "matLightViewProj", "matShadowTexProj", "vLightDir", "cLightDiffuse", "cLightAmbient",
              "tShadowMap", "tBaseTexture", "tBumpTexture", "vEyePos"},
             kWarFog)},
       {"Water.fx", "TechDefault",
        {"matViewProj", "vLightDir", "cLightDiffuse", "cLightAmbient", "vEyePos", "tCubeEnvMap", "tBumpTex",
         "tGradientTex", "vParams", "vBumpSpeed", "matLightViewProj", "matShadowTexProj", "tShadowMap"}},
       {"splines.fx", "",
-       With({"matViewProj", "matLightViewProj", "matShadowTexProj", "vLightDir", "cLightDiffuse", "cLightAmbient",
+       WithWarFog({"matViewProj", "matLightViewProj", "matShadowTexProj", "vLightDir", "cLightDiffuse", "cLightAmbient",
              "tShadowMap", "tBaseTexture"},
             kWarFog)},
   };

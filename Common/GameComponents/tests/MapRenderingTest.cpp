@@ -19,12 +19,15 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "GameComponents/Decal/Decal.h"
+#include "GameComponents/GameMap/EffectInstanceProxy.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/MeshBatch.h"
 #include "GameComponents/GameMap/VisibleArea.h"
+#include "GameComponents/GameMap/ReliefPatch.h"
 #include "support/DecalDescs.h"
+#include "support/MapFolderFixture.h"
 
 namespace {
 
@@ -418,6 +421,101 @@ TEST(WarFog, TheInverseMapSizeIsBound) {
   EXPECT_EQ(impl->floats.at(impl->parameters.at("InvMapSize")), 0.0009765625f);
   EXPECT_EQ(impl->textures.count(impl->parameters.at("WarFogTexture")), 1u);
   map::MapInfoData::Instance().Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A target that counts what the proxies route to it and merges when told to.
+class CountingInstance : public render::EffectInstance {
+ public:
+  explicit CountingInstance(bool merges) : EffectInstance(render::GetSharedEffect<map::DecalEffect>()), merges_(merges) {}
+  void Apply() override { ++applied; }
+  bool IsCompatible(int, const render::EffectInstance&) override { return false; }
+  int GetBatchMode(int level) override { return CommonBatchMode(level); }
+  int PreparePass(int) override { return 0; }
+  bool Merge(render::EffectInstance&) override { return merges_; }
+  void Reset() override { ++resets; }
+
+  int applied = 0;
+  int resets = 0;
+
+ private:
+  bool merges_;
+};
+
+TEST_F(MapRendering, AProxyRoutesToItsTarget) {
+  CountingInstance merging(true), separate(false);
+  managers::EffectInstanceProxy proxy(merging);
+  proxy.Entries.push_back(math::mat4x4::Translation(math::vec3(1.0f, 2.0f, 3.0f)));
+  proxy.InstancingEnabled = true;
+  const managers::EffectInstanceProxy copy(proxy);
+  EXPECT_EQ(&copy.GetTarget(), &merging);
+  EXPECT_EQ(copy.Entries, proxy.Entries);
+  EXPECT_TRUE(copy.InstancingEnabled);
+  EXPECT_EQ(copy.GetEffect(), proxy.GetEffect());
+  proxy.Apply();
+  EXPECT_EQ(merging.applied, 1);
+  EXPECT_EQ(proxy.PreparePass(0), 0);
+  EXPECT_EQ(proxy.PreparePass(2), 2);
+  EXPECT_EQ(merging.resets, 1);
+  managers::EffectInstanceProxy other(separate);
+  EXPECT_TRUE(proxy.IsCompatible(0, other));
+  EXPECT_FALSE(proxy.IsCompatible(1, other));
+  EXPECT_FALSE(other.IsCompatible(0, proxy));
+  EXPECT_FALSE(proxy.IsCompatible(0, merging));
+}
+
+}  // namespace
+
+namespace {
+
+// A map loaded from its folder with the null renderer present: what the map makes for drawing.
+class LoadedMapRendering : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    render::CreateRenderer(render::Renderer::NullKind);
+    render::RenderWindow window;
+    render::GetRenderer()->InitRenderer(window, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));
+    folders_.Write(L"Hills", {"ttto", "tttt", "tttt", "tttt"});
+    Map().Load(L"Hills");
+    Map().LoadGridMap();
+  }
+  void TearDown() override {
+    Map().Reset();
+    render::DestroyRenderer();
+  }
+  map::GameMap& Map() { return map::GameMap::Instance(); }
+
+  map::testing::MapFolders folders_;
+};
+
+TEST_F(LoadedMapRendering, TheVisiblePatchesGiveWaterDecalsAndLayerDraws) {
+  ASSERT_TRUE(Map().GetWater().GetInstance());
+  EXPECT_TRUE(Map().GetBlendParameters().NoiseTexture);
+  EXPECT_GT(Map().GetBlendParameters().NoiseScale, 0.0f);
+  render::Camera camera;
+  camera.SetPerspective(1.5707963f, 1.0f, 2000.0f);
+  camera.SetViewNormalized(math::vec3(0.0f, 600.0f, 0.0f), math::vec3(0.0f, -1.0f, 0.0f), math::AxisZ);
+  const int view = Map().RegisterView(&camera);
+  Map().AddDecal(L"crater", math::vec3(-100.0f, 0.0f, -100.0f), 6.0f, 0.3f);
+  Map().StreamVisiblePatches(Map().GetCacheEntry(view));
+  Map().BuildPendingDecals(1.0f, true);
+  // The ocean patch's quad, at least.
+  EXPECT_GE(Map().GetWater().GetVertexCount(), 4);
+  ASSERT_FALSE(Map().GetWater().GetBatches().empty());
+  EXPECT_TRUE(Map().GetWater().GetBatches().front().GetRenderMesh());
+  const auto& batches = Map().GetDecals().GetBatches();
+  ASSERT_EQ(batches.count(L"Decals/crater.dds"), 1u);
+  EXPECT_GT(batches.at(L"Decals/crater.dds").front()->Mesh.vertices.Count(), 0);
+  // The patches are textured with the map's layer: one instance each.
+  for (const map::MapLeaf* slot : Map().GetCacheEntry(view).VisibleSlots) {
+    if (const auto* relief = dynamic_cast<const map::ReliefPatch*>(slot->Patch.get())) {
+      EXPECT_EQ(relief->Terrain.GetInstances().size(), 1u);
+    }
+  }
+  Map().Render(Map().GetCacheEntry(view));
 }
 
 }  // namespace
