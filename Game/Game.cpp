@@ -6,6 +6,7 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/LabelRender.h"
+#include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/Model/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
@@ -60,6 +61,8 @@ void Game::Clear() {
 }
 
 void Game::ReleaseManagers() {
+  // First: the groups' scripts must not outlive the objects and players they refer to.
+  managers::GroupManager::Instance().Clear();
   managers::ObjectManager::Instance().Clear();
   descs::DescCache::Instance().ClearCache();
   models::ModelCache::Instance().Clear();

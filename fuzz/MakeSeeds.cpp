@@ -20,6 +20,7 @@
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
+#include "GameComponents/GroupManager/Group.h"
 #include "NullRenderer.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/LuaValueSerialization.h"
@@ -149,6 +150,16 @@ void WriteDualMapSeeds(const std::filesystem::path& folder) {
   WriteBoth(folder, "empty", "Layers", common::DualMap<std::int32_t, std::uint8_t>());
 }
 
+// A script group as a saved game holds it: script text and the data its PreSave gave.
+void WriteGroupSeeds(const std::filesystem::path& folder) {
+  scripts::GroupPtr group(new scripts::Group(L"Alpha"));
+  group->Id = 3;
+  group->Script = L"function PostLoad(d) restored = d end";
+  group->LuaData = SampleValue();
+  WriteBoth(folder, "group", "Group", group);
+  WriteBoth(folder, "empty", "Group", scripts::GroupPtr(new scripts::Group));
+}
+
 // A camera at the game's settings looking down at a slant, and one with older zoom settings.
 void WriteCameraSeeds(const std::filesystem::path& folder) {
   map::MapCamera camera;
@@ -184,6 +195,7 @@ int main(int argc, char** argv) {
   WriteMeshSeeds(out / "fuzz_mesh_record");
   WriteHeightSeeds(out / "fuzz_height_record");
   WriteDualMapSeeds(out / "fuzz_dualmap_record");
+  WriteGroupSeeds(out / "fuzz_group_record");
   WriteCameraSeeds(out / "fuzz_camera_record");
   render::DestroyRenderer();
   int index = 0;

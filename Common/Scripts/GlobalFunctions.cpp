@@ -1,14 +1,20 @@
 #include "Scripts/GlobalFunctions.h"
 
-#include <vector>
+#include <iterator>
 
 #include "Foundation/common/Log.h"
 #include "Scripts/EventTable.h"
 #include "Scripts/LuaValueFile.h"
 #include "Scripts/ScreenOutput.h"
 #include "Scripts/ScriptGlobals.h"
+#include "Scripts/TerrainTypes.h"
 
 namespace scripts {
+
+const wchar_t* const TerrainTypeNames[TerrainTypeCount] = {
+    L"No_pasaran", L"Heavy_going", L"Asphalt", L"Rut",   L"Sand",    L"Swampland", L"Dirt",    L"Grass",
+    L"Stones",     L"Water",       L"Armor",   L"House", L"AntiAir", L"Stand",     L"Dynamic",
+};
 
 namespace {
 
@@ -19,7 +25,73 @@ ScreenOutput* ScreenTextTarget(LuaState& state) {
   return state.IsString(1) ? GetScreenOutput() : nullptr;
 }
 
+// The library's order of registration.
+const GlobalFunction globalFunctionTable[] = {
+    {L"_ALERT", &LuaAlert},
+    {L"log", &LuaLog},
+    {L"EnumerateFiles", &LuaEnumerateFiles},
+    {L"IsFileExists", &LuaIsFileExists},
+    {L"ScreenLog", &LuaScreenLog},
+    {L"ScreenError", &LuaScreenError},
+    {L"ScreenWarning", &LuaScreenWarning},
+    {L"ScreenLogUser", &LuaScreenLogUser},
+    {L"EnableScreenLog", &LuaEnableScreenLog},
+    {L"ShowScreenLog", &LuaEnableScreenLog},
+    {L"SetupScreenLog", &LuaSetupScreenLog},
+    {L"AssignPlayer", &LuaAssignPlayer},
+    {L"GetObjectId", &LuaGetObjectId},
+    {L"GetPosition", &LuaGetPosition},
+    {L"SetPosition", &LuaSetPosition},
+    {L"CreateDecal", &LuaCreateDecal},
+    {L"CreateObject", &LuaCreateObject},
+    {L"CreateDetonation", &LuaCreateDetonation},
+    {L"SetEvent", &LuaSetEvent},
+    {L"GetEvent", &LuaGetEvent},
+    {L"ClearEvent", &LuaClearEvent},
+    {L"IsEventPresent", &LuaIsEventPresent},
+    {L"SetupDieEvent", &LuaSetupDieEvent},
+    {L"GetTerrainPoint", &LuaGetTerrainPoint},
+    {L"GetTerrainType", &LuaGetTerrainType},
+    {L"PlaySound", &LuaPlaySound},
+    {L"PlaySound2D", &LuaPlaySound2D},
+    {L"PlayMusic", &LuaPlayMusic},
+    {L"GetGameTime", &LuaGetGameTime},
+    {L"GetGameEpoch", &LuaGetGameEpoch},
+    {L"GetRandomRadiusPoint", &LuaGetRandomRadiusPoint},
+    {L"LoadFromXml", &LuaLoadFromXml},
+    {L"SaveToXml", &LuaSaveToXml},
+    {L"CalcDistance", &LuaCalcDistance},
+    {L"GetRandomNumber", &LuaGetRandomNumber},
+    {L"GetRandomNumberh", &LuaGetRandomNumberh},
+    {L"DoObjectScript", &LuaDoObjectScript},
+    {L"AssignUnitToGroup", &LuaAssignUnitToGroup},
+    {L"AssignGroupToPlayer", &LuaAssignGroupToPlayer},
+    {L"AddGroup", &LuaAddGroup},
+    {L"AssignScriptToGroup", &LuaAssignScriptToGroup},
+    {L"GetWayPoint", &LuaGetWayPoint},
+    {L"GetMapSize", &LuaGetMapSize},
+    {L"GetZoneObjects", &LuaGetZoneObjects},
+    {L"FindPlayer", &LuaFindPlayer},
+};
+
+// "terrains": the terrain types by name, then the two names the air units use for theirs.
+void RegisterTerrains(LuaState& state) {
+  state.CreateTable(TerrainTypeCount - 1, 1);
+  for (int i = 0; i < TerrainTypeCount; ++i) {
+    state.PushInteger(i);
+    state.SetFieldW(-2, TerrainTypeNames[i]);
+  }
+  state.PushInteger(1);
+  state.SetField(-2, "Air");
+  state.PushInteger(2);
+  state.SetField(-2, "AirStrip");
+  state.SetGlobal("terrains");
+}
+
 }  // namespace
+
+const GlobalFunction* GlobalFunctionsBegin() { return std::begin(globalFunctionTable); }
+const GlobalFunction* GlobalFunctionsEnd() { return std::end(globalFunctionTable); }
 
 void WriteScriptLogLine(const std::wstring& text) {
   debug::LogFile::Instance().EndLine();
@@ -76,56 +148,10 @@ int LuaSetupScreenLog(LuaState& state) {
   return 0;
 }
 
-namespace {
-
-struct GameFunction {
-  std::wstring name;
-  ScriptFunction function;
-};
-
-std::vector<GameFunction>& GameFunctions() {
-  static std::vector<GameFunction> functions;
-  return functions;
-}
-
-}  // namespace
-
-void AddGameFunction(const std::wstring& name, ScriptFunction function) {
-  for (GameFunction& entry : GameFunctions()) {
-    if (entry.name == name) {
-      entry.function = function;
-      return;
-    }
-  }
-  GameFunctions().push_back({name, function});
-}
-
 void RegisterGlobalFunctions(LuaState& state) {
-  struct Entry {
-    const wchar_t* name;
-    ScriptFunction function;
-  };
-  // The library's order of registration.
-  static const Entry functions[] = {
-      {L"_ALERT", &LuaAlert},
-      {L"log", &LuaLog},
-      {L"ScreenLog", &LuaScreenLog},
-      {L"ScreenError", &LuaScreenError},
-      {L"ScreenWarning", &LuaScreenWarning},
-      {L"ScreenLogUser", &LuaScreenLogUser},
-      {L"EnableScreenLog", &LuaEnableScreenLog},
-      {L"ShowScreenLog", &LuaEnableScreenLog},
-      {L"SetupScreenLog", &LuaSetupScreenLog},
-      {L"SetEvent", &LuaSetEvent},
-      {L"GetEvent", &LuaGetEvent},
-      {L"ClearEvent", &LuaClearEvent},
-      {L"IsEventPresent", &LuaIsEventPresent},
-      {L"LoadFromXml", &LuaLoadFromXml},
-      {L"SaveToXml", &LuaSaveToXml},
-  };
   const int top = state.GetTop();
-  for (const Entry& entry : functions) state.RegisterFunction(entry.name, entry.function);
-  for (const GameFunction& entry : GameFunctions()) state.RegisterFunction(entry.name, entry.function);
+  for (const GlobalFunction& entry : globalFunctionTable) state.RegisterFunction(entry.name, entry.function);
+  RegisterTerrains(state);
   state.SetTop(top);
 }
 

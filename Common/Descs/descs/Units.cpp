@@ -5,11 +5,6 @@ namespace descs {
 const float DegreesPerRadian = 57.2957764f;
 const float RadiansPerDegree = 0.0174532924f;
 
-const wchar_t* const TerrainTypeNames[TerrainTypeCount] = {
-    L"No_pasaran", L"Heavy_going", L"Asphalt", L"Rut",   L"Sand",  L"Swampland", L"Dirt",    L"Grass",
-    L"Stones",     L"Water",       L"Armor",   L"House", L"AntiAir", L"Stand",   L"Dynamic",
-};
-
 const std::wstring DescsFolder = L"Descs/";
 const std::wstring DescExtension = L".dsc";
 const std::wstring DescFilter = L"Desc files (*.dsc)|*.dsc||";

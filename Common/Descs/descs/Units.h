@@ -3,14 +3,16 @@
 // Files, script tables and the editor show seconds, per-second speeds and degrees.
 #include <string>
 
+#include "Scripts/TerrainTypes.h"
+
 namespace descs {
 
 extern const float DegreesPerRadian;  // 57.2957764
 extern const float RadiansPerDegree;  // 0.0174532924
 
-// The names of the terrain types, indexed by terrain type.
-constexpr int TerrainTypeCount = 15;
-extern const wchar_t* const TerrainTypeNames[TerrainTypeCount];
+// The names of the terrain types, indexed by terrain type (the scripts' table "terrains" holds them too).
+using scripts::TerrainTypeCount;
+using scripts::TerrainTypeNames;
 
 // Folders, extensions and editor file filters of the files descriptor fields name.
 extern const std::wstring DescsFolder;        // "Descs/"

@@ -36,6 +36,9 @@ GameMap::~GameMap() { Reset(); }
 // ---- Lifecycle ------------------------------------------------------------------------------------
 
 void GameMap::Unload() {
+  // The objects let go of what they hold first: a unit's path holds cells of the grid cleared below.
+  const std::vector<objects::GameObjectPtr> leaving(objects_.begin(), objects_.end());
+  for (const objects::GameObjectPtr& object : leaving) object->ReleaseLinks();
   prepared_ = 0;
   flags_ &= ~Loaded;
   // The views stay registered for the next map; their first update culls it.

@@ -42,6 +42,10 @@ class Path : public common::basic_counted {
   void Reserve(std::size_t count) { points_.reserve(first_ + count); }
   // Adds a point after the last one.
   void PushBack(const math::vec3& position, CellPtr cell) { points_.push_back({position, std::move(cell)}); }
+  // Replaces the point at the index (counted from the front); nothing beyond the last point.
+  void SetPoint(std::size_t index, const PathPoint& point) {
+    if (index < Size()) points_[first_ + index] = point;
+  }
   // Drops the first point (and its hold on the cell); nothing on an empty path.
   void PopFront();
   // The other path's points after the last point; the Complete flag stays as it was.

@@ -4,6 +4,7 @@
 #include "Foundation/common/Exception.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/NullGameObject.h"
+#include "GameComponents/ObjectManager/GlobalScriptServices.h"
 
 namespace managers {
 
@@ -13,10 +14,12 @@ ObjectManager::ObjectManager()
     : nullPlayer_(new objects::NullPlayer), currentPlayer_(nullPlayer_) {
   nullObject_ = new objects::NullGameObject(nullPlayer_);
   scripts::SetObjectDirectory(&directory_);
+  scripts::SetGameServices(&objects::GlobalScriptServices::Instance());
 }
 
 ObjectManager::~ObjectManager() {
   if (scripts::GetObjectDirectory() == &directory_) scripts::SetObjectDirectory(nullptr);
+  if (scripts::GetGameServices() == &objects::GlobalScriptServices::Instance()) scripts::SetGameServices(nullptr);
   // Players and their objects hold each other; clearing breaks the rings before the last release.
   Clear();
 }
@@ -28,6 +31,7 @@ void ObjectManager::Reset() {
   currentPlayer_ = nullPlayer_;
   nullObject_ = new objects::NullGameObject(nullPlayer_);
   scripts::SetObjectDirectory(&directory_);
+  scripts::SetGameServices(&objects::GlobalScriptServices::Instance());
 }
 
 void ObjectManager::RegisterCreator(const std::wstring& className, Creator creator) {

@@ -23,8 +23,6 @@
 #include "GameComponents/GameObjects/Unit/Cannon.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
 #include "GameComponents/GameObjects/Unit/Vehicle.h"
-#include "GameComponents/WayPointManager/WayPointManager.h"
-#include "Scripts/GlobalFunctions.h"
 
 namespace managers {
 
@@ -68,8 +66,6 @@ void ObjectManager::RegisterClasses() {
   RegisterLeaf<objects::Trench>(*this);
   RegisterLeaf<objects::Trigger>(*this);
   RegisterLeaf<objects::Vehicle>(*this);
-  // The script functions of this layer join every script state's global library.
-  scripts::AddGameFunction(L"GetWayPoint", &scripts::LuaGetWayPoint);
 }
 
 }  // namespace managers

@@ -3,6 +3,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/managers/TimeManager.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
 namespace {
@@ -45,6 +46,7 @@ void TickDriver::Update(std::int32_t tick) {
   // A player's tick may add or drop players; the copy keeps the walk on the players of the tick.
   const std::vector<objects::PlayerPtr> players = manager.GetPlayers();
   for (const objects::PlayerPtr& player : players) player->Live(tick);
+  managers::GroupManager::Instance().RunMain();
 
   sound::SoundManager::Instance().MarkTick();
 }
@@ -58,6 +60,7 @@ void TickDriver::Reset() {
   for (const objects::GameObjectPtr& object : all) object->ApplyChanges();
   const std::vector<objects::PlayerPtr> players = managers::ObjectManager::Instance().GetPlayers();
   for (const objects::PlayerPtr& player : players) player->Reset();
+  managers::GroupManager::Instance().InitializeAll();
 }
 
 void TickDriver::RunPendingEvents() { PostAll(frameQueue_); }

@@ -3,7 +3,7 @@
 // the same result: the queued orders are posted, the map drops the objects removed during the tick
 // before, every object of kinds 0 to 5 takes over its next state and then lives (in the map's set
 // order: units, transient objects, ground objects, bridges, houses, ruins and stands; trees are never
-// ticked), then the players live, and the sound thread learns of the new tick. The game session owns
+// ticked), then the players live, then the script groups run their "Main" (in name order), and the sound thread learns of the new tick. The game session owns
 // one driver and runs it for every tick the network lets run. Main thread only.
 #include <cstdint>
 #include <limits>
@@ -20,7 +20,7 @@ class TickDriver {
   // Runs the tick; a tick not newer than the last one run is ignored.
   void Update(std::int32_t tick);
   // Mission start: every placed object is started and takes over its state once (trees included),
-  // then the players start.
+  // then the players start, then every script group runs its "Initialize".
   void Reset();
   // Posts the events the game screen queued for the frame, in order.
   void RunPendingEvents();

@@ -6,8 +6,6 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/math/MathArchive.h"
-#include "Scripts/LuaBind.h"
-#include "Scripts/LuaState.h"
 
 namespace scripts {
 
@@ -17,12 +15,6 @@ void WayPoint::serialize(Archive& ar, unsigned /*version*/) {
   ar& make_nvp("Name", Name);
   ar& make_nvp("Coords", Coords);
   ar& make_nvp("Flags", Flags);
-}
-
-int LuaGetWayPoint(LuaState& state) {
-  if (!state.IsString(1)) return 0;
-  const WayPoint& point = managers::WayPointManager::Instance().Find(state.ToString(1));
-  return PushPosition(state, point.Coords);
 }
 
 }  // namespace scripts

@@ -13,8 +13,6 @@
 
 namespace scripts {
 
-class LuaState;
-
 struct WayPoint {
   std::wstring Name;
   math::vec3 Coords;
@@ -24,10 +22,6 @@ struct WayPoint {
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 };
-
-// "GetWayPoint" (name): pushes the waypoint's position as a table {x, y, z}; nothing without a
-// string argument; an unknown name raises the failure of WayPointManager::Find.
-int LuaGetWayPoint(LuaState& state);
 
 }  // namespace scripts
 

@@ -382,7 +382,7 @@ void UnitMetric(benchmark::State& state, const std::string& name, int neighbours
     other.Radius = 2.0f;
     other.CurrentPath = new map::Path;
     other.CurrentPath->PushBack(other.ScanPosition, map::CellPtr(const_cast<Cell*>(&near)));
-    unit.Neighbours.push_back(&other);
+    unit.NearbyUnits.push_back(&other);
   }
   unit.Radius = 2.0f;
   Cell& from = *map::testing::At(world.grid, scene.fromColumn, scene.fromRow);
@@ -399,7 +399,7 @@ void UnitMetric(benchmark::State& state, const std::string& name, int neighbours
     expanded = world.grid.GetLastExpansions();
     length = path ? static_cast<std::int64_t>(path->Size()) : 0;
   }
-  unit.Neighbours.clear();
+  unit.NearbyUnits.clear();
   Report(state, expanded, length);
 }
 

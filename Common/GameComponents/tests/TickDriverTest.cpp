@@ -96,7 +96,9 @@ TEST_F(TickDriverTest, QueuedOrdersArePostedInQueueOrderAtTheNextTick) {
   sim_.Run(1);
   ASSERT_EQ(tank->MoveCommands.size(), 2u);
   EXPECT_NE(dynamic_cast<objects::MoveToCommand*>(tank->MoveCommands.front().get()), nullptr);
-  EXPECT_EQ(tank->MoveCommands.front()->State, GameObjectCommand::Cancelled);
+  // The replaced move was cancelled by the second post and wound down by the tank's movement in the
+  // same tick; the turn waits behind it.
+  EXPECT_EQ(tank->MoveCommands.front()->State, GameObjectCommand::Failed);
   EXPECT_EQ(tank->MoveCommands.back()->State, GameObjectCommand::New);
   EXPECT_EQ(sim_.Driver().GetQueuedEventCount(), 0u);
 }

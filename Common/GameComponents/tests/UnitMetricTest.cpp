@@ -229,23 +229,23 @@ TEST_F(UnitMetricTest, FriendlyPlannedPathsCostVehiclesFarFromThemselves) {
     unit->CurrentPath = new map::Path;
     unit->CurrentPath->PushBack(math::vec3(), At(grid_, 10, 10));
   }
-  tank.Neighbours = {&friendTank};
+  tank.NearbyUnits = {&friendTank};
   EXPECT_EQ(Cost(tank, 10, 9, 10, 10), 100 + 8000);
   // Near itself (within 6 cells) a unit ignores the plans of others.
   tank.ScanPosition = math::vec3(10.0f, 0.0f, 10.0f);
   EXPECT_EQ(Cost(tank, 10, 9, 10, 10), 100);
   tank.ScanPosition = math::vec3(-30.0f, 0.0f, -30.0f);
   // Enemies' plans and soldiers' plans do not count for a vehicle, one penalty per friend that does.
-  tank.Neighbours = {&enemyTank, &friendSoldier};
+  tank.NearbyUnits = {&enemyTank, &friendSoldier};
   EXPECT_EQ(Cost(tank, 10, 9, 10, 10), 100);
-  tank.Neighbours = {&friendTank, &friendTank};
+  tank.NearbyUnits = {&friendTank, &friendTank};
   EXPECT_EQ(Cost(tank, 10, 9, 10, 10), 100 + 16000);
   // Any other moving style plans without the penalty.
   tank.MovingStyle = 1;
   EXPECT_EQ(Cost(tank, 10, 9, 10, 10), 100);
 
   // Infantry regards everybody, but only paths through the very cell; 3 cells is far enough.
-  soldier.Neighbours = {&friendTank, &friendSoldier};
+  soldier.NearbyUnits = {&friendTank, &friendSoldier};
   soldier.ScanPosition = math::vec3(10.0f - 32.0f - 12.0f, 0.0f, 10.0f - 32.0f);
   EXPECT_EQ(Cost(soldier, 10, 9, 10, 10), 200 + 16000);
   EXPECT_EQ(Cost(soldier, 10, 10, 11, 10), 200);
@@ -258,7 +258,7 @@ TEST_F(UnitMetricTest, StandingUnitsBlockTheCellsAroundThem) {
   Unit& other = Place(L"tank.dsc", 7, 5);
   tank.Radius = 2.0f;
   other.Radius = 2.0f;
-  tank.Neighbours = {&other};
+  tank.NearbyUnits = {&other};
   // (7, 5) lies 0 away from the standing tank, (7, 7) 8 away.
   EXPECT_FALSE(Detour(tank, 6, 5, 7, 5));
   EXPECT_TRUE(Detour(tank, 6, 6, 7, 7));

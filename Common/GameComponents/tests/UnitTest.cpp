@@ -522,15 +522,16 @@ TEST_F(UnitTest, ReleasingAUnitDropsBothEndsOfItsLinks) {
   Unit& gun = AsUnit(sim_.Place(L"Cannon.dsc"));
   tractor.Towing = &gun;
   gun.TowedBy = &tractor;
-  const objects::GroupPtr group(new objects::Group);
+  const objects::GroupPtr group(new scripts::Group(L"Guns"));
   gun.SetGroup(group);
   tractor.SetGroup(group);
-  EXPECT_EQ(group->Members().size(), 2u);
+  EXPECT_EQ(group->GetMembers().size(), 2u);
   gun.ReleaseLinks();
   EXPECT_FALSE(gun.IsLinked());
   EXPECT_FALSE(tractor.IsLinked());
-  EXPECT_EQ(group->Members(), std::vector<Unit*>{&tractor});
+  EXPECT_EQ(group->GetMembers(), std::vector<objects::GameObjectPtr>{&tractor});
   EXPECT_FALSE(gun.GetGroup());
+  tractor.SetGroup(nullptr);
 }
 
 }  // namespace unit_tests

@@ -7,6 +7,7 @@
 
 #include "Scripts/LuaBind.h"
 #include "ScriptTestUtil.h"
+#include "TestObjects.h"
 
 namespace scripts::test {
 namespace {
@@ -103,44 +104,6 @@ TEST_F(LuaBindArgsTest, Arrays) {
   EXPECT_TRUE(ReadStringArray(state, texts));
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"a", L"b"}));
 }
-
-class TestObject : public ScriptObject {
- public:
-  TestObject(std::int32_t id, std::int32_t kind, std::wstring name = L"") : id(id), kind(kind), name(std::move(name)) {}
-  std::int32_t GetObjectId() const override { return id; }
-  std::int32_t GetObjectKind() const override { return kind; }
-  bool IsDyingOrDead() const override { return dying; }
-
-  std::int32_t id;
-  std::int32_t kind;
-  std::wstring name;
-  bool dying = false;
-};
-
-// The map: objects by id and by name, and the null game object.
-class TestDirectory : public ObjectDirectory {
- public:
-  ScriptObjectPtr GetObjectById(std::int32_t id) override {
-    auto found = objects.find(id);
-    return found != objects.end() ? found->second : nullObject;
-  }
-  ScriptObjectPtr GetObjectByName(const std::wstring& name) override {
-    for (const auto& entry : objects) {
-      if (static_cast<TestObject&>(*entry.second).name == name) return entry.second;
-    }
-    return nullObject;
-  }
-  ScriptObjectPtr GetNullObject() override { return nullObject; }
-
-  TestObject* Add(std::int32_t id, std::int32_t kind, const std::wstring& name = L"") {
-    auto* object = new TestObject(id, kind, name);
-    objects[id] = object;
-    return object;
-  }
-
-  std::map<std::int32_t, ScriptObjectPtr> objects;
-  ScriptObjectPtr nullObject = new TestObject(0, 0);
-};
 
 class ObjectArgsTest : public ScriptTest {
  protected:

@@ -7,4 +7,9 @@ Detonation::Detonation(const std::wstring& descName, std::int32_t id, const Tran
   CompleteCreation();
 }
 
+void Detonation::Detonate(int terrainType, float value) {
+  terrainType_ = terrainType;
+  value_ = value;
+}
+
 }  // namespace objects

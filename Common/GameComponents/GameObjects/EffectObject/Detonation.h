@@ -21,6 +21,17 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   Detonation(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Detonation() = default;
+
+  // Sets the explosion off on the terrain type (codes outside 0 to 12 take the default lists) with the
+  // value; scripts pass -1. So far it keeps the two for the explosion's effects, sound, crater and
+  // damage, which are still to come.
+  void Detonate(int terrainType, float value);
+  int GetTerrainType() const { return terrainType_; }
+  float GetValue() const { return value_; }
+
+ private:
+  int terrainType_ = -1;
+  float value_ = 0.0f;
 };
 
 }  // namespace objects

@@ -125,7 +125,7 @@ struct DamageZoneHit {
 
 // Bits of the options word.
 namespace options {
-constexpr std::uint32_t Bit1 = 0x1;         // no reader; kept with its initial value
+constexpr std::uint32_t Bit1 = 0x1;         // a script may give the object to another player
 constexpr std::uint32_t Controllable = 0x2;  // belongs to a side that may order it
 constexpr std::uint32_t Pickable = 0x4;      // segment picking considers it
 constexpr std::uint32_t Own = 0x8;           // belongs to the current player

@@ -28,14 +28,6 @@ const std::vector<int>& PassengerLocatorsOf(const UnitDesc* desc) {
 
 }  // namespace
 
-// ---- Group ------------------------------------------------------------------------------------------
-
-void Group::Add(Unit& unit) { members_.push_back(&unit); }
-
-void Group::Remove(const Unit& unit) {
-  members_.erase(std::remove(members_.begin(), members_.end(), &unit), members_.end());
-}
-
 // ---- State --------------------------------------------------------------------------------------
 
 void UnitState::ResetMovement() {
@@ -74,9 +66,8 @@ Unit::Unit(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
     : GameObject(kind, flagBits | UnitFlags, optionBits | UnitOptions) {}
 
 // Members go in the reverse of the order the record declares them (the language's own order).
-Unit::~Unit() {
-  if (Group) Group->Remove(*this);
-}
+// A unit in a group's list is held by it, so none is destroyed while a group lists it.
+Unit::~Unit() = default;
 
 const UnitDesc* Unit::GetUnitDesc() const {
   if (desc_.get() != castFrom_) {
@@ -132,6 +123,7 @@ void Unit::UpdateAttached() {
 void Unit::Start() {
   GameObject::Start();
   NextUnitStateRef().Goal = CurrentState().GetPosition();
+  ResetWaypoints(CurrentState().GetPosition());
   MovingBehaviour = owner_ && owner_->IsHumanControlled ? 1 : 2;
   FiringBehaviour = 2;
   SoldierBehaviour = 3;
@@ -215,9 +207,12 @@ void Unit::ReleaseLinks() {
   for (std::vector<GameObjectPtr>& list : Lists) list.clear();
   Crew.ReleaseLinks();
   Passengers.ReleaseLinks();
-  CurrentPath.reset();
-  Neighbours.clear();
+  SetPath(nullptr);
+  NearbyUnits.clear();
+  NearbyObjects.clear();
+  Blockers.clear();
   Leader.reset();
+  ArrivalCallback = nullptr;
   GameObject::ReleaseLinks();
 }
 
@@ -355,9 +350,12 @@ void Unit::AddExperience(float amount) {
 // ---- Links ----------------------------------------------------------------------------------------
 
 void Unit::SetGroup(const GroupPtr& group) {
-  if (Group) Group->Remove(*this);
-  Group = group;
-  if (Group) Group->Add(*this);
+  const GameObjectPtr self(this);
+  // The new group is held first: leaving the old one may drop the last count on it.
+  const GroupPtr joined = group;
+  if (Group) Group->RemoveUnit(self);
+  Group = joined;
+  if (Group) Group->AddUnit(self);
 }
 
 // ---- Battle and march ---------------------------------------------------------------------------
@@ -539,7 +537,6 @@ void Unit::Demine(GameObjectCommand& command) { FailIfNew(command); }
 
 // ---- Defaults the movement, gun and crew code fill in --------------------------------------------
 
-void Unit::RenderPath() {}
 
 std::int32_t Unit::GetAmmo1() const { return Armament.Ammo1; }
 std::int32_t Unit::GetAmmo2() const { return Armament.Ammo2; }
@@ -551,39 +548,11 @@ bool Unit::CanDemine() const { return false; }
 bool Unit::IsMineNearby() const { return false; }
 bool Unit::CanGunTargetPoint(const math::vec3& /*point*/, std::int32_t /*gun*/) const { return false; }
 
-void Unit::OnOtherState(float, float) {}
-void Unit::SetPath(const map::PathPtr& path) { CurrentPath = path; }
-float Unit::UpdateTurn(UnitState&) { return 0.0f; }
-float Unit::UpdateSpeed(UnitState&) { return 0.0f; }
-void Unit::OnStoppedState(float, float) {}
-void Unit::OnBraking(float, float) {}
-void Unit::OnPathfinding(float, float) {}
-void Unit::OnPathfindingFailed(float, float) {}
-void Unit::OnTurning(float, float) {}
-void Unit::OnTurningOnPlace(float, float) {}
-void Unit::OnMoving(float, float) {}
-void Unit::OnReachedGoal(float, float) {}
-void Unit::OnPathBlocked(float, float) {}
-void Unit::OnStartEscaping(float, float) {}
-void Unit::OnEscaping(float, float) {}
-void Unit::OnAccelerating(float, float) {}
-void Unit::OnSlowdown(float, float) {}
-bool Unit::CheckPathAhead() { return false; }
-void Unit::CheckCollisions() {}
-void Unit::SetMoveState(UnitState& state, std::int32_t moveState) { state.MoveState = moveState; }
-
 void Unit::UpdateTargets() {}
 
 // Aiming, firing and reloading come with the gun code; until then the attack list runs as is.
 void Unit::UpdateGuns() {
   if (RunFrontCommand(*this, AttackCommands)) SetFlags(flags::Changed);
-}
-
-// The movement states, their orders and the move list come with the movement code; the unit base
-// only remembers where it stands for the path metric.
-void Unit::UpdateMovement() {
-  if (!UpdateFuel()) return;
-  ScanPosition = NextState().GetPosition();
 }
 
 void Unit::PlayAimOnMoveAnimation(bool) {}
@@ -592,18 +561,11 @@ void Unit::PlayAimAnimation(bool) {}
 void Unit::PlayFireAnimation(bool) {}
 void Unit::PlayWeaponAnimation(bool, std::int32_t) {}
 void Unit::FireShell(std::int32_t, const std::wstring&, const std::wstring&, const math::mat4x4&) {}
-bool Unit::UpdateFuel() { return true; }
 
 std::int32_t Unit::GetGunLocatorId(std::int32_t gun) const {
   if (!Armament.Desc || gun < 0 || static_cast<std::size_t>(gun) >= Armament.Desc->GunDescs.size()) return -1;
   const std::vector<int>& locators = Armament.Desc->GunDescs[static_cast<std::size_t>(gun)].FireLocators;
   return locators.empty() ? -1 : locators.front();
-}
-
-bool Unit::IsNearLeader() const {
-  if (!Leader) return false;
-  const math::vec3 offset = Leader->NextState().GetPosition() - NextState().GetPosition();
-  return offset.LengthSquared() <= FollowDistance * FollowDistance;
 }
 
 bool Unit::HasDirectFireGun() const {
@@ -617,7 +579,5 @@ bool Unit::HasBallisticGun() const {
   return std::any_of(Armament.Desc->GunDescs.begin(), Armament.Desc->GunDescs.end(),
                      [](const ArmamentDesc::GunDescriptor& gun) { return gun.CanFireBallistic; });
 }
-
-void Unit::UpdateFollow() {}
 
 }  // namespace objects

@@ -12,6 +12,7 @@
 //
 // Main thread only, inside the tick or the frame.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "GameComponents/GameObjects/Cargo/Cargo.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/Unit/Armament.h"
+#include "GameComponents/GroupManager/Group.h"
 #include "Particles/ParticleSystem.h"
 
 namespace map {
@@ -35,27 +37,29 @@ class Unit;
 class UnitDesc;
 using UnitPtr = boost::intrusive_ptr<Unit>;
 
-// The script group a unit belongs to: the units the mission's scripts drive together. A unit joins
-// through Unit::SetGroup and leaves it when it is released.
-class Group : public common::basic_counted {
- public:
-  void Add(Unit& unit);
-  // Every occurrence; the others keep their order.
-  void Remove(const Unit& unit);
-  const std::vector<Unit*>& Members() const { return members_; }
-
- private:
-  // Not counted: a member leaves the group before it goes.
-  std::vector<Unit*> members_;
-};
-using GroupPtr = boost::intrusive_ptr<Group>;
+// The script group a unit is linked to (only a restored game links units; see SetGroup).
+using GroupPtr = scripts::GroupPtr;
 
 // A unit's per-tick state: the game object's (placement and tick) and the movement record, which the
 // movement code drives and which the path metric reads of other units.
 struct UnitState : GameObjectState {
+  // The handler of a movement state: a virtual operation of the unit, so a leaf's override runs.
+  using Handler = void (Unit::*)(float angle, float distance);
+
   float GetMaxSpeed() const { return MaxSpeed; }
+  void SetMaxSpeed(float speed) { MaxSpeed = speed; }
+  float GetMaxAcceleration() const { return MaxAcceleration; }
+  void SetMaxAcceleration(float acceleration) { MaxAcceleration = acceleration; }
+  float GetTurnRate() const { return TurnRate; }
+  void SetTurnRate(float rate) { TurnRate = rate; }
   float GetSpeed() const { return Speed; }
   void SetSpeed(float speed) { Speed = speed; }
+  float GetTargetSpeed() const { return TargetSpeed; }
+  void SetTargetSpeed(float speed) { TargetSpeed = speed; }
+  void SetMaxTurnSpeed(float speed) { MaxTurnSpeed = speed; }
+  void SetTurnAcceleration(float acceleration) { TurnAcceleration = acceleration; }
+  void SetGoal(const math::vec3& goal) { Goal = goal; }
+  Handler GetStateHandler() const { return StateHandler; }
   // Back to a unit at rest with no order: Stopped, every speed and rate 0, the goal and waypoints at
   // the state's position.
   void ResetMovement();
@@ -74,6 +78,8 @@ struct UnitState : GameObjectState {
   float Speed = 0.0f;
   float TargetSpeed = 0.0f;
   float ApproachDistance = 0.0f;
+  // Copied from the state table by Unit::SetMoveState; null stands for the table's entry.
+  Handler StateHandler = nullptr;
 };
 
 void WriteState(StateWriter& out, const UnitState& state);
@@ -163,6 +169,15 @@ class Unit : public GameObject {
   bool HasCrew() const override;
   bool HasPassengers() const override;
   void RenderEditor() override;
+  // The movement orders: each starts the movement state machine, or ends its command when the unit
+  // cannot carry it out. Orders arriving while the unit sits in a carrier or changes mode wait.
+  void MoveTo(GameObjectCommand& command, const math::vec3& point, float radius) override;
+  void TurnTo(GameObjectCommand& command, const math::vec3& point) override;
+  void Escape(GameObjectCommand& command, const math::vec3& point) override;
+  void ChangeMovingBehaviour(GameObjectCommand& command, int value) override;
+  void ChangeMovingStyle(GameObjectCommand& command, int value) override;
+  void EnableMoving(GameObjectCommand& command, bool enable) override;
+  void Follow(GameObjectCommand& command, GameObjectPtr target, float distance) override;
   void Mine(GameObjectCommand& command, const math::vec3& point) override;
   void MineSearch(GameObjectCommand& command) override;
   void Demine(GameObjectCommand& command) override;
@@ -259,6 +274,69 @@ class Unit : public GameObject {
   virtual bool HasBallisticGun() const;
   virtual void UpdateFollow();
 
+  // ---- Movement ---------------------------------------------------------------------------------
+  // The state names of the log lines, "Stopped" to "IdleMoving"; "Unknown" outside 0 to 16.
+  static const wchar_t* MoveStateName(std::int32_t moveState);
+  // The handler the state table gives a state; OnOtherState outside 0 to 16.
+  static UnitState::Handler MoveStateHandler(std::int32_t moveState);
+  // Stops driving and asks for a path after the delay (through PathfindingFailed).
+  void StartPathfinding(std::int32_t delay);
+  // Ends the running move: the path goes, the unit brakes, the move command is done. Nothing
+  // without one.
+  void StopMovement();
+  // StopMovement after a move that cannot be carried out, with its sound and log line.
+  void FailMoving();
+  // Nesting: the unit brakes and stands until as many Resume calls came; then it searches again.
+  void Suspend();
+  void Resume();
+  // Suspend and Resume at most once each, through the suspend latch.
+  void SuspendOnce();
+  void ResumeOnce();
+  // Moving disabled: every move command is cancelled.
+  void OnStopped();
+  // The speed and turn limits of the running leg follow the factor at once.
+  void SetSpeedFactor(float factor);
+  void SetMovingBehaviour(std::int32_t value);
+  void SetMovingStyle(std::int32_t value);
+
+  // ---- Path following ---------------------------------------------------------------------------
+  // A path by the unit's metric, the goal clipped to 200 units unless on water; none when the search
+  // found nothing.
+  map::PathPtr RequestPath(const math::vec3& from, const math::vec3& to);
+  // Starts (or restarts) driving along CurrentPath: turning first, forwards or backwards.
+  void StartFollowingPath();
+  void SetWaypoint(UnitState& state, const map::PathPoint& point);
+  // The waypoint of both states at the point, as when the unit is placed, started or unloaded.
+  void ResetWaypoints(const math::vec3& point);
+  // Pulls the next few points of the path towards straight lines; whether the path changed.
+  bool StraightenPath();
+  // The signed angle from the state's heading to the point in the ground plane; 0 for a point within
+  // half a unit of the state's position on both local axes.
+  static float AngleTo(const UnitState& state, const math::vec3& point);
+
+  // ---- Neighbours and blocking ----------------------------------------------------------------
+  // Lazy refreshes of NearbyUnits and NearbyObjects; whether they scanned this tick.
+  bool RefreshNearbyUnits();
+  bool RefreshNearbyObjects();
+  // Makes a unit run to a point, its current order kept for later.
+  static void RequestEscape(Unit& unit, const math::vec3& point);
+
+  // ---- Following --------------------------------------------------------------------------------
+  void SetLeader(const GameObjectPtr& leader, float distance);
+  void ClearLeader();
+  void SetArrivalCallback(std::function<void(bool)> callback) { ArrivalCallback = std::move(callback); }
+  // Turns the whole unit towards the point, a move in progress resumed afterwards.
+  void TurnToFace(const math::vec3& point);
+  void ResetAim();
+
+  // ---- Engine and traces ----------------------------------------------------------------------
+  void StartEngineEffects();
+  void StopEngineEffects();
+  // The trace particle systems of the terrain type; "Incorrect Trace(%s) for %s" for one that
+  // cannot be made or placed.
+  void SetTraceTerrain(std::int32_t terrain);
+  void StopTraces();
+
   // ---- Capabilities ---------------------------------------------------------------------------
   // Mobile, and not sheltered; a unit other than a soldier with crew places needs a crew member.
   bool CanMove() const;
@@ -310,10 +388,9 @@ class Unit : public GameObject {
   // so positions in Exhausts need not match the descriptor's.
   std::vector<std::int32_t> ExhaustLocators;
   map::PathPtr CurrentPath;
-  std::int32_t ScanTick = 0;
-  std::int32_t StraightenTick = 0;
-  std::int32_t ObjectScanTick = 0;
-  std::int32_t PathRequestTick = 0;
+  std::int32_t NextUnitScan = 0;
+  std::int32_t NextStraighten = 0;
+  std::int32_t NextObjectScan = 0;
   float SpeedFactor = 1.0f;
   GroupPtr Group;
   std::int32_t MovingBehaviour = 2;
@@ -352,7 +429,20 @@ class Unit : public GameObject {
   // Where the unit was when it last looked round, and the units it saw near (the movement's scan
   // fills both; the path metric reads them), in object-id order.
   math::vec3 ScanPosition;
-  std::vector<UnitPtr> Neighbours;
+  std::vector<UnitPtr> NearbyUnits;
+  // The objects near, for collisions, in object-id order.
+  std::vector<GameObjectPtr> NearbyObjects;
+  // The units found in the way at the last check, in object-id order.
+  std::vector<UnitPtr> Blockers;
+  std::int32_t BlockedDeadline = 0;
+  std::int32_t FuelCountdown = 0;
+  std::uint8_t LowFuelWarned = 0;
+  std::uint8_t OutOfFuel = 0;
+  // The terrain type the traces were made for; -1 none.
+  std::int32_t TraceTerrain = -1;
+  // Told whether an approach to the leader ended there (true) or was given up (false); cleared once
+  // called.
+  std::function<void(bool)> ArrivalCallback;
 
  protected:
   Unit(const std::wstring& descName, std::int32_t id, std::int32_t kind, std::uint32_t flagBits,
@@ -379,6 +469,52 @@ class Unit : public GameObject {
   // only vehicles).
   bool Regards(const Unit& other) const;
   void PlaceEffects(std::vector<partsys::ParticleSystemPtr>& systems, bool traces);
+  // The movement's reading of the descriptor: the unit's own, or the defaults for a unit without one.
+  const UnitDesc& MoveDesc() const;
+  // The terrain descriptor's limits times SpeedFactor; 0 for a type outside 0 to 9.
+  float LegSpeed(std::int32_t terrain) const;
+  float LegAcceleration(std::int32_t terrain) const;
+  // Speed and turn rate held at 0.
+  void Hold(UnitState& state);
+  // How far to the side a waypoint may lie and still be driven to.
+  float SideLimit() const;
+  // Enters Moving towards the state's waypoint, backwards or forwards; a starting leg also sets
+  // Driving and releases the brakes.
+  void DriveLeg(UnitState& state, bool reverse, bool start);
+  // One check of the first points of a path for units in the way.
+  struct BlockerScan {
+    explicit BlockerScan(const Unit& unit)
+        : Radius(unit.Radius), Origin(unit.ScanPosition), WideRadius(2.5f * unit.Radius) {}
+    math::vec3 TestPoint;
+    float Radius;
+    math::vec3 Origin;
+    float WideRadius;
+    std::vector<UnitPtr> Found;
+    bool MustStop = false;
+  };
+  void ScanPoints(BlockerScan& scan, const map::Path& path, std::size_t points);
+  void TestBlocker(BlockerScan& scan, Unit& other);
+  // Whether the other unit's body meets the sphere.
+  static bool Overlaps(const Unit& other, const math::vec3& point, float radius);
+  void CallArrival(bool arrived);
+  // The common steps of the movement orders: a command no longer new is wound down (true; ending
+  // in endState when the unit cannot go on or it was cancelled); a new one is taken on; a started
+  // one marks the state changed and, from a player, asks for the acknowledgement.
+  bool WindDownOrder(GameObjectCommand& command, bool able, std::int32_t endState);
+  void TakeOrder(GameObjectCommand& command);
+  void OrderStarted(const GameObjectCommand& command);
+  // For the length of one search: the cells of the friendly planned paths the step cost avoids, one
+  // key per path and cell, sorted, so a step looks them up instead of walking every path.
+  void PrepareFriendlyCells(const map::GridMap& grid);
+  std::vector<std::uint64_t> friendlyCells_;
+  bool friendlyCellsReady_ = false;
+  // The ids of the standing units CurrentPath was planned around (by the check of the way ahead);
+  // empty for a path planned otherwise. Meeting only them again needs no new plan.
+  std::vector<std::int32_t> plannedAround_;
+  // The answer of the last check of the way ahead that scanned.
+  std::uint8_t aheadBlocked_ = 0;
+  bool ScanPathAhead();
+  void CallScriptSetter(const char* function, std::int32_t value);
 
   // The descriptor as a unit descriptor, looked up again only when the descriptor changes: the path
   // metric reads it at every step of a search.

@@ -4,6 +4,7 @@
 //
 // Everything is single precision and truncated the same way on every machine: peers plan the same
 // paths.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -44,6 +45,12 @@ bool IsMovingState(std::int32_t state) {
 
 bool IsStartCell(const map::Cell& cell) { return cell.Parent.get() == &cell; }
 
+std::int32_t FriendlyTolerance(bool infantry) { return infantry ? 0 : 2; }
+
+std::uint64_t CellKey(const map::Cell& cell) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cell.X)) << 32) | static_cast<std::uint32_t>(cell.Y);
+}
+
 }  // namespace
 
 std::int32_t Unit::Pass(const map::Cell& cell) const {
@@ -62,6 +69,28 @@ bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t
     }
   }
   return false;
+}
+
+// Cell centres lie a side apart: with a side above the tolerance, a path passes near a cell only
+// through that very cell, which a sorted table of keys answers. Smaller sides keep the walk.
+void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
+  friendlyCells_.clear();
+  friendlyCellsReady_ = false;
+  const bool infantry = (flags_ & flags::Soldier) != 0;
+  if (MovingStyle != 0 || grid.GetGrid().GetCellSize() <= FriendlyTolerance(infantry)) return;
+  std::vector<std::uint64_t> cells;
+  for (const UnitPtr& other : NearbyUnits) {
+    if (!other || !Regards(*other) || !other->CurrentPath || other->GetOwnerId() != ownerId_) continue;
+    cells.clear();
+    for (const map::PathPoint& point : *other->CurrentPath) {
+      if (point.Cell) cells.push_back(CellKey(*point.Cell));
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    friendlyCells_.insert(friendlyCells_.end(), cells.begin(), cells.end());
+  }
+  std::sort(friendlyCells_.begin(), friendlyCells_.end());
+  friendlyCellsReady_ = true;
 }
 
 std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid) {
@@ -86,15 +115,19 @@ std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, cons
   float cost = static_cast<float>(Pass(*to)) * 10.0f + (diagonal * side / speeds) * 100.0f;
 
   // Far from itself, a unit keeps off the cells its friends plan to drive over.
-  if (MovingStyle == 0 && !Neighbours.empty()) {
+  if (MovingStyle == 0 && !NearbyUnits.empty()) {
     const bool infantry = (flags_ & flags::Soldier) != 0;
     const float half = static_cast<float>(grid.GetHalfSize());
     const float m = std::fabs(ScanPosition.x - (static_cast<float>(to->X) - half)) +
                     std::fabs(ScanPosition.z - (static_cast<float>(to->Y) - half));
     const float limit = (infantry ? 3.0f : 6.0f) * side;
-    if (m > limit) {
-      const std::int32_t tolerance = infantry ? 0 : 2;
-      for (const UnitPtr& other : Neighbours) {
+    if (m > limit && friendlyCellsReady_) {
+      const std::uint64_t key = CellKey(*to);
+      const auto range = std::equal_range(friendlyCells_.begin(), friendlyCells_.end(), key);
+      for (auto it = range.first; it != range.second; ++it) cost += FriendlyPathPenalty;
+    } else if (m > limit) {
+      const std::int32_t tolerance = FriendlyTolerance(infantry);
+      for (const UnitPtr& other : NearbyUnits) {
         if (!other || !Regards(*other) || !other->CurrentPath || other->GetOwnerId() != ownerId_) continue;
         if (PassesNear(other->CurrentPath.get(), *to, tolerance)) cost += FriendlyPathPenalty;
       }
@@ -171,7 +204,7 @@ bool Unit::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMa
 
   const bool firstStep = IsStartCell(*from);
   const math::vec3 place(fx, (to->MinHeight + to->MaxHeight) / 2.0f, fz);
-  for (const UnitPtr& other : Neighbours) {
+  for (const UnitPtr& other : NearbyUnits) {
     if (!other || other == Towing || other == TowedBy || (Leader && other.get() == Leader.get())) continue;
     if (!Regards(*other)) continue;
     // Standing units always block; moving ones only the first step, which they may not clear in time.

@@ -31,7 +31,7 @@ void Unit::ReinitializeFromDesc() {
   if (desc->MaxTurnSpeed > 0.0f) Capabilities |= CapTurnable;
 
   const std::int32_t tick = CurrentState().Tick;
-  ScanTick = StraightenTick = ObjectScanTick = PathRequestTick = tick;
+  NextUnitScan = NextStraighten = NextObjectScan = NextPathRequest = tick;
 
   const math::box box = GetLocalBoundingBox();
   BoxCentre = box.centre;

@@ -15,6 +15,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -40,7 +41,9 @@ GameObjectPtr CreateWalker(const std::wstring& descName, std::int32_t id, const 
 }  // namespace
 
 void ResetSimulationSingletons() {
-  // The map first: its objects go back to the manager's null player as the manager resets.
+  // The groups first: their scripts hold objects and players.
+  managers::GroupManager::Instance().Clear();
+  // The map next: its objects go back to the manager's null player as the manager resets.
   map::GameMap::Instance().Reset();
   map::MapInfoData::Instance().Reset();
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
