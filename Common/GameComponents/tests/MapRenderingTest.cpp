@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/TextureData.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Serialization.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -28,6 +30,7 @@
 #include "GameComponents/GameMap/ReliefPatch.h"
 #include "support/DecalDescs.h"
 #include "support/MapFolderFixture.h"
+#include "fuzz/DecalDescInput.h"
 
 namespace {
 
@@ -516,6 +519,34 @@ TEST_F(LoadedMapRendering, TheVisiblePatchesGiveWaterDecalsAndLayerDraws) {
     }
   }
   Map().Render(Map().GetCacheEntry(view));
+}
+
+}  // namespace
+
+namespace {
+
+// The descriptor target's input with damage made here: cut short and with bytes flipped, each file
+// loads and makes its decals, or fails cleanly; nothing crashes.
+TEST(DecalDescRecord, CutAndFlippedDescriptorsLoadOrFailCleanly) {
+  map::DecalDesc desc;
+  desc.Texture = L"Decals/crater.dds";
+  desc.TexSize = math::vec2(1.0f, 0.5f);
+  desc.SizeRange = math::vec2(2.0f, 10.0f);
+  desc.Priority = 3;
+  std::stringbuf bytes;
+  common::XmlOArchiveFile file(bytes, L"crater");
+  common::SaveItem(file, "DecalDesc", desc);
+  file.Close();
+  const std::string seed = bytes.str();
+  const std::size_t size = seed.size();
+  for (std::size_t cut = 1; cut < size; cut += std::max<std::size_t>(1, size / 31))
+    fuzz::ReadDecalDesc(seed.substr(0, cut));
+  for (std::size_t at = 1; at < size; at += std::max<std::size_t>(1, size / 47)) {
+    std::string flipped = seed;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+    fuzz::ReadDecalDesc(flipped);
+  }
+  fuzz::ReadDecalDesc(seed);
 }
 
 }  // namespace
