@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev xvfb xauth xdotool
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

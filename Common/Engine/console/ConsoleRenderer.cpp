@@ -54,6 +54,7 @@ void ConsoleRenderer::InitRenderer(RenderWindow& window, const ViewParams& param
   const int view = CreateView(window, params);
   mainView_ = secondMainView_ = view;
   SetCurrentView(view, true);
+  fontManager_->LoadDefaultOrEmpty();
   ready_ = true;
 }
 

@@ -1,13 +1,20 @@
 #pragma once
-// The main renderer's device cursors, by the ids the application gives them. For now the set keeps
-// the cursors and carries them through the device's losses (their surfaces released with the device
-// and made again after the reset, the current one applied again); the cursor classes that load
-// cursor images and animate them, and the software cursor, complete it in place.
+// The main renderer's device cursors, by the ids the application gives them. The set keeps the
+// cursors and carries them through the device's losses (their surfaces released with the device and
+// made again after the reset, the current one applied again). A static cursor is one image; an
+// animated one is a strip of Size x Size frames cut in rows from the top of its image.
+//
+// Animation timing never loops without end: speed 0 or less shows frame 0, and a looping cursor
+// whose period is 0 or less wraps at frames x speed.
 #include <map>
 #include <memory>
+#include <vector>
 
+#include "Engine/render/Effect.h"
+#include "Engine/render/EffectNames.h"
 #include "Engine/render/RenderFwd.h"
 #include "Engine/render/RenderTypes.h"
+#include "Foundation/geometry/Mesh.h"
 #include "Foundation/math/Vector.h"
 
 namespace render {
@@ -27,6 +34,84 @@ class d3dBaseCursor : public CursorDesc {
   // The texture and texture rectangle (left, top, right, bottom) of the frame shown that long after
   // the start; the base: its whole texture.
   virtual TexturePtr GetFrame(math::vec4& textureRect, float elapsed);
+};
+
+// The frame shown `elapsed` seconds after the animation started, of `frames` frames.
+int CursorFrameAt(const CursorDesc& description, float elapsed, int frames);
+
+// One image: the whole texture at every time.
+class d3dCursor : public d3dBaseCursor {
+ public:
+  explicit d3dCursor(const CursorDesc& description);
+  void ReleaseSurfaces() override;
+  void CreateSurfaces() override;
+  TexturePtr GetFrame(math::vec4& textureRect, float elapsed) override;
+
+ private:
+  TexturePtr texture_;
+};
+
+// A strip of frames, each with its texture rectangle (half-texel inset); one empty frame when the
+// image does not load.
+class d3dAnimatedCursor : public d3dBaseCursor {
+ public:
+  explicit d3dAnimatedCursor(const CursorDesc& description);
+  void ReleaseSurfaces() override;
+  void CreateSurfaces() override;
+  void Apply(float time) override;
+  void Update(float time) override;
+  TexturePtr GetFrame(math::vec4& textureRect, float elapsed) override;
+
+  const std::vector<math::vec4>& Frames() const { return frames_; }
+  int CurrentFrame() const { return current_; }
+
+ private:
+  TexturePtr texture_;
+  std::vector<math::vec4> frames_;
+  float start_ = 0.0f;
+  int current_ = 0;
+};
+
+// A cursor of the class its description asks for: animated from 2 frames.
+std::unique_ptr<d3dBaseCursor> MakeCursor(const CursorDesc& description);
+
+// The software cursor's effect: the unit quad placed at "vPosition" (left, top, right, bottom in
+// screen pixels) showing "vTexCoords" of "tTexture".
+class d3dSoftwareCursorEffect : public BasicEffect, public TLHelper {
+ public:
+  static constexpr const wchar_t* RegistryName = names::SoftwareCursor.registryName;
+  static constexpr const wchar_t* EffectFile = names::SoftwareCursor.effectFile;
+  static constexpr int Priority = 15000;
+
+  explicit d3dSoftwareCursorEffect(EffectImplPtr impl);
+  int Begin() override;
+  int GetPriority() const override { return Priority; }
+  std::wstring GetResourceName() const override { return RegistryName; }
+
+  int PositionParameter() const { return position_; }
+  int TexCoordsParameter() const { return texCoords_; }
+  int TextureParameter() const { return texture_; }
+
+ private:
+  int position_;
+  int texCoords_;
+  int texture_;
+};
+
+class d3dSoftwareCursorInstance : public EffectInstance {
+ public:
+  d3dSoftwareCursorInstance();
+  void Apply() override;
+  bool IsCompatible(int, const EffectInstance&) override { return false; }
+  int GetBatchMode(int) override { return 4; }
+  int PreparePass(int) override {
+    Apply();
+    return 0;
+  }
+
+  math::vec4 Quad;
+  math::vec4 TexCoords;
+  TexturePtr Texture;
 };
 
 class CursorSet {
@@ -54,8 +139,13 @@ class CursorSet {
   // Deletes the software-cursor instance and every cursor.
   void Clear();
 
+  // The software cursor: its instance (made on first use) and the unit quad it places.
+  d3dSoftwareCursorInstance& SoftwareInstance();
+  geometry::Mesh& SoftwareQuad() { return quad_; }
+
  private:
-  std::unique_ptr<EffectInstance> softwareInstance_;  // made on first software draw
+  std::unique_ptr<d3dSoftwareCursorInstance> softwareInstance_;  // made on first software draw
+  geometry::Mesh quad_;
   std::map<int, std::unique_ptr<d3dBaseCursor>> cursors_;
   int currentId_ = -1;
 };

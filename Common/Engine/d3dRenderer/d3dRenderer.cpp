@@ -86,7 +86,7 @@ void d3dRenderer::ReleaseDefaultResources() {
   shadowMap_->Texture.reset();
   defaultColoring_ = nullptr;
   textDraw_.reset();
-  fontManager_->LoadDefault();
+  fontManager_->Clear();
   coloredMeshInstances_.clear();
   coloredMeshesQueued_ = 0;
   defaultColoringInstance_.reset();
@@ -139,7 +139,7 @@ void d3dRenderer::CreateDefaultResources() {
   shadowMap_->TextureAdjustment =
       math::mat4x4(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, offset, offset, 1.0f, 1.0f);
   fontManager_->LoadDefault();
-  if (!textDraw_) textDraw_ = std::make_unique<d3dTextDrawImpl>(context_);
+  if (!textDraw_) textDraw_ = std::make_unique<d3dTextDrawImpl>(*this, context_);
   try {
     defaultColoringInstance_ = std::make_unique<ColoringEffectInstance>();
     defaultColoring_ = &defaultColoringInstance_->Coloring();

@@ -431,7 +431,7 @@ bool d3dRenderer::RegisterCursor(int id, const CursorDesc& description) {
     debug::LogFormat(common::format(L"CursorId %d already registered") % id);
     return false;
   }
-  return cursors_.Add(id, std::make_unique<d3dBaseCursor>(description), !resourcesReleased_);
+  return cursors_.Add(id, MakeCursor(description), !resourcesReleased_);
 }
 
 bool d3dRenderer::UnregisterCursor(int id) {
@@ -457,14 +457,24 @@ void d3dRenderer::SetCursorPosition(int x, int y) {
 
 bool d3dRenderer::HasCursor() const { return hasCursor_; }
 
-void d3dRenderer::DrawCursor(int id, int, int, float time) {
+void d3dRenderer::DrawCursor(int id, int x, int y, float time) {
   if (id != softwareCursorId_) {
     softwareCursorId_ = id;
     softwareCursorStart_ = time;
   }
-  if (cursors_.Find(id) == nullptr) softwareCursorId_ = -1;
-  // The software cursor's instance and quad come with the cursor classes; until then a registered
-  // cursor is only remembered here.
+  d3dBaseCursor* cursor = cursors_.Find(id);
+  if (cursor == nullptr) {
+    softwareCursorId_ = -1;
+    return;
+  }
+  d3dSoftwareCursorInstance& instance = cursors_.SoftwareInstance();
+  math::vec4 texCoords;
+  instance.Texture = cursor->GetFrame(texCoords, time - softwareCursorStart_);
+  instance.TexCoords = texCoords;
+  const float left = static_cast<float>(x - cursor->HotSpotX);
+  const float top = static_cast<float>(y - cursor->HotSpotY);
+  instance.Quad = math::vec4(left, top, left + static_cast<float>(cursor->Size), top + static_cast<float>(cursor->Size));
+  DrawGeometryMesh(cursors_.SoftwareQuad(), instance);
 }
 
 }  // namespace d3dRender

@@ -12,6 +12,7 @@
 #include "Engine/render/Mesh.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
+#include "FontTestSupport.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
 #include "Engine/render/TextureImpl.h"
@@ -41,6 +42,7 @@ class DrawingGLTest : public testing::Test {
     // The colouring effect of the sample data, as the game mounts it.
     poly::CreateRootContext()->Mount(L"Effects/",
                                      poly::PolyContext_Impl_CRT::Create(common::NarrowToWide(SAMPLE_EFFECTS_DIR)));
+    render_test::MountTestFonts();
     renderer = static_cast<d3dRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
     try {
       renderer->InitRenderer(renderWindow_, render::ViewParams(DrawSize, DrawSize, 1, render::FormatA8R8G8B8, 0, 1,

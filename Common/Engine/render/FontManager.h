@@ -3,14 +3,15 @@
 // font, at the end of the scene. The font manager keeps the fonts by name with their queues; the back
 // end's TextDrawImpl draws a queue's glyphs.
 //
-// For now a font is its name and its queue: fonts are not read from their files yet, so measuring
-// gives no size and wrapping leaves the text as it is.
+// Font names come from data: they are read only from "Fonts/" of the confined root, and a name that
+// could leave that folder ("..", a separator) fails like a missing file, so "Default" is used.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Engine/render/FontResource.h"
 #include "Foundation/math/Vector.h"
 
 namespace render {
@@ -31,8 +32,11 @@ struct TextItem {
   bool Unclipped = true;
 };
 
-class Font {
+class Font : public FontResource {
  public:
+  Font() = default;
+  explicit Font(const FontResource& resource) : FontResource(resource) {}
+
   std::vector<TextItem> Queue;
 };
 
@@ -51,9 +55,16 @@ class FontManager {
  public:
   static constexpr const wchar_t* DefaultFont = L"Default";
 
-  // Empties the fonts and enters "Default".
+  // Empties the fonts, loads "Default" and enters it; raises common::failure "Can't load default
+  // font" when it does not load.
   void LoadDefault();
-  // The font of the name, entered on first use.
+  // For the null back end, which never draws text and may run without data: as LoadDefault, but
+  // without a "Default" file the font is an empty one (no glyphs: every text measures 0 x 0).
+  void LoadDefaultOrEmpty();
+  // Empties the fonts (the back end's resources are gone).
+  void Clear() { fonts_.clear(); }
+  // The font of the name, loaded on first use; a font that does not load is logged and "Default" is
+  // given instead (common::failure "Default font not found" without it). Failed names are retried.
   Font& GetFont(const std::wstring& name);
   Font& GetDrawFont(const std::wstring& name) { return GetFont(name); }
 
@@ -65,9 +76,17 @@ class FontManager {
                        const TextClipRect& clip, std::uint32_t color);
   // The text's size in pixels, truncated.
   void GetTextExtent(const std::wstring& text, const std::wstring& font, int& width, int& height);
-  // The text with break characters inserted where a line would pass the width; returns the height.
+  // The text with break characters inserted where a line would reach the width; returns the height.
+  // Every line keeps at least one character, so any width (0 and below too) ends.
   int WrapText(std::wstring& out, const std::wstring& text, const std::wstring& font, int width,
                wchar_t breakCharacter);
+  // The names (without ".fnt") of the font files of "Fonts/", in listing order.
+  void LoadFontFolder(std::vector<std::wstring>& names) const;
+
+  // Measuring and wrapping on one font, in floats.
+  static void MeasureText(const FontResource& font, const std::wstring& text, float& width, float& height);
+  static float WrapText(const FontResource& font, std::wstring& out, const std::wstring& text, float width,
+                        wchar_t breakCharacter);
 
   // Draws each font's queue with the drawer, fonts in name order, and empties the queues drawn.
   // Without a drawer nothing happens.
@@ -79,6 +98,9 @@ class FontManager {
   std::size_t FontCount() const { return fonts_.size(); }
 
  private:
+  // Loads the font from "Fonts/" into the map; false (and nothing entered) when it does not load.
+  bool Load(const std::wstring& name);
+
   std::map<std::wstring, Font> fonts_;
 };
 

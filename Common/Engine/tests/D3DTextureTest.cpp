@@ -96,7 +96,7 @@ TEST_F(D3DRendererTest, EveryUsageAndTypeMakesItsImplementationOrNone) {
     ASSERT_NE(device, nullptr) << c.type << " " << c.usage;
     EXPECT_EQ(device->GetType(), c.deviceType) << c.type << " " << c.usage;
   }
-  EXPECT_EQ(renderer->GetTextureRegistry().Size(), 2u) << "only the shadow map and the null texture are left";
+  EXPECT_EQ(renderer->GetTextureRegistry().Size(), 3u) << "only the shadow map, the null texture and the font's are left";
 }
 
 TEST_F(D3DRendererTest, RenderTargetsGetADepthTextureOrSurfaceOrNone) {
@@ -251,7 +251,7 @@ TEST_F(D3DTextureFiles, BrokenMissingAndOutsideFilesLeaveNoImplementation) {
     }
     EXPECT_FALSE(render::Texture(c.name).GetImpl());
   }
-  EXPECT_EQ(renderer->GetTextureRegistry().Size(), 2u);
+  EXPECT_EQ(renderer->GetTextureRegistry().Size(), 3u);  // shadow map, null texture, font
 }
 
 TEST_F(D3DTextureFiles, FilesReadThroughAContextAndReloadFromTheRoot) {

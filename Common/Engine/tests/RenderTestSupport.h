@@ -15,15 +15,18 @@
 #include "Engine/render/Texture.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/tests/TempFolder.h"
+#include "FontTestSupport.h"
 
 namespace render_test {
 
 using CallLog = std::vector<std::string>;
 
-// The null renderer as the global one, initialised on a 1024 x 768 view.
+// The null renderer as the global one, initialised on a 1024 x 768 view, with the test font as
+// "Default".
 class NullRendererTest : public testing::Test {
  protected:
   void SetUp() override {
+    MountTestFonts();
     render::CreateRenderer(render::Renderer::NullKind);
     render::RenderWindow window;
     Renderer().InitRenderer(window, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));

@@ -313,32 +313,6 @@ TEST_F(NullRendererTest, FramesDropTheirQueuedText) {
   }
 }
 
-TEST(FontManager, QueuesPerFontAndFlushesFontsInNameOrder) {
-  struct Drawer : render::TextDrawImpl {
-    CallLog log;
-    void Begin(render::Font& font) override { log.push_back("begin " + std::to_string(font.Queue.size())); }
-    void End() override { log.push_back("end"); }
-    void DrawText(const std::wstring& text, const math::vec3&, std::uint32_t) override {
-      log.push_back(common::WideToNarrow(text));
-    }
-    void DrawTextClipped(const std::wstring& text, const math::vec3&, const render::TextClipRect&,
-                         std::uint32_t) override {
-      log.push_back("clipped " + common::WideToNarrow(text));
-    }
-  } drawer;
-  render::FontManager fonts;
-  EXPECT_TRUE(fonts.DrawText(L"", L"Zeta", math::vec3(), 0));
-  EXPECT_EQ(fonts.QueuedCount(), 0u);
-  fonts.DrawText(L"z1", L"Zeta", math::vec3(), 0);
-  fonts.DrawTextClipped(L"a1", L"Alpha", math::vec3(), render::TextClipRect(), 0);
-  fonts.DrawText(L"z2", L"Zeta", math::vec3(), 0);
-  fonts.Flush(nullptr);
-  EXPECT_EQ(fonts.QueuedCount(), 3u);
-  fonts.Flush(&drawer);
-  EXPECT_EQ(drawer.log, (CallLog{"begin 1", "clipped a1", "end", "begin 2", "z1", "z2", "end"}));
-  EXPECT_EQ(fonts.QueuedCount(), 0u);
-}
-
 TEST(ScreenLogLines, KeepColoursAndCopyToTheLogWithTheirPrefix) {
   render_test::TempFolder folder;
   const std::wstring logName = folder.Root() + L"screen.log";

@@ -173,7 +173,7 @@ TEST_F(NullRendererTest, TexturesFromDescriptionsByUsage) {
   EXPECT_EQ(depth.GetImpl(), nullptr);
   const render::Texture compressed(TextureDesc(1, 1, 8, 4, 1, 1, 46));
   EXPECT_EQ(compressed.GetImpl(), nullptr);
-  EXPECT_EQ(Renderer().RegisteredTextures(), 1u);  // only the plain one is still held
+  EXPECT_EQ(Renderer().RegisteredTextures(), 2u);  // only the plain one is still held, beside the font's
 }
 
 TEST_F(NullRendererTest, RealisingTakesTheImplementationsData) {
@@ -232,7 +232,7 @@ TEST_F(NullRendererTest, TextureFilesAreSharedByNameAndReadAgainAfterTheLastHold
   EXPECT_EQ(std::memcmp(record.Data, "DDS imagebytes", 14), 0);
 
   first = second = nullptr;
-  EXPECT_EQ(Renderer().RegisteredTextures(), 0u);
+  EXPECT_EQ(Renderer().RegisteredTextures(), 1u);  // the font's
   std::filesystem::remove(folder / "grass.dds");
   const render::Texture third(L"grass.dds", context);
   EXPECT_EQ(third.GetImpl(), nullptr);  // read again, and now it is missing

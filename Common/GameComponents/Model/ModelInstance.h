@@ -14,6 +14,10 @@
 #include "GameComponents/Model/Model.h"
 #include "GameComponents/Model/ModelState.h"
 
+namespace render {
+class BasicEffect;
+}
+
 namespace objects {
 
 class ModelInstance {
@@ -76,6 +80,22 @@ class ModelInstance {
   void SetFrameRotation(int bone, const math::vec3& axis, float angle);
   void SetFramePosition(int bone, const math::vec3& offset);
 
+  // Drawing, presentation only. Each subset's effect instance is placed at the world matrix and its
+  // mesh handed to the global renderer: by Render only subsets with a visible frame, by RenderAll
+  // every one. Nothing without a model or a renderer; a subset whose mesh has no render mesh yet is
+  // placed but not drawn. Returns the number of subsets handed to the renderer.
+  int Render(const math::mat4x4& world);
+  int RenderAll(const math::mat4x4& world);
+  // Instead of drawing: the instances are placed and marked for the instancing batches of the effect
+  // that draws them; the visible subsets' count.
+  int AddToInstancing(render::BasicEffect& effect, const math::mat4x4& world);
+
+  // Tests in object space, as ray picking and splashes need them. TestRay: the model's bounding box,
+  // then the boxes of its visible frames placed by their bones (a model without frames answers by its
+  // box). CollectDamageZones: the active zones the sphere touches, in zone order; true when any.
+  bool TestRay(const math::vec3& origin, const math::vec3& direction) const;
+  bool CollectDamageZones(const math::sphere& sphere, std::vector<int>& zones) const;
+
   // A saved game's frame states and damage-zone switches, swapped in when their count matches the
   // model; returns whether they were taken.
   bool SetFrameFlags(std::vector<models::ModelFrameState>& flags);
@@ -83,6 +103,7 @@ class ModelInstance {
 
  private:
   const models::Model& Shared() const;
+  int DrawSubsets(const math::mat4x4& world, bool all);
   math::mat4x4* Local(int bone);
 
   models::ModelPtr model_;

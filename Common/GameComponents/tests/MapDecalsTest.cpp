@@ -27,9 +27,7 @@ class SteppingClock final : public platform::ClockSource {
 class MapDecalsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    map::testing::SetSmallMapParameters();
-    map::testing::BuildMap(map_, {"rrrr", "rrrr", "rrrr", "rrrr"}, map::testing::Level);
-    map::testing::BuildMapGrid(map_, map::testing::Level);
+    map::testing::BuildLevelMap(map_);
   }
 
   // The slot's patch is in some view.

@@ -109,6 +109,8 @@ class GuiGLTest : public testing::Test {
     root->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(effects.wstring() + L"/"));
     const std::filesystem::path gui = std::filesystem::absolute(std::filesystem::path(SAMPLE_MEDIA_DIR) / "GUI");
     root->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui.wstring() + L"/"));
+    const std::filesystem::path fonts = std::filesystem::absolute(std::filesystem::path(SAMPLE_MEDIA_DIR) / "Fonts");
+    root->Mount(L"Fonts/", poly::PolyContext_Impl_CRT::Create(fonts.wstring() + L"/"));
 
     render::SetRendererMaker(&MakeGuiGLRenderer);
     renderer = static_cast<GuiGLRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));

@@ -6,16 +6,23 @@
 #include <mutex>
 
 #include "Descs/descs/DescCache.h"
+#include "Engine/render/Renderer.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/FieldDescriptor.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Foundation/math/Color.h"
+#include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
+#include "GameComponents/GameObjects/SpecialObject/Trench.h"
+#include "GameComponents/GameObjects/StandingObject/Ruine.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/EventTable.h"
 
@@ -34,6 +41,36 @@ GameObjectDescPtr LookUpDesc(const std::wstring& descName) {
 }
 
 bool EventPresent(const wchar_t* name) { return scripts::EventTable::Instance().IsPresent(name); }
+
+// The terrain code a detonation is set off with when it bursts on an object rather than the ground.
+constexpr int ObjectHitTerrain = 14;
+// How far from the carrier's centre, in lengths of its box's half extents, unloaded members land.
+constexpr float BailOutReach = 0.8f;
+constexpr float UnloadReach = 1.3f;
+
+// An angle in [-pi, pi] from one value of a generator.
+float RandomTurn(math::RandomGenerator& random) {
+  return (static_cast<float>(random.Next()) * 2.0f / 32767.0f - 1.0f) * math::Pi;
+}
+
+// One step of a dying object's remains, for a name picked from one of its lists (none when empty): a
+// step that fails is logged with the message (the name and the dying object's descriptor) and the
+// next step still runs.
+template <class Step>
+void RemainsStep(const wchar_t* message, const std::wstring& name, const std::wstring& owner, Step step) {
+  if (name.empty()) return;
+  try {
+    step();
+  } catch (const common::exception&) {
+    debug::LogFormat(common::format(message) % name % owner);
+  }
+}
+
+// The unit a transport link names, when the carrier's descriptor says it drives it.
+Unit* DrivenUnit(const GameObjectPtr& transport, const GameObjectDescPtr& desc) {
+  if (!transport || transport->GetKind() != KindUnit || !desc || desc->UnloadLocator == -1) return nullptr;
+  return static_cast<Unit*>(transport.get());
+}
 
 }  // namespace
 
@@ -149,13 +186,61 @@ void GameObject::SetDead() {
 
 void GameObject::ReleaseLinks() {
   LeaveTrench();
-  std::vector<PlayerPtr> seenBy;
-  seenBy.swap(seenBy_);
-  for (const PlayerPtr& player : seenBy) player->ForgetObject(*this);
+  ClearSeenBy();
   SetPlayer(managers::ObjectManager::Instance().GetNullPlayer());
 }
 
-void GameObject::PostLoad() {}
+void GameObject::ClearSeenBy() {
+  std::vector<PlayerPtr> seenBy;
+  seenBy.swap(seenBy_);
+  for (const PlayerPtr& player : seenBy) player->ForgetObject(*this);
+}
+
+void GameObject::SpawnRemains() {
+  if (!desc_) return;
+  const GameObjectDesc& desc = *desc_;
+  map::GameMap& map = map::GameMap::Instance();
+  // The current state, not the drawn transform: what is drawn depends on this machine's frames, and
+  // the remains must stand at the same place on every peer.
+  Transformation placement;
+  placement.Matrix = CurrentState().Matrix;
+  placement.Update();
+
+  const std::wstring ruinName = desc.GetRuinDesc(static_cast<unsigned>(random_.Next()));
+  RemainsStep(L"Incorrect RuinDesc(%s) in %s!", ruinName, DescName, [&] {
+    const GameObjectPtr ruin = CreateObject(ruinName, placement);
+    if (ruin->GetLeafId() == Ruine::Id) static_cast<Ruine&>(*ruin).TakeModel(*this);
+    ruin->SetFlags(flags::Changed);
+    ruin->Start();
+    map.AddObject(ruin);
+  });
+
+  const std::wstring effectName = desc.GetEffectDesc(static_cast<unsigned>(random_.Next()));
+  RemainsStep(L"Incorrect EffectDesc(%s) in %s!", effectName, DescName, [&] {
+    Transformation at = placement;
+    const bool atLocator = model_.IsValid() && model_.IsValidLocator(desc.EffectLocator);
+    if (atLocator) {
+      at.Matrix = model_.GetLocatorMatrix(desc.EffectLocator) * placement.Matrix;
+      at.Update();
+    }
+    const GameObjectPtr effect = CreateObject(effectName, at);
+    if (effect->GetLeafId() == Detonation::Id) {
+      static_cast<Detonation&>(*effect).Detonate(atLocator ? ObjectHitTerrain : map.GetTerrainType(at.GetPosition()),
+                                                 -1.0f);
+    }
+    effect->Start();
+    map.AddObject(effect);
+  });
+
+  const std::wstring decalName = desc.GetDecalDesc(static_cast<unsigned>(random_.Next()));
+  if (decalName.empty()) return;
+  const float angle = RandomTurn(random_);
+  RemainsStep(L"Incorrect DecalDesc(%s) in %s!", decalName, DescName,
+              [&] { map.AddDecal(decalName, placement.GetPosition(), -1.0f, angle); });
+}
+
+// A loaded object's marks against the local player are this machine's: they were never saved.
+void GameObject::PostLoad() { UpdatePlayerRelation(); }
 void GameObject::PreSave() {}
 
 // ---- Placement ----------------------------------------------------------------------------------
@@ -206,21 +291,35 @@ math::vec3 GameObject::GetMotionDelta() const {
 
 // ---- Presentation ---------------------------------------------------------------------------------
 
-void GameObject::UpdateAnimation() {
+float GameObject::GetAnimationFactor() const {
   const GameObjectState& current = CurrentState();
   const GameObjectState& next = NextState();
-  float factor = 1.0f;
-  if (current.Tick != next.Tick) {
-    const float tickLength = managers::TimeManager::SecondsPerTick;
-    const float now = managers::TimeManager::Instance().Clock().GameSeconds();
-    factor = (now - static_cast<float>(current.Tick) * tickLength) /
-             (static_cast<float>(next.Tick - current.Tick) * tickLength);
-  }
-  DoUpdateAnimation(factor);
+  if (current.Tick == next.Tick) return 1.0f;
+  const float tickLength = managers::TimeManager::SecondsPerTick;
+  const float now = managers::TimeManager::Instance().Clock().GameSeconds();
+  return (now - static_cast<float>(current.Tick) * tickLength) /
+         (static_cast<float>(next.Tick - current.Tick) * tickLength);
+}
+
+void GameObject::UpdateAnimation() { DoUpdateAnimation(GetAnimationFactor()); }
+
+void GameObject::UpdateAnimationAttached(const math::mat4x4& carrier, bool force) {
+  DoUpdateAnimationAttached(GetAnimationFactor(), carrier, force);
 }
 
 void GameObject::DoUpdateAnimation(float factor) {
   if (flags_ & flags::Changed) InterpolateTransform(factor);
+  AnimateModel();
+  UpdateParticleSystems();
+}
+
+void GameObject::DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force) {
+  if ((flags_ & flags::Changed) || force) UpdateRenderTransform(factor, carrier);
+  AnimateModel();
+  UpdateParticleSystems();
+}
+
+void GameObject::AnimateModel() {
   if (!model_.IsValid()) return;
   if (desc_) {
     for (const GameObjectDesc::RotationDescriptor& rotation : desc_->Rotations) {
@@ -230,9 +329,13 @@ void GameObject::DoUpdateAnimation(float factor) {
   model_.UpdateFrames();
 }
 
-void GameObject::DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force) {
-  if ((flags_ & flags::Changed) || force) UpdateRenderTransform(factor, carrier);
-  if (model_.IsValid()) model_.UpdateFrames();
+void GameObject::UpdateParticleSystems() {
+  if (ParticleSystems.empty()) return;
+  ParticleSystems.erase(std::remove_if(ParticleSystems.begin(), ParticleSystems.end(),
+                                       [](const partsys::ParticleSystemPtr& system) { return !system->IsAlive(); }),
+                        ParticleSystems.end());
+  const bool shown = HasFlags(flags::Visible | flags::VisibleByCamera);
+  for (const partsys::ParticleSystemPtr& system : ParticleSystems) system->SetVisible(shown);
 }
 
 void GameObject::UpdateRenderTransform(float factor, const math::mat4x4& /*carrier*/) { InterpolateTransform(factor); }
@@ -246,13 +349,50 @@ void GameObject::InterpolateTransform(float factor) {
   BuildTransform(renderTransform_, yaw, normal, position);
 }
 
-void GameObject::Render() {}
-void GameObject::RenderShadow() {}
-void GameObject::RenderAll() {}
-void GameObject::RenderInstanced(render::BasicEffect& /*effect*/) {}
-void GameObject::RenderDebugMarker(const math::color4& /*colour*/) {}
-void GameObject::RenderEditor() {}
-void GameObject::RenderEditorAll() {}
+void GameObject::Render() {
+  if (!(flags_ & flags::Visible) || !model_.IsValid()) return;
+  model_.Render(renderTransform_);
+  if (!(flags_ & flags::BoxMarker)) return;
+  if (render::Renderer* renderer = render::GetRenderer()) {
+    renderer->DrawBox(model_.GetBoundingBox(), math::color4(1.0f, 0.0f, 0.0f, 1.0f), renderTransform_);
+  }
+}
+
+void GameObject::RenderShadow() {
+  // The renderer's shadow pass is running: the model draws into it as into the scene.
+  if ((flags_ & flags::Visible) && model_.IsValid()) model_.Render(renderTransform_);
+}
+
+void GameObject::RenderAll() {
+  if ((flags_ & flags::Visible) && model_.IsValid()) model_.RenderAll(renderTransform_);
+}
+
+void GameObject::RenderInstanced(render::BasicEffect& effect) {
+  if ((flags_ & flags::Visible) && model_.IsValid()) model_.AddToInstancing(effect, renderTransform_);
+}
+
+void GameObject::RenderDebugMarker(const math::color4& colour) {
+  render::Renderer* renderer = render::GetRenderer();
+  if (!renderer) return;
+  renderer->DrawArrow(CurrentState().GetPosition(), math::AxisY, 0.5f, 8, colour, math::mat4x4(),
+                      math::color4(0.7f, 0.7f, 0.7f, 1.0f));
+}
+
+void GameObject::RenderEditor() {
+  if (model_.IsValid()) {
+    model_.Render(renderTransform_);
+  } else {
+    RenderDebugMarker(math::color4(1.0f, 1.0f, 1.0f, 1.0f));
+  }
+}
+
+void GameObject::RenderEditorAll() {
+  if (model_.IsValid()) {
+    model_.RenderAll(renderTransform_);
+  } else {
+    RenderDebugMarker(math::color4(1.0f, 1.0f, 1.0f, 1.0f));
+  }
+}
 
 void GameObject::EnterCameraView() {
   ++cameraViewCount_;
@@ -285,8 +425,18 @@ math::box GameObject::GetWorldBoundingBox() const {
 
 bool GameObject::IsHitByRay(const math::ray& ray) const {
   const math::mat4x4& toObject = CurrentState().Inverse;
-  return GetLocalBoundingBox().TestRay(math::Transform(ray.origin, toObject),
-                                       math::TransformNormal(ray.direction, toObject));
+  const math::vec3 origin = math::Transform(ray.origin, toObject);
+  const math::vec3 direction = math::TransformNormal(ray.direction, toObject);
+  if (model_.IsValid()) return model_.TestRay(origin, direction);
+  return GetLocalBoundingBox().TestRay(origin, direction);
+}
+
+bool GameObject::IntersectSphere(const math::sphere& sphere, std::vector<int>& zones) const {
+  zones.clear();
+  if (kind_ == KindTransient || !model_.IsValid()) return false;
+  math::sphere local = sphere;
+  local.Transform(CurrentState().Inverse);
+  return model_.CollectDamageZones(local, zones);
 }
 
 math::vec3 GameObject::GetBoundingCenter() const { return GetLocalBoundingBox().centre; }
@@ -454,24 +604,62 @@ GameObjectCommandPtr GameObject::GetCurrentCommand() const {
   return StateCommands.empty() ? GameObjectCommandPtr() : StateCommands.front();
 }
 
-void GameObject::LeaveTrench() { holder_.reset(); }
+void GameObject::LeaveTrench() {
+  if (holder_ && holder_->GetLeafId() == Trench::Id) static_cast<Trench&>(*holder_).ClearOccupant();
+  holder_.reset();
+}
 
 void GameObject::SetTransport(const GameObjectPtr& transport) {
   transport_ = transport;
   unloadDelay_ = desc_ ? desc_->UnloadDelay : 0;
+  if (Unit* unit = DrivenUnit(transport_, desc_)) unit->StartEngineEffects();
 }
 
-void GameObject::LeaveTransport() { transport_.reset(); }
+void GameObject::LeaveTransport() {
+  Unit* unit = DrivenUnit(transport_, desc_);
+  if (unit && !unit->CanMove()) unit->StopEngineEffects();
+  transport_.reset();
+}
 
 bool GameObject::IsInTransport() const { return transport_ != nullptr; }
 
 void GameObject::OnSelected() {}
-// The script half of carriage; the placement half comes with carriers.
-void GameObject::OnLoad(const math::mat4x4& /*world*/, GameObject& carrier) { CallScriptCarrierHook("OnLoad", carrier); }
-void GameObject::OnUnload(const math::mat4x4& /*world*/, GameObject& carrier) {
-  CallScriptCarrierHook("OnUnload", carrier);
+void GameObject::OnLoad(const math::mat4x4& world, GameObject& carrier) {
+  SetFlags(flags::Cargo | flags::Visible);
+  CallScriptCarrierHook("OnLoad", carrier);
+  SetTransform(world);
+  SetPlacementTransform(world * carrier.NextState().Inverse);
+  CommitPlacementTransform();
+  holder_ = &carrier;
+  map::GameMap::Instance().RemoveObject(this);
 }
-void GameObject::PlaceUnloaded(GameObject& /*member*/, bool /*bailOut*/) {}
+
+void GameObject::OnUnload(const math::mat4x4& world, GameObject& carrier) {
+  SetFlags(flags::Cargo, false);
+  CallScriptCarrierHook("OnUnload", carrier);
+  SetTransform(world);
+  LeaveTrench();
+  map::GameMap::Instance().AddObject(this);
+  CommitPlacementTransform();
+}
+
+void GameObject::PlaceUnloaded(GameObject& member, bool bailOut) {
+  if (!(flags_ & flags::Visible)) member.SetFlags(flags::Visible, false);
+  const float angle = RandomTurn(random_);
+  const float reach = math::Length(GetLocalBoundingBox().half) * (bailOut ? BailOutReach : UnloadReach);
+  const math::vec3 position =
+      CurrentState().GetPosition() + math::vec3(reach * math::Cos(angle), 0.0f, reach * math::Sin(angle));
+  math::mat4x4 world;
+  world.RotationAxis(math::AxisY, angle);
+  world.SetTranslation(position);
+  member.OnUnload(world, *this);
+  if (bailOut) {
+    member.SetHealth(member.GetHealth() * (0.5f + static_cast<float>(random_.Next()) / 65534.0f));
+    member.SetFlags(flags::InfoChanged);
+  }
+  SetFlags(flags::CargoChanged | flags::InfoChanged);
+  LeaveTransport();
+}
 bool GameObject::CanUnloadHere(const math::vec3& /*point*/) { return false; }
 bool GameObject::HasCrew() const { return false; }
 bool GameObject::HasPassengers() const { return false; }

@@ -28,6 +28,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectCommand.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectState.h"
 #include "GameComponents/Model/ModelInstance.h"
+#include "Particles/ParticleSystem.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/ScriptObject.h"
@@ -290,6 +291,9 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   const ModelInstance& GetModel() const { return model_; }
   // The model's box when it is valid, else the descriptor's default box.
   math::box GetLocalBoundingBox() const;
+  // A sphere in world space against the model's active damage zones (their indexes into zones, in
+  // zone order): false for transient objects (kind 1), without a valid model or when none is touched.
+  bool IntersectSphere(const math::sphere& sphere, std::vector<int>& zones) const;
   // A segment in world space against the model, for lines of fire and picking: false for transient
   // objects (kind 1) and without a valid model. A model with damage zones is hit only in an active
   // zone, the one nearest to the segment's start (part = the zone's index); a model without zones
@@ -318,6 +322,8 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // The player leaves the list.
   void RemoveSeenBy(const Player& player);
   const std::vector<PlayerPtr>& GetSeenBy() const { return seenBy_; }
+  // The players that saw the object forget it; the list empties.
+  void ClearSeenBy();
   // Own, allied and enemy marks against the current player, and whether the object is drawn.
   void UpdatePlayerRelation();
 
@@ -362,11 +368,19 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // ---- Death ----------------------------------------------------------------------------------
   // The end of a death: raises the die event, stops the script and takes no more commands.
   void SetDead();
+  // The descriptor's ruin, effect and decal where the object is drawn, picked with the object's own
+  // generator (three draws, a fourth for the decal's turn) so that every peer leaves the same remains.
+  // Each of the three stands alone: one that cannot be made is logged and the others still appear.
+  void SpawnRemains();
 
   // ---- Presentation -----------------------------------------------------------------------------
   const math::mat4x4& GetRenderTransform() const { return renderTransform_; }
   // The factor between the two states from the game clock, then DoUpdateAnimation.
   void UpdateAnimation();
+  // The same factor, then DoUpdateAnimationAttached: a seated member drawn by its carrier.
+  void UpdateAnimationAttached(const math::mat4x4& carrier, bool force);
+  // Where the game clock stands between the current and the next state: 1 when both have one tick.
+  float GetAnimationFactor() const;
   float GetBarScale() const { return barScale_; }
   std::int32_t GetCameraViewCount() const { return cameraViewCount_; }
 
@@ -391,6 +405,10 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   std::wstring AdditionalScript;
   // The script event raised at the object's death; none when empty.
   std::wstring DieEventName;
+
+  // Effects attached to the object; drawing state only, never read by the simulation. Each frame
+  // drops those that died out and shows the others only while the object is drawn and in view.
+  std::vector<partsys::ParticleSystemPtr> ParticleSystems;
 
   // The four command lists; no kind posts into the first.
   CommandList DefaultCommands;
@@ -420,6 +438,11 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // The carriage hooks "OnLoad" and "OnUnload": the script's function of that name, when it defines
   // one, with the carrier.
   void CallScriptCarrierHook(const char* hook, GameObject& carrier);
+
+  // The rotating parts of the descriptor turned by their angle, the model's animation advanced.
+  void AnimateModel();
+  // Drops the attached systems that died out and shows the others only while drawn and in view.
+  void UpdateParticleSystems();
 
   // While placement is pending it completes only when the object is placed; completing clears the
   // pending mark and marks the state changed.

@@ -1,10 +1,32 @@
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
 
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
+
 namespace objects {
 
 Trench::Trench(const std::wstring& descName, std::int32_t id, const Transformation& placement)
     : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
+}
+
+void Trench::SetOccupant(const GameObjectPtr& unit) {
+  occupant_ = unit;
+  occupied_ = unit ? unit->GetId() : 0;
+}
+
+void Trench::ClearOccupant() {
+  occupant_.reset();
+  occupied_ = 0;
+}
+
+void Trench::ReleaseLinks() {
+  ClearOccupant();
+  GameObjectLeaf::ReleaseLinks();
+}
+
+void Trench::WriteStateCheck(StateWriter& out) const {
+  GameObjectLeaf::WriteStateCheck(out);
+  out.Put(occupied_);
 }
 
 }  // namespace objects

@@ -21,6 +21,22 @@ class Trench : public GameObjectLeaf<Trench, SpecialObject, TrenchState, TrenchD
   Trench(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Trench() = default;
+
+  // The soldier sheltering in the trench; the occupied value is its id while it is there, 0 when the
+  // trench is free.
+  void SetOccupant(const GameObjectPtr& unit);
+  // Lets the occupant go and forgets its id.
+  void ClearOccupant();
+  const GameObjectPtr& GetOccupant() const { return occupant_; }
+  std::int32_t GetOccupied() const { return occupied_; }
+
+  // A trench that leaves play lets its occupant go: the two hold each other.
+  void ReleaseLinks() override;
+  void WriteStateCheck(StateWriter& out) const override;
+
+ private:
+  GameObjectPtr occupant_;
+  std::int32_t occupied_ = 0;
 };
 
 }  // namespace objects

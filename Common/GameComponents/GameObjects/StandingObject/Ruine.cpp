@@ -7,4 +7,10 @@ Ruine::Ruine(const std::wstring& descName, std::int32_t id, const Transformation
   CompleteCreation();
 }
 
+void Ruine::TakeModel(const GameObject& dying) {
+  if (!dying.GetModel().IsValid()) return;
+  model_.Assign(dying.GetModel());
+  SetFlags(flags::Mobile, false);
+}
+
 }  // namespace objects

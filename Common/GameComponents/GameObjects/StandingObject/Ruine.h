@@ -21,6 +21,11 @@ class Ruine : public GameObjectLeaf<Ruine, StandingObject, RuineState, RuineDesc
   Ruine(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Ruine() = default;
+
+  // Takes over the look of the object it remains of: with a valid model, a copy of that object's
+  // model instance (its model with the frames' damage and visibility and the damage zones as they
+  // were) in place of its own, and it is no longer mobile. Nothing when that object has no model.
+  void TakeModel(const GameObject& dying);
 };
 
 }  // namespace objects

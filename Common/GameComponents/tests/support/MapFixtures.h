@@ -103,4 +103,11 @@ inline void BuildMapGrid(GameMap& map, const HeightField& field) {
   });
 }
 
+// The small map, relief at level 5 everywhere, with its path grid.
+inline void BuildLevelMap(GameMap& map) {
+  SetSmallMapParameters();
+  BuildMap(map, {"rrrr", "rrrr", "rrrr", "rrrr"}, Level);
+  BuildMapGrid(map, Level);
+}
+
 }  // namespace map::testing
