@@ -112,9 +112,12 @@ class MapFolderInput {
     grid.GetGrid().SetCellSize(8);
     const map::MapWriter writer(poly::PolyContext().GetSubContext(L"MapsRoot/Fuzz"));
     writer.WriteMap(map, map::MapDescription{L"Fuzz", L"2 x 2"});
-    map::DecalManager decals;
-    const map::Decal* decal = decals.CreateDecal(L"crater", math::vec3(-60.0f, 3.0f, -60.0f), 4.0f, 0.5f);
-    writer.WriteDecals({{L"crater", decal}});
+    // No descriptor is mounted: the record is read whole, then dropped for its descriptor.
+    map::Decal decal(nullptr, 0);
+    decal.SetSize(4.0f);
+    decal.Position = math::vec3(-60.0f, 3.0f, -60.0f);
+    decal.Rotation = 0.5f;
+    writer.WriteDecals({{L"crater", &decal}});
     map.Reset();
   }
 

@@ -4,10 +4,10 @@
 // hands each to the patches under its footprint; the decal manager keeps the decals, the descriptors
 // they are made from and the decals of every patch, and draws the visible ones.
 //
-// This is the manager's least form: decals are made, sized, placed, read from the map's "Decals.dat"
-// and registered with their patches, and the map begins and ends each decal's mesh around the
-// patches' cuts. Reading the descriptor files from "Decals/", cutting the meshes, texturing, batching
-// and drawing come with map rendering. Decals are presentation: nothing the simulation reads.
+// Descriptors are read from "Decals/" + name through the confined root (names come from data). The
+// visible decals are appended, in ascending descriptor priority, into one batch per colour texture;
+// a batch that would reach the 16-bit vertex limit is followed by a further batch of that texture.
+// Decals are presentation: nothing the simulation reads.
 #include <cfloat>
 #include <cstdint>
 #include <functional>
@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <boost/serialization/version.hpp>
+
+#include "Engine/render/Mesh.h"
+#include "Engine/render/Texture.h"
 #include "Foundation/geometry/Box.h"
 #include "Foundation/geometry/Mesh.h"
 
@@ -26,8 +30,12 @@ class PolyContext;
 
 namespace map {
 
+class DecalEffectInstance;
+
 // What a decal is made from: its texture's rectangle, the sizes it may take and its draw order.
 struct DecalDesc {
+  render::TexturePtr ColorTexture;  // loaded from Texture after reading
+  render::TexturePtr BumpTexture;   // loaded from Bump after reading
   std::wstring Name;
   std::wstring Texture;
   std::wstring Bump = L"Decals/null_bump.dds";
@@ -36,12 +44,33 @@ struct DecalDesc {
   math::vec2 SizeRange{0.0f, FLT_MAX};  // minimum, maximum
   float DefSize = 1.0f;
   std::int32_t Priority = 0;
+
+  // The descriptor file's root "DecalDesc", class version 1: "Priority", "Texture", "Bump" (from
+  // version 1), "TexOrigin", "TexSize", "DefSize", "SizeRange". Reading loads the two textures.
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
+};
+
+// One draw batch: the decals of one colour texture (with the bump texture of the first), as many as
+// stay below the 16-bit vertex limit.
+struct DecalBatch {
+  DecalBatch(const render::TexturePtr& texture, const render::TexturePtr& bump);
+  ~DecalBatch();
+  DecalBatch(const DecalBatch&) = delete;
+  DecalBatch& operator=(const DecalBatch&) = delete;
+
+  std::unique_ptr<DecalEffectInstance> Instance;  // none without a renderer
+  render::TexturePtr Texture;
+  render::TexturePtr Bump;
+  render::Mesh Mesh;
 };
 
 class Decal {
  public:
   // Vertex format of the cut mesh: position, normal, texture coordinate, tangent.
   static constexpr std::uint32_t MeshFormat = 0x40212;
+  // How far the finished mesh is raised off the ground it was cut from.
+  static constexpr float LiftHeight = 0.05f;
 
   // Size (1, 1) at the origin, unturned, with an empty mesh; `serial` orders decals of one manager.
   Decal(const DecalDesc* desc, std::uint32_t serial);
@@ -81,7 +110,8 @@ class DecalManager {
   DecalManager(const DecalManager&) = delete;
   DecalManager& operator=(const DecalManager&) = delete;
 
-  // The descriptor of that name, made on first use.
+  // The descriptor of that name, read from "Decals/" + name on first use; a missing or damaged file
+  // raises common::failure "Invalid decal desc <name>" and leaves no entry.
   DecalDesc* GetDesc(const std::wstring& name);
   // A new decal made during play, sized, turned by the angle and placed at the position.
   Decal* CreateDecal(const std::wstring& name, const math::vec3& position, float size, float angle);
@@ -100,7 +130,9 @@ class DecalManager {
   void ClearBatches();
   void ShowPatchDecals(int patch);
   void RebuildBatches();
+  // Every batch, in ascending texture path (the batches of one path in the order they opened).
   void Render();
+  const std::map<std::wstring, std::vector<std::unique_ptr<DecalBatch>>>& GetBatches() const { return batches_; }
 
   // Forgets descriptors, decals and patch sets.
   void Clear();
@@ -115,14 +147,23 @@ class DecalManager {
   struct BySerial {
     bool operator()(const Decal* a, const Decal* b) const { return a->Serial < b->Serial; }
   };
+  // Drawing order: ascending priority, then the order decals were made.
+  struct ByPriority {
+    bool operator()(const Decal* a, const Decal* b) const;
+  };
   using DecalSet = std::set<Decal*, BySerial>;
 
   std::map<int, DecalSet> patchDecals_;
   std::map<std::wstring, std::unique_ptr<DecalDesc>> descs_;
   std::vector<std::unique_ptr<Decal>> stored_;
   std::vector<std::unique_ptr<Decal>> created_;
-  DecalSet visible_;
+  std::set<Decal*, ByPriority> visible_;
+  std::map<std::wstring, std::vector<std::unique_ptr<DecalBatch>>> batches_;
   std::uint32_t nextSerial_ = 0;
+  // A batch's vertices stay below this (16-bit indices).
+  static constexpr int BatchVertexLimit = 0xFFFF;
 };
 
 }  // namespace map
+
+BOOST_CLASS_VERSION(map::DecalDesc, 1)

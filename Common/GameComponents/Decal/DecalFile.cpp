@@ -11,6 +11,25 @@
 namespace map {
 
 template <class Archive>
+void DecalDesc::serialize(Archive& archive, const unsigned int version) {
+  common::CheckClassVersion(version, 1, "map::DecalDesc");
+  archive& boost::serialization::make_nvp("Priority", Priority);
+  archive& boost::serialization::make_nvp("Texture", Texture);
+  if (version >= 1) archive& boost::serialization::make_nvp("Bump", Bump);
+  archive& boost::serialization::make_nvp("TexOrigin", TexOrigin);
+  archive& boost::serialization::make_nvp("TexSize", TexSize);
+  archive& boost::serialization::make_nvp("DefSize", DefSize);
+  archive& boost::serialization::make_nvp("SizeRange", SizeRange);
+  if constexpr (Archive::is_loading::value) {
+    ColorTexture = new render::Texture(Texture);
+    BumpTexture = new render::Texture(Bump);
+  }
+}
+
+template void DecalDesc::serialize(boost::archive::xml_woarchive&, const unsigned int);
+template void DecalDesc::serialize(common::xml_wiarchive&, const unsigned int);
+
+template <class Archive>
 void Decal::serialize(Archive& archive, const unsigned int version) {
   common::CheckClassVersion(version, 0, "map::Decal");
   archive& boost::serialization::make_nvp("Position", Position);

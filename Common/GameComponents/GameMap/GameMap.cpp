@@ -64,6 +64,8 @@ void GameMap::Unload() {
   objectTree_.Clear();
   refreshCursor_ = 0;
   water_.Clear();
+  blendInstance_.reset();
+  shadowGenInstance_.reset();
   blendParameters_ = TerrainMap::BlendParams();
   if (&MapLayers() == &layers_) SetMapLayers(nullptr);
   layers_ = TerrainLayerContainer();
@@ -498,6 +500,8 @@ void MapBuilder::Finish() {
       slot.State = LoadDefault;
     }
     slot.Patch->SetBounds(slot.Box);
+    // The patches were read before the map's layers were installed: their blend groups are made now.
+    if (slot.Patch->IsRelief()) static_cast<ReliefPatch&>(*slot.Patch).Terrain.RebuildInstances();
   }
   // Neighbours in the grid's order: +z, +x, -z, -x.
   const int side = tree.GetLeavesPerSide();

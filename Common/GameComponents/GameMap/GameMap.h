@@ -30,6 +30,7 @@
 #include "GameComponents/Decal/Decal.h"
 #include "GameComponents/GameMap/GameSpline.h"
 #include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameMap/MapLeaf.h"
 #include "GameComponents/GameMap/MapRecords.h"
 #include "GameComponents/GameMap/ObjectSet.h"
@@ -113,7 +114,7 @@ class GameMap {
   TerrainMap::BlendParams& GetBlendParameters() { return blendParameters_; }
   render::WaterDesc& GetWaterDesc() { return waterDesc_; }
   DistanceModifier& GetDistance() { return distance_; }
-  Water& GetWater() { return water_; }
+  WaterSurface& GetWater() { return water_; }
 
   // Root "Map" of "Map.dat", class version 3: "BlendParameters", "TerrainLOD", "Layers", "QuadTree"
   // (the slots' vertical extents, "Boxes"), "WaterDesc" (from 1), "Prepared" (from 2), "Distance"
@@ -432,7 +433,11 @@ class GameMap {
   TerrainMap::BlendParams blendParameters_;
   render::WaterDesc waterDesc_;
   DistanceModifier distance_;
-  Water water_;
+  WaterSurface water_;
+  // The map's own instances, made with the map when a renderer exists: the blend one hands the noise
+  // to the shared layer-blend effect each frame; the shadow one is kept for the shadow pass.
+  std::unique_ptr<LayerBlendEffectInstance> blendInstance_;
+  std::unique_ptr<TerrainShadowGenInstance> shadowGenInstance_;
   std::vector<math::vec2> recordBoxes_;  // "Boxes" read with the map record, for the builder
   std::map<int, std::unique_ptr<ViewCache>> viewCaches_;
   int nextViewId_ = 0;

@@ -2,6 +2,7 @@
 // patch, the decal file and the path grid; the edited copies the game writes into "Temp/".
 #include <cstdio>
 
+#include "Engine/render/Renderer.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
@@ -194,6 +195,12 @@ void GameMap::Load(const std::wstring& name) {
     }
     decals_.Load(L"Decals.dat", folder, [this](Decal* decal) { RegisterDecal(decal); });
     builder.Finish();
+    blendParameters_.CreateNoiseTexture(parameters.PatchSize, parameters.TexelsPerPatch);
+    water_.Init(waterDesc_);
+    if (render::GetRenderer() != nullptr) {
+      blendInstance_ = std::make_unique<LayerBlendEffectInstance>();
+      shadowGenInstance_ = std::make_unique<TerrainShadowGenInstance>();
+    }
   } catch (...) {
     parameters = before;
     throw;

@@ -164,6 +164,7 @@ void TerrainLayer::serialize(Archive& archive, const unsigned int version) {
   archive& make_nvp("Scale", Scale);
   archive& make_nvp("Rotation", Rotation);
   archive& make_nvp("TerrainId", TerrainId);
+  if constexpr (Archive::is_loading::value) UpdateTextureMatrix();
 }
 
 template <class Archive>
@@ -179,6 +180,8 @@ void TerrainMap::BlendParams::serialize(Archive& archive, const unsigned int ver
   common::CheckClassVersion(version, 0, "map::TerrainMap::BlendParams");
   archive& make_nvp("Radius", Radius);
   archive& make_nvp("Width", Width);
+  // The side of a texture made at load: a damaged value must not ask for gigabytes.
+  if (Archive::is_loading::value && (Width < 1 || Width > 4096)) RefuseRecord("blend noise width out of range");
 }
 
 template <class Archive>

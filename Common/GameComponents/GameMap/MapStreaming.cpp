@@ -111,7 +111,7 @@ bool GameMap::UpdateView(ViewCache& view, bool mapTools) {
           decals_.ShowPatchDecals(GetPatchIndex(*slot));
         }
         decals_.RebuildBatches();
-        water_.End();
+        water_.Restore();
         if (mapTools) flags_ &= ~ForcePatchUpdate;
       }
     }

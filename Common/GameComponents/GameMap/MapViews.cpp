@@ -77,10 +77,13 @@ void GameMap::UpdateDrawSets(ViewCache& view) {
 // ---- Drawing -------------------------------------------------------------------------------------------
 
 void GameMap::Render(ViewCache& view) {
-  // The terrain layers' blend and the water come with map rendering.
+  if (blendInstance_) blendInstance_->Blend().SetBlendNoise(blendParameters_.NoiseTexture, blendParameters_.NoiseScale);
+  // The water scrolls with the map's game seconds.
+  if (render::WaterEffectInstance* water = water_.GetInstance()) water->Water().SetTime(cacheClock_.GameSeconds());
   for (MapLeaf* slot : view.VisibleSlots) {
     if (slot->Patch) slot->Patch->Render();
   }
+  water_.Render();
   decals_.Render();
 }
 

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <sstream>
 
+#include "Engine/render/Renderer.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
+#include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameMap/MapParams.h"
 
 namespace map {
@@ -135,12 +137,16 @@ void ReliefPatch::SampleCell(float x, float z, float radius, float& minHeight, f
 
 // Drawing comes with map rendering: the relief once per terrain-layer group, then the modifier
 // meshes; the lighting pass with EffectInstance; the debug normals.
-void ReliefPatch::Render() {}
+// Once per group of three layers, in the order of the patch's instances.
+void ReliefPatch::Render() {
+  render::Renderer* renderer = render::GetRenderer();
+  if (renderer == nullptr || !Relief.GetRenderMesh()) return;
+  for (const auto& instance : Terrain.GetInstances()) renderer->DrawMeshInstance(Relief.GetRenderMesh(), *instance);
+}
 void ReliefPatch::RenderPass(int) {}
 void ReliefPatch::DebugDrawHeights() {}
 
 // The relief's device copy follows the views; its geometry, which the ground queries read, stays.
-// The layer textures' device copies come with map rendering.
 void ReliefPatch::AcquireDrawn() {
   if (!Relief.GetRenderMesh() && Relief.indices.Count() > 0) RecreateRenderMesh();
 }

@@ -1,6 +1,7 @@
 #include "GameComponents/GameMap/TerrainMap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -10,7 +11,11 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/Box.h"
+#include "Foundation/math/Random.h"
+#include "Engine/render/PixelFormat.h"
+#include "Engine/render/Renderer.h"
 #include "GameComponents/GameMap/BinaryText.h"
+#include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameMap/MapParams.h"
 
 namespace map {
@@ -63,6 +68,123 @@ const TerrainLayerContainer& MapLayers() {
 }
 
 void SetMapLayers(const TerrainLayerContainer* layers) { installedLayers = layers; }
+
+void TerrainLayer::UpdateTextureMatrix() {
+  math::mat4x4 scale;
+  scale.m[0][0] = scale.m[1][1] = scale.m[2][2] = Scale;
+  math::mat4x4 rotation;
+  rotation.RotationAxis(math::AxisY, -Rotation);
+  textureMatrix_ = scale * rotation;
+}
+
+std::vector<std::vector<std::uint8_t>> TerrainMap::BlendParams::NoiseLevels(int width) {
+  std::vector<std::vector<std::uint8_t>> levels;
+  if (width <= 0) return levels;
+  std::vector<std::uint8_t>& top = levels.emplace_back(static_cast<std::size_t>(width) * width * 2);
+  for (std::uint8_t& byte : top) {
+    // Only the low byte of a value beyond the signed range is kept.
+    byte = static_cast<std::uint8_t>(static_cast<int>(127.0f * math::RandomGaussian()) & 0xFF);
+  }
+  for (int side = width; side > 1;) {
+    const int next = std::max(side / 2, 1);
+    const std::vector<std::uint8_t>& above = levels.back();
+    std::vector<std::uint8_t> level(static_cast<std::size_t>(next) * next * 2);
+    const auto at = [&](int x, int y, int channel) {
+      return static_cast<int>(above[(static_cast<std::size_t>(std::min(y, side - 1)) * side + std::min(x, side - 1)) * 2 +
+                                    channel]);
+    };
+    for (int y = 0; y < next; ++y) {
+      for (int x = 0; x < next; ++x) {
+        for (int channel = 0; channel < 2; ++channel) {
+          const int sum = at(2 * x, 2 * y, channel) + at(2 * x + 1, 2 * y, channel) + at(2 * x, 2 * y + 1, channel) +
+                          at(2 * x + 1, 2 * y + 1, channel);
+          level[(static_cast<std::size_t>(y) * next + x) * 2 + channel] = static_cast<std::uint8_t>(sum / 4);
+        }
+      }
+    }
+    levels.push_back(std::move(level));
+    side = next;
+  }
+  return levels;
+}
+
+void TerrainMap::BlendParams::CreateNoiseTexture(float patchSize, int texels) {
+  NoiseTexture.reset();
+  NoiseScale = (static_cast<float>(texels) - 2.0f) * Radius / (static_cast<float>(texels) * patchSize);
+  try {
+    NoiseTexture = render::MakeFilledTexture(render::FormatV8U8, Width, Width, 2, NoiseLevels(Width));
+  } catch (const std::exception& error) {
+    debug::LogFormat(common::format(L"Blend noise not made: %s") % error.what());
+    NoiseTexture.reset();
+  }
+}
+
+TerrainMap::TerrainMap() = default;
+TerrainMap::~TerrainMap() = default;
+
+TerrainMap::TerrainMap(const TerrainMap& other)
+    : LayerBytes(other.LayerBytes), Colors(other.Colors), Layers(other.Layers) {
+  RebuildInstances();
+}
+
+TerrainMap& TerrainMap::operator=(const TerrainMap& other) {
+  if (this != &other) {
+    LayerBytes = other.LayerBytes;
+    Colors = other.Colors;
+    Layers = other.Layers;
+    RebuildInstances();
+  }
+  return *this;
+}
+
+void TerrainMap::Clear() {
+  Layers.Clear();
+  instances_.clear();
+}
+
+void TerrainMap::UpdateTextures() {
+  const int c = static_cast<int>(std::lround(std::sqrt(static_cast<double>(LayerBytes.size()))));
+  if (render::GetRenderer() == nullptr || c <= 0 || Colors.size() != LayerBytes.size()) {
+    LayerTexture.reset();
+    ColorTexture.reset();
+    return;
+  }
+  LayerTexture = render::MakeFilledTexture(render::FormatX8, c, c, 1, {LayerBytes});
+  std::vector<std::uint8_t> colors(Colors.size() * 4);
+  for (std::size_t k = 0; k < Colors.size(); ++k) {
+    // ARGB texels lie in memory as B, G, R, A.
+    for (int b = 0; b < 4; ++b) colors[k * 4 + b] = static_cast<std::uint8_t>(Colors[k] >> (8 * b));
+  }
+  ColorTexture = render::MakeFilledTexture(render::FormatA8R8G8B8, c, c, 4, {colors});
+}
+
+void TerrainMap::RebuildInstances() {
+  UpdateTextures();
+  if (render::GetRenderer() == nullptr) {
+    instances_.clear();
+    return;
+  }
+  const TerrainLayerContainer& container = MapLayers();
+  std::size_t used = 0;
+  int slot = 0;
+  const auto finish = [&](int count) {
+    LayerBlendEffectInstance& instance = *instances_[used];
+    instance.SetLayerCount(count);
+    instance.SetLayerMap(LayerTexture);
+    instance.SetColorMap(ColorTexture);
+    ++used;
+    slot = 0;
+  };
+  for (const auto& entry : Layers.Keys()) {
+    const TerrainLayer* layer = container.FindLayer(entry.first);
+    if (layer == nullptr) continue;
+    if (used == instances_.size()) instances_.push_back(std::make_unique<LayerBlendEffectInstance>());
+    instances_[used]->SetLayer(slot, layer, static_cast<float>(entry.second) / 255.0f);
+    if (++slot == 3) finish(3);
+  }
+  if (slot > 0) finish(slot);
+  instances_.resize(used);
+}
 
 void TerrainMap::Init(int layerId) {
   Clear();
@@ -194,7 +316,7 @@ math::vec3 TerrainMap::TexelPosition(int column, int row, const math::vec3& orig
 
 template <class Texel, class Paint>
 bool TerrainMap::PaintTexels(std::vector<Texel>& texels, const math::box& area, const math::vec3& origin,
-                             const Paint& paint) const {
+                             const Paint& paint) {
   TexelRect rect;
   if (!TexelsOf(area, origin, rect) || texels.empty()) return false;
   const std::size_t c = static_cast<std::size_t>(TexelsPerSide());
@@ -209,6 +331,7 @@ bool TerrainMap::PaintTexels(std::vector<Texel>& texels, const math::box& area, 
       }
     }
   }
+  if (changed) UpdateTextures();
   return changed;
 }
 

@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/serialization/version.hpp>
 
 #include "Engine/render/Texture.h"
 #include "Foundation/common/DualMap.h"
+#include "Foundation/math/Matrix.h"
 #include "Foundation/math/Vector.h"
 
 namespace math {
@@ -25,8 +28,23 @@ struct box;
 
 namespace map {
 
+class LayerBlendEffectInstance;
+
 // One ground layer of the map.
 struct TerrainLayer {
+  TerrainLayer() { UpdateTextureMatrix(); }
+  TerrainLayer(int layerId, std::wstring name, float scale, float rotation, int terrainId,
+               render::TexturePtr detailTexture = {})
+      : LayerId(layerId), Name(std::move(name)), Scale(scale), Rotation(rotation), TerrainId(terrainId),
+        DetailTexture(std::move(detailTexture)) {
+    UpdateTextureMatrix();
+  }
+
+  // The texture matrix: scale by Scale, then turned by -Rotation about the vertical. Rebuilt after
+  // every load and change of Scale or Rotation.
+  void UpdateTextureMatrix();
+  const math::mat4x4& GetTextureMatrix() const { return textureMatrix_; }
+
   int LayerId = 0;
   std::wstring Name = L"Layer 0";
   float Scale = 0.1f;     // texture repeats per world unit
@@ -38,6 +56,9 @@ struct TerrainLayer {
   // carried a "Visible" flag after "Name", read and dropped.
   template <class Archive>
   void serialize(Archive& archive, const unsigned int version);
+
+ private:
+  math::mat4x4 textureMatrix_;
 };
 
 // The map's layers in insertion order, with an index by LayerId.
@@ -92,6 +113,15 @@ class TerrainMap {
   struct BlendParams {
     float Radius = 1.0f;
     std::int32_t Width = 512;  // side of the noise texture in texels
+    render::TexturePtr NoiseTexture;  // not stored
+    float NoiseScale = 0.0f;          // derived
+
+    // Made once per map load: the Width x Width noise (two signed bytes a texel, pixel format 28,
+    // full mip chain) and its scale. Any failure leaves the map without a noise texture.
+    void CreateNoiseTexture(float patchSize, int texels);
+    // The noise's levels: level 0 two bytes of 127 x a Gaussian draw (drawing only, never
+    // simulation) per texel, each further level the 2 x 2 byte-wise average of the one above.
+    static std::vector<std::vector<std::uint8_t>> NoiseLevels(int width);
 
     template <class Archive>
     void serialize(Archive& archive, const unsigned int version);
@@ -118,8 +148,10 @@ class TerrainMap {
   void CopyLayersTo(LayerTable& table) const;
   // Names in ascending id order; "Invalid Layer %d" for ids the map's layers lack.
   void GetLayerNames(std::vector<std::wstring>& names) const;
-  // The blend instances come with map rendering; nothing to rebuild before that.
-  void RebuildInstances() {}
+  // One blend instance per group of three of the patch's layers the map has, in ascending id; the
+  // instances are drawing only, so without a renderer there are none.
+  void RebuildInstances();
+  const std::vector<std::unique_ptr<LayerBlendEffectInstance>>& GetInstances() const { return instances_; }
   // Texels naming no layer of the patch take its first layer; layers no texel shows are dropped.
   void Validate();
   // Re-indexes the layers by the old-to-new id map; true when the table or a texel changed.
@@ -133,8 +165,13 @@ class TerrainMap {
   void RestoreLayers(const std::string& text);
   void SaveColors(std::string& text) const;
   void RestoreColors(const std::string& text);
-  // Drops the layer table.
-  void Clear() { Layers.Clear(); }
+  // Drops the layer table and the instances.
+  void Clear();
+
+  TerrainMap();
+  ~TerrainMap();
+  TerrainMap(const TerrainMap& other);
+  TerrainMap& operator=(const TerrainMap& other);
 
   // Class version 4: "TerrainMap" (the layer map as a texture record), "ColorMap" (from version 1),
   // "Layers" (a two-way table; a plain map up to version 3). Older records are upgraded after
@@ -145,8 +182,15 @@ class TerrainMap {
   std::vector<std::uint8_t> LayerBytes;  // c x c index bytes, row by row in z
   std::vector<std::uint32_t> Colors;     // c x c ARGB tints
   LayerTable Layers;                     // LayerId <-> index byte
+  // The two maps as textures (one byte, pixel format 21; four bytes, format 1), made from the bytes
+  // by UpdateTextures; none without a renderer.
+  render::TexturePtr LayerTexture;
+  render::TexturePtr ColorTexture;
+  void UpdateTextures();
 
  private:
+  std::vector<std::unique_ptr<LayerBlendEffectInstance>> instances_;
+
   struct TexelRect {
     int x0, x1, z0, z1;
   };
@@ -155,7 +199,7 @@ class TerrainMap {
   // Asks `paint` for every texel of the area's rectangle and writes what differs.
   template <class Texel, class Paint>
   bool PaintTexels(std::vector<Texel>& texels, const math::box& area, const math::vec3& origin,
-                   const Paint& paint) const;
+                   const Paint& paint);
 };
 
 }  // namespace map

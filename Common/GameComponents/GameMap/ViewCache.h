@@ -10,6 +10,7 @@
 
 #include "Foundation/geometry/BaseCamera.h"
 #include "GameComponents/GameMap/MapLeaf.h"
+#include "GameComponents/GameMap/VisibleArea.h"
 
 namespace render {
 class BasicEffect;
@@ -30,11 +31,6 @@ class InstanceBatches {
 
 class GameMap;
 
-// The ground area a view sees, which the shadow light is fitted to. Map rendering computes it; until
-// then an update leaves it empty.
-struct VisibleArea {
-  void Update(GameMap& /*map*/, const math::BaseCamera& /*camera*/) {}
-};
 
 struct ViewCache {
   ViewCache() = default;

@@ -311,7 +311,7 @@ struct OldBoxes {
   }
 };
 struct OldMap {
-  map::TerrainMap::BlendParams Blend{2.0f, 256};
+  map::TerrainMap::BlendParams Blend{2.0f, 256, {}, 0.0f};
   std::int32_t TerrainLOD = 0x1234;
   OldLayers Layers;
   OldBoxes Boxes;

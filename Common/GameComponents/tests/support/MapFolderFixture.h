@@ -13,6 +13,7 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "GameComponents/GameMap/MapWriter.h"
+#include "support/DecalDescs.h"
 #include "support/MapFixtures.h"
 
 namespace map::testing {
@@ -35,6 +36,7 @@ class MapFolders {
     } else {
       poly::PolyContext()->Mount(L"MapsRoot/", folder);
     }
+    MountDecalDescs(folder_.Path() / "DecalDescs");
   }
   ~MapFolders() {
     GameMap::Instance().Reset();

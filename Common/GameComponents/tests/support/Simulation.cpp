@@ -10,6 +10,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
+#include "support/DecalDescs.h"
 #include "Foundation/math/Random.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -69,6 +70,7 @@ Simulation::Simulation(bool xmlFiles) : root_(NewTempFolder("simulation-")) {
   table->Mount(L"Descs/", poly::PolyContext_Impl_CRT::Create((root_ / "Descs").wstring()));
   table->Mount(L"Scripts", poly::PolyContext_Impl_CRT::Create((root_ / "Scripts").wstring()));
   table->Mount(L"Particles", poly::PolyContext_Impl_CRT::Create((root_ / "Particles").wstring()));
+  map::testing::MountDecalDescs(root_ / "Decals");
   descs::DescCache::Instance().Initialize(xmlFiles);
   previousLoader_ = models::ModelCache::Instance().SetLoader([this](const std::wstring& name) {
     const auto found = models_.find(name);
