@@ -4,7 +4,7 @@
 #include "Engine/render/Texture.h"
 #include "Engine/render/RenderTypes.h"
 #include "Foundation/common/Exception.h"
-#include "Gui/KeyCodes.h"
+#include "Input/KeyCodes.h"
 #include "Gui/Resource.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/TextureMath.h"
@@ -193,9 +193,9 @@ void Dialog::Assign(Window* other) { Window::Assign(other); }
 void Dialog::OnKeyDown(const Message& message) {
   const auto* data = dynamic_cast<const DefKeyData*>(message.data.get());
   if (data == nullptr) return;
-  if (data->key == KeyEnter) {
+  if (data->key == input::KeyEnter) {
     OnOK();
-  } else if (data->key == KeyEscape) {
+  } else if (data->key == input::KeyEscape) {
     OnCancel();
   }
 }

@@ -1,6 +1,6 @@
 #include "Gui/Message.h"
 
-#include "Gui/KeyCodes.h"
+#include "Input/KeyCodes.h"
 
 namespace gui {
 
@@ -8,14 +8,14 @@ namespace {
 
 bool IsNavigationKey(std::int32_t key) {
   switch (key) {
-    case KeyHome:
-    case KeyUp:
-    case KeyPageUp:
-    case KeyLeft:
-    case KeyRight:
-    case KeyEnd:
-    case KeyDown:
-    case KeyPageDown:
+    case input::KeyHome:
+    case input::KeyUp:
+    case input::KeyPageUp:
+    case input::KeyLeft:
+    case input::KeyRight:
+    case input::KeyEnd:
+    case input::KeyDown:
+    case input::KeyPageDown:
       return true;
     default:
       return false;
@@ -23,23 +23,23 @@ bool IsNavigationKey(std::int32_t key) {
 }
 
 bool IsFunctionKey(std::int32_t key) {
-  return (key >= KeyF1 && key <= KeyF10) || key == KeyF11 || key == KeyF12 || (key >= KeyF13 && key <= KeyF15);
+  return (key >= input::KeyF1 && key <= input::KeyF10) || key == input::KeyF11 || key == input::KeyF12 || (key >= input::KeyF13 && key <= input::KeyF15);
 }
 
 bool IsEditingKey(std::int32_t key) {
   switch (key) {
-    case KeyBackspace:
-    case KeyCapsLock:
-    case KeyNumLock:
-    case KeyScrollLock:
-    case KeyShift:
-    case KeyCtrl:
-    case KeyAlt:
-    case KeyPrintScreen:
-    case KeyPause:
-    case KeyInsert:
-    case KeyDelete:
-    case KeyApps:
+    case input::KeyBackspace:
+    case input::KeyCapsLock:
+    case input::KeyNumLock:
+    case input::KeyScrollLock:
+    case input::KeyShift:
+    case input::KeyCtrl:
+    case input::KeyAlt:
+    case input::KeyPrintScreen:
+    case input::KeyPause:
+    case input::KeyInsert:
+    case input::KeyDelete:
+    case input::KeyApps:
       return true;
     default:
       return false;
@@ -64,8 +64,8 @@ bool AcceptsKey(std::uint32_t mask, const Message& message) {
   if ((mask & KeyMask::Navigation) != 0 && IsNavigationKey(key)) return true;
   if ((mask & KeyMask::Editing) != 0 && IsEditingKey(key)) return true;
   if (!keyDown) return false;
-  return ((mask & KeyMask::Enter) != 0 && key == KeyEnter) || ((mask & KeyMask::Escape) != 0 && key == KeyEscape) ||
-         ((mask & KeyMask::Tab) != 0 && key == KeyTab) || ((mask & KeyMask::Function) != 0 && IsFunctionKey(key));
+  return ((mask & KeyMask::Enter) != 0 && key == input::KeyEnter) || ((mask & KeyMask::Escape) != 0 && key == input::KeyEscape) ||
+         ((mask & KeyMask::Tab) != 0 && key == input::KeyTab) || ((mask & KeyMask::Function) != 0 && IsFunctionKey(key));
 }
 
 }  // namespace gui

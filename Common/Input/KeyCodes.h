@@ -24,6 +24,34 @@ constexpr InputCode MakeInputCode(std::uint16_t key, std::uint8_t state) {
 constexpr std::uint16_t KeyOf(InputCode code) { return static_cast<std::uint16_t>(code & 0xFFFFu); }
 constexpr std::uint8_t StateOf(InputCode code) { return static_cast<std::uint8_t>((code >> 16) & 0xFFu); }
 
+// Keyboard scan codes the GUI's key masks and dialogs name.
+constexpr std::uint16_t KeyEscape = 1;
+constexpr std::uint16_t KeyBackspace = 14;
+constexpr std::uint16_t KeyTab = 15;
+constexpr std::uint16_t KeyEnter = 28;
+constexpr std::uint16_t KeyCapsLock = 58;
+constexpr std::uint16_t KeyF1 = 59;
+constexpr std::uint16_t KeyF10 = 68;
+constexpr std::uint16_t KeyNumLock = 69;
+constexpr std::uint16_t KeyScrollLock = 70;
+constexpr std::uint16_t KeyF11 = 87;
+constexpr std::uint16_t KeyF12 = 88;
+constexpr std::uint16_t KeyF13 = 100;
+constexpr std::uint16_t KeyF15 = 102;
+constexpr std::uint16_t KeyPrintScreen = 183;
+constexpr std::uint16_t KeyPause = 197;
+constexpr std::uint16_t KeyHome = 199;
+constexpr std::uint16_t KeyUp = 200;
+constexpr std::uint16_t KeyPageUp = 201;
+constexpr std::uint16_t KeyLeft = 203;
+constexpr std::uint16_t KeyRight = 205;
+constexpr std::uint16_t KeyEnd = 207;
+constexpr std::uint16_t KeyDown = 208;
+constexpr std::uint16_t KeyPageDown = 209;
+constexpr std::uint16_t KeyInsert = 210;
+constexpr std::uint16_t KeyDelete = 211;
+constexpr std::uint16_t KeyApps = 221;
+
 // The key codes the handlers produce by name.
 constexpr std::uint16_t KeyLCtrl = 29;
 constexpr std::uint16_t KeyLShift = 42;
