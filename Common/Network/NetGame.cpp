@@ -20,6 +20,16 @@ int NetGameHooks::DrawCheckValue() { return math::Random(32767); }
 
 namespace network {
 
+namespace {
+
+std::int32_t PacketTick(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t bits = 0;
+  for (std::size_t b = 0; b < 4; ++b) bits |= static_cast<std::uint32_t>(bytes[4 + b]) << (8 * b);
+  return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
+
 NetGame& NetGame::Instance() { return common::Singleton<NetGame>::Instance(); }
 
 NetGame::NetGame() : NetGame(NetInterface::Instance()) {}
@@ -109,6 +119,9 @@ void NetGame::SendTickPacket() {
   sendBuffer_.WriteInt(ownCheckValue_);
   for (NetCommand& command : local_) command.player = ownPlayerId_;
   WriteCommands(local_, sendBuffer_);
+  // Our own orders run at the tick their packet travels for, here as on every other machine; camera
+  // orders stay on this one.
+  receivedList_.insert(receivedList_.end(), local_.begin(), local_.end());
   local_.clear();
   lastSentTick_ = tick_;
   peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
@@ -130,6 +143,9 @@ void NetGame::ReceivePacket() {
     for (int id : waiting) {
       auto it = std::find_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; });
       if (it == received_.end()) continue;
+      // A packet for an earlier tick than ours comes from a player who already began the next mission:
+      // it waits until this machine begins it too.
+      if (PacketTick(it->bytes) < tick_) continue;
       bufferedBytes_[id] -= it->bytes.size();
       taken.push_back(std::move(*it));
       received_.erase(it);
@@ -144,7 +160,7 @@ void NetGame::ReceivePacket() {
     receiveBuffer_.ReadInt(header.tick);
     receiveBuffer_.ReadInt(header.checkValue);
     if (header.tick != tick_) {
-      // Left over from a mission that ended before its tick ran here, or a player out of step.
+      // Left over from a mission that ended here before its tick ran.
       debug::LogFormat(common::format(L"NetGame: packet of player %d for tick %d dropped at tick %d") % packet.sender %
                        header.tick % tick_);
       continue;

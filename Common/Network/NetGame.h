@@ -7,9 +7,11 @@
 // Lockstep: orders given on this machine are queued as NetCommand records; when the game asks for the
 // next tick, the session sends this player's packet for the tick (its orders and a check value drawn
 // from the game's deterministic generator), reads what the others sent, and lets the tick run only
-// when every other player's packet for the same tick has been read. It then executes the received
-// orders sorted by (player id, order given) through the game's command hook, so that every peer
-// queues the same orders before the same tick. An order given after this tick's packet went out
+// when every other player's packet for the same tick has been read. It then executes the tick's
+// orders, its own and the received ones, sorted by (player id, order given) through the game's command
+// hook, so that every peer queues the same orders before the same tick. A packet for a lower tick than
+// the session's comes from a player who already began the next mission; it waits until this machine
+// begins it too (requestedTick 0), so every mission starts at tick 0 on all peers together. An order given after this tick's packet went out
 // travels with the next packet: GetCommandTick tells the game at which tick an order given now takes
 // effect everywhere, the issuing machine included.
 //

@@ -177,9 +177,8 @@ inline int RunPeer(const PeerSettings& settings) {
       std::this_thread::sleep_for(1ms);
     }
 
-    // Own orders by the tick they travel with: the game queues them for that tick itself, and they run
-    // in their player's place among the tick's orders, as on every other peer.
-    std::map<int, std::vector<NetCommand>> own;
+    // Own orders come back through the hook at the tick they travel with, in their player's place
+    // among the tick's orders, as on every other peer.
     std::vector<std::int32_t> samples;
     int orders = 0;
     auto nextOrder = Clock::now();
@@ -192,8 +191,6 @@ inline int RunPeer(const PeerSettings& settings) {
         // When and at which tick it was given, for the latency.
         command.parameter = Microseconds(settings.epoch);
         command.x = static_cast<float>(session.GetTick());
-        command.player = session.GetOwnPlayerId();
-        own[session.GetCommandTick()].push_back(command);
         session.QueueCommand(command);
         nextOrder += settings.orderInterval + std::chrono::milliseconds(3 * settings.index);
       }
@@ -204,9 +201,6 @@ inline int RunPeer(const PeerSettings& settings) {
       }
       std::vector<NetCommand> list = std::move(received.received);
       received.received.clear();
-      list.insert(list.end(), own[tick].begin(), own[tick].end());
-      own.erase(tick);
-      std::stable_sort(list.begin(), list.end(), [](const NetCommand& a, const NetCommand& b) { return a.player < b.player; });
       const std::int32_t now = Microseconds(settings.epoch);
       for (const NetCommand& command : list) {
         mission.Apply(command);

@@ -31,6 +31,8 @@ class RecordingHooks : public NetGameHooks {
   void ExecuteCommand(const NetCommand& command) override { executed.push_back(Executed{session_.GetTick(), command}); }
   void EndReplay() override { ++endedReplays; }
   int DrawCheckValue() override;
+  // What a mission start does to the game's generator.
+  void Seed(std::uint32_t seed) { seed_ = seed; }
 
   std::vector<Executed> executed;
   int endedReplays = 0;
