@@ -18,6 +18,22 @@ void GameNetHooks::ExecuteCommand(const NetCommand& command) {
   }
 }
 
+network::NetReplayer::CameraRecord GameNetHooks::GetCamera() {
+  map::CameraPosition position;
+  Game::Instance().GetCamera().GetCameraPos(position);
+  return {position.Eye.x, position.Eye.y, position.Eye.z, position.Dir.x, position.Dir.y,
+          position.Dir.z, position.Up.x,  position.Up.y,  position.Up.z};
+}
+
+void GameNetHooks::SetCamera(const network::NetReplayer::CameraRecord& camera) {
+  Game& game = Game::Instance();
+  if (game.GetEpoch() < FirstCorrectedEpoch) return;
+  map::MapCamera& current = game.GetCamera();
+  const math::vec3 eye(camera[0], camera[1], camera[2]);
+  if ((eye - current.eye).Length() <= CameraDrift) return;
+  current.JumpTo(eye, math::vec3(camera[3], camera[4], camera[5]), math::vec3(camera[6], camera[7], camera[8]));
+}
+
 void GameNetHooks::IssueOrder(const NetCommand& command) {
   network::NetGame& session = network::NetGame::Instance();
   if (!session.IsNetworked()) {

@@ -18,6 +18,10 @@ void NetGameHooks::EndReplay() {}
 
 int NetGameHooks::DrawCheckValue() { return math::Random(32767); }
 
+network::NetReplayer::CameraRecord NetGameHooks::GetCamera() { return {}; }
+
+void NetGameHooks::SetCamera(const network::NetReplayer::CameraRecord&) {}
+
 namespace network {
 
 namespace {
@@ -48,6 +52,7 @@ void NetGame::Reset() {
   tick_ = 0;
   lastSentTick_ = -1;
   mode_ = ModeNone;
+  replayer_.Clear();
   acceptConnections_ = true;
   queueing_ = true;
   ownCheckValue_ = 0;
@@ -97,12 +102,48 @@ bool NetGame::Tick(int requestedTick) {
     ReceivePacket();
     if (!AllPlayersReady()) return false;
   }
+  if (mode_ == ModePlayback) ReadReplayedCommands();
   if (!networked_) {
     for (NetCommand& command : local_) command.player = 0;
   }
   ExecuteCommands(networked_ ? receivedList_ : local_);
+  RecordOrCheckTick();
   ++tick_;
   return true;
+}
+
+void NetGame::ReadReplayedCommands() {
+  NetCommand command;
+  for (;;) {
+    const NetReplayer::Read read = replayer_.ReadCommand(command);
+    if (read == NetReplayer::Read::Record) {
+      local_.push_back(command);
+      continue;
+    }
+    // The end of the data inside a tick still lets the tick run; the playback ends at the next step.
+    if (read == NetReplayer::Read::End) endOfReplay_ = true;
+    return;
+  }
+}
+
+void NetGame::RecordOrCheckTick() {
+  const bool cameraTick = tick_ % NetReplayer::CameraInterval == 0;
+  if (mode_ == ModeRecord) {
+    replayer_.RecordTick(tick_, hooks_->DrawCheckValue());
+    if (cameraTick) replayer_.RecordCamera(hooks_->GetCamera());
+  } else if (mode_ == ModePlayback) {
+    if (!replayer_.CheckTick([this] { return hooks_->DrawCheckValue(); })) {
+      endOfReplay_ = true;
+      return;
+    }
+    NetReplayer::CameraRecord camera;
+    if (!cameraTick) return;
+    if (replayer_.ReadCamera(camera)) {
+      hooks_->SetCamera(camera);
+    } else {
+      endOfReplay_ = true;
+    }
+  }
 }
 
 void NetGame::QueueCommand(const NetCommand& command) {
@@ -212,6 +253,8 @@ void NetGame::ExecuteCommands(std::vector<NetCommand>& list) {
   list.clear();
   for (const NetCommand& command : commands) {
     if (mode_ == ModePlayback || networked_) hooks_->ExecuteCommand(command);
+    // Recorded only when the stream will be saved: a network game always runs in mode 0.
+    if (mode_ == ModeRecord) replayer_.RecordCommand(command);
   }
 }
 
@@ -326,13 +369,14 @@ std::vector<NetPlayer> NetGame::GetPlayers() const {
   return players_;
 }
 
-void NetGame::SaveReplay(const std::wstring&) {
-  // Nothing is recorded yet, so there is nothing to write.
+void NetGame::SaveReplay(const std::wstring& fileName) {
+  if (mode_ != ModeRecord) return;
+  replayer_.Save(poly::PolyContext().Confined().GetSubContext(ReplayFolder, true), fileName);
 }
 
 void NetGame::LoadReplay(const std::wstring& fileName) {
   if (mode_ != ModePlayback) return;
-  poly::PolyContext().GetSubContext(ReplayFolder).OpenStream(fileName);
+  replayer_.Load(poly::PolyContext().Confined().GetSubContext(ReplayFolder), fileName);
 }
 
 }  // namespace network

@@ -18,6 +18,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Game/ApplicationMain.h"
+#include "Game/ErrorMessage.h"
 #include "Game/Game.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
@@ -185,9 +186,11 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
       {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", true, false, false},
       {"[Network]\nNet=2\n", false, L"NetInterface: Host port conflict", false, false, false},
       {"[Replay]\nType=3\nName=missing.replay\n", false, L"missing.replay", true, false, false},
+      {"[Replay]\nType=3\nName=damaged.replay\n", false, L"damaged.replay", true, false, false},
       {"", true, L"mainMenu (Path not found)", true, true, false},
   };
   const PortHolder port(NetInterface::DefaultPort);
+  folder.Write("Media/Replays/damaged.replay", "not a replay");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
     WriteIni(c.ini);
@@ -195,8 +198,9 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
     EXPECT_ANY_THROW({
       try {
         Init();
-      } catch (const common::exception& error) {
-        EXPECT_TRUE(Contains(error.message(), c.message)) << Narrow(error.message());
+      } catch (const std::exception& error) {
+        // What the top-level message box shows.
+        EXPECT_TRUE(Contains(ErrorMessage(error), c.message)) << Narrow(ErrorMessage(error));
         throw;
       }
     });
@@ -231,7 +235,7 @@ TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
       {"[Replay]\nType=4\nCapture=2\n", 4, 0, true},
       {"[Replay]\nType=0\nCapture=2\n", 0, 0, true},
   };
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteCursorDescriptions();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -252,7 +256,7 @@ TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
 }
 
 TEST_F(Application, CaptureSettingsGiveTheFrameStepWindowAndFolder) {
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteIni("[Replay]\nType=3\nCapture=1\nCaptureFrom=0.5\nCaptureTo=2\nFPS=50\nFolder=./Frames\n");
   Init();
   EXPECT_EQ(App().GetAppState(), GameApplication::StateCaptureCommands);
@@ -264,7 +268,7 @@ TEST_F(Application, CaptureSettingsGiveTheFrameStepWindowAndFolder) {
 }
 
 TEST_F(Application, BeforeAMissionEveryStateDrawsTheNormalFrameWithLiveInput) {
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteCursorDescriptions();
   for (int type : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(type);
@@ -300,7 +304,7 @@ TEST_F(Application, ActionsReachTheGuiAndTheHotkeysAtMostEvery25Milliseconds) {
 }
 
 TEST_F(Application, DispatchTimingStartsAgainWhenTheMissionRestartsTheClock) {
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteIni("[Replay]\nType=2\n");
   Start();
   TickAfter(0.0f);
@@ -395,7 +399,7 @@ TEST_F(Application, FrameRoutinesOfTheMissionStates) {
        {L"Clear", L"EndScene", L"Shot 0 ./Frames/1000000.bmp 0", L"Present"},
        {L"Time ="}},
   };
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
     WriteIni(c.ini);
@@ -418,7 +422,7 @@ TEST_F(Application, FrameRoutinesOfTheMissionStates) {
 }
 
 TEST_F(Application, CaptureNumbersTheFramesInsideItsWindowAndStepsTheGameClock) {
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteIni("[Replay]\nType=3\nCapture=1\nCaptureFrom=0.05\nCaptureTo=0.15\nFolder=./Frames\n");
   Start();
   TickAfter(0.0f);
@@ -444,7 +448,11 @@ TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
     int capture;
     bool cursorDrawn;  // state 6 draws it into the frame, state 4 moves the system cursor
   };
-  folder.Write("Media/Replays/actions.replay", "a");
+  GameReplayer recorded;
+  recorded.RecordAction(0.05f, Action(2, 30, 40), 0.05f);
+  recorded.RecordAction(0.05f, Action(GameApplication::HotkeyStatistics), 0.0f);
+  recorded.RecordAction(0.25f, Action(2, 31, 41), 0.2f);
+  WriteInputReplay(recorded);
   WriteCursorDescriptions();
   for (const Case& c : {Case{4, 0, false}, Case{4, 1, true}}) {
     SCOPED_TRACE(c.capture);
@@ -452,11 +460,7 @@ TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
     Start();
     TickAfter(0.0f);
     App().BeginMission();
-    GameReplayer& replayer = App().GetReplayer();
-    replayer.RecordAction(0.05f, Action(2, 30, 40), 0.05f);
-    replayer.RecordAction(0.05f, Action(GameApplication::HotkeyStatistics), 0.0f);
-    replayer.RecordAction(0.25f, Action(2, 31, 41), 0.2f);
-    replayer.StartPlayback();
+    ASSERT_EQ(App().GetReplayer().GetActions().size(), 3u);
 
     std::vector<std::wstring> frames;
     bool quit = false;
