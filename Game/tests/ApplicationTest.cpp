@@ -493,6 +493,65 @@ TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
   }
 }
 
+TEST_F(Application, AnInputReplayPlayedTwiceInCaptureDoesTheSameAtTheSameFrames) {
+  GameReplayer recorded;
+  recorded.RecordAction(0.05f, Action(2, 30, 40), 0.05f);
+  recorded.RecordAction(0.05f, Action(GameApplication::HotkeyStatistics), 0.0f);
+  recorded.RecordAction(0.35f, Action(2, 31, 41), 0.3f);
+  recorded.RecordAction(0.55f, Action(2, 32, 42), 0.2f);
+  render::Camera keyed;
+  // Keys at 0, 0.2 (twice: no flight between them) and 0.6; the camera flies between them.
+  const float times[] = {0.0f, 0.2f, 0.2f, 0.6f};
+  for (int i = 0; i < 4; ++i) {
+    keyed.SetViewNormalized(math::vec3(float(i) * 10.0f, 50.0f, 0.0f), math::vec3(0.0f, -1.0f, 0.1f), math::vec3(0.0f, 0.1f, 1.0f));
+    recorded.RecordCameraKey(&keyed, math::vec3(float(i), 0.0f, 0.0f), times[i]);
+  }
+  WriteInputReplay(recorded);
+  WriteCursorDescriptions();
+
+  struct Run {
+    std::vector<std::wstring> frames;
+    std::vector<float> eyes;
+    std::vector<float> centres;
+  };
+  std::vector<Run> runs(2);
+  render::Camera camera;
+  for (Run& run : runs) {
+    WriteIni("[Replay]\nType=4\nCapture=1\nFPS=10\nFolder=./Frames\n");
+    Start();
+    ASSERT_EQ(App().GetAppState(), GameApplication::StateCaptureInput);
+    TickAfter(0.0f);
+    camera.SetViewNormalized(math::vec3(0.0f, 50.0f, 0.0f), math::vec3(0.0f, -1.0f, 0.1f), math::vec3(0.0f, 0.1f, 1.0f));
+    App().GetRenderer()->SetCamera(&camera);
+    Game::Instance().SetViewCenter(math::vec3());
+    App().BeginMission();
+    for (int frame = 0; frame < 20 && !QuitPosted(); ++frame) {
+      const std::size_t from = RecordingRenderer::Log().size();
+      TickAfter(0.1f);
+      for (const std::wstring& text : Frames(from)) run.frames.push_back(text);
+      run.eyes.push_back(camera.eye.x);
+      run.centres.push_back(Game::Instance().GetViewCenter().x);
+    }
+    App().GetRenderer()->SetCamera(nullptr);
+    Restart();
+    // The game clock of the next run starts where a new program's would.
+    managers::TimeManager::Instance().Reset();
+  }
+  EXPECT_EQ(runs[0].frames, runs[1].frames);
+  EXPECT_EQ(runs[0].eyes, runs[1].eyes);
+  EXPECT_EQ(runs[0].centres, runs[1].centres);
+  // Frames at 0.1, 0.2, ... of the replay's clock: the camera flew from the first key to the second,
+  // jumped past the two keys of one time without flying between them, then flew on to the last.
+  ASSERT_GE(runs[0].eyes.size(), 6u);
+  EXPECT_NEAR(runs[0].eyes[0], 5.0f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes[1], 10.0f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes[2], 22.5f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes[3], 25.0f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes[5], 30.0f, 1e-3f);
+  EXPECT_NEAR(runs[0].centres[3], 2.5f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes.back(), 30.0f, 1e-3f);
+}
+
 TEST_F(Application, ALostDeviceSkipsTheDrawingButNotTheFrame) {
   Start();
   RecordingRenderer::DeviceOk = false;
