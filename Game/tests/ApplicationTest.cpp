@@ -27,6 +27,7 @@
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"
+#include "Network/NetPacket.h"
 #include "Network/NetInterface.h"
 
 namespace app_test {
@@ -550,6 +551,42 @@ TEST_F(Application, AnInputReplayPlayedTwiceInCaptureDoesTheSameAtTheSameFrames)
   EXPECT_NEAR(runs[0].eyes[5], 30.0f, 1e-3f);
   EXPECT_NEAR(runs[0].centres[3], 2.5f, 1e-3f);
   EXPECT_NEAR(runs[0].eyes.back(), 30.0f, 1e-3f);
+}
+
+TEST_F(Application, RecordedReplaysAreSavedAtShutDownAndPlayedFromStartUp) {
+  // State 2 records the command stream and the input; both are written when the program ends.
+  WriteIni("[Replay]\nType=2\nName=commands.replay\nActionsName=input.replay\n");
+  Start();
+  TickAfter(0.0f);
+  App().BeginMission();
+  network::NetGame& session = network::NetGame::Instance();
+  NetCommand order;
+  order.id = NetCommand::CameraZoom;
+  session.QueueCommand(order);
+  ASSERT_TRUE(session.Tick(0));
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
+  TickAfter(0.1f);
+  EXPECT_EQ(App().Exit(), 0);
+  ASSERT_TRUE(std::filesystem::exists(folder / "Media/Replays/commands.replay"));
+  ASSERT_TRUE(std::filesystem::exists(folder / "Media/Replays/input.replay"));
+  Restart();
+
+  // State 3 plays the stream back from start-up on.
+  WriteIni("[Replay]\nType=3\nName=commands.replay\n");
+  Start();
+  ASSERT_EQ(session.GetMode(), network::NetGame::ModePlayback);
+  EXPECT_GT(session.GetReplayer().GetData().Size(), 0u);
+  EXPECT_EQ(session.GetReplayer().GetData().ReadPosition(), 0u);
+  Restart();
+
+  // State 4 reads the input when the mission begins.
+  WriteIni("[Replay]\nType=4\nActionsName=input.replay\n");
+  WriteCursorDescriptions();
+  Start();
+  TickAfter(0.0f);
+  App().BeginMission();
+  ASSERT_EQ(App().GetReplayer().GetActions().size(), 1u);
+  EXPECT_EQ(App().GetReplayer().GetActions()[0].Action.ID, GameApplication::HotkeyStatistics);
 }
 
 TEST_F(Application, ALostDeviceSkipsTheDrawingButNotTheFrame) {
