@@ -14,7 +14,7 @@
 
 #include "Game/GameNetHooks.h"
 #include "GeneratedMission.h"
-#include "LockstepProcess.h"
+#include "LockstepReport.h"
 
 namespace {
 
@@ -65,29 +65,7 @@ int RunMissionPeer(const PeerSettings& settings) {
   peer.Options.link = settings.link;
   GeneratedMission mission(UnitsPerSide);
   network::NetGame& session = network::NetGame::Instance();
-  try {
-    session.Start();
-    peer.SetPeerInfo(L"Peer " + std::to_wstring(settings.index));
-    if (settings.index == 0) {
-      peer.Port = 0;
-      peer.Host(settings.players);
-      std::ofstream(settings.folder / "port.part") << peer.Port;
-      std::filesystem::rename(settings.folder / "port.part", settings.folder / "port");
-    } else {
-      if (!WaitForFile(settings.folder / "port", 30s)) return 2;
-      std::ifstream(settings.folder / "port") >> peer.Port;
-      peer.EnumHosts();
-      peer.Join(network::NetGame::SessionName, {}, 30s);
-    }
-  } catch (const common::exception& error) {
-    std::fprintf(stderr, "peer %d: %s\n", settings.index, error.what());
-    return 3;
-  }
-  const auto everybody = Clock::now() + 60s;
-  while (session.GetPlayers().size() != static_cast<std::size_t>(settings.players)) {
-    if (Clock::now() > everybody) return 4;
-    std::this_thread::sleep_for(1ms);
-  }
+  if (const int joined = JoinGame(peer, session, settings); joined != 0) return joined;
   auto owned = std::make_unique<TimingHooks>(settings.epoch, session.GetOwnPlayerId());
   TimingHooks& hooks = *owned;
   session.SetHooks(std::move(owned));
@@ -117,25 +95,13 @@ int RunMissionPeer(const PeerSettings& settings) {
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
-  // The issuer's tick latency goes with every peer's millisecond latency: ticks are only known where
-  // an order was given, and are the same everywhere.
-  std::vector<std::int32_t> samples;
-  for (std::size_t i = 0; i + 1 < hooks.samples.size(); i += 2) {
-    samples.push_back(hooks.samples[i] < 0 ? 0 : hooks.samples[i]);
-    samples.push_back(hooks.samples[i + 1]);
-  }
+  // Ticks are known only where an order was given (-1 elsewhere), and are the same on every peer.
   std::ofstream(FileOf(settings, "samples", settings.index), std::ios::binary)
-      .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(std::int32_t)));
+      .write(reinterpret_cast<const char*>(hooks.samples.data()),
+             static_cast<std::streamsize>(hooks.samples.size() * sizeof(std::int32_t)));
   std::ofstream(FileOf(settings, "result", settings.index))
       << game.GetEpoch() + 1 << ' ' << seconds << ' ' << session.GetMismatchCount() << ' ' << session.GetRefusedPacketCount() << ' '
       << orders << ' ' << Digest(mission.Check()) << ' ' << hooks.brokenPromises << '\n';
-  // Own-tick latency, kept apart: the issuer's samples only.
-  {
-    std::ofstream own(FileOf(settings, "ticks", settings.index), std::ios::binary);
-    for (std::size_t i = 0; i + 1 < hooks.samples.size(); i += 2) {
-      if (hooks.samples[i] >= 0) own.write(reinterpret_cast<const char*>(&hooks.samples[i]), sizeof(std::int32_t));
-    }
-  }
   std::ofstream(FileOf(settings, "done", settings.index));
   int status = 0;
   for (int other = 0; other < settings.players; ++other) {
@@ -143,13 +109,6 @@ int RunMissionPeer(const PeerSettings& settings) {
   }
   session.Reset();
   return status;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0.0;
-  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-  return values[at];
 }
 
 // args: players, ticks, delay ms, jitter ms, loss in per mille.
@@ -166,55 +125,20 @@ void BM_LockstepMissionOnLoopback(benchmark::State& state) {
       state.SkipWithError("a peer failed");
       break;
     }
-    double slowest = 0.0;
-    double mismatches = 0.0;
-    double refused = 0.0;
-    double orders = 0.0;
-    bool sameEnd = true;
-    double brokenPromises = 0.0;
-    std::vector<double> ticks;
-    std::vector<double> ms;
-    const std::uint32_t digest = ReadResult(settings, 0).digest;
+    const GameSummary summary = Summarise(settings);
+    // Own orders that did not run at the tick the session named when they were given (target 0).
+    double offCommandTick = 0.0;
     for (int i = 0; i < settings.players; ++i) {
-      const PeerResult result = ReadResult(settings, i);
-      slowest = std::max(slowest, result.seconds);
-      mismatches += result.mismatches;
-      refused += result.refused;
-      orders += result.orders;
-      sameEnd = sameEnd && result.digest == digest && result.ticks == settings.ticks;
-      for (const auto& sample : result.latency) ms.push_back(sample.second / 1000.0);
-      {
-        std::ifstream line(FileOf(settings, "result", i));
-        std::string skip;
-        for (int field = 0; field < 6; ++field) line >> skip;
-        double broken = 0.0;
-        line >> broken;
-        brokenPromises += broken;
-      }
-      std::ifstream own(FileOf(settings, "ticks", i), std::ios::binary);
-      std::int32_t t = 0;
-      while (own.read(reinterpret_cast<char*>(&t), sizeof t)) ticks.push_back(t);
+      std::ifstream line(FileOf(settings, "result", i));
+      std::string skip;
+      for (int field = 0; field < 6; ++field) line >> skip;
+      double broken = 0.0;
+      line >> broken;
+      offCommandTick += broken;
     }
     std::filesystem::remove_all(settings.folder);
-    state.SetIterationTime(slowest);
-    double sumTicks = 0.0;
-    double sumMs = 0.0;
-    for (double t : ticks) sumTicks += t;
-    for (double m : ms) sumMs += m;
-    state.counters["ticks_per_s"] = settings.ticks / slowest;
-    state.counters["mismatches"] = mismatches;
-    state.counters["refused"] = refused;
-    state.counters["same_end"] = sameEnd ? 1 : 0;
-    // Own orders that did not run at the tick the session named when they were given (target 0).
-    state.counters["off_command_tick"] = brokenPromises;
-    state.counters["orders"] = orders;
-    state.counters["executions"] = static_cast<double>(ms.size());
-    state.counters["lat_ticks_mean"] = sumTicks / std::max<double>(1.0, static_cast<double>(ticks.size()));
-    state.counters["lat_ticks_max"] = ticks.empty() ? 0 : *std::max_element(ticks.begin(), ticks.end());
-    state.counters["lat_ms_mean"] = sumMs / std::max<double>(1.0, static_cast<double>(ms.size()));
-    state.counters["lat_ms_p50"] = Percentile(ms, 0.5);
-    state.counters["lat_ms_p99"] = Percentile(ms, 0.99);
-    state.counters["lat_ms_max"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    ReportGame(state, settings, summary);
+    state.counters["off_command_tick"] = offCommandTick;
   }
 }
 
