@@ -111,15 +111,8 @@ int RunMissionPeer(const PeerSettings& settings) {
   return status;
 }
 
-// args: players, ticks, delay ms, jitter ms, loss in per mille.
 void BM_LockstepMissionOnLoopback(benchmark::State& state) {
-  PeerSettings settings;
-  settings.players = static_cast<int>(state.range(0));
-  settings.ticks = static_cast<int>(state.range(1));
-  settings.link.delay = std::chrono::milliseconds(state.range(2));
-  settings.link.jitter = std::chrono::milliseconds(state.range(3));
-  settings.link.loss = static_cast<double>(state.range(4)) / 1000.0;
-  settings.folder = std::filesystem::temp_directory_path() / ("game_lockstep_bench_" + std::to_string(::getpid()));
+  const PeerSettings settings = SettingsOf(state, "game_lockstep_bench_");
   for (auto _ : state) {
     if (!RunGame(settings, {}, std::chrono::seconds(900))) {
       state.SkipWithError("a peer failed");
@@ -142,21 +135,8 @@ void BM_LockstepMissionOnLoopback(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_LockstepMissionOnLoopback)
-    ->Args({8, 10000, 0, 0, 0})
-    ->Args({8, 10000, 5, 2, 10})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_LockstepMissionOnLoopback)->Apply(LockstepGames);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  PeerSettings peer;
-  if (PeerSettings::FromEnvironment(peer)) return RunMissionPeer(peer);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return LockstepBenchMain(argc, argv, RunMissionPeer); }

@@ -13,15 +13,8 @@ namespace {
 
 using namespace nettest::process;
 
-// args: players, ticks, delay ms, jitter ms, loss in per mille.
 void BM_LockstepPeersOnLoopback(benchmark::State& state) {
-  PeerSettings settings;
-  settings.players = static_cast<int>(state.range(0));
-  settings.ticks = static_cast<int>(state.range(1));
-  settings.link.delay = std::chrono::milliseconds(state.range(2));
-  settings.link.jitter = std::chrono::milliseconds(state.range(3));
-  settings.link.loss = static_cast<double>(state.range(4)) / 1000.0;
-  settings.folder = std::filesystem::temp_directory_path() / ("network_bench_" + std::to_string(::getpid()));
+  const PeerSettings settings = SettingsOf(state, "network_bench_");
   for (auto _ : state) {
     if (!RunGame(settings, {}, std::chrono::seconds(600))) {
       state.SkipWithError("a peer failed");
@@ -33,21 +26,8 @@ void BM_LockstepPeersOnLoopback(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_LockstepPeersOnLoopback)
-    ->Args({8, 10000, 0, 0, 0})
-    ->Args({8, 10000, 5, 2, 10})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_LockstepPeersOnLoopback)->Apply(LockstepGames);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  PeerSettings peer;
-  if (PeerSettings::FromEnvironment(peer)) return RunPeer(peer);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return LockstepBenchMain(argc, argv, RunPeer); }

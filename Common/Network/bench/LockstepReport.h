@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "LockstepProcess.h"
@@ -37,6 +38,35 @@ inline void ReportGame(benchmark::State& state, const PeerSettings& settings, co
   state.counters["lat_ms_p50"] = Percentile(summary.ms, 0.5);
   state.counters["lat_ms_p99"] = Percentile(summary.ms, 0.99);
   state.counters["lat_ms_max"] = summary.ms.empty() ? 0 : *std::max_element(summary.ms.begin(), summary.ms.end());
+}
+
+// The game a benchmark asks for with the args: players, ticks, delay ms, jitter ms, loss in per mille;
+// its folder below the temporary one, named after the prefix and this process.
+inline PeerSettings SettingsOf(const benchmark::State& state, const std::string& folderPrefix) {
+  PeerSettings settings;
+  settings.players = static_cast<int>(state.range(0));
+  settings.ticks = static_cast<int>(state.range(1));
+  settings.link.delay = std::chrono::milliseconds(state.range(2));
+  settings.link.jitter = std::chrono::milliseconds(state.range(3));
+  settings.link.loss = static_cast<double>(state.range(4)) / 1000.0;
+  settings.folder = std::filesystem::temp_directory_path() / (folderPrefix + std::to_string(::getpid()));
+  return settings;
+}
+
+// 8 peers for 10,000 ticks, on a clean link and through 5 +- 2 ms of delay and 1 % loss.
+inline void LockstepGames(benchmark::internal::Benchmark* bench) {
+  bench->Args({8, 10000, 0, 0, 0})->Args({8, 10000, 5, 2, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+
+// A benchmark program whose copies are the peers: one started as a peer runs the peer routine.
+inline int LockstepBenchMain(int argc, char** argv, int (*runPeer)(const PeerSettings&)) {
+  PeerSettings peer;
+  if (PeerSettings::FromEnvironment(peer)) return runPeer(peer);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace nettest::process
