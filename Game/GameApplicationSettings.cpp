@@ -18,6 +18,7 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameFolders.h"
+#include "Game/GameNetHooks.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
 #include "Game/StartDialog.h"
@@ -194,6 +195,7 @@ void GameApplication::InitNetwork() {
   ini.get(L"Net", net, 0);
 
   network::NetGame& session = network::NetGame::Instance();
+  session.SetHooks(std::make_unique<GameNetHooks>());
   NetInterface& peer = NetInterface::Instance();
   if (net != 0) {
     session.Start();
