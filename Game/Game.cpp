@@ -61,6 +61,8 @@ void Game::Reset() {
   mapName_.clear();
   folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
   camera_.StopFollow();
+  camera_.ApplySettings(map::MapCameraSettings(), 1.0f);
+  camera_.ApplyZoom(0.0f);
   camera_.Id = -1;
   mapView_ = false;
   cameraMoved_ = true;

@@ -226,7 +226,11 @@ bool Game::RotateCamera(float a, float b, float amount) {
 
 bool Game::AdjustCamera(float seconds) {
   camera_.SaveView();
-  if (!camera_.Update(seconds)) return false;
+  const math::vec3 eye = camera_.eye;
+  const math::vec3 dir = camera_.dir;
+  // The camera reports its held-direction moves and zoom easing; a flight or a follow moves it too.
+  const bool moved = camera_.Update(seconds);
+  if (!moved && camera_.eye == eye && camera_.dir == dir) return false;
   CheckOrUndo();
   cameraMoved_ = true;
   return true;
