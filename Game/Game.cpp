@@ -69,7 +69,8 @@ void Game::Reset() {
   cameraLocked_ = false;
   messageBoxes_ = true;
   ResetLight();
-  // No zoom easing left over: the zoom target is the near end of the range.
+  // No flight and no zoom easing left over: the zoom target is the near end of the range.
+  camera_.JumpTo(camera_.eye, camera_.dir, camera_.up);
   camera_.SetZoomFromPoint(camera_.eye + camera_.dir * camera_.GetNearDistance());
   clock_ = common::Timer();
   xmlFiles_ = true;

@@ -32,6 +32,7 @@
 #include "Platform/Debug/Sinks.h"
 #include "support/MapFolderFixture.h"
 #include "support/Simulation.h"
+#include "GameFolderWriter.h"
 
 namespace {
 
@@ -89,31 +90,6 @@ class GameLoadTest : public ::testing::Test {
     managers::TimeManager::Instance().Reset();
     network::NetGame::Instance().Reset();
     maps.reset();
-  }
-
-  // The session's state as a mission of two players on the map, written as the folder `name`.
-  void WriteGameFolder(const std::wstring& name, const std::wstring& mapName) {
-    Game& game = Game::Instance();
-    managers::ObjectManager& manager = managers::ObjectManager::Instance();
-    manager.Clear();
-    for (const wchar_t* playerName : {L"Player", L"Enemy"}) {
-      const objects::PlayerPtr player(new objects::Player(playerName));
-      player->Id = manager.NewPlayerId();
-      manager.AddPlayer(player);
-    }
-    manager.SetIds(41, 2, 3, 4);
-    try {
-      game.SetMapName(mapName);
-    } catch (const common::exception&) {
-      // A folder naming a missing map is written all the same.
-    }
-    game.GetFog().Density = 0.25f;
-    game.GetFog().Enable = true;
-    game.SetGameFolder(name, true);
-    common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
-    game.Reset();
-    manager.Clear();
-    map::GameMap::Instance().Unload();
   }
 
   // "Mission.dat" with no zones, one group and two waypoints, and "Splines.dat" with none, written by
