@@ -675,5 +675,22 @@ TEST_F(Application, AMissionThatLoadsStartsAndHidesTheMenu) {
   game.Clear();
 }
 
+TEST_F(Application, TheStatisticsShowWhileTheGameWaitsForThePeers) {
+  Start();
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
+  TickAfter(0.0f);
+  TickAfter(0.03f);
+  ASSERT_TRUE(App().IsStatisticsShown());
+  Game& game = Game::Instance();
+  game.SetTickGate([](int) { return false; });
+  game.StartMission();
+  game.Update();
+  ASSERT_TRUE(game.IsWaiting());
+  const std::size_t from = RecordingRenderer::Log().size();
+  TickAfter(0.01f);
+  EXPECT_TRUE(Contains(Frames(from).back(), L"Text Waiting... @5,30 #ffff3333"));
+  game.SetTickGate(nullptr);
+}
+
 }  // namespace
 }  // namespace app_test
