@@ -6,6 +6,10 @@
 //
 // Each due tick runs only once the lockstep network session lets it: while a peer lags the game clock
 // is held where it stood, so every machine simulates the same ticks in the same order.
+//
+// The session also owns the mission camera and the map's view for it (GameCamera.cpp): the screens,
+// the minimap, replays and the mission script's table "game" (GameScript.cpp) move it, each motion
+// checked against the camera's limits. The camera is presentation only: no tick reads it.
 #include <functional>
 #include <memory>
 #include <string>
