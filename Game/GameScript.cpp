@@ -1,7 +1,9 @@
 // The script table "game" of the mission script: running a text in an object's script, placing,
 // following, saving and restoring the mission camera, the camera lock and a message box. Every
 // function is bound to the session and reads its arguments from the mission script's state; a missing
-// or mistyped argument makes it do nothing.
+// or mistyped argument (a number that is not finite among them) makes it do nothing.
+#include <cmath>
+
 #include "Foundation/math/Scalar.h"
 #include "Game/Game.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
@@ -21,10 +23,13 @@ objects::GameObject* GameObjectArgument(LuaState& state, int index) {
   return dynamic_cast<objects::GameObject*>(scripts::GetObject(state, index, nullptr));
 }
 
-// A position stored as one value (a table or a position userdata), as "CameraSave" makes them.
+bool IsFinite(const math::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A position stored as one value (a table or a position userdata), as "CameraSave" makes them. A
+// position that is not a finite point counts as no position: the camera never takes one.
 bool SinglePosition(LuaState& state, int index, math::vec3& out) {
   math::vec3 read;
-  if (scripts::ReadPosition(state, index, read) != 1) return false;
+  if (scripts::ReadPosition(state, index, read) != 1 || !IsFinite(read)) return false;
   out = read;
   return true;
 }
@@ -40,9 +45,9 @@ int DoObjectScript(Game& /*game*/, LuaState& state) {
 int CameraAt(Game& game, LuaState& state) {
   math::vec3 target;
   const int used = scripts::ReadPosition(state, 1, target);
-  if (used == 0) return 0;
+  if (used == 0 || !IsFinite(target)) return 0;
   for (int k = 1; k <= 3; ++k) {
-    if (!state.IsNumber(used + k)) return 0;
+    if (!state.IsNumber(used + k) || !std::isfinite(state.ToNumber(used + k))) return 0;
   }
   map::MapCamera& camera = game.GetCamera();
   camera.SetViewAngles(target, static_cast<float>(state.ToNumber(used + 1)) * DegreesToRadians,

@@ -46,6 +46,8 @@ TEST_F(GameScriptTest, CameraAtWithoutAllItsArgumentsDoesNothing) {
   Run(L"game.CameraAt({10, 5, 20}, 30, 90)");
   Run(L"game.CameraAt()");
   Run(L"game.CameraAt('here', 30, 90, 70)");
+  Run(L"game.CameraAt({10, 5, 20}, 30, 90, 0/0)");
+  Run(L"game.CameraAt({1/0, 5, 20}, 30, 90, 70)");
   EXPECT_EQ(Camera().eye, eye);
 }
 
@@ -67,7 +69,8 @@ TEST_F(GameScriptTest, ASavedCameraIsRestored) {
 TEST_F(GameScriptTest, ARestoreWithoutThreePositionsDoesNothing) {
   const math::vec3 eye = Camera().eye;
   for (const wchar_t* call : {L"game.CameraRestore()", L"game.CameraRestore(5)", L"game.CameraRestore({{1, 2, 3}, {0, -1, 0}})",
-                              L"game.CameraRestore({{1, 2, 3}, 'down', {0, 0, 1}})"}) {
+                              L"game.CameraRestore({{1, 2, 3}, 'down', {0, 0, 1}})",
+                              L"game.CameraRestore({{1, 2, 3}, {0, -1, 0}, {0, 0/0, 1}})"}) {
     Run(call);
   }
   EXPECT_EQ(Camera().eye, eye);
