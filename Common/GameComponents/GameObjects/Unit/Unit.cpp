@@ -373,13 +373,13 @@ std::int32_t Unit::EnterBattleState() {
 void Unit::EnterMarchState() {
   if (BattleState != Battle) return;
   BattleState = ToMarch;
-  // Firing stops: the attacks running now are cancelled.
+  // Firing stops, and the attacks under way are cancelled so that their orders wind down.
   for (const GameObjectCommandPtr& command : AttackCommands) {
     if (command->State != GameObjectCommand::Done && command->State != GameObjectCommand::Failed) {
       command->State = GameObjectCommand::Cancelled;
     }
   }
-  FireState &= ~1;
+  StopFiring();
   const UnitDesc* desc = GetUnitDesc();
   if (desc && desc->BattleFrameGroupId != -1 && model_.IsValid()) model_.SetGroupVisible(desc->BattleFrameGroupId, false);
   OnEnterMarchState();
@@ -546,21 +546,12 @@ std::int32_t Unit::GetMaxAmmo2() const { return Armament.Desc ? Armament.Desc->A
 bool Unit::CanMine() const { return false; }
 bool Unit::CanDemine() const { return false; }
 bool Unit::IsMineNearby() const { return false; }
-bool Unit::CanGunTargetPoint(const math::vec3& /*point*/, std::int32_t /*gun*/) const { return false; }
-
-void Unit::UpdateTargets() {}
-
-// Aiming, firing and reloading come with the gun code; until then the attack list runs as is.
-void Unit::UpdateGuns() {
-  if (RunFrontCommand(*this, AttackCommands)) SetFlags(flags::Changed);
-}
 
 void Unit::PlayAimOnMoveAnimation(bool) {}
 void Unit::PlayGunIdleAnimation(bool) {}
 void Unit::PlayAimAnimation(bool) {}
 void Unit::PlayFireAnimation(bool) {}
 void Unit::PlayWeaponAnimation(bool, std::int32_t) {}
-void Unit::FireShell(std::int32_t, const std::wstring&, const std::wstring&, const math::mat4x4&) {}
 
 std::int32_t Unit::GetGunLocatorId(std::int32_t gun) const {
   if (!Armament.Desc || gun < 0 || static_cast<std::size_t>(gun) >= Armament.Desc->GunDescs.size()) return -1;
