@@ -157,9 +157,15 @@ void Unit::ApplyChanges() {
   for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
     if (TurretFrameIds[i] >= 0) model_.SetFrameRotation(TurretFrameIds[i], math::AxisY, Armament.Turrets[i].Angle);
   }
+  bool moved = false;
   for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
     if (StockFrameIds[i] >= 0) model_.SetFrameRotation(StockFrameIds[i], math::AxisZ, Armament.Guns[i].Live.Elevation);
+    moved = moved || StockFrameIds[i] >= 0;
   }
+  for (const std::int32_t frame : TurretFrameIds) moved = moved || frame >= 0;
+  // The guns read their locators during the tick: they stand where this tick's angles put them, not
+  // where the last frame drawn between the ticks left them.
+  if (moved) model_.UpdateFrames();
 }
 
 void Unit::Die() {

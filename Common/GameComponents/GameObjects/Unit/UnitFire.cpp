@@ -438,7 +438,7 @@ void Unit::TraceShot(GunState& gun, std::int32_t index) {
 bool Unit::FireInstantShot(std::int32_t gun, const math::vec3& start, const math::vec3& end, bool airBurst) {
   map::GameMap& map = map::GameMap::Instance();
   math::vec3 point;
-  GameObjectPtr object;
+  GameObjectPtr object(this);  // the shooter, whom the line ignores
   int part = -1;
   if (!map.TraceLine(start, end, point, object, part)) return false;
   if (gun < 0 || static_cast<std::size_t>(gun) >= Armament.Guns.size()) return true;
