@@ -17,6 +17,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "support/MapFixtures.h"
+#include "support/Players.h"
 #include "support/Simulation.h"
 
 namespace {
@@ -114,15 +115,6 @@ void WriteGunnerDesc(Simulation& sim) {
   sim.WriteDesc(L"benchgunner.dsc", *desc);
 }
 
-objects::PlayerPtr AddSide(const std::wstring& name, std::int32_t alliance) {
-  managers::ObjectManager& manager = managers::ObjectManager::Instance();
-  const objects::PlayerPtr player(new objects::Player(name));
-  player->Id = manager.NewPlayerId();
-  player->AllianceId = alliance;
-  manager.AddPlayer(player);
-  return player;
-}
-
 void BM_UnitFiring(benchmark::State& state) {
   double gunSeconds = 0.0;
   double totalSeconds = 0.0;
@@ -135,7 +127,8 @@ void BM_UnitFiring(benchmark::State& state) {
     map::testing::BuildLevelMap(gameMap);
     AddGunnerModel(*sim);
     WriteGunnerDesc(*sim);
-    const objects::PlayerPtr sides[2] = {AddSide(L"red", 1), AddSide(L"blue", 2)};
+    const objects::PlayerPtr sides[2] = {objects::testing::AddPlayer(L"red", 1),
+                                         objects::testing::AddPlayer(L"blue", 2)};
     GunClock clock;
     std::vector<boost::intrusive_ptr<objects::Unit>> tanks[2];
     std::vector<objects::GameObjectPtr> soldiers[2];

@@ -19,6 +19,7 @@
 #include "GameComponents/ObjectManager/Player.h"
 #include "support/Failures.h"
 #include "support/MapFixtures.h"
+#include "support/Players.h"
 #include "support/Simulation.h"
 
 namespace unit_fire_tests {
@@ -31,6 +32,7 @@ using objects::Unit;
 using objects::UnitDesc;
 using objects::testing::EndsWith;
 using objects::testing::FailureOf;
+using objects::testing::AddPlayer;
 using objects::testing::LogCapture;
 using objects::testing::Simulation;
 
@@ -54,15 +56,6 @@ class Mover : public objects::Tank {
   Mover(std::int32_t id, const objects::Transformation& placement) : Tank(L"gunner.dsc", id, placement) {}
   void UpdateMovement() override { NextUnitStateRef().SetSpeed(1.0f); }
 };
-
-objects::PlayerPtr NewPlayer(const std::wstring& name, std::int32_t alliance) {
-  managers::ObjectManager& manager = managers::ObjectManager::Instance();
-  const objects::PlayerPtr player(new objects::Player(name));
-  player->Id = manager.NewPlayerId();
-  player->AllianceId = alliance;
-  manager.AddPlayer(player);
-  return player;
-}
 
 // Units on the small level map (ground at 5, x and z from 0 to 512) with a model of a hull, a turret
 // bone, a stock bone on it and a barrel bone on that.
@@ -489,8 +482,8 @@ TEST_F(UnitFireTest, AGroundUnitFiresOnlyStandingAndAnAerialOneAlsoMoving) {
     gun.LeftFiringSector = 0.5f;
     gun.RightFiringSector = 0.5f;
   });
-  const objects::PlayerPtr red = NewPlayer(L"red", 1);
-  const objects::PlayerPtr blue = NewPlayer(L"blue", 2);
+  const objects::PlayerPtr red = AddPlayer(L"red", 1);
+  const objects::PlayerPtr blue = AddPlayer(L"blue", 2);
   struct Case {
     const char* what;
     bool moving;
@@ -538,9 +531,9 @@ TEST_F(UnitFireTest, AutomaticBurstsTakeOnlyEnemySoldiersInTheSectorAndRange) {
     gun.LeftFiringSector = 0.3f;
     gun.RightFiringSector = 0.3f;
   });
-  const objects::PlayerPtr red = NewPlayer(L"red", 1);
-  const objects::PlayerPtr blue = NewPlayer(L"blue", 2);
-  const objects::PlayerPtr pink = NewPlayer(L"pink", 1);
+  const objects::PlayerPtr red = AddPlayer(L"red", 1);
+  const objects::PlayerPtr blue = AddPlayer(L"blue", 2);
+  const objects::PlayerPtr pink = AddPlayer(L"pink", 1);
   Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
   tank.SetPlayer(red);
   struct Case {

@@ -526,6 +526,14 @@ void Unit::WriteStateCheck(StateWriter& out) const {
   for (const GameObjectPtr& member : Passengers.Members()) out.Put(member->GetId());
   out.Put(TowedBy ? TowedBy->GetId() : 0);
   out.Put(Towing ? Towing->GetId() : 0);
+  out.Put(FireState);
+  for (const TurretState& turret : Armament.Turrets) out.Put(turret.Angle);
+  for (const GunState& gun : Armament.Guns) {
+    out.Put(gun.Live.State);
+    out.Put(gun.ShotsLeft);
+    out.Put(gun.ReloadCountdown);
+    out.Put(gun.Target ? gun.Target->GetId() : 0);
+  }
 }
 
 // ---- Orders the unit base refuses ---------------------------------------------------------------

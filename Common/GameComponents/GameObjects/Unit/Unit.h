@@ -609,6 +609,8 @@ class Unit : public GameObject {
   std::int32_t& AmmoCounter(std::int32_t useAmmo);
   // An acknowledgement sound, played only for an attack a player ordered.
   void PlayAcknowledge(const std::wstring& sound);
+  // Whether an attack on a target out of range may drive the unit towards it.
+  bool MayDriveIntoRange(const GameObjectCommand& command, float distance) const;
   void ApproachDriveEnded(bool arrived);
   void CallScriptFunction(const char* function);
 

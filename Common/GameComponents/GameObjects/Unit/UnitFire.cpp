@@ -681,6 +681,15 @@ void Unit::OnFiringFailed() {
   PlayAcknowledge(AcknowledgesOf(*this).FireFailed);
 }
 
+bool Unit::MayDriveIntoRange(const GameObjectCommand& command, float distance) const {
+  if (!CanMove()) return false;
+  if (command.IsHuman) return true;
+  // The unit's own attacks go after targets only within its alarm range, and only when it may move
+  // to fire.
+  const UnitDesc* desc = GetUnitDesc();
+  return FiringBehaviour == 2 && desc && desc->AlarmRange > distance + math::Epsilon;
+}
+
 void Unit::ApproachDriveEnded(bool arrived) {
   // Arriving near the target or at the stop distance brings the gun into range.
   if (arrived) {
@@ -732,9 +741,7 @@ void Unit::AttackObject(GameObjectCommand& command, GameObjectPtr target, const 
     const float d = math::Distance(GunOrigin(AttackGun), aim);
     InRange = desc.DirectMaxRadius > d + math::Epsilon ? 1 : 0;
     if (InRange) return;
-    const UnitDesc* unitDesc = GetUnitDesc();
-    if (!CanMove() ||
-        (!command.IsHuman && !(FiringBehaviour == 2 && unitDesc && unitDesc->AlarmRange > d + math::Epsilon))) {
+    if (!MayDriveIntoRange(command, d)) {
       command.State = GameObjectCommand::Failed;
       return;
     }
@@ -803,9 +810,7 @@ void Unit::AttackPlace(GameObjectCommand& command, const math::vec3& point) {
                   : 0;
     PlaceAttackStarted = 0;
     if (InRange) return;
-    const UnitDesc* unitDesc = GetUnitDesc();
-    if (!CanMove() ||
-        (!command.IsHuman && !(FiringBehaviour == 2 && unitDesc && unitDesc->AlarmRange > d + math::Epsilon))) {
+    if (!MayDriveIntoRange(command, d)) {
       command.State = GameObjectCommand::Failed;
       return;
     }
