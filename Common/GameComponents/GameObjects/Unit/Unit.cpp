@@ -219,6 +219,11 @@ void Unit::ReleaseLinks() {
   Blockers.clear();
   Leader.reset();
   ArrivalCallback = nullptr;
+  // Two units aiming at each other would otherwise hold each other for ever.
+  for (GunState& gun : Armament.Guns) {
+    gun.Target.reset();
+    gun.InFlight.clear();
+  }
   GameObject::ReleaseLinks();
 }
 
