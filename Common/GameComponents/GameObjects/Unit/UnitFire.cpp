@@ -27,8 +27,8 @@ namespace objects {
 namespace {
 
 // Leaf ids of what a gun makes.
-constexpr int ShellLeafId = 11;
-constexpr int DetonationLeafId = 6;
+constexpr int ShellLeaf = 11;
+constexpr int DetonationLeaf = 6;
 // Impact codes of a detonation: a burst in the air, and a hit on an object.
 constexpr std::int32_t AirBurstCode = 12;
 constexpr std::int32_t ObjectHitCode = 14;
@@ -386,7 +386,7 @@ void Unit::FireShell(std::int32_t gun, const std::wstring& shellDesc, const std:
   try {
     const GameObjectPtr object = CreateObject(shellDesc, PlacementOf(start));
     auto* shell = dynamic_cast<ShellObject*>(object.get());
-    if (shell && object->GetLeafId() == ShellLeafId && Armament.Desc && gun >= 0 &&
+    if (shell && object->GetLeafId() == ShellLeaf && Armament.Desc && gun >= 0 &&
         static_cast<std::size_t>(gun) < Armament.Guns.size()) {
       const GunState& state = Armament.Guns[static_cast<std::size_t>(gun)];
       const ArmamentDesc::GunDescriptor& desc = Armament.Desc->GunDescs[static_cast<std::size_t>(gun)];
@@ -488,7 +488,7 @@ void Unit::SpawnImpactExplosion(std::int32_t gun, const std::wstring& detonation
   } else {
     try {
       const GameObjectPtr object = CreateObject(detonationDesc, PlacementAt(point));
-      if (object->GetLeafId() == DetonationLeafId) {
+      if (object->GetLeafId() == DetonationLeaf) {
         auto& detonation = static_cast<Detonation&>(*object);
         detonation.Detonate(code, desc ? desc->Caliber : -1.0f);
         if (desc && desc->Speed != 0.0f) {
