@@ -757,6 +757,27 @@ TEST_F(UnitFireTest, AnAttackOnAnObjectStartsApproachesOrFails) {
   }
 }
 
+TEST_F(UnitFireTest, AnAttackBeyondRangeDrivesIntoRangeAndFires) {
+  WriteTank(L"gunner.dsc", [](UnitDesc&) {});
+  for (const bool atPlace : {false, true}) {
+    SCOPED_TRACE(atPlace ? "a place" : "an object");
+    const float z = atPlace ? 60.0f : 160.0f;
+    Unit& tank = Place(L"gunner.dsc", math::vec3(-100, 5, z));
+    Unit& target = Place(L"target.dsc", math::vec3(60, 5, z));
+    GameObjectCommand* order = atPlace ? static_cast<GameObjectCommand*>(new objects::AttackPlaceCommand(math::vec3(60, 5, z), true))
+                                       : new objects::AttackObjectCommand(GameObjectPtr(&target), {}, true);
+    Order(tank, order);
+    int i = 0;
+    while (tank.GetAmmo1() == 100 && i++ < 400) sim_.Run(1);
+    EXPECT_EQ(tank.GetAmmo1(), 99);
+    // Fired from within reach, having driven towards the target.
+    const float distance = math::Distance(tank.CurrentState().GetPosition(), math::vec3(60, 5, z));
+    EXPECT_LT(distance, 100.0f + 5.0f);
+    EXPECT_GT(distance, 50.0f);
+    target.SetFlags(objects::flags::Dead);
+  }
+}
+
 TEST_F(UnitFireTest, ASecondaryWeaponThrowsOneShellAtThePlace) {
   WriteTank(L"grenadier.dsc", [](UnitDesc& desc) {
     ArmamentDesc& a = desc.Armament;
