@@ -475,6 +475,34 @@ TEST_F(UnitFireTest, AfterTheShotTheBarrelRecoilsTheGunReloadsAndTheTurretReturn
   EXPECT_EQ(detonations[0]->GetValue(), 76.0f);
 }
 
+TEST_F(UnitFireTest, AHullGunTurnsTheWholeUnitToItsTarget) {
+  WriteTank(L"hullgun.dsc", [](UnitDesc& desc) {
+    desc.Armament.TurretDescs.clear();
+    ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
+    gun.TurretNumber = -1;
+    gun.FireLocators = {HullMuzzle};
+    gun.StockLocator = gun.BarrelLocator = -1;
+  });
+  Unit& tank = Place(L"hullgun.dsc", math::vec3(100, 5, 100));
+  const math::vec3 place(130, 5, 70);
+  Order(tank, new objects::AttackPlaceCommand(place, true));
+  std::vector<std::int32_t> aiming;
+  int i = 0;
+  while (tank.GetAmmo1() == 100 && i++ < 200) {
+    sim_.Run(1);
+    if (aiming.empty() || aiming.back() != tank.AimingWholeUnitState) aiming.push_back(tank.AimingWholeUnitState);
+  }
+  ASSERT_EQ(tank.GetAmmo1(), 99);
+  EXPECT_EQ(aiming, (std::vector<std::int32_t>{0, 1, 2}));
+  // Facing the place (the heading a turn of pi/4 gives), within what the turn leaves.
+  EXPECT_NEAR(tank.CurrentState().Yaw, math::Pi / 4.0f, 0.1f);
+  sim_.Run(20);
+  EXPECT_EQ(tank.AimingWholeUnitState, 0);
+  EXPECT_FALSE(tank.FireState & Unit::AttackRunning);
+  EXPECT_EQ(tank.SuspendCount, 0);
+  EXPECT_TRUE(tank.AttackCommands.empty());
+}
+
 TEST_F(UnitFireTest, AGroundUnitFiresOnlyStandingAndAnAerialOneAlsoMoving) {
   WriteTank(L"gunner.dsc", [](UnitDesc& desc) {
     ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
