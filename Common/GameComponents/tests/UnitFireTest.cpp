@@ -15,6 +15,7 @@
 #include "GameComponents/GameObjects/ShellObject/ShellObject.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitGeometry.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "support/Failures.h"
@@ -274,6 +275,26 @@ TEST_F(UnitFireTest, AStockTurnedUpwardsGivesTheRestElevation) {
   Unit& tank = Place(L"raised.dsc", math::vec3(100, 5, 100));
   EXPECT_NEAR(std::fabs(tank.Armament.Guns[0].RestElevation), 0.3f, 1e-5f);
   EXPECT_EQ(tank.Armament.Guns[0].Saved.Elevation, tank.Armament.Guns[0].RestElevation);
+}
+
+TEST_F(UnitFireTest, TurretAndStockFramesTakeTheAnglesAtOnceAndInterpolatedWhenDrawn) {
+  WriteTank(L"gunner.dsc", [](UnitDesc&) {});
+  Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
+  const auto muzzle = [&tank] {
+    math::vec3 direction;
+    tank.GetModel().GetLocatorDirection(direction, Muzzle);
+    return direction;
+  };
+  tank.Armament.Turrets[0].Angle = 0.4f;
+  tank.Armament.Guns[0].Live.Elevation = 0.2f;
+  tank.ApplyChanges();
+  EXPECT_NEAR(objects::HorizontalAngle(muzzle()), 0.4f, 1e-4f);
+  EXPECT_NEAR(std::fabs(muzzle().y), math::Sin(0.2f), 1e-4f);
+  tank.Armament.Turrets[0].Angle = 0.8f;
+  tank.Armament.Guns[0].Live.Elevation = 0.4f;
+  tank.DoUpdateAnimation(0.5f);
+  EXPECT_NEAR(objects::HorizontalAngle(muzzle()), 0.6f, 1e-4f);
+  EXPECT_NEAR(std::fabs(muzzle().y), math::Sin(0.3f), 1e-4f);
 }
 
 // ---- Questions about guns ---------------------------------------------------------------------

@@ -494,13 +494,18 @@ void Unit::DoUpdateAnimation(float factor) {
                                 math::LerpAngle(turret.PreviousAngle, turret.Angle, factor));
       }
     }
+    bool moved = false;
     for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
       const GunState& gun = Armament.Guns[i];
       if (StockFrameIds[i] >= 0) {
         model_.SetFrameRotation(StockFrameIds[i], math::AxisZ,
                                 gun.Saved.Elevation + (gun.Live.Elevation - gun.Saved.Elevation) * factor);
+        moved = true;
       }
     }
+    for (const std::int32_t frame : TurretFrameIds) moved = moved || frame >= 0;
+    // Drawn in this frame, not the next.
+    if (moved) model_.UpdateFrames();
   }
   const UnitDesc* desc = GetUnitDesc();
   const bool changed = (flags_ & flags::Changed) != 0;
