@@ -524,6 +524,30 @@ TEST_F(UnitFireTest, AHullGunTurnsTheWholeUnitToItsTarget) {
   EXPECT_TRUE(tank.AttackCommands.empty());
 }
 
+TEST_F(UnitFireTest, AHullGunThatDoesNotComeToBearInTimeGivesTheAttackUp) {
+  WriteTank(L"slowgun.dsc", [](UnitDesc& desc) {
+    desc.MaxTurnSpeed = 0.005f;
+    desc.TurnAcceleration = 0.001f;
+    desc.Armament.TurretDescs.clear();
+    ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
+    gun.TurretNumber = -1;
+    gun.FireLocators = {HullMuzzle};
+    gun.StockLocator = gun.BarrelLocator = -1;
+  });
+  Unit& tank = Place(L"slowgun.dsc", math::vec3(100, 5, 100));
+  // Behind it: half a turn at 0.005 a tick.
+  Order(tank, new objects::AttackPlaceCommand(math::vec3(60, 5, 100), true));
+  sim_.Run(60);
+  EXPECT_TRUE(tank.FireState & Unit::AttackRunning);
+  EXPECT_EQ(tank.SuspendCount, 1);
+  sim_.Run(60);
+  EXPECT_FALSE(tank.FireState & Unit::AttackRunning);
+  EXPECT_EQ(tank.Armament.Guns[0].Live.State, Unit::GS_Idle);
+  EXPECT_EQ(tank.SuspendCount, 0);
+  EXPECT_EQ(tank.GetAmmo1(), 100);
+  EXPECT_TRUE(tank.AttackCommands.empty());
+}
+
 TEST_F(UnitFireTest, AGroundUnitFiresOnlyStandingAndAnAerialOneAlsoMoving) {
   WriteTank(L"gunner.dsc", [](UnitDesc& desc) {
     ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];

@@ -141,6 +141,9 @@ void Unit::UpdateGuns() {
     if (!aerial && gun.Active && !turret && AimTimeout < 1 && gun.Live.State != GS_Idle) {
       gun.Live.State = GS_Idle;
       ResumeOnce();
+      // The gun did not come to bear in time: its attack is over, or it would stay running for ever.
+      if (FireState & AttackRunning) EndGunAttack(gun, index);
+      gun.Live.State = GS_Idle;
     }
     if (gun.HitPending) {
       gun.HitPending = 0;
