@@ -165,6 +165,14 @@ class UnitFireTest : public ::testing::Test {
 
 // ---- Set-up -----------------------------------------------------------------------------------
 
+// The change that makes the first gun fire ballistic shells of that descriptor.
+std::function<void(ArmamentDesc&)> Ballistic(const std::wstring& shell) {
+  return [shell](ArmamentDesc& a) {
+    a.GunDescs[0].CanFireBallistic = true;
+    a.GunDescs[0].ShellDesc = shell;
+  };
+}
+
 TEST_F(UnitFireTest, SetUpChecksTheArmamentAgainstTheModel) {
   struct Case {
     const char* what;
@@ -184,30 +192,10 @@ TEST_F(UnitFireTest, SetUpChecksTheArmamentAgainstTheModel) {
       {"missing stock", [](ArmamentDesc& a) { a.GunDescs[0].StockLocator = 12; }, "Incorrect StockLocator(12) in bad.dsc"},
       {"missing muzzle", [](ArmamentDesc& a) { a.GunDescs[0].FireLocators = {Muzzle, 7}; },
        "Incorrect PartSysLocator(7) in bad.dsc"},
-      {"ballistic without shell",
-       [](ArmamentDesc& a) {
-         a.GunDescs[0].CanFireBallistic = true;
-         a.GunDescs[0].ShellDesc.clear();
-       },
-       "Empty ShellDesc for Gun(0)"},
-      {"ballistic with a missing shell",
-       [](ArmamentDesc& a) {
-         a.GunDescs[0].CanFireBallistic = true;
-         a.GunDescs[0].ShellDesc = L"Nowhere.dsc";
-       },
-       "Incorrect ShellDesc Nowhere.dsc"},
-      {"ballistic with a tank for a shell",
-       [](ArmamentDesc& a) {
-         a.GunDescs[0].CanFireBallistic = true;
-         a.GunDescs[0].ShellDesc = L"Tank.dsc";
-       },
-       "Incorrect ShellDesc Tank.dsc"},
-      {"ballistic with a shell",
-       [](ArmamentDesc& a) {
-         a.GunDescs[0].CanFireBallistic = true;
-         a.GunDescs[0].ShellDesc = L"Shell.dsc";
-       },
-       ""},
+      {"ballistic without shell", Ballistic(L""), "Empty ShellDesc for Gun(0)"},
+      {"ballistic with a missing shell", Ballistic(L"Nowhere.dsc"), "Incorrect ShellDesc Nowhere.dsc"},
+      {"ballistic with a tank for a shell", Ballistic(L"Tank.dsc"), "Incorrect ShellDesc Tank.dsc"},
+      {"ballistic with a shell", Ballistic(L"Shell.dsc"), ""},
       {"a hull gun without stock and barrel",
        [](ArmamentDesc& a) {
          a.GunDescs[0] = ArmamentDesc::GunDescriptor();
