@@ -44,8 +44,6 @@ const struct UnitDesc::AcknowledgeSound& AcknowledgesOf(const Unit& unit) {
   return desc ? desc->AcknowledgeSound : none;
 }
 
-bool IsReal(const GameObjectPtr& object) { return object && object->GetId() != 0; }
-
 // The placement of a new object at a world matrix.
 Transformation PlacementOf(const math::mat4x4& world) {
   Transformation placement;
@@ -393,7 +391,7 @@ void Unit::FireShell(std::int32_t gun, const std::wstring& shellDesc, const std:
         static_cast<std::size_t>(gun) < Armament.Guns.size()) {
       const GunState& state = Armament.Guns[static_cast<std::size_t>(gun)];
       const ArmamentDesc::GunDescriptor& desc = Armament.Desc->GunDescs[static_cast<std::size_t>(gun)];
-      math::vec3 aim = IsReal(state.Target) ? state.Target->CurrentState().GetPosition() : state.TargetPoint;
+      math::vec3 aim = IsRealObject(state.Target) ? state.Target->CurrentState().GetPosition() : state.TargetPoint;
       const math::vec3 from = object->CurrentState().GetPosition();
       const float r = ExperienceFactor(Armament.Desc->DispersionDecCoef) * desc.Accuracy * math::Distance(from, aim) *
                       (static_cast<float>(random_.Next()) / RandomMax);
@@ -425,7 +423,7 @@ void Unit::TraceShot(GunState& gun, std::int32_t index) {
     gun.AimLatched = 1;
   }
   const math::vec3 scattered = ScatterAround(origin, gun.LatchedAim, desc.Accuracy);
-  if (IsReal(gun.Target) && (gun.Target->GetFlags() & flags::Aerial)) {
+  if (IsRealObject(gun.Target) && (gun.Target->GetFlags() & flags::Aerial)) {
     FireInstantShot(index, origin, scattered, true);
     return;
   }
@@ -450,7 +448,7 @@ bool Unit::FireInstantShot(std::int32_t gun, const math::vec3& start, const math
   hit.Delay = static_cast<std::int32_t>(managers::TimeManager::TicksPerSecond * hit.Distance * 0.001f);
   hit.Point = point;
   hit.Part = part;
-  if (IsReal(object)) {
+  if (IsRealObject(object)) {
     hit.Object = object;
     hit.Code = airBurst ? AirBurstCode : ObjectHitCode;
   } else {
@@ -551,7 +549,7 @@ bool Unit::StartAttack(GameObjectCommand& command, std::int32_t gunIndex, const 
     }
   }
   PlayAcknowledge(acks.FireObjectAccepted);
-  const bool real = IsReal(target);
+  const bool real = IsRealObject(target);
   const math::vec3 aim = real ? math::Transform(offset, target->CurrentState().Matrix) : point;
   const float distance = math::Distance(GunOrigin(gunIndex), aim);
   const bool aerialTarget = real && (target->GetFlags() & flags::Aerial);
@@ -714,7 +712,7 @@ void Unit::AttackObject(GameObjectCommand& command, GameObjectPtr target, const 
     command.State = GameObjectCommand::Running;
     MovingCloser = 0;
     HumanAttack = command.IsHuman ? 1 : 0;
-    if (!CanFire() || (MoveFlags & ModeChange) || !IsReal(target) ||
+    if (!CanFire() || (MoveFlags & ModeChange) || !IsRealObject(target) ||
         !map.IsInsideMap(math::Transform(offset, target->CurrentState().Matrix))) {
       command.State = GameObjectCommand::Failed;
       return;
@@ -732,7 +730,7 @@ void Unit::AttackObject(GameObjectCommand& command, GameObjectPtr target, const 
     return;
   }
   if (command.State != GameObjectCommand::Running) return;
-  if (AttackGun < 0 || static_cast<std::size_t>(AttackGun) >= Armament.Guns.size() || !IsReal(target)) {
+  if (AttackGun < 0 || static_cast<std::size_t>(AttackGun) >= Armament.Guns.size() || !IsRealObject(target)) {
     command.State = GameObjectCommand::Failed;
     return;
   }

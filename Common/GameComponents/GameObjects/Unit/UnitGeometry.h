@@ -1,14 +1,16 @@
 #pragma once
-// Horizontal angles of the gun code. Angles in the ground plane (x, z) are measured from +X the way a
-// turn about +Y by that angle carries +X (math::AngleBetween2D): turret angles, a gun's base angle and
-// the angle to a target can be added and compared directly.
-#include <cmath>
-
+// Small helpers of the gun code. Angles in the ground plane (x, z) are measured from +X the way a turn
+// about +Y by that angle carries +X (math::AngleBetween2D): turret angles, a gun's base angle and the
+// angle to a target can be added and compared directly.
 #include "Foundation/math/Scalar.h"
 #include "Foundation/math/Transcendental.h"
 #include "Foundation/math/Vector.h"
+#include "GameComponents/GameObjects/GameObject/GameObject.h"
 
 namespace objects {
+
+// A gun's target is a real object, not the null object that stands for a place.
+inline bool IsRealObject(const GameObjectPtr& object) { return object && object->GetId() != 0; }
 
 // The angle that turns +X onto the horizontal part of the direction; 0 for a vertical or zero one.
 inline float HorizontalAngle(const math::vec3& direction) {

@@ -14,8 +14,6 @@ namespace objects {
 
 namespace {
 
-bool IsRealObject(const GameObjectPtr& object) { return object && object->GetId() != 0; }
-
 const ArmamentDesc::GunDescriptor* GunDescOf(const ArmamentState& armament, std::int32_t gun) {
   if (!armament.Desc || gun < 0 || static_cast<std::size_t>(gun) >= armament.Guns.size() ||
       static_cast<std::size_t>(gun) >= armament.Desc->GunDescs.size()) {
