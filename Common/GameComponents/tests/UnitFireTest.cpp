@@ -131,6 +131,15 @@ class UnitFireTest : public ::testing::Test {
     sim_.WriteDesc(name, *desc);
   }
 
+  // "gunner.dsc" with bursts of the size from its gun, whose sector reaches as far to both sides.
+  void WriteBurstGunner(int shots, float sector) {
+    WriteTank(L"gunner.dsc", [=](UnitDesc& desc) {
+      ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
+      gun.BurstShots = shots;
+      gun.LeftFiringSector = gun.RightFiringSector = sector;
+    });
+  }
+
   Unit& Place(const std::wstring& desc, const math::vec3& at, float yaw = 0.0f) {
     return dynamic_cast<Unit&>(*sim_.Place(desc, at, yaw));
   }
@@ -537,12 +546,7 @@ TEST_F(UnitFireTest, AHullGunThatDoesNotComeToBearInTimeGivesTheAttackUp) {
 }
 
 TEST_F(UnitFireTest, AGroundUnitFiresOnlyStandingAndAnAerialOneAlsoMoving) {
-  WriteTank(L"gunner.dsc", [](UnitDesc& desc) {
-    ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
-    gun.BurstShots = 3;
-    gun.LeftFiringSector = 0.5f;
-    gun.RightFiringSector = 0.5f;
-  });
+  WriteBurstGunner(3, 0.5f);
   const objects::PlayerPtr red = AddPlayer(L"red", 1);
   const objects::PlayerPtr blue = AddPlayer(L"blue", 2);
   struct Case {
@@ -586,12 +590,7 @@ TEST_F(UnitFireTest, AGroundUnitFiresOnlyStandingAndAnAerialOneAlsoMoving) {
 }
 
 TEST_F(UnitFireTest, AutomaticBurstsTakeOnlyEnemySoldiersInTheSectorAndRange) {
-  WriteTank(L"gunner.dsc", [](UnitDesc& desc) {
-    ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
-    gun.BurstShots = 2;
-    gun.LeftFiringSector = 0.3f;
-    gun.RightFiringSector = 0.3f;
-  });
+  WriteBurstGunner(2, 0.3f);
   const objects::PlayerPtr red = AddPlayer(L"red", 1);
   const objects::PlayerPtr blue = AddPlayer(L"blue", 2);
   const objects::PlayerPtr pink = AddPlayer(L"pink", 1);
