@@ -16,6 +16,7 @@
 #include "GameComponents/ObjectManager/Player.h"
 #include "support/Failures.h"
 #include "support/LevelMapTest.h"
+#include "support/Players.h"
 
 namespace command_desc_tests {
 
@@ -56,12 +57,7 @@ class CommandDescTest : public objects::testing::LevelMapTest {
   }
 
   static objects::PlayerPtr NewPlayer(std::int32_t alliance) {
-    managers::ObjectManager& manager = managers::ObjectManager::Instance();
-    const objects::PlayerPtr player(new objects::Player(L"P" + std::to_wstring(alliance)));
-    player->Id = manager.NewPlayerId();
-    player->AllianceId = alliance;
-    manager.AddPlayer(player);
-    return player;
+    return objects::testing::AddPlayer(L"P" + std::to_wstring(alliance), alliance);
   }
 
   // Gives the unit one gun of the kinds.

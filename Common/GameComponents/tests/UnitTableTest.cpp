@@ -17,6 +17,7 @@
 #include "GameComponents/ObjectManager/Player.h"
 #include "Scripts/LuaBind.h"
 #include "support/LevelMapTest.h"
+#include "support/Players.h"
 #include "support/ScriptTestSupport.h"
 
 namespace unit_table_tests {
@@ -90,12 +91,7 @@ class UnitTableTest : public objects::testing::LevelMapTest {
   }
 
   static objects::PlayerPtr NewPlayer(std::int32_t alliance) {
-    managers::ObjectManager& manager = managers::ObjectManager::Instance();
-    const objects::PlayerPtr player(new objects::Player(L"P" + std::to_wstring(alliance)));
-    player->Id = manager.NewPlayerId();
-    player->AllianceId = alliance;
-    manager.AddPlayer(player);
-    return player;
+    return objects::testing::AddPlayer(L"P" + std::to_wstring(alliance), alliance);
   }
 
   // The point of the last move order.
