@@ -50,14 +50,14 @@ namespace objects {
 
 class GameObject;
 class GameObjectCommandDesc;
-class GameObjectContextCommandDesc;
-class GameObjectOrderCommandDesc;
 class Player;
 class StateWriter;
 
 using GameObjectPtr = boost::intrusive_ptr<GameObject>;
 using PlayerPtr = boost::intrusive_ptr<Player>;
 using GameObjectCommandDescPtr = boost::intrusive_ptr<GameObjectCommandDesc>;
+class GameObjectContextCommandDesc;
+class GameObjectOrderCommandDesc;
 using GameObjectContextCommandDescPtr = boost::intrusive_ptr<GameObjectContextCommandDesc>;
 using GameObjectOrderCommandDescPtr = boost::intrusive_ptr<GameObjectOrderCommandDesc>;
 

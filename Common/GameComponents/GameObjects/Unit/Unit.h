@@ -169,18 +169,6 @@ class Unit : public GameObject {
   bool HasCrew() const override;
   bool HasPassengers() const override;
   void RenderEditor() override;
-  // The movement orders: each starts the movement state machine, or ends its command when the unit
-  // cannot carry it out. Orders arriving while the unit sits in a carrier or changes mode wait.
-  void MoveTo(GameObjectCommand& command, const math::vec3& point, float radius) override;
-  void TurnTo(GameObjectCommand& command, const math::vec3& point) override;
-  void Escape(GameObjectCommand& command, const math::vec3& point) override;
-  void ChangeMovingBehaviour(GameObjectCommand& command, int value) override;
-  void ChangeMovingStyle(GameObjectCommand& command, int value) override;
-  void EnableMoving(GameObjectCommand& command, bool enable) override;
-  void Follow(GameObjectCommand& command, GameObjectPtr target, float distance) override;
-  void Mine(GameObjectCommand& command, const math::vec3& point) override;
-  void MineSearch(GameObjectCommand& command) override;
-  void Demine(GameObjectCommand& command) override;
   // The orders the unit answers itself: stop everything, march or battle, the firing and soldier
   // behaviours.
   void StopAll(GameObjectCommand& command) override;
@@ -197,6 +185,18 @@ class Unit : public GameObject {
   void GetDebugText() override;
   // The object's functions, then the table "unit" with its functions and constants.
   void RegisterScriptFunctions() override;
+  // The movement orders: each starts the movement state machine, or ends its command when the unit
+  // cannot carry it out. Orders arriving while the unit sits in a carrier or changes mode wait.
+  void MoveTo(GameObjectCommand& command, const math::vec3& point, float radius) override;
+  void TurnTo(GameObjectCommand& command, const math::vec3& point) override;
+  void Escape(GameObjectCommand& command, const math::vec3& point) override;
+  void ChangeMovingBehaviour(GameObjectCommand& command, int value) override;
+  void ChangeMovingStyle(GameObjectCommand& command, int value) override;
+  void EnableMoving(GameObjectCommand& command, bool enable) override;
+  void Follow(GameObjectCommand& command, GameObjectPtr target, float distance) override;
+  void Mine(GameObjectCommand& command, const math::vec3& point) override;
+  void MineSearch(GameObjectCommand& command) override;
+  void Demine(GameObjectCommand& command) override;
   // Capabilities, compartments, radius, exhausts, traces and the armament from the descriptor.
   // Raises common::failure for a descriptor whose tables do not fit its counts or its model.
   void ReinitializeFromDesc() override;
@@ -320,6 +320,11 @@ class Unit : public GameObject {
   void SetSoldierBehaviour(std::int32_t value);
   // The script's "ResetIdle": the unit leaves its idle state.
   void ResetIdle();
+  // Whether the target needs nothing this supply unit gives (by its "SupplyType"), and the target's
+  // acknowledgement to play then; other supply types: never full, no sound.
+  bool IsSupplyTargetFull(const GameObject& target, std::wstring& sound) const;
+  // Every gun stops: none keeps a target or an attack running.
+  void StopFiring();
 
   // ---- Path following ---------------------------------------------------------------------------
   // A path by the unit's metric, the goal clipped to 200 units unless on water; none when the search
@@ -373,13 +378,6 @@ class Unit : public GameObject {
   bool AddFailedSearch();
   // Whether the unit may stand at the point: always on water units, never where no cell lies.
   bool IsPassable(const math::vec3& point);
-
-  // ---- Orders -----------------------------------------------------------------------------------
-  // Whether the target needs nothing this supply unit gives (by its "SupplyType"), and the target's
-  // acknowledgement to play then; other supply types: never full, no sound.
-  bool IsSupplyTargetFull(const GameObject& target, std::wstring& sound) const;
-  // Every gun stops: none keeps a target or an attack running.
-  void StopFiring();
 
   // ---- Links ----------------------------------------------------------------------------------
   void SetGroup(const GroupPtr& group);
