@@ -164,6 +164,24 @@ TEST_F(CommandDescTest, VariantsADescriptorDoesNotServeRaiseTheirFixedFailures) 
   for (const Case& c : cases) EXPECT_EQ(FailureOf(c.call), c.message);
 }
 
+TEST_F(CommandDescTest, AButtonsCommandsRunThroughTheTickAsThePlayersOrders) {
+  Unit& tank = Place(L"tank.dsc", math::vec3(0.0f, 5.0f, 0.0f));
+  sim_.Start();
+  const GameObjectPtr unit(&tank);
+  const GameObjectCommandPtr move = objects::MoveToOrderDesc(10, true).CreateCommand(math::vec3(60.0f, 5.0f, 0.0f));
+  sim_.Queue(unit, move.get(), GameObjectCommand::Replace);
+  sim_.Run(2);
+  EXPECT_EQ(move->State, GameObjectCommand::Running);
+  EXPECT_TRUE(tank.MoveFlags & Unit::HumanOrder);
+
+  const GameObjectCommandPtr stop = objects::StopAllOrderDesc(10, true).CreateCommand();
+  sim_.Queue(unit, stop.get(), GameObjectCommand::Replace);
+  sim_.Run(3);
+  EXPECT_EQ(stop->State, GameObjectCommand::Done);
+  EXPECT_TRUE(tank.StateCommands.empty());
+  EXPECT_NE(move->State, GameObjectCommand::Running);
+}
+
 // ---- Order buttons ------------------------------------------------------------------------------
 
 struct Button {
