@@ -124,9 +124,10 @@ void Unit::Start() {
   GameObject::Start();
   NextUnitStateRef().Goal = CurrentState().GetPosition();
   ResetWaypoints(CurrentState().GetPosition());
-  MovingBehaviour = owner_ && owner_->IsHumanControlled ? 1 : 2;
-  FiringBehaviour = 2;
-  SoldierBehaviour = 3;
+  // Through the setters: the script hears the starting behaviours, in this order.
+  SetMovingBehaviour(owner_ && owner_->IsHumanControlled ? 1 : 2);
+  SetFiringBehaviour(2);
+  SetSoldierBehaviour(3);
   Crew.Start();
   Passengers.Start();
 }

@@ -169,6 +169,22 @@ class Unit : public GameObject {
   bool HasCrew() const override;
   bool HasPassengers() const override;
   void RenderEditor() override;
+  // The orders the unit answers itself: stop everything, march or battle, the firing and soldier
+  // behaviours.
+  void StopAll(GameObjectCommand& command) override;
+  void ChangeBattleState(GameObjectCommand& command, int value) override;
+  void ChangeFiringBehaviour(GameObjectCommand& command, int value) override;
+  void ChangeSoldierBehaviour(GameObjectCommand& command, int value) override;
+  // What a click would order this unit to do, and the unit's order buttons.
+  GameObjectContextCommandDescPtr GetContextCommand(GameObject* pointed, const math::vec3& rayStart,
+                                                    const math::vec3& point) override;
+  void GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) override;
+  GameObjectContextCommandDescPtr GetPositionContextCommand(GameObject* pointed, const math::vec3& point) override;
+  void GetStateOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) override;
+  // The object's lines, then the unit's: suspension, guns, movement, flags and its front orders.
+  void GetDebugText() override;
+  // The object's functions, then the table "unit" with its functions and constants.
+  void RegisterScriptFunctions() override;
   // The movement orders: each starts the movement state machine, or ends its command when the unit
   // cannot carry it out. Orders arriving while the unit sits in a carrier or changes mode wait.
   void MoveTo(GameObjectCommand& command, const math::vec3& point, float radius) override;
@@ -301,8 +317,19 @@ class Unit : public GameObject {
   void OnStopped();
   // The speed and turn limits of the running leg follow the factor at once.
   void SetSpeedFactor(float factor);
+  // The behaviour setters tell the script first (its hook of the same name) and store afterwards, so
+  // that during the hook the script still reads the value it had.
   void SetMovingBehaviour(std::int32_t value);
   void SetMovingStyle(std::int32_t value);
+  void SetFiringBehaviour(std::int32_t value);
+  void SetSoldierBehaviour(std::int32_t value);
+  // The script's "ResetIdle": the unit leaves its idle state.
+  void ResetIdle();
+  // Whether the target needs nothing this supply unit gives (by its "SupplyType"), and the target's
+  // acknowledgement to play then; other supply types: never full, no sound.
+  bool IsSupplyTargetFull(const GameObject& target, std::wstring& sound) const;
+  // Every gun stops: none keeps a target or an attack running.
+  void StopFiring();
 
   // ---- Path following ---------------------------------------------------------------------------
   // A path by the unit's metric, the goal clipped to 200 units unless on water; none when the search
