@@ -227,7 +227,8 @@ bool ReadAni(const std::uint8_t* data, std::size_t size, CursorAnimation& out, s
       return false;
     }
   }
-  if (sequence != nullptr && (flags & kAniSequence) != 0) {
+  if ((flags & kAniSequence) != 0) {
+    if (sequence == nullptr) return Fail(why, "animated cursor without \"seq \"");
     if (!ReadWords(*sequence, stepCount, out.sequence, why)) return false;
     for (std::uint32_t frame : out.sequence) {
       if (frame >= frameCount) return Fail(why, "sequence step names frame " + std::to_string(frame));

@@ -167,6 +167,7 @@ TEST(CursorFile, DamagedFilesAreRefusedWithTheirReason) {
       {"rates short", ani, [header](auto& b) { Put32At(b, header + 8, 3); }, "chunk \"seq \" shorter than its steps"},
       {"bitmap frames", ani, [header](auto& b) { Put32At(b, header + 32, 2); }, "animated cursor frames that are not cursor files"},
       {"sequence past the frames", ani, [](auto& b) { Put32At(b, Find(b, "seq ") + 12, 9); }, "sequence step names frame 9"},
+      {"sequence flag without a sequence", ani, [](auto& b) { std::memcpy(&b[Find(b, "seq ")], "junk", 4); }, "animated cursor without \"seq \""},
       {"damaged frame", ani, [](auto& b) { b[Find(b, "icon") + 8 + 2] = 9; }, "frame 0: not a cursor file"},
   };
   for (const auto& c : cases) {
