@@ -26,6 +26,8 @@
 #include "GameComponents/GameMap/EffectInstanceProxy.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapEffects.h"
+#include "GameComponents/GameMap/MapLighting.h"
+#include "GameComponents/GameMap/ViewCache.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/MeshBatch.h"
 #include "GameComponents/GameMap/VisibleArea.h"
@@ -660,6 +662,60 @@ TEST(DecalDescRecord, CutAndFlippedDescriptorsLoadOrFailCleanly) {
     fuzz::ReadDecalDesc(flipped);
   }
   fuzz::ReadDecalDesc(seed);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The session's light and fog calls -----------------------------------------------------------
+
+TEST_F(MapRendering, TheSessionsLightIsTheRenderersLightCamera) {
+  render::DirLight light;
+  map::UseLightCamera(&light);
+  EXPECT_EQ(render::GetRenderer()->GetLightCamera(), &light);
+  map::UseLightCamera(nullptr);
+  EXPECT_EQ(render::GetRenderer()->GetLightCamera(), nullptr);
+}
+
+TEST(MapLighting, TheLightIsFittedBetweenTheLeafHeightsOrTheGroundsWithoutLeaves) {
+  map::ViewCache view;
+  std::vector<math::vec3>& ground = view.Area.GroundPoints();
+  for (int k = 0; k < map::VisibleArea::RayCount; ++k)
+    ground[k] = math::vec3(float(k % 3) * 10.0f, float(k), float(k / 3) * 20.0f);
+  render::DirLight fitted, expected;
+  view.LowY = 2.0f;
+  view.HighY = 30.0f;
+  map::FitLightToView(view, fitted);
+  map::VisibleArea::FitLightCamera(view.Area, expected, 2.0f, 30.0f);
+  EXPECT_EQ(fitted.ShadowDepth, expected.ShadowDepth);
+  EXPECT_EQ(fitted.ShadowCentre, expected.ShadowCentre);
+  view.LowY = FLT_MAX;
+  view.HighY = -FLT_MAX;
+  map::FitLightToView(view, fitted);
+  map::VisibleArea::FitLightCamera(view.Area, expected, 0.0f, 8.0f);
+  EXPECT_EQ(fitted.ShadowDepth, expected.ShadowDepth);
+  EXPECT_EQ(fitted.ShadowCentre, expected.ShadowCentre);
+  EXPECT_TRUE(std::isfinite(fitted.TexelDensity));
+}
+
+TEST_F(MapRendering, TheViewUpdateRefitsTheLightOnlyWhenTheCameraChanged) {
+  map::MapInfoData::Instance().SeaLevel = 0.0f;
+  map::GameMap& map = map::GameMap::Instance();
+  map.Reset();
+  render::Camera camera;
+  camera.SetPerspective(0.8f, 1.0f, 500.0f);
+  camera.SetView(math::vec3(0.0f, 50.0f, 0.0f), math::Normalize(math::vec3(0.0f, -1.0f, 0.3f)), math::AxisZ);
+  map::ViewCache& view = map.GetCacheEntry(map.RegisterView(&camera));
+  view.Area.Update(map, camera);
+  render::DirLight light;
+  EXPECT_TRUE(map::UpdateViewAndLight(map, view, light));
+  EXPECT_GT(light.ShadowWidth, 10.0f);
+  light.ShadowWidth = -1.0f;
+  EXPECT_FALSE(map::UpdateViewAndLight(map, view, light));
+  EXPECT_EQ(light.ShadowWidth, -1.0f);
+  map::UpdateFogTexture(map);  // no map loaded: nothing to refill
+  map.ClearViewCaches();
 }
 
 }  // namespace
