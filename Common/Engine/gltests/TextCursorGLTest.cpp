@@ -91,15 +91,7 @@ class TextCursorGLTest : public testing::Test {
     folder_.Write("strip.png", std::string(png.begin(), png.end()));
   }
 
-  image::Image Frame(const std::function<void()>& draw) {
-    renderer->Clear(7, render::ColorValue(0, 0, 0, 1), 1.0f, 0);
-    renderer->BeginScene();
-    draw();
-    renderer->EndScene();
-    image::Image i;
-    EXPECT_EQ(image::ReadSurface(renderer->GetView(0)->GetBackBuffer(), i), gfx::ResultOk);
-    return i;
-  }
+  image::Image Frame(const std::function<void()>& draw) { return engine_gl_test::DrawnFrame(*renderer, draw); }
 
   d3dRenderer* renderer = nullptr;
   TempFolder folder_;
