@@ -25,9 +25,10 @@ struct CursorSystem {
   std::size_t frame = 0;
 };
 
+// Never destroyed: the renderer's cursor table may let go of its cursors during the program's exit.
 CursorSystem& Cursors() {
-  static CursorSystem system;
-  return system;
+  static CursorSystem* system = new CursorSystem();
+  return *system;
 }
 
 double ClockSeconds() {
