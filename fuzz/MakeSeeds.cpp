@@ -22,6 +22,7 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
 #include "GameComponents/GroupManager/Group.h"
+#include "Network/NetReplayer.h"
 #include "NullRenderer.h"
 #include "Platform/Window/CursorFile.h"
 #include "Scripts/LuaValue.h"
@@ -202,6 +203,25 @@ void WriteCursorSeeds(const std::filesystem::path& folder) {
   WriteFile(folder / "one.cur", text(platform::WriteCurFile(cursor.frames[0])));
 }
 
+// A short command-stream replay: orders, tick records and camera records.
+void WriteReplaySeeds(const std::filesystem::path& folder) {
+  network::NetReplayer replayer;
+  for (int tick = 0; tick < 12; ++tick) {
+    if (tick % 3 == 1) {
+      NetCommand order;
+      order.id = NetCommand::MoveTo;
+      order.objectId = 3;
+      order.player = 0;
+      order.sequence = 0;
+      replayer.RecordCommand(order);
+    }
+    replayer.RecordTick(tick, tick * 7);
+    if (tick % network::NetReplayer::CameraInterval == 0) replayer.RecordCamera({1, 2, 3, 0, -1, 0, 0, 0, 1});
+  }
+  replayer.GetInfo().MissionFileName = L"Bridge";
+  WriteFile(folder / "replay.bin", Save<common::BinaryOArchiveFile>("Replay", replayer));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +248,7 @@ int main(int argc, char** argv) {
   WriteCameraSeeds(out / "fuzz_camera_record");
   WriteFontSeeds(out / "fuzz_font");
   WriteCursorSeeds(out / "fuzz_cursor_file");
+  WriteReplaySeeds(out / "fuzz_command_replay");
   render::DestroyRenderer();
   int index = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DESC_FIXTURES)) {
