@@ -7,6 +7,7 @@
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/BinaryIArchive.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/SerializeIntrusivePtr.h"
 #include "Foundation/common/Serialization.h"
@@ -14,6 +15,7 @@
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GroupManager/GroupManager.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 
@@ -80,6 +82,32 @@ void LoadMissionData(const poly::PolyContext& folder) {
   common::LoadItem(file, "WayPoints", managers::WayPointManager::Instance());
 }
 
+// "Objects.xml" (XML files) or "Objects.dat": every object read and set up, then handed to the map.
+// Objects whose set-up failed are left out and counted.
+void LoadObjectContainer(const poly::PolyContext& folder, bool xml) {
+  managers::ObjectContainer container;
+  const auto read = [&](auto& file) {
+    try {
+      file.ExpectItem("Objects");
+      container.Load(file.archive);
+    } catch (...) {
+      common::RethrowArchiveError(file.Path());
+    }
+    file.Close();
+  };
+  if (xml) {
+    common::XmlIArchiveFile file(L"Objects.xml", folder);
+    read(file);
+  } else {
+    common::BinaryIArchiveFile file(L"Objects.dat", folder);
+    read(file);
+  }
+  if (container.Errors > 0) {
+    debug::LogFormat(common::format(L"%d errors while loading: see log for details") % container.Errors);
+  }
+  map::GameMap::Instance().ReinsertObjects(container.Objects);
+}
+
 std::wstring FileErrorText(const common::io_error& error) {
   return L"Error with file \"" + error.path() + L"\" (" + error.reason() + L")";
 }
@@ -136,6 +164,7 @@ bool Game::LoadGameFolder() {
     }
     LoadMissionScript();
     SetMapName(mapName_);
+    LoadObjectContainer(folder_, xmlFiles_);
     ChooseLocalPlayer();
     if (folder_->IsFile(poly::PolyPath(L"Mission.dat"))) LoadMissionData(folder_);
     if (folder_->IsFile(poly::PolyPath(L"Splines.dat"))) {

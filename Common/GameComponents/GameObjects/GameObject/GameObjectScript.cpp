@@ -130,6 +130,15 @@ void GameObject::StartScript() {
     if (PushHook(state, "Initialize")) state.Call(0, 0);
     state.SetTop(top);
   }
+  RestartScript();
+}
+
+void GameObject::RestartScript() {
+  if (!ScriptReady(*this)) return;
+  const GameObjectPtr keep(this);
+  scripts::LuaState& state = scriptState_;
+  const StackTop restore(state);
+  const int top = state.GetTop();
   if (ScriptReady(*this, scriptflags::AdditionalScript)) {
     state.DoString(AdditionalScript, (common::format(L"%s,%d: additional script") % DescName % id_).str());
     state.SetTop(top);
