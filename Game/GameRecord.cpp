@@ -86,21 +86,10 @@ void LoadMissionData(const poly::PolyContext& folder) {
 // Objects whose set-up failed are left out and counted.
 void LoadObjectContainer(const poly::PolyContext& folder, bool xml) {
   managers::ObjectContainer container;
-  const auto read = [&](auto& file) {
-    try {
-      file.ExpectItem("Objects");
-      container.Load(file.archive);
-    } catch (...) {
-      common::RethrowArchiveError(file.Path());
-    }
-    file.Close();
-  };
   if (xml) {
-    common::XmlIArchiveFile file(L"Objects.xml", folder);
-    read(file);
+    common::LoadArchive<common::XmlIArchiveFile>(container, "Objects", L"Objects.xml", folder);
   } else {
-    common::BinaryIArchiveFile file(L"Objects.dat", folder);
-    read(file);
+    common::LoadArchive<common::BinaryIArchiveFile>(container, "Objects", L"Objects.dat", folder);
   }
   if (container.Errors > 0) {
     debug::LogFormat(common::format(L"%d errors while loading: see log for details") % container.Errors);

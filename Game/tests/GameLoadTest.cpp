@@ -22,6 +22,7 @@
 #include "Game/GameFolders.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GroupManager/GroupManager.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
@@ -80,6 +81,11 @@ class GameLoadTest : public ::testing::Test {
     maps.reset();
   }
 
+  // A folder's objects: none.
+  static void WriteObjects(const poly::PolyContext& folder) {
+    common::SaveArchive<common::XmlOArchiveFile>(managers::ObjectContainer(), "Objects", L"Objects.xml", folder);
+  }
+
   // The session's state as a mission of two players on the map, written as the folder `name`.
   void WriteGameFolder(const std::wstring& name, const std::wstring& mapName) {
     Game& game = Game::Instance();
@@ -100,6 +106,7 @@ class GameLoadTest : public ::testing::Test {
     game.GetFog().Enable = true;
     game.SetGameFolder(name, true);
     common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
+    WriteObjects(game.GetGameFolder());
     game.Reset();
     manager.Clear();
     map::GameMap::Instance().Unload();
@@ -184,6 +191,7 @@ TEST_F(GameLoadTest, AnOldRecordDropsItsLabelModeAndScriptCopy) {
   OldGameRecord old;
   old.mapName = L"Hills";
   common::SaveArchive<common::BinaryOArchiveFile>(old, "Game", L"Game.dat", game.GetGameFolder());
+  WriteObjects(game.GetGameFolder());
   game.Reset();
 
   ASSERT_TRUE(game.LoadSavedGame(L"Old"));

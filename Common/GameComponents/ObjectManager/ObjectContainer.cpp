@@ -86,16 +86,20 @@ void LoadObjects(Archive& archive, std::vector<objects::GameObjectPtr>& out, std
 
 }  // namespace
 
-void ObjectContainer::Save(boost::archive::xml_woarchive& archive, const std::vector<objects::GameObjectPtr>& objects) {
-  SaveObjects(archive, objects);
+template <class Archive>
+void ObjectContainer::save(Archive& archive, unsigned /*version*/) const {
+  SaveObjects(archive, Objects);
 }
 
-void ObjectContainer::Save(boost::archive::binary_oarchive& archive,
-                          const std::vector<objects::GameObjectPtr>& objects) {
-  SaveObjects(archive, objects);
+template <class Archive>
+void ObjectContainer::load(Archive& archive, unsigned version) {
+  common::CheckClassVersion(version, 0, "managers::ObjectContainer");
+  LoadObjects(archive, Objects, Errors);
 }
-
-void ObjectContainer::Load(common::xml_wiarchive& archive) { LoadObjects(archive, Objects, Errors); }
-void ObjectContainer::Load(common::binary_iarchive& archive) { LoadObjects(archive, Objects, Errors); }
 
 }  // namespace managers
+
+template void managers::ObjectContainer::save(boost::archive::xml_woarchive&, unsigned) const;
+template void managers::ObjectContainer::save(boost::archive::binary_oarchive&, unsigned) const;
+template void managers::ObjectContainer::load(common::xml_wiarchive&, unsigned);
+template void managers::ObjectContainer::load(common::binary_iarchive&, unsigned);

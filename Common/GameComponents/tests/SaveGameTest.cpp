@@ -18,7 +18,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "support/GridFixtures.h"
-#include "support/SaveGameFixture.h"
+#include "SaveGameFixture.h"
 #include "support/SavedGame.h"
 
 namespace save_game_tests {

@@ -40,8 +40,9 @@ void WriteGame(File& file) {
   PlayerPtr current = manager.GetCurrentPlayer();
   if (current == manager.GetNullPlayer()) current = nullptr;
   archive << make_nvp("CurrentPlayer", current);
-  const std::vector<GameObjectPtr> objects(gameMap.GetObjects().begin(), gameMap.GetObjects().end());
-  managers::ObjectContainer::Save(archive, objects);
+  const managers::ObjectContainer objects(
+      std::vector<GameObjectPtr>(gameMap.GetObjects().begin(), gameMap.GetObjects().end()));
+  archive << make_nvp("Objects", objects);
   archive << make_nvp("Zones", static_cast<const map::ZoneContainer&>(gameMap.GetZones()));
   managers::GroupManager::Instance().Save(archive);
   archive << make_nvp("WayPoints", static_cast<const managers::WayPointManager&>(managers::WayPointManager::Instance()));
@@ -82,12 +83,7 @@ std::int32_t ReadGame(File& file) {
   manager.SetCurrentPlayer(current ? current : manager.GetNullPlayer());
 
   managers::ObjectContainer objects;
-  try {
-    file.ExpectItem("Count");
-    objects.Load(archive);
-  } catch (...) {
-    common::RethrowArchiveError(file.Path());
-  }
+  common::LoadItem(file, "Objects", objects);
   gameMap.ReinsertObjects(objects.Objects);
   common::LoadItem(file, "Zones", gameMap.GetZones());
   try {

@@ -1,4 +1,4 @@
-#include "support/SaveGameFixture.h"
+#include "SaveGameFixture.h"
 
 #include <filesystem>
 
