@@ -20,7 +20,9 @@
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
+#include "GameComponents/GameObjects/GameObjectExport.h"
 #include "GameComponents/GroupManager/Group.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "NullRenderer.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/LuaValueSerialization.h"
@@ -173,6 +175,19 @@ void WriteCameraSeeds(const std::filesystem::path& folder) {
   WriteBoth(folder, "wide", "Camera", wide);
 }
 
+// The objects of a saved game: a tank with a save record and a house, written as the container does.
+void WriteObjectSeeds(const std::filesystem::path& folder) {
+  managers::ObjectContainer container;
+  container.Objects.push_back(new objects::Tank());
+  container.Objects.push_back(new objects::House());
+  container.Objects[0]->Name = L"Tank";
+  container.Objects[0]->DescName = L"Tank.dsc";
+  container.Objects[0]->DieEventName = L"TankLost";
+  container.Objects[1]->DescName = L"House.dsc";
+  WriteBoth(folder, "objects", "Objects", container);
+  WriteBoth(folder, "empty", "Objects", managers::ObjectContainer());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,6 +212,7 @@ int main(int argc, char** argv) {
   WriteDualMapSeeds(out / "fuzz_dualmap_record");
   WriteGroupSeeds(out / "fuzz_group_record");
   WriteCameraSeeds(out / "fuzz_camera_record");
+  WriteObjectSeeds(out / "fuzz_object_record");
   render::DestroyRenderer();
   int index = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DESC_FIXTURES)) {
