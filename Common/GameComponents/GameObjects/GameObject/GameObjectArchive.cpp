@@ -53,8 +53,9 @@ bool FramesDiffer(const std::vector<models::ModelFrameState>& saved, const std::
 
 // ---- Placement records ------------------------------------------------------------------------------
 
-template <class Archive>
-void serialize(Archive& archive, Transformation& transform, unsigned /*version*/) {
+// Both placement records: the matrix's columns, and on reading what follows from them.
+template <class Archive, class Placement>
+void SerializePlacement(Archive& archive, Placement& transform) {
   if constexpr (Archive::is_saving::value) {
     SaveMatrixColumns(archive, transform.Matrix);
   } else {
@@ -64,13 +65,13 @@ void serialize(Archive& archive, Transformation& transform, unsigned /*version*/
 }
 
 template <class Archive>
+void serialize(Archive& archive, Transformation& transform, unsigned /*version*/) {
+  SerializePlacement(archive, transform);
+}
+
+template <class Archive>
 void serialize(Archive& archive, RenderTransformation& transform, unsigned /*version*/) {
-  if constexpr (Archive::is_saving::value) {
-    SaveMatrixColumns(archive, transform.Matrix);
-  } else {
-    LoadMatrixColumns(archive, transform.Matrix);
-    transform.Update();
-  }
+  SerializePlacement(archive, transform);
 }
 
 template <class Archive>

@@ -121,14 +121,10 @@ void GameObject::InitializeScript() {
 void GameObject::StartScript() {
   if (!ScriptReady(*this)) return;
   const GameObjectPtr keep(this);
-  scripts::LuaState& state = scriptState_;
-  const StackTop restore(state);
-  const int top = state.GetTop();
-
   // "Initialize" is the descriptor script's: the additional script has not run yet.
   if (ScriptReady(*this, scriptflags::DescScript)) {
-    if (PushHook(state, "Initialize")) state.Call(0, 0);
-    state.SetTop(top);
+    const StackTop restore(scriptState_);
+    if (PushHook(scriptState_, "Initialize")) scriptState_.Call(0, 0);
   }
   RestartScript();
 }
