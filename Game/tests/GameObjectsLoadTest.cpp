@@ -24,6 +24,7 @@
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Network/NetGame.h"
+#include "Platform/Debug/Sinks.h"
 #include "support/MapFolderFixture.h"
 
 namespace {
@@ -46,8 +47,13 @@ class GameObjectsLoadTest : public ::testing::TestWithParam<bool> {
     log.Reset();
     log.Open(media.Path("game.log"));
     log.SetFlags(debug::LogFile::FileOutput);
+    previousBoxes_ = platform::SetMessageBoxSink([this](const platform::MessageBoxRequest& request) {
+      boxes.push_back(request);
+      return platform::IDOK;
+    });
   }
   ~GameObjectsLoadTest() override {
+    platform::SetMessageBoxSink(previousBoxes_);
     debug::LogFile::Instance().Reset();
     Game::Instance().Reset();
     managers::ObjectManager::Instance().Clear();
@@ -132,6 +138,8 @@ class GameObjectsLoadTest : public ::testing::TestWithParam<bool> {
   }
 
   std::filesystem::path previous_;
+  std::vector<platform::MessageBoxRequest> boxes;
+  platform::MessageBoxSink previousBoxes_;
   testing_support::TempFolder media;
   std::optional<map::testing::MapFolders> maps;
 };
@@ -150,6 +158,15 @@ TEST_P(GameObjectsLoadTest, ObjectsLoadOntoTheMapAndFailuresAreCounted) {
   EXPECT_EQ(gameMap.GetObjectById(2)->GetObjectTypeName(), L"House");
   EXPECT_EQ(gameMap.GetObjectById(3)->GetId(), 0);
   EXPECT_TRUE(Logged("ObjectInitError: Tree ("));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"1 errors while loading: see log for details");
+  EXPECT_TRUE(boxes[0].caption.empty());
+  EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONINFORMATION);
+
+  // Without message boxes the count goes to the log.
+  game.SetMessageBoxes(false);
+  ASSERT_TRUE(game.LoadSavedGame(L"Field"));
+  EXPECT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(Logged("1 errors while loading: see log for details"));
 }
 
@@ -166,7 +183,8 @@ TEST_P(GameObjectsLoadTest, AMissingOrDamagedObjectFileLoadsNoMission) {
     EXPECT_TRUE(map::GameMap::Instance().GetObjects().Empty());
     EXPECT_TRUE(managers::ObjectManager::Instance().GetPlayers().empty());
   }
-  EXPECT_TRUE(Logged("Error with file \"Games/Cut/Objects."));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text.rfind(L"Error with file \"Games/Cut/Objects.", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GameObjectsLoadTest, ::testing::Values(true, false),
