@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,7 +12,6 @@
 #include "Descs/descs/DescCache.h"
 #include "Descs/objects/GameObjectDesc.h"
 #include "Foundation/common/ArchiveFile.h"
-#include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -26,6 +24,7 @@
 #include "Network/NetGame.h"
 #include "Platform/Debug/Sinks.h"
 #include "support/MapFolderFixture.h"
+#include "support/Simulation.h"
 
 namespace {
 
@@ -43,10 +42,7 @@ class GameObjectsLoadTest : public ::testing::TestWithParam<bool> {
     Game::Instance().Reset();
     Game::Instance().LoadCommonSettings();
     managers::ObjectManager::Instance().Clear();
-    debug::LogFile& log = debug::LogFile::Instance();
-    log.Reset();
-    log.Open(media.Path("game.log"));
-    log.SetFlags(debug::LogFile::FileOutput);
+    log.emplace();
     previousBoxes_ = platform::SetMessageBoxSink([this](const platform::MessageBoxRequest& request) {
       boxes.push_back(request);
       return platform::IDOK;
@@ -54,7 +50,7 @@ class GameObjectsLoadTest : public ::testing::TestWithParam<bool> {
   }
   ~GameObjectsLoadTest() override {
     platform::SetMessageBoxSink(previousBoxes_);
-    debug::LogFile::Instance().Reset();
+    log.reset();
     Game::Instance().Reset();
     managers::ObjectManager::Instance().Clear();
     managers::TimeManager::Instance().Reset();
@@ -118,20 +114,8 @@ class GameObjectsLoadTest : public ::testing::TestWithParam<bool> {
     return "Media/Games/" + game + (Xml() ? "/Objects.xml" : "/Objects.dat");
   }
 
-  std::vector<std::string> LogLines() const {
-    debug::LogFile::Instance().Flush();
-    std::ifstream in(media / "game.log", std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line.front() == ' ') line.erase(0, 1);
-      lines.push_back(line);
-    }
-    return lines;
-  }
-
   bool Logged(const std::string& start) const {
-    for (const std::string& line : LogLines()) {
+    for (const std::string& line : log->Lines()) {
       if (line.rfind(start, 0) == 0) return true;
     }
     return false;
@@ -142,6 +126,7 @@ class GameObjectsLoadTest : public ::testing::TestWithParam<bool> {
   platform::MessageBoxSink previousBoxes_;
   testing_support::TempFolder media;
   std::optional<map::testing::MapFolders> maps;
+  std::optional<objects::testing::LogCapture> log;
 };
 
 TEST_P(GameObjectsLoadTest, ObjectsLoadOntoTheMapAndFailuresAreCounted) {
