@@ -25,6 +25,9 @@ namespace {
 std::array<float, GameWindow::FrameTimeCount> frameTimes{};
 int frameTimeIndex = 0;
 
+// A mission is loaded while its map is.
+bool MissionLoaded() { return map::GameMap::Instance().IsLoaded(); }
+
 }  // namespace
 
 void GameWindow::ResetFrameTimes() {
@@ -103,7 +106,7 @@ bool GameWindow::Init(const std::wstring& name) {
 
 void GameWindow::UpdateGame() {
   Game& game = Game::Instance();
-  if (!game.HasName()) return;
+  if (!MissionLoaded()) return;
   const int tick = managers::TimeManager::Instance().GetTick();
   if (missionEndCheck_ && tick > MissionEndInterval && tick % MissionEndInterval == 0 && CheckMissionEnd()) return;
   CheckMovieEvents();
@@ -125,7 +128,7 @@ void GameWindow::UpdateGame() {
   game.ApplyCameraChange();
   UpdateCursorPoint();
   map.GetVisibilityMap().UpdateFogTexture();
-  orderCircles_->Expire(game.GetClock().RealSeconds());
+  orderCircles_->Expire(game.GetClock().GameSeconds());
 }
 
 float GameWindow::GetAverageFrameTime() const {
@@ -204,7 +207,7 @@ void GameWindow::ShowPanels(bool) {}
 
 void GameWindow::UpdateLayout() {
   Game& game = Game::Instance();
-  if (!game.HasName()) return;
+  if (!MissionLoaded()) return;
   if (render::Renderer* renderer = render::GetRenderer()) game.GetCamera().SetViewport(renderer->GetViewport());
   game.SetCameraMoved();
   game.UpdateView(false);
@@ -223,7 +226,7 @@ void GameWindow::OnShow(bool visible) {
 
 void GameWindow::Render(float) {
   Game& game = Game::Instance();
-  if (!game.HasName()) return;
+  if (!MissionLoaded()) return;
   render::Renderer* renderer = render::GetRenderer();
   map::ViewCache* view = game.GetMapView();
   if (renderer == nullptr || view == nullptr) return;

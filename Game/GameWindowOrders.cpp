@@ -51,7 +51,7 @@ math::vec3 SelectionCentroid() {
 
 void GameWindow::AddOrderCircle(const objects::GameObject& unit, const math::vec3& point, std::uint32_t colour) {
   if ((unit.GetOptions() & OptionShowsOrders) == 0) return;
-  orderCircles_->Add(point, colour, Game::Instance().GetClock().RealSeconds());
+  orderCircles_->Add(point, colour, Game::Instance().GetClock().GameSeconds());
 }
 
 void GameWindow::IssueMoveTo(bool queue, const objects::GameObjectPtr& unit, const math::vec3& point) {

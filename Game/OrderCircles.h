@@ -1,7 +1,7 @@
 #pragma once
 // The circles that mark where the player just sent units: green for a move, red for a fire order. Each
-// lives for a moment of real time and then goes; the selection overlays draw the ones still alive.
-// Presentation only: nothing of the simulation reads them.
+// lives for a moment and then goes; the selection overlays draw the ones still alive.
+// They age in game time, so a pause holds them. Presentation only: nothing of the simulation reads them.
 #include <cstdint>
 #include <vector>
 
