@@ -302,3 +302,19 @@ TEST_F(GameWindowTest, OrderCirclesMarkTheUnitsThatShowThemAndExpire) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameWindowTest, OrdersAtAnObjectIssueNothingWhenTheCursorHitsNone) {
+  mission.Start();
+  network::NetGame::Instance().SetMode(network::NetGame::ModeRecord);
+  Select({mission.own[0]});
+  window->SetCursorPoint(math::vec3(200.0f, 5.0f, 200.0f), true);
+  window->IssueSupply();
+  window->IssueHeal();
+  window->IssueAttackObject(false);
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(Records().empty());
+}
+
+}  // namespace
