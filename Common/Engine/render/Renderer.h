@@ -293,6 +293,11 @@ class Renderer {
   // Frees the texels GetTextureSurfaceData put into the record and clears its pointer.
   static void ReleaseTextureData(SurfaceData& record);
 
+  // Whether objects hand their rigid single-bone subsets to the instancing batches (on by default);
+  // off, every subset draws by itself.
+  bool IsInstancingEnabled() const { return instancing_; }
+  void EnableInstancing(bool enable) { instancing_ = enable; }
+
   int GetKind() const { return kind_; }
   bool IsReady() const { return ready_; }
   bool IsDeferred() const { return deferred_; }
@@ -323,6 +328,7 @@ class Renderer {
   bool ready_ = false;
   bool windowed_ = false;
   bool deferred_ = true;
+  bool instancing_ = true;
   std::unique_ptr<AuxDrawQueue> auxDrawQueue_;
   bool screenLogVisible_ = false;
   ResourceRegistry<BasicEffect> effects_;

@@ -156,10 +156,10 @@ float Model::UpdateState(ModelState& state) const {
 namespace {
 
 // Instanced subsets are drawn from their instance records; after a change they are drawn one by one
-// until the next instancing pass has taken the change in.
+// until the next instancing pass has taken the change in, and their stale records are skipped.
 void DrawChangedIndividually(ModelState& state) {
   for (const auto& instance : state.EffectInstances) {
-    if (instance && instance->Instanced) instance->SkipIndividual = false;
+    if (instance && instance->Instanced) instance->SkipIndividual = instance->InstancingReady = false;
   }
 }
 
