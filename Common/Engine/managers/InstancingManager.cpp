@@ -10,10 +10,13 @@ namespace managers {
 // ---- stream references
 
 InstanceStreamRef::InstanceStreamRef(render::Renderer* renderer, int size)
-    : renderer_(renderer), stream_(renderer != nullptr ? renderer->CreateInstanceStream(size) : nullptr) {}
+    : renderer_(renderer),
+      serial_(renderer != nullptr ? renderer->GetSerial() : 0),
+      stream_(renderer != nullptr ? renderer->CreateInstanceStream(size) : nullptr) {}
 
 InstanceStreamRef::~InstanceStreamRef() {
-  if (stream_ != nullptr && renderer_ != nullptr && render::GetRenderer() == renderer_)
+  const render::Renderer* current = render::GetRenderer();
+  if (stream_ != nullptr && current != nullptr && current == renderer_ && current->GetSerial() == serial_)
     renderer_->GetInstanceStream(stream_);
 }
 
@@ -75,11 +78,13 @@ InstancingManager::InstancingManager() = default;
 InstancingManager::~InstancingManager() { Clear(); }
 
 void InstancingManager::FollowRenderer(render::Renderer* renderer) {
-  if (renderer == renderer_) return;
+  const std::uint32_t serial = renderer != nullptr ? renderer->GetSerial() : 0;
+  if (renderer == renderer_ && serial == serial_) return;
   // The streams belonged to a renderer that is gone: nothing to give back, nothing left to draw.
   for (auto& stream : streams_) stream->Forget();
   Clear();
   renderer_ = renderer;
+  serial_ = serial;
 }
 
 InstanceStreamRef* InstancingManager::StreamFor(render::Renderer& renderer, int size) {

@@ -10,6 +10,7 @@
 // draws them every frame. Instances are referred to, not held: they must outlive the batches (until
 // Clear). Streams come from the renderer's pool and go back to it on Clear. A back end that lends no
 // streams (the null renderer) gets no records: AddInstance then writes nothing and says so.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,7 @@ class InstanceStreamRef {
 
  private:
   render::Renderer* renderer_;
+  std::uint32_t serial_;
   render::InstanceStreamImpl* stream_;
 };
 
@@ -137,6 +139,7 @@ class InstancingManager {
   std::vector<std::unique_ptr<InstanceStreamRef>> streams_;
   std::size_t current_ = 0;
   render::Renderer* renderer_ = nullptr;
+  std::uint32_t serial_ = 0;  // of renderer_
 };
 
 }  // namespace managers

@@ -299,6 +299,9 @@ class Renderer {
   void EnableInstancing(bool enable) { instancing_ = enable; }
 
   int GetKind() const { return kind_; }
+  // Tells renderers apart over the process's life (a new one may reuse a deleted one's address):
+  // whoever keeps lent resources across frames checks it before giving them back.
+  std::uint32_t GetSerial() const { return serial_; }
   bool IsReady() const { return ready_; }
   bool IsDeferred() const { return deferred_; }
   int GetCurrentView() const { return currentView_; }
@@ -329,6 +332,7 @@ class Renderer {
   bool windowed_ = false;
   bool deferred_ = true;
   bool instancing_ = true;
+  std::uint32_t serial_ = 0;
   std::unique_ptr<AuxDrawQueue> auxDrawQueue_;
   bool screenLogVisible_ = false;
   ResourceRegistry<BasicEffect> effects_;
