@@ -58,6 +58,7 @@ void Game::Reset() {
   tickDriver_ = std::make_unique<TickDriver>();
   tickGate_ = nullptr;
   scriptState_.Create();
+  netCommands_ = NetCommandExecutor();
 }
 
 void Game::StartMission() {

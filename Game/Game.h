@@ -19,6 +19,7 @@
 #include "Foundation/common/Timer.h"
 #include "Foundation/math/Vector.h"
 #include "Foundation/poly/PolyContext.h"
+#include "Game/NetCommandExecutor.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "Scripts/LuaState.h"
 
@@ -137,6 +138,9 @@ class Game {
   // The last due tick was refused by the network session.
   bool IsWaiting() const { return waiting_; }
 
+  // What received and replayed orders do to the mission.
+  NetCommandExecutor& GetNetCommandExecutor() { return netCommands_; }
+
   common::Timer& GetClock() { return clock_; }
 
  private:
@@ -172,6 +176,7 @@ class Game {
   std::unique_ptr<TickDriver> tickDriver_;
   TickGate tickGate_;
   scripts::LuaState scriptState_{true};
+  NetCommandExecutor netCommands_;
 };
 
 BOOST_CLASS_VERSION(Game, 1)

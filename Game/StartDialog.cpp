@@ -11,6 +11,24 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameProfile.h"
+#include "Engine/sound/SoundManager.h"
+
+void StartDialog::Show() {
+  shown_ = true;
+  // Menu music is optional data: without the file the menu stays quiet and says so in the log, rather
+  // than showing a box every time it appears.
+  const wchar_t* const music = L"music/brief01.ogg";
+  if (!sound::SoundManager::Instance().IsInitialized()) return;
+  if (!poly::PolyContext().Confined()->IsFile(poly::PolyPath(std::wstring(L"Sounds/") + music))) {
+    debug::LogFormat(common::format(L"Menu music %s not found") % music);
+    return;
+  }
+  try {
+    sound::SoundManager::Instance().PlayMusic(0, music);
+  } catch (const std::exception& error) {
+    debug::LogFormat(common::format(L"Menu music not played (%s)") % ErrorMessage(error));
+  }
+}
 
 void StartDialog::FitToClient() { placement_ = GameApplication::Instance().GetClientRect(); }
 

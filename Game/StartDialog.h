@@ -14,7 +14,8 @@ class StartDialog {
   StartDialog(const StartDialog&) = delete;
   StartDialog& operator=(const StartDialog&) = delete;
 
-  void Show() { shown_ = true; }
+  // Showing the menu starts its music in the front-end slot (nothing when that slot already plays).
+  void Show();
   void Close() { shown_ = false; }
   bool IsShown() const { return shown_; }
 
