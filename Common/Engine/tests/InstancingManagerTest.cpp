@@ -62,7 +62,7 @@ class RecordInstance final : public render::EffectInstance {
 };
 
 // A device mesh of a quad (four vertices, two triangles).
-render::Mesh Quad() {
+render::Mesh InstancedQuad() {
   render::Mesh mesh(0x002, geometry::TriangleList, 4, 6);
   mesh.indices.indices = {0, 1, 2, 2, 1, 3};
   mesh.UpdateDrawRange();
@@ -74,7 +74,7 @@ class InstancingTest : public D3DRendererTest {
  protected:
   void SetUp() override {
     D3DRendererTest::SetUp();
-    quad = Quad();
+    quad = InstancedQuad();
     quad.RecreateRenderMesh();
   }
   void TearDown() override {
@@ -230,7 +230,7 @@ TEST_F(NullInstancingTest, AddInstanceWritesNothingWithoutAStream) {
   CallLog log;
   const render::BasicEffectPtr effect(new render_test::TestEffect(new render_test::RecordingEffectImpl(log), 0));
   RecordInstance instance(effect, log, 1);
-  render::Mesh quad = Quad();
+  render::Mesh quad = InstancedQuad();
   InstancingManager manager;
   EXPECT_FALSE(manager.AddInstance(quad.GetRenderMesh(), quad.drawRange, instance));
   EXPECT_EQ(instance.written, nullptr);
