@@ -12,6 +12,7 @@
 #include "Game/GameApplication.h"
 #include "Game/GameProfile.h"
 #include "Engine/sound/SoundManager.h"
+#include "GameComponents/GameMap/GameMap.h"
 
 void StartDialog::Show() {
   shown_ = true;
@@ -64,4 +65,50 @@ void StartDialog::SelectFirstProfile() {
   }
 }
 
-void StartDialog::StartGame() { GameApplication::Instance().BeginMission(); }
+void StartDialog::UpdateGame() {
+  Game& game = Game::Instance();
+  if (!game.HasName()) return;
+  game.UpdateCameraFrame(game.GetClock().DeltaSeconds());
+}
+
+void StartDialog::StartGame() {
+  common::IniFile ini(GameApplication::Instance().GetIniFileName());
+  ini.section = L"Game";
+  std::wstring name;
+  ini.get(L"Name", name, std::wstring());
+  StartMission(name);
+}
+
+bool StartDialog::StartMission(const std::wstring& name) {
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  time.Clock().Restart();
+  time.Clock().Stop();
+  time.SetTick(0);
+  Game& game = Game::Instance();
+  bool loaded = game.LoadSavedGame(name);
+  if (loaded) {
+    try {
+      map::GameMap::Instance().LoadGridMap();
+    } catch (const common::exception& error) {
+      debug::LogLine(ErrorMessage(error));
+      game.Clear();
+      loaded = false;
+    }
+  }
+  if (!loaded) {
+    // Nothing to start: back to the main menu.
+    debug::LogLine(L"Game not started");
+    Show();
+    return false;
+  }
+  game.SetCameraMoved();
+  game.UpdateView(true);
+  game.ApplyCameraChange();
+  game.RefreshCamera(false);
+  game.UpdateCameraTarget();
+  game.StartMission();
+  Close();
+  GameApplication::Instance().BeginMission();
+  debug::LogLine(L"Game Started");
+  return true;
+}

@@ -29,6 +29,8 @@
 #include "Network/NetGame.h"
 #include "Network/NetPacket.h"
 #include "Network/NetInterface.h"
+#include "GameFolderWriter.h"
+#include "support/MapFolderFixture.h"
 
 namespace app_test {
 namespace {
@@ -732,6 +734,62 @@ TEST_F(Application, WithoutARememberedProfileTheFirstReadableProfileFolderIsTake
   EXPECT_EQ(App().GetProfile().Name, L"Bob");
   EXPECT_EQ(App().GetProfile().Gamma, 0.75f);
   EXPECT_NE(folder.Read("VRK.ini").find("Name=Bob"), std::string::npos);
+}
+
+TEST_F(Application, AMissionThatDoesNotLoadLeavesTheMainMenuUp) {
+  WriteIni("[Replay]\nType=2\n[Game]\nName=Nowhere\n");
+  Start();
+  StartDialog& menu = *App().GetMainDialog();
+  menu.StartGame();
+  EXPECT_TRUE(menu.IsShown());
+  EXPECT_FALSE(App().IsMissionRunning());
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_FALSE(boxes.empty());
+  // A name that leaves the games folder is refused the same way.
+  boxes.clear();
+  EXPECT_FALSE(menu.StartMission(L"../Players"));
+  EXPECT_TRUE(menu.IsShown());
+  EXPECT_FALSE(App().IsMissionRunning());
+  EXPECT_FALSE(boxes.empty());
+}
+
+TEST_F(Application, AMissionThatLoadsStartsAndHidesTheMenu) {
+  WriteIni("[Replay]\nType=2\n[Game]\nName=Bridge\n");
+  Start();
+  map::testing::MapFolders maps(false);
+  maps.Write(L"Hills", map::testing::PreparedPicture());
+  folder.MakeFolder("Media/Games");
+  WriteGameFolder(L"Bridge", L"Hills");
+  StartDialog& menu = *App().GetMainDialog();
+  menu.StartGame();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(menu.IsShown());
+  EXPECT_TRUE(App().IsMissionRunning());
+  Game& game = Game::Instance();
+  EXPECT_EQ(game.GetName(), L"Bridge");
+  EXPECT_EQ(game.GetEpoch(), -1);
+  ASSERT_NE(game.GetMapView(), nullptr);
+  // Each frame moves the camera's own motion on and runs the due ticks.
+  TickAfter(0.25f);
+  EXPECT_GE(game.GetEpoch(), 0);
+  game.Clear();
+}
+
+TEST_F(Application, TheStatisticsShowWhileTheGameWaitsForThePeers) {
+  Start();
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
+  TickAfter(0.0f);
+  TickAfter(0.03f);
+  ASSERT_TRUE(App().IsStatisticsShown());
+  Game& game = Game::Instance();
+  game.SetTickGate([](int) { return false; });
+  game.StartMission();
+  game.Update();
+  ASSERT_TRUE(game.IsWaiting());
+  const std::size_t from = RecordingRenderer::Log().size();
+  TickAfter(0.01f);
+  EXPECT_TRUE(Contains(Frames(from).back(), L"Text Waiting... @5,30 #ffff3333"));
+  game.SetTickGate(nullptr);
 }
 
 }  // namespace
