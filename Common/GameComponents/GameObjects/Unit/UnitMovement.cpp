@@ -143,6 +143,7 @@ void Unit::UpdateMovement() {
   if (MoveFlags & (PositionChanged | HeadingChanged)) {
     MoveFlags &= ~(PositionChanged | HeadingChanged);
     map::GameMap::Instance().MoveObject(GameObjectPtr(this));
+    if (Towing) TowFollow();
   }
   SetFlags(flags::Changed);
   LastWaypointDistance = distance;
