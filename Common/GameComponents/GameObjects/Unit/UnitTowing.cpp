@@ -136,14 +136,16 @@ void Unit::Connect(GameObjectCommand& command, GameObjectPtr target) {
     const float angle = math::AngleBetween2D(Flat(forward), Flat(tc - gc));
     math::vec3 gap = gc - tc;
     gap.y = 0.0f;
-    if (std::fabs(angle) > AlignTurnStep) {
+    // Connectors that already meet need no turn: the bearing between them means nothing then, and
+    // turning after it would spin the tractor round for ever.
+    if (gap.Length() <= AlignMoveStep) {
+      aligned = true;
+    } else if (std::fabs(angle) > AlignTurnStep) {
       next.SetAngle(next.Yaw + (angle < 0.0f ? AlignTurnStep : -AlignTurnStep));
       MoveFlags |= HeadingChanged;
-    } else if (gap.Length() > AlignMoveStep) {
+    } else {
       next.SetTranslation(next.GetPosition() + math::Normalize(gap) * AlignMoveStep);
       MoveFlags |= HeadingChanged | PositionChanged;
-    } else {
-      aligned = true;
     }
   }
 
