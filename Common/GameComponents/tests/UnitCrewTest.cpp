@@ -779,6 +779,14 @@ TEST_F(UnitCrewTest, LinkingRelinkingAndReleasingFromEitherSide) {
   Unit::ReleaseTowedGun(*tractor);
   Unit::ReleaseFromTractor(*first);
   EXPECT_FALSE(first->IsLinked());
+
+  // A tractor leaving the game lets its gun go, and the gun deploys.
+  Unit::SetTowedGun(*tractor, second);
+  Unit::SetTractor(*second, tractor);
+  const std::size_t orders = PrepareToBattleOrders(*second);
+  tractor->ReleaseLinks();
+  EXPECT_FALSE(second->IsLinked());
+  EXPECT_EQ(PrepareToBattleOrders(*second), orders + 1);
 }
 
 TEST_F(UnitCrewTest, ConnectEndsDoneOrFailedAsTheLinkAllows) {

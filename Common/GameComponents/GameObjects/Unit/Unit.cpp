@@ -195,15 +195,9 @@ void Unit::ReleaseLinks() {
   UnitState& next = NextUnitStateRef();
   SetMoveState(next, Stopped);
   MoveFlags &= ~(MoveActive | Driving | Steering);
-  // Both ends of a towing link let go.
-  if (Towing) {
-    Towing->TowedBy.reset();
-    Towing.reset();
-  }
-  if (TowedBy) {
-    TowedBy->Towing.reset();
-    TowedBy.reset();
-  }
+  // Both ends of a towing link let go; a gun left behind deploys.
+  ReleaseTowedGun(*this);
+  ReleaseFromTractor(*this);
   for (std::vector<GameObjectPtr>& list : Lists) list.clear();
   Crew.ReleaseLinks();
   Passengers.ReleaseLinks();
