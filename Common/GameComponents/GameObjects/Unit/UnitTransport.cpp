@@ -37,6 +37,13 @@ bool HasAirfieldLocators(const GameObject& object) {
          desc->AirfieldEndLocator != -1;
 }
 
+// The order runs and the member starts through the door, the carrier held still meanwhile.
+void StartPassage(Unit& carrier, GameObjectCommand& command, const GameObjectPtr& member, bool hold) {
+  command.State = Command::Running;
+  carrier.SetTransport(member);
+  if (hold) carrier.Suspend();
+}
+
 }  // namespace
 
 // ---- Board --------------------------------------------------------------------------------------
@@ -184,9 +191,7 @@ void Unit::UnloadAll(GameObjectCommand& command) {
       command.State = Command::Failed;
       return;
     }
-    command.State = Command::Running;
-    SetTransport(Passengers.Last());
-    Suspend();
+    StartPassage(*this, command, Passengers.Last(), true);
     return;
   }
   if (IsEnded(command)) return;
@@ -209,9 +214,7 @@ void Unit::UnloadAllScript(GameObjectCommand& command) {
       command.State = Command::Failed;
       return;
     }
-    command.State = Command::Running;
-    SetTransport(Passengers.IsEmpty() ? Crew.Last() : Passengers.Last());
-    Suspend();
+    StartPassage(*this, command, Passengers.IsEmpty() ? Crew.Last() : Passengers.Last(), true);
     return;
   }
   if (IsEnded(command)) return;
@@ -242,9 +245,7 @@ void Unit::UnloadLast(GameObjectCommand& command) {
       command.State = Command::Failed;
       return;
     }
-    command.State = Command::Running;
-    SetTransport(Passengers.Last());
-    Suspend();
+    StartPassage(*this, command, Passengers.Last(), true);
     return;
   }
   if (IsEnded(command)) return;
@@ -271,8 +272,7 @@ void Unit::Unload(GameObjectCommand& command, GameObjectPtr member) {
       command.State = Command::Failed;
       return;
     }
-    SetTransport(member);
-    if (holds) Suspend();
+    StartPassage(*this, command, member, holds);
     return;
   }
   if (IsEnded(command)) return;
