@@ -839,26 +839,47 @@ TEST_F(UnitCrewTest, ConnectEndsDoneOrFailedAsTheLinkAllows) {
 }
 
 TEST_F(UnitCrewTest, ATractorHooksUpACrewedGun) {
-  const UnitPtr tractor = Place(L"tractor.dsc", {0, 0, 0}, 3.1415927f);
-  Seat(*tractor, true);
-  const UnitPtr gun = Place(L"gun.dsc", {-12, 0, 0});
-  gun->CreateCrew();
-  sim_.Start();
-  const boost::intrusive_ptr<GameObjectCommand> connect(new objects::ConnectCommand(gun, true));
-  Order(tractor, connect.get());
-  ASSERT_GT(RunUntilEnded(*connect, 1500), 0);
-  EXPECT_EQ(connect->State, GameObjectCommand::Done);
-  EXPECT_EQ(tractor->GetTowing(), gun);
-  EXPECT_EQ(gun->GetTowedBy(), tractor);
-  EXPECT_EQ(gun->BattleState, Unit::March);
-  EXPECT_TRUE(gun->GetCrew().IsEmpty());
-  EXPECT_EQ(tractor->GetPassengers().Size(), 2u);
-  EXPECT_FALSE(tractor->MoveFlags & (Unit::ModeChange | Unit::TowPending));
-  EXPECT_FALSE(gun->MoveFlags & Unit::ModeChange);
-  EXPECT_EQ(tractor->OrderOrigin & 2, 0);
-  const math::vec3 hook = tractor->ConnectorPoint(tractor->NextState().Matrix);
-  const math::vec3 eye = gun->ConnectorPoint(gun->NextState().Matrix);
-  EXPECT_LT(std::hypot(hook.x - eye.x, hook.z - eye.z), 0.15f);
+  struct Case {
+    math::vec3 gun;
+    float gunYaw;
+  };
+  // Straight behind, and off to one side at an angle: the tractor drives up, both turn their backs
+  // to each other, the crew climbs aboard, and the tractor backs its hook onto the gun's.
+  for (const Case& c : {Case{{-12, 0, 0}, 0.0f}, Case{{-20, 0, 4}, 0.7f}, Case{{-16, 0, 0}, -0.5f}, Case{{-20, 0, -9}, 2.0f}}) {
+    SCOPED_TRACE(std::to_string(c.gun.x) + "," + std::to_string(c.gun.z));
+    const UnitPtr tractor = Place(L"tractor.dsc", {0, 0, 0}, 3.1415927f);
+    Seat(*tractor, true);
+    const UnitPtr gun = Place(L"gun.dsc", c.gun, c.gunYaw);
+    gun->CreateCrew();
+    sim_.Start();
+    const boost::intrusive_ptr<GameObjectCommand> connect(new objects::ConnectCommand(gun, true));
+    Order(tractor, connect.get());
+    ASSERT_GT(RunUntilEnded(*connect, 1500), 0);
+    EXPECT_EQ(connect->State, GameObjectCommand::Done);
+    EXPECT_EQ(tractor->GetTowing(), gun);
+    EXPECT_EQ(gun->GetTowedBy(), tractor);
+    EXPECT_EQ(gun->BattleState, Unit::March);
+    EXPECT_TRUE(gun->GetCrew().IsEmpty());
+    EXPECT_EQ(tractor->GetPassengers().Size(), 2u);
+    EXPECT_FALSE(tractor->MoveFlags & (Unit::ModeChange | Unit::TowPending));
+    EXPECT_FALSE(gun->MoveFlags & Unit::ModeChange);
+    EXPECT_EQ(tractor->OrderOrigin & 2, 0);
+    const math::vec3 hook = tractor->ConnectorPoint(tractor->NextState().Matrix);
+    const math::vec3 eye = gun->ConnectorPoint(gun->NextState().Matrix);
+    EXPECT_LT(std::hypot(hook.x - eye.x, hook.z - eye.z), 0.15f);
+
+    // Driving off drags the gun along on the hook.
+    const boost::intrusive_ptr<GameObjectCommand> drive(
+        new objects::MoveToCommand(tractor->NextState().GetPosition() + math::vec3(30, 0, 20), false, 0.0f));
+    Order(tractor, drive.get());
+    ASSERT_GT(RunUntilEnded(*drive, 600), 0);
+    sim_.Run(1);
+    const math::vec3 hooked = tractor->ConnectorPoint(tractor->NextState().Matrix);
+    const math::vec3 trail = gun->ConnectorPoint(gun->NextState().Matrix);
+    EXPECT_LT(std::hypot(hooked.x - trail.x, hooked.z - trail.z), 0.5f);
+    EXPECT_GT(math::Length(gun->NextState().GetPosition() - c.gun), 20.0f);
+    tractor->ReleaseLinks();
+  }
 }
 
 // The tractor faces +X with its hook 2.5 behind; the gun stands behind it, its trail towards the hook.

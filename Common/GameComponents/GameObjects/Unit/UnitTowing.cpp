@@ -133,11 +133,14 @@ void Unit::Connect(GameObjectCommand& command, GameObjectPtr target) {
     const math::vec3 tc = ConnectorPoint(next.Matrix);
     const math::vec3 gc = gun->ConnectorPoint(gun->NextState().Matrix);
     const math::vec3 forward(next.Matrix.m[0][0], next.Matrix.m[0][1], next.Matrix.m[0][2]);
-    const float angle = math::AngleBetween2D(Flat(forward), Flat(tc - gc));
+    // The line the tractor lines up with runs from the gun's connector through the tractor's centre,
+    // not through its hook: near the connector, or past it, the bearing of the hook means nothing
+    // and turning after it rocks the tractor for ever. Far off the two lines agree. Measured from the
+    // line to the forward axis, so that the steps below turn the tractor onto it; sliding along it
+    // then closes the gap from either side.
+    const float angle = math::AngleBetween2D(Flat(next.GetPosition() - gc), Flat(forward));
     math::vec3 gap = gc - tc;
     gap.y = 0.0f;
-    // Connectors that already meet need no turn: the bearing between them means nothing then, and
-    // turning after it would spin the tractor round for ever.
     if (gap.Length() <= AlignMoveStep) {
       aligned = true;
     } else if (std::fabs(angle) > AlignTurnStep) {
