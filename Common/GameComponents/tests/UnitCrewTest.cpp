@@ -504,6 +504,16 @@ TEST_F(UnitCrewTest, ACarrierDrivesUpToLoadASoldierAndFailsForAnythingElse) {
   Order(truck, itself.get());
   RunUntilStarted(*itself);
   EXPECT_EQ(itself->State, GameObjectCommand::Failed);
+
+  // A soldier aboard one carrier is neither loaded into nor boards another.
+  const UnitPtr other = Place(L"truck.dsc", truck->NextState().GetPosition() + math::vec3(8, 0, 0));
+  objects::LoadCommand taken(man, false);
+  other->Load(taken, man);
+  EXPECT_EQ(taken.State, GameObjectCommand::Failed);
+  objects::BoardCommand across(other, false);
+  man->Board(across, other);
+  EXPECT_EQ(across.State, GameObjectCommand::Failed);
+  EXPECT_TRUE(other->GetPassengers().IsEmpty());
 }
 
 // ---- Unloading ----------------------------------------------------------------------------------

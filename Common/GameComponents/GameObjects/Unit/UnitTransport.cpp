@@ -58,7 +58,8 @@ void Unit::Board(GameObjectCommand& command, GameObjectPtr target) {
 
   if (command.State == Command::New) {
     bool accepted = false;
-    if (target.get() == this || target == boarder) {
+    // One already aboard something boards nothing else: it would sit in two places at once.
+    if (target.get() == this || target == boarder || boarder->HasFlags(flags::Cargo)) {
       accepted = false;
     } else if (carrier) {
       if (carrier->Crew.IsFull() && carrier->Passengers.IsFull()) {
@@ -138,7 +139,8 @@ void Unit::Board(GameObjectCommand& command, GameObjectPtr target) {
 void Unit::Load(GameObjectCommand& command, GameObjectPtr target) {
   const UnitDesc* own = GetUnitDesc();
   if (command.State == Command::New) {
-    if (!target || target.get() == this) {
+    // A soldier already aboard another carrier cannot be picked up as well.
+    if (!target || target.get() == this || target->HasFlags(flags::Cargo)) {
       command.State = Command::Failed;
       return;
     }
@@ -161,7 +163,7 @@ void Unit::Load(GameObjectCommand& command, GameObjectPtr target) {
   if (!IsNearLeader()) return;
   // The carrier stops following whatever comes of it: a failed load leaves it no leader to chase.
   ClearLeader();
-  if (!IsSoldier(*target)) {
+  if (!IsSoldier(*target) || target->HasFlags(flags::Cargo)) {
     command.State = Command::Failed;
     return;
   }
