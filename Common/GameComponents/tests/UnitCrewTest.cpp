@@ -404,6 +404,7 @@ TEST_F(UnitCrewTest, BoardingAFullCarrierFailsWithItsSound) {
     RunUntilStarted(*board);
     EXPECT_EQ(board->State, GameObjectCommand::Failed);
   }
+  sim_.Run(1);
   EXPECT_FALSE(man->Leader);
 }
 
@@ -429,6 +430,8 @@ TEST_F(UnitCrewTest, SoldiersGarrisonAHouseAndOccupyATrench) {
   Order(second, two.get());
   RunUntilStarted(*two);
   EXPECT_EQ(two->State, GameObjectCommand::Failed);
+  sim_.Run(1);
+  EXPECT_TRUE(second->StateCommands.empty());
 
   const boost::intrusive_ptr<GameObjectCommand> dig(new objects::BoardCommand(trench, false));
   Order(third, dig.get());
@@ -442,6 +445,11 @@ TEST_F(UnitCrewTest, SoldiersGarrisonAHouseAndOccupyATrench) {
   Order(tank, drive.get());
   RunUntilStarted(*drive);
   EXPECT_EQ(drive->State, GameObjectCommand::Failed);
+
+  // A house leaving play lets its garrison go.
+  house->ReleaseLinks();
+  EXPECT_EQ(garrisoned.GetGarrisonSize(), 0);
+  EXPECT_FALSE(first->GetHolder());
 }
 
 TEST_F(UnitCrewTest, ATractorOrderedAboardBringsItsGunAndLetsGo) {
@@ -504,6 +512,8 @@ TEST_F(UnitCrewTest, ACarrierDrivesUpToLoadASoldierAndFailsForAnythingElse) {
   Order(truck, itself.get());
   RunUntilStarted(*itself);
   EXPECT_EQ(itself->State, GameObjectCommand::Failed);
+  // The failed order leaves the list, and with it its hold on the truck.
+  sim_.Run(1);
 
   // A soldier aboard one carrier is neither loaded into nor boards another.
   const UnitPtr other = Place(L"truck.dsc", truck->NextState().GetPosition() + math::vec3(8, 0, 0));

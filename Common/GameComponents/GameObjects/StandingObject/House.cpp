@@ -18,6 +18,13 @@ void House::AddToGarrison(const GameObjectPtr& unit) {
   SetFlags(flags::CargoChanged | flags::InfoChanged);
 }
 
+void House::ReleaseLinks() {
+  const std::vector<GameObjectPtr> garrison = Garrison.Members();
+  Garrison.Clear();
+  for (const GameObjectPtr& member : garrison) member->ReleaseLinks();
+  GameObjectLeaf::ReleaseLinks();
+}
+
 math::mat4x4 House::GetGarrisonSeat(std::int32_t place) const {
   const auto* desc = dynamic_cast<const HouseDesc*>(desc_.get());
   const math::mat4x4& world = CurrentState().Matrix;

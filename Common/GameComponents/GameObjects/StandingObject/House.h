@@ -33,6 +33,9 @@ class House : public GameObjectLeaf<House, StandingObject, HouseState, HouseDesc
   math::mat4x4 GetGarrisonSeat(std::int32_t place) const;
   const Cargo& GetGarrison() const { return Garrison; }
 
+  // A house leaving play takes its garrison with it: they hold each other.
+  void ReleaseLinks() override;
+
  private:
   Cargo Garrison;
 };
