@@ -263,6 +263,24 @@ TEST_F(UnitCrewTest, DroppedCrewMembersLeaveTheGameAndTheirPlayer) {
   EXPECT_FALSE(tank->CanMove());
 }
 
+TEST_F(UnitCrewTest, AnAbandonedUnitStopsFiringAndPassesToTheNullPlayer) {
+  const objects::PlayerPtr red = AddPlayer(L"Red", 1);
+  const UnitPtr tank = Place(L"tank.dsc", {0, 0, 0});
+  tank->SetPlayer(red);
+  const UnitPtr rider = Seat(*tank, true);
+  const boost::intrusive_ptr<GameObjectCommand> attack(new objects::AttackPlaceCommand(math::vec3(30, 0, 0), false));
+  attack->Post(*tank, GameObjectCommand::Append);
+  attack->State = GameObjectCommand::Running;
+  tank->FireState |= 1;
+  tank->Abandon();
+  EXPECT_EQ(attack->State, GameObjectCommand::Cancelled);
+  EXPECT_EQ(tank->FireState & 1, 0);
+  EXPECT_EQ(tank->GetOwnerId(), 0);
+  // Whoever is still aboard goes with it.
+  EXPECT_EQ(rider->GetOwnerId(), 0);
+  tank->AttackCommands.clear();
+}
+
 TEST_F(UnitCrewTest, CreateCrewSeatsNewSoldiersOfTheDescriptor) {
   const objects::PlayerPtr red = AddPlayer(L"Red", 1);
   const UnitPtr gun = Place(L"gun.dsc", {0, 0, 0});
