@@ -10,6 +10,8 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Game/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/ViewCache.h"
+#include "Particles/ParticleSystemPool.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
@@ -17,22 +19,32 @@
 #include "GameComponents/Model/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
-// Told by the renderer after a lost device was reset.
+// Told by the renderer after a lost device was reset: the map view's objects enter it again, so that
+// the standing ones hand their models to the view's new batches.
 class Game::Reinstancer : public render::RestoreResourceHandler {
  public:
-  void Restore() override {}
+  explicit Reinstancer(Game& game) : game_(game) {}
+  void Restore() override {
+    map::ViewCache* view = game_.GetMapView();
+    if (view == nullptr) return;
+    map::GameMap& map = map::GameMap::Instance();
+    map.SetFlags(map::GameMap::StaticSetChanged | map::GameMap::MovingSetChanged, true);
+    map.UpdateDrawSets(*view);
+  }
+
+ private:
+  Game& game_;
 };
 
 Game& Game::Instance() { return common::Singleton<Game>::Instance(); }
 
-Game::Game() : reinstancer_(std::make_unique<Reinstancer>()), tickDriver_(std::make_unique<TickDriver>()) {
+Game::Game() : reinstancer_(std::make_unique<Reinstancer>(*this)), tickDriver_(std::make_unique<TickDriver>()) {
   ResetLight();
+  RegisterScriptFunctions();
 }
 
 void Game::ResetLight() {
-  mainLight_ = MainLight();
-  mainLight_.Camera.SetView(math::vec3(0.0f, 0.0f, 0.0f), math::Normalize(math::vec3(0.0f, -0.71f, -0.71f)),
-                            math::Normalize(math::vec3(0.0f, 0.71f, -0.71f)));
+  ResetLightAndCamera();
   fog_ = render::FogParameters();
 }
 
@@ -48,7 +60,18 @@ void Game::Reset() {
   name_.clear();
   mapName_.clear();
   folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
+  camera_.StopFollow();
+  camera_.ApplySettings(map::MapCameraSettings(), 1.0f);
+  camera_.ApplyZoom(0.0f);
+  camera_.Id = -1;
+  mapView_ = false;
+  cameraMoved_ = true;
+  cameraLocked_ = false;
+  messageBoxes_ = true;
   ResetLight();
+  // No flight and no zoom easing left over: the zoom target is the near end of the range.
+  camera_.JumpTo(camera_.eye, camera_.dir, camera_.up);
+  camera_.SetZoomFromPoint(camera_.eye + camera_.dir * camera_.GetNearDistance());
   clock_ = common::Timer();
   xmlFiles_ = true;
   waiting_ = false;
@@ -58,6 +81,8 @@ void Game::Reset() {
   tickDriver_ = std::make_unique<TickDriver>();
   tickGate_ = nullptr;
   scriptState_.Create();
+  netCommands_ = NetCommandExecutor();
+  RegisterScriptFunctions();
 }
 
 void Game::StartMission() {
@@ -187,7 +212,9 @@ void Game::ChooseLocalPlayer() {
 void Game::UnloadMission() {
   tickDriver_ = std::make_unique<TickDriver>();
   scripts_ = false;
+  mapView_ = false;
   camera_.StopFollow();
+  cameraLocked_ = false;
   ReleaseManagers();
   managers::WayPointManager::Instance().Clear();
   map::GameMap::Instance().Unload();
@@ -204,6 +231,7 @@ void Game::ResetForLoad() {
   UnloadMission();
   // A new script state: nothing of the mission before may answer the hooks.
   scriptState_.Create();
+  RegisterScriptFunctions();
   LoadCommonSettings();
   managers::TimeManager::Instance().Clock().Stop();
   clock_.Stop();
@@ -216,6 +244,7 @@ void Game::ReleaseManagers() {
   descs::DescCache::Instance().ClearCache();
   models::ModelCache::Instance().Clear();
   managers::LabelRender::Instance().Clear();
+  partsys::ParticleSystemPool::Instance().Clear();
   sound::SoundManager::Instance().Clear(false);
   render::Renderer* renderer = render::GetRenderer();
   if (renderer != nullptr && renderer->GetRestoreResourceHandler() == reinstancer_.get()) {
@@ -229,5 +258,7 @@ void Game::LoadCommonSettings() {
   ini.get(L"XmlFiles", xmlFiles_, true);
   descs::DescCache::Instance().Initialize(xmlFiles_);
   managers::ObjectManager::Instance().RegisterClasses();
+  // Made here, before any mission asks it for a system, so that it outlives the objects holding them.
+  partsys::ParticleSystemPool::Instance();
   if (render::Renderer* renderer = render::GetRenderer()) renderer->SetRestoreResourceHandler(reinstancer_.get());
 }

@@ -6,6 +6,10 @@
 //
 // Each due tick runs only once the lockstep network session lets it: while a peer lags the game clock
 // is held where it stood, so every machine simulates the same ticks in the same order.
+//
+// The session also owns the mission camera and the map's view for it (GameCamera.cpp): the screens,
+// the minimap, replays and the mission script's table "game" (GameScript.cpp) move it, each motion
+// checked against the camera's limits. The camera is presentation only: no tick reads it.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,17 +23,22 @@
 #include "Foundation/common/Timer.h"
 #include "Foundation/math/Vector.h"
 #include "Foundation/poly/PolyContext.h"
+#include "Game/NetCommandExecutor.h"
 #include "GameComponents/GameMap/MapCamera.h"
+#include "GameComponents/GameMap/MapEffects.h"
 #include "Scripts/LuaState.h"
 
 class TickDriver;
 
-// The scene's directional light with the camera the shadow map is drawn from. Record: "Light", "Camera";
-// defined for the binary archives.
-struct MainLight {
-  render::Light Light{render::ColorValue(0.3f, 0.3f, 0.3f, 1.0f), render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f),
-                      render::ColorValue(0.0f, 0.0f, 0.0f, 1.0f)};
-  render::Camera Camera;
+namespace map {
+struct ViewCache;
+}
+
+// The scene's directional light with the camera the shadow map is drawn from. Record: "Light" (the
+// colours), "Camera" (the light's camera, whose direction is the light's); defined for the binary archives.
+struct MainLight : render::DirLight {
+  // Ambient (0.3, 0.3, 0.3, 1), diffuse white, no specular, direction normalise(0, -0.71, -0.71).
+  MainLight();
 
   template <class Archive>
   void serialize(Archive& archive, unsigned version);
@@ -128,14 +137,84 @@ class Game {
   void LoadCommonSettings();
   bool UsesXmlFiles() const { return xmlFiles_; }
 
-  // The ground point the camera looks at.
-  math::vec3 GetViewCenter() const { return viewCenter_; }
-  void SetViewCenter(const math::vec3& point) { viewCenter_ = point; }
+  // ---- The mission camera (GameCamera.cpp) -------------------------------------------------------
+  // Check flags of the camera's settings (Bounds).
+  enum CameraChecks : std::int32_t {
+    CheckNothing = 0x01,   // every position is accepted
+    CheckHeight = 0x08,    // the distance along the view ray to the terrain stays within the zoom range
+    CheckArea = 0x10,      // the visible area stays inside the map, less the border
+    CheckEaseHeight = 0x20 // with CheckHeight: the distance eases towards the zoom target
+  };
+
+  // The ground point the camera looks at (recomputed first when the camera moved), and setting it.
+  math::vec3 GetViewCenter();
+  void SetViewCenter(const math::vec3& point);
   // The mission camera stops moving (the application lost focus).
-  void StopCameraMoving() {}
+  void StopCameraMoving() { camera_.StopMoving(); }
+
+  // The user's motions: each is refused (false) while the script lock is on or when it asks for no
+  // motion; a motion that breaks the camera's limits is undone but still counts as done.
+  bool MoveCamera(const math::vec3& offset);
+  bool ScrollCamera(float dx, float dy, float amount);
+  bool ZoomCamera(float direction, float amount);
+  bool RotateCamera(float a, float b, float amount);
+  // One frame of the camera's own motion (flight, follow, held directions); true when it moved.
+  bool AdjustCamera(float seconds);
+  // Placements that the lock does not stop (minimap clicks, scripts, replays): the camera looks at
+  // the point from its present distance and direction; or takes the view. Then the visible terrain is
+  // refreshed and the camera kept within its limits.
+  void LookAt(const math::vec3& point);
+  void SetCamera(const math::vec3& eye, const math::vec3& direction, const math::vec3& up);
+  // Applies a pending change and refits the zoom range to the map's distance factor under the ground
+  // point; with check also the limits.
+  void RefreshCamera(bool check);
+  // The map view streams what it sees; when that changed, the shadow light is refitted and the sound
+  // listener moved. With refreshCache the patch cache pass runs too. True when the visible set changed.
+  bool UpdateView(bool refreshCache);
+  // The zoom target is anchored at the present distance to the ground point.
+  void UpdateCameraTarget();
+  // The ground point is recomputed when the camera moved since it was last read.
+  void ApplyCameraChange();
+  // True when the camera is acceptable; the height and area checks may correct it in place.
+  bool CheckCameraBounds();
+  bool CheckCameraHeight(bool ease);
+  bool CheckCameraArea();
+  // After a placement that breaks the limits: back to the reset view.
+  void ConstrainCamera();
+  // 30 degrees down at 30 units from the origin, or from the ground under it when a map is loaded.
+  void ResetCamera(bool refresh);
+  // The light to its defaults, the camera's projection to its defaults, then ResetCamera.
+  void ResetLightAndCamera();
+  // What the session does with the camera each frame, before drawing: RefreshCamera (true), AdjustCamera,
+  // UpdateView (true), ApplyCameraChange.
+  void UpdateCameraFrame(float seconds);
+  // With a mission, the sound listener takes the camera's place and orientation.
+  void UpdateListener();
+
+  // The map's view for the camera: registered when a map loads, null without one.
+  void RegisterMapView();
+  map::ViewCache* GetMapView();
+
+  void SetCameraMoved() { cameraMoved_ = true; }
+  bool IsCameraMoved() const { return cameraMoved_; }
+  // The script lock: while on, the user's camera motions do nothing.
+  void SetCameraLocked(bool locked) { cameraLocked_ = locked; }
+  bool IsCameraLocked() const { return cameraLocked_; }
+
+  // "briefing.dds" of the game folder when it is a file there, else the map's minimap picture.
+  render::TexturePtr GetBriefingTexture();
+
+  // A failed load is shown in a message box (the default) or only logged.
+  void SetMessageBoxes(bool show) { messageBoxes_ = show; }
+  bool ShowsMessageBoxes() const { return messageBoxes_; }
+  // The table "game" (and the global functions) in the mission script state.
+  void RegisterScriptFunctions();
 
   // The last due tick was refused by the network session.
   bool IsWaiting() const { return waiting_; }
+
+  // What received and replayed orders do to the mission.
+  NetCommandExecutor& GetNetCommandExecutor() { return netCommands_; }
 
   common::Timer& GetClock() { return clock_; }
 
@@ -149,6 +228,10 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
   void ResetLight();
+  // A load failure in a message box (with the message-box flag) or in the log.
+  void ReportLoadError(const std::wstring& text) const;
+  // Restores the saved view when the camera breaks its limits.
+  void CheckOrUndo();
 
   bool AllowTick(int tick);
   void CallMissionHook(const char* name);
@@ -167,11 +250,16 @@ class Game {
   bool xmlFiles_ = true;
   bool waiting_ = false;
   bool scripts_ = false;
+  bool cameraMoved_ = true;
+  bool cameraLocked_ = false;
+  bool messageBoxes_ = true;
+  bool mapView_ = false;
   int epoch_ = -1;
   math::vec3 viewCenter_;
   std::unique_ptr<TickDriver> tickDriver_;
   TickGate tickGate_;
   scripts::LuaState scriptState_{true};
+  NetCommandExecutor netCommands_;
 };
 
 BOOST_CLASS_VERSION(Game, 1)

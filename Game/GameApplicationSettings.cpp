@@ -18,6 +18,7 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameFolders.h"
+#include "Game/GameNetHooks.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
 #include "Game/StartDialog.h"
@@ -29,6 +30,7 @@
 #include "Network/NetInterface.h"
 #include "Platform/Fiber/Fiber.h"
 #include "Platform/Window/Window.h"
+#include "Scripts/GameServices.h"
 
 namespace {
 
@@ -194,6 +196,7 @@ void GameApplication::InitNetwork() {
   ini.get(L"Net", net, 0);
 
   network::NetGame& session = network::NetGame::Instance();
+  session.SetHooks(std::make_unique<GameNetHooks>());
   NetInterface& peer = NetInterface::Instance();
   if (net != 0) {
     session.Start();
@@ -272,6 +275,29 @@ void GameApplication::InitInput() {
   userInput_->AddBindings(input::DefaultHotkeys);
 }
 
+namespace {
+
+// What mission scripts play goes to the sound manager; a music file that cannot be played is a line
+// in the log, never an error inside the script.
+class ManagerSoundOutput final : public scripts::SoundOutput {
+ public:
+  void PlayAt(const math::vec3& position, const std::wstring& name) override {
+    sound::SoundManager::Instance().PlayAt(position, name);
+  }
+  void PlayInterfaceSound(const std::wstring& name) override {
+    sound::SoundManager::Instance().PlayInterfaceSound(name);
+  }
+  void PlayMusic(int slot, const std::wstring& file) override {
+    try {
+      sound::SoundManager::Instance().PlayMusic(slot, file);
+    } catch (const std::exception& error) {
+      debug::LogFormat(common::format(L"Music %s not played (%s)") % file % ErrorMessage(error));
+    }
+  }
+};
+
+}  // namespace
+
 void GameApplication::InitSound() {
   common::IniFile ini(GetIniFileName());
   ini.section = L"Game";
@@ -282,9 +308,11 @@ void GameApplication::InitSound() {
   }
   sound::Listener::Instance();
   sound::SoundManager& sounds = sound::SoundManager::Instance();
-  sounds.Init();
+  sounds.Init(baseFolder_ + L"/Media/Sounds/");
   sounds.SetVolume(1, profile_.MusicVolume);
   sounds.SetVolume(0, profile_.SoundVolume);
+  static ManagerSoundOutput scriptSounds;
+  scripts::SetSoundOutput(&scriptSounds);
 }
 
 void GameApplication::CreateMainMenu() {

@@ -11,6 +11,7 @@
 #include "Foundation/common/SerializeIntrusivePtr.h"
 #include "Foundation/common/Serialization.h"
 #include "Game/ErrorMessage.h"
+#include "Platform/Debug/Sinks.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GroupManager/GroupManager.h"
@@ -21,8 +22,10 @@ using boost::serialization::make_nvp;
 
 template <class Archive>
 void MainLight::serialize(Archive& archive, unsigned /*version*/) {
-  archive& make_nvp("Light", Light);
-  archive& make_nvp("Camera", Camera);
+  archive& make_nvp("Light", static_cast<render::Light&>(*this));
+  archive& make_nvp("Camera", static_cast<render::Camera&>(*this));
+  // The light shines along its stored camera (a zero direction stays zero).
+  if (Archive::is_loading::value) SetDirection(dir);
 }
 
 namespace {
@@ -122,8 +125,17 @@ void Game::SetMapName(const std::wstring& name) {
   try {
     map::GameMap::Instance().Load(mapName_);
   } catch (const common::exception& error) {
-    debug::LogLine(L"Unable to load map (" + ErrorMessage(error) + L")");
+    ReportLoadError(L"Unable to load map (" + ErrorMessage(error) + L")");
     throw;
+  }
+  RegisterMapView();
+}
+
+void Game::ReportLoadError(const std::wstring& text) const {
+  if (messageBoxes_) {
+    platform::MessageBox(nullptr, text, std::wstring(), platform::MB_OK | platform::MB_ICONINFORMATION);
+  } else {
+    debug::LogLine(text);
   }
 }
 
@@ -136,6 +148,10 @@ bool Game::LoadGameFolder() {
     }
     LoadMissionScript();
     SetMapName(mapName_);
+    // The loaded camera starts at rest, its zoom range refitted from the first frame on.
+    camera_.ResetSpeed();
+    cameraMoved_ = true;
+    camera_.ApplyZoom(0.0f);
     ChooseLocalPlayer();
     if (folder_->IsFile(poly::PolyPath(L"Mission.dat"))) LoadMissionData(folder_);
     if (folder_->IsFile(poly::PolyPath(L"Splines.dat"))) {
@@ -144,14 +160,14 @@ bool Game::LoadGameFolder() {
     }
     return true;
   } catch (const common::failure& error) {
-    debug::LogLine(ErrorMessage(error));
+    ReportLoadError(ErrorMessage(error));
   } catch (const common::io_error& error) {
-    debug::LogLine(FileErrorText(error));
+    ReportLoadError(FileErrorText(error));
   } catch (const common::archive_error& error) {
     // A damaged file: named with its folder, as the other file errors are.
-    debug::LogLine(L"Error with file \"Games/" + name_ + L"/" + error.path() + L"\" (" + error.message() + L")");
+    ReportLoadError(L"Error with file \"Games/" + name_ + L"/" + error.path() + L"\" (" + error.message() + L")");
   } catch (const std::exception& error) {
-    debug::LogLine(L"Unknown exception (" + ErrorMessage(error) + L")");
+    ReportLoadError(L"Unknown exception (" + ErrorMessage(error) + L")");
   }
   Clear();
   return false;
@@ -161,7 +177,7 @@ bool Game::LoadSavedGame(const std::wstring& name) {
   try {
     SetGameFolder(name, false);
   } catch (const common::io_error& error) {
-    debug::LogLine(FileErrorText(error));
+    ReportLoadError(FileErrorText(error));
     Clear();
     return false;
   }

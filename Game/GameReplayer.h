@@ -1,11 +1,12 @@
 #pragma once
 // The input replay: every input action the application dispatches, with its time, and the camera of
 // every frame, recorded in application state 2 and played back in states 4 and 6, where the actions
-// are dispatched again at their times and the application quits once they run out.
+// are dispatched again at their times, the camera flies along the recorded keys, and the application
+// quits once the actions run out.
 //
-// For now the actions and camera keys live in memory: the replay file is checked to exist when it is
-// loaded but not read, nothing is written when saved, and the camera is not flown along the keys.
-// The file format and the camera flight come with the input replay itself.
+// File: a binary archive holding "Actions" (each "Time", "Elapsed", "Action" with the action's fields
+// "ID" to "Flags") and then "Camera" (each "Time", "Eye", "Dir", "Up", "LookAt"). It is outside input:
+// read through the checked binary reader, whole, before it replaces anything.
 #include <string>
 #include <vector>
 
@@ -47,11 +48,14 @@ class GameReplayer {
 
   // The next action when it is due by the time; once none is left the end flag is set.
   bool NextDueAction(float time, input::GameAction& action, float& elapsed);
-  // The camera between the keys around the time, and the look-at point; false when nothing changes.
+  // The camera between the keys around the time, and the look-at point; false when nothing changes:
+  // before the second key's time, after the last key, between two keys of one time, or when the
+  // camera already stands there.
   bool InterpolateCamera(render::Camera* camera, math::vec3& lookAt, float time);
 
   void Save(const poly::PolyContext& folder, const std::wstring& fileName) const;
-  // Raises the file system's error when the file is missing.
+  // Mode 1, from the first action and key. A missing file raises the file system's error, a damaged
+  // one common::archive_error naming it; either leaves the replay as it was.
   void Load(const poly::PolyContext& folder, const std::wstring& fileName);
 
   int GetMode() const { return mode_; }

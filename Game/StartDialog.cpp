@@ -11,6 +11,25 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameProfile.h"
+#include "Engine/sound/SoundManager.h"
+#include "GameComponents/GameMap/GameMap.h"
+
+void StartDialog::Show() {
+  shown_ = true;
+  // Menu music is optional data: without the file the menu stays quiet and says so in the log, rather
+  // than showing a box every time it appears.
+  const wchar_t* const music = L"music/brief01.ogg";
+  if (!sound::SoundManager::Instance().IsInitialized()) return;
+  if (!poly::PolyContext().Confined()->IsFile(poly::PolyPath(std::wstring(L"Sounds/") + music))) {
+    debug::LogFormat(common::format(L"Menu music %s not found") % music);
+    return;
+  }
+  try {
+    sound::SoundManager::Instance().PlayMusic(0, music);
+  } catch (const std::exception& error) {
+    debug::LogFormat(common::format(L"Menu music not played (%s)") % ErrorMessage(error));
+  }
+}
 
 void StartDialog::FitToClient() { placement_ = GameApplication::Instance().GetClientRect(); }
 
@@ -46,4 +65,50 @@ void StartDialog::SelectFirstProfile() {
   }
 }
 
-void StartDialog::StartGame() { GameApplication::Instance().BeginMission(); }
+void StartDialog::UpdateGame() {
+  Game& game = Game::Instance();
+  if (!game.HasName()) return;
+  game.UpdateCameraFrame(game.GetClock().DeltaSeconds());
+}
+
+void StartDialog::StartGame() {
+  common::IniFile ini(GameApplication::Instance().GetIniFileName());
+  ini.section = L"Game";
+  std::wstring name;
+  ini.get(L"Name", name, std::wstring());
+  StartMission(name);
+}
+
+bool StartDialog::StartMission(const std::wstring& name) {
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  time.Clock().Restart();
+  time.Clock().Stop();
+  time.SetTick(0);
+  Game& game = Game::Instance();
+  bool loaded = game.LoadSavedGame(name);
+  if (loaded) {
+    try {
+      map::GameMap::Instance().LoadGridMap();
+    } catch (const common::exception& error) {
+      debug::LogLine(ErrorMessage(error));
+      game.Clear();
+      loaded = false;
+    }
+  }
+  if (!loaded) {
+    // Nothing to start: back to the main menu.
+    debug::LogLine(L"Game not started");
+    Show();
+    return false;
+  }
+  game.SetCameraMoved();
+  game.UpdateView(true);
+  game.ApplyCameraChange();
+  game.RefreshCamera(false);
+  game.UpdateCameraTarget();
+  game.StartMission();
+  Close();
+  GameApplication::Instance().BeginMission();
+  debug::LogLine(L"Game Started");
+  return true;
+}

@@ -6,6 +6,8 @@
 // For now it is the menu without its screens: it shows no controls, picks the first profile found
 // when none is remembered (creating one needs the new-profile screen), and runs the loaded game's
 // ticks.
+#include <string>
+
 #include "Gui/GuiTypes.h"
 
 class StartDialog {
@@ -14,7 +16,8 @@ class StartDialog {
   StartDialog(const StartDialog&) = delete;
   StartDialog& operator=(const StartDialog&) = delete;
 
-  void Show() { shown_ = true; }
+  // Showing the menu starts its music in the front-end slot (nothing when that slot already plays).
+  void Show();
   void Close() { shown_ = false; }
   bool IsShown() const { return shown_; }
 
@@ -25,8 +28,9 @@ class StartDialog {
   void SetMouseInWindow(bool inside) { mouseInWindow_ = inside; }
   bool IsMouseInWindow() const { return mouseInWindow_; }
 
-  // Each frame, before drawing.
-  void UpdateGame() {}
+  // Each frame, before drawing: while a mission runs, the mission camera's frame (its limits, its own
+  // motion and the terrain it sees).
+  void UpdateGame();
   // Each frame, after presenting: the game's due ticks, unless its clock is paused or no mission is
   // loaded.
   void TickGame();
@@ -40,8 +44,12 @@ class StartDialog {
   // profile names, and profiles that do not read, are skipped with a line in the log.
   void SelectFirstProfile();
 
-  // A mission has loaded and starts.
+  // Starts the mission named by the ini file's "Game"/"Name": see StartMission.
   void StartGame();
+  // Loads the game folder of that name and starts it: the menu hides and the application's mission
+  // begins. A load that fails (reported by the loader) leaves no mission: the main menu stays, and
+  // false tells the caller.
+  bool StartMission(const std::wstring& name);
 
  private:
   bool shown_ = false;

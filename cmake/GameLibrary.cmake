@@ -181,7 +181,7 @@ function(game_library target)
       gtest_discover_tests(${target}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${target})
+        PROPERTIES LABELS ${target} ENVIRONMENT "ALSOFT_DRIVERS=null")
     endif()
   endif()
 endfunction()

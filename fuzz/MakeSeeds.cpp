@@ -21,6 +21,7 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
 #include "GameComponents/GroupManager/Group.h"
+#include "Network/NetReplayer.h"
 #include "NullRenderer.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/LuaValueSerialization.h"
@@ -173,6 +174,25 @@ void WriteCameraSeeds(const std::filesystem::path& folder) {
   WriteBoth(folder, "wide", "Camera", wide);
 }
 
+// A short command-stream replay: orders, tick records and camera records.
+void WriteReplaySeeds(const std::filesystem::path& folder) {
+  network::NetReplayer replayer;
+  for (int tick = 0; tick < 12; ++tick) {
+    if (tick % 3 == 1) {
+      NetCommand order;
+      order.id = NetCommand::MoveTo;
+      order.objectId = 3;
+      order.player = 0;
+      order.sequence = 0;
+      replayer.RecordCommand(order);
+    }
+    replayer.RecordTick(tick, tick * 7);
+    if (tick % network::NetReplayer::CameraInterval == 0) replayer.RecordCamera({1, 2, 3, 0, -1, 0, 0, 0, 1});
+  }
+  replayer.GetInfo().MissionFileName = L"Bridge";
+  WriteFile(folder / "replay.bin", Save<common::BinaryOArchiveFile>("Replay", replayer));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,6 +217,7 @@ int main(int argc, char** argv) {
   WriteDualMapSeeds(out / "fuzz_dualmap_record");
   WriteGroupSeeds(out / "fuzz_group_record");
   WriteCameraSeeds(out / "fuzz_camera_record");
+  WriteReplaySeeds(out / "fuzz_command_replay");
   render::DestroyRenderer();
   int index = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DESC_FIXTURES)) {

@@ -12,6 +12,7 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   libfreetype-dev fonts-dejavu-core
+  libopenal-dev libvorbis-dev libogg-dev
 )
 
 missing=()

@@ -12,6 +12,7 @@ cmake --build build -j "$(nproc)" --target tactics sample_data
 cd build/SampleData
 [ -f VRK.ini ] || printf '[Game]\nLogFile=game.log\n' > VRK.ini
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export TACTICS_HEADLESS=1 SDL_VIDEODRIVER=offscreen
+  # No display usually means no sound card either: OpenAL then plays to its null output.
+  export TACTICS_HEADLESS=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 fi
 exec ../Game/tactics "$@"

@@ -18,7 +18,21 @@ void NetGameHooks::EndReplay() {}
 
 int NetGameHooks::DrawCheckValue() { return math::Random(32767); }
 
+network::NetReplayer::CameraRecord NetGameHooks::GetCamera() { return {}; }
+
+void NetGameHooks::SetCamera(const network::NetReplayer::CameraRecord&) {}
+
 namespace network {
+
+namespace {
+
+std::int32_t PacketTick(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t bits = 0;
+  for (std::size_t b = 0; b < 4; ++b) bits |= static_cast<std::uint32_t>(bytes[4 + b]) << (8 * b);
+  return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
 
 NetGame& NetGame::Instance() { return common::Singleton<NetGame>::Instance(); }
 
@@ -38,6 +52,7 @@ void NetGame::Reset() {
   tick_ = 0;
   lastSentTick_ = -1;
   mode_ = ModeNone;
+  replayer_.Clear();
   acceptConnections_ = true;
   queueing_ = true;
   ownCheckValue_ = 0;
@@ -87,12 +102,48 @@ bool NetGame::Tick(int requestedTick) {
     ReceivePacket();
     if (!AllPlayersReady()) return false;
   }
+  if (mode_ == ModePlayback) ReadReplayedCommands();
   if (!networked_) {
     for (NetCommand& command : local_) command.player = 0;
   }
   ExecuteCommands(networked_ ? receivedList_ : local_);
+  RecordOrCheckTick();
   ++tick_;
   return true;
+}
+
+void NetGame::ReadReplayedCommands() {
+  NetCommand command;
+  for (;;) {
+    const NetReplayer::Read read = replayer_.ReadCommand(command);
+    if (read == NetReplayer::Read::Record) {
+      local_.push_back(command);
+      continue;
+    }
+    // The end of the data inside a tick still lets the tick run; the playback ends at the next step.
+    if (read == NetReplayer::Read::End) endOfReplay_ = true;
+    return;
+  }
+}
+
+void NetGame::RecordOrCheckTick() {
+  const bool cameraTick = tick_ % NetReplayer::CameraInterval == 0;
+  if (mode_ == ModeRecord) {
+    replayer_.RecordTick(tick_, hooks_->DrawCheckValue());
+    if (cameraTick) replayer_.RecordCamera(hooks_->GetCamera());
+  } else if (mode_ == ModePlayback) {
+    if (!replayer_.CheckTick([this] { return hooks_->DrawCheckValue(); })) {
+      endOfReplay_ = true;
+      return;
+    }
+    NetReplayer::CameraRecord camera;
+    if (!cameraTick) return;
+    if (replayer_.ReadCamera(camera)) {
+      hooks_->SetCamera(camera);
+    } else {
+      endOfReplay_ = true;
+    }
+  }
 }
 
 void NetGame::QueueCommand(const NetCommand& command) {
@@ -109,6 +160,9 @@ void NetGame::SendTickPacket() {
   sendBuffer_.WriteInt(ownCheckValue_);
   for (NetCommand& command : local_) command.player = ownPlayerId_;
   WriteCommands(local_, sendBuffer_);
+  // Our own orders run at the tick their packet travels for, here as on every other machine; camera
+  // orders stay on this one.
+  receivedList_.insert(receivedList_.end(), local_.begin(), local_.end());
   local_.clear();
   lastSentTick_ = tick_;
   peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
@@ -130,6 +184,9 @@ void NetGame::ReceivePacket() {
     for (int id : waiting) {
       auto it = std::find_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; });
       if (it == received_.end()) continue;
+      // A packet for an earlier tick than ours comes from a player who already began the next mission:
+      // it waits until this machine begins it too.
+      if (PacketTick(it->bytes) < tick_) continue;
       bufferedBytes_[id] -= it->bytes.size();
       taken.push_back(std::move(*it));
       received_.erase(it);
@@ -144,7 +201,7 @@ void NetGame::ReceivePacket() {
     receiveBuffer_.ReadInt(header.tick);
     receiveBuffer_.ReadInt(header.checkValue);
     if (header.tick != tick_) {
-      // Left over from a mission that ended before its tick ran here, or a player out of step.
+      // Left over from a mission that ended here before its tick ran.
       debug::LogFormat(common::format(L"NetGame: packet of player %d for tick %d dropped at tick %d") % packet.sender %
                        header.tick % tick_);
       continue;
@@ -196,6 +253,8 @@ void NetGame::ExecuteCommands(std::vector<NetCommand>& list) {
   list.clear();
   for (const NetCommand& command : commands) {
     if (mode_ == ModePlayback || networked_) hooks_->ExecuteCommand(command);
+    // Recorded only when the stream will be saved: a network game always runs in mode 0.
+    if (mode_ == ModeRecord) replayer_.RecordCommand(command);
   }
 }
 
@@ -310,13 +369,14 @@ std::vector<NetPlayer> NetGame::GetPlayers() const {
   return players_;
 }
 
-void NetGame::SaveReplay(const std::wstring&) {
-  // Nothing is recorded yet, so there is nothing to write.
+void NetGame::SaveReplay(const std::wstring& fileName) {
+  if (mode_ != ModeRecord) return;
+  replayer_.Save(poly::PolyContext().Confined().GetSubContext(ReplayFolder, true), fileName);
 }
 
 void NetGame::LoadReplay(const std::wstring& fileName) {
   if (mode_ != ModePlayback) return;
-  poly::PolyContext().GetSubContext(ReplayFolder).OpenStream(fileName);
+  replayer_.Load(poly::PolyContext().Confined().GetSubContext(ReplayFolder), fileName);
 }
 
 }  // namespace network

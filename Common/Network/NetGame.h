@@ -7,9 +7,11 @@
 // Lockstep: orders given on this machine are queued as NetCommand records; when the game asks for the
 // next tick, the session sends this player's packet for the tick (its orders and a check value drawn
 // from the game's deterministic generator), reads what the others sent, and lets the tick run only
-// when every other player's packet for the same tick has been read. It then executes the received
-// orders sorted by (player id, order given) through the game's command hook, so that every peer
-// queues the same orders before the same tick. An order given after this tick's packet went out
+// when every other player's packet for the same tick has been read. It then executes the tick's
+// orders, its own and the received ones, sorted by (player id, order given) through the game's command
+// hook, so that every peer queues the same orders before the same tick. A packet for a lower tick than
+// the session's comes from a player who already began the next mission; it waits until this machine
+// begins it too (requestedTick 0), so every mission starts at tick 0 on all peers together. An order given after this tick's packet went out
 // travels with the next packet: GetCommandTick tells the game at which tick an order given now takes
 // effect everywhere, the issuing machine included.
 //
@@ -24,8 +26,11 @@
 // and the player table (player lock); everything else belongs to the main thread. Neither side ever
 // holds both locks at once.
 //
-// The command-stream replay (recording, playback and their checks) is not here yet: SaveReplay writes
-// nothing and LoadReplay only checks that the stream exists.
+// The command-stream replay (network::NetReplayer): in mode 1 every tick's orders are recorded in
+// execution order, then the tick's check value, and the camera on every tenth tick; in mode 3 the
+// recorded orders are executed at their ticks, every check value is verified ("Sync random check
+// failed" stops a playback that parted ways) and the camera is corrected. The end of the data ends the
+// playback at the next step.
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -37,6 +42,7 @@
 #include "Foundation/common/CriticalSection.h"
 #include "Foundation/common/Singleton.h"
 #include "Network/NetPacket.h"
+#include "Network/NetReplayer.h"
 #include "Platform/Net/Peer.h"
 
 class NetInterface;
@@ -52,8 +58,13 @@ class NetGameHooks {
   virtual void ExecuteCommand(const NetCommand& command);
   // The replayed command stream ran out.
   virtual void EndReplay();
-  // The check value of this tick's packet: one draw of the game's deterministic generator, 0 to 32766.
+  // The check value of this tick's packet or replay record: one draw of the game's deterministic
+  // generator, 0 to 32766.
   virtual int DrawCheckValue();
+  // The mission camera for the replay's camera record; the base gives zeros.
+  virtual network::NetReplayer::CameraRecord GetCamera();
+  // A replayed camera record; the base ignores it.
+  virtual void SetCamera(const network::NetReplayer::CameraRecord& camera);
 
   // "Replay"/"Mouse" of the settings; read at start-up and used by nothing.
   bool Mouse = false;
@@ -119,8 +130,11 @@ class NetGame {
 
   // Only in mode 1: the recorded stream into "Replays/" + file name.
   void SaveReplay(const std::wstring& fileName);
-  // Only in mode 3: the stream of "Replays/" + file name. A missing file raises the file system's error.
+  // Only in mode 3: the stream of "Replays/" + file name, played back from its start. A missing file
+  // raises the file system's error, a damaged one common::archive_error naming it; either leaves the
+  // stream held before.
   void LoadReplay(const std::wstring& fileName);
+  NetReplayer& GetReplayer() { return replayer_; }
 
   // The peer's message handler.
   platform::net::Result OnMessage(platform::net::MessageId id, void* message);
@@ -153,6 +167,8 @@ class NetGame {
   void ReceivePacket();
   bool AllPlayersReady();
   void ExecuteCommands(std::vector<NetCommand>& list);
+  void ReadReplayedCommands();
+  void RecordOrCheckTick();
   void AppendReceived(int sender, const std::uint8_t* data, std::size_t size);
   void Refuse(int sender, const std::wstring& why);
   void AddPlayer(int id);
@@ -166,6 +182,7 @@ class NetGame {
   std::vector<NetPlayer> players_;  // player lock
   std::atomic<int> ownPlayerId_{-1};
   int mode_ = ModeNone;
+  NetReplayer replayer_;
   std::atomic<bool> acceptConnections_{true};
   bool queueing_ = true;
   std::deque<Received> received_;              // receive lock

@@ -20,6 +20,7 @@
 #include "Gui/WindowManager.h"
 #include "Network/NetGame.h"
 #include "Network/NetInterface.h"
+#include "Network/NetReplayer.h"
 #include "Platform/Crash/CrashHandler.h"
 
 namespace app_test {
@@ -201,6 +202,25 @@ std::vector<std::wstring> ApplicationTest::Frames(std::size_t from) {
   }
   if (frames.back().empty()) frames.pop_back();
   return frames;
+}
+
+namespace {
+
+poly::PolyContext ReplayFolderOf(const TempFolder& folder) {
+  std::filesystem::create_directories(folder / "Media/Replays");
+  return poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Media/Replays/"));
+}
+
+}  // namespace
+
+void ApplicationTest::WriteCommandReplay(int ticks, const std::wstring& name) {
+  network::NetReplayer replay;
+  for (int tick = 0; tick < ticks; ++tick) replay.RecordTick(tick, 0);
+  replay.Save(ReplayFolderOf(folder), name);
+}
+
+void ApplicationTest::WriteInputReplay(const GameReplayer& replay, const std::wstring& name) {
+  replay.Save(ReplayFolderOf(folder), name);
 }
 
 }  // namespace app_test

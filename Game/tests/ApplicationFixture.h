@@ -67,6 +67,9 @@ class ApplicationTest : public ::testing::Test {
   void WriteIni(const std::string& text) { folder.Write("VRK.ini", text); }
   // Writes the cursor descriptions the replay states read.
   void WriteCursorDescriptions();
+  // Writes "Media/Replays/" + name: a command stream of that many empty ticks, or an input replay.
+  void WriteCommandReplay(int ticks = 0, const std::wstring& name = L"replay.replay");
+  void WriteInputReplay(const GameReplayer& replay, const std::wstring& name = L"actions.replay");
   // Starts the application (window, folders, settings).
   void Init() { App().Init(platform::SW_SHOWNORMAL); }
   // Moves the manual clock on and runs one idle tick.

@@ -18,6 +18,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Game/ApplicationMain.h"
+#include "Game/ErrorMessage.h"
 #include "Game/Game.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
@@ -26,7 +27,10 @@
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"
+#include "Network/NetPacket.h"
 #include "Network/NetInterface.h"
+#include "GameFolderWriter.h"
+#include "support/MapFolderFixture.h"
 
 namespace app_test {
 namespace {
@@ -185,9 +189,11 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
       {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", true, false, false},
       {"[Network]\nNet=2\n", false, L"NetInterface: Host port conflict", false, false, false},
       {"[Replay]\nType=3\nName=missing.replay\n", false, L"missing.replay", true, false, false},
+      {"[Replay]\nType=3\nName=damaged.replay\n", false, L"damaged.replay", true, false, false},
       {"", true, L"mainMenu (Path not found)", true, true, false},
   };
   const PortHolder port(NetInterface::DefaultPort);
+  folder.Write("Media/Replays/damaged.replay", "not a replay");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
     WriteIni(c.ini);
@@ -195,8 +201,9 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
     EXPECT_ANY_THROW({
       try {
         Init();
-      } catch (const common::exception& error) {
-        EXPECT_TRUE(Contains(error.message(), c.message)) << Narrow(error.message());
+      } catch (const std::exception& error) {
+        // What the top-level message box shows.
+        EXPECT_TRUE(Contains(ErrorMessage(error), c.message)) << Narrow(ErrorMessage(error));
         throw;
       }
     });
@@ -231,7 +238,7 @@ TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
       {"[Replay]\nType=4\nCapture=2\n", 4, 0, true},
       {"[Replay]\nType=0\nCapture=2\n", 0, 0, true},
   };
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteCursorDescriptions();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -252,7 +259,7 @@ TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
 }
 
 TEST_F(Application, CaptureSettingsGiveTheFrameStepWindowAndFolder) {
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteIni("[Replay]\nType=3\nCapture=1\nCaptureFrom=0.5\nCaptureTo=2\nFPS=50\nFolder=./Frames\n");
   Init();
   EXPECT_EQ(App().GetAppState(), GameApplication::StateCaptureCommands);
@@ -264,7 +271,7 @@ TEST_F(Application, CaptureSettingsGiveTheFrameStepWindowAndFolder) {
 }
 
 TEST_F(Application, BeforeAMissionEveryStateDrawsTheNormalFrameWithLiveInput) {
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteCursorDescriptions();
   for (int type : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(type);
@@ -300,7 +307,7 @@ TEST_F(Application, ActionsReachTheGuiAndTheHotkeysAtMostEvery25Milliseconds) {
 }
 
 TEST_F(Application, DispatchTimingStartsAgainWhenTheMissionRestartsTheClock) {
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteIni("[Replay]\nType=2\n");
   Start();
   TickAfter(0.0f);
@@ -395,7 +402,7 @@ TEST_F(Application, FrameRoutinesOfTheMissionStates) {
        {L"Clear", L"EndScene", L"Shot 0 ./Frames/1000000.bmp 0", L"Present"},
        {L"Time ="}},
   };
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
     WriteIni(c.ini);
@@ -418,7 +425,7 @@ TEST_F(Application, FrameRoutinesOfTheMissionStates) {
 }
 
 TEST_F(Application, CaptureNumbersTheFramesInsideItsWindowAndStepsTheGameClock) {
-  folder.Write("Media/Replays/replay.replay", "r");
+  WriteCommandReplay();
   WriteIni("[Replay]\nType=3\nCapture=1\nCaptureFrom=0.05\nCaptureTo=0.15\nFolder=./Frames\n");
   Start();
   TickAfter(0.0f);
@@ -444,7 +451,11 @@ TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
     int capture;
     bool cursorDrawn;  // state 6 draws it into the frame, state 4 moves the system cursor
   };
-  folder.Write("Media/Replays/actions.replay", "a");
+  GameReplayer recorded;
+  recorded.RecordAction(0.05f, Action(2, 30, 40), 0.05f);
+  recorded.RecordAction(0.05f, Action(GameApplication::HotkeyStatistics), 0.0f);
+  recorded.RecordAction(0.25f, Action(2, 31, 41), 0.2f);
+  WriteInputReplay(recorded);
   WriteCursorDescriptions();
   for (const Case& c : {Case{4, 0, false}, Case{4, 1, true}}) {
     SCOPED_TRACE(c.capture);
@@ -452,11 +463,7 @@ TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
     Start();
     TickAfter(0.0f);
     App().BeginMission();
-    GameReplayer& replayer = App().GetReplayer();
-    replayer.RecordAction(0.05f, Action(2, 30, 40), 0.05f);
-    replayer.RecordAction(0.05f, Action(GameApplication::HotkeyStatistics), 0.0f);
-    replayer.RecordAction(0.25f, Action(2, 31, 41), 0.2f);
-    replayer.StartPlayback();
+    ASSERT_EQ(App().GetReplayer().GetActions().size(), 3u);
 
     std::vector<std::wstring> frames;
     bool quit = false;
@@ -487,6 +494,101 @@ TEST_F(Application, InputPlaybackDispatchesDueActionsAndQuitsAfterTheLastOne) {
     }
     Restart();
   }
+}
+
+TEST_F(Application, AnInputReplayPlayedTwiceInCaptureDoesTheSameAtTheSameFrames) {
+  GameReplayer recorded;
+  recorded.RecordAction(0.05f, Action(2, 30, 40), 0.05f);
+  recorded.RecordAction(0.05f, Action(GameApplication::HotkeyStatistics), 0.0f);
+  recorded.RecordAction(0.35f, Action(2, 31, 41), 0.3f);
+  recorded.RecordAction(0.55f, Action(2, 32, 42), 0.2f);
+  render::Camera keyed;
+  // Keys at 0, 0.2 (twice: no flight between them) and 0.6; the camera flies between them.
+  const float times[] = {0.0f, 0.2f, 0.2f, 0.6f};
+  for (int i = 0; i < 4; ++i) {
+    keyed.SetViewNormalized(math::vec3(float(i) * 10.0f, 50.0f, 0.0f), math::vec3(0.0f, -1.0f, 0.1f), math::vec3(0.0f, 0.1f, 1.0f));
+    recorded.RecordCameraKey(&keyed, math::vec3(float(i), 0.0f, 0.0f), times[i]);
+  }
+  WriteInputReplay(recorded);
+  WriteCursorDescriptions();
+
+  struct Run {
+    std::vector<std::wstring> frames;
+    std::vector<float> eyes;
+    std::vector<float> centres;
+  };
+  std::vector<Run> runs(2);
+  render::Camera camera;
+  for (Run& run : runs) {
+    WriteIni("[Replay]\nType=4\nCapture=1\nFPS=10\nFolder=./Frames\n");
+    Start();
+    ASSERT_EQ(App().GetAppState(), GameApplication::StateCaptureInput);
+    TickAfter(0.0f);
+    camera.SetViewNormalized(math::vec3(0.0f, 50.0f, 0.0f), math::vec3(0.0f, -1.0f, 0.1f), math::vec3(0.0f, 0.1f, 1.0f));
+    App().GetRenderer()->SetCamera(&camera);
+    Game::Instance().SetViewCenter(math::vec3());
+    App().BeginMission();
+    for (int frame = 0; frame < 20 && !QuitPosted(); ++frame) {
+      const std::size_t from = RecordingRenderer::Log().size();
+      TickAfter(0.1f);
+      for (const std::wstring& text : Frames(from)) run.frames.push_back(text);
+      run.eyes.push_back(camera.eye.x);
+      run.centres.push_back(Game::Instance().GetViewCenter().x);
+    }
+    App().GetRenderer()->SetCamera(nullptr);
+    Restart();
+    // The game clock of the next run starts where a new program's would.
+    managers::TimeManager::Instance().Reset();
+  }
+  EXPECT_EQ(runs[0].frames, runs[1].frames);
+  EXPECT_EQ(runs[0].eyes, runs[1].eyes);
+  EXPECT_EQ(runs[0].centres, runs[1].centres);
+  // Frames at 0.1, 0.2, ... of the replay's clock: the camera flew from the first key to the second,
+  // jumped past the two keys of one time without flying between them, then flew on to the last.
+  ASSERT_GE(runs[0].eyes.size(), 6u);
+  EXPECT_NEAR(runs[0].eyes[0], 5.0f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes[1], 10.0f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes[2], 22.5f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes[3], 25.0f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes[5], 30.0f, 1e-3f);
+  EXPECT_NEAR(runs[0].centres[3], 2.5f, 1e-3f);
+  EXPECT_NEAR(runs[0].eyes.back(), 30.0f, 1e-3f);
+}
+
+TEST_F(Application, RecordedReplaysAreSavedAtShutDownAndPlayedFromStartUp) {
+  // State 2 records the command stream and the input; both are written when the program ends.
+  WriteIni("[Replay]\nType=2\nName=commands.replay\nActionsName=input.replay\n");
+  Start();
+  TickAfter(0.0f);
+  App().BeginMission();
+  network::NetGame& session = network::NetGame::Instance();
+  NetCommand order;
+  order.id = NetCommand::CameraZoom;
+  session.QueueCommand(order);
+  ASSERT_TRUE(session.Tick(0));
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
+  TickAfter(0.1f);
+  EXPECT_EQ(App().Exit(), 0);
+  ASSERT_TRUE(std::filesystem::exists(folder / "Media/Replays/commands.replay"));
+  ASSERT_TRUE(std::filesystem::exists(folder / "Media/Replays/input.replay"));
+  Restart();
+
+  // State 3 plays the stream back from start-up on.
+  WriteIni("[Replay]\nType=3\nName=commands.replay\n");
+  Start();
+  ASSERT_EQ(session.GetMode(), network::NetGame::ModePlayback);
+  EXPECT_GT(session.GetReplayer().GetData().Size(), 0u);
+  EXPECT_EQ(session.GetReplayer().GetData().ReadPosition(), 0u);
+  Restart();
+
+  // State 4 reads the input when the mission begins.
+  WriteIni("[Replay]\nType=4\nActionsName=input.replay\n");
+  WriteCursorDescriptions();
+  Start();
+  TickAfter(0.0f);
+  App().BeginMission();
+  ASSERT_EQ(App().GetReplayer().GetActions().size(), 1u);
+  EXPECT_EQ(App().GetReplayer().GetActions()[0].Action.ID, GameApplication::HotkeyStatistics);
 }
 
 TEST_F(Application, ALostDeviceSkipsTheDrawingButNotTheFrame) {
@@ -632,6 +734,62 @@ TEST_F(Application, WithoutARememberedProfileTheFirstReadableProfileFolderIsTake
   EXPECT_EQ(App().GetProfile().Name, L"Bob");
   EXPECT_EQ(App().GetProfile().Gamma, 0.75f);
   EXPECT_NE(folder.Read("VRK.ini").find("Name=Bob"), std::string::npos);
+}
+
+TEST_F(Application, AMissionThatDoesNotLoadLeavesTheMainMenuUp) {
+  WriteIni("[Replay]\nType=2\n[Game]\nName=Nowhere\n");
+  Start();
+  StartDialog& menu = *App().GetMainDialog();
+  menu.StartGame();
+  EXPECT_TRUE(menu.IsShown());
+  EXPECT_FALSE(App().IsMissionRunning());
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_FALSE(boxes.empty());
+  // A name that leaves the games folder is refused the same way.
+  boxes.clear();
+  EXPECT_FALSE(menu.StartMission(L"../Players"));
+  EXPECT_TRUE(menu.IsShown());
+  EXPECT_FALSE(App().IsMissionRunning());
+  EXPECT_FALSE(boxes.empty());
+}
+
+TEST_F(Application, AMissionThatLoadsStartsAndHidesTheMenu) {
+  WriteIni("[Replay]\nType=2\n[Game]\nName=Bridge\n");
+  Start();
+  map::testing::MapFolders maps(false);
+  maps.Write(L"Hills", map::testing::PreparedPicture());
+  folder.MakeFolder("Media/Games");
+  WriteGameFolder(L"Bridge", L"Hills");
+  StartDialog& menu = *App().GetMainDialog();
+  menu.StartGame();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(menu.IsShown());
+  EXPECT_TRUE(App().IsMissionRunning());
+  Game& game = Game::Instance();
+  EXPECT_EQ(game.GetName(), L"Bridge");
+  EXPECT_EQ(game.GetEpoch(), -1);
+  ASSERT_NE(game.GetMapView(), nullptr);
+  // Each frame moves the camera's own motion on and runs the due ticks.
+  TickAfter(0.25f);
+  EXPECT_GE(game.GetEpoch(), 0);
+  game.Clear();
+}
+
+TEST_F(Application, TheStatisticsShowWhileTheGameWaitsForThePeers) {
+  Start();
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
+  TickAfter(0.0f);
+  TickAfter(0.03f);
+  ASSERT_TRUE(App().IsStatisticsShown());
+  Game& game = Game::Instance();
+  game.SetTickGate([](int) { return false; });
+  game.StartMission();
+  game.Update();
+  ASSERT_TRUE(game.IsWaiting());
+  const std::size_t from = RecordingRenderer::Log().size();
+  TickAfter(0.01f);
+  EXPECT_TRUE(Contains(Frames(from).back(), L"Text Waiting... @5,30 #ffff3333"));
+  game.SetTickGate(nullptr);
 }
 
 }  // namespace

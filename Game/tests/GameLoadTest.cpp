@@ -25,7 +25,14 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
+#include "Engine/render/Texture.h"
+#include "Engine/render/TextureData.h"
+#include "Engine/sound/AudioDevice.h"
+#include "GameComponents/GameMap/ViewCache.h"
+#include "Platform/Debug/Sinks.h"
 #include "support/MapFolderFixture.h"
+#include "support/Simulation.h"
+#include "GameFolderWriter.h"
 
 namespace {
 
@@ -71,38 +78,18 @@ class GameLoadTest : public ::testing::Test {
     maps.emplace(false);
     Game::Instance().Reset();
     managers::ObjectManager::Instance().Clear();
+    previousBoxes_ = platform::SetMessageBoxSink([this](const platform::MessageBoxRequest& request) {
+      boxes.push_back(request);
+      return platform::IDOK;
+    });
   }
   ~GameLoadTest() override {
+    platform::SetMessageBoxSink(previousBoxes_);
     Game::Instance().Reset();
     managers::ObjectManager::Instance().Clear();
     managers::TimeManager::Instance().Reset();
     network::NetGame::Instance().Reset();
     maps.reset();
-  }
-
-  // The session's state as a mission of two players on the map, written as the folder `name`.
-  void WriteGameFolder(const std::wstring& name, const std::wstring& mapName) {
-    Game& game = Game::Instance();
-    managers::ObjectManager& manager = managers::ObjectManager::Instance();
-    manager.Clear();
-    for (const wchar_t* playerName : {L"Player", L"Enemy"}) {
-      const objects::PlayerPtr player(new objects::Player(playerName));
-      player->Id = manager.NewPlayerId();
-      manager.AddPlayer(player);
-    }
-    manager.SetIds(41, 2, 3, 4);
-    try {
-      game.SetMapName(mapName);
-    } catch (const common::exception&) {
-      // A folder naming a missing map is written all the same.
-    }
-    game.GetFog().Density = 0.25f;
-    game.GetFog().Enable = true;
-    game.SetGameFolder(name, true);
-    common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
-    game.Reset();
-    manager.Clear();
-    map::GameMap::Instance().Unload();
   }
 
   // "Mission.dat" with no zones, one group and two waypoints, and "Splines.dat" with none, written by
@@ -136,6 +123,10 @@ class GameLoadTest : public ::testing::Test {
 
   TempFolder media;
   std::optional<map::testing::MapFolders> maps;
+  std::vector<platform::MessageBoxRequest> boxes;
+
+ private:
+  platform::MessageBoxSink previousBoxes_;
 };
 
 TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
@@ -206,8 +197,70 @@ TEST_F(GameLoadTest, FailedLoadsLeaveNoMission) {
 
   for (const wchar_t* name : {L"NoMap", L"Escape", L"Short", L"Empty", L"BadMission", L"Missing", L"../Games/Short"}) {
     SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+    boxes.clear();
     EXPECT_FALSE(Game::Instance().LoadSavedGame(name));
     ExpectNoMission();
+    // Shown to the player, in an information box without a caption.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, L"");
+    EXPECT_EQ(boxes.back().type, platform::MB_OK | platform::MB_ICONINFORMATION);
+  }
+}
+
+TEST_F(GameLoadTest, WithoutMessageBoxesFailuresGoToTheLog) {
+  WriteGameFolder(L"NoMap", L"Nowhere");
+  boxes.clear();
+  objects::testing::LogCapture log;
+  Game& game = Game::Instance();
+  game.SetMessageBoxes(false);
+  EXPECT_FALSE(game.LoadSavedGame(L"NoMap"));
+  EXPECT_TRUE(boxes.empty());
+  bool mapLine = false;
+  for (const std::string& line : log.Lines()) mapLine = mapLine || line.find("Unable to load map (") == 0;
+  EXPECT_TRUE(mapLine);
+}
+
+TEST_F(GameLoadTest, ALoadedMissionHasItsMapViewAndACameraAtRest) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  WriteGameFolder(L"Bridge", L"Hills");
+  Game& game = Game::Instance();
+  game.GetCamera().Settings.MinDistance2 = 20.0f;
+  ASSERT_TRUE(game.LoadSavedGame(L"Bridge"));
+  map::MapCamera& camera = game.GetCamera();
+  ASSERT_NE(game.GetMapView(), nullptr);
+  EXPECT_EQ(game.GetMapView()->Camera, &camera);
+  EXPECT_TRUE(game.IsCameraMoved());
+  EXPECT_EQ(camera.GetSpeedFactor(), 0.0f);
+  // The zoom range of the record's settings at factor 0.
+  EXPECT_EQ(camera.GetNearDistance(), camera.Settings.MinDistance);
+  EXPECT_EQ(camera.GetFarDistance(), camera.Settings.MaxDistance);
+
+  // The listener follows the camera of a running mission, from the view's next refresh.
+  game.LookAt(math::vec3(30.0f, 0.0f, -40.0f));
+  game.UpdateView(false);
+  EXPECT_EQ(sound::Listener::Instance().Position, camera.eye);
+  EXPECT_EQ(sound::Listener::Instance().Forward, camera.dir);
+
+  game.Clear();
+  EXPECT_EQ(game.GetMapView(), nullptr);
+}
+
+TEST_F(GameLoadTest, TheBriefingPictureIsTheFoldersOrElseTheMinimap) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  WriteGameFolder(L"Plain", L"Hills");
+  WriteGameFolder(L"Briefed", L"Hills");
+  media.Write("Media/Games/Briefed/briefing.dds", "DDS ");
+  Game& game = Game::Instance();
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* picture;
+  };
+  for (const Case& c : {Case{L"Plain", L"MiniMap.dds"}, Case{L"Briefed", L"briefing.dds"}}) {
+    ASSERT_TRUE(game.LoadSavedGame(c.folder));
+    const render::TexturePtr texture = game.GetBriefingTexture();
+    ASSERT_TRUE(texture);
+    ASSERT_TRUE(texture->GetData());
+    EXPECT_EQ(texture->GetData()->GetName(), c.picture);
   }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// The audio output device, opened once at start-up (unless the settings or the application state keep
-// sound off), and the one listener record that follows the camera. Sound plays only while the device
-// is open.
-//
-// The device is silent for now: opening it opens no system device, it only marks the device open, so
-// that the rules of when sound starts hold before sound itself exists.
+// The OpenAL output device and context, opened once at start-up (unless the settings or the
+// application state keep sound off), and the one listener record that follows the camera. Sound
+// plays only while both are held.
+#include <string>
+#include <vector>
+
 #include "Foundation/common/Singleton.h"
 #include "Foundation/math/Vector.h"
 
@@ -17,11 +17,18 @@ class AudioDevice {
   // Back to the state of a new device: closed. For tests.
   void Reset();
 
-  // Only the frequency is used. Never raises: a device that cannot open leaves sound off.
+  // Only the frequency is used. Never raises: a device that cannot open is one log line and leaves
+  // sound off.
   void Open(void* window, int channels, int frequency, int bitsPerSample);
   void Close();
-  bool IsOpen() const { return open_; }
+  bool IsOpen() const { return device_ != nullptr && context_ != nullptr; }
   int GetFrequency() const { return frequency_; }
+  // The name of the device in use; empty for the default device.
+  const std::string& GetDeviceName() const { return deviceName_; }
+
+  // The first listed device of OpenAL 1.1 or later; empty when none is (then the default device is
+  // used and its version checked). Exposed for tests with a list of names and their versions.
+  static std::string ChooseDevice(const std::vector<std::pair<std::string, int>>& namesAndVersions);
 
  private:
   friend struct Loki::CreateUsingNew<AudioDevice>;
@@ -30,8 +37,10 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  bool open_ = false;
+  void* device_ = nullptr;
+  void* context_ = nullptr;
   int frequency_ = 0;
+  std::string deviceName_;
 };
 
 // Where the sounds are heard from.
@@ -39,7 +48,7 @@ class Listener {
  public:
   static Listener& Instance();
 
-  // Hands the record to the device.
+  // Hands the record to OpenAL (the up vector negated), when the device is open.
   void Apply();
 
   math::vec3 Position;

@@ -1,14 +1,29 @@
 #pragma once
-// The sound manager as the simulation sees it: objects ask for 3D sounds at their position, stop their
-// loops and drop their sounds, and the tick driver marks each new tick. Until the audio device exists
-// the manager is silent: it accepts every request and plays nothing, keeping only its volumes, its
-// focus and whether the application started it. The sound thread will read
-// positions through SoundEmitter under the emitter's own lock, so an emitter must stay alive while a
-// sound follows it; the manager keeps it through its counted holder.
+// The one entry point for sound. It owns the schemes, the cache of decoded sound files, the playing 3D
+// sounds and the play requests of the running tick, the interface sound and two music slots (0 the
+// front-end music, 1 the mission music); it keeps the effects and music volumes, follows the game's
+// pause and the application's focus, and runs the sound thread that updates everything every
+// millisecond. Callers name schemes and files and never touch OpenAL. Without an open audio device
+// the manager starts no thread and every play request does nothing.
+//
+// Play requests do not play at once: they queue with a weight, and once per simulation tick the sound
+// thread turns them into sounds, loudest and nearest first, keeping at most 13 audible. Loops that
+// leave hearing range or found no free place stay as silent entries and come back when the listener
+// approaches.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
+#include "Engine/sound/Music.h"
+#include "Engine/sound/Sample.h"
+#include "Engine/sound/SoundScheme.h"
 #include "Foundation/common/Counted.h"
 #include "Foundation/common/Singleton.h"
 #include "Foundation/math/Vector.h"
@@ -16,7 +31,7 @@
 namespace sound {
 
 // A thing a sound can follow. Both reads take the emitter's own lock, as they come from the sound
-// thread while the simulation moves the emitter.
+// thread while the simulation moves the emitter; the sound lock is always taken first.
 class SoundEmitter {
  public:
   virtual math::vec3 GetCurrentPosition() const = 0;
@@ -29,50 +44,142 @@ class SoundEmitter {
   ~SoundEmitter() = default;
 };
 
-class SoundManager {
+struct PlayRequest {
+  SoundEmitter* Object = nullptr;
+  boost::intrusive_ptr<common::basic_counted> Holder;
+  float Weight = 0.0f;
+  SoundScheme* Scheme = nullptr;
+  math::vec3 Position{0.0f, 0.0f, 0.0f};
+  bool Fixed = false;
+};
+
+struct PlayingSound {
+  SoundEmitter* Object = nullptr;
+  boost::intrusive_ptr<common::basic_counted> Holder;
+  SoundScheme* Scheme = nullptr;
+  math::vec3 Position{0.0f, 0.0f, 0.0f};
+  bool Fixed = false;
+  SoundInstance Instance;
+};
+
+class SoundManager : private SoundContext {
  public:
+  static constexpr int MaxAudible = 13;
+  static constexpr std::int64_t CacheLimit = 33554432;
+
   static SoundManager& Instance();
 
-  // Back to the state of a new manager. For tests.
+  // Back to the state of a new manager (thread stopped, everything dropped). For tests.
   void Reset();
 
-  // A 3D sound of that name at the emitter's position, owned by the emitter unless detached (then it
-  // plays on at that position after the emitter is gone). An empty name plays nothing.
-  void PlayObjectSound(SoundEmitter& emitter, const std::wstring& name, bool detached);
-  // Ends the looping of the emitter's sound of that name.
-  void StopObjectLoop(SoundEmitter& emitter, const std::wstring& name);
-  // Removes every sound the emitter owns.
-  void RemoveObjectSounds(SoundEmitter& emitter);
-
-  // The application's sound start-up, after the audio device was opened or not.
-  void Init();
+  // Reads every scheme of "<soundsFolder>schemes.ini" (effects from "effects.ini" beside it) and starts
+  // the sound thread, when the audio device is open; without it only the scheme list is emptied.
+  void Init(const std::wstring& soundsFolder = L"Media/Sounds/", bool startThread = true);
   bool IsInitialized() const;
   // Channel 0 effects, 1 music; the gain from 0 to 1.
   void SetVolume(int channel, float value);
   float GetVolume(int channel) const;
-  // Application focus, every application tick: pauses and resumes what plays.
+  // The game's nested pause; the counter starts at 1, so game sounds wait for the game screen.
+  void Pause();
+  void Resume();
+  int GetPauseCount() const;
+  // Application focus, every application tick.
   void SetActive(bool active);
   bool IsActive() const;
+  // While the game clock is paused the 3D pass processes nothing; music still plays.
+  void SetGamePaused(bool paused);
   // Drops what plays: with false at the end of a mission, with true at the application's shut-down.
   void Clear(bool shutdown);
 
+  // Fills an empty slot with music from that file; slot 0 plays at once, slot 1 with the next Resume.
+  // A missing or empty file raises common::failure and leaves the slot empty.
+  void PlayMusic(int slot, const std::wstring& file);
+  void PlayInterfaceSound(const std::wstring& scheme);
+  void PlayInterfaceFile(const std::wstring& file);
+  void StopInterfaceSound();
+  bool HasInterfaceSound() const;
+
+  // 3D sounds of a scheme at a position, following the emitter unless fixed.
+  void PlaySound3D(SoundEmitter* object, const math::vec3& position, const std::wstring& scheme, bool fixed);
+  void PlayAt(const math::vec3& position, const std::wstring& scheme);
+  void PlayObjectSound(SoundEmitter& object, const std::wstring& scheme, bool fixed);
+  // Ends the loop of the emitter's sound of that scheme (at once when the scheme is breakable).
+  void StopObjectLoop(SoundEmitter& object, const std::wstring& scheme);
+  // Removes every sound the emitter owns.
+  void RemoveObjectSounds(SoundEmitter& object);
+
   // Under the sound lock: a new game tick began.
-  void MarkTick();
-  // The number of ticks marked so far.
-  std::int64_t GetMarkedTicks() const;
+  void NotifyTick();
+  // The number of ticks notified so far.
+  std::int64_t GetNotifiedTicks() const;
+
+  // One pass of the sound thread; tests call it directly with the thread off.
+  void Update();
+
+  // Callers hold the sound lock.
+  SoundStream* GetStream(const std::wstring& name) override;
+  std::vector<SoundStream*> GetStreams(const std::vector<std::wstring>& names);
+
+  // What plays, for tests and the debug view; read under the lock.
+  std::recursive_mutex& GetLock() const { return lock_; }
+  const std::vector<PlayingSound>& GetPlaying() const { return playing_; }
+  const std::vector<PlayRequest>& GetRequests() const { return requests_; }
+  SoundScheme* FindScheme(const std::wstring& name);
+  std::int64_t GetCacheTotal() const { return cacheTotal_; }
+  std::size_t GetCacheCount() const { return cache_.size(); }
+  bool IsCached(const std::wstring& name) const;
+  Music* GetMusic(int slot) const;
+  Sample* GetInterfaceSound() const { return interfaceSound_.get(); }
+  bool IsThreadRunning() const { return thread_.joinable(); }
 
  private:
   friend struct Loki::CreateUsingNew<SoundManager>;
   SoundManager() = default;
-  ~SoundManager() = default;
+  ~SoundManager();
   SoundManager(const SoundManager&) = delete;
   SoundManager& operator=(const SoundManager&) = delete;
 
-  mutable std::mutex lock_;
-  std::int64_t markedTicks_ = 0;
+  struct CachedStream {
+    std::wstring Name;
+    std::unique_ptr<SoundStream> Stream;
+    std::uint32_t LastUse = 0;
+  };
+
+  // SoundContext
+  std::uint32_t SoundClock() const override { return clock_; }
+  math::vec3 ListenerPosition() const override;
+  float EffectsVolume() const override { return volumes_[0]; }
+  bool TooManySounds() const override { return tooManySounds_; }
+  int Rand() override;
+
+  void StopThread();
+  void ThreadProc();
+  void ClearLocked(bool shutdown);
+  void PlayScheme(SoundEmitter* object, const math::vec3& position, const std::wstring& scheme, bool fixed);
+  bool IsActiveEntry(PlayingSound& entry);
+  void Update3D();
+  void ForEachSample(void (Sample::*action)());
+
+  mutable std::recursive_mutex lock_;
+  std::thread thread_;
+  std::atomic<bool> stopThread_{false};
   bool initialized_ = false;
-  bool active_ = true;
   float volumes_[2] = {1.0f, 1.0f};
+  std::uint32_t clock_ = 0;
+  bool newTick_ = false;
+  std::int64_t notifiedTicks_ = 0;
+  bool active_ = true;
+  bool gamePaused_ = false;
+  int pauseCount_ = 1;
+  bool tooManySounds_ = false;
+  std::vector<CachedStream> cache_;
+  std::int64_t cacheTotal_ = 0;
+  std::vector<std::unique_ptr<SoundScheme>> schemes_;
+  std::vector<PlayRequest> requests_;
+  std::vector<PlayingSound> playing_;
+  SamplePtr interfaceSound_;
+  MusicPtr music_[2];
+  std::minstd_rand random_{1};
 };
 
 }  // namespace sound

@@ -114,6 +114,9 @@ class GameMap {
   TerrainMap::BlendParams& GetBlendParameters() { return blendParameters_; }
   render::WaterDesc& GetWaterDesc() { return waterDesc_; }
   DistanceModifier& GetDistance() { return distance_; }
+  // The overview picture "MiniMap.dds" of the map folder's "MiniMap", a new texture each call (one
+  // without data when the file cannot be read); null without a loaded folder.
+  render::TexturePtr LoadMiniMapTexture() const;
   WaterSurface& GetWater() { return water_; }
 
   // Root "Map" of "Map.dat", class version 3: "BlendParameters", "TerrainLOD", "Layers", "QuadTree"
@@ -272,6 +275,8 @@ class GameMap {
   int RegisterView(math::BaseCamera* camera, int id = -1);
   // Raises common::failure "Cache[%d] not found" for an id without a view.
   ViewCache& GetCacheEntry(int id);
+  // The view of that id, null when there is none.
+  ViewCache* FindCacheEntry(int id);
   // Every view lets go of its slots; no view is left.
   void ClearViewCaches();
   // The per-frame view update, in the map tools' form (it also culls when ForcePatchUpdate is set,

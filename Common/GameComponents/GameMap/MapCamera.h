@@ -157,6 +157,11 @@ class MapCamera : public render::Camera {
   void StopMoving();
   // After a saved game is loaded: no speed left.
   void ResetSpeed();
+  // The session's one-off scroll step moves at the given speed and clears it again afterwards.
+  void SetMoving(bool moving, float speedFactor) {
+    moving_ = moving;
+    speedFactor_ = speedFactor;
+  }
   // What the move and stop commands do (CameraCommand.h): the command is done either way.
   void OnMoveCommand(std::int32_t mask, CameraCommand& command);
   void OnStopCommand(std::int32_t mask, CameraCommand& command);

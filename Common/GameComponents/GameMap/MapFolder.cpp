@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Engine/render/Renderer.h"
+#include "Engine/render/Texture.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
@@ -161,6 +162,18 @@ void GameMap::EmptyTemp(const poly::PolyContext& folder) {
 }
 
 // ---- The map folder -----------------------------------------------------------------------------------
+
+render::TexturePtr GameMap::LoadMiniMapTexture() const {
+  if (!mapFolder_.GetPointer()) return render::TexturePtr();
+  render::TexturePtr texture(new render::Texture());
+  try {
+    texture->LoadEx(L"MiniMap.dds", mapFolder_.GetSubContext(L"MiniMap"));
+  } catch (const common::exception& error) {
+    // A map without its picture still plays: the minimap draws no texture.
+    debug::LogLine(L"MiniMap.dds: " + error.message());
+  }
+  return texture;
+}
 
 void GameMap::Load(const std::wstring& name) {
   // A name from a game folder or a saved game: refused before the old map goes.

@@ -31,6 +31,11 @@ ViewCache& GameMap::GetCacheEntry(int id) {
   return *found->second;
 }
 
+ViewCache* GameMap::FindCacheEntry(int id) {
+  const auto found = viewCaches_.find(id);
+  return found == viewCaches_.end() ? nullptr : found->second.get();
+}
+
 void GameMap::ClearViewCaches() {
   for (auto& entry : viewCaches_) EmptyView(*entry.second);
   viewCaches_.clear();

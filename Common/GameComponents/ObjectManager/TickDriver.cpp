@@ -48,7 +48,7 @@ void TickDriver::Update(std::int32_t tick) {
   for (const objects::PlayerPtr& player : players) player->Live(tick);
   managers::GroupManager::Instance().RunMain();
 
-  sound::SoundManager::Instance().MarkTick();
+  sound::SoundManager::Instance().NotifyTick();
 }
 
 void TickDriver::Reset() {

@@ -72,12 +72,12 @@ TEST_F(TickDriverTest, ATickRunsOnceAndOnlyForward) {
   TickDriver& driver = sim_.Driver();
   driver.Update(1);
   const auto& soundTicks = sound::SoundManager::Instance();
-  EXPECT_EQ(soundTicks.GetMarkedTicks(), 1);
+  EXPECT_EQ(soundTicks.GetNotifiedTicks(), 1);
   EXPECT_EQ(map_.GetGridMap().GetSearchBudget(), 1050);
   map_.GetGridMap().SetSearchBudget(3);
   for (int tick : {1, 0, -5}) driver.Update(tick);
   EXPECT_EQ(static_cast<Walker&>(*walker).Next().Steps, 1);
-  EXPECT_EQ(soundTicks.GetMarkedTicks(), 1);
+  EXPECT_EQ(soundTicks.GetNotifiedTicks(), 1);
   EXPECT_EQ(map_.GetGridMap().GetSearchBudget(), 3);
   driver.Update(4);
   EXPECT_EQ(static_cast<Walker&>(*walker).Next().Steps, 2);

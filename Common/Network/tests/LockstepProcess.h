@@ -142,6 +142,35 @@ inline std::filesystem::path FileOf(const PeerSettings& settings, const char* ki
   return settings.folder / (std::string(kind) + "-" + std::to_string(index));
 }
 
+// Starts the session on the peer, then peer 0 hosts and the others join it; returns once the session
+// knows every player: 0, or the status of the step that failed.
+inline int JoinGame(NetInterface& peer, network::NetGame& session, const PeerSettings& settings) {
+  try {
+    session.Start();
+    peer.SetPeerInfo(L"Peer " + std::to_wstring(settings.index));
+    if (settings.index == 0) {
+      peer.Port = 0;
+      peer.Host(settings.players);
+      std::ofstream(settings.folder / "port.part") << peer.Port;
+      std::filesystem::rename(settings.folder / "port.part", settings.folder / "port");
+    } else {
+      if (!WaitForFile(settings.folder / "port", 30s)) return 2;
+      std::ifstream(settings.folder / "port") >> peer.Port;
+      peer.EnumHosts();
+      peer.Join(network::NetGame::SessionName, {}, 30s);
+    }
+  } catch (const common::exception& error) {
+    std::fprintf(stderr, "peer %d: %s\n", settings.index, error.what());
+    return 3;
+  }
+  const auto everybody = Clock::now() + 60s;
+  while (session.GetPlayers().size() != static_cast<std::size_t>(settings.players)) {
+    if (Clock::now() > everybody) return 4;
+    std::this_thread::sleep_for(1ms);
+  }
+  return 0;
+}
+
 // One peer process; the result is its exit status (0: ran every tick).
 inline int RunPeer(const PeerSettings& settings) {
   NetInterface peer;
@@ -153,33 +182,10 @@ inline int RunPeer(const PeerSettings& settings) {
     auto hooks = std::make_unique<MissionHooks>(mission);
     MissionHooks& received = *hooks;
     session.SetHooks(std::move(hooks));
-    try {
-      session.Start();
-      peer.SetPeerInfo(L"Peer " + std::to_wstring(settings.index));
-      if (settings.index == 0) {
-        peer.Port = 0;
-        peer.Host(settings.players);
-        std::ofstream(settings.folder / "port.part") << peer.Port;
-        std::filesystem::rename(settings.folder / "port.part", settings.folder / "port");
-      } else {
-        if (!WaitForFile(settings.folder / "port", 30s)) return 2;
-        std::ifstream(settings.folder / "port") >> peer.Port;
-        peer.EnumHosts();
-        peer.Join(network::NetGame::SessionName, {}, 30s);
-      }
-    } catch (const common::exception& error) {
-      std::fprintf(stderr, "peer %d: %s\n", settings.index, error.what());
-      return 3;
-    }
-    const auto everybody = Clock::now() + 60s;
-    while (session.GetPlayers().size() != static_cast<std::size_t>(settings.players)) {
-      if (Clock::now() > everybody) return 4;
-      std::this_thread::sleep_for(1ms);
-    }
+    if (const int joined = JoinGame(peer, session, settings); joined != 0) return joined;
 
-    // Own orders by the tick they travel with: the game queues them for that tick itself, and they run
-    // in their player's place among the tick's orders, as on every other peer.
-    std::map<int, std::vector<NetCommand>> own;
+    // Own orders come back through the hook at the tick they travel with, in their player's place
+    // among the tick's orders, as on every other peer.
     std::vector<std::int32_t> samples;
     int orders = 0;
     auto nextOrder = Clock::now();
@@ -192,8 +198,6 @@ inline int RunPeer(const PeerSettings& settings) {
         // When and at which tick it was given, for the latency.
         command.parameter = Microseconds(settings.epoch);
         command.x = static_cast<float>(session.GetTick());
-        command.player = session.GetOwnPlayerId();
-        own[session.GetCommandTick()].push_back(command);
         session.QueueCommand(command);
         nextOrder += settings.orderInterval + std::chrono::milliseconds(3 * settings.index);
       }
@@ -204,9 +208,6 @@ inline int RunPeer(const PeerSettings& settings) {
       }
       std::vector<NetCommand> list = std::move(received.received);
       received.received.clear();
-      list.insert(list.end(), own[tick].begin(), own[tick].end());
-      own.erase(tick);
-      std::stable_sort(list.begin(), list.end(), [](const NetCommand& a, const NetCommand& b) { return a.player < b.player; });
       const std::int32_t now = Microseconds(settings.epoch);
       for (const NetCommand& command : list) {
         mission.Apply(command);
@@ -231,6 +232,19 @@ inline int RunPeer(const PeerSettings& settings) {
   return status;
 }
 
+// A finished game's figures over all peers.
+struct GameSummary {
+  double slowestSeconds = 0.0;
+  double mismatches = 0.0;
+  double refused = 0.0;
+  double orders = 0.0;
+  // Every peer ran every tick and ended in the same state.
+  bool sameEnd = true;
+  // Latency of the executed orders: in ticks where known (negative samples are not), in milliseconds.
+  std::vector<double> ticks;
+  std::vector<double> ms;
+};
+
 struct PeerResult {
   int ticks = 0;
   double seconds = 0.0;
@@ -250,6 +264,24 @@ inline PeerResult ReadResult(const PeerSettings& settings, int index) {
   std::int32_t pair[2];
   while (samples.read(reinterpret_cast<char*>(pair), sizeof pair)) result.latency.emplace_back(pair[0], pair[1]);
   return result;
+}
+
+inline GameSummary Summarise(const PeerSettings& settings) {
+  GameSummary summary;
+  const std::uint32_t digest = ReadResult(settings, 0).digest;
+  for (int i = 0; i < settings.players; ++i) {
+    const PeerResult result = ReadResult(settings, i);
+    summary.slowestSeconds = std::max(summary.slowestSeconds, result.seconds);
+    summary.mismatches += result.mismatches;
+    summary.refused += result.refused;
+    summary.orders += result.orders;
+    summary.sameEnd = summary.sameEnd && result.digest == digest && result.ticks == settings.ticks;
+    for (const auto& [ticks, us] : result.latency) {
+      if (ticks >= 0) summary.ticks.push_back(ticks);
+      summary.ms.push_back(us / 1000.0);
+    }
+  }
+  return summary;
 }
 
 // Starts this program again with the arguments and the variables added to its environment.

@@ -69,6 +69,26 @@ TEST(NetGame, ANewMissionStartsCountingAgain) {
   EXPECT_EQ(game[0].session.GetMismatchCount(), 0);
 }
 
+TEST(NetGame, APlayerWhoBeginsTheNextMissionFirstIsWaitedForAtTickZero) {
+  Lockstep game(2);
+  ASSERT_TRUE(game.Run(5));
+  // The first begins the next mission; its packet for tick 0 reaches the second while that one is
+  // still asking for tick 5 of the old one, and must wait for the new mission rather than be dropped.
+  game[0].hooks->Seed(7);
+  EXPECT_FALSE(game[0].session.Tick(0));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(game[1].session.Tick(5));
+  EXPECT_FALSE(game[1].session.Tick(5));
+  game[1].hooks->Seed(7);
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (!game[1].session.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(game[1].session.GetTick(), 1);
+  ASSERT_TRUE(game.Run(3));
+  EXPECT_EQ(game[0].session.GetTick(), game[1].session.GetTick());
+  EXPECT_EQ(game[0].session.GetMismatchCount(), 0);
+  EXPECT_EQ(game[1].session.GetMismatchCount(), 0);
+}
+
 TEST(NetGame, EveryPeerExecutesTheSameOrdersInTheSameOrderAtTheTickTheyTravel) {
   Lockstep game(3);
   // Expected tick of each order by (issuing player, object id).
@@ -87,47 +107,37 @@ TEST(NetGame, EveryPeerExecutesTheSameOrdersInTheSameOrderAtTheTickTheyTravel) {
   });
   ASSERT_TRUE(ran);
 
-  // Every peer executes the others' orders; our own went into our game when they were given.
-  std::vector<Executed> everything;
+  // Every peer executes every order at the tick it travelled for, its own included; camera orders
+  // only on the machine that gave them.
+  std::size_t total = 0;
   for (std::size_t i = 0; i < game.Size(); ++i) {
     for (const Executed& e : game[i].hooks->executed) {
-      EXPECT_NE(e.command.player, game[i].session.GetOwnPlayerId());
-      EXPECT_FALSE(e.command.IsCamera());
+      if (e.command.IsCamera()) {
+        EXPECT_EQ(e.command.player, game[i].session.GetOwnPlayerId());
+        continue;
+      }
+      ++total;
       EXPECT_EQ(e.tick, issuedFor.at({e.command.player, e.command.objectId})) << e.command.objectId;
     }
   }
-  // Per tick: each peer's list is the full list without its own orders, in (player, given) order.
+  EXPECT_EQ(total, game.Size() * issuedFor.size());
+  // Per tick: every peer's list of unit orders is the same, field for field, in (player, given) order.
   for (int tick = 0; tick < 30; ++tick) {
     std::vector<std::vector<NetCommand>> lists(game.Size());
     for (std::size_t i = 0; i < game.Size(); ++i) {
       for (const Executed& e : game[i].hooks->executed) {
-        if (e.tick == tick) lists[i].push_back(e.command);
+        if (e.tick == tick && !e.command.IsCamera()) lists[i].push_back(e.command);
       }
       EXPECT_TRUE(std::is_sorted(lists[i].begin(), lists[i].end(), [](const NetCommand& a, const NetCommand& b) {
         return a.player != b.player ? a.player < b.player : a.objectId < b.objectId;
       }));
+      for (NetCommand& c : lists[i]) c.sequence = 0;
     }
-    for (std::size_t i = 0; i < game.Size(); ++i) {
-      for (std::size_t j = 0; j < game.Size(); ++j) {
-        if (i == j) continue;
-        // What i and j both executed (orders of neither) is the same, field for field but the sequence.
-        std::vector<NetCommand> a;
-        std::vector<NetCommand> b;
-        const int pi = game[i].session.GetOwnPlayerId();
-        const int pj = game[j].session.GetOwnPlayerId();
-        for (const NetCommand& c : lists[i]) if (c.player != pj) a.push_back(c);
-        for (const NetCommand& c : lists[j]) if (c.player != pi) b.push_back(c);
-        ASSERT_EQ(a.size(), b.size()) << "tick " << tick;
-        for (std::size_t k = 0; k < a.size(); ++k) {
-          a[k].sequence = b[k].sequence = 0;
-          EXPECT_TRUE(SameCommand(a[k], b[k])) << "tick " << tick;
-        }
-      }
+    for (std::size_t i = 1; i < game.Size(); ++i) {
+      ASSERT_EQ(lists[i].size(), lists[0].size()) << "tick " << tick;
+      for (std::size_t k = 0; k < lists[0].size(); ++k) EXPECT_TRUE(SameCommand(lists[i][k], lists[0][k])) << "tick " << tick;
     }
   }
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < game.Size(); ++i) total += game[i].hooks->executed.size();
-  EXPECT_EQ(total, 2 * issuedFor.size());
   for (std::size_t i = 0; i < game.Size(); ++i) EXPECT_EQ(game[i].session.GetMismatchCount(), 0);
 }
 
@@ -142,7 +152,7 @@ TEST(NetGame, ThroughDelayJitterAndLossEveryPeerRunsTheSameOrdersInStep) {
   ASSERT_TRUE(game.Run(40, [&](std::size_t index, Player& player) {
     if ((player.session.GetTick() + static_cast<int>(index)) % 2 == 0) player.session.QueueCommand(Order(NetCommand::Board, next++, 1));
   }));
-  // Each peer executes every order but its own, each player's in the order given.
+  // Each peer executes every order, each player's in the order given.
   std::size_t total = 0;
   for (std::size_t i = 0; i < game.Size(); ++i) {
     std::map<int, int> lastOfPlayer;
@@ -152,13 +162,12 @@ TEST(NetGame, ThroughDelayJitterAndLossEveryPeerRunsTheSameOrdersInStep) {
         EXPECT_GT(e.command.objectId, last->second);
       }
       lastOfPlayer[e.command.player] = e.command.objectId;
-      EXPECT_NE(e.command.player, game[i].session.GetOwnPlayerId());
     }
     total += game[i].hooks->executed.size();
     EXPECT_EQ(game[i].session.GetMismatchCount(), 0);
     EXPECT_EQ(game[i].session.GetRefusedPacketCount(), 0);
   }
-  EXPECT_EQ(total, 3u * static_cast<std::size_t>(next));
+  EXPECT_EQ(total, 4u * static_cast<std::size_t>(next));
 }
 
 TEST(NetGame, ATickWaitsForEveryPlayersPacketAndTakesOnePacketOfAPlayerPerCall) {

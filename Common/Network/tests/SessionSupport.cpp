@@ -17,6 +17,12 @@ int RecordingHooks::DrawCheckValue() {
   return session_.GetTick() == disturbAt ? (value + 1) % 32767 : value;
 }
 
+network::NetReplayer::CameraRecord RecordingHooks::GetCamera() {
+  network::NetReplayer::CameraRecord camera;
+  for (std::size_t i = 0; i < camera.size(); ++i) camera[i] = static_cast<float>(session_.GetTick() * 10 + static_cast<int>(i));
+  return camera;
+}
+
 Player::Player() {
   auto recording = std::make_unique<RecordingHooks>(session);
   hooks = recording.get();

@@ -31,6 +31,14 @@ class RecordingHooks : public NetGameHooks {
   void ExecuteCommand(const NetCommand& command) override { executed.push_back(Executed{session_.GetTick(), command}); }
   void EndReplay() override { ++endedReplays; }
   int DrawCheckValue() override;
+  // What a mission start does to the game's generator.
+  void Seed(std::uint32_t seed) { seed_ = seed; }
+  // A camera that names the tick it was taken at in every value.
+  network::NetReplayer::CameraRecord GetCamera() override;
+  void SetCamera(const network::NetReplayer::CameraRecord& camera) override { cameras.push_back({session_.GetTick(), camera}); }
+
+  // The replayed camera records with the session tick they came at.
+  std::vector<std::pair<int, network::NetReplayer::CameraRecord>> cameras;
 
   std::vector<Executed> executed;
   int endedReplays = 0;

@@ -1,0 +1,99 @@
+#pragma once
+// The command-stream replay: a single-player mission recorded as the orders that reached the
+// simulation, tick by tick, with each tick's check value and the camera every tenth tick, and played
+// back into the same ticks while every check value is verified. network::NetGame owns one; it records
+// in mode 1 and plays back in mode 3.
+//
+// The record stream, little-endian, no padding, each record a one-byte tag and its bytes:
+//   'C' + 32 bytes: an order of the tick (a NetCommand), before the tick's 'R';
+//   'R' + int32 tick + int32 check value: the end of a tick;
+//   'M' + 9 float32: the camera (position, direction, up), after the 'R' of every tick divisible by 10.
+// File: a binary archive whose root "Replay" holds "Data" (the stream: "Size", then the bytes) and
+// then "Info" ("MissionFileName").
+//
+// The file is outside input: a record whose bytes are not all there, or a tag that is none of the
+// three, is the end of the data, and nothing is ever read past the stream.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Foundation/common/ArchiveFwd.h"
+#include "Foundation/poly/PolyContext.h"
+#include "Network/NetPacket.h"
+
+namespace network {
+
+struct ReplayerGlobalInfo {
+  // The file name of the recorded mission; kept with the replay, used by nothing yet.
+  std::wstring MissionFileName;
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
+};
+
+class NetReplayer {
+ public:
+  static constexpr std::uint8_t CommandTag = 'C';
+  static constexpr std::uint8_t TickTag = 'R';
+  static constexpr std::uint8_t CameraTag = 'M';
+  static constexpr std::size_t TickRecordSize = 8;
+  static constexpr std::size_t CameraRecordSize = 36;
+  // Camera records are written after the ticks divisible by this.
+  static constexpr int CameraInterval = 10;
+
+  // Eye, direction and up of the mission camera.
+  using CameraRecord = std::array<float, 9>;
+
+  // What a read met.
+  enum class Read {
+    Record,  // the record asked for, read
+    Other,   // another kind of record, left for the next read
+    End,     // the end of the data
+  };
+
+  // Empty, nothing to read.
+  void Clear();
+  // Back to the first record, for playing back what is in memory.
+  void Rewind() { data_.SetReadPosition(0); }
+
+  // ---- recording
+  void RecordCommand(const NetCommand& command);
+  void RecordTick(std::int32_t tick, std::int32_t checkValue);
+  void RecordCamera(const CameraRecord& camera);
+
+  // ---- playback
+  // The next order of the current tick: Other once the tick's orders are over.
+  Read ReadCommand(NetCommand& command);
+  // The tick's end record: its check value against a new draw (made only when there is a record).
+  // A different value raises common::failure "Sync random check failed". False at the end of the data.
+  bool CheckTick(const std::function<std::int32_t()>& draw);
+  // The camera record of a tick divisible by ten; false at the end of the data.
+  bool ReadCamera(CameraRecord& camera);
+
+  // Written through a new file that replaces the old one only when complete.
+  void Save(const poly::PolyContext& folder, const std::wstring& fileName) const;
+  // Read completely before it replaces what this replayer holds; failures name the file
+  // (common::archive_error, or the file system's error) and leave the replayer as it was.
+  void Load(const poly::PolyContext& folder, const std::wstring& fileName);
+
+  const NetPacket& GetData() const { return data_; }
+  NetPacket& GetData() { return data_; }
+  ReplayerGlobalInfo& GetInfo() { return info_; }
+
+  template <class Archive>
+  void save(Archive& archive, unsigned version) const;
+  template <class Archive>
+  void load(Archive& archive, unsigned version);
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
+
+ private:
+  // The tag at the read position when the record after it is complete; 0 at the end of the data.
+  std::uint8_t PeekTag(std::size_t recordSize) const;
+
+  NetPacket data_;
+  ReplayerGlobalInfo info_;
+};
+
+}  // namespace network

@@ -1,0 +1,303 @@
+// The mission camera: the session's camera controls over map::MapCamera, each checked against the
+// camera's limits and undone when it breaks them, and the refresh of the visible terrain, the shadow
+// light and the sound listener that follows every change. All of it is presentation: nothing here is
+// read by a tick.
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/sound/AudioDevice.h"
+#include "Foundation/math/Scalar.h"
+#include "Game/Game.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapParams.h"
+#include "GameComponents/GameMap/ViewCache.h"
+
+namespace {
+
+// The reset view: 30 degrees from straight down, at 30 units, and the height the ray that finds the
+// ground under the origin starts from.
+constexpr float ResetAngle = 0.5236f;
+constexpr float ResetDistance = 30.0f;
+constexpr float ResetRayHeight = 1000.0f;
+constexpr float FarDistance = 800.0f;
+
+}  // namespace
+
+MainLight::MainLight() {
+  Ambient = render::ColorValue(0.3f, 0.3f, 0.3f, 1.0f);
+  Diffuse = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  Specular = render::ColorValue(0.0f, 0.0f, 0.0f, 1.0f);
+  SetDirection(math::vec3(0.0f, -0.71f, -0.71f));
+  // The stored camera looks along the light.
+  if (math::Dot(Direction, Direction) > 0.0f) SetView(math::vec3(), Direction, Up);
+}
+
+// ---- The map view --------------------------------------------------------------------------------------
+
+void Game::RegisterMapView() {
+  camera_.RegisterView(map::GameMap::Instance());
+  mapView_ = true;
+  cameraMoved_ = true;
+}
+
+map::ViewCache* Game::GetMapView() {
+  if (!mapView_) return nullptr;
+  map::ViewCache* view = map::GameMap::Instance().FindCacheEntry(camera_.Id);
+  // The map's views were dropped (a new map state) or the id now belongs to another camera.
+  if (view == nullptr || view->Camera != &camera_) {
+    mapView_ = false;
+    return nullptr;
+  }
+  return view;
+}
+
+void Game::ApplyCameraChange() {
+  if (!cameraMoved_) return;
+  cameraMoved_ = false;
+  if (map::ViewCache* view = GetMapView()) viewCenter_ = map::GameMap::Instance().GetCameraGroundPoint(*view);
+}
+
+math::vec3 Game::GetViewCenter() {
+  ApplyCameraChange();
+  if (map::ViewCache* view = GetMapView()) return view->CameraGroundPoint;
+  return viewCenter_;
+}
+
+void Game::SetViewCenter(const math::vec3& point) {
+  viewCenter_ = point;
+  if (map::ViewCache* view = GetMapView()) view->CameraGroundPoint = point;
+}
+
+bool Game::UpdateView(bool refreshCache) {
+  map::ViewCache* view = GetMapView();
+  if (view == nullptr) return false;
+  map::GameMap& map = map::GameMap::Instance();
+  const bool changed = map.StreamVisiblePatches(*view);
+  if (changed) {
+    map::VisibleArea::FitLightCamera(view->Area, mainLight_, view->LowY, view->HighY);
+    UpdateListener();
+  }
+  if (refreshCache) map.UpdatePatchCache();
+  return changed;
+}
+
+void Game::UpdateListener() {
+  if (!HasName()) return;
+  sound::Listener& listener = sound::Listener::Instance();
+  listener.Position = camera_.eye;
+  listener.Forward = camera_.dir;
+  listener.Up = camera_.up;
+  listener.Apply();
+}
+
+// ---- Limits ---------------------------------------------------------------------------------------------
+
+bool Game::CheckCameraBounds() {
+  const std::int32_t checks = camera_.Settings.Bounds;
+  if (checks & CheckNothing) return true;
+  if ((checks & CheckHeight) && !CheckCameraHeight((checks & CheckEaseHeight) != 0)) return false;
+  if ((checks & CheckArea) && !CheckCameraArea()) return false;
+  return true;
+}
+
+bool Game::CheckCameraHeight(bool ease) {
+  map::GameMap& map = map::GameMap::Instance();
+  math::vec3 hit;
+  if (!map.IsLoaded() || !map.IntersectRay(math::ray(camera_.eye, camera_.dir), hit, map::RayAll)) return false;
+  const float distance = math::Distance(camera_.eye, hit);
+  float target = distance;
+  if (distance < camera_.GetNearDistance()) {
+    target = camera_.GetNearDistance();
+  } else if (distance > camera_.GetFarDistance()) {
+    target = camera_.GetFarDistance();
+  } else if (ease) {
+    target = camera_.EaseZoom(distance);
+  }
+  if (target != distance) {
+    camera_.SetView(camera_.eye - camera_.dir * (target - distance), camera_.dir, camera_.up);
+    camera_.UpdateFrustum();
+  }
+  return true;
+}
+
+bool Game::CheckCameraArea() {
+  map::GameMap& map = map::GameMap::Instance();
+  if (!map.IsLoaded()) return true;
+  math::box inside = map::MapInfoData::Instance().MapBox;
+  const float margin = camera_.Settings.BorderSize;
+  inside.half.x = std::max(inside.half.x - margin, 0.0f);
+  inside.half.z = std::max(inside.half.z - margin, 0.0f);
+  map::VisibleArea outline;
+  outline.Update(map, camera_);
+  float below[2] = {0.0f, 0.0f};
+  float above[2] = {0.0f, 0.0f};
+  for (const math::vec3& point : outline.GetMiddlePoints()) {
+    const math::vec2 outside = inside.OffsetOutside2D(point.x, point.z);
+    const float axes[2] = {outside.x, outside.y};
+    for (int axis = 0; axis < 2; ++axis) {
+      below[axis] = std::min(below[axis], axes[axis]);
+      above[axis] = std::max(above[axis], axes[axis]);
+    }
+  }
+  float offset[2] = {0.0f, 0.0f};
+  for (int axis = 0; axis < 2; ++axis) {
+    // Out on both sides: the view is wider than the map and cannot be moved to fit.
+    if (below[axis] < 0.0f && above[axis] > 0.0f) return false;
+    offset[axis] = above[axis] > 0.0f ? above[axis] : below[axis];
+  }
+  if (offset[0] != 0.0f || offset[1] != 0.0f) {
+    camera_.SetView(camera_.eye - math::vec3(offset[0], 0.0f, offset[1]), camera_.dir, camera_.up);
+    camera_.UpdateFrustum();
+    cameraMoved_ = true;
+  }
+  return true;
+}
+
+void Game::CheckOrUndo() {
+  if (CheckCameraBounds()) return;
+  camera_.RestoreView();
+  camera_.UpdateFrustum();
+}
+
+void Game::ConstrainCamera() {
+  if (CheckCameraBounds()) return;
+  ResetCamera(true);
+  UpdateView(true);
+  CheckCameraBounds();
+}
+
+// ---- User motions ---------------------------------------------------------------------------------------
+
+bool Game::MoveCamera(const math::vec3& offset) {
+  if (cameraLocked_ || offset == math::vec3()) return false;
+  camera_.SaveView();
+  camera_.SetView(camera_.eye + offset, camera_.dir, camera_.up);
+  camera_.UpdateFrustum();
+  CheckOrUndo();
+  cameraMoved_ = true;
+  return true;
+}
+
+bool Game::ScrollCamera(float dx, float dy, float amount) {
+  if (cameraLocked_ || (dx == 0.0f && dy == 0.0f)) return false;
+  camera_.SetMoving(true, 1.0f);
+  camera_.SaveView();
+  if (dx != 0.0f) camera_.MoveSideways(dx > 0.0f ? map::MapCamera::MoveLeft : map::MapCamera::MoveRight, amount);
+  if (dy != 0.0f) camera_.MoveOnGround(dy > 0.0f ? map::MapCamera::MoveForward : map::MapCamera::MoveBack, amount);
+  camera_.UpdateFrustum();
+  CheckOrUndo();
+  camera_.SetMoving(false, 0.0f);
+  cameraMoved_ = true;
+  return true;
+}
+
+bool Game::ZoomCamera(float direction, float amount) {
+  if (cameraLocked_ || direction == 0.0f) return false;
+  camera_.SaveView();
+  camera_.Dolly(direction > 0.0f ? map::MapCamera::MoveForward : map::MapCamera::MoveBack, amount);
+  camera_.UpdateFrustum();
+  CheckOrUndo();
+  cameraMoved_ = true;
+  UpdateCameraTarget();
+  return true;
+}
+
+bool Game::RotateCamera(float a, float b, float amount) {
+  if (cameraLocked_) return false;
+  ApplyCameraChange();
+  if (a == 0.0f && b == 0.0f) return false;
+  const math::vec3 centre = GetViewCenter();
+  if (a != 0.0f) {
+    camera_.SaveView();
+    camera_.OrbitYaw(a > 0.0f ? map::MapCamera::MoveLeft : map::MapCamera::MoveRight, centre, amount);
+    camera_.UpdateFrustum();
+    CheckOrUndo();
+  }
+  if (b != 0.0f) {
+    camera_.SaveView();
+    // Bit 2 tilts up, bit 1 (PitchDown) down.
+    camera_.OrbitPitch(b > 0.0f ? 0x2 : map::MapCamera::PitchDown, centre, amount);
+    camera_.UpdateFrustum();
+    CheckOrUndo();
+  }
+  cameraMoved_ = true;
+  return true;
+}
+
+bool Game::AdjustCamera(float seconds) {
+  camera_.SaveView();
+  const math::vec3 eye = camera_.eye;
+  const math::vec3 dir = camera_.dir;
+  // The camera reports its held-direction moves and zoom easing; a flight or a follow moves it too.
+  const bool moved = camera_.Update(seconds);
+  if (!moved && camera_.eye == eye && camera_.dir == dir) return false;
+  CheckOrUndo();
+  cameraMoved_ = true;
+  return true;
+}
+
+// ---- Placements -----------------------------------------------------------------------------------------
+
+void Game::LookAt(const math::vec3& point) {
+  const math::vec3 centre = GetViewCenter();
+  if (math::Distance(centre, point) <= math::Epsilon) return;
+  const float distance = math::Distance(camera_.eye, centre);
+  camera_.SetView(point - camera_.dir * distance, camera_.dir, camera_.up);
+  camera_.UpdateFrustum();
+  UpdateView(true);
+  ConstrainCamera();
+  cameraMoved_ = true;
+  ApplyCameraChange();
+}
+
+void Game::SetCamera(const math::vec3& eye, const math::vec3& direction, const math::vec3& up) {
+  camera_.SetViewNormalized(eye, direction, up);
+  camera_.UpdateFrustum();
+  UpdateView(true);
+  ConstrainCamera();
+  cameraMoved_ = true;
+  ApplyCameraChange();
+}
+
+void Game::RefreshCamera(bool check) {
+  ApplyCameraChange();
+  camera_.ApplyZoom(map::GameMap::Instance().GetDistance().Sample(GetViewCenter()));
+  if (check) CheckCameraBounds();
+}
+
+void Game::UpdateCameraTarget() { camera_.SetZoomFromPoint(GetViewCenter()); }
+
+void Game::ResetCamera(bool refresh) {
+  camera_.SetViewAngles(math::vec3(), ResetAngle, math::HalfPi, ResetDistance);
+  camera_.UpdateFrustum();
+  map::GameMap& map = map::GameMap::Instance();
+  if (map.GetFlags() & map::GameMap::Loaded) {
+    UpdateView(true);
+    math::vec3 ground;
+    if (map.IntersectRay(math::ray(math::vec3(0.0f, ResetRayHeight, 0.0f), math::vec3(0.0f, -1.0f, 0.0f)), ground,
+                         map::RayAll)) {
+      camera_.SetViewAngles(ground, ResetAngle, math::HalfPi, ResetDistance);
+      camera_.UpdateFrustum();
+      CheckCameraBounds();
+      cameraMoved_ = true;
+    }
+  }
+  if (refresh) {
+    cameraMoved_ = true;
+    ApplyCameraChange();
+  }
+}
+
+void Game::ResetLightAndCamera() {
+  mainLight_ = MainLight();
+  camera_.SetPerspective(math::Pi * 0.25f, camera_.Settings.MinZ, FarDistance);
+  camera_.SetAspect(1.0f);
+  ResetCamera(false);
+}
+
+void Game::UpdateCameraFrame(float seconds) {
+  RefreshCamera(true);
+  AdjustCamera(seconds);
+  UpdateView(true);
+  ApplyCameraChange();
+}

@@ -1,0 +1,136 @@
+// The script table "game" of the mission script: running a text in an object's script, placing,
+// following, saving and restoring the mission camera, the camera lock and a message box. Every
+// function is bound to the session and reads its arguments from the mission script's state; a missing
+// or mistyped argument (a number that is not finite among them) makes it do nothing.
+#include <cmath>
+
+#include "Foundation/math/Scalar.h"
+#include "Game/Game.h"
+#include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "Platform/Debug/Sinks.h"
+#include "Scripts/GlobalFunctions.h"
+#include "Scripts/LuaBind.h"
+
+namespace {
+
+using scripts::LuaState;
+using GameFunction = int (*)(Game& game, LuaState& state);
+
+constexpr float DegreesToRadians = math::Pi / 180.0f;
+
+// The game object an argument names, null for none (or the null game object).
+objects::GameObject* GameObjectArgument(LuaState& state, int index) {
+  return dynamic_cast<objects::GameObject*>(scripts::GetObject(state, index, nullptr));
+}
+
+bool IsFinite(const math::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A position stored as one value (a table or a position userdata), as "CameraSave" makes them. A
+// position that is not a finite point counts as no position: the camera never takes one.
+bool SinglePosition(LuaState& state, int index, math::vec3& out) {
+  math::vec3 read;
+  if (scripts::ReadPosition(state, index, read) != 1 || !IsFinite(read)) return false;
+  out = read;
+  return true;
+}
+
+int DoObjectScript(Game& /*game*/, LuaState& state) {
+  if (state.GetTop() < 2 || !state.IsString(2)) return 0;
+  objects::GameObject* object = GameObjectArgument(state, 1);
+  if (object == nullptr) return 0;
+  object->DoScript(state.ToString(2), L"?");
+  return 0;
+}
+
+int CameraAt(Game& game, LuaState& state) {
+  math::vec3 target;
+  const int used = scripts::ReadPosition(state, 1, target);
+  if (used == 0 || !IsFinite(target)) return 0;
+  for (int k = 1; k <= 3; ++k) {
+    if (!state.IsNumber(used + k) || !std::isfinite(state.ToNumber(used + k))) return 0;
+  }
+  map::MapCamera& camera = game.GetCamera();
+  camera.SetViewAngles(target, static_cast<float>(state.ToNumber(used + 1)) * DegreesToRadians,
+                       static_cast<float>(state.ToNumber(used + 2)) * DegreesToRadians,
+                       static_cast<float>(state.ToNumber(used + 3)));
+  camera.UpdateFrustum();
+  game.SetCameraMoved();
+  return 0;
+}
+
+int CameraFollow(Game& game, LuaState& state) {
+  objects::GameObject* object = GameObjectArgument(state, 1);
+  if (object == nullptr) return 0;
+  map::MapCamera& camera = game.GetCamera();
+  camera.Follow(objects::GameObjectPtr(object));
+  camera.UpdateFrustum();
+  game.SetCameraMoved();
+  return 0;
+}
+
+int CameraSave(Game& game, LuaState& state) {
+  const map::MapCamera& camera = game.GetCamera();
+  state.CreateTable(3, 0);
+  const math::vec3 parts[3] = {camera.eye, camera.dir, camera.up};
+  for (int k = 0; k < 3; ++k) {
+    scripts::PushPosition(state, parts[k]);
+    state.RawSetI(-2, k + 1);
+  }
+  return 1;
+}
+
+int CameraRestore(Game& game, LuaState& state) {
+  if (!state.IsTable(1)) return 0;
+  math::vec3 parts[3];
+  for (int k = 0; k < 3; ++k) {
+    state.RawGetI(1, k + 1);
+    const bool read = SinglePosition(state, -1, parts[k]);
+    state.Pop();
+    if (!read) return 0;
+  }
+  map::MapCamera& camera = game.GetCamera();
+  camera.SetViewNormalized(parts[0], parts[1], parts[2]);
+  camera.UpdateFrustum();
+  game.SetCameraMoved();
+  return 0;
+}
+
+int CameraLock(Game& game, LuaState& state) {
+  game.SetCameraLocked(state.GetTop() < 1 || state.ToBoolean(1));
+  return 0;
+}
+
+int ShowMessageBox(Game& /*game*/, LuaState& state) {
+  if (!state.IsString(1)) return 0;
+  platform::MessageBox(nullptr, state.ToString(1), std::wstring(), platform::MB_OK);
+  return 0;
+}
+
+// The closures carry the session; each call finds its arguments in the mission script's state.
+template <GameFunction F>
+int GameMethod(void* object) {
+  Game& game = *static_cast<Game*>(object);
+  return F(game, game.GetScriptState());
+}
+
+struct GameMethodEntry {
+  const wchar_t* name;
+  scripts::ObjectMethod method;
+};
+
+const GameMethodEntry GameMethods[] = {
+    {L"DoObjectScript", &GameMethod<&DoObjectScript>},
+    {L"CameraAt", &GameMethod<&CameraAt>},
+    {L"CameraFollow", &GameMethod<&CameraFollow>},
+    {L"CameraSave", &GameMethod<&CameraSave>},
+    {L"CameraRestore", &GameMethod<&CameraRestore>},
+    {L"CameraLock", &GameMethod<&CameraLock>},
+    {L"MessageBox", &GameMethod<&ShowMessageBox>},
+};
+
+}  // namespace
+
+void Game::RegisterScriptFunctions() {
+  scripts::RegisterGlobalFunctions(scriptState_);
+  for (const GameMethodEntry& entry : GameMethods) scriptState_.RegisterMethod(entry.name, entry.method, this, L"game");
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What a received or replayed order does to the mission: the unit it names is looked up and checked,
+// made the selection (the first order of a tick replaces it, later ones of the same tick add to it),
+// and the order is rebuilt and queued on the game's tick driver for the start of the next tick, as the
+// issuing machine queued it. Camera orders (ids 1 to 6) go to the camera slot, which the game window
+// fills; without one they do nothing.
+//
+// The order's player is the one the session stamped from the connection the order came on, never what
+// its sender wrote, so the check that the unit belongs to that player holds against a hostile peer: a
+// unit that is missing, not a unit or someone else's is refused with a common::failure, before any
+// part of the order is done. Every peer refuses the same orders, so they stay in step.
+#include <cstdint>
+#include <functional>
+
+#include "GameComponents/GameObjects/GameObject/GameObject.h"
+
+struct NetCommand;
+
+class NetCommandExecutor {
+ public:
+  // Session player ids: 0 is the player of a single-player game and of its replays; in a network
+  // game the host (id 1) plays "Player" and whoever joined plays "Enemy".
+  static constexpr std::int32_t HostPlayerId = 1;
+
+  // The mission player a session player id stands for; the null player when there is none.
+  static objects::PlayerPtr PlayerOf(std::int32_t sessionPlayer);
+
+  // Runs the order at the executed tick; failures are common::failure and leave nothing done.
+  void Execute(const NetCommand& command, std::int32_t tick);
+
+  // Camera orders: the game window's. Empty: they are dropped.
+  std::function<void(const NetCommand&)> CameraOrders;
+
+  // Back to the state at start-up. For tests.
+  void Reset() { lastUnitTick_ = -1; }
+
+ private:
+  std::int32_t lastUnitTick_ = -1;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Game folders for the session's tests, written by the session's own record writer: the state the
+// session holds, saved as "Game.dat" of a folder under "Games/".
+#include <string>
+
+#include "Foundation/common/ArchiveFile.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Serialization.h"
+#include "Game/Game.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+
+// The session's state as a mission of two players on the map, written as the folder `name`.
+inline void WriteGameFolder(const std::wstring& name, const std::wstring& mapName) {
+  Game& game = Game::Instance();
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  manager.Clear();
+  for (const wchar_t* playerName : {L"Player", L"Enemy"}) {
+    const objects::PlayerPtr player(new objects::Player(playerName));
+    player->Id = manager.NewPlayerId();
+    manager.AddPlayer(player);
+  }
+  manager.SetIds(41, 2, 3, 4);
+  try {
+    game.SetMapName(mapName);
+  } catch (const common::exception&) {
+    // A folder naming a missing map is written all the same.
+  }
+  game.GetFog().Density = 0.25f;
+  game.GetFog().Enable = true;
+  game.SetGameFolder(name, true);
+  common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
+  game.Reset();
+  manager.Clear();
+  map::GameMap::Instance().Unload();
+}
