@@ -44,7 +44,7 @@ class Ferry : public objects::Vehicle {
 math::mat4x4 At(float x, float y, float z) { return math::mat4x4::Translation(math::vec3(x, y, z)); }
 
 // Carriers, guns, soldiers, a house and a trench on a flat, dry map of 128 by 128 cells of 4 units.
-class UnitCrewTest : public ::testing::Test {
+class CrewTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sim_.WriteFixtures();
@@ -197,7 +197,7 @@ bool OnMap(const GameObject& object) {
 
 // ---- Compartments ---------------------------------------------------------------------------------
 
-TEST_F(UnitCrewTest, WhoMayBoardAsWhat) {
+TEST_F(CrewTransportTest, WhoMayBoardAsWhat) {
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   const UnitPtr tank = Place(L"tank.dsc", {20, 0, 0});
   const UnitPtr man = Place(L"man.dsc", {5, 0, 5});
@@ -223,7 +223,7 @@ TEST_F(UnitCrewTest, WhoMayBoardAsWhat) {
   EXPECT_FALSE(truck->CanBoard(*man));
 }
 
-TEST_F(UnitCrewTest, SeatingAMemberMarksItAndGivesItTheCarriersOwner) {
+TEST_F(CrewTransportTest, SeatingAMemberMarksItAndGivesItTheCarriersOwner) {
   const objects::PlayerPtr red = AddPlayer(L"Red", 1);
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   truck->SetPlayer(red);
@@ -248,7 +248,7 @@ TEST_F(UnitCrewTest, SeatingAMemberMarksItAndGivesItTheCarriersOwner) {
   EXPECT_FALSE(truck->TakeFirstSoldierPassenger());
 }
 
-TEST_F(UnitCrewTest, DroppedCrewMembersLeaveTheGameAndTheirPlayer) {
+TEST_F(CrewTransportTest, DroppedCrewMembersLeaveTheGameAndTheirPlayer) {
   const objects::PlayerPtr red = AddPlayer(L"Red", 1);
   const UnitPtr tank = Place(L"tank.dsc", {0, 0, 0});
   tank->SetPlayer(red);
@@ -263,7 +263,7 @@ TEST_F(UnitCrewTest, DroppedCrewMembersLeaveTheGameAndTheirPlayer) {
   EXPECT_FALSE(tank->CanMove());
 }
 
-TEST_F(UnitCrewTest, AnAbandonedUnitStopsFiringAndPassesToTheNullPlayer) {
+TEST_F(CrewTransportTest, AnAbandonedUnitStopsFiringAndPassesToTheNullPlayer) {
   const objects::PlayerPtr red = AddPlayer(L"Red", 1);
   const UnitPtr tank = Place(L"tank.dsc", {0, 0, 0});
   tank->SetPlayer(red);
@@ -281,7 +281,7 @@ TEST_F(UnitCrewTest, AnAbandonedUnitStopsFiringAndPassesToTheNullPlayer) {
   tank->AttackCommands.clear();
 }
 
-TEST_F(UnitCrewTest, CreateCrewSeatsNewSoldiersOfTheDescriptor) {
+TEST_F(CrewTransportTest, CreateCrewSeatsNewSoldiersOfTheDescriptor) {
   const objects::PlayerPtr red = AddPlayer(L"Red", 1);
   const UnitPtr gun = Place(L"gun.dsc", {0, 0, 0});
   gun->SetPlayer(red);
@@ -301,7 +301,7 @@ TEST_F(UnitCrewTest, CreateCrewSeatsNewSoldiersOfTheDescriptor) {
   EXPECT_TRUE(gun->CanTurn());
 }
 
-TEST_F(UnitCrewTest, CreateCrewRefusesBadCrewDescriptors) {
+TEST_F(CrewTransportTest, CreateCrewRefusesBadCrewDescriptors) {
   struct Case {
     const wchar_t* crewDesc;
     int fuel;
@@ -340,7 +340,7 @@ TEST_F(UnitCrewTest, CreateCrewRefusesBadCrewDescriptors) {
 
 // ---- Boarding and loading ---------------------------------------------------------------------------
 
-TEST_F(UnitCrewTest, ASoldierWalksUpAndBoardsAsPassengerOrCrew) {
+TEST_F(CrewTransportTest, ASoldierWalksUpAndBoardsAsPassengerOrCrew) {
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   Seat(*truck, true);
   const UnitPtr man = Place(L"man.dsc", {20, 0, 6});
@@ -368,7 +368,7 @@ TEST_F(UnitCrewTest, ASoldierWalksUpAndBoardsAsPassengerOrCrew) {
   EXPECT_TRUE(man->NextState().GetPosition().Equals(math::vec3(-1, 1, 0.5f), 1e-3f));
 }
 
-TEST_F(UnitCrewTest, AnUnownedVehicleTakesItsFirstCrewmansOwnerAndIsAbandonedWhenHeLeaves) {
+TEST_F(CrewTransportTest, AnUnownedVehicleTakesItsFirstCrewmansOwnerAndIsAbandonedWhenHeLeaves) {
   const objects::PlayerPtr red = AddPlayer(L"Red", 1);
   const UnitPtr tank = Place(L"tank.dsc", {0, 0, 0});
   const UnitPtr man = Place(L"man.dsc", {2, 0, 3});
@@ -408,7 +408,7 @@ TEST_F(UnitCrewTest, AnUnownedVehicleTakesItsFirstCrewmansOwnerAndIsAbandonedWhe
   }
 }
 
-TEST_F(UnitCrewTest, BoardingAFullCarrierFailsWithItsSound) {
+TEST_F(CrewTransportTest, BoardingAFullCarrierFailsWithItsSound) {
   const UnitPtr tank = Place(L"tank.dsc", {0, 0, 0});
   Seat(*tank, true);
   Seat(*tank, true);
@@ -426,7 +426,7 @@ TEST_F(UnitCrewTest, BoardingAFullCarrierFailsWithItsSound) {
   EXPECT_FALSE(man->Leader);
 }
 
-TEST_F(UnitCrewTest, SoldiersGarrisonAHouseAndOccupyATrench) {
+TEST_F(CrewTransportTest, SoldiersGarrisonAHouseAndOccupyATrench) {
   const GameObjectPtr house = sim_.Place(L"house.dsc", {0, 0, 0});
   const GameObjectPtr trench = sim_.Place(L"Trench.dsc", {20, 0, 0});
   const UnitPtr first = Place(L"man.dsc", {3, 0, 6});
@@ -470,7 +470,7 @@ TEST_F(UnitCrewTest, SoldiersGarrisonAHouseAndOccupyATrench) {
   EXPECT_FALSE(first->GetHolder());
 }
 
-TEST_F(UnitCrewTest, ATractorOrderedAboardBringsItsGunAndLetsGo) {
+TEST_F(CrewTransportTest, ATractorOrderedAboardBringsItsGunAndLetsGo) {
   const objects::Transformation placement = [] {
     objects::Transformation at;
     at.SetTranslation(math::vec3(0, 0, 0));
@@ -499,7 +499,7 @@ TEST_F(UnitCrewTest, ATractorOrderedAboardBringsItsGunAndLetsGo) {
   EXPECT_TRUE(gun->StateCommands.empty());
 }
 
-TEST_F(UnitCrewTest, ACarrierDrivesUpToLoadASoldierAndFailsForAnythingElse) {
+TEST_F(CrewTransportTest, ACarrierDrivesUpToLoadASoldierAndFailsForAnythingElse) {
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   Seat(*truck, true);
   const UnitPtr man = Place(L"man.dsc", {40, 0, 10});
@@ -546,7 +546,7 @@ TEST_F(UnitCrewTest, ACarrierDrivesUpToLoadASoldierAndFailsForAnythingElse) {
 
 // ---- Unloading ----------------------------------------------------------------------------------
 
-TEST_F(UnitCrewTest, UnloadAllLetsPassengersOutLastFirstOnePerDoorPassage) {
+TEST_F(CrewTransportTest, UnloadAllLetsPassengersOutLastFirstOnePerDoorPassage) {
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   const UnitPtr driver = Seat(*truck, true);
   std::vector<UnitPtr> riders;
@@ -587,7 +587,7 @@ TEST_F(UnitCrewTest, UnloadAllLetsPassengersOutLastFirstOnePerDoorPassage) {
   }
 }
 
-TEST_F(UnitCrewTest, AMemberPassingTheDoorMovesFromItsSeatTowardsTheDoor) {
+TEST_F(CrewTransportTest, AMemberPassingTheDoorMovesFromItsSeatTowardsTheDoor) {
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   Seat(*truck, false);
   const UnitPtr rider = Seat(*truck, false);
@@ -602,7 +602,7 @@ TEST_F(UnitCrewTest, AMemberPassingTheDoorMovesFromItsSeatTowardsTheDoor) {
   for (std::size_t i = 1; i < distances.size(); ++i) EXPECT_LT(distances[i], distances[i - 1]);
 }
 
-TEST_F(UnitCrewTest, ANewUnloadWaitsWhileAMemberPassesTheDoor) {
+TEST_F(CrewTransportTest, ANewUnloadWaitsWhileAMemberPassesTheDoor) {
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   const UnitPtr first = Seat(*truck, false);
   const UnitPtr second = Seat(*truck, false);
@@ -630,7 +630,7 @@ TEST_F(UnitCrewTest, ANewUnloadWaitsWhileAMemberPassesTheDoor) {
   EXPECT_EQ(truck->SuspendCount, 0);
 }
 
-TEST_F(UnitCrewTest, UnloadAllScriptEmptiesPassengersThenCrew) {
+TEST_F(CrewTransportTest, UnloadAllScriptEmptiesPassengersThenCrew) {
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   const UnitPtr driver = Seat(*truck, true);
   const UnitPtr a = Seat(*truck, false);
@@ -660,7 +660,7 @@ TEST_F(UnitCrewTest, UnloadAllScriptEmptiesPassengersThenCrew) {
   (void)b;
 }
 
-TEST_F(UnitCrewTest, UnloadsRefuseAnAmphibianAfloatAndMembersNotAboard) {
+TEST_F(CrewTransportTest, UnloadsRefuseAnAmphibianAfloatAndMembersNotAboard) {
   // Water under the amphibian's cell.
   map::testing::BuildGrid(map_.GetGridMap(), 4, 32, 4, [](std::int32_t column, std::int32_t row, Cell& cell) {
     if (column < 40 && row < 40) cell.WaterDepth = 2.0f;
@@ -709,7 +709,7 @@ TEST_F(UnitCrewTest, UnloadsRefuseAnAmphibianAfloatAndMembersNotAboard) {
 
 // ---- The gun and its tractor --------------------------------------------------------------------
 
-TEST_F(UnitCrewTest, PrepareToTransportSendsTheCrewAboardThenPacksUp) {
+TEST_F(CrewTransportTest, PrepareToTransportSendsTheCrewAboardThenPacksUp) {
   const UnitPtr gun = Place(L"gun.dsc", {0, 0, 0});
   gun->CreateCrew();
   const UnitPtr tractor = Place(L"tractor.dsc", {-6, 0, 0});
@@ -737,7 +737,7 @@ TEST_F(UnitCrewTest, PrepareToTransportSendsTheCrewAboardThenPacksUp) {
   EXPECT_EQ(gun->BattleState, Unit::March);
 }
 
-TEST_F(UnitCrewTest, PrepareToBattleDeploysAndTakesTheCrewBackOnePerTick) {
+TEST_F(CrewTransportTest, PrepareToBattleDeploysAndTakesTheCrewBackOnePerTick) {
   const UnitPtr gun = Place(L"gun.dsc", {0, 0, 0});
   gun->BattleState = Unit::March;
   const UnitPtr tractor = Place(L"tractor.dsc", {-6, 0, 0});
@@ -779,7 +779,7 @@ std::size_t PrepareToBattleOrders(const Unit& gun) {
   }));
 }
 
-TEST_F(UnitCrewTest, LinkingRelinkingAndReleasingFromEitherSide) {
+TEST_F(CrewTransportTest, LinkingRelinkingAndReleasingFromEitherSide) {
   const UnitPtr tractor = Place(L"tractor.dsc", {0, 0, 0});
   const UnitPtr first = Place(L"gun.dsc", {-5, 0, 0});
   const UnitPtr second = Place(L"gun.dsc", {0, 0, 8});
@@ -827,7 +827,7 @@ TEST_F(UnitCrewTest, LinkingRelinkingAndReleasingFromEitherSide) {
   EXPECT_EQ(PrepareToBattleOrders(*second), orders + 1);
 }
 
-TEST_F(UnitCrewTest, ConnectEndsDoneOrFailedAsTheLinkAllows) {
+TEST_F(CrewTransportTest, ConnectEndsDoneOrFailedAsTheLinkAllows) {
   const UnitPtr tractor = Place(L"tractor.dsc", {0, 0, 0});
   Seat(*tractor, true);
   const UnitPtr other = Place(L"tractor.dsc", {30, 0, 0});
@@ -876,7 +876,7 @@ TEST_F(UnitCrewTest, ConnectEndsDoneOrFailedAsTheLinkAllows) {
   EXPECT_EQ(connect(nullptr), GameObjectCommand::Done);
 }
 
-TEST_F(UnitCrewTest, ATractorHooksUpACrewedGun) {
+TEST_F(CrewTransportTest, ATractorHooksUpACrewedGun) {
   struct Case {
     math::vec3 gun;
     float gunYaw;
@@ -921,7 +921,7 @@ TEST_F(UnitCrewTest, ATractorHooksUpACrewedGun) {
 }
 
 // The tractor faces +X with its hook 2.5 behind; the gun stands behind it, its trail towards the hook.
-class TowFollowTest : public UnitCrewTest {
+class TowFollowTest : public CrewTransportTest {
  protected:
   void Link() {
     tractor_ = Place(L"tractor.dsc", {0, 0, 0});

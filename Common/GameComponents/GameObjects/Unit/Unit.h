@@ -341,8 +341,6 @@ class Unit : public GameObject {
   // Whether the target needs nothing this supply unit gives (by its "SupplyType"), and the target's
   // acknowledgement to play then; other supply types: never full, no sound.
   bool IsSupplyTargetFull(const GameObject& target, std::wstring& sound) const;
-  // Every gun stops: none keeps a target or an attack running.
-  void StopFiring();
 
   // ---- Path following ---------------------------------------------------------------------------
   // A path by the unit's metric, the goal clipped to 200 units unless on water; none when the search

@@ -118,20 +118,11 @@ void Unit::DropCrewMembers(std::int32_t n) {
   }
 }
 
-// The guns' own state machine resets its guns when it stops firing; here the attacks end, and with
-// no crew left CanFire refuses every new one.
+// Firing stops: the attacks end and every gun goes back to rest; with no crew left CanFire refuses
+// every new attack.
 void Unit::Abandon() {
-  for (const GameObjectCommandPtr& command : AttackCommands) {
-    if (command->State != GameObjectCommand::Done && command->State != GameObjectCommand::Failed) {
-      command->State = GameObjectCommand::Cancelled;
-    }
-  }
-  FireState &= ~1;
-  for (GunState& gun : Armament.Guns) {
-    gun.Active = 0;
-    gun.BurstDone = 0;
-    gun.ShotsLeft = 0;
-  }
+  for (const GameObjectCommandPtr& command : AttackCommands) command->Cancel();
+  StopFiring();
   SetPlayer(managers::ObjectManager::Instance().GetNullPlayer());
 }
 

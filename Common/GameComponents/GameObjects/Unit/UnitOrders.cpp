@@ -96,15 +96,6 @@ void Unit::ResetIdle() {
   if (scriptState_.IsOpen()) scriptState_.SetTop(top);
 }
 
-void Unit::StopFiring() {
-  for (GunState& gun : Armament.Guns) {
-    gun.Live.State = 0;
-    gun.Active = 0;
-    gun.ShotsLeft = 0;
-  }
-  FireState &= ~1;
-}
-
 // ---- Context orders ---------------------------------------------------------------------------------
 
 GameObjectContextCommandDescPtr Unit::GetContextCommand(GameObject* pointed, const math::vec3& rayStart,
