@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Descs/descs/DescCache.h"
+#include "Engine/render/FontResource.h"
 #include "Engine/render/MeshArchive.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
@@ -20,9 +21,12 @@
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
+#include "GameComponents/GameObjects/GameObjectExport.h"
 #include "GameComponents/GroupManager/Group.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "Network/NetReplayer.h"
 #include "NullRenderer.h"
+#include "Platform/Window/CursorFile.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/LuaValueSerialization.h"
 
@@ -174,6 +178,44 @@ void WriteCameraSeeds(const std::filesystem::path& folder) {
   WriteBoth(folder, "wide", "Camera", wide);
 }
 
+void WriteFontSeeds(const std::filesystem::path& folder) {
+  render::FontResource font;
+  font.Texture = new render::Texture(render::TextureDesc(1, 1, 16, 16, 1, 1, 1));
+  font.SizeFactor = 16.0f;
+  font.Glyphs = {math::vec4(0.0f, 0.0f, 0.5f, 0.625f), math::vec4(0.5f, 0.0f, 0.75f, 0.625f)};
+  font.Tables.resize(1);
+  font.Tables[0].fill(0);
+  font.Tables[0][32] = 1;
+  WriteFile(folder / "font.fnt", Save<common::BinaryOArchiveFile>("FontResource", font));
+}
+
+void WriteCursorSeeds(const std::filesystem::path& folder) {
+  platform::CursorAnimation cursor;
+  for (std::uint32_t color : {0xFFFF0000u, 0x00000000u}) {
+    platform::CursorImage frame;
+    frame.width = frame.height = 8;
+    frame.hotX = 3;
+    frame.argb.assign(64, color);
+    cursor.frames.push_back(frame);
+  }
+  cursor.sequence = {0, 1, 0};
+  cursor.rates = {5, 10, 0};
+  const auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  WriteFile(folder / "two.ani", text(platform::WriteAniFile(cursor)));
+  WriteFile(folder / "one.cur", text(platform::WriteCurFile(cursor.frames[0])));
+}
+
+// The objects of a saved game: a tank with a save record and a house, written as the container does.
+void WriteObjectSeeds(const std::filesystem::path& folder) {
+  managers::ObjectContainer container;
+  container.Objects.push_back(new objects::Tank());
+  container.Objects.push_back(new objects::House());
+  container.Objects[0]->Name = L"Tank";
+  container.Objects[0]->DescName = L"Tank.dsc";
+  container.Objects[0]->DieEventName = L"TankLost";
+  container.Objects[1]->DescName = L"House.dsc";
+  WriteBoth(folder, "objects", "Objects", container);
+  WriteBoth(folder, "empty", "Objects", managers::ObjectContainer());
 // A short command-stream replay: orders, tick records and camera records.
 void WriteReplaySeeds(const std::filesystem::path& folder) {
   network::NetReplayer replayer;
@@ -217,6 +259,9 @@ int main(int argc, char** argv) {
   WriteDualMapSeeds(out / "fuzz_dualmap_record");
   WriteGroupSeeds(out / "fuzz_group_record");
   WriteCameraSeeds(out / "fuzz_camera_record");
+  WriteFontSeeds(out / "fuzz_font");
+  WriteCursorSeeds(out / "fuzz_cursor_file");
+  WriteObjectSeeds(out / "fuzz_object_record");
   WriteReplaySeeds(out / "fuzz_command_replay");
   render::DestroyRenderer();
   int index = 0;
