@@ -67,15 +67,6 @@ class Cargo {
   // transform and its placement the seat's transform.
   void UpdateTransforms(const ModelInstance& model, const Locators& locators, const math::mat4x4& owner);
 
-  // The saved record ("Capacity", "Members"; class version 3, older versions read too), defined in
-  // CargoArchive.h, which only the sources that write or read a record include.
-  template <class Archive>
-  void save(Archive& ar, unsigned version) const;
-  template <class Archive>
-  void load(Archive& ar, unsigned version);
-  template <class Archive>
-  void serialize(Archive& ar, unsigned version);
-
   // The seat of position i: its locator index, or -1.
   static int SeatOf(const Locators& locators, std::size_t i) {
     return i < locators.size() ? locators[i] : -1;
