@@ -56,7 +56,10 @@ class GameObjectCommand : public common::basic_counted {
   // One step, run by the owner of the list on its front command: New, Running and Cancelled commands
   // execute, Done and Failed ones finish.
   void Update(GameObject& object);
-  void Cancel() { State = Cancelled; }
+  // A command that has ended stays ended: cancelling it would run its handler a second time.
+  void Cancel() {
+    if (State != Done && State != Failed) State = Cancelled;
+  }
 
   std::int32_t State = New;
   bool IsHuman;

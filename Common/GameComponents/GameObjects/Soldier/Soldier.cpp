@@ -7,4 +7,6 @@ Soldier::Soldier(const std::wstring& descName, std::int32_t id, const Transforma
   CompleteCreation();
 }
 
+void Soldier::EnterCrewState() {}
+
 }  // namespace objects

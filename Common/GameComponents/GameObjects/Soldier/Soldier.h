@@ -21,6 +21,10 @@ class Soldier : public GameObjectLeaf<Soldier, Unit, SoldierState, SoldierDesc, 
   Soldier(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Soldier() = default;
+
+  // Seated as a crew member: the soldier takes its crew state and pose. Its states come with the
+  // soldier's own code; until then nothing changes.
+  void EnterCrewState();
 };
 
 }  // namespace objects

@@ -187,15 +187,9 @@ void Unit::ReleaseLinks() {
   UnitState& next = NextUnitStateRef();
   SetMoveState(next, Stopped);
   MoveFlags &= ~(MoveActive | Driving | Steering);
-  // Both ends of a towing link let go.
-  if (Towing) {
-    Towing->TowedBy.reset();
-    Towing.reset();
-  }
-  if (TowedBy) {
-    TowedBy->Towing.reset();
-    TowedBy.reset();
-  }
+  // Both ends of a towing link let go; a gun left behind deploys.
+  ReleaseTowedGun(*this);
+  ReleaseFromTractor(*this);
   for (std::vector<GameObjectPtr>& list : Lists) list.clear();
   Crew.ReleaseLinks();
   Passengers.ReleaseLinks();
@@ -267,32 +261,7 @@ bool Unit::CanUnloadHere(const math::vec3& point) {
 bool Unit::HasCrew() const { return Crew.GetCapacity() > 0; }
 bool Unit::HasPassengers() const { return Passengers.GetCapacity() > 0; }
 
-bool Unit::CanTakeAsCrew(const GameObject& /*object*/) const { return false; }
 bool Unit::CanTakeAsPassenger(const GameObject& object) const { return (object.GetFlags() & flags::Soldier) != 0; }
-
-void Unit::CreateCrew() {}
-
-void Unit::AddCrewMember(const GameObjectPtr& member, std::int32_t seat) {
-  Crew.Insert(member, seat);
-  member->SetFlags(flags::Cargo);
-  SetFlags(flags::CargoChanged);
-}
-
-void Unit::AddPassenger(const GameObjectPtr& member, std::int32_t seat) {
-  Passengers.Insert(member, seat);
-  member->SetFlags(flags::Cargo);
-  SetFlags(flags::CargoChanged);
-}
-
-void Unit::BoardAsCrew(const GameObjectPtr& member, std::int32_t seat) {
-  if (auto* unit = dynamic_cast<Unit*>(member.get())) unit->StopObserving();
-  AddCrewMember(member, seat);
-}
-
-void Unit::BoardAsPassenger(const GameObjectPtr& member, std::int32_t seat) {
-  if (auto* unit = dynamic_cast<Unit*>(member.get())) unit->StopObserving();
-  AddPassenger(member, seat);
-}
 
 // ---- Capabilities -------------------------------------------------------------------------------------
 

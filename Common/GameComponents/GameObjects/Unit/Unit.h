@@ -118,6 +118,8 @@ class Unit : public GameObject {
     // Set while the unit changes between march and battle or aligns for towing: human orders are
     // refused meanwhile.
     ModeChange = 0x8000,
+    // Set on a tractor once the gun it connects to has been told to prepare for transport.
+    TowPending = 0x10000,
   };
 
   // Values of UnitState::MoveState.
@@ -204,6 +206,17 @@ class Unit : public GameObject {
   void Mine(GameObjectCommand& command, const math::vec3& point) override;
   void MineSearch(GameObjectCommand& command) override;
   void Demine(GameObjectCommand& command) override;
+  // The transport orders: boarding a carrier, a house or a trench; loading a soldier; the unload
+  // orders through the door; the gun's crew climbing into its tractor and back; hooking a gun.
+  void Board(GameObjectCommand& command, GameObjectPtr target) override;
+  void Load(GameObjectCommand& command, GameObjectPtr target) override;
+  void UnloadAll(GameObjectCommand& command) override;
+  void UnloadAllScript(GameObjectCommand& command) override;
+  void UnloadLast(GameObjectCommand& command) override;
+  void Unload(GameObjectCommand& command, GameObjectPtr member) override;
+  void PrepareToTransport(GameObjectCommand& command, GameObjectPtr target) override;
+  void PrepareToBattle(GameObjectCommand& command, GameObjectPtr target) override;
+  void Connect(GameObjectCommand& command, GameObjectPtr target) override;
   // Capabilities, compartments, radius, exhausts, traces and the armament from the descriptor.
   // Raises common::failure for a descriptor whose tables do not fit its counts or its model.
   void ReinitializeFromDesc() override;
@@ -461,6 +474,42 @@ class Unit : public GameObject {
   const UnitDesc* GetUnitDesc() const;
   const Cargo& GetCrew() const { return Crew; }
   const Cargo& GetPassengers() const { return Passengers; }
+
+  // ---- Crew, passengers and transport -----------------------------------------------------------
+  // Whether the object may board as crew or, failing that, as passenger.
+  bool CanBoard(const GameObject& object) const;
+  // Appended unless already a member; the member itself is left as it is.
+  void TakeCrew(const GameObjectPtr& member);
+  void TakePassenger(const GameObjectPtr& member);
+  // Out of the compartment and onto the ground beside the carrier.
+  void UnloadCrewMember(const GameObjectPtr& member);
+  void UnloadPassenger(const GameObjectPtr& member);
+  // The first soldier among the passengers, taken out; null when there is none.
+  GameObjectPtr TakeFirstSoldierPassenger();
+  // The first crew member leaves the game, n times.
+  void DropCrewMembers(std::int32_t n);
+  // The crew is gone: firing stops and the unit passes to the null player.
+  void Abandon();
+  // The world transform of seat `index` of a compartment: the seat locator under the current
+  // placement, or the placement itself for a seat inside.
+  math::mat4x4 SeatTransform(const std::vector<int>& locators, std::size_t index) const;
+  const std::vector<int>& CrewSeats() const;
+  const std::vector<int>& PassengerSeats() const;
+
+  // ---- Towing -----------------------------------------------------------------------------------
+  // Ends the running connect order (the front of the state list), failed or done.
+  void FinishConnect(bool failed);
+  // The two ends of the link. Each first lets go of what its side holds; a side whose link is already
+  // empty has nothing to let go of, so linking never releases an empty gun nor loops.
+  static void SetTowedGun(Unit& tractor, const UnitPtr& gun);
+  static void SetTractor(Unit& gun, const UnitPtr& tractor);
+  // The released gun prepares for battle beside its old tractor.
+  static void ReleaseTowedGun(Unit& tractor);
+  static void ReleaseFromTractor(Unit& gun);
+  // After the tractor moved: the gun is dragged like a trailer, or swung rigidly in tight turns.
+  void TowFollow();
+  // The connector locator's point in world space under the matrix; the matrix's origin without one.
+  math::vec3 ConnectorPoint(const math::mat4x4& world) const;
   const UnitState& CurrentUnitState() const { return static_cast<const UnitState&>(CurrentState()); }
   const UnitState& NextUnitState() const { return static_cast<const UnitState&>(NextState()); }
   UnitState& NextUnitStateRef() { return static_cast<UnitState&>(NextStateRef()); }

@@ -449,12 +449,7 @@ int GetGroup(Unit& self, LuaState& state) { return self.GetGroup() ? self.GetGro
 int GetCrewNumber(Unit& self, LuaState& state) { return state.PushInteger(static_cast<std::int32_t>(self.Crew.Size())); }
 
 int KillCrewMembers(Unit& self, LuaState& state) {
-  const std::int32_t count = state.IsNumber(1) ? state.ToInteger(1) : 1;
-  for (std::int32_t i = 0; i < count && !self.Crew.IsEmpty(); ++i) {
-    const GameObjectPtr member = self.Crew.First();
-    self.Crew.Remove(*member);
-  }
-  self.SetFlags(flags::CargoChanged);
+  self.DropCrewMembers(state.IsNumber(1) ? state.ToInteger(1) : 1);
   return 0;
 }
 
@@ -515,7 +510,7 @@ int DoMemberDamage(Unit& self, LuaState& state) {
   if (!member->IsDyingOrDead()) return 0;
   compartment.Remove(*member);
   self.SetFlags(flags::CargoChanged);
-  if (CrewCompartment && self.Crew.IsEmpty()) self.SetPlayer(GetNullPlayer());
+  if (CrewCompartment && self.HasCrew() && self.Crew.IsEmpty()) self.Abandon();
   return 0;
 }
 

@@ -143,6 +143,7 @@ void Unit::UpdateMovement() {
   if (MoveFlags & (PositionChanged | HeadingChanged)) {
     MoveFlags &= ~(PositionChanged | HeadingChanged);
     map::GameMap::Instance().MoveObject(GameObjectPtr(this));
+    if (Towing) TowFollow();
   }
   SetFlags(flags::Changed);
   LastWaypointDistance = distance;
@@ -323,7 +324,9 @@ void Unit::TurnTo(GameObjectCommand& command, const math::vec3& point) {
     command.State = GameObjectCommand::Failed;
     return;
   }
-  if ((flags_ & flags::Cargo) || (MoveFlags & ModeChange)) return;
+  // A unit changing mode still turns: a tractor and its gun turn their backs to each other while
+  // they change mode, and human orders are refused meanwhile anyway.
+  if (flags_ & flags::Cargo) return;
   TakeOrder(command);
   UnitState& next = NextUnitStateRef();
   const UnitDesc& desc = MoveDesc();
