@@ -190,7 +190,12 @@ void Game::LoadMissionScript() {
   const poly::PolyBuf text = folder_.LoadFile(L"Script.lua");
   std::wstring script;
   common::MultiByteToWide(text.Data(), static_cast<std::size_t>(text.Size()), script, 65001);
-  scriptState_.DoString(script, L"@Games/" + name_ + L"/Script.lua");
+  // A script that does not run leaves the mission without the hooks it counts on: the load fails,
+  // naming the file (the script's own error is in the log).
+  const std::wstring chunk = L"Games/" + name_ + L"/Script.lua";
+  if (!scriptState_.DoString(script, L"@" + chunk)) {
+    throw common::failure(COMMON_HERE, L"Error with file \"%s\" (the script does not run, see the log)") % chunk;
+  }
   scripts_ = true;
 }
 

@@ -1,8 +1,15 @@
-// The sample model "Models/sample_tank.mdl": a small tank of four boxes on a skeleton (hull, tracks,
-// a turret and an animated gun), drawn by two subsets, with the frame group "Turret", the locators
-// descriptors and objects look for, the damage zone "Engine" and the looping track "idle" that sways
-// the gun.
+// The sample models, one per unit kind of the sample mission, each a few boxes on a skeleton with a
+// looping track "idle":
+//   "Models/sample_light_tank.mdl": hull, tracks, a turret and an animated gun, drawn by two subsets,
+//     with the frame group "Turret", the locators descriptors and objects look for and the damage zone
+//     "Engine";
+//   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl": one subset
+//     per box, the last box animated.
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Foundation/poly/PolyContext.h"
 #include "GameComponents/Model/ModelSerial.h"
@@ -156,16 +163,121 @@ models::ModelPtr SampleTank() {
   return model;
 }
 
+// A model of boxes, each on its own bone below the first; one subset and frame per box. The last box
+// turns to and fro about the vertical in the track "idle", a cycle of two seconds.
+struct BoxPiece {
+  const wchar_t* name;
+  math::vec3 offset;  // of the bone, from the root bone (the first piece's from the model's origin)
+  math::vec3 half;
+  math::color4 colour;
+};
+
+models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing) {
+  models::ModelPtr model(new models::Model);
+  model->RootBone = Bone(pieces[0].name, 0, pieces[0].offset);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    model->RootBone->Childs.push_back(
+        Bone(pieces[i].name, static_cast<int>(i), pieces[i].offset, i + 1 == pieces.size()));
+  }
+  model->BoneCount = static_cast<int>(pieces.size());
+  render::Mesh mesh;
+  mesh.vertices.Create(SkinVertexFormat, 0);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const int n = static_cast<int>(i);
+    models::Frame frame;
+    frame.FrameName = pieces[i].name;
+    frame.BoneName = pieces[i].name;
+    frame.BoneId = n;
+    frame.BonePaletteId = 0;
+    frame.Box = math::box(math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half);
+    model->Frames.push_back(frame);
+    AddBox(mesh, math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half, 0.0f);
+    models::Subset subset;
+    subset.GeometryMeshSubset = {geometry::TriangleList, 36 * n, 12, 24 * n, 24};
+    subset.StartFrame = n;
+    subset.FrameCount = 1;
+    subset.BonePalette = {n};
+    subset.Material.Diffuse = pieces[i].colour;
+    subset.Material.Ambient = math::color4(0.5f, 0.5f, 0.5f, 1.0f);
+    subset.Material.Power = 8.0f;
+    model->Subsets.push_back(subset);
+  }
+  mesh.type = geometry::TriangleList;
+  mesh.UpdateDrawRange();
+  model->Meshes.push_back(mesh);
+
+  const math::vec3 last = pieces.back().offset;
+  model->Locators = {Locator(L"locator_unload", math::vec3(0.0f, 0.0f, -2.0f))};
+
+  models::AnimationTrack idle;
+  idle.Name = L"idle";
+  idle.Loop = true;
+  models::AnimationSet set;
+  set.Target = static_cast<int>(pieces.size()) - 1;
+  for (int k = 0; k <= 4; ++k) {
+    const float angle = swing * std::sin(static_cast<float>(k) * math::HalfPi);
+    models::AnimationKey key;
+    key.Time = 0.5f * static_cast<float>(k);
+    key.Translation = last;
+    key.Rotation = math::quaternion(0.0f, std::sin(angle / 2.0f), 0.0f, std::cos(angle / 2.0f));
+    set.Keys.push_back(key);
+  }
+  idle.Sets.push_back(set);
+  idle.TrackTime = models::AnimationTrack::ComputeTrackTime(idle.Sets);
+  model->Animation.Tracks.push_back(idle);
+  return model;
+}
+
+models::ModelPtr SampleRifleman() {
+  const math::color4 uniform(0.3f, 0.35f, 0.2f, 1.0f);
+  return BoxModel({{L"body", math::vec3(0.0f, 1.0f, 0.0f), math::vec3(0.25f, 0.45f, 0.15f), uniform},
+                   {L"legs", math::vec3(0.0f, -0.6f, 0.0f), math::vec3(0.2f, 0.4f, 0.12f), uniform},
+                   {L"head", math::vec3(0.0f, 0.6f, 0.0f), math::vec3(0.12f, 0.13f, 0.12f),
+                    math::color4(0.8f, 0.65f, 0.5f, 1.0f)}},
+                  0.4f);
+}
+
+models::ModelPtr SampleFieldGun() {
+  const math::color4 steel(0.4f, 0.42f, 0.35f, 1.0f);
+  return BoxModel({{L"carriage", math::vec3(0.0f, 0.5f, 0.0f), math::vec3(0.9f, 0.3f, 1.2f), steel},
+                   {L"shield", math::vec3(0.0f, 0.5f, 0.6f), math::vec3(0.9f, 0.5f, 0.05f), steel},
+                   {L"barrel", math::vec3(0.0f, 0.4f, 1.2f), math::vec3(0.07f, 0.07f, 1.1f),
+                    math::color4(0.2f, 0.2f, 0.2f, 1.0f)}},
+                  0.1f);
+}
+
+models::ModelPtr SampleTruck() {
+  const math::color4 paint(0.35f, 0.38f, 0.3f, 1.0f);
+  return BoxModel({{L"chassis", math::vec3(0.0f, 0.8f, 0.0f), math::vec3(1.1f, 0.3f, 2.6f), paint},
+                   {L"cargo", math::vec3(0.0f, 0.7f, -0.8f), math::vec3(1.1f, 0.5f, 1.6f),
+                    math::color4(0.45f, 0.4f, 0.3f, 1.0f)},
+                   {L"cab", math::vec3(0.0f, 0.7f, 1.8f), math::vec3(1.0f, 0.6f, 0.7f), paint}},
+                  0.05f);
+}
+
 void WriteSampleModels(const Output& output) {
   output.Mount(L"Models/", "Media/Models");
   const models::ModelPtr tank = SampleTank();
-  models::SaveModel(*tank, L"Models/sample_tank.mdl", poly::PolyContext());
+  models::SaveModel(*tank, L"Models/sample_light_tank.mdl", poly::PolyContext());
 
   models::ModelPtr read;
-  models::LoadModel(read, L"sample_tank.mdl");
+  models::LoadModel(read, L"sample_light_tank.mdl");
   if (read->Frames.size() != tank->Frames.size() || read->GetFrameGroupId(L"turret") != 0 ||
       read->GetLocatorId(L"gun_fire") != 6 || read->GetAnimationId(L"IDLE") != 0 || read->Box.half.x <= 0.0f) {
-    throw SampleDataError("Models/sample_tank.mdl reads back wrong");
+    throw SampleDataError("Models/sample_light_tank.mdl reads back wrong");
+  }
+
+  const std::pair<const char*, models::ModelPtr> others[] = {
+      {"sample_rifleman.mdl", SampleRifleman()}, {"sample_field_gun.mdl", SampleFieldGun()}, {"sample_truck.mdl", SampleTruck()}};
+  for (const auto& [name, model] : others) {
+    const std::wstring file(name, name + std::strlen(name));
+    models::SaveModel(*model, L"Models/" + file, poly::PolyContext());
+    models::ModelPtr back;
+    models::LoadModel(back, file);
+    if (back->Frames.size() != model->Frames.size() || back->Subsets.size() != model->Subsets.size() ||
+        back->GetAnimationId(L"idle") != 0 || back->Box.half.x <= 0.0f) {
+      throw SampleDataError(std::string("Models/") + name + " reads back wrong");
+    }
   }
 }
 
