@@ -1,5 +1,6 @@
 #include "Game/TickLimit.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,7 +23,8 @@ void TickLimit::ReadEnvironment() {
   if (value == nullptr || *value == '\0') return;
   char* end = nullptr;
   const long ticks = std::strtol(value, &end, 10);
-  if (*end != '\0' || ticks < 1 || ticks > MaxTicks) {
+  const bool digits = std::isdigit(static_cast<unsigned char>(value[0])) != 0 && *end == '\0';
+  if (!digits || ticks < 1 || ticks > MaxTicks) {
     throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of ticks from 1 to %d") %
         common::NarrowToWide(Variable) % common::NarrowToWide(value) % static_cast<int>(MaxTicks);
   }

@@ -164,7 +164,8 @@ models::ModelPtr SampleTank() {
 }
 
 // A model of boxes, each on its own bone below the first; one subset and frame per box. The last box
-// turns to and fro about the vertical in the track "idle", a cycle of two seconds.
+// turns to and fro about the vertical in the track "idle", a cycle of two seconds; the other tracks
+// named play the same motion.
 struct BoxPiece {
   const wchar_t* name;
   math::vec3 offset;  // of the bone, from the root bone (the first piece's from the model's origin)
@@ -172,7 +173,8 @@ struct BoxPiece {
   math::color4 colour;
 };
 
-models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing) {
+models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
+                          const std::vector<std::wstring>& otherTracks = {}) {
   models::ModelPtr model(new models::Model);
   model->RootBone = Bone(pieces[0].name, 0, pieces[0].offset);
   for (std::size_t i = 1; i < pieces.size(); ++i) {
@@ -225,7 +227,31 @@ models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing) {
   idle.Sets.push_back(set);
   idle.TrackTime = models::AnimationTrack::ComputeTrackTime(idle.Sets);
   model->Animation.Tracks.push_back(idle);
+  for (const std::wstring& name : otherTracks) {
+    models::AnimationTrack track = idle;
+    track.Name = name;
+    model->Animation.Tracks.push_back(track);
+  }
   return model;
+}
+
+// The tracks a soldier's descriptor binds by name: each action in each of the four stances, the
+// stances' idles and the gunner's.
+std::vector<std::wstring> SoldierTracks() {
+  std::vector<std::wstring> names;
+  const wchar_t* const stances[] = {L"walking", L"running", L"sitting", L"crawling"};
+  for (const wchar_t* stance : stances) {
+    for (const wchar_t* action : {L"move_", L"movetoidle_", L"aim_", L"fire_", L"death_"}) {
+      names.push_back(std::wstring(action) + stance);
+    }
+    names.push_back(std::wstring(L"firesecondary_") + stance + L"_first");
+    names.push_back(std::wstring(L"firesecondary_") + stance + L"_second");
+  }
+  for (const wchar_t* name : {L"mine_sitting", L"mine_crawling", L"idle_gunner", L"standing_idle", L"running_idle",
+                              L"sitting_idle", L"crawling_idle"}) {
+    names.push_back(name);
+  }
+  return names;
 }
 
 models::ModelPtr SampleRifleman() {
@@ -234,7 +260,7 @@ models::ModelPtr SampleRifleman() {
                    {L"legs", math::vec3(0.0f, -0.6f, 0.0f), math::vec3(0.2f, 0.4f, 0.12f), uniform},
                    {L"head", math::vec3(0.0f, 0.6f, 0.0f), math::vec3(0.12f, 0.13f, 0.12f),
                     math::color4(0.8f, 0.65f, 0.5f, 1.0f)}},
-                  0.4f);
+                  0.4f, SoldierTracks());
 }
 
 models::ModelPtr SampleFieldGun() {
