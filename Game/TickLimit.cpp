@@ -35,7 +35,9 @@ void TickLimit::BeforeFrame() {
   Game& game = Game::Instance();
   if (!IsActive() || reached_ || !game.HasName()) return;
   game.SetFixedStep(true);
-  game.StepTimers(TickSeconds);
+  // Tick 0 is due at the mission's start: the first frame runs it without a step, each later one the
+  // next tick.
+  if (game.GetEpoch() >= 0) game.StepTimers(TickSeconds);
 }
 
 void TickLimit::AfterFrame() {
