@@ -1,10 +1,11 @@
 // The sample mission "Games/Sample" on the map "Maps/Valley": the record "Game.dat" written by the game
 // session's own record writer, with the players "Player" (west) and "Enemy" (east), each of its own
 // alliance, and the objective of "Player". The mission's script ("Script.lua", hand-written beside it)
-// places the units at the start; the descriptors it names are the hand-written ones of "Descs/".
+// places the units, pines and farmhouses at the start; the descriptors it names are the hand-written
+// ones of "Descs/".
 //
 // Read back as the game reads it: the folder loads with its map, players and objective, and every
-// unit descriptor of the mission loads and makes its unit.
+// descriptor of the mission loads and makes its object (a unit for each unit kind).
 #include <string>
 #include <vector>
 
@@ -106,12 +107,13 @@ void ReadMissionBack() {
       manager.GetCurrentPlayer() != player) {
     throw SampleDataError("Games/Sample reads back wrong");
   }
+  objects::Transformation placement;
+  placement.SetTranslation(math::vec3(-300.0f, 0.0f, 0.0f));
   for (const std::wstring& name : UnitDescs()) {
-    objects::Transformation placement;
-    placement.SetTranslation(math::vec3(-300.0f, 0.0f, 0.0f));
     const objects::GameObjectPtr unit = objects::CreateObject(name, placement);
     if (unit->GetKind() != objects::KindUnit) throw SampleDataError("Descs/" + Narrow(name) + " does not make a unit");
   }
+  for (const wchar_t* name : {L"World/pine.dsc", L"World/farmhouse.dsc"}) objects::CreateObject(name, placement);
   game.Reset();
   managers::ObjectManager::Instance().Clear();
   map::GameMap::Instance().Unload();

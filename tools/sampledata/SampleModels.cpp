@@ -3,8 +3,9 @@
 //   "Models/sample_light_tank.mdl": hull, tracks, a turret and an animated gun, drawn by two subsets,
 //     with the frame group "Turret", the locators descriptors and objects look for and the damage zone
 //     "Engine";
-//   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl": one subset
-//     per box, the last box animated.
+//   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl" and the
+//     world objects "Models/sample_pine.mdl", "Models/sample_farmhouse.mdl": one subset per box, the
+//     last box animated.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -235,8 +236,8 @@ models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
   return model;
 }
 
-// The tracks a soldier's descriptor binds by name: each action in each of the four stances, the
-// stances' idles and the gunner's.
+// The tracks a soldier's descriptor binds by name: each action in each of the four stances, one idle
+// of each stance ("standing_idle_01" ...) and the gunner's.
 std::vector<std::wstring> SoldierTracks() {
   std::vector<std::wstring> names;
   const wchar_t* const stances[] = {L"walking", L"running", L"sitting", L"crawling"};
@@ -247,10 +248,10 @@ std::vector<std::wstring> SoldierTracks() {
     names.push_back(std::wstring(L"firesecondary_") + stance + L"_first");
     names.push_back(std::wstring(L"firesecondary_") + stance + L"_second");
   }
-  for (const wchar_t* name : {L"mine_sitting", L"mine_crawling", L"idle_gunner", L"standing_idle", L"running_idle",
-                              L"sitting_idle", L"crawling_idle"}) {
-    names.push_back(name);
+  for (const wchar_t* stance : {L"standing", L"running", L"sitting", L"crawling"}) {
+    names.push_back(std::wstring(stance) + L"_idle_01");
   }
+  for (const wchar_t* name : {L"mine_sitting", L"mine_crawling", L"idle_gunner"}) names.push_back(name);
   return names;
 }
 
@@ -281,6 +282,23 @@ models::ModelPtr SampleTruck() {
                   0.05f);
 }
 
+models::ModelPtr SamplePine() {
+  return BoxModel({{L"trunk", math::vec3(0.0f, 1.5f, 0.0f), math::vec3(0.2f, 1.5f, 0.2f),
+                    math::color4(0.4f, 0.28f, 0.15f, 1.0f)},
+                   {L"crown", math::vec3(0.0f, 2.5f, 0.0f), math::vec3(1.2f, 2.0f, 1.2f),
+                    math::color4(0.15f, 0.35f, 0.15f, 1.0f)}},
+                  0.05f);
+}
+
+models::ModelPtr SampleFarmhouse() {
+  const math::color4 walls(0.75f, 0.7f, 0.6f, 1.0f);
+  return BoxModel({{L"walls", math::vec3(0.0f, 2.0f, 0.0f), math::vec3(4.0f, 2.0f, 6.0f), walls},
+                   {L"roof", math::vec3(0.0f, 2.6f, 0.0f), math::vec3(4.4f, 0.6f, 6.4f),
+                    math::color4(0.55f, 0.25f, 0.2f, 1.0f)},
+                   {L"chimney", math::vec3(1.5f, 3.6f, 3.0f), math::vec3(0.4f, 0.8f, 0.4f), walls}},
+                  0.0f);
+}
+
 void WriteSampleModels(const Output& output) {
   output.Mount(L"Models/", "Media/Models");
   const models::ModelPtr tank = SampleTank();
@@ -294,7 +312,8 @@ void WriteSampleModels(const Output& output) {
   }
 
   const std::pair<const char*, models::ModelPtr> others[] = {
-      {"sample_rifleman.mdl", SampleRifleman()}, {"sample_field_gun.mdl", SampleFieldGun()}, {"sample_truck.mdl", SampleTruck()}};
+      {"sample_rifleman.mdl", SampleRifleman()}, {"sample_field_gun.mdl", SampleFieldGun()}, {"sample_truck.mdl", SampleTruck()},
+      {"sample_pine.mdl", SamplePine()}, {"sample_farmhouse.mdl", SampleFarmhouse()}};
   for (const auto& [name, model] : others) {
     const std::wstring file(name, name + std::strlen(name));
     models::SaveModel(*model, L"Models/" + file, poly::PolyContext());

@@ -1,5 +1,6 @@
 -- The sample mission: "Player" holds the west side of the valley, "Enemy" comes from the east. Each
--- side gets three riflemen, a field gun, a light tank and a truck, placed on the ground at the start.
+-- side gets three riflemen, a field gun, a light tank and a truck, placed on the ground at the start;
+-- pines stand round the lake in the middle, a farmhouse on each side.
 
 local forces = {
   { player = "Player", x = -300, yaw = 1.5708 },
@@ -30,7 +31,21 @@ local function Place(force, kind)
   AssignPlayer(unit, force.player)
 end
 
+-- Neutral objects of the map: pines on a ring round the lake, a farmhouse behind each side's line.
+local function PlaceScenery()
+  for i = 0, 11 do
+    local angle = i * math.pi / 6
+    local point = GetTerrainPoint(60 + 140 * math.cos(angle), 0, 40 + 140 * math.sin(angle))
+    if point ~= nil then CreateObject("World/pine.dsc", point, angle) end
+  end
+  for _, x in ipairs({ -380, 380 }) do
+    local point = GetTerrainPoint(x, 0, 60)
+    if point ~= nil then CreateObject("World/farmhouse.dsc", point, 0) end
+  end
+end
+
 function Initialize()
+  PlaceScenery()
   for _, force in ipairs(forces) do
     for _, kind in ipairs(kinds) do
       Place(force, kind)
