@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Descs/descs/DescCache.h"
+#include "Engine/render/FontResource.h"
 #include "Engine/render/MeshArchive.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
@@ -23,6 +24,7 @@
 #include "GameComponents/GroupManager/Group.h"
 #include "Network/NetReplayer.h"
 #include "NullRenderer.h"
+#include "Platform/Window/CursorFile.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/LuaValueSerialization.h"
 
@@ -174,6 +176,33 @@ void WriteCameraSeeds(const std::filesystem::path& folder) {
   WriteBoth(folder, "wide", "Camera", wide);
 }
 
+void WriteFontSeeds(const std::filesystem::path& folder) {
+  render::FontResource font;
+  font.Texture = new render::Texture(render::TextureDesc(1, 1, 16, 16, 1, 1, 1));
+  font.SizeFactor = 16.0f;
+  font.Glyphs = {math::vec4(0.0f, 0.0f, 0.5f, 0.625f), math::vec4(0.5f, 0.0f, 0.75f, 0.625f)};
+  font.Tables.resize(1);
+  font.Tables[0].fill(0);
+  font.Tables[0][32] = 1;
+  WriteFile(folder / "font.fnt", Save<common::BinaryOArchiveFile>("FontResource", font));
+}
+
+void WriteCursorSeeds(const std::filesystem::path& folder) {
+  platform::CursorAnimation cursor;
+  for (std::uint32_t color : {0xFFFF0000u, 0x00000000u}) {
+    platform::CursorImage frame;
+    frame.width = frame.height = 8;
+    frame.hotX = 3;
+    frame.argb.assign(64, color);
+    cursor.frames.push_back(frame);
+  }
+  cursor.sequence = {0, 1, 0};
+  cursor.rates = {5, 10, 0};
+  const auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  WriteFile(folder / "two.ani", text(platform::WriteAniFile(cursor)));
+  WriteFile(folder / "one.cur", text(platform::WriteCurFile(cursor.frames[0])));
+}
+
 // A short command-stream replay: orders, tick records and camera records.
 void WriteReplaySeeds(const std::filesystem::path& folder) {
   network::NetReplayer replayer;
@@ -217,6 +246,8 @@ int main(int argc, char** argv) {
   WriteDualMapSeeds(out / "fuzz_dualmap_record");
   WriteGroupSeeds(out / "fuzz_group_record");
   WriteCameraSeeds(out / "fuzz_camera_record");
+  WriteFontSeeds(out / "fuzz_font");
+  WriteCursorSeeds(out / "fuzz_cursor_file");
   WriteReplaySeeds(out / "fuzz_command_replay");
   render::DestroyRenderer();
   int index = 0;

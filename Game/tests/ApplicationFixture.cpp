@@ -22,6 +22,7 @@
 #include "Network/NetInterface.h"
 #include "Network/NetReplayer.h"
 #include "Platform/Crash/CrashHandler.h"
+#include "Platform/Window/CursorFile.h"
 
 namespace app_test {
 
@@ -128,6 +129,17 @@ ApplicationTest::ApplicationTest() : previousFolder_(std::filesystem::current_pa
     gui::SaveIdMapFile(gui::detail::ResourceIDMap(), L"IDmap.xml",
                        poly::PolyContext(poly::PolyContext_Impl_CRT::Create(
                            folder.Root() + std::wstring(menuFolder.begin(), menuFolder.end()) + L"/")));
+  }
+  // The system cursors of the cursor table: one frame each.
+  platform::CursorImage arrow;
+  arrow.width = arrow.height = 4;
+  arrow.argb.assign(16, 0xFFFFFFFFu);
+  const std::vector<std::uint8_t> cursor = platform::WriteCurFile(arrow);
+  for (const char* name : {"standart", "standart_red", "arrow_up", "arrow_down", "arrow_left", "arrow_right",
+                           "arrow_right_up", "arrow_right_down", "arrow_left_up", "arrow_left_down", "move",
+                           "aim_active", "assault", "ranged_attak", "cam_rotate", "aim_lock", "hook",
+                           "load_soldiers", "unload_soldiers", "bullets_fuel", "health_repair"}) {
+    folder.Write(std::string("Media/Cursors/") + name + ".ani", std::string(cursor.begin(), cursor.end()));
   }
   RecordingRenderer::Log().clear();
   RecordingRenderer::OnDestroy() = nullptr;

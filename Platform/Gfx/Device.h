@@ -270,7 +270,8 @@ class Device : public Object {
                                         const void* vertices, std::uint32_t stride) = 0;
 
   // --- hardware cursor ---
-  // The image is an A8R8G8B8 surface of at most 32 x 32 texels.
+  // The image is an A8R8G8B8 surface of at most 32 x 32 texels; none takes the device's image away
+  // (the system's arrow shows).
   virtual Result SetCursorProperties(std::uint32_t hotSpotX, std::uint32_t hotSpotY, Surface* image) = 0;
   virtual void SetCursorPosition(std::int32_t x, std::int32_t y, std::uint32_t flags) = 0;
   // Returns whether the cursor was shown before.

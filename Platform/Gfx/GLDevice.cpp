@@ -1687,7 +1687,10 @@ Result GLDevice::Clear(std::uint32_t count, const Rect* rects, std::uint32_t fla
 }
 
 Result GLDevice::SetCursorProperties(std::uint32_t x, std::uint32_t y, gfx::Surface* image) {
-  if (!image) return ResultInvalidCall;
+  if (!image) {
+    host_->SetCursorImage(nullptr, 0, 0, 0, 0);
+    return ResultOk;
+  }
   SurfaceDesc d;
   image->GetDesc(&d);
   if (d.Format != FormatA8R8G8B8 || d.Width > 32 || d.Height > 32 || x >= d.Width || y >= d.Height)

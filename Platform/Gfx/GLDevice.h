@@ -23,7 +23,8 @@ class GLHost {
   // Shows the image in framebuffer object `framebuffer` (width x height, rows top first) in a window:
   // `window`, or the device's window when none. A headless host shows nothing.
   virtual void Present(WindowHandle window, std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) = 0;
-  // The hardware cursor: an ARGB image (rows top first) with its hot spot, shown or hidden, moved.
+  // The hardware cursor: an ARGB image (rows top first) with its hot spot (none: the system's arrow),
+  // shown or hidden, moved.
   virtual void SetCursorImage(const std::uint32_t* argb, std::uint32_t width, std::uint32_t height,
                               std::uint32_t hotX, std::uint32_t hotY) = 0;
   virtual void ShowCursor(bool show) = 0;

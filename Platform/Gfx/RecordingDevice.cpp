@@ -898,7 +898,7 @@ Result RecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t
 
 Result RecordingDevice::SetCursorProperties(std::uint32_t x, std::uint32_t y, Surface* image) {
   Write("SetCursorProperties", std::to_string(x) + " " + std::to_string(y) + " " + Name(image));
-  if (!image) return ResultInvalidCall;
+  if (!image) return ResultOk;
   SurfaceDesc d;
   image->GetDesc(&d);
   if (d.Format != FormatA8R8G8B8 || d.Width > 32 || d.Height > 32) return ResultInvalidCall;

@@ -52,6 +52,12 @@ class SdlHost final : public GLHost {
 
   void SetCursorImage(const std::uint32_t* argb, std::uint32_t width, std::uint32_t height, std::uint32_t hotX,
                       std::uint32_t hotY) override {
+    if (argb == nullptr) {
+      SDL_SetCursor(SDL_GetDefaultCursor());
+      if (cursor_) SDL_FreeCursor(cursor_);
+      cursor_ = nullptr;
+      return;
+    }
     SDL_Surface* image = SDL_CreateRGBSurfaceFrom(const_cast<std::uint32_t*>(argb), static_cast<int>(width),
                                                   static_cast<int>(height), 32, static_cast<int>(width * 4),
                                                   0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u);

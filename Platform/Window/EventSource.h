@@ -6,6 +6,7 @@
 //
 // Every call comes from the thread that runs the message loop.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ class EventSource {
 
   // Shows or hides the pointer over the program's windows.
   virtual void ShowCursor(bool) {}
+  // The system's colour cursor of an ARGB image (rows top first) with its hot spot; nullptr when the
+  // system makes none. Cursors still held when the source goes are freed with it.
+  virtual void* CreateNativeCursor(const std::uint32_t*, int, int, int, int) { return nullptr; }
+  virtual void DestroyNativeCursor(void*) {}
+  // Shows a cursor of CreateNativeCursor over the program's windows (nullptr: the system's arrow).
+  virtual void SetNativeCursor(void*) {}
   // Fills a rectangle of the client area with an ARGB colour, where nothing else draws into the window.
   virtual void FillNativeWindow(NativeWindowId, const Rect&, std::uint32_t) {}
   // Full screen in the display mode closest to the size and rate, or back to a window. False when the
@@ -70,6 +77,9 @@ class ScriptedEventSource final : public EventSource {
   void WarpCursor(std::int32_t x, std::int32_t y) override;
   void CaptureMouse(bool capture) override { captured_ = capture; }
   void ShowCursor(bool show) override { cursorShown_ = show; }
+  void* CreateNativeCursor(const std::uint32_t* argb, int width, int height, int hotX, int hotY) override;
+  void DestroyNativeCursor(void* cursor) override;
+  void SetNativeCursor(void* cursor) override { shownCursor_ = cursor; }
   void FillNativeWindow(NativeWindowId id, const Rect& rect, std::uint32_t color) override;
   bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override;
   bool HasKeyboard() const override { return hasKeyboard_; }
@@ -109,6 +119,16 @@ class ScriptedEventSource final : public EventSource {
   bool Captured() const { return captured_; }
   const std::vector<Point>& Warps() const { return warps_; }
   bool CursorShown() const { return cursorShown_; }
+  // The colour cursors made and not yet destroyed, and the one shown (nullptr: the arrow).
+  struct NativeCursor {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::uint32_t firstTexel = 0;
+  };
+  const std::map<void*, NativeCursor>& NativeCursors() const { return nativeCursors_; }
+  void* ShownCursor() const { return shownCursor_; }
   struct Fill {
     NativeWindowId window;
     Rect rect;
@@ -146,6 +166,9 @@ class ScriptedEventSource final : public EventSource {
   std::int32_t pointerY_ = 0;
   bool captured_ = false;
   bool cursorShown_ = true;
+  std::map<void*, NativeCursor> nativeCursors_;
+  std::uintptr_t nextNativeCursor_ = 1;
+  void* shownCursor_ = nullptr;
   std::vector<Fill> fills_;
   Mode lastMode_;
   bool hasKeyboard_ = true;

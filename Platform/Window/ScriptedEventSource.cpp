@@ -62,6 +62,18 @@ void ScriptedEventSource::Pump(std::vector<SystemEvent>& events) {
 
 void ScriptedEventSource::WarpCursor(std::int32_t x, std::int32_t y) { warps_.push_back(Point{x, y}); }
 
+void* ScriptedEventSource::CreateNativeCursor(const std::uint32_t* argb, int width, int height, int hotX, int hotY) {
+  if (argb == nullptr || width <= 0 || height <= 0) return nullptr;
+  void* cursor = reinterpret_cast<void*>(nextNativeCursor_++);
+  nativeCursors_[cursor] = NativeCursor{width, height, hotX, hotY, argb[0]};
+  return cursor;
+}
+
+void ScriptedEventSource::DestroyNativeCursor(void* cursor) {
+  nativeCursors_.erase(cursor);
+  if (shownCursor_ == cursor) shownCursor_ = nullptr;
+}
+
 void ScriptedEventSource::Queue(SystemEvent event) { pending_.push_back(std::move(event)); }
 
 void ScriptedEventSource::KeyDown(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {

@@ -295,6 +295,20 @@ class SdlEventSource final : public EventSource {
 
   void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
+  // SDL frees the cursors it still holds when its video system quits.
+  void* CreateNativeCursor(const std::uint32_t* argb, int width, int height, int hotX, int hotY) override {
+    SDL_Surface* image = SDL_CreateRGBSurfaceFrom(const_cast<std::uint32_t*>(argb), width, height, 32, width * 4,
+                                                  0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u);
+    if (image == nullptr) return nullptr;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(image, hotX, hotY);
+    SDL_FreeSurface(image);
+    return cursor;
+  }
+  void DestroyNativeCursor(void* cursor) override { SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor)); }
+  void SetNativeCursor(void* cursor) override {
+    SDL_SetCursor(cursor != nullptr ? static_cast<SDL_Cursor*>(cursor) : SDL_GetDefaultCursor());
+  }
+
   void FillNativeWindow(NativeWindowId id, const Rect& rect, std::uint32_t color) override {
     SDL_Window* window = SDL_GetWindowFromID(id);
     // A window that a renderer draws into is the renderer's: its surface must not be taken.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Clock/Clock.h"
+#include "Platform/Window/Cursor.h"
 #include "Platform/Window/Keyboard.h"
 #include "Platform/Window/SdlEventSource.h"
 
@@ -772,6 +773,7 @@ void PumpEvents() {
     sent.clear();
     for (const SystemEventListener& listener : listeners) listener(event);
   }
+  AnimateCursor();
 }
 
 bool GetKeyboardState(std::uint8_t* state) {
@@ -885,6 +887,7 @@ bool SetEventSource(std::unique_ptr<EventSource> source) {
     previous = std::move(system.source);
     system.source = std::move(source);
   }
+  ForgetNativeCursors();
   return true;
 }
 
@@ -934,6 +937,7 @@ void ResetWindowSystem() {
   if (source != nullptr) {
     for (const auto& entry : windows) source->DestroyNativeWindow(entry.second.native);
   }
+  ForgetNativeCursors();
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "Engine/console/ConsoleRenderer.h"
 
+#include <algorithm>
+
 #include "Engine/console/ConsoleEffectImpl.h"
 #include "Engine/console/ConsoleMesh.h"
 #include "Engine/console/ConsoleTexture.h"
@@ -9,7 +11,9 @@
 #include "Engine/render/FontManager.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/ShadowMapRef.h"
+#include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
+#include "Engine/render/TextureImpl.h"
 #include "Engine/render/TextureError.h"
 #include "Foundation/poly/PolyContext.h"
 
@@ -171,9 +175,68 @@ void ConsoleRenderer::TextureFromFile(TextureImplPtr& out, const std::wstring& f
   }
 }
 
-int ConsoleRenderer::GetTextureSurfaceData(SurfaceData& out, TexturePtr, const Rect*, int, int, int,
-                                           const SurfaceSelector&) {
+namespace {
+
+// The lockable texels of the texture as A8R8G8B8 rows, or false.
+bool ReadConsoleTexels(const TexturePtr& texture, const Rect* rect, int width, int height,
+                       const SurfaceSelector& selector, SurfaceData& out) {
+  if (!texture || !texture->GetImpl()) return false;
+  _TextureImpl& impl = *texture->GetImpl();
+  SurfaceData locked;
+  try {
+    impl.Lock(locked, 1, selector);
+  } catch (const TextureError&) {
+    return false;
+  }
+  const auto* source = static_cast<const std::uint8_t*>(locked.Data);
+  const int bytes = locked.Format == FormatX8 ? 1 : (locked.Format == FormatA8R8G8B8 || locked.Format == FormatX8R8G8B8) ? 4 : 0;
+  Rect region{0, 0, locked.Width, locked.Height};
+  if (rect != nullptr) region = *rect;
+  const bool inside = region.Left >= 0 && region.Top >= 0 && region.Right <= locked.Width &&
+                      region.Bottom <= locked.Height && region.Left < region.Right && region.Top < region.Bottom;
+  const bool readable = source != nullptr && bytes != 0 && inside && locked.Pitch >= locked.Width * bytes;
+  if (readable) {
+    const int w = width == -1 ? region.Right - region.Left : width;
+    const int h = height == -1 ? region.Bottom - region.Top : height;
+    if (w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+      auto* texels = new std::uint8_t[static_cast<std::size_t>(w) * h * 4];
+      for (int y = 0; y < h; ++y) {
+        const int sy = region.Top + static_cast<int>(static_cast<std::int64_t>(y) * (region.Bottom - region.Top) / h);
+        for (int x = 0; x < w; ++x) {
+          const int sx = region.Left + static_cast<int>(static_cast<std::int64_t>(x) * (region.Right - region.Left) / w);
+          const std::uint8_t* from = source + static_cast<std::size_t>(sy) * locked.Pitch + static_cast<std::size_t>(sx) * bytes;
+          std::uint8_t* to = texels + (static_cast<std::size_t>(y) * w + x) * 4;
+          if (bytes == 1) {
+            to[0] = to[1] = to[2] = from[0];
+            to[3] = 255;
+          } else {
+            std::copy_n(from, 4, to);
+            if (locked.Format == FormatX8R8G8B8) to[3] = 255;
+          }
+        }
+      }
+      out.Width = w;
+      out.Height = h;
+      out.Data = texels;
+    }
+  }
+  impl.Unlock(locked);
+  return out.Data != nullptr;
+}
+
+}  // namespace
+
+int ConsoleRenderer::GetTextureSurfaceData(SurfaceData& out, TexturePtr texture, const Rect* rect, int width,
+                                           int height, int, const SurfaceSelector& selector) {
   out.Level = out.Slice = out.Face = 0;
+  out.Mode = 1;
+  out.Format = FormatA8R8G8B8;
+  out.BytesPerPixel = 4;
+  out.Data = nullptr;
+  if (ReadConsoleTexels(texture, rect, width, height, selector, out)) {
+    out.Pitch = out.Width * 4;
+    return 0;
+  }
   out.Mode = 1;
   out.Width = out.Height = 1;
   out.BytesPerPixel = out.Pitch = 4;

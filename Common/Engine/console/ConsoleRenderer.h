@@ -62,7 +62,10 @@ class ConsoleRenderer : public Renderer {
   bool ReservedQueryD(int) override { return true; }
   bool IsTextureFormatSupported(int) override { return true; }
   bool GetTextureFormatSupport(int) override { return true; }
-  // A one-texel A8R8G8B8 record whose texel block ReleaseTextureData frees.
+  // The texels of a lockable texture held in memory in A8R8G8B8, X8R8G8B8 or a one-byte format (X8),
+  // as A8R8G8B8 (one-byte texels grey, opaque): the rectangle (none: the surface) at width x height
+  // (-1: the rectangle's), sampled nearest. Anything else (a loaded file, a target, another format)
+  // gives one zero texel. ReleaseTextureData frees the block.
   int GetTextureSurfaceData(SurfaceData& out, TexturePtr texture, const Rect* rect, int width, int height,
                             int fitMode, const SurfaceSelector& selector) override;
   void BeginShadowMap(const SurfaceSelector& selector) override;

@@ -4,6 +4,10 @@
 // made again after the reset, the current one applied again). A static cursor is one image; an
 // animated one is a strip of Size x Size frames cut in rows from the top of its image.
 //
+// On a device each cursor (or frame) is also a Size x Size surface loaded unfiltered from the image
+// file, which becomes the device's cursor when the cursor is applied; without a device (tests of the
+// timing) only the texture and frame rectangles are made. The set's clock gives the cursors their time.
+//
 // Animation timing never loops without end: speed 0 or less shows frame 0, and a looping cursor
 // whose period is 0 or less wraps at frames x speed.
 #include <map>
@@ -14,8 +18,10 @@
 #include "Engine/render/EffectNames.h"
 #include "Engine/render/RenderFwd.h"
 #include "Engine/render/RenderTypes.h"
+#include "Foundation/common/Timer.h"
 #include "Foundation/geometry/Mesh.h"
 #include "Foundation/math/Vector.h"
+#include "Platform/Gfx/Device.h"
 
 namespace render {
 namespace d3dRender {
@@ -34,6 +40,19 @@ class d3dBaseCursor : public CursorDesc {
   // The texture and texture rectangle (left, top, right, bottom) of the frame shown that long after
   // the start; the base: its whole texture.
   virtual TexturePtr GetFrame(math::vec4& textureRect, float elapsed);
+
+  // The device the surfaces are made on and applied to (none: no surfaces).
+  void SetDevice(gfx::Device* device) { device_ = device; }
+
+ protected:
+  // The image file's bytes through the confined root; empty, with the log line, when it cannot be read.
+  std::string ReadImage(const wchar_t* failureFormat, const wchar_t* unknownFormat) const;
+  // A Size x Size surface holding the rectangle of the image (none: all of it); none on failure.
+  gfx::Ptr<gfx::Surface> MakeSurface(const std::string& image, const gfx::Rect* source, gfx::Result& result) const;
+  // Makes the surface (none: no image) the device's cursor with the hot spot.
+  gfx::Result ApplySurface(gfx::Surface* surface) const;
+
+  gfx::Device* device_ = nullptr;
 };
 
 // The frame shown `elapsed` seconds after the animation started, of `frames` frames.
@@ -45,10 +64,14 @@ class d3dCursor : public d3dBaseCursor {
   explicit d3dCursor(const CursorDesc& description);
   void ReleaseSurfaces() override;
   void CreateSurfaces() override;
+  void Apply(float time) override;
   TexturePtr GetFrame(math::vec4& textureRect, float elapsed) override;
+
+  gfx::Surface* GetSurface() const { return surface_.get(); }
 
  private:
   TexturePtr texture_;
+  gfx::Ptr<gfx::Surface> surface_;
 };
 
 // A strip of frames, each with its texture rectangle (half-texel inset); one empty frame when the
@@ -63,11 +86,15 @@ class d3dAnimatedCursor : public d3dBaseCursor {
   TexturePtr GetFrame(math::vec4& textureRect, float elapsed) override;
 
   const std::vector<math::vec4>& Frames() const { return frames_; }
+  const std::vector<gfx::Ptr<gfx::Surface>>& Surfaces() const { return surfaces_; }
   int CurrentFrame() const { return current_; }
 
  private:
+  void ShowFrame(int frame);
+
   TexturePtr texture_;
   std::vector<math::vec4> frames_;
+  std::vector<gfx::Ptr<gfx::Surface>> surfaces_;  // one per frame, none without a device
   float start_ = 0.0f;
   int current_ = 0;
 };
@@ -121,21 +148,29 @@ class CursorSet {
   CursorSet(const CursorSet&) = delete;
   CursorSet& operator=(const CursorSet&) = delete;
 
+  // The device the cursors' surfaces are made on; none (the default) makes none.
+  void SetDevice(gfx::Device* device);
   // Enters the cursor under a free id, making its surfaces unless told not to (the device resources
   // are released: the next restore makes them). False, the cursor dropped, for a taken id.
   bool Add(int id, std::unique_ptr<d3dBaseCursor> cursor, bool makeSurfaces);
-  // Deletes the cursor of the id; false for an id not present. The current cursor leaves no current one.
+  // Deletes the cursor of the id; false for an id not present. The current cursor leaves no current
+  // one and takes the device's cursor image away.
   bool Remove(int id);
   d3dBaseCursor* Find(int id) const;
-  // Selects a present id (or none with -1) and applies it; returns the id before.
-  int Select(int id, float time);
+  // Selects a present id (or none with -1; another id keeps the current one) and applies it at the
+  // clock's time, or takes the device's cursor image away with none; returns the id before.
+  int Select(int id);
+  // Moves the current cursor's animation on to the clock's time.
+  void Update();
+  // Seconds of the set's clock.
+  float Now();
   int GetCurrentId() const { return currentId_; }
   std::size_t Count() const { return cursors_.size(); }
 
   // Device loss: the software-cursor instance goes, every cursor releases its surfaces.
   void ReleaseDeviceObjects();
   // After the reset: every cursor makes its surfaces, the current one is applied again.
-  void RestoreDeviceObjects(float time);
+  void RestoreDeviceObjects();
   // Deletes the software-cursor instance and every cursor.
   void Clear();
 
@@ -148,6 +183,8 @@ class CursorSet {
   geometry::Mesh quad_;
   std::map<int, std::unique_ptr<d3dBaseCursor>> cursors_;
   int currentId_ = -1;
+  gfx::Device* device_ = nullptr;
+  common::Timer clock_{true};
 };
 
 }  // namespace d3dRender

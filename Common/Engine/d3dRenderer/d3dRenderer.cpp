@@ -130,6 +130,7 @@ void d3dRenderer::Initialise(RenderWindow& window, const ViewParams& params, Ren
 void d3dRenderer::CreateDefaultResources() {
   SetBatchQueue(std::make_unique<DrawBatchQueue>());
   stateManager_.SetDevice(device_.get());
+  cursors_.SetDevice(device_.get());
   nullTexture_ = new d3dNullTexture(this);
   Register(*nullTexture_);
   shadowMap_->Texture = new Texture(TextureDesc(TexturePlain, UsageShadowMap, 2048, 2048, FormatUndefined, 1,
@@ -414,7 +415,7 @@ void d3dRenderer::RestoreDeviceResources() {
   });
   stateManager_.SetDevice(device_.get());
   if (textDraw_) textDraw_->RecreateDeviceObjects();
-  cursors_.RestoreDeviceObjects(0.0f);
+  cursors_.RestoreDeviceObjects();
   streams_.RecreateBuffers();
   resourcesReleased_ = false;
   if (restoreHandler_ != nullptr) restoreHandler_->Restore();

@@ -444,7 +444,7 @@ bool d3dRenderer::UnregisterCursor(int id) {
 }
 
 int d3dRenderer::SetCursor(int id) {
-  const int previous = cursors_.Select(id, 0.0f);
+  const int previous = cursors_.Select(id);
   hasCursor_ = cursors_.GetCurrentId() != -1;
   return previous;
 }
@@ -452,7 +452,9 @@ int d3dRenderer::SetCursor(int id) {
 bool d3dRenderer::ShowCursor(bool show) { return device_ ? device_->ShowCursor(show) : false; }
 
 void d3dRenderer::SetCursorPosition(int x, int y) {
-  if (device_) device_->SetCursorPosition(x, y, 0);
+  if (cursors_.GetCurrentId() == -1) return;
+  cursors_.Update();
+  if (x != -1 && device_) device_->SetCursorPosition(x, y, 0);
 }
 
 bool d3dRenderer::HasCursor() const { return hasCursor_; }

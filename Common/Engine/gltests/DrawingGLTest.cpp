@@ -70,15 +70,7 @@ class DrawingGLTest : public testing::Test {
     return c;
   }
 
-  image::Image Frame(const std::function<void()>& draw) {
-    renderer->Clear(7, ColorValue(0, 0, 0, 1), 1.0f, 0);
-    renderer->BeginScene();
-    draw();
-    renderer->EndScene();
-    image::Image i;
-    EXPECT_EQ(image::ReadSurface(renderer->GetView(0)->GetBackBuffer(), i), gfx::ResultOk);
-    return i;
-  }
+  image::Image Frame(const std::function<void()>& draw) { return engine_gl_test::DrawnFrame(*renderer, draw); }
 
   render::Camera camera = FrontCamera();
   d3dRenderer* renderer = nullptr;

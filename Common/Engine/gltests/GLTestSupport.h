@@ -9,14 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Engine/d3dRenderer/d3dRenderer.h"
 #include "Engine/render/RenderWindow.h"
 #include "Platform/Image/ImageFile.h"
+#include "Platform/Image/TextureFiles.h"
 #include "Platform/Window/Window.h"
 
 namespace engine_gl_test {
@@ -91,6 +94,17 @@ inline ::testing::AssertionResult MatchesGolden(const image::Image& picture, con
   std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                              static_cast<std::streamsize>(file.size()));
   return ::testing::AssertionFailure() << why << "; picture written to " << out;
+}
+
+// A scene cleared to black, the drawing, and the main view's back buffer read back.
+inline image::Image DrawnFrame(render::d3dRender::d3dRenderer& renderer, const std::function<void()>& draw) {
+  renderer.Clear(7, render::ColorValue(0, 0, 0, 1), 1.0f, 0);
+  renderer.BeginScene();
+  draw();
+  renderer.EndScene();
+  image::Image i;
+  EXPECT_EQ(image::ReadSurface(renderer.GetView(0)->GetBackBuffer(), i), gfx::ResultOk);
+  return i;
 }
 
 }  // namespace engine_gl_test

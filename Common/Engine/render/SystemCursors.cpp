@@ -1,12 +1,33 @@
 #include "Engine/render/SystemCursors.h"
 
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
+#include "Platform/Text/CodePage.h"
+#include "Platform/Window/Window.h"
+
 namespace render {
 
-SystemCursors::~SystemCursors() = default;
+SystemCursors::~SystemCursors() {
+  if (current_ != -1) platform::SetCursor(nullptr);
+  for (auto& entry : cursors_) platform::DestroyCursor(entry.second);
+}
 
-bool SystemCursors::LoadCursor(int id, const std::wstring&) {
-  cursors_[id] = nullptr;
-  if (id == current_) currentHandle_ = nullptr;
+bool SystemCursors::LoadCursor(int id, const std::wstring& fileName) {
+  std::string why;
+  const CursorHandle cursor = platform::LoadCursorFromFile(fileName, &why);
+  if (cursor == nullptr) {
+    debug::LogFormat(common::format(L"Can't load cursor %s (%s)") % fileName % platform::Utf8ToWideLossy(why));
+    return false;
+  }
+  auto it = cursors_.find(id);
+  if (it != cursors_.end()) {
+    if (id == current_) platform::SetCursor(cursor);
+    platform::DestroyCursor(it->second);
+    it->second = cursor;
+  } else {
+    cursors_.emplace(id, cursor);
+  }
+  if (id == current_) currentHandle_ = cursor;
   return true;
 }
 
@@ -16,7 +37,9 @@ bool SystemCursors::RemoveCursor(int id) {
   if (id == current_) {
     current_ = -1;
     currentHandle_ = nullptr;
+    platform::SetCursor(nullptr);
   }
+  platform::DestroyCursor(it->second);
   cursors_.erase(it);
   return true;
 }
@@ -27,21 +50,28 @@ int SystemCursors::SetCursor(int id) {
   if (id == -1) {
     current_ = -1;
     currentHandle_ = nullptr;
+    platform::SetCursor(nullptr);
     return previous;
   }
   auto it = cursors_.find(id);
   if (it != cursors_.end()) {
     current_ = id;
     currentHandle_ = it->second;
+    platform::SetCursor(currentHandle_);
   }
   return previous;
 }
 
-void SystemCursors::Refresh() {}
+void SystemCursors::Refresh() {
+  if (currentHandle_ != nullptr) platform::SetCursor(currentHandle_);
+}
 
 bool SystemCursors::Show(bool show) {
   const bool previous = shown_;
-  shown_ = show;
+  if (show != shown_) {
+    shown_ = show;
+    platform::ShowCursor(show);
+  }
   return previous;
 }
 

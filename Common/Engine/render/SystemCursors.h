@@ -2,17 +2,19 @@
 // The operating system's mouse cursors, by an id the application gives each; the window, the GUI and
 // the game screens select among them by id.
 //
-// For now the ids and the selection are kept, but no cursor file is read and nothing is shown: the
-// platform window layer that loads and applies cursors does not exist yet. Every id loads, with no
-// native cursor behind it.
+// The cursors are the window layer's (".cur" and ".ani" files, shown over the program's windows, or
+// only kept when there is no window). A file the layer refuses leaves the table as it was and says
+// why in the log.
 #include <map>
 #include <string>
+
+#include "Platform/Window/Cursor.h"
 
 namespace render {
 
 class SystemCursors {
  public:
-  using CursorHandle = void*;
+  using CursorHandle = platform::CursorHandle;
 
   SystemCursors() = default;
   SystemCursors(const SystemCursors&) = delete;
@@ -27,7 +29,7 @@ class SystemCursors {
   // Makes a present id current, or none with -1; another id changes nothing. Returns the id that was
   // current before.
   int SetCursor(int id);
-  // Applies the current cursor again.
+  // Applies the current cursor again (its animation goes on).
   void Refresh();
   // Shows or hides the cursor; returns the state before.
   bool Show(bool show);

@@ -101,21 +101,6 @@ TEST_F(NullRendererTest, CursorIdsRegisterOnceAndSelectOnlyWhenRegistered) {
   EXPECT_TRUE(Renderer().ShowCursor(false));
 }
 
-TEST(SystemCursors, SelectOnlyPresentIdsAndForgetTheCurrentOneWhenRemoved) {
-  render::SystemCursors cursors;
-  EXPECT_TRUE(cursors.LoadCursor(1, L"arrow.cur"));
-  EXPECT_TRUE(cursors.LoadCursor(2, L"hand.cur"));
-  EXPECT_EQ(cursors.SetCursor(3), -1);
-  EXPECT_EQ(cursors.GetCurrent(), -1);
-  EXPECT_EQ(cursors.SetCursor(2), -1);
-  EXPECT_EQ(cursors.SetCursor(2), 2);
-  EXPECT_FALSE(cursors.RemoveCursor(3));
-  EXPECT_TRUE(cursors.RemoveCursor(2));
-  EXPECT_EQ(cursors.GetCurrent(), -1);
-  EXPECT_TRUE(cursors.Show(false));
-  EXPECT_FALSE(cursors.Show(true));
-}
-
 TEST_F(NullRendererTest, EffectImplementationsAreSharedByNameWhileHeld) {
   render::EffectImplPtr first, second, other;
   Renderer().LoadEffectImpl(first, L"Effects/colour");

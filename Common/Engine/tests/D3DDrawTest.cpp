@@ -11,6 +11,11 @@
 #include "Engine/render/ColoringEffect.h"
 #include "Engine/render/InstanceStream.h"
 #include "Engine/render/Texture.h"
+#include "Foundation/poly/PolyContextCRT.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "Foundation/tests/TempFolder.h"
+#include "Platform/Clock/Clock.h"
+#include "Platform/Image/StbCodecs.h"
 #include "RenderTestSupport.h"
 
 namespace {
@@ -476,6 +481,119 @@ TEST_F(D3DRendererTest, CursorsAreRegisteredOncePerIdAndForgottenWhenUnregistere
   EXPECT_EQ(renderer->GetSoftwareCursorId(), 4);
   renderer->DrawCursor(5, 10, 10, 2.0f);
   EXPECT_EQ(renderer->GetSoftwareCursorId(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using render_test::D3DRendererTest;
+
+// Cursor images in "Cursors/": a 32 x 32 blue square and a strip of two 32 x 32 frames, red then green.
+class D3DCursorTest : public D3DRendererTest {
+ protected:
+  void SetUp() override {
+    D3DRendererTest::SetUp();
+    WritePng("single.png", 32, 32, [](int, int) { return 0xFF0000FFu; });
+    WritePng("strip.png", 64, 32, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF00FF00u; });
+    poly::GetRootContext()->Mount(L"Cursors/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
+  }
+
+  template <class Color>
+  void WritePng(const std::string& name, int width, int height, Color color) {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t argb = color(x, y);
+        for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<std::uint8_t>(argb >> shift));
+      }
+    }
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(image::stb::WritePng(png, width, height, 4, rgba.data(), width * 4));
+    folder.Write(name, std::string(png.begin(), png.end()));
+  }
+
+  static render::CursorDesc Description(const wchar_t* texture, int frames) {
+    render::CursorDesc d;
+    d.Size = 32;
+    d.HotSpotX = 3;
+    d.HotSpotY = 4;
+    d.Texture = texture;
+    d.AnimationFrames = frames;
+    d.AnimationSpeed = 0.5f;
+    d.AnimationPeriod = 1.0f;
+    d.LoopAnimation = true;
+    return d;
+  }
+
+  // The first texel of the surface the device's cursor was last given ("null" for none).
+  std::string LastCursorImage() {
+    const std::vector<std::string> calls = rec().Calls("SetCursorProperties");
+    return calls.empty() ? "none" : calls.back().substr(calls.back().rfind(' ') + 1);
+  }
+
+  TempFolder folder;
+  platform::ManualClock clock;
+  platform::ScopedClock scopedClock{clock};
+};
+
+TEST_F(D3DCursorTest, ASelectedCursorBecomesTheDeviceCursorWithItsHotSpot) {
+  ASSERT_TRUE(renderer->RegisterCursor(1, Description(L"Cursors/single.png", 1)));
+  auto& cursor = static_cast<render::d3dRender::d3dCursor&>(*renderer->GetCursorSet().Find(1));
+  ASSERT_NE(cursor.GetSurface(), nullptr);
+  gfx::LockedRect locked;
+  ASSERT_TRUE(gfx::Succeeded(cursor.GetSurface()->LockRect(&locked, nullptr, gfx::LockReadOnly)));
+  EXPECT_EQ(*static_cast<const std::uint32_t*>(locked.Bits), 0xFF0000FFu);
+  cursor.GetSurface()->UnlockRect();
+  rec().ClearLog();
+  EXPECT_EQ(renderer->SetCursor(1), -1);
+  EXPECT_EQ(rec().Calls("SetCursorProperties"),
+            (std::vector<std::string>{"SetCursorProperties 3 4 " + gfx::RecordingDevice::Name(cursor.GetSurface())}));
+  EXPECT_EQ(renderer->SetCursor(7), 1) << "an unregistered id keeps the current one";
+  EXPECT_TRUE(renderer->HasCursor());
+  renderer->SetCursorPosition(-1, 5);
+  EXPECT_EQ(rec().Count("SetCursorPosition"), 0);
+  renderer->SetCursorPosition(20, 5);
+  EXPECT_EQ(rec().Calls("SetCursorPosition"), std::vector<std::string>{"SetCursorPosition 20 5 0"});
+  EXPECT_EQ(renderer->SetCursor(-1), 1);
+  EXPECT_EQ(LastCursorImage(), "null");
+  renderer->SetCursorPosition(30, 5);
+  EXPECT_EQ(rec().Count("SetCursorPosition"), 1) << "no current cursor: nothing moves";
+}
+
+TEST_F(D3DCursorTest, AnAnimatedCursorShowsItsFramesAsTheClockMovesAndUnregisteringClearsIt) {
+  ASSERT_TRUE(renderer->RegisterCursor(2, Description(L"Cursors/strip.png", 4)));
+  auto& cursor = static_cast<render::d3dRender::d3dAnimatedCursor&>(*renderer->GetCursorSet().Find(2));
+  ASSERT_EQ(cursor.Surfaces().size(), 2u) << "the strip holds two of the four frames";
+  const std::string first = gfx::RecordingDevice::Name(cursor.Surfaces()[0].get());
+  const std::string second = gfx::RecordingDevice::Name(cursor.Surfaces()[1].get());
+  renderer->SetCursor(2);
+  EXPECT_EQ(LastCursorImage(), first);
+  const struct {
+    float advance;
+    std::string image;
+    int calls;
+  } steps[] = {{0.25f, first, 1}, {0.5f, second, 2}, {0.5f, first, 3}, {0.5f, second, 4}};  // a 1 s loop
+  for (const auto& step : steps) {
+    clock.AdvanceSeconds(step.advance);
+    renderer->SetCursorPosition(-1, 0);
+    EXPECT_EQ(LastCursorImage(), step.image);
+    EXPECT_EQ(rec().Count("SetCursorProperties"), step.calls) << "set again only when the frame changes";
+  }
+  EXPECT_TRUE(renderer->UnregisterCursor(2));
+  EXPECT_EQ(LastCursorImage(), "null");
+}
+
+TEST_F(D3DCursorTest, AnImageThatCannotBeReadLeavesTheCursorWithoutASurface) {
+  ASSERT_TRUE(renderer->RegisterCursor(1, Description(L"Cursors/missing.png", 1)));
+  EXPECT_EQ(static_cast<render::d3dRender::d3dCursor&>(*renderer->GetCursorSet().Find(1)).GetSurface(), nullptr);
+  ASSERT_TRUE(renderer->RegisterCursor(2, Description(L"Cursors/../single.png", 4)));
+  const auto& animated = static_cast<render::d3dRender::d3dAnimatedCursor&>(*renderer->GetCursorSet().Find(2));
+  ASSERT_EQ(animated.Surfaces().size(), 1u) << "one empty frame";
+  EXPECT_EQ(animated.Surfaces()[0].get(), nullptr);
+  rec().ClearLog();
+  renderer->SetCursor(1);
+  EXPECT_EQ(LastCursorImage(), "null") << "an empty device cursor";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "Engine/render/TextureData.h"
 #include "Engine/render/TextureImpl.h"
 #include "Engine/render/ShadowMapRef.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/TerrainMap.h"
@@ -119,6 +122,8 @@ bool DirLight::PlaceShadowCaster(math::mat4x4& world, const math::box& local) co
       moved = true;
     }
   }
+  // A caster the light reaches keeps its place; only one above the volume is brought into it.
+  if (!moved) position = world.GetTranslation();
   if (!Contains(position)) return false;
   if (moved) position += Direction * r;
   world.SetTranslation(position);
@@ -175,7 +180,7 @@ void WaterEffect::End() {
 
 void WaterEffect::SetDesc(const WaterDesc& description) {
   TexturePtr reflection(new Texture(description.Reflection));
-  TexturePtr bump(new Texture(description.Bump));
+  TexturePtr bump = MakeBumpTexture(description.Bump);
   TexturePtr gradient(new Texture(description.Gradient));
   reflection_ = reflection;
   bump_ = bump;
@@ -232,6 +237,41 @@ std::vector<std::uint8_t> BumpBytes(const std::vector<std::uint8_t>& heights, in
     }
   }
   return out;
+}
+
+TexturePtr MakeBumpTexture(const TexturePtr& source) {
+  Renderer* renderer = GetRenderer();
+  if (renderer == nullptr || !source || !source->GetImpl()) return TexturePtr();
+  SurfaceData texels;
+  try {
+    renderer->ReadTextureData(texels, source, nullptr, SurfaceSelector());
+  } catch (const common::failure& error) {
+    debug::LogFormat(common::format(L"Can't read bump texture %s (%s)") % source->GetImpl()->GetResourceName() % error.message());
+    return TexturePtr();
+  }
+  const int width = texels.Width;
+  const int height = texels.Height;
+  if (texels.Data == nullptr || width <= 0 || height <= 0 || texels.BytesPerPixel <= 0 ||
+      texels.Pitch < width * texels.BytesPerPixel) {
+    Renderer::ReleaseTextureData(texels);
+    debug::LogFormat(common::format(L"Can't read bump texture %s") % source->GetImpl()->GetResourceName());
+    return TexturePtr();
+  }
+  std::vector<std::uint8_t> heights(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  const auto* bytes = static_cast<const std::uint8_t*>(texels.Data);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      heights[static_cast<std::size_t>(y) * width + x] =
+          bytes[static_cast<std::size_t>(y) * texels.Pitch + static_cast<std::size_t>(x) * texels.BytesPerPixel];
+    }
+  }
+  Renderer::ReleaseTextureData(texels);
+  return MakeFilledTexture(FormatV8U8, width, height, 2, {BumpBytes(heights, width, height)});
+}
+
+TexturePtr MakeBumpTexture(const std::wstring& path) {
+  if (path.empty() || GetRenderer() == nullptr) return TexturePtr();
+  return MakeBumpTexture(TexturePtr(new Texture(path)));
 }
 
 }  // namespace render

@@ -124,6 +124,13 @@ TexturePtr MakeFilledTexture(int format, int width, int height, int bytesPerTexe
 // wrapping around the edges. `heights` holds the first byte of each source texel, row by row.
 std::vector<std::uint8_t> BumpBytes(const std::vector<std::uint8_t>& heights, int width, int height);
 
+// The water's bump texture: a texture of the source's size in V8U8 (pixel format 28), one level, of
+// BumpBytes of the first byte of each source texel as the renderer reads it back (A8R8G8B8). None,
+// with a log line, when the source has no texels to read; the source is let go.
+TexturePtr MakeBumpTexture(const TexturePtr& source);
+// The same of the image file loaded as a texture by name.
+TexturePtr MakeBumpTexture(const std::wstring& path);
+
 }  // namespace render
 
 namespace map {

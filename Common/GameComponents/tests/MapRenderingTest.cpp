@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Engine/console/ConsoleRenderer.h"
+#include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderWindow.h"
+#include "Engine/render/TextureImpl.h"
 #include "Engine/render/TextureData.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
@@ -24,6 +26,8 @@
 #include "GameComponents/GameMap/EffectInstanceProxy.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapEffects.h"
+#include "GameComponents/GameMap/MapLighting.h"
+#include "GameComponents/GameMap/ViewCache.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/MeshBatch.h"
 #include "GameComponents/GameMap/VisibleArea.h"
@@ -332,6 +336,77 @@ TEST_F(MapRendering, RaysMissingTheGroundMeetTheSeaOrKeepTheirPoints) {
   EXPECT_NE(area.GetGroundPoints()[2], before[2]);
 }
 
+// The light straight down over a 100 x 100 box 20 deep around the origin: the light camera's near
+// plane is at height 10, its far plane at -10.
+render::DirLight BoxedLight() {
+  render::DirLight light;
+  light.SetShadowBox(math::vec3(), 100.0f, 100.0f, 20.0f);
+  return light;
+}
+
+TEST(DirLightTest, ACasterIsKeptInsideTheLightVolumeOrCastsNoShadow) {
+  const render::DirLight light = BoxedLight();
+  const math::box unit(math::vec3(), math::vec3(1.0f, 1.0f, 1.0f));
+  const float r = std::sqrt(3.0f);
+  const struct {
+    const char* name;
+    math::vec3 position;
+    bool casts;
+    math::vec3 placed;
+  } cases[] = {
+      {"inside stays", {5.0f, 0.0f, 5.0f}, true, {5.0f, 0.0f, 5.0f}},
+      {"above the near plane comes down under it", {5.0f, 30.0f, 5.0f}, true, {5.0f, 9.5f - r, 5.0f}},
+      {"just under the near plane, radius above it", {5.0f, 9.0f, 5.0f}, true, {5.0f, 9.5f - r, 5.0f}},
+      {"beside the volume", {200.0f, 0.0f, 0.0f}, false, {200.0f, 0.0f, 0.0f}},
+      {"above and beside", {200.0f, 30.0f, 0.0f}, false, {200.0f, 30.0f, 0.0f}},
+      {"below the far plane", {0.0f, -30.0f, 0.0f}, false, {0.0f, -30.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    math::mat4x4 world;
+    world.SetTranslation(c.position);
+    EXPECT_EQ(light.PlaceShadowCaster(world, unit), c.casts) << c.name;
+    EXPECT_TRUE(world.GetTranslation().Equals(c.placed, 1e-4f)) << c.name;
+  }
+}
+
+// The null back end with its lines kept.
+class LineRenderer : public render::ConsoleRenderer {
+ public:
+  struct Line {
+    math::vec3 from, to;
+    render::ColorValue color;
+  };
+  void DrawLine(const math::vec3& from, const math::vec3& to, const render::ColorValue& color,
+                const math::mat4x4&) override {
+    lines.push_back(Line{from, to, color});
+  }
+  std::vector<Line> lines;
+};
+
+TEST(DirLightTest, TheDebugAxesAreThreeLinesFromBehindThePoint) {
+  render::DirLight light;
+  light.SetDirection(math::vec3(1.0f, -1.0f, 0.0f));
+  light.DrawDebug(math::vec3());  // no renderer: nothing, no fault
+  const render::RendererMaker previous = render::SetRendererMaker([](int) -> render::Renderer* { return new LineRenderer(); });
+  render::CreateRenderer(render::Renderer::NullKind);
+  const math::vec3 at(3.0f, 4.0f, 5.0f);
+  light.DrawDebug(at);
+  auto& lines = static_cast<LineRenderer*>(render::GetRenderer())->lines;
+  const math::vec3 start = at - light.Direction * 6.0f;
+  ASSERT_EQ(lines.size(), 3u);
+  const struct {
+    math::vec3 to;
+    render::ColorValue color;
+  } expected[] = {{at, {1, 0, 0, 1}}, {start + light.Up * 3.0f, {0, 1, 0, 1}}, {start + light.Right * 3.0f, {0, 0, 1, 1}}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_TRUE(lines[k].from.Equals(start, 1e-5f)) << k;
+    EXPECT_TRUE(lines[k].to.Equals(expected[k].to, 1e-5f)) << k;
+    EXPECT_EQ(lines[k].color, expected[k].color) << k;
+  }
+  render::DestroyRenderer();
+  render::SetRendererMaker(previous);
+}
+
 // ---- Layers --------------------------------------------------------------------------------------
 
 TEST_F(MapRendering, LayerGroupsOfThreeMakeTheInstances) {
@@ -397,6 +472,46 @@ TEST(WaterBump, NeighbourDifferencesHalvedTowardZero) {
     EXPECT_EQ(static_cast<std::int8_t>(bytes[2]), -50) << right;
     EXPECT_EQ(bytes[3], 0);
   }
+}
+
+// A heights texture of A8R8G8B8 texels whose first byte (blue) is the height and the rest noise.
+render::TexturePtr HeightTexture(const std::vector<std::uint8_t>& heights, int width, int height) {
+  std::vector<std::uint8_t> texels;
+  for (std::size_t k = 0; k < heights.size(); ++k) texels.insert(texels.end(), {heights[k], 7, static_cast<std::uint8_t>(k), 255});
+  return render::MakeFilledTexture(render::FormatA8R8G8B8, width, height, 4, {texels});
+}
+
+std::vector<std::uint8_t> TexelsOf(const render::TexturePtr& texture, int& format) {
+  render::SurfaceData surface;
+  texture->GetImpl()->Lock(surface, 1, render::SurfaceSelector());
+  const auto* bytes = static_cast<const std::uint8_t*>(surface.Data);
+  std::vector<std::uint8_t> out;
+  for (int y = 0; y < surface.Height; ++y)
+    out.insert(out.end(), bytes + y * surface.Pitch, bytes + y * surface.Pitch + surface.Width * surface.BytesPerPixel);
+  format = surface.Format;
+  texture->GetImpl()->Unlock(surface);
+  return out;
+}
+
+TEST_F(MapRendering, TheBumpTextureIsMadeFromTheImagesFirstBytes) {
+  const struct {
+    std::vector<std::uint8_t> heights;
+    int width, height;
+  } cases[] = {{{0, 50, 100, 10, 10, 10}, 3, 2}, {std::vector<std::uint8_t>(16, 128), 4, 4}, {{200}, 1, 1}};
+  for (const auto& c : cases) {
+    const render::TexturePtr bump = render::MakeBumpTexture(HeightTexture(c.heights, c.width, c.height));
+    ASSERT_TRUE(bump);
+    render::TextureDesc desc;
+    bump->GetImpl()->GetDesc(desc);
+    EXPECT_EQ(desc.Width, c.width);
+    EXPECT_EQ(desc.Height, c.height);
+    EXPECT_EQ(desc.MipLevels, 1);
+    int format = 0;
+    EXPECT_EQ(TexelsOf(bump, format), render::BumpBytes(c.heights, c.width, c.height)) << c.width;
+    EXPECT_EQ(format, render::FormatV8U8);
+  }
+  EXPECT_FALSE(render::MakeBumpTexture(render::TexturePtr()));
+  EXPECT_FALSE(render::MakeBumpTexture(std::wstring()));
 }
 
 // Parameters numbered from 1 in lookup order; floats and textures kept.
@@ -547,6 +662,60 @@ TEST(DecalDescRecord, CutAndFlippedDescriptorsLoadOrFailCleanly) {
     fuzz::ReadDecalDesc(flipped);
   }
   fuzz::ReadDecalDesc(seed);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The session's light and fog calls -----------------------------------------------------------
+
+TEST_F(MapRendering, TheSessionsLightIsTheRenderersLightCamera) {
+  render::DirLight light;
+  map::UseLightCamera(&light);
+  EXPECT_EQ(render::GetRenderer()->GetLightCamera(), &light);
+  map::UseLightCamera(nullptr);
+  EXPECT_EQ(render::GetRenderer()->GetLightCamera(), nullptr);
+}
+
+TEST(MapLighting, TheLightIsFittedBetweenTheLeafHeightsOrTheGroundsWithoutLeaves) {
+  map::ViewCache view;
+  std::vector<math::vec3>& ground = view.Area.GroundPoints();
+  for (int k = 0; k < map::VisibleArea::RayCount; ++k)
+    ground[k] = math::vec3(float(k % 3) * 10.0f, float(k), float(k / 3) * 20.0f);
+  render::DirLight fitted, expected;
+  view.LowY = 2.0f;
+  view.HighY = 30.0f;
+  map::FitLightToView(view, fitted);
+  map::VisibleArea::FitLightCamera(view.Area, expected, 2.0f, 30.0f);
+  EXPECT_EQ(fitted.ShadowDepth, expected.ShadowDepth);
+  EXPECT_EQ(fitted.ShadowCentre, expected.ShadowCentre);
+  view.LowY = FLT_MAX;
+  view.HighY = -FLT_MAX;
+  map::FitLightToView(view, fitted);
+  map::VisibleArea::FitLightCamera(view.Area, expected, 0.0f, 8.0f);
+  EXPECT_EQ(fitted.ShadowDepth, expected.ShadowDepth);
+  EXPECT_EQ(fitted.ShadowCentre, expected.ShadowCentre);
+  EXPECT_TRUE(std::isfinite(fitted.TexelDensity));
+}
+
+TEST_F(MapRendering, TheViewUpdateRefitsTheLightOnlyWhenTheCameraChanged) {
+  map::MapInfoData::Instance().SeaLevel = 0.0f;
+  map::GameMap& map = map::GameMap::Instance();
+  map.Reset();
+  render::Camera camera;
+  camera.SetPerspective(0.8f, 1.0f, 500.0f);
+  camera.SetView(math::vec3(0.0f, 50.0f, 0.0f), math::Normalize(math::vec3(0.0f, -1.0f, 0.3f)), math::AxisZ);
+  map::ViewCache& view = map.GetCacheEntry(map.RegisterView(&camera));
+  view.Area.Update(map, camera);
+  render::DirLight light;
+  EXPECT_TRUE(map::UpdateViewAndLight(map, view, light));
+  EXPECT_GT(light.ShadowWidth, 10.0f);
+  light.ShadowWidth = -1.0f;
+  EXPECT_FALSE(map::UpdateViewAndLight(map, view, light));
+  EXPECT_EQ(light.ShadowWidth, -1.0f);
+  map::UpdateFogTexture(map);  // no map loaded: nothing to refill
+  map.ClearViewCaches();
 }
 
 }  // namespace

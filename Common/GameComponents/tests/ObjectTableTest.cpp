@@ -267,7 +267,9 @@ TEST_F(ObjectTableTest, DebugShowsTheObjectsDebugText) {
   Call(L"object.Debug()");
   const std::vector<std::wstring> expected = {L"error:GameObjectId : 1", L"error:PlayerId : 0",
                                               L"error:GameObjectFlags: 0x00001234"};
-  EXPECT_EQ(screen.Lines, expected);
+  // The caller is a unit: its own lines follow the object's.
+  ASSERT_GE(screen.Lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::wstring>(screen.Lines.begin(), screen.Lines.begin() + 3), expected);
 }
 
 // ---- The model ------------------------------------------------------------------------------------

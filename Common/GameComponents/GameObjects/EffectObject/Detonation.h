@@ -28,10 +28,14 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   void Detonate(int terrainType, float value);
   int GetTerrainType() const { return terrainType_; }
   float GetValue() const { return value_; }
+  // The ticks before the explosion goes off (a shot's travel time).
+  void SetDelay(std::int32_t ticks) { delay_ = ticks; }
+  std::int32_t GetDelay() const { return delay_; }
 
  private:
   int terrainType_ = -1;
   float value_ = 0.0f;
+  std::int32_t delay_ = 0;
 };
 
 }  // namespace objects

@@ -717,10 +717,16 @@ void GameObject::Mine(GameObjectCommand& command, const math::vec3&) { command.S
 void GameObject::MineSearch(GameObjectCommand& command) { command.State = GameObjectCommand::Failed; }
 void GameObject::Demine(GameObjectCommand& command) { command.State = GameObjectCommand::Failed; }
 
-GameObjectCommandDescPtr GameObject::GetContextCommand(GameObject* /*pointed*/) { return nullptr; }
-void GameObject::GetOrderCommands(std::vector<GameObjectCommandDescPtr>& /*commands*/) {}
-GameObjectCommandDescPtr GameObject::GetPositionContextCommand(const math::vec3& /*point*/) { return nullptr; }
-void GameObject::GetStateOrderCommands(std::vector<GameObjectCommandDescPtr>& /*commands*/) {}
+GameObjectContextCommandDescPtr GameObject::GetContextCommand(GameObject* /*pointed*/, const math::vec3& /*rayStart*/,
+                                                              const math::vec3& /*point*/) {
+  return nullptr;
+}
+void GameObject::GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) { commands.clear(); }
+GameObjectContextCommandDescPtr GameObject::GetPositionContextCommand(GameObject* /*pointed*/,
+                                                                      const math::vec3& /*point*/) {
+  return nullptr;
+}
+void GameObject::GetStateOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) { commands.clear(); }
 
 // ---- State check ----------------------------------------------------------------------------------
 

@@ -56,6 +56,10 @@ class StateWriter;
 using GameObjectPtr = boost::intrusive_ptr<GameObject>;
 using PlayerPtr = boost::intrusive_ptr<Player>;
 using GameObjectCommandDescPtr = boost::intrusive_ptr<GameObjectCommandDesc>;
+class GameObjectContextCommandDesc;
+class GameObjectOrderCommandDesc;
+using GameObjectContextCommandDescPtr = boost::intrusive_ptr<GameObjectContextCommandDesc>;
+using GameObjectOrderCommandDescPtr = boost::intrusive_ptr<GameObjectOrderCommandDesc>;
 
 // Object kinds, in the order the tick visits them.
 enum ObjectKind : std::int32_t {
@@ -247,11 +251,14 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   virtual void Mine(GameObjectCommand& command, const math::vec3& point);
   virtual void MineSearch(GameObjectCommand& command);
   virtual void Demine(GameObjectCommand& command);
-  // The order offered for a pointed object or place, and the order buttons; the base offers none.
-  virtual GameObjectCommandDescPtr GetContextCommand(GameObject* pointed);
-  virtual void GetOrderCommands(std::vector<GameObjectCommandDescPtr>& commands);
-  virtual GameObjectCommandDescPtr GetPositionContextCommand(const math::vec3& point);
-  virtual void GetStateOrderCommands(std::vector<GameObjectCommandDescPtr>& commands);
+  // The order offered for the object under the cursor (null or the null object for none), seen along
+  // the cursor ray from rayStart through the ground point; and for a map position. The list forms
+  // replace the vector's contents with the order buttons. The base offers none.
+  virtual GameObjectContextCommandDescPtr GetContextCommand(GameObject* pointed, const math::vec3& rayStart,
+                                                            const math::vec3& point);
+  virtual void GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands);
+  virtual GameObjectContextCommandDescPtr GetPositionContextCommand(GameObject* pointed, const math::vec3& point);
+  virtual void GetStateOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands);
 
   // Writes the synchronised state into the state check: what every peer must agree on after a tick.
   // Leaves write their own fields after calling this.

@@ -33,6 +33,16 @@ struct GunMotion {
   std::int32_t FireType = 0;  // 0 direct, 1 ballistic, 2 zenith, 3 bombardment
 };
 
+// An instant shot's hit on its way: it lands when its delay has run out.
+struct PendingHit {
+  std::int32_t Delay = 0;
+  math::vec3 Point;
+  float Distance = 0.0f;
+  GameObjectPtr Object;  // null for the terrain
+  std::int32_t Part = -1;
+  std::int32_t Code = 0;  // the impact code of the explosion
+};
+
 struct GunState {
   std::int32_t ShotDelay = 0;
   std::int32_t DelayTimer = 0;
@@ -58,8 +68,12 @@ struct GunState {
   float RestElevation = 0.0f;
   std::int32_t ParticleIndex = 0;
   std::uint8_t TurretAim = 0;
+  // The stock stands at the angle its stock state moves it to.
+  std::uint8_t StockReached = 0;
   GunMotion Saved;
   GunMotion Live;
+  // The hits of instant shots still travelling, in firing order.
+  std::vector<PendingHit> InFlight;
 };
 
 struct ArmamentState {

@@ -124,9 +124,10 @@ void Unit::Start() {
   GameObject::Start();
   NextUnitStateRef().Goal = CurrentState().GetPosition();
   ResetWaypoints(CurrentState().GetPosition());
-  MovingBehaviour = owner_ && owner_->IsHumanControlled ? 1 : 2;
-  FiringBehaviour = 2;
-  SoldierBehaviour = 3;
+  // Through the setters: the script hears the starting behaviours, in this order.
+  SetMovingBehaviour(owner_ && owner_->IsHumanControlled ? 1 : 2);
+  SetFiringBehaviour(2);
+  SetSoldierBehaviour(3);
   Crew.Start();
   Passengers.Start();
 }
@@ -157,9 +158,15 @@ void Unit::ApplyChanges() {
   for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
     if (TurretFrameIds[i] >= 0) model_.SetFrameRotation(TurretFrameIds[i], math::AxisY, Armament.Turrets[i].Angle);
   }
+  bool moved = false;
   for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
     if (StockFrameIds[i] >= 0) model_.SetFrameRotation(StockFrameIds[i], math::AxisZ, Armament.Guns[i].Live.Elevation);
+    moved = moved || StockFrameIds[i] >= 0;
   }
+  for (const std::int32_t frame : TurretFrameIds) moved = moved || frame >= 0;
+  // The guns read their locators during the tick: they stand where this tick's angles put them, not
+  // where the last frame drawn between the ticks left them.
+  if (moved) model_.UpdateFrames();
 }
 
 void Unit::Die() {
@@ -213,6 +220,11 @@ void Unit::ReleaseLinks() {
   Blockers.clear();
   Leader.reset();
   ArrivalCallback = nullptr;
+  // Two units aiming at each other would otherwise hold each other for ever.
+  for (GunState& gun : Armament.Guns) {
+    gun.Target.reset();
+    gun.InFlight.clear();
+  }
   GameObject::ReleaseLinks();
 }
 
@@ -373,13 +385,13 @@ std::int32_t Unit::EnterBattleState() {
 void Unit::EnterMarchState() {
   if (BattleState != Battle) return;
   BattleState = ToMarch;
-  // Firing stops: the attacks running now are cancelled.
+  // Firing stops, and the attacks under way are cancelled so that their orders wind down.
   for (const GameObjectCommandPtr& command : AttackCommands) {
     if (command->State != GameObjectCommand::Done && command->State != GameObjectCommand::Failed) {
       command->State = GameObjectCommand::Cancelled;
     }
   }
-  FireState &= ~1;
+  StopFiring();
   const UnitDesc* desc = GetUnitDesc();
   if (desc && desc->BattleFrameGroupId != -1 && model_.IsValid()) model_.SetGroupVisible(desc->BattleFrameGroupId, false);
   OnEnterMarchState();
@@ -483,13 +495,18 @@ void Unit::DoUpdateAnimation(float factor) {
                                 math::LerpAngle(turret.PreviousAngle, turret.Angle, factor));
       }
     }
+    bool moved = false;
     for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
       const GunState& gun = Armament.Guns[i];
       if (StockFrameIds[i] >= 0) {
         model_.SetFrameRotation(StockFrameIds[i], math::AxisZ,
                                 gun.Saved.Elevation + (gun.Live.Elevation - gun.Saved.Elevation) * factor);
+        moved = true;
       }
     }
+    for (const std::int32_t frame : TurretFrameIds) moved = moved || frame >= 0;
+    // Drawn in this frame, not the next.
+    if (moved) model_.UpdateFrames();
   }
   const UnitDesc* desc = GetUnitDesc();
   const bool changed = (flags_ & flags::Changed) != 0;
@@ -520,6 +537,14 @@ void Unit::WriteStateCheck(StateWriter& out) const {
   for (const GameObjectPtr& member : Passengers.Members()) out.Put(member->GetId());
   out.Put(TowedBy ? TowedBy->GetId() : 0);
   out.Put(Towing ? Towing->GetId() : 0);
+  out.Put(FireState);
+  for (const TurretState& turret : Armament.Turrets) out.Put(turret.Angle);
+  for (const GunState& gun : Armament.Guns) {
+    out.Put(gun.Live.State);
+    out.Put(gun.ShotsLeft);
+    out.Put(gun.ReloadCountdown);
+    out.Put(gun.Target ? gun.Target->GetId() : 0);
+  }
 }
 
 // ---- Orders the unit base refuses ---------------------------------------------------------------
@@ -546,21 +571,12 @@ std::int32_t Unit::GetMaxAmmo2() const { return Armament.Desc ? Armament.Desc->A
 bool Unit::CanMine() const { return false; }
 bool Unit::CanDemine() const { return false; }
 bool Unit::IsMineNearby() const { return false; }
-bool Unit::CanGunTargetPoint(const math::vec3& /*point*/, std::int32_t /*gun*/) const { return false; }
-
-void Unit::UpdateTargets() {}
-
-// Aiming, firing and reloading come with the gun code; until then the attack list runs as is.
-void Unit::UpdateGuns() {
-  if (RunFrontCommand(*this, AttackCommands)) SetFlags(flags::Changed);
-}
 
 void Unit::PlayAimOnMoveAnimation(bool) {}
 void Unit::PlayGunIdleAnimation(bool) {}
 void Unit::PlayAimAnimation(bool) {}
 void Unit::PlayFireAnimation(bool) {}
 void Unit::PlayWeaponAnimation(bool, std::int32_t) {}
-void Unit::FireShell(std::int32_t, const std::wstring&, const std::wstring&, const math::mat4x4&) {}
 
 std::int32_t Unit::GetGunLocatorId(std::int32_t gun) const {
   if (!Armament.Desc || gun < 0 || static_cast<std::size_t>(gun) >= Armament.Desc->GunDescs.size()) return -1;

@@ -169,6 +169,22 @@ class Unit : public GameObject {
   bool HasCrew() const override;
   bool HasPassengers() const override;
   void RenderEditor() override;
+  // The orders the unit answers itself: stop everything, march or battle, the firing and soldier
+  // behaviours.
+  void StopAll(GameObjectCommand& command) override;
+  void ChangeBattleState(GameObjectCommand& command, int value) override;
+  void ChangeFiringBehaviour(GameObjectCommand& command, int value) override;
+  void ChangeSoldierBehaviour(GameObjectCommand& command, int value) override;
+  // What a click would order this unit to do, and the unit's order buttons.
+  GameObjectContextCommandDescPtr GetContextCommand(GameObject* pointed, const math::vec3& rayStart,
+                                                    const math::vec3& point) override;
+  void GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) override;
+  GameObjectContextCommandDescPtr GetPositionContextCommand(GameObject* pointed, const math::vec3& point) override;
+  void GetStateOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) override;
+  // The object's lines, then the unit's: suspension, guns, movement, flags and its front orders.
+  void GetDebugText() override;
+  // The object's functions, then the table "unit" with its functions and constants.
+  void RegisterScriptFunctions() override;
   // The movement orders: each starts the movement state machine, or ends its command when the unit
   // cannot carry it out. Orders arriving while the unit sits in a carrier or changes mode wait.
   void MoveTo(GameObjectCommand& command, const math::vec3& point, float radius) override;
@@ -178,6 +194,11 @@ class Unit : public GameObject {
   void ChangeMovingStyle(GameObjectCommand& command, int value) override;
   void EnableMoving(GameObjectCommand& command, bool enable) override;
   void Follow(GameObjectCommand& command, GameObjectPtr target, float distance) override;
+  // The attack orders: at an object (the chosen gun, driving into range first), at a place (gun 0),
+  // and the secondary weapon's throw at a place (gun 1).
+  void AttackPlace(GameObjectCommand& command, const math::vec3& point) override;
+  void AttackObject(GameObjectCommand& command, GameObjectPtr target, const math::vec3& offset) override;
+  void SecondaryFireTo(GameObjectCommand& command, const math::vec3& point) override;
   void Mine(GameObjectCommand& command, const math::vec3& point) override;
   void MineSearch(GameObjectCommand& command) override;
   void Demine(GameObjectCommand& command) override;
@@ -296,8 +317,17 @@ class Unit : public GameObject {
   void OnStopped();
   // The speed and turn limits of the running leg follow the factor at once.
   void SetSpeedFactor(float factor);
+  // The behaviour setters tell the script first (its hook of the same name) and store afterwards, so
+  // that during the hook the script still reads the value it had.
   void SetMovingBehaviour(std::int32_t value);
   void SetMovingStyle(std::int32_t value);
+  void SetFiringBehaviour(std::int32_t value);
+  void SetSoldierBehaviour(std::int32_t value);
+  // The script's "ResetIdle": the unit leaves its idle state.
+  void ResetIdle();
+  // Whether the target needs nothing this supply unit gives (by its "SupplyType"), and the target's
+  // acknowledgement to play then; other supply types: never full, no sound.
+  bool IsSupplyTargetFull(const GameObject& target, std::wstring& sound) const;
 
   // ---- Path following ---------------------------------------------------------------------------
   // A path by the unit's metric, the goal clipped to 200 units unless on water; none when the search
@@ -352,6 +382,64 @@ class Unit : public GameObject {
   // Whether the unit may stand at the point: always on water units, never where no cell lies.
   bool IsPassable(const math::vec3& point);
 
+  // ---- Guns and firing ------------------------------------------------------------------------
+  // Values of GunMotion::State.
+  enum GunStateValue : std::int32_t {
+    GS_Idle = 0,
+    GS_Ready = 1,
+    GS_StockDirect = 2,
+    GS_StockBallistic = 3,
+    GS_StockZenith = 4,
+    GS_Bombardment = 5,
+    GS_Aim = 6,
+    GS_OutOfSector = 7,
+    GS_Recoil = 8,
+    GS_Reverse = 9,
+    GS_Fire = 10,
+    GS_Secondary = 12,
+  };
+  // Values of GunMotion::FireType and the descriptor's DefaultFireType.
+  enum FireTypeValue : std::int32_t { DirectFire = 0, BallisticFire = 1, ZenithFire = 2, Bombardment = 3 };
+  // Bits of FireState and OrderOrigin the gun code owns.
+  static constexpr std::int32_t AttackRunning = 0x1;
+  static constexpr std::int32_t HumanAttackOrder = 0x1;
+
+  // The gun that suits the target best by the priority table: the row of the target's "TargetType",
+  // each gun's weight kept only when it can fire, pay for a burst and has its turret free; the
+  // largest weight, the lowest index among equals. -1 when the target type has no row.
+  std::int32_t ChooseGun(const GameObject& target) const;
+  // Whether the gun can be brought to bear on the world point through its turret (claiming it) or,
+  // failing that, by turning the whole unit (AimHull). `out` is where the unit's forward axis must
+  // point for hull aiming.
+  bool AimTurret(std::int32_t gun, const math::vec3& point, math::vec3& out);
+  bool AimHull(std::int32_t gun, const math::vec3& point, math::vec3& out);
+  // The automatic bursts at enemy infantry in the guns' sectors, once per period.
+  void AutoBurstFire();
+  // The position of the first enemy soldier in the gun's sector and range; false when none.
+  bool FindBurstTarget(std::int32_t gun, math::vec3& position) const;
+  // Takes the gun to its first step against the target (or the point): ammunition, range, sector
+  // and aim checked, the burst drawn. False, with the command failed, when refused.
+  bool StartAttack(GameObjectCommand& command, std::int32_t gun, const GameObjectPtr& target,
+                   const math::vec3& offset, const math::vec3& point);
+  // The gun's burst ended (or its target went): its turret freed, its attack command done.
+  void EndGunAttack(GunState& gun, std::int32_t index);
+  void ResetGunState(GunState& gun, std::int32_t index);
+  // Every gun back to rest, no attack running.
+  void StopFiring();
+  // The front attack command done; a running attack stops as StopFiring.
+  void EndAttack();
+  void OnFiringFailed();
+  // An instant shot along the segment: the hit, when there is one, lands after its travel delay.
+  // Whether anything was hit.
+  bool FireInstantShot(std::int32_t gun, const math::vec3& start, const math::vec3& end, bool airBurst);
+  // The gun's detonation at the point, its impact code and delay from the distance.
+  void SpawnImpactExplosion(std::int32_t gun, const std::wstring& detonationDesc, const math::vec3& point,
+                            float distance, std::int32_t code);
+  // The experience factor of dispersion or reload: 1 - experience / 10000 x (1 - coefficient).
+  float ExperienceFactor(float coefficient) const;
+  // The gun's first fire locator in world space (the unit's position without one).
+  math::vec3 GunOrigin(std::int32_t gun) const;
+
   // ---- Links ----------------------------------------------------------------------------------
   void SetGroup(const GroupPtr& group);
   const GroupPtr& GetGroup() const { return Group; }
@@ -400,10 +488,23 @@ class Unit : public GameObject {
   std::int32_t BattleState = Battle;
   std::uint8_t HumanAttack = 0;
   std::uint8_t BurstSoundPending = 0;
-  std::uint8_t HullGunAiming = 0;
-  std::uint8_t OutOfRange = 0;
+  // A turret has been claimed for a gun's aim; cleared when a gun's attack ends or firing stops.
+  std::uint8_t TurretAiming = 0;
+  std::uint8_t InRange = 0;
   std::uint8_t MovingCloser = 0;
-  std::uint8_t SecondaryFirePhase = 0;
+  std::uint8_t PlaceAttackStarted = 0;
+  std::uint8_t SecondaryShotFired = 0;
+  std::uint8_t SecondaryBusy = 0;
+  // The gun chosen for the running attack on an object.
+  std::int32_t AttackGun = 0;
+  // Bursts the running attack may still fire.
+  std::int32_t TriesLeft = 0;
+  // Where the drive into range of a place stops short of it.
+  float ApproachStopDistance = 0.0f;
+  // The distance to the aim point when the last attack started.
+  float TargetDistance = 0.0f;
+  // Set by a soldier that wants its running attack given up.
+  std::uint8_t FireCancelRequested = 0;
   std::vector<std::int32_t> TurretFrameIds;
   std::vector<std::int32_t> StockFrameIds;
   std::vector<std::int32_t> BarrelFrameIds;
@@ -452,9 +553,11 @@ class Unit : public GameObject {
   // The armament's counters and sizes from the descriptor; the guns' own set-up checks them.
   void InitArmament();
   void SetupGuns();
-  // Each tick before movement: the targets the guns may take. Nothing until the gun code comes.
+  // Each tick before movement: every gun's aim point in the unit's frame; a gun whose target died or
+  // left the map ends its attack.
   void UpdateTargets();
-  // Each tick after movement: the guns, and the front command of the attack list.
+  // Each tick after movement: the front attack command, the automatic bursts, every gun's state
+  // machine, shots and hits.
   void UpdateGuns();
 
  private:
@@ -515,6 +618,26 @@ class Unit : public GameObject {
   std::uint8_t aheadBlocked_ = 0;
   bool ScanPathAhead();
   void CallScriptSetter(const char* function, std::int32_t value);
+  // The gun code's own steps (UnitFire.cpp, UnitGuns.cpp).
+  void StepArmament(bool aligned);
+  void TurnTurret(GunState& gun, std::int32_t index);
+  void StockToTarget(GunState& gun, std::int32_t index);
+  bool FireStep(GunState& gun, std::int32_t index);
+  bool ShotStep(GunState& gun, std::int32_t index);
+  void FireShot(GunState& gun, std::int32_t index, std::int32_t particle);
+  void TraceShot(GunState& gun, std::int32_t index);
+  void LandHits(GunState& gun, std::int32_t index);
+  void RecoilStep(GunState& gun, std::int32_t index);
+  bool PreBurstDelayPassed(GunState& gun, std::int32_t index);
+  math::vec3 ScatterAround(const math::vec3& origin, const math::vec3& aim, float accuracy);
+  math::vec3 AimPointOf(const GunState& gun) const;
+  std::int32_t& AmmoCounter(std::int32_t useAmmo);
+  // An acknowledgement sound, played only for an attack a player ordered.
+  void PlayAcknowledge(const std::wstring& sound);
+  // Whether an attack on a target out of range may drive the unit towards it.
+  bool MayDriveIntoRange(const GameObjectCommand& command, float distance) const;
+  void ApproachDriveEnded(bool arrived);
+  void CallScriptFunction(const char* function);
 
   // The descriptor as a unit descriptor, looked up again only when the descriptor changes: the path
   // metric reads it at every step of a search.

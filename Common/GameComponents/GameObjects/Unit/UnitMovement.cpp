@@ -254,13 +254,13 @@ void Unit::CallScriptSetter(const char* function, std::int32_t value) {
 }
 
 void Unit::SetMovingBehaviour(std::int32_t value) {
-  MovingBehaviour = value;
   CallScriptSetter("SetMovingBehaviour", value);
+  MovingBehaviour = value;
 }
 
 void Unit::SetMovingStyle(std::int32_t value) {
-  MovingStyle = value;
   CallScriptSetter("SetMovingStyle", value);
+  MovingStyle = value;
 }
 
 // ---- Orders -------------------------------------------------------------------------------------

@@ -1,12 +1,18 @@
 // A unit's set-up from its descriptor: capabilities, compartments, size, exhausts, traces and the
 // armament. Failures raise out of the set-up, so a unit that does not fit its descriptor is never made.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
+#include "Descs/descs/DescCache.h"
+#include "Descs/objects/ShellObjectDesc.h"
 #include "Descs/objects/UnitDesc.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitGeometry.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Particles/ParticleSystemPool.h"
 
 namespace objects {
@@ -103,11 +109,77 @@ void Unit::InitArmament() {
   StockFrameIds.assign(armament.GunDescs.size(), -1);
   BarrelFrameIds.assign(armament.GunDescs.size(), -1);
   Capabilities &= ~CapArmed;
+
+  const bool model = model_.IsValid();
+  const math::vec3 centre = GetLocalBoundingBox().centre;
+  for (std::size_t i = 0; i < Armament.Turrets.size(); ++i) {
+    const int base = armament.TurretDescs[i].BaseLocator;
+    TurretState& turret = Armament.Turrets[i];
+    if (base < 0) {
+      turret.BasePosition = centre;
+    } else if (model && model_.IsValidLocator(base)) {
+      model_.GetLocatorPosition(turret.BasePosition, base);
+    }
+  }
+  for (std::size_t i = 0; i < Armament.Guns.size(); ++i) {
+    const ArmamentDesc::GunDescriptor& gunDesc = armament.GunDescs[i];
+    GunState& gun = Armament.Guns[i];
+    gun.Target = GetNullGameObject();
+    gun.Saved.FireType = gunDesc.DefaultFireType;
+    if (model && !gunDesc.FireLocators.empty() && model_.IsValidLocator(gunDesc.FireLocators.front())) {
+      math::vec3 direction;
+      model_.GetLocatorDirection(direction, gunDesc.FireLocators.front());
+      gun.BaseAngle = HorizontalAngle(direction);
+    }
+    // Stock locator 0 stands for "none" in old files as -1 does.
+    if (gunDesc.StockLocator != -1 && gunDesc.StockLocator != 0 && model && model_.IsValidLocator(gunDesc.StockLocator)) {
+      const math::vec3 axis = math::Normalize(math::TransformNormal(math::AxisX, model_.GetLocatorMatrix(gunDesc.StockLocator)));
+      const float cosine = std::max(-1.0f, std::min(1.0f, math::Dot(axis, math::AxisY)));
+      gun.RestElevation = gun.Saved.Elevation = math::HalfPi - math::Acos(cosine);
+    }
+    gun.Live = gun.Saved;
+  }
 }
 
-// The guns' own checks (locators, sectors, dead zones) come with the gun code; a unit with guns is
-// armed.
 void Unit::SetupGuns() {
+  const ArmamentDesc* armament = Armament.Desc;
+  if (!armament) return;
+  if (!armament->GunDescs.empty() && armament->PriorityTable.size() != ArmamentDesc::PriorityRows) {
+    throw common::failure(COMMON_HERE, L"Incorrect PriorityTable size in %s") % DescName;
+  }
+  // A locator that is given must exist and move with a frame of the model.
+  const auto frameOf = [this](int locator, const wchar_t* message) {
+    if (locator < 0) return -1;
+    const int frame = model_.IsValidLocator(locator) ? model_.GetLocatorFrameId(locator) : -1;
+    if (frame < 0) throw common::failure(COMMON_HERE, message) % locator % DescName;
+    return frame;
+  };
+  for (std::size_t i = 0; i < armament->TurretDescs.size(); ++i) {
+    TurretFrameIds[i] = frameOf(armament->TurretDescs[i].BaseLocator, L"Incorrect BaseLocator(%i) in %s");
+  }
+  for (std::size_t i = 0; i < armament->GunDescs.size(); ++i) {
+    const ArmamentDesc::GunDescriptor& gun = armament->GunDescs[i];
+    BarrelFrameIds[i] = frameOf(gun.BarrelLocator, L"Incorrect BarrelLocator(%i) in %s");
+    StockFrameIds[i] = frameOf(gun.StockLocator, L"Incorrect StockLocator(%i) in %s");
+    for (const int locator : gun.FireLocators) {
+      if (!model_.IsValidLocator(locator)) {
+        throw common::failure(COMMON_HERE, L"Incorrect PartSysLocator(%i) in %s") % locator % DescName;
+      }
+    }
+    if (!gun.CanFireBallistic) continue;
+    if (gun.ShellDesc.empty()) {
+      throw common::failure(COMMON_HERE, L"Empty ShellDesc for Gun(%i)") % static_cast<int>(i);
+    }
+    descs::BasicDescPtr shell;
+    try {
+      shell = descs::FindDesc(gun.ShellDesc);
+    } catch (const std::exception&) {
+      shell = nullptr;
+    }
+    if (!dynamic_cast<const ShellObjectDesc*>(shell.get())) {
+      throw common::failure(COMMON_HERE, L"Incorrect ShellDesc %s") % gun.ShellDesc;
+    }
+  }
   if (!Armament.Guns.empty()) Capabilities |= CapArmed;
 }
 
