@@ -1,6 +1,7 @@
 // The sample mission of the sample data tree (built by the target sample_data into ../SampleData,
 // seen from this binary's folder), loaded by the session as the program loads it and played for a
-// fixed number of ticks, twice: the state check after every tick is the same in both runs.
+// fixed number of ticks, twice: the computer side follows the script's orders, and the state check
+// after every tick is the same in both runs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "Game/Game.h"
 #include "Game/GameFolders.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
@@ -86,6 +88,13 @@ TEST_F(SampleMissionTest, TwoPlaysOfTheSampleMissionCheckAlikeAfterEveryTick) {
     ASSERT_NE(player, manager.GetNullPlayer());
     EXPECT_GE(player->Units.size(), 6u) << common::WideToNarrow(name);
   }
+  // The computer side was ordered west, towards the lake: its units have left the east edge.
+  const objects::PlayerPtr enemy = manager.FindPlayerByName(L"Enemy");
+  int advanced = 0;
+  for (const objects::GameObjectPtr& unit : enemy->Units) {
+    if (unit->CurrentState().GetPosition().x < 290.0f) ++advanced;
+  }
+  EXPECT_GT(advanced, 0);
   const std::vector<std::uint64_t> second = Play();
   ASSERT_EQ(first.size(), static_cast<std::size_t>(SampleTicks));
   ASSERT_EQ(second.size(), first.size());

@@ -1,10 +1,12 @@
 -- The sample mission: "Player" holds the west side of the valley, "Enemy" comes from the east. Each
--- side gets three riflemen, a field gun, a light tank and a truck, placed on the ground at the start;
--- pines stand round the lake in the middle, a farmhouse on each side.
+-- side gets three riflemen, a field gun, a light tank and a truck, placed on the ground at the start,
+-- and the computer side's units are ordered forward; pines stand round the lake in the middle, a
+-- farmhouse on each side.
 
 local forces = {
   { player = "Player", x = -300, yaw = 1.5708 },
-  { player = "Enemy", x = 300, yaw = -1.5708 },
+  -- The computer side advances on the lake's eastern shore.
+  { player = "Enemy", x = 300, yaw = -1.5708, advance = 200 },
 }
 
 local kinds = {
@@ -29,6 +31,13 @@ local function Place(force, kind)
     return
   end
   AssignPlayer(unit, force.player)
+  if force.advance ~= nil then
+    -- Orders go through the unit's own script, where the table "unit" is the unit.
+    local goal = GetTerrainPoint(force.advance + kind.dx * towards, 0, kind.dz)
+    if goal ~= nil then
+      DoObjectScript(unit, string.format("unit.MoveTo({%f, %f, %f})", goal[1], goal[2], goal[3]))
+    end
+  end
 end
 
 -- Neutral objects of the map: pines on a ring round the lake, a farmhouse behind each side's line.
