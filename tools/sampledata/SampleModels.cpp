@@ -7,7 +7,6 @@
 //     world objects "Models/sample_pine.mdl", "Models/sample_farmhouse.mdl": one subset per box, the
 //     last box animated.
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,48 +254,52 @@ std::vector<std::wstring> SoldierTracks() {
   return names;
 }
 
-models::ModelPtr SampleRifleman() {
-  const math::color4 uniform(0.3f, 0.35f, 0.2f, 1.0f);
-  return BoxModel({{L"body", math::vec3(0.0f, 1.0f, 0.0f), math::vec3(0.25f, 0.45f, 0.15f), uniform},
-                   {L"legs", math::vec3(0.0f, -0.6f, 0.0f), math::vec3(0.2f, 0.4f, 0.12f), uniform},
-                   {L"head", math::vec3(0.0f, 0.6f, 0.0f), math::vec3(0.12f, 0.13f, 0.12f),
-                    math::color4(0.8f, 0.65f, 0.5f, 1.0f)}},
-                  0.4f, SoldierTracks());
-}
+// The box models by file: their boxes, the swing of their last box, their other tracks.
+struct BoxModelPlan {
+  const wchar_t* file;
+  std::vector<BoxPiece> pieces;
+  float swing;
+  std::vector<std::wstring> otherTracks;
+};
 
-models::ModelPtr SampleFieldGun() {
-  const math::color4 steel(0.4f, 0.42f, 0.35f, 1.0f);
-  return BoxModel({{L"carriage", math::vec3(0.0f, 0.5f, 0.0f), math::vec3(0.9f, 0.3f, 1.2f), steel},
-                   {L"shield", math::vec3(0.0f, 0.5f, 0.6f), math::vec3(0.9f, 0.5f, 0.05f), steel},
-                   {L"barrel", math::vec3(0.0f, 0.4f, 1.2f), math::vec3(0.07f, 0.07f, 1.1f),
-                    math::color4(0.2f, 0.2f, 0.2f, 1.0f)}},
-                  0.1f);
-}
-
-models::ModelPtr SampleTruck() {
-  const math::color4 paint(0.35f, 0.38f, 0.3f, 1.0f);
-  return BoxModel({{L"chassis", math::vec3(0.0f, 0.8f, 0.0f), math::vec3(1.1f, 0.3f, 2.6f), paint},
-                   {L"cargo", math::vec3(0.0f, 0.7f, -0.8f), math::vec3(1.1f, 0.5f, 1.6f),
-                    math::color4(0.45f, 0.4f, 0.3f, 1.0f)},
-                   {L"cab", math::vec3(0.0f, 0.7f, 1.8f), math::vec3(1.0f, 0.6f, 0.7f), paint}},
-                  0.05f);
-}
-
-models::ModelPtr SamplePine() {
-  return BoxModel({{L"trunk", math::vec3(0.0f, 1.5f, 0.0f), math::vec3(0.2f, 1.5f, 0.2f),
-                    math::color4(0.4f, 0.28f, 0.15f, 1.0f)},
-                   {L"crown", math::vec3(0.0f, 2.5f, 0.0f), math::vec3(1.2f, 2.0f, 1.2f),
-                    math::color4(0.15f, 0.35f, 0.15f, 1.0f)}},
-                  0.05f);
-}
-
-models::ModelPtr SampleFarmhouse() {
-  const math::color4 walls(0.75f, 0.7f, 0.6f, 1.0f);
-  return BoxModel({{L"walls", math::vec3(0.0f, 2.0f, 0.0f), math::vec3(4.0f, 2.0f, 6.0f), walls},
-                   {L"roof", math::vec3(0.0f, 2.6f, 0.0f), math::vec3(4.4f, 0.6f, 6.4f),
-                    math::color4(0.55f, 0.25f, 0.2f, 1.0f)},
-                   {L"chimney", math::vec3(1.5f, 3.6f, 3.0f), math::vec3(0.4f, 0.8f, 0.4f), walls}},
-                  0.0f);
+std::vector<BoxModelPlan> BoxModelPlans() {
+  const math::color4 uniform(0.3f, 0.35f, 0.2f, 1.0f), skin(0.8f, 0.65f, 0.5f, 1.0f);
+  const math::color4 steel(0.4f, 0.42f, 0.35f, 1.0f), dark(0.2f, 0.2f, 0.2f, 1.0f);
+  const math::color4 paint(0.35f, 0.38f, 0.3f, 1.0f), canvas(0.45f, 0.4f, 0.3f, 1.0f);
+  const math::color4 bark(0.4f, 0.28f, 0.15f, 1.0f), needles(0.15f, 0.35f, 0.15f, 1.0f);
+  const math::color4 walls(0.75f, 0.7f, 0.6f, 1.0f), tiles(0.55f, 0.25f, 0.2f, 1.0f);
+  using math::vec3;
+  return {
+      {L"sample_rifleman.mdl",
+       {{L"body", vec3(0.0f, 1.0f, 0.0f), vec3(0.25f, 0.45f, 0.15f), uniform},
+        {L"legs", vec3(0.0f, -0.6f, 0.0f), vec3(0.2f, 0.4f, 0.12f), uniform},
+        {L"head", vec3(0.0f, 0.6f, 0.0f), vec3(0.12f, 0.13f, 0.12f), skin}},
+       0.4f,
+       SoldierTracks()},
+      {L"sample_field_gun.mdl",
+       {{L"carriage", vec3(0.0f, 0.5f, 0.0f), vec3(0.9f, 0.3f, 1.2f), steel},
+        {L"shield", vec3(0.0f, 0.5f, 0.6f), vec3(0.9f, 0.5f, 0.05f), steel},
+        {L"barrel", vec3(0.0f, 0.4f, 1.2f), vec3(0.07f, 0.07f, 1.1f), dark}},
+       0.1f,
+       {}},
+      {L"sample_truck.mdl",
+       {{L"chassis", vec3(0.0f, 0.8f, 0.0f), vec3(1.1f, 0.3f, 2.6f), paint},
+        {L"cargo", vec3(0.0f, 0.7f, -0.8f), vec3(1.1f, 0.5f, 1.6f), canvas},
+        {L"cab", vec3(0.0f, 0.7f, 1.8f), vec3(1.0f, 0.6f, 0.7f), paint}},
+       0.05f,
+       {}},
+      {L"sample_pine.mdl",
+       {{L"trunk", vec3(0.0f, 1.5f, 0.0f), vec3(0.2f, 1.5f, 0.2f), bark},
+        {L"crown", vec3(0.0f, 2.5f, 0.0f), vec3(1.2f, 2.0f, 1.2f), needles}},
+       0.05f,
+       {}},
+      {L"sample_farmhouse.mdl",
+       {{L"walls", vec3(0.0f, 2.0f, 0.0f), vec3(4.0f, 2.0f, 6.0f), walls},
+        {L"roof", vec3(0.0f, 2.6f, 0.0f), vec3(4.4f, 0.6f, 6.4f), tiles},
+        {L"chimney", vec3(1.5f, 3.6f, 3.0f), vec3(0.4f, 0.8f, 0.4f), walls}},
+       0.0f,
+       {}},
+  };
 }
 
 void WriteSampleModels(const Output& output) {
@@ -311,17 +314,15 @@ void WriteSampleModels(const Output& output) {
     throw SampleDataError("Models/sample_light_tank.mdl reads back wrong");
   }
 
-  const std::pair<const char*, models::ModelPtr> others[] = {
-      {"sample_rifleman.mdl", SampleRifleman()}, {"sample_field_gun.mdl", SampleFieldGun()}, {"sample_truck.mdl", SampleTruck()},
-      {"sample_pine.mdl", SamplePine()}, {"sample_farmhouse.mdl", SampleFarmhouse()}};
-  for (const auto& [name, model] : others) {
-    const std::wstring file(name, name + std::strlen(name));
-    models::SaveModel(*model, L"Models/" + file, poly::PolyContext());
+  for (const BoxModelPlan& plan : BoxModelPlans()) {
+    const models::ModelPtr model = BoxModel(plan.pieces, plan.swing, plan.otherTracks);
+    models::SaveModel(*model, std::wstring(L"Models/") + plan.file, poly::PolyContext());
     models::ModelPtr back;
-    models::LoadModel(back, file);
+    models::LoadModel(back, plan.file);
     if (back->Frames.size() != model->Frames.size() || back->Subsets.size() != model->Subsets.size() ||
         back->GetAnimationId(L"idle") != 0 || back->Box.half.x <= 0.0f) {
-      throw SampleDataError(std::string("Models/") + name + " reads back wrong");
+      const std::wstring file(plan.file);
+      throw SampleDataError("Models/" + std::string(file.begin(), file.end()) + " reads back wrong");
     }
   }
 }
