@@ -1,5 +1,5 @@
 // The sample mission "Games/Sample" on the map "Maps/Valley": the record "Game.dat" written by the game
-// session's own record writer, with the players "Player" (west) and "Enemy" (east), each of its own
+// session's own record writer and an empty "Objects.xml", with the players "Player" (west) and "Enemy" (east), each of its own
 // alliance, and the objective of "Player". The mission's script ("Script.lua", hand-written beside it)
 // places the units, pines and farmhouses at the start; the descriptors it names are the hand-written
 // ones of "Descs/".
@@ -16,6 +16,7 @@
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "SampleData.h"
@@ -89,6 +90,9 @@ void WriteMission() {
   game.LookAt(math::vec3(-200.0f, 0.0f, 0.0f));
   game.SetGameFolder(MissionName, true);
   common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
+  // The map's objects: none stand there before the script places them.
+  common::SaveArchive<common::XmlOArchiveFile>(managers::ObjectContainer(), "Objects", L"Objects.xml",
+                                               game.GetGameFolder());
   game.Reset();
   managers::ObjectManager::Instance().Clear();
   map::GameMap::Instance().Unload();
