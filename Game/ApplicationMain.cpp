@@ -1,9 +1,24 @@
 #include "Game/ApplicationMain.h"
 
+#include <cstdio>
+
 #include "Foundation/common/MessageBox.h"
 #include "Game/GameApplication.h"
 #include "Platform/Crash/CrashHandler.h"
 #include "Platform/Window/Window.h"
+
+namespace {
+
+// A bounded run says how it ended on the standard output, and fails when it ended early.
+int EndOfRun(GameApplication* application, int code) {
+  if (application == nullptr || !application->GetTickLimit().IsActive()) return code;
+  const TickLimit& limit = application->GetTickLimit();
+  std::printf("%s\n", limit.Summary().c_str());
+  std::fflush(stdout);
+  return limit.IsReached() ? code : 1;
+}
+
+}  // namespace
 
 int ApplicationMain(int show) {
   platform::InstallCrashHandler(GameApplication::DumpFileName, nullptr);
@@ -12,11 +27,11 @@ int ApplicationMain(int show) {
     application = &GameApplication::Instance();
     application->Init(show);
     application->Run();
-    return application->Exit();
+    return EndOfRun(application, application->Exit());
   } catch (const std::exception& error) {
     if (application != nullptr) platform::TrackMouseLeave(application->GetWindow(), true);
     common::ShowError(error);
     if (application != nullptr) application->Abandon();
   }
-  return 0;
+  return EndOfRun(application, 0);
 }

@@ -15,6 +15,7 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
+#include "Scripts/LuaApi.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/Model/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -184,13 +185,35 @@ void Game::SetGameFolder(const std::wstring& name, bool create) {
   folder_ = folder;
 }
 
+namespace {
+
+// A damaged script (one that does not compile) fails the load, naming the file and the compiler's
+// message. One that compiles runs, and its run-time errors only go to the log, as any script's do.
+void CheckScriptSyntax(const poly::PolyBuf& text, const std::wstring& chunk) {
+  lua_State* state = luaL_newstate();
+  if (state == nullptr) throw common::failure(COMMON_HERE, L"Not enough memory for the script %s") % chunk;
+  const std::string name = "@" + common::WideToNarrow(chunk, 65001);
+  const int status = luaL_loadbuffer(state, text.Data(), static_cast<std::size_t>(text.Size()), name.c_str());
+  std::wstring message;
+  if (status != 0) {
+    const char* reason = lua_tostring(state, -1);
+    message = common::NarrowToWide(reason != nullptr ? reason : "unknown error");
+  }
+  lua_close(state);
+  if (status != 0) throw common::failure(COMMON_HERE, L"Error with file \"%s\" (%s)") % chunk % message;
+}
+
+}  // namespace
+
 void Game::LoadMissionScript() {
   scripts_ = false;
   if (!folder_.GetPointer() || !folder_->IsFile(poly::PolyPath(L"Script.lua"))) return;
   const poly::PolyBuf text = folder_.LoadFile(L"Script.lua");
   std::wstring script;
   common::MultiByteToWide(text.Data(), static_cast<std::size_t>(text.Size()), script, 65001);
-  scriptState_.DoString(script, L"@Games/" + name_ + L"/Script.lua");
+  const std::wstring chunk = L"Games/" + name_ + L"/Script.lua";
+  CheckScriptSyntax(text, chunk);
+  scriptState_.DoString(script, L"@" + chunk);
   scripts_ = true;
 }
 

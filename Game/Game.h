@@ -93,7 +93,7 @@ class Game {
   const poly::PolyContext& GetGameFolder() const { return folder_; }
   // The game folder's "Script.lua", when it is a file there, run in the mission script state under the
   // chunk name "@Games/<name>/Script.lua"; then the mission hooks are called. Without it they are not.
-  // Read failures propagate.
+  // Read failures propagate; a script that does not run raises common::failure naming the file.
   void LoadMissionScript();
 
   // Who this machine plays: "Player", but "Enemy" on the joining machine of a network game; it becomes

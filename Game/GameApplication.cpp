@@ -8,6 +8,7 @@
 #include "Engine/sound/AudioDevice.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
@@ -64,6 +65,7 @@ void GameApplication::Reset() {
   replayFolder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
   noRender_ = false;
   missionRunning_ = false;
+  tickLimit_.Reset();
   inputReplayName_.clear();
   commandReplayName_.clear();
   replayer_.Reset();
@@ -132,8 +134,21 @@ void GameApplication::Abandon() {
 }
 
 void GameApplication::Init(int show) {
+  tickLimit_.ReadEnvironment();
   CreateMainWindow(show);
   LoadSettings();
+  StartNamedMission();
+}
+
+void GameApplication::StartNamedMission() {
+  common::IniFile ini(GetIniFileName());
+  ini.section = L"Game";
+  std::wstring name;
+  ini.get(L"Name", name, std::wstring());
+  if (!name.empty() && mainDialog_) mainDialog_->StartGame();
+  if (tickLimit_.IsActive() && !Game::Instance().HasName()) {
+    throw common::failure(COMMON_HERE, L"Mission \"%s\" not started (see the log)") % name;
+  }
 }
 
 void GameApplication::CreateMainWindow(int show) {

@@ -27,6 +27,7 @@
 #include "Foundation/poly/PolyContext.h"
 #include "Game/GameProfile.h"
 #include "Game/GameReplayer.h"
+#include "Game/TickLimit.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/GuiTypes.h"
 #include "Input/GameAction.h"
@@ -78,7 +79,8 @@ class GameApplication {
   void Reset();
 
   // ---- the program's run
-  // The window, the folders and the profile, then every setting.
+  // The window, the folders and the profile, then every setting; then the mission the ini file names
+  // ("Game"/"Name") starts, when it names one (see StartNamedMission).
   void Init(int show);
   // The message loop: messages first, one tick whenever the queue is empty, until WM_QUIT. Returns the
   // quit message's exit code.
@@ -117,6 +119,10 @@ class GameApplication {
   void LoadCursors();
   void RegisterReplayCursors();
   void RemoveCursors();
+  // The menu starts the mission named by the ini file's "Game"/"Name", if any: until the menu's
+  // screens let the user choose one, this is how a mission is played. In a bounded run (TickLimit)
+  // a mission that does not start ends start-up with a failure.
+  void StartNamedMission();
 
   // Base folder + '/' + "VRK.ini".
   std::wstring GetIniFileName() const;
@@ -130,6 +136,7 @@ class GameApplication {
   // The actions taken from the input thread and not yet dispatched.
   input::GameActions& GetTakenActions() { return takenActions_; }
   GameReplayer& GetReplayer() { return replayer_; }
+  TickLimit& GetTickLimit() { return tickLimit_; }
   StartDialog* GetMainDialog() const { return mainDialog_.get(); }
   render::Renderer* GetRenderer() const { return renderer_; }
   platform::WindowHandle GetWindow() const { return window_; }
@@ -233,6 +240,7 @@ class GameApplication {
   std::wstring inputReplayName_;
   std::wstring commandReplayName_;
   GameReplayer replayer_;
+  TickLimit tickLimit_;
   int appState_ = StateNormal;
   int replayMouseX_ = -1;
   int replayMouseY_ = 0;

@@ -30,18 +30,20 @@ void GameApplication::Tick() {
     Game::Instance().StopCameraMoving();
     return;
   }
+  tickLimit_.BeforeFrame();
   if (!missionRunning_) {
     FrameNormal();
-    return;
+  } else {
+    switch (appState_) {
+      case StateRecordInput: FrameRecordInput(); break;
+      case StatePlayCommands: FramePlayCommands(); break;
+      case StatePlayInput: FramePlayInput(); break;
+      case StateCaptureCommands: FrameCaptureCommands(); break;
+      case StateCaptureInput: FrameCaptureInput(); break;
+      default: FrameNormal(); break;
+    }
   }
-  switch (appState_) {
-    case StateRecordInput: FrameRecordInput(); break;
-    case StatePlayCommands: FramePlayCommands(); break;
-    case StatePlayInput: FramePlayInput(); break;
-    case StateCaptureCommands: FrameCaptureCommands(); break;
-    case StateCaptureInput: FrameCaptureInput(); break;
-    default: FrameNormal(); break;
-  }
+  tickLimit_.AfterFrame();
 }
 
 void GameApplication::UpdateFocus() {

@@ -759,6 +759,10 @@ TEST_F(Application, AMissionThatDoesNotLoadLeavesTheMainMenuUp) {
 TEST_F(Application, AMissionThatLoadsStartsAndHidesTheMenu) {
   WriteIni("[Replay]\nType=2\n[Game]\nName=Bridge\n");
   Start();
+  // Start-up already tried the named mission, before its folder was written here: it stayed in the menu.
+  EXPECT_FALSE(App().IsMissionRunning());
+  EXPECT_FALSE(boxes.empty());
+  boxes.clear();
   map::testing::MapFolders maps(false);
   maps.Write(L"Hills", map::testing::PreparedPicture());
   folder.MakeFolder("Media/Games");

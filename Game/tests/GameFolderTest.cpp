@@ -59,6 +59,23 @@ TEST_F(GameFolderTest, TheMissionScriptRunsUnderItsFileNameAndEnablesTheHooks) {
   state.Pop();
 }
 
+TEST_F(GameFolderTest, AScriptThatDoesNotCompileFailsNamingItsFileAndLine) {
+  folder.Write("Media/Games/Broken/Script.lua", "loaded = 7\nfunction Initialize(\n");
+  Game& game = Game::Instance();
+  game.SetGameFolder(L"Broken");
+  try {
+    game.LoadMissionScript();
+    ADD_FAILURE() << "the damaged script loaded";
+  } catch (const common::failure& error) {
+    EXPECT_NE(error.message().find(L"Error with file \"Games/Broken/Script.lua\" (Games/Broken/Script.lua:"),
+              std::wstring::npos)
+        << error.message();
+  }
+  EXPECT_FALSE(game.HasScripts());
+  // Nothing of it ran.
+  EXPECT_EQ(MissionScriptGlobal("loaded"), 0.0);
+}
+
 TEST_F(GameFolderTest, AFolderWithoutScriptLeavesTheHooksOff) {
   folder.Write("Media/Games/Plain/Game.dat", "x");
   Game& game = Game::Instance();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <utility>
@@ -266,11 +267,19 @@ class SdlEventSource final : public EventSource {
       default:
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
+        // SDL's offscreen driver has no keyboard focus to give: a window it shows would stay inactive
+        // for ever, and the application draws and simulates nothing while inactive. It gets the
+        // focus a desktop gives the window that was just shown.
+        if (IsOffscreenDriver()) shownWithoutFocus_.push_back(id);
         break;
     }
   }
 
   void Pump(std::vector<SystemEvent>& events) override {
+    for (const NativeWindowId id : shownWithoutFocus_) {
+      if (SDL_GetWindowFromID(id) != nullptr) events.push_back(MakeEvent(Kind::FocusGained, id));
+    }
+    shownWithoutFocus_.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event)) Translate(event, events);
   }
@@ -329,6 +338,11 @@ class SdlEventSource final : public EventSource {
   }
 
  private:
+  static bool IsOffscreenDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+  }
+
   void Translate(const SDL_Event& event, std::vector<SystemEvent>& events) {
     switch (event.type) {
       case SDL_KEYDOWN:
@@ -492,6 +506,8 @@ class SdlEventSource final : public EventSource {
   bool joysticks_;
   std::map<SDL_JoystickID, SDL_Joystick*> openJoysticks_;
   std::optional<Point> warpTarget_;
+  // Windows shown on the offscreen driver, whose focus the next pump reports.
+  std::vector<NativeWindowId> shownWithoutFocus_;
 };
 
 }  // namespace

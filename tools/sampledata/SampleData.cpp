@@ -1,4 +1,6 @@
-// The tool's entry: sampledata OUTPUT-FOLDER. Runs every registered generator on the folder.
+// The tool's entry: sampledata OUTPUT-FOLDER [HAND-WRITTEN-TREE]. Copies the hand-written part of the
+// tree (ini files, descriptors, scripts, effect files) into the folder first, so that generators can
+// read it back with what they write, then runs every registered generator on the folder.
 #include "SampleData.h"
 
 #include <exception>
@@ -38,12 +40,16 @@ bool RegisterGenerator(const char* name, Generator generator) {
 }  // namespace sampledata
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: sampledata OUTPUT-FOLDER\n";
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: sampledata OUTPUT-FOLDER [HAND-WRITTEN-TREE]\n";
     return 2;
   }
   try {
     const sampledata::Output output(std::filesystem::absolute(argv[1]));
+    if (argc == 3) {
+      std::filesystem::copy(argv[2], output.Root(),
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
     for (const auto& [name, generator] : sampledata::Generators()) {
       generator(output);
       std::cout << "sampledata: " << name << " written to " << output.Root().string() << "\n";

@@ -1,7 +1,14 @@
-// The sample map "Maps/Hills": 512 units in 4 x 4 patches of rolling hills with a sea bay in one
-// corner, prepared for the game (height tables and a path grid), written with the map writer and
-// loaded back as the game loads it, with the same ground.
+// The sample maps, prepared for the game (height tables and a path grid), written with the map writer
+// and loaded back as the game loads it, with the same ground:
+//   "Maps/Hills":  512 units in 4 x 4 patches of rolling hills with a sea bay in one corner;
+//   "Maps/Valley": 1024 units in 8 x 8 patches, the map of the sample mission: two ridges along the
+//                  west and east edges, a lake in the middle of the valley between them and three
+//                  terrain layers (grass, sand, rock).
 #include <cmath>
+#include <list>
+#include <cstring>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
@@ -19,29 +26,62 @@ float Hills(float x, float z) {
   return 12.0f + 8.0f * std::sin(x * 0.021f) * std::cos(z * 0.017f) - 0.05f * std::max(0.0f, x + z - 300.0f);
 }
 
-class HillHeights : public map::HeightFunction {
+// Ridges towards the west and east edges, small waves on the valley floor and a round lake of 120
+// units about the point (60, 40), 6 units deep at its centre.
+float Valley(float x, float z) {
+  const float edge = std::abs(x) / 512.0f;
+  const float ridges = 40.0f * edge * edge * edge;
+  const float waves = 2.5f * std::sin(x * 0.031f) * std::cos(z * 0.023f) + 1.5f * std::sin(z * 0.011f);
+  const float dx = x - 60.0f, dz = z - 40.0f;
+  const float lake = std::max(0.0f, 1.0f - (dx * dx + dz * dz) / (120.0f * 120.0f));
+  return 5.0f + ridges + waves - 11.0f * lake;
+}
+
+using Relief = float (*)(float x, float z);
+
+class ReliefHeights : public map::HeightFunction {
  public:
-  float Apply(float, float x, float z) override { return Hills(x, z); }
+  explicit ReliefHeights(Relief relief) : relief_(relief) {}
+  float Apply(float, float x, float z) override { return relief_(x, z); }
   bool WriteUnchanged() override { return true; }
+
+ private:
+  Relief relief_;
 };
 
-void BuildHills(map::GameMap& map) {
+struct MapPlan {
+  const wchar_t* name;
+  int patchesPerSide;
+  Relief relief;
+  std::list<map::TerrainLayer> layers;
+  map::MapDescription description;
+};
+
+// Terrain types of the path grid's cells.
+constexpr std::int8_t GroundType = 3;
+constexpr std::int8_t WaterType = 9;
+
+void BuildMap(map::GameMap& map, const MapPlan& plan) {
+  constexpr float PatchSize = 128.0f;
+  constexpr int CellSize = 4;
+  constexpr int CellsPerSide = static_cast<int>(PatchSize) / CellSize;
+  const int patches = plan.patchesPerSide;
+  const float mapSize = PatchSize * static_cast<float>(patches);
   map::MapInfoData& p = map::MapInfoData::Instance();
   p.Reset();
-  p.MapSize = 512.0f;
-  p.PatchSize = 128.0f;
+  p.MapSize = mapSize;
+  p.PatchSize = PatchSize;
   p.UpdateDerived();
   {
     map::MapBuilder builder(map);
-    builder.Map().GetLayers().Layers = {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, {}},
-                                        map::TerrainLayer{1, L"Sand", 0.1f, 0.0f, 4, {}}};
-    builder.Map().GetLayers().MaxLayerId = 1;
+    builder.Map().GetLayers().Layers = plan.layers;
+    builder.Map().GetLayers().MaxLayerId = static_cast<int>(plan.layers.size()) - 1;
     for (int slot = 0; slot < builder.GetPatchCount(); ++slot) {
       const math::box& box = builder.GetPatchBox(slot);
       map::PatchPtr patch(new map::ReliefPatch(p));
       patch->SetBounds(box);
       patch->InitFlat(0.0f, 0);
-      HillHeights heights;
+      ReliefHeights heights(plan.relief);
       patch->EditHeights(math::box(box.centre, math::vec3(1000.0f, 1000.0f, 1000.0f)), heights);
       patch->Changed = 0;
       builder.SetPatch(slot, patch);
@@ -49,25 +89,27 @@ void BuildHills(map::GameMap& map) {
     builder.Finish();
   }
   for (int slot = 0; slot < map.GetPatchCount(); ++slot) map.GetPatch(slot)->PrecomputeHeights(nullptr, nullptr);
-  // The path grid: 4 x 4 grid patches of 32 cells of 4 units.
-  std::vector<std::vector<map::Cell>> cells(16, std::vector<map::Cell>(32 * 32));
-  for (int patch = 0; patch < 16; ++patch) {
-    for (int i = 0; i < 32 * 32; ++i) {
+  // The path grid: one grid patch of 32 x 32 cells of 4 units per map patch.
+  const float half = mapSize / 2.0f;
+  std::vector<std::vector<map::Cell>> cells(static_cast<std::size_t>(patches * patches),
+                                            std::vector<map::Cell>(CellsPerSide * CellsPerSide));
+  for (int patch = 0; patch < patches * patches; ++patch) {
+    for (int i = 0; i < CellsPerSide * CellsPerSide; ++i) {
       map::Cell& cell = cells[static_cast<std::size_t>(patch)][static_cast<std::size_t>(i)];
-      cell.X = (patch % 4) * 128 + (i % 32) * 4 + 2;
-      cell.Y = (patch / 4) * 128 + (i / 32) * 4 + 2;
-      const float h = Hills(static_cast<float>(cell.X) - 256.0f, static_cast<float>(cell.Y) - 256.0f);
+      cell.X = (patch % patches) * static_cast<int>(PatchSize) + (i % CellsPerSide) * CellSize + CellSize / 2;
+      cell.Y = (patch / patches) * static_cast<int>(PatchSize) + (i / CellsPerSide) * CellSize + CellSize / 2;
+      const float h = plan.relief(static_cast<float>(cell.X) - half, static_cast<float>(cell.Y) - half);
       cell.MinHeight = h - 0.5f;
       cell.MaxHeight = h + 0.5f;
       cell.WaterDepth = std::max(0.0f, -h);
-      cell.TerrainType = static_cast<std::int8_t>(h < 0.0f ? 9 : 3);
+      cell.TerrainType = h < 0.0f ? WaterType : GroundType;
     }
   }
   map::GridMap& grid = map.GetGridMap();
-  grid.SetMapSize(512);
-  grid.SetMaxCellSize(4);
-  grid.GetGrid().SetCells(std::move(cells), 4, 32);
-  grid.GetGrid().SetCellSize(4);
+  grid.SetMapSize(static_cast<int>(mapSize));
+  grid.SetMaxCellSize(CellSize);
+  grid.GetGrid().SetCells(std::move(cells), patches, CellsPerSide);
+  grid.GetGrid().SetCellSize(CellSize);
   map.SetPrepared(true);
 }
 
@@ -83,21 +125,38 @@ std::vector<float> Ground(map::GameMap& map) {
   return heights;
 }
 
+const std::vector<MapPlan>& Plans() {
+  static const std::vector<MapPlan> plans = {
+      {L"Hills", 4, &Hills,
+       {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, {}}, map::TerrainLayer{1, L"Sand", 0.1f, 0.0f, 4, {}}},
+       map::MapDescription{L"Rolling hills with a bay in the north-east", L"Players: 2"}},
+      {L"Valley", 8, &Valley,
+       {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, {}}, map::TerrainLayer{1, L"Sand", 0.15f, 0.0f, 4, {}},
+        map::TerrainLayer{2, L"Rock", 0.05f, 0.5f, 5, {}}},
+       map::MapDescription{L"A valley between two ridges with a lake in its middle", L"Players: 2"}},
+  };
+  return plans;
+}
+
 void WriteSampleMaps(const Output& output) {
   output.Mount(L"MapsRoot/", "Media/Maps");
   map::GameMap& map = map::GameMap::Instance();
-  BuildHills(map);
-  const std::vector<float> built = Ground(map);
-  map::MapWriter(poly::PolyContext().GetSubContext(L"MapsRoot/Hills", true))
-      .WriteMap(map, map::MapDescription{L"Rolling hills with a bay in the north-east", L"Players: 2"});
-  map.Reset();
+  for (const MapPlan& plan : Plans()) {
+    BuildMap(map, plan);
+    const std::vector<float> built = Ground(map);
+    map::MapWriter(poly::PolyContext().GetSubContext(std::wstring(L"MapsRoot/") + plan.name, true))
+        .WriteMap(map, plan.description);
+    map.Reset();
 
-  map.Load(L"Hills");
-  map.LoadGridMap();
-  if (map.GetPatchCount() != 16 || !map.IsPrepared() || Ground(map) != built || !map.GetGridMap().HasCells()) {
-    throw SampleDataError("Maps/Hills reads back wrong");
+    map.Load(plan.name);
+    map.LoadGridMap();
+    if (map.GetPatchCount() != plan.patchesPerSide * plan.patchesPerSide || !map.IsPrepared() || Ground(map) != built ||
+        !map.GetGridMap().HasCells() ||
+        map.GetLayers().Layers.size() != plan.layers.size()) {
+      throw SampleDataError("Maps/" + std::string(plan.name, plan.name + std::wcslen(plan.name)) + " reads back wrong");
+    }
+    map.Reset();
   }
-  map.Reset();
 }
 
 }  // namespace

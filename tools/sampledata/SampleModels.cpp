@@ -1,8 +1,15 @@
-// The sample model "Models/sample_tank.mdl": a small tank of four boxes on a skeleton (hull, tracks,
-// a turret and an animated gun), drawn by two subsets, with the frame group "Turret", the locators
-// descriptors and objects look for, the damage zone "Engine" and the looping track "idle" that sways
-// the gun.
+// The sample models, one per unit kind of the sample mission, each a few boxes on a skeleton with a
+// looping track "idle":
+//   "Models/sample_light_tank.mdl": hull, tracks, a turret and an animated gun, drawn by two subsets,
+//     with the frame group "Turret", the locators descriptors and objects look for and the damage zone
+//     "Engine";
+//   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl" and the
+//     world objects "Models/sample_pine.mdl", "Models/sample_farmhouse.mdl": one subset per box, the
+//     last box animated.
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Foundation/poly/PolyContext.h"
 #include "GameComponents/Model/ModelSerial.h"
@@ -156,16 +163,167 @@ models::ModelPtr SampleTank() {
   return model;
 }
 
+// A model of boxes, each on its own bone below the first; one subset and frame per box. The last box
+// turns to and fro about the vertical in the track "idle", a cycle of two seconds; the other tracks
+// named play the same motion.
+struct BoxPiece {
+  const wchar_t* name;
+  math::vec3 offset;  // of the bone, from the root bone (the first piece's from the model's origin)
+  math::vec3 half;
+  math::color4 colour;
+};
+
+models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
+                          const std::vector<std::wstring>& otherTracks = {}) {
+  models::ModelPtr model(new models::Model);
+  model->RootBone = Bone(pieces[0].name, 0, pieces[0].offset);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    model->RootBone->Childs.push_back(
+        Bone(pieces[i].name, static_cast<int>(i), pieces[i].offset, i + 1 == pieces.size()));
+  }
+  model->BoneCount = static_cast<int>(pieces.size());
+  render::Mesh mesh;
+  mesh.vertices.Create(SkinVertexFormat, 0);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const int n = static_cast<int>(i);
+    models::Frame frame;
+    frame.FrameName = pieces[i].name;
+    frame.BoneName = pieces[i].name;
+    frame.BoneId = n;
+    frame.BonePaletteId = 0;
+    frame.Box = math::box(math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half);
+    model->Frames.push_back(frame);
+    AddBox(mesh, math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half, 0.0f);
+    models::Subset subset;
+    subset.GeometryMeshSubset = {geometry::TriangleList, 36 * n, 12, 24 * n, 24};
+    subset.StartFrame = n;
+    subset.FrameCount = 1;
+    subset.BonePalette = {n};
+    subset.Material.Diffuse = pieces[i].colour;
+    subset.Material.Ambient = math::color4(0.5f, 0.5f, 0.5f, 1.0f);
+    subset.Material.Power = 8.0f;
+    model->Subsets.push_back(subset);
+  }
+  mesh.type = geometry::TriangleList;
+  mesh.UpdateDrawRange();
+  model->Meshes.push_back(mesh);
+
+  const math::vec3 last = pieces.back().offset;
+  model->Locators = {Locator(L"locator_unload", math::vec3(0.0f, 0.0f, -2.0f))};
+
+  models::AnimationTrack idle;
+  idle.Name = L"idle";
+  idle.Loop = true;
+  models::AnimationSet set;
+  set.Target = static_cast<int>(pieces.size()) - 1;
+  for (int k = 0; k <= 4; ++k) {
+    const float angle = swing * std::sin(static_cast<float>(k) * math::HalfPi);
+    models::AnimationKey key;
+    key.Time = 0.5f * static_cast<float>(k);
+    key.Translation = last;
+    key.Rotation = math::quaternion(0.0f, std::sin(angle / 2.0f), 0.0f, std::cos(angle / 2.0f));
+    set.Keys.push_back(key);
+  }
+  idle.Sets.push_back(set);
+  idle.TrackTime = models::AnimationTrack::ComputeTrackTime(idle.Sets);
+  model->Animation.Tracks.push_back(idle);
+  for (const std::wstring& name : otherTracks) {
+    models::AnimationTrack track = idle;
+    track.Name = name;
+    model->Animation.Tracks.push_back(track);
+  }
+  return model;
+}
+
+// The tracks a soldier's descriptor binds by name: each action in each of the four stances, one idle
+// of each stance ("standing_idle_01" ...) and the gunner's.
+std::vector<std::wstring> SoldierTracks() {
+  std::vector<std::wstring> names;
+  const wchar_t* const stances[] = {L"walking", L"running", L"sitting", L"crawling"};
+  for (const wchar_t* stance : stances) {
+    for (const wchar_t* action : {L"move_", L"movetoidle_", L"aim_", L"fire_", L"death_"}) {
+      names.push_back(std::wstring(action) + stance);
+    }
+    names.push_back(std::wstring(L"firesecondary_") + stance + L"_first");
+    names.push_back(std::wstring(L"firesecondary_") + stance + L"_second");
+  }
+  for (const wchar_t* stance : {L"standing", L"running", L"sitting", L"crawling"}) {
+    names.push_back(std::wstring(stance) + L"_idle_01");
+  }
+  for (const wchar_t* name : {L"mine_sitting", L"mine_crawling", L"idle_gunner"}) names.push_back(name);
+  return names;
+}
+
+// The box models by file: their boxes, the swing of their last box, their other tracks.
+struct BoxModelPlan {
+  const wchar_t* file;
+  std::vector<BoxPiece> pieces;
+  float swing;
+  std::vector<std::wstring> otherTracks;
+};
+
+std::vector<BoxModelPlan> BoxModelPlans() {
+  const math::color4 uniform(0.3f, 0.35f, 0.2f, 1.0f), skin(0.8f, 0.65f, 0.5f, 1.0f);
+  const math::color4 steel(0.4f, 0.42f, 0.35f, 1.0f), dark(0.2f, 0.2f, 0.2f, 1.0f);
+  const math::color4 paint(0.35f, 0.38f, 0.3f, 1.0f), canvas(0.45f, 0.4f, 0.3f, 1.0f);
+  const math::color4 bark(0.4f, 0.28f, 0.15f, 1.0f), needles(0.15f, 0.35f, 0.15f, 1.0f);
+  const math::color4 walls(0.75f, 0.7f, 0.6f, 1.0f), tiles(0.55f, 0.25f, 0.2f, 1.0f);
+  using math::vec3;
+  return {
+      {L"sample_rifleman.mdl",
+       {{L"body", vec3(0.0f, 1.0f, 0.0f), vec3(0.25f, 0.45f, 0.15f), uniform},
+        {L"legs", vec3(0.0f, -0.6f, 0.0f), vec3(0.2f, 0.4f, 0.12f), uniform},
+        {L"head", vec3(0.0f, 0.6f, 0.0f), vec3(0.12f, 0.13f, 0.12f), skin}},
+       0.4f,
+       SoldierTracks()},
+      {L"sample_field_gun.mdl",
+       {{L"carriage", vec3(0.0f, 0.5f, 0.0f), vec3(0.9f, 0.3f, 1.2f), steel},
+        {L"shield", vec3(0.0f, 0.5f, 0.6f), vec3(0.9f, 0.5f, 0.05f), steel},
+        {L"barrel", vec3(0.0f, 0.4f, 1.2f), vec3(0.07f, 0.07f, 1.1f), dark}},
+       0.1f,
+       {}},
+      {L"sample_truck.mdl",
+       {{L"chassis", vec3(0.0f, 0.8f, 0.0f), vec3(1.1f, 0.3f, 2.6f), paint},
+        {L"cargo", vec3(0.0f, 0.7f, -0.8f), vec3(1.1f, 0.5f, 1.6f), canvas},
+        {L"cab", vec3(0.0f, 0.7f, 1.8f), vec3(1.0f, 0.6f, 0.7f), paint}},
+       0.05f,
+       {}},
+      {L"sample_pine.mdl",
+       {{L"trunk", vec3(0.0f, 1.5f, 0.0f), vec3(0.2f, 1.5f, 0.2f), bark},
+        {L"crown", vec3(0.0f, 2.5f, 0.0f), vec3(1.2f, 2.0f, 1.2f), needles}},
+       0.05f,
+       {}},
+      {L"sample_farmhouse.mdl",
+       {{L"walls", vec3(0.0f, 2.0f, 0.0f), vec3(4.0f, 2.0f, 6.0f), walls},
+        {L"roof", vec3(0.0f, 2.6f, 0.0f), vec3(4.4f, 0.6f, 6.4f), tiles},
+        {L"chimney", vec3(1.5f, 3.6f, 3.0f), vec3(0.4f, 0.8f, 0.4f), walls}},
+       0.0f,
+       {}},
+  };
+}
+
 void WriteSampleModels(const Output& output) {
   output.Mount(L"Models/", "Media/Models");
   const models::ModelPtr tank = SampleTank();
-  models::SaveModel(*tank, L"Models/sample_tank.mdl", poly::PolyContext());
+  models::SaveModel(*tank, L"Models/sample_light_tank.mdl", poly::PolyContext());
 
   models::ModelPtr read;
-  models::LoadModel(read, L"sample_tank.mdl");
+  models::LoadModel(read, L"sample_light_tank.mdl");
   if (read->Frames.size() != tank->Frames.size() || read->GetFrameGroupId(L"turret") != 0 ||
       read->GetLocatorId(L"gun_fire") != 6 || read->GetAnimationId(L"IDLE") != 0 || read->Box.half.x <= 0.0f) {
-    throw SampleDataError("Models/sample_tank.mdl reads back wrong");
+    throw SampleDataError("Models/sample_light_tank.mdl reads back wrong");
+  }
+
+  for (const BoxModelPlan& plan : BoxModelPlans()) {
+    const models::ModelPtr model = BoxModel(plan.pieces, plan.swing, plan.otherTracks);
+    models::SaveModel(*model, std::wstring(L"Models/") + plan.file, poly::PolyContext());
+    models::ModelPtr back;
+    models::LoadModel(back, plan.file);
+    if (back->Frames.size() != model->Frames.size() || back->Subsets.size() != model->Subsets.size() ||
+        back->GetAnimationId(L"idle") != 0 || back->Box.half.x <= 0.0f) {
+      const std::wstring file(plan.file);
+      throw SampleDataError("Models/" + std::string(file.begin(), file.end()) + " reads back wrong");
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Descs/descs/DescCache.h"
+#include "GameComponents/ObjectManager/WorldStateCheck.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
@@ -174,16 +175,7 @@ void Simulation::Run(int ticks) {
 
 std::vector<std::uint8_t> Simulation::Check() const {
   StateWriter out;
-  const managers::ObjectManager& manager = managers::ObjectManager::Instance();
-  out.Put(manager.GetObjectIds());
-  out.Put(manager.GetPlayerIds());
-  out.Put(manager.GetAllianceIds());
-  out.Put(manager.GetObjectiveIds());
-  for (const PlayerPtr& player : manager.GetPlayers()) player->WriteStateCheck(out);
-  map::GameMap::Instance().GetVisibilityMap().WriteStateCheck(out);
-  const map::ObjectSet& objects = map::GameMap::Instance().GetObjects();
-  out.Put(static_cast<std::uint32_t>(objects.Size()));
-  for (const GameObjectPtr& object : objects) object->WriteStateCheck(out);
+  WriteWorldStateCheck(out);
   out.Put(static_cast<std::uint32_t>(driver_.GetQueuedEventCount()));
   return out.Bytes();
 }

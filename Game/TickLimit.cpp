@@ -1,0 +1,64 @@
+#include "Game/TickLimit.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/TextConversion.h"
+#include "Game/Game.h"
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/ObjectManager/WorldStateCheck.h"
+#include "Platform/Window/Window.h"
+
+namespace {
+
+constexpr long MaxTicks = 10000000;
+
+}  // namespace
+
+void TickLimit::ReadEnvironment() {
+  *this = TickLimit();
+  const char* value = std::getenv(Variable);
+  if (value == nullptr || *value == '\0') return;
+  char* end = nullptr;
+  const long ticks = std::strtol(value, &end, 10);
+  const bool digits = std::isdigit(static_cast<unsigned char>(value[0])) != 0 && *end == '\0';
+  if (!digits || ticks < 1 || ticks > MaxTicks) {
+    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of ticks from 1 to %d") %
+        common::NarrowToWide(Variable) % common::NarrowToWide(value) % static_cast<int>(MaxTicks);
+  }
+  limit_ = static_cast<int>(ticks);
+}
+
+void TickLimit::BeforeFrame() {
+  Game& game = Game::Instance();
+  if (!IsActive() || reached_ || !game.HasName()) return;
+  game.SetFixedStep(true);
+  // Tick 0 is due at the mission's start: the first frame runs it without a step, each later one the
+  // next tick.
+  if (game.GetEpoch() >= 0) game.StepTimers(TickSeconds);
+}
+
+void TickLimit::AfterFrame() {
+  Game& game = Game::Instance();
+  if (!IsActive() || reached_ || !game.HasName()) return;
+  ticksRun_ = game.GetEpoch() + 1;
+  if (ticksRun_ < limit_) return;
+  objects::StateWriter out;
+  objects::WriteWorldStateCheck(out);
+  check_ = out.Digest();
+  reached_ = true;
+  platform::PostQuitMessage(0);
+}
+
+std::string TickLimit::Summary() const {
+  char line[128];
+  if (reached_) {
+    std::snprintf(line, sizeof line, "tactics: %d ticks run, check value %016llx", ticksRun_,
+                  static_cast<unsigned long long>(check_));
+  } else {
+    std::snprintf(line, sizeof line, "tactics: the run ended after %d of %d ticks", ticksRun_, limit_);
+  }
+  return line;
+}

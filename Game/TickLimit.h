@@ -1,0 +1,42 @@
+#pragma once
+// A bounded run of the program, for the play command and the end-to-end test. With TACTICS_TICKS=N in
+// its environment the program, once a mission runs, steps the game clocks by one tick every frame (so
+// the run neither waits on real time nor depends on it, and every run simulates the same ticks), ends
+// after N ticks and prints one line: the ticks run and the mission's final state check. A run that
+// ends before that (no mission started, the window closed) is reported as a failure by the entry.
+//
+// Without the variable nothing changes: the game runs on real time until the user ends it.
+#include <cstdint>
+#include <string>
+
+class TickLimit {
+ public:
+  static constexpr const char* Variable = "TACTICS_TICKS";
+  static constexpr float TickSeconds = 0.1f;
+
+  // Reads the variable: unset or empty leaves the limit off; anything but a whole number from 1 to
+  // 10,000,000 is refused with a failure naming the variable.
+  void ReadEnvironment();
+  bool IsActive() const { return limit_ > 0; }
+  int GetLimit() const { return limit_; }
+
+  // Before a frame: with a mission running, the game clocks move on by one tick.
+  void BeforeFrame();
+  // After a frame: once the limit is reached, the mission's state check is taken and the quit message
+  // posted (once).
+  void AfterFrame();
+  bool IsReached() const { return reached_; }
+
+  // "tactics: N ticks run, check value XXXXXXXXXXXXXXXX" (the check's 64-bit digest in hexadecimal),
+  // or the failure line when the limit was not reached.
+  std::string Summary() const;
+
+  // Back to the state of a new program, limit off. For tests.
+  void Reset() { *this = TickLimit(); }
+
+ private:
+  int limit_ = 0;
+  bool reached_ = false;
+  int ticksRun_ = 0;
+  std::uint64_t check_ = 0;
+};

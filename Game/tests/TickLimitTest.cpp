@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Foundation/common/Exception.h"
+#include "Game/TickLimit.h"
+
+namespace {
+
+// Sets (or, with nullptr, removes) the variable for the life of the object.
+class TickVariable {
+ public:
+  explicit TickVariable(const char* value) {
+    if (value != nullptr) {
+      ::setenv(TickLimit::Variable, value, 1);
+    } else {
+      ::unsetenv(TickLimit::Variable);
+    }
+  }
+  ~TickVariable() { ::unsetenv(TickLimit::Variable); }
+  TickVariable(const TickVariable&) = delete;
+  TickVariable& operator=(const TickVariable&) = delete;
+};
+
+TEST(TickLimitTest, WholeNumbersOfTicksSetTheLimitAndNothingLeavesItOff) {
+  const struct {
+    const char* value;
+    int limit;
+  } cases[] = {{nullptr, 0}, {"", 0}, {"1", 1}, {"300", 300}, {"10000000", 10000000}};
+  for (const auto& c : cases) {
+    const TickVariable variable(c.value);
+    TickLimit limit;
+    limit.ReadEnvironment();
+    EXPECT_EQ(limit.GetLimit(), c.limit) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(limit.IsActive(), c.limit > 0);
+  }
+}
+
+TEST(TickLimitTest, AnythingButAWholeNumberInRangeIsRefusedNamingTheVariable) {
+  for (const char* value : {"0", "-5", "ten", "12x", " 12", "1.5", "10000001", "99999999999999999999"}) {
+    const TickVariable variable(value);
+    TickLimit limit;
+    try {
+      limit.ReadEnvironment();
+      ADD_FAILURE() << value << " was accepted";
+    } catch (const common::failure& error) {
+      EXPECT_NE(error.message().find(L"TACTICS_TICKS"), std::wstring::npos) << value;
+    }
+    EXPECT_FALSE(limit.IsActive()) << value;
+  }
+}
+
+TEST(TickLimitTest, ARunThatEndsEarlySaysHowFarItCame) {
+  const TickVariable variable("40");
+  TickLimit limit;
+  limit.ReadEnvironment();
+  // No mission: the frames run no ticks and the limit is never reached.
+  limit.BeforeFrame();
+  limit.AfterFrame();
+  EXPECT_FALSE(limit.IsReached());
+  EXPECT_EQ(limit.Summary(), "tactics: the run ended after 0 of 40 ticks");
+  limit.Reset();
+  EXPECT_FALSE(limit.IsActive());
+}
+
+}  // namespace
