@@ -28,6 +28,7 @@
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"
 #include "Network/NetInterface.h"
+#include "Particles/SkinEffects.h"
 #include "Platform/Fiber/Fiber.h"
 #include "Platform/Window/Window.h"
 #include "Scripts/GameServices.h"
@@ -146,6 +147,8 @@ void GameApplication::InitVideo() {
   }
   windowedParams_ = render::ViewParams(clientRect_.Width(), clientRect_.Height(), 2, 1, 1, 1, 42, 0);
   renderer_->InitRenderer(renderWindow_, windowedParams_);
+  // Model subsets draw with the skinned-mesh and billboard effects from now on.
+  models::InstallSkinEffects();
 
   common::IniFile ini(GetIniFileName());
   ini.section = L"Video";

@@ -37,7 +37,11 @@ Renderer::Renderer(int kind)
       auxDrawQueue_(std::make_unique<AuxDrawQueue>()),
       kind_(kind),
       screenLog_(std::make_unique<render::ScreenLog>()),
-      systemCursors_(std::make_unique<SystemCursors>()) {}
+      systemCursors_(std::make_unique<SystemCursors>()) {
+  // Main thread only, like every renderer call.
+  static std::uint32_t made = 0;
+  serial_ = ++made;
+}
 
 // Effects outliving the renderer must not reach back into it from their destructors.
 Renderer::~Renderer() {

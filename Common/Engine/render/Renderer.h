@@ -293,7 +293,15 @@ class Renderer {
   // Frees the texels GetTextureSurfaceData put into the record and clears its pointer.
   static void ReleaseTextureData(SurfaceData& record);
 
+  // Whether objects hand their rigid single-bone subsets to the instancing batches (on by default);
+  // off, every subset draws by itself.
+  bool IsInstancingEnabled() const { return instancing_; }
+  void EnableInstancing(bool enable) { instancing_ = enable; }
+
   int GetKind() const { return kind_; }
+  // Tells renderers apart over the process's life (a new one may reuse a deleted one's address):
+  // whoever keeps lent resources across frames checks it before giving them back.
+  std::uint32_t GetSerial() const { return serial_; }
   bool IsReady() const { return ready_; }
   bool IsDeferred() const { return deferred_; }
   int GetCurrentView() const { return currentView_; }
@@ -323,6 +331,8 @@ class Renderer {
   bool ready_ = false;
   bool windowed_ = false;
   bool deferred_ = true;
+  bool instancing_ = true;
+  std::uint32_t serial_ = 0;
   std::unique_ptr<AuxDrawQueue> auxDrawQueue_;
   bool screenLogVisible_ = false;
   ResourceRegistry<BasicEffect> effects_;

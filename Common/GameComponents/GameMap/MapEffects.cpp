@@ -47,13 +47,21 @@ struct MapSceneBindings {
 
 // ---- War fog -------------------------------------------------------------------------------------
 
-WarFogHelper::WarFogHelper(EffectImpl& impl)
-    : invMapSize_(impl.GetParameter("InvMapSize")), fogTexture_(impl.GetParameter("WarFogTexture")) {}
+namespace {
 
-void WarFogHelper::Apply(EffectImpl& impl) const {
-  impl.SetFloat(invMapSize_, 1.0f / map::MapInfoData::Instance().MapSize);
-  impl.SetTexture(fogTexture_, map::GameMap::Instance().GetVisibilityMap().GetFogTexture());
-}
+// The map's size and its visibility map's fog texture, for every effect that hides what the player
+// cannot see.
+class MapWarFogSource final : public WarFogSource {
+ public:
+  float GetMapSize() const override { return map::MapInfoData::Instance().MapSize; }
+  TexturePtr GetFogTexture() const override { return map::GameMap::Instance().GetVisibilityMap().GetFogTexture(); }
+};
+
+MapWarFogSource g_mapWarFog;
+// The map library installs its source as it is loaded; the renderer reaches the map through it only.
+const bool g_mapWarFogInstalled = (SetWarFogSource(&g_mapWarFog), true);
+
+}  // namespace
 
 // ---- Directional light ---------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 // - TerrainShadowGenEffect ("Effects/terrain", "TechShadowGen"): the ground into the shadow map.
 // - DecalEffect ("Effects/decals"): the decal batches, one per decal texture.
 // - WaterEffect ("Effects/Water", "TechDefault"): the water surface of the visible patches.
-// - WarFogHelper: the two parameters through which any effect darkens what the player cannot see.
+// - The map's source of the war-fog parameters (render::WarFogHelper): its size and fog texture.
 // - DirLight: the light whose orthographic camera renders the shadow map, fitted to the seen ground.
 // Each effect is shared through the renderer's registry; what varies per draw is in its instance, whose
 // batch mode is the number of passes it groups (4, or 1 for a decal batch that may share its textures).
@@ -17,6 +17,7 @@
 #include "Engine/render/Camera.h"
 #include "Engine/render/Effect.h"
 #include "Engine/render/Texture.h"
+#include "Engine/render/WarFogHelper.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/geometry/Box.h"
 #include "Foundation/math/Vector.h"
@@ -33,18 +34,6 @@ class RegisteredEffect : public BasicEffect {
   int GetPriority() const override { return Derived::Priority; }
   int GetInstancedPriority() const override { return Derived::Priority; }
   std::wstring GetResourceName() const override { return Derived::RegistryName; }
-};
-
-class WarFogHelper {
- public:
-  // Looks up "InvMapSize" and "WarFogTexture".
-  explicit WarFogHelper(EffectImpl& impl);
-  // 1 / MapSize and the fog texture of the map's visibility map.
-  void Apply(EffectImpl& impl) const;
-
- private:
-  int invMapSize_;
-  int fogTexture_;
 };
 
 // The directional light of the scene and its shadow camera (aspect 1, looking along the light).

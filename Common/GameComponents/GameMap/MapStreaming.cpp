@@ -54,7 +54,7 @@ void GameMap::EmptyView(ViewCache& view) {
   for (const objects::GameObjectPtr& object : view.MovingSet) object->LeaveCameraView();
   view.StaticSet.Clear();
   view.MovingSet.Clear();
-  if (view.Batches) view.Batches->Clear();
+  view.Instancing.Clear();
   view.VisibleLeaves.clear();
   view.ChangedLeaves.clear();
   view.LowY = FLT_MAX;

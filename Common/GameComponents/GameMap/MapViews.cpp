@@ -57,11 +57,9 @@ void EnterView(ObjectSet& set, const std::vector<ObjectLeaf*>& leaves, int first
 void GameMap::UpdateDrawSets(ViewCache& view) {
   if (flags_ & StaticSetChanged) {
     LeaveView(view.StaticSet);
-    if (view.Batches) view.Batches->Clear();
+    view.Instancing.Clear();
     EnterView(view.StaticSet, view.VisibleLeaves, objects::KindBridge, objects::KindNull);
-    if (view.Batches) {
-      for (const objects::GameObjectPtr& object : view.StaticSet) object->RenderInstanced(view.Batches->GetEffect());
-    }
+    for (const objects::GameObjectPtr& object : view.StaticSet) object->RenderInstanced(view.Instancing);
     flags_ &= ~StaticSetChanged;
   }
   if (flags_ & MovingSetChanged) {
@@ -89,13 +87,13 @@ void GameMap::Render(ViewCache& view) {
 
 void GameMap::RenderObjects(ViewCache& view) {
   for (const objects::GameObjectPtr& object : view.StaticSet) object->Render();
-  if (view.Batches) view.Batches->Flush();
+  view.Instancing.Render();
   for (const objects::GameObjectPtr& object : view.MovingSet) object->Render();
 }
 
 void GameMap::RenderObjectShadows(ViewCache& view) {
   for (const objects::GameObjectPtr& object : view.StaticSet) object->RenderShadow();
-  if (view.Batches) view.Batches->Flush();
+  view.Instancing.Render();
   for (const objects::GameObjectPtr& object : view.MovingSet) object->RenderShadow();
 }
 

@@ -8,29 +8,14 @@
 #include <set>
 #include <vector>
 
+#include "Engine/managers/InstancingManager.h"
 #include "Foundation/geometry/BaseCamera.h"
 #include "GameComponents/GameMap/MapLeaf.h"
 #include "GameComponents/GameMap/VisibleArea.h"
 
-namespace render {
-class BasicEffect;
-}
-
 namespace map {
 
-// The instancing batches of a view: standing objects hand their models to its effect instead of
-// drawing them, and the map flushes it between the view's two draw sets. Map rendering provides
-// them; a view without batches draws its standing objects one by one.
-class InstanceBatches {
- public:
-  virtual ~InstanceBatches() = default;
-  virtual render::BasicEffect& GetEffect() = 0;
-  virtual void Clear() = 0;
-  virtual void Flush() = 0;
-};
-
 class GameMap;
-
 
 struct ViewCache {
   ViewCache() = default;
@@ -46,7 +31,9 @@ struct ViewCache {
   ObjectSet MovingSet;  // kinds 0 to 2 and every unindexed object
   float LowY = FLT_MAX;   // of the visible object leaves
   float HighY = -FLT_MAX;
-  std::unique_ptr<InstanceBatches> Batches;
+  // The view's instancing batches: its standing objects hand their rigid subsets to them when the
+  // standing set is rebuilt, and the map draws them between the two draw sets.
+  managers::InstancingManager Instancing;
   // Leaves that entered or left the view at the last culling; compared by address, only its
   // emptiness is read.
   std::set<ObjectLeaf*> ChangedLeaves;

@@ -134,10 +134,14 @@ void Model::InitState(ModelState& state) const {
     state.Dirty |= ModelState::DirtyFrames;
   }
   state.ZoneActive.assign(DamageZones.size(), 1);
+  // All or nothing: an effect that cannot be made (a file lacking a technique or parameter) fails the
+  // attach and leaves the state with empty slots, never with some subsets made.
+  std::vector<std::unique_ptr<ModelEffectInstance>> made(static_cast<std::size_t>(subsets));
   for (int subset = 0; subset < subsets; ++subset) {
-    state.EffectInstances[subset] = CreateEffectInstance(Subsets[subset]);
-    state.EffectInstances[subset]->Bind(*this, Subsets[subset], state);
+    made[subset] = CreateEffectInstance(Subsets[subset]);
+    made[subset]->Bind(*this, Subsets[subset], state);
   }
+  state.EffectInstances.swap(made);
   state.Dirty = 0;
 }
 
@@ -156,10 +160,10 @@ float Model::UpdateState(ModelState& state) const {
 namespace {
 
 // Instanced subsets are drawn from their instance records; after a change they are drawn one by one
-// until the next instancing pass has taken the change in.
+// until the next instancing pass has taken the change in, and their stale records are skipped.
 void DrawChangedIndividually(ModelState& state) {
   for (const auto& instance : state.EffectInstances) {
-    if (instance && instance->Instanced) instance->SkipIndividual = false;
+    if (instance && instance->Instanced) instance->SkipIndividual = instance->InstancingReady = false;
   }
 }
 

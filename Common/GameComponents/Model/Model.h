@@ -26,9 +26,20 @@
 #include "Foundation/math/Matrix.h"
 #include "GameComponents/Model/Animation.h"
 
+namespace managers {
+class InstancingManager;
+}
+
 namespace models {
 
 class ModelState;
+
+// A damage zone a sphere touches: the zone's index and the zone box's point nearest to the sphere's
+// centre (object space).
+struct DamageZoneHit {
+  std::int32_t Zone = 0;
+  math::vec3 Point;
+};
 
 // The run-time and saved state of one frame; saved games store them as "ModelFrames".
 struct ModelFrameState {
@@ -176,6 +187,34 @@ class Model : public common::ModelInfo {
   void GetLocatorPosition(const ModelState& state, int locator, math::vec3& out) const;
   // The locator's x axis as a direction.
   void GetLocatorDirection(const ModelState& state, int locator, math::vec3& out) const;
+
+  // ---- drawing (presentation only)
+  // Each subset's effect instance takes the world matrix and the renderer's cull code, and the
+  // subset's range of its mesh goes to the global renderer's DrawMesh. Render leaves out the subsets
+  // the last instancing pass took (Instanced and SkipIndividual both set); RenderAll draws them all.
+  // A subset whose mesh has no render mesh yet is placed but not drawn; nothing without a renderer.
+  // Both return the number of subsets handed to the renderer.
+  int Render(ModelState& state, const math::mat4x4& world) const;
+  int RenderAll(ModelState& state, const math::mat4x4& world) const;
+  // The instanceable subsets go to the manager with both flags of their instances set; the others
+  // have both cleared and are left to Render. A subset the manager could not take (a back end
+  // without instance streams) stays with Render too. Returns the number the manager took.
+  int AddToInstancing(ModelState& state, managers::InstancingManager& manager, const math::mat4x4& world) const;
+  // One palette bone that is not animated, fewer than five frames (the record carries four), and the
+  // renderer's instancing switch on.
+  bool IsInstanceable(const Subset& subset) const;
+
+  // ---- picking, in object space
+  // The model box, then the visible frames' boxes placed by their bones; a model without frames
+  // answers by its box.
+  bool IntersectsBox(const ModelState& state, const math::ray& ray) const;
+  // The segment against the model box, then against the active damage zones (part = the zone) or,
+  // for a model without zones, the visible frames (part = -1); the hit nearest to p0, the first on
+  // ties.
+  bool IntersectRay(const ModelState& state, const math::segment& segment, int& part, math::vec3& point) const;
+  // The active zones the sphere touches, in zone order, with their points nearest to its centre. True
+  // when any; a model without zones answers true with no hits when the sphere touches its box.
+  bool CollectDamageZones(const ModelState& state, const math::sphere& sphere, std::vector<DamageZoneHit>& hits) const;
 
   // ---- for the loader
   // Box = the union of the visible frames' boxes in the rest pose.

@@ -136,80 +136,22 @@ bool ModelInstance::SetDamageZoneFlags(std::vector<std::uint8_t>& flags) {
 
 // ---- Drawing and tests ------------------------------------------------------------------------------
 
-namespace {
+int ModelInstance::Render(const math::mat4x4& world) { return model_ ? model_->Render(state_, world) : 0; }
 
-// Whether one of the subset's frames is shown.
-bool SubsetShown(const models::Subset& subset, const models::ModelState& state) {
-  for (int i = 0; i < subset.FrameCount; ++i) {
-    const int frame = subset.StartFrame + i;
-    if (InRange(frame, state.FrameStates.size()) && state.FrameStates[frame].Visible) return true;
-  }
-  return false;
+int ModelInstance::RenderAll(const math::mat4x4& world) { return model_ ? model_->RenderAll(state_, world) : 0; }
+
+int ModelInstance::AddToInstancing(managers::InstancingManager& manager, const math::mat4x4& world) {
+  return model_ ? model_->AddToInstancing(state_, manager, world) : 0;
 }
 
-}  // namespace
+bool ModelInstance::IntersectsBox(const math::ray& ray) const { return model_ && model_->IntersectsBox(state_, ray); }
 
-int ModelInstance::DrawSubsets(const math::mat4x4& world, bool all) {
-  if (!model_) return 0;
-  render::Renderer* renderer = render::GetRenderer();
-  int drawn = 0;
-  for (std::size_t i = 0; i < model_->Subsets.size() && i < state_.EffectInstances.size(); ++i) {
-    const models::Subset& subset = model_->Subsets[i];
-    models::ModelEffectInstance* instance = state_.EffectInstances[i].get();
-    if (!instance || (!all && !SubsetShown(subset, state_))) continue;
-    instance->World = world;
-    instance->Instanced = false;
-    if (!renderer || !InRange(subset.MeshId, model_->Meshes.size())) continue;
-    const render::RenderMeshPtr& mesh = model_->Meshes[subset.MeshId].GetRenderMesh();
-    if (!mesh) continue;
-    renderer->DrawMesh(mesh, subset.GeometryMeshSubset, *instance);
-    ++drawn;
-  }
-  return drawn;
+bool ModelInstance::IntersectRay(const math::segment& segment, int& part, math::vec3& point) const {
+  return model_ && model_->IntersectRay(state_, segment, part, point);
 }
 
-int ModelInstance::Render(const math::mat4x4& world) { return DrawSubsets(world, false); }
-int ModelInstance::RenderAll(const math::mat4x4& world) { return DrawSubsets(world, true); }
-
-int ModelInstance::AddToInstancing(render::BasicEffect& /*effect*/, const math::mat4x4& world) {
-  if (!model_) return 0;
-  int added = 0;
-  for (std::size_t i = 0; i < model_->Subsets.size() && i < state_.EffectInstances.size(); ++i) {
-    models::ModelEffectInstance* instance = state_.EffectInstances[i].get();
-    if (!instance || !SubsetShown(model_->Subsets[i], state_)) continue;
-    instance->World = world;
-    instance->Instanced = true;
-    ++added;
-  }
-  return added;
-}
-
-bool ModelInstance::TestRay(const math::vec3& origin, const math::vec3& direction) const {
-  if (!model_ || !model_->Box.TestRay(origin, direction)) return false;
-  if (model_->Frames.empty()) return true;
-  for (std::size_t i = 0; i < model_->Frames.size(); ++i) {
-    if (i < state_.FrameStates.size() && !state_.FrameStates[i].Visible) continue;
-    const models::Frame& frame = model_->Frames[i];
-    math::vec3 from = origin;
-    math::vec3 along = direction;
-    if (InRange(frame.BoneId, state_.BoneStates.size())) {
-      const math::mat4x4& toBone = state_.BoneStates[frame.BoneId].InverseTransform;
-      from = math::Transform(origin, toBone);
-      along = math::TransformNormal(direction, toBone);
-    }
-    if (frame.Box.TestRay(from, along)) return true;
-  }
-  return false;
-}
-
-bool ModelInstance::CollectDamageZones(const math::sphere& sphere, std::vector<int>& zones) const {
-  zones.clear();
-  const models::Model& model = Shared();
-  for (std::size_t zone = 0; zone < model.DamageZones.size(); ++zone) {
-    if (zone < state_.ZoneActive.size() && !state_.ZoneActive[zone]) continue;
-    if (model.DamageZones[zone].Box.TestSphere(sphere)) zones.push_back(static_cast<int>(zone));
-  }
-  return !zones.empty();
+bool ModelInstance::CollectDamageZones(const math::sphere& sphere, std::vector<models::DamageZoneHit>& hits) const {
+  return model_ && model_->CollectDamageZones(state_, sphere, hits);
 }
 
 }  // namespace objects

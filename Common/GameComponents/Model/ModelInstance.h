@@ -14,8 +14,8 @@
 #include "GameComponents/Model/Model.h"
 #include "GameComponents/Model/ModelState.h"
 
-namespace render {
-class BasicEffect;
+namespace managers {
+class InstancingManager;
 }
 
 namespace objects {
@@ -80,21 +80,18 @@ class ModelInstance {
   void SetFrameRotation(int bone, const math::vec3& axis, float angle);
   void SetFramePosition(int bone, const math::vec3& offset);
 
-  // Drawing, presentation only. Each subset's effect instance is placed at the world matrix and its
-  // mesh handed to the global renderer: by Render only subsets with a visible frame, by RenderAll
-  // every one. Nothing without a model or a renderer; a subset whose mesh has no render mesh yet is
-  // placed but not drawn. Returns the number of subsets handed to the renderer.
+  // Drawing, presentation only (models::Model's operations on this object's state). Render leaves
+  // out the subsets the last instancing pass took, RenderAll draws every one; AddToInstancing hands
+  // the instanceable subsets to the manager. Nothing without a model; each returns the number of
+  // subsets handed over.
   int Render(const math::mat4x4& world);
   int RenderAll(const math::mat4x4& world);
-  // Instead of drawing: the instances are placed and marked for the instancing batches of the effect
-  // that draws them; the visible subsets' count.
-  int AddToInstancing(render::BasicEffect& effect, const math::mat4x4& world);
+  int AddToInstancing(managers::InstancingManager& manager, const math::mat4x4& world);
 
-  // Tests in object space, as ray picking and splashes need them. TestRay: the model's bounding box,
-  // then the boxes of its visible frames placed by their bones (a model without frames answers by its
-  // box). CollectDamageZones: the active zones the sphere touches, in zone order; true when any.
-  bool TestRay(const math::vec3& origin, const math::vec3& direction) const;
-  bool CollectDamageZones(const math::sphere& sphere, std::vector<int>& zones) const;
+  // Picking in object space (models::Model's operations); false without a model.
+  bool IntersectsBox(const math::ray& ray) const;
+  bool IntersectRay(const math::segment& segment, int& part, math::vec3& point) const;
+  bool CollectDamageZones(const math::sphere& sphere, std::vector<models::DamageZoneHit>& hits) const;
 
   // A saved game's frame states and damage-zone switches, swapped in when their count matches the
   // model; returns whether they were taken.
@@ -103,7 +100,6 @@ class ModelInstance {
 
  private:
   const models::Model& Shared() const;
-  int DrawSubsets(const math::mat4x4& world, bool all);
   math::mat4x4* Local(int bone);
 
   models::ModelPtr model_;

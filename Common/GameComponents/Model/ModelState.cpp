@@ -62,10 +62,13 @@ void ModelState::Assign(const ModelState& other, const Model& model) {
   AnimationStart = other.AnimationStart;
   ZoneActive = other.ZoneActive;
   ResetEffectInstances(static_cast<int>(model.Subsets.size()));
+  // All or nothing, as when a model is attached.
+  std::vector<std::unique_ptr<ModelEffectInstance>> made(model.Subsets.size());
   for (std::size_t i = 0; i < model.Subsets.size(); ++i) {
-    EffectInstances[i] = CreateEffectInstance(model.Subsets[i]);
-    EffectInstances[i]->Bind(model, model.Subsets[i], *this);
+    made[i] = CreateEffectInstance(model.Subsets[i]);
+    made[i]->Bind(model, model.Subsets[i], *this);
   }
+  EffectInstances.swap(made);
   Dirty = DirtyBones | DirtyFrames;
 }
 

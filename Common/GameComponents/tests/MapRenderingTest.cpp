@@ -23,7 +23,7 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "GameComponents/Decal/Decal.h"
-#include "GameComponents/GameMap/EffectInstanceProxy.h"
+#include "Engine/managers/EffectInstanceProxy.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameMap/MapLighting.h"

@@ -7,6 +7,7 @@
 
 #include "Descs/objects/GameObjectDesc.h"
 #include "Engine/console/ConsoleRenderer.h"
+#include "Engine/managers/InstancingManager.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -187,14 +188,14 @@ TEST_F(PresentationTest, ModelIsDrawnAtTheRenderTransformOnlyWhileVisible) {
   EXPECT_EQ(recorder.boxColors[0].g, 0.0f);
   EXPECT_EQ(recorder.boxWorlds[0], house->GetRenderTransform());
 
-  // Hidden frames: Render leaves the subset out, RenderAll draws it.
+  // Hidden frames still hand the subset over: the shader hides them by their visibility.
   for (auto& frame : house->GetModel().GetState().FrameStates) frame.Visible = false;
   recorder.meshes = 0;
   house->Render();
   house->RenderShadow();
-  EXPECT_EQ(recorder.meshes, 0);
+  EXPECT_EQ(recorder.meshes, 2);
   house->RenderAll();
-  EXPECT_EQ(recorder.meshes, 1);
+  EXPECT_EQ(recorder.meshes, 3);
 
   // Not drawn without the visible flag, except by the editor.
   house->SetFlags(flags::Visible, false);
@@ -206,15 +207,24 @@ TEST_F(PresentationTest, ModelIsDrawnAtTheRenderTransformOnlyWhileVisible) {
   EXPECT_TRUE(recorder.arrows.empty());
 }
 
-TEST_F(PresentationTest, InstancedDrawingMarksTheInstancesInsteadOfDrawing) {
+TEST_F(PresentationTest, ASubsetTheBatchesCannotTakeIsLeftToIndividualDrawing) {
   DrawRecorder& recorder = Recorder();
-  WriteModelledHouse(true);
+  models::Model& model = WriteModelledHouse(true);
+  model.RootBone = new models::Bone;
+  model.BoneCount = 1;
+  model.Subsets[0].BonePalette = {0};
   const GameObjectPtr house = sim_.Place(L"modelled.dsc", math::vec3(7.0f, 5.0f, 9.0f));
-  render::BasicEffect effect{render::EffectImplPtr()};
-  house->RenderInstanced(effect);
-  EXPECT_EQ(recorder.meshes, 0);
-  EXPECT_TRUE(house->GetModel().GetState().EffectInstances[0]->Instanced);
-  EXPECT_EQ(house->GetModel().GetState().EffectInstances[0]->World, house->GetRenderTransform());
+  const models::ModelEffectInstance& instance = *house->GetModel().GetState().EffectInstances[0];
+  ASSERT_TRUE(model.IsInstanceable(model.Subsets[0]));
+  // This back end lends no instance streams: nothing is written and the subset stays with Render.
+  managers::InstancingManager batches;
+  house->RenderInstanced(batches);
+  EXPECT_TRUE(batches.IsEmpty());
+  EXPECT_EQ(batches.GetStreamCount(), 0u);
+  EXPECT_FALSE(instance.Instanced);
+  EXPECT_FALSE(instance.SkipIndividual);
+  house->Render();
+  EXPECT_EQ(recorder.meshes, 1);
 }
 
 TEST_F(PresentationTest, AnObjectWithoutModelIsAMarkerInTheEditorOnly) {

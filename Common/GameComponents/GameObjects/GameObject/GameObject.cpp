@@ -366,8 +366,8 @@ void GameObject::RenderAll() {
   if ((flags_ & flags::Visible) && model_.IsValid()) model_.RenderAll(renderTransform_);
 }
 
-void GameObject::RenderInstanced(render::BasicEffect& effect) {
-  if ((flags_ & flags::Visible) && model_.IsValid()) model_.AddToInstancing(effect, renderTransform_);
+void GameObject::RenderInstanced(managers::InstancingManager& manager) {
+  if ((flags_ & flags::Visible) && model_.IsValid()) model_.AddToInstancing(manager, renderTransform_);
 }
 
 void GameObject::RenderDebugMarker(const math::color4& colour) {
@@ -426,7 +426,12 @@ bool GameObject::IsHitByRay(const math::ray& ray) const {
   const math::mat4x4& toObject = CurrentState().Inverse;
   const math::vec3 origin = math::Transform(ray.origin, toObject);
   const math::vec3 direction = math::TransformNormal(ray.direction, toObject);
-  if (model_.IsValid()) return model_.TestRay(origin, direction);
+  if (model_.IsValid()) {
+    math::ray local;
+    local.origin = origin;
+    local.direction = direction;
+    return model_.IntersectsBox(local);
+  }
   return GetLocalBoundingBox().TestRay(origin, direction);
 }
 
@@ -435,7 +440,10 @@ bool GameObject::IntersectSphere(const math::sphere& sphere, std::vector<int>& z
   if (kind_ == KindTransient || !model_.IsValid()) return false;
   math::sphere local = sphere;
   local.Transform(CurrentState().Inverse);
-  return model_.CollectDamageZones(local, zones);
+  std::vector<models::DamageZoneHit> hits;
+  if (!model_.CollectDamageZones(local, hits)) return false;
+  for (const models::DamageZoneHit& hit : hits) zones.push_back(hit.Zone);
+  return !zones.empty();
 }
 
 math::vec3 GameObject::GetBoundingCenter() const { return GetLocalBoundingBox().centre; }

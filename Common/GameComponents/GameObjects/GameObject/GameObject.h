@@ -44,6 +44,10 @@ struct ray;
 struct segment;
 struct sphere;
 }
+namespace managers {
+class InstancingManager;
+}
+
 namespace render {
 class BasicEffect;
 }
@@ -161,7 +165,7 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   virtual void Render();
   virtual void RenderShadow();
   virtual void RenderAll();
-  virtual void RenderInstanced(render::BasicEffect& effect);
+  virtual void RenderInstanced(managers::InstancingManager& manager);
   virtual void RenderDebugMarker(const math::color4& colour);
   // Marks placement pending, then FixPlacement.
   virtual void CorrectPlacement();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Engine/managers/InstancingManager.h"
 #include "GameComponents/Model/ModelEffectInstance.h"
 #include "GameComponents/Model/ModelInstance.h"
 #include "ModelFixtures.h"
@@ -205,46 +206,44 @@ TEST_F(ModelInstanceTest, RaysMeetTheVisibleFramesWhereTheirBonesHoldThem) {
   // Along +X: through the turret's frame, between hull and turret, above the model.
   for (const Case& c : {Case{{-10.0f, 2.0f, 0.0f}, true}, Case{{-10.0f, 0.2f, 0.0f}, true},
                         Case{{-10.0f, 1.0f, 0.0f}, false}, Case{{-10.0f, 5.0f, 0.0f}, false}}) {
-    EXPECT_EQ(instance.TestRay(c.origin, math::AxisX), c.hit) << c.origin.y;
+    EXPECT_EQ(instance.IntersectsBox(math::ray(c.origin, math::AxisX)), c.hit) << c.origin.y;
   }
   // The turret and its gun hidden: nothing is left at their height.
   instance.GetState().FrameStates[1].Visible = false;
   instance.GetState().FrameStates[2].Visible = false;
-  EXPECT_FALSE(instance.TestRay(math::vec3(-10.0f, 2.0f, 0.0f), math::AxisX));
+  EXPECT_FALSE(instance.IntersectsBox(math::ray(math::vec3(-10.0f, 2.0f, 0.0f), math::AxisX)));
   // The turret moved sideways: its frame is met where its bone now holds it.
   instance.GetState().FrameStates[1].Visible = true;
   instance.SetFramePosition(1, math::vec3(0.0f, 0.0f, 1.2f));
   instance.UpdateFrames();
   const math::vec3 moved = BonePosition(1);
   ASSERT_GT(std::fabs(moved.z), 1.0f);
-  EXPECT_TRUE(instance.TestRay(math::vec3(-10.0f, moved.y, moved.z), math::AxisX));
-  EXPECT_FALSE(instance.TestRay(math::vec3(-10.0f, moved.y, 0.0f), math::AxisX));
-  EXPECT_FALSE(objects::ModelInstance().TestRay(math::vec3(-10.0f, 2.0f, 0.0f), math::AxisX));
+  EXPECT_TRUE(instance.IntersectsBox(math::ray(math::vec3(-10.0f, moved.y, moved.z), math::AxisX)));
+  EXPECT_FALSE(instance.IntersectsBox(math::ray(math::vec3(-10.0f, moved.y, 0.0f), math::AxisX)));
+  EXPECT_FALSE(objects::ModelInstance().IntersectsBox(math::ray(math::vec3(-10.0f, 2.0f, 0.0f), math::AxisX)));
 }
 
 TEST_F(ModelInstanceTest, SpheresCollectTheActiveZonesTheyTouch) {
-  std::vector<int> zones{3};
-  EXPECT_TRUE(instance.CollectDamageZones(math::sphere(math::vec3(-3.5f, 1.0f, 0.0f), 0.1f), zones));
-  EXPECT_EQ(zones, std::vector<int>{0});
-  EXPECT_FALSE(instance.CollectDamageZones(math::sphere(math::vec3(3.0f, 1.0f, 0.0f), 0.5f), zones));
-  EXPECT_TRUE(zones.empty());
+  std::vector<models::DamageZoneHit> hits(3);
+  EXPECT_TRUE(instance.CollectDamageZones(math::sphere(math::vec3(-2.5f, 1.0f, 0.0f), 0.1f), hits));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].Zone, 0);
+  EXPECT_EQ(hits[0].Point, math::vec3(-2.5f, 1.0f, 0.0f));
+  EXPECT_FALSE(instance.CollectDamageZones(math::sphere(math::vec3(2.5f, 1.0f, 0.0f), 0.5f), hits));
+  EXPECT_TRUE(hits.empty());
   instance.ActivateDamageZone(0, false);
-  EXPECT_FALSE(instance.CollectDamageZones(math::sphere(math::vec3(-3.5f, 1.0f, 0.0f), 0.1f), zones));
+  EXPECT_FALSE(instance.CollectDamageZones(math::sphere(math::vec3(-2.5f, 1.0f, 0.0f), 0.1f), hits));
 }
 
-TEST_F(ModelInstanceTest, DrawingPlacesTheShownSubsetsEvenWithoutARenderer) {
+TEST_F(ModelInstanceTest, DrawingPlacesEverySubsetEvenWithoutARenderer) {
   const math::mat4x4 world = math::mat4x4::Translation(math::vec3(5.0f, 0.0f, 7.0f));
   for (auto& frame : instance.GetState().FrameStates) frame.Visible = false;
-  instance.GetState().FrameStates[0].Visible = true;
   EXPECT_EQ(instance.Render(world), 0);
   EXPECT_EQ(State().EffectInstances[0]->World, world);
-  EXPECT_EQ(State().EffectInstances[1]->World, math::mat4x4());
-  instance.RenderAll(world);
   EXPECT_EQ(State().EffectInstances[1]->World, world);
-  render::BasicEffect effect{render::EffectImplPtr()};
-  EXPECT_EQ(instance.AddToInstancing(effect, world), 1);
-  EXPECT_TRUE(State().EffectInstances[0]->Instanced);
-  EXPECT_FALSE(State().EffectInstances[1]->Instanced);
+  managers::InstancingManager batches;
+  EXPECT_EQ(instance.AddToInstancing(batches, world), 0);
+  EXPECT_FALSE(State().EffectInstances[0]->Instanced);
 }
 
 TEST_F(ModelInstanceTest, ALoopingTrackWrapsAndRebasesItsStart) {

@@ -1,9 +1,14 @@
-#include "GameComponents/GameMap/EffectInstanceProxy.h"
+#include "Engine/managers/EffectInstanceProxy.h"
+
+#include <utility>
 
 namespace managers {
 
 EffectInstanceProxy::EffectInstanceProxy(render::EffectInstance& target)
     : EffectInstance(target.GetEffect()), target_(&target) {}
+
+EffectInstanceProxy::EffectInstanceProxy(render::EffectInstance& target, render::BasicEffectPtr effect)
+    : EffectInstance(std::move(effect)), target_(&target) {}
 
 EffectInstanceProxy::EffectInstanceProxy(const EffectInstanceProxy& other)
     : EffectInstance(other.GetEffect()), Entries(other.Entries), target_(other.target_) {
@@ -23,5 +28,7 @@ int EffectInstanceProxy::PreparePass(int level) {
   if (level == 0) target_->Reset();
   return level;
 }
+
+bool EffectInstanceProxy::Merge(render::EffectInstance& other) { return target_->Merge(other); }
 
 }  // namespace managers

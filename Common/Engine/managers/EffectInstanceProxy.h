@@ -1,7 +1,8 @@
 #pragma once
-// An effect instance standing for another, shared one inside a view's instancing batches: the batches
-// hold proxies, each with the world matrices of the draws it carries, and a proxy hands the work to
-// the instance it stands for. The target is not owned: it outlives the batches that hold proxies of it.
+// An effect instance standing for another, shared one inside instancing batches: the batches hold
+// proxies and a proxy hands the work to the instance it stands for. Groups whose targets merge share
+// the parameters set at level 0; below it nothing is set, each record carries its own values. The
+// target is not owned: it outlives the batches that hold proxies of it.
 #include <vector>
 
 #include "Engine/render/Effect.h"
@@ -11,7 +12,10 @@ namespace managers {
 
 class EffectInstanceProxy : public render::EffectInstance {
  public:
+  // Under the target's own effect.
   explicit EffectInstanceProxy(render::EffectInstance& target);
+  // Under another effect (the instancing batches' proxy effect).
+  EffectInstanceProxy(render::EffectInstance& target, render::BasicEffectPtr effect);
   // The flags, the effect (one more holder), the target and the entries.
   EffectInstanceProxy(const EffectInstanceProxy& other);
   EffectInstanceProxy& operator=(const EffectInstanceProxy&) = delete;
@@ -23,6 +27,8 @@ class EffectInstanceProxy : public render::EffectInstance {
   int GetBatchMode(int level) override { return CommonBatchMode(level); }
   // Level 0 resets the target; the level is returned.
   int PreparePass(int level) override;
+  // The target's Merge.
+  bool Merge(render::EffectInstance& other) override;
 
   render::EffectInstance& GetTarget() const { return *target_; }
 
