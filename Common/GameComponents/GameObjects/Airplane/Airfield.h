@@ -21,6 +21,13 @@ class Airfield : public GameObjectLeaf<Airfield, Unit, AirfieldState, AirfieldDe
   Airfield(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Airfield() = default;
+
+  // Every write of the tick sets the changed flag again; the unit then lives its tick.
+  void Live(int tick) override;
+  // The unit's death, then the ruin, effect and decal its descriptor names.
+  void Die() override;
+  // Stands upright on the ground whatever its slope.
+  bool FixPlacement() override;
 };
 
 }  // namespace objects

@@ -7,4 +7,6 @@ Cannon::Cannon(const std::wstring& descName, std::int32_t id, const Transformati
   CompleteCreation();
 }
 
+bool Cannon::FixPlacement() { return FixUprightPlacement(); }
+
 }  // namespace objects

@@ -21,6 +21,9 @@ class Cannon : public GameObjectLeaf<Cannon, Unit, CannonState, CannonDesc, 4> {
   Cannon(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Cannon() = default;
+
+  // Stands upright on the ground whatever its slope.
+  bool FixPlacement() override;
 };
 
 }  // namespace objects

@@ -7,4 +7,14 @@ Tank::Tank(const std::wstring& descName, std::int32_t id, const Transformation& 
   CompleteCreation();
 }
 
+void Tank::Live(int tick) {
+  SetFlags(flags::Changed, false);
+  Unit::Live(tick);
+}
+
+void Tank::Die() {
+  Unit::Die();
+  SpawnRemains();
+}
+
 }  // namespace objects

@@ -409,6 +409,70 @@ void Unit::UpdateRenderTransform(float factor, const math::mat4x4& carrier) {
   renderTransform_ = renderTransform_ * carrier;
 }
 
+void Unit::ResetPlacementTransform() {
+  UnitState& next = NextUnitStateRef();
+  next.Render.Matrix = next.Matrix;
+  next.Render.Normal = next.Normal;
+  next.Render.Yaw = next.Yaw;
+}
+
+void Unit::SetPlacementTransform(const math::mat4x4& placement) {
+  UnitState& next = NextUnitStateRef();
+  next.Render.Matrix = placement;
+  next.Render.Update();
+}
+
+void Unit::CommitPlacementTransform() {
+  static_cast<UnitState&>(CurrentStateRef()).Render = NextUnitStateRef().Render;
+}
+
+namespace {
+// How far the grid height may lie from an upright unit's own before the unit is moved onto it, and
+// how far its up normal may lean before it is stood straight again.
+constexpr float UprightHeightTolerance = 0.03f;
+constexpr float UprightNormalTolerance = 0.0001f;
+}  // namespace
+
+bool Unit::FixUprightPlacement() {
+  if (flags_ & flags::Dead) {
+    SetFlags(flags::PlacementPending, false);
+    return true;
+  }
+  if (CompletePlacement()) return true;
+  map::GameMap& map = map::GameMap::Instance();
+  UnitState& next = NextUnitStateRef();
+  math::vec3 p = next.GetPosition();
+  const math::vec3 up(0.0f, 1.0f, 0.0f);
+  const bool upright = std::fabs(1.0f - math::Dot(up, next.Normal)) <= UprightNormalTolerance;
+  float height = 0.0f;
+  if (map.GetGridHeight(p, height)) {
+    if (std::fabs(height - p.y) <= UprightHeightTolerance) {
+      if (!upright) {
+        next.Normal = up;
+        next.Rebuild();
+      }
+    } else {
+      p.y = height;
+      if (upright) {
+        next.SetTranslation(p);
+      } else {
+        next.Normal = up;
+        next.SetPosition(p);
+      }
+    }
+  }
+  float ground = 0.0f;
+  if (map.GetGroundHeight(p, ground)) {
+    SetFlags(flags::PlacementPending, false);
+    next.Render.Set(math::vec3(p.x, ground, p.z), up, next.Yaw);
+  } else {
+    ResetPlacementTransform();
+  }
+  SetFlags(flags::Changed);
+  UpdateAttached();
+  return true;
+}
+
 void Unit::PlaceEffects(std::vector<partsys::ParticleSystemPtr>& systems, bool traces) {
   const UnitDesc* desc = GetUnitDesc();
   if (!desc || !model_.IsValid()) return;

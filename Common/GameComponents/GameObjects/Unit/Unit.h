@@ -82,6 +82,9 @@ struct UnitState : GameObjectState {
   float ApproachDistance = 0.0f;
   // Copied from the state table by Unit::SetMoveState; null stands for the table's entry.
   Handler StateHandler = nullptr;
+  // The placement the unit is drawn with: the logical one unless the ground under it (a hull on its
+  // pivots, a gun stood upright) asks for another.
+  RenderTransformation Render;
 };
 
 void WriteState(StateWriter& out, const UnitState& state);
@@ -223,6 +226,10 @@ class Unit : public GameObject {
   void DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force) override;
   void DoUpdateAnimation(float factor) override;
   void UpdateRenderTransform(float factor, const math::mat4x4& carrier) override;
+  // The next state's drawn placement: back to its logical one, a given matrix, or published whole.
+  void ResetPlacementTransform() override;
+  void SetPlacementTransform(const math::mat4x4& placement) override;
+  void CommitPlacementTransform() override;
   void InterpolateTransform(float factor) override;
   void WriteStateCheck(StateWriter& out) const override;
 
@@ -611,6 +618,9 @@ class Unit : public GameObject {
   // The armament's counters and sizes from the descriptor; the guns' own set-up checks them.
   void InitArmament();
   void SetupGuns();
+  // The placement of units that always stand upright (guns, airfields): on the grid's height, up
+  // normal straight up, drawn on the ground; pending while the ground is not there yet.
+  bool FixUprightPlacement();
   // Each tick before movement: every gun's aim point in the unit's frame; a gun whose target died or
   // left the map ends its attack.
   void UpdateTargets();

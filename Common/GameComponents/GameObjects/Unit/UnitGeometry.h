@@ -9,6 +9,10 @@
 
 namespace objects {
 
+// The turns the movement and drawing code measures angles against.
+constexpr float FullTurn = 6.2831855f;
+constexpr float QuarterTurn = 1.5707964f;
+
 // A gun's target is a real object, not the null object that stands for a place.
 inline bool IsRealObject(const GameObjectPtr& object) { return object && object->GetId() != 0; }
 

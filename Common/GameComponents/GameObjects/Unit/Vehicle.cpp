@@ -7,4 +7,14 @@ Vehicle::Vehicle(const std::wstring& descName, std::int32_t id, const Transforma
   CompleteCreation();
 }
 
+void Vehicle::Live(int tick) {
+  SetFlags(flags::Changed, false);
+  Unit::Live(tick);
+}
+
+void Vehicle::Die() {
+  Unit::Die();
+  SpawnRemains();
+}
+
 }  // namespace objects

@@ -21,6 +21,11 @@ class Vehicle : public GameObjectLeaf<Vehicle, Unit, VehicleState, VehicleDesc, 
   Vehicle(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Vehicle() = default;
+
+  // Every write of the tick sets the changed flag again; the unit then lives its tick.
+  void Live(int tick) override;
+  // The unit's death, then the ruin, effect and decal its descriptor names.
+  void Die() override;
 };
 
 }  // namespace objects
