@@ -465,8 +465,15 @@ TEST_F(UnitFireTest, AfterTheShotTheBarrelRecoilsTheGunReloadsAndTheTurretReturn
   std::vector<std::int32_t> states;
   float largestAngle = 0.0f;
   bool reloaded = false;
+  // The detonation burns out soon after it went off: keep each one seen.
+  std::vector<boost::intrusive_ptr<objects::Detonation>> detonations;
   for (int i = 0; i < 80; ++i) {
     sim_.Run(1);
+    for (const auto& detonation : ObjectsOf<objects::Detonation>()) {
+      if (std::find(detonations.begin(), detonations.end(), detonation) == detonations.end()) {
+        detonations.push_back(detonation);
+      }
+    }
     const GunState& gun = tank.Armament.Guns[0];
     if (states.empty() || states.back() != gun.Live.State) states.push_back(gun.Live.State);
     largestAngle = std::max(largestAngle, std::fabs(tank.Armament.Turrets[0].Angle));
@@ -487,10 +494,9 @@ TEST_F(UnitFireTest, AfterTheShotTheBarrelRecoilsTheGunReloadsAndTheTurretReturn
   EXPECT_TRUE(log.Contains("Unit " + id + " , gun 0, in state GS_Reverse"));
   EXPECT_TRUE(log.Contains("Incorrect partsysname(gunner.dsc): nothere.ps"));
   // The shot landed: a detonation where the ground was hit.
-  const auto detonations = ObjectsOf<objects::Detonation>();
   ASSERT_EQ(detonations.size(), 1u);
   EXPECT_EQ(detonations[0]->GetTerrainType(), 2);
-  EXPECT_EQ(detonations[0]->GetValue(), 76.0f);
+  EXPECT_EQ(detonations[0]->GetCaliber(), 76.0f);
 }
 
 TEST_F(UnitFireTest, AHullGunTurnsTheWholeUnitToItsTarget) {
@@ -742,9 +748,13 @@ TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
   const math::vec3 place(250, 5, 100);
   Order(tank, new objects::AttackPlaceCommand(place, true));
-  sim_.Run(60);
+  // The shell lands and goes: keep it when it appears.
+  std::vector<boost::intrusive_ptr<objects::ShellObject>> shells;
+  for (int i = 0; i < 60; ++i) {
+    sim_.Run(1);
+    if (shells.empty()) shells = ObjectsOf<objects::ShellObject>();
+  }
   EXPECT_EQ(tank.GetAmmo1(), 99);
-  const auto shells = ObjectsOf<objects::ShellObject>();
   ASSERT_EQ(shells.size(), 1u);
   const objects::ShellObject& shell = *shells[0];
   EXPECT_TRUE(shell.IsLaunched());
@@ -754,7 +764,7 @@ TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   EXPECT_TRUE(shell.GetAimPoint().Equals(place, 1e-3f));
   const math::vec3 expected = math::Normalize(math::vec3(1.0f, math::Sin(0.5f), 0.0f));
   EXPECT_TRUE(shell.GetDirection().Equals(expected, 1e-3f));
-  EXPECT_TRUE(ObjectsOf<objects::Detonation>().empty());
+  EXPECT_TRUE(shell.IsDyingOrDead());
   EXPECT_TRUE(tank.AttackCommands.empty());
 }
 
@@ -855,10 +865,13 @@ TEST_F(UnitFireTest, ASecondaryWeaponThrowsOneShellAtThePlace) {
   Unit& tank = Place(L"grenadier.dsc", math::vec3(100, 5, 100));
   const objects::GameObjectCommandPtr order(new objects::SecondaryFireToCommand(math::vec3(160, 5, 100), true));
   Order(tank, order.get());
-  sim_.Run(30);
+  std::vector<boost::intrusive_ptr<objects::ShellObject>> shells;
+  for (int i = 0; i < 30; ++i) {
+    sim_.Run(1);
+    if (shells.empty()) shells = ObjectsOf<objects::ShellObject>();
+  }
   EXPECT_EQ(order->State, GameObjectCommand::Done);
   EXPECT_EQ(tank.GetAmmo2(), 9);
-  const auto shells = ObjectsOf<objects::ShellObject>();
   ASSERT_EQ(shells.size(), 1u);
   EXPECT_EQ(shells[0]->GetGun(), 1);
   EXPECT_FALSE(tank.FireState & Unit::AttackRunning);
