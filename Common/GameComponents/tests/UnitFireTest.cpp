@@ -12,6 +12,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "GameComponents/GameObjects/ShellObject/Shell.h"
 #include "GameComponents/GameObjects/ShellObject/ShellObject.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -904,6 +905,36 @@ TEST(UnitFireDeterminism, TheSameAttacksGiveTheSameStates) {
     EXPECT_LT(b.GetAmmo1(), 100);
   }
   EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(UnitFireTest, TheWorkedLaunchReachesTheAimPointAtTheFlightTime) {
+  WriteTank(L"gunner.dsc", [](UnitDesc&) {});
+  auto shellDesc = boost::intrusive_ptr<objects::ShellDesc>(
+      dynamic_cast<objects::ShellDesc*>(Simulation::NewDesc(L"Shell").get()));
+  shellDesc->Speed = 10.0f;
+  sim_.WriteDesc(L"Slow.dsc", *shellDesc);
+  Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
+  const auto shell = boost::dynamic_pointer_cast<objects::ShellObject>(sim_.Place(L"Slow.dsc", math::vec3(0, 0, 0)));
+  ASSERT_TRUE(shell);
+  shell->Launch(tank, 0, L"Detonation.dsc", math::vec3(1, 0, 0), math::vec3(100, 1, 0));
+  EXPECT_TRUE(shell->GetStartPosition().Equals(math::vec3(0, 1, 0)));
+  EXPECT_TRUE(shell->GetVelocity().Equals(math::vec3(10, 2.5f, 0), 1e-4f));
+  EXPECT_TRUE(shell->GetAcceleration().Equals(math::vec3(0, -0.25f, 0)));
+  EXPECT_TRUE(shell->PositionAt(5.0f).Equals(math::vec3(50, 7.25f, 0), 1e-3f));
+  EXPECT_TRUE(shell->PositionAt(10.0f).Equals(math::vec3(100, 1, 0), 1e-3f));
+}
+
+TEST(DetonationDelayTest, ADelayBelowOneCountsAsOne) {
+  const struct {
+    std::int32_t ticks;
+    std::int32_t delay;
+  } cases[] = {{5, 5}, {1, 1}, {0, 1}, {-3, 1}};
+  for (const auto& c : cases) {
+    objects::Detonation detonation;
+    EXPECT_EQ(detonation.GetDelay(), objects::Detonation::DefaultDelay);
+    detonation.SetDelay(c.ticks);
+    EXPECT_EQ(detonation.GetDelay(), c.delay) << c.ticks;
+  }
 }
 
 }  // namespace unit_fire_tests
