@@ -1,21 +1,23 @@
 #include "Game/GameNetHooks.h"
 
-#include "Foundation/common/Exception.h"
-#include "Foundation/common/Log.h"
-#include "Game/ErrorMessage.h"
 #include "Game/Game.h"
+#include "Game/GameApplication.h"
+#include "Game/GameWindow.h"
+#include "Game/StartDialog.h"
 #include "Gui/Dialog.h"
 #include "Gui/Message.h"
 #include "Gui/WindowManager.h"
 
 void GameNetHooks::ExecuteCommand(const NetCommand& command) {
-  Game& game = Game::Instance();
-  try {
-    game.GetNetCommandExecutor().Execute(command, game.GetEpoch() + 1);
-  } catch (const common::failure& error) {
-    if (!network::NetGame::Instance().IsNetworked()) throw;
-    debug::LogLine(L"NetGame: order of player " + std::to_wstring(command.player) + L" refused: " + ErrorMessage(error));
+  // Straight to the game screen, whatever window is in front; without one (a headless session) to
+  // the game's executor, which the screen uses too.
+  const StartDialog* menu = GameApplication::Instance().GetMainDialog();
+  if (GameWindow* window = menu != nullptr ? menu->GetGameWindow() : nullptr) {
+    window->ExecuteNetCommand(command);
+    return;
   }
+  Game& game = Game::Instance();
+  game.GetNetCommandExecutor().Execute(command, game.GetEpoch() + 1);
 }
 
 network::NetReplayer::CameraRecord GameNetHooks::GetCamera() {

@@ -1,12 +1,12 @@
 #pragma once
 // The game's side of the network session (network::NetGame): every order of a tick goes straight to
-// the game's command executor, whichever screen is in front, and the end of a replayed command
-// stream ends the screen in front; the replay's camera records come from and go to the mission camera.
-// Installed by the application at start-up.
+// the game screen's ExecuteNetCommand (the game's command executor when no screen exists), whichever
+// window is in front, and the end of a replayed command stream ends the screen in front; the replay's
+// camera records come from and go to the mission camera. Installed by the application at start-up.
 //
-// In a network game an order the executor refuses (a missing unit, or one that is not its sender's)
-// is logged and skipped: every peer refuses it alike, so the game goes on in step. In a replay the
-// failure reaches the caller, as a damaged replay must.
+// An order the executor refuses (a missing unit, or one that is not its sender's) is logged and
+// skipped, in a network game and in a replay alike: every machine refuses it the same way, so the
+// game goes on in step.
 #include "Network/NetGame.h"
 
 class GameNetHooks : public NetGameHooks {

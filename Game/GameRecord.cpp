@@ -7,6 +7,7 @@
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/BinaryIArchive.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/SerializeIntrusivePtr.h"
 #include "Foundation/common/Serialization.h"
@@ -15,6 +16,7 @@
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GroupManager/GroupManager.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 
@@ -81,6 +83,19 @@ void LoadMissionData(const poly::PolyContext& folder) {
     common::RethrowArchiveError(file.Path());
   }
   common::LoadItem(file, "WayPoints", managers::WayPointManager::Instance());
+}
+
+// "Objects.xml" (XML files) or "Objects.dat": every object read and set up, then handed to the map.
+// Objects whose set-up failed are left out; their count is returned.
+std::int32_t LoadObjectContainer(const poly::PolyContext& folder, bool xml) {
+  managers::ObjectContainer container;
+  if (xml) {
+    common::LoadArchive<common::XmlIArchiveFile>(container, "Objects", L"Objects.xml", folder);
+  } else {
+    common::LoadArchive<common::BinaryIArchiveFile>(container, "Objects", L"Objects.dat", folder);
+  }
+  map::GameMap::Instance().ReinsertObjects(container.Objects);
+  return container.Errors;
 }
 
 std::wstring FileErrorText(const common::io_error& error) {
@@ -152,6 +167,10 @@ bool Game::LoadGameFolder() {
     camera_.ResetSpeed();
     cameraMoved_ = true;
     camera_.ApplyZoom(0.0f);
+    const std::int32_t objectErrors = LoadObjectContainer(folder_, xmlFiles_);
+    if (objectErrors > 0) {
+      ReportLoadError((common::format(L"%d errors while loading: see log for details") % objectErrors).str());
+    }
     ChooseLocalPlayer();
     if (folder_->IsFile(poly::PolyPath(L"Mission.dat"))) LoadMissionData(folder_);
     if (folder_->IsFile(poly::PolyPath(L"Splines.dat"))) {

@@ -1,6 +1,9 @@
 #include "Game/NetCommandExecutor.h"
 
+#include <cmath>
+
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Log.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -8,12 +11,15 @@
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
+#include "Network/NetGame.h"
 #include "Network/NetPacket.h"
 
 namespace {
 
-[[noreturn]] void RefuseOrder(const NetCommand& command, const wchar_t* why) {
-  throw common::failure(COMMON_HERE, (common::format(L"NetCmd %d: Object with id %i %s") % command.id % command.objectId % why).str());
+// A refused record is logged and skipped: every peer refuses it alike, so the game goes on in step.
+bool RefuseOrder(const NetCommand& command, const wchar_t* why) {
+  debug::LogFormat(common::format(L"NetCmd %d: Object with id %i %s") % command.id % command.objectId % why);
+  return false;
 }
 
 objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Unit& unit, std::int32_t& mode) {
@@ -37,7 +43,10 @@ objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Uni
       if (command.parameter > 0) mode = GameObjectCommand::Append;
       return new MoveToCommand(point, true, 0.0f);
     case NetCommand::TurnTo: return new TurnToCommand(point, true);
-    case NetCommand::AttackObject: return new AttackObjectCommand(map.GetObjectById(command.parameter), point, true);
+    case NetCommand::AttackObject:
+      // The secondary fire's context order travels under this id, without a target.
+      if (command.parameter == -1) return new SecondaryFireToCommand(point, true);
+      return new AttackObjectCommand(map.GetObjectById(command.parameter), point, true);
     case NetCommand::AttackPlace: return new AttackPlaceCommand(point, true);
     case NetCommand::Connect:
       return new ConnectCommand(command.parameter < 0 ? GameObjectPtr() : map.GetObjectById(command.parameter), true);
@@ -51,7 +60,9 @@ objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Uni
     case NetCommand::LayMine: return new MineCommand(point, true);
     case NetCommand::SearchMines: return new MineSearchCommand(true);
     case NetCommand::Demine: return new DemineCommand(true);
-    default: return nullptr;  // supply and heal name no target: the unit is only selected
+    case NetCommand::Supply: return new SupplyCommand(map.GetObjectById(command.parameter), true);
+    case NetCommand::Heal: return new HealCommand(map.GetObjectById(command.parameter), true);
+    default: return nullptr;
   }
 }
 
@@ -64,29 +75,41 @@ objects::PlayerPtr NetCommandExecutor::PlayerOf(std::int32_t sessionPlayer) {
   return manager.FindPlayerByName(sessionPlayer == HostPlayerId ? L"Player" : L"Enemy");
 }
 
-void NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
-  if (command.id <= 0) return;
+bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
+  if (command.id <= 0) return false;
+  if (!std::isfinite(command.x) || !std::isfinite(command.y) || !std::isfinite(command.z)) {
+    debug::LogFormat(common::format(L"NetCmd %d: Object with id %i: point not finite") % command.id % command.objectId);
+    return false;
+  }
   if (command.IsCamera()) {
-    if (CameraOrders) CameraOrders(command);
-    return;
+    if (!CameraOrders) return false;
+    CameraOrders(command);
+    return true;
   }
   map::GameMap& map = map::GameMap::Instance();
   const objects::GameObjectPtr object = map.GetObjectById(command.objectId);
-  if (!object || object->GetId() == 0) RefuseOrder(command, L"not found");
+  if (!object || object->GetId() == 0) return RefuseOrder(command, L"not found");
   auto* unit = dynamic_cast<objects::Unit*>(object.get());
-  if (object->GetKind() != 0 || unit == nullptr) RefuseOrder(command, L"is not unit");
+  if (object->GetKind() != 0 || unit == nullptr) return RefuseOrder(command, L"is not unit");
+  // Units of no player (id 0) take anyone's orders.
+  const managers::ObjectManager& objects = managers::ObjectManager::Instance();
+  const objects::PlayerPtr owner = object->GetOwnerPlayer();
+  const bool ownerless = !owner || owner == objects.GetNullPlayer() || owner->Id == 0;
   const objects::PlayerPtr sender = PlayerOf(command.player);
-  if (sender == managers::ObjectManager::Instance().GetNullPlayer() || object->GetOwnerPlayer() != sender) {
-    RefuseOrder(command, L"is not the sender's");
-  }
+  if (!ownerless && (sender == objects.GetNullPlayer() || owner != sender)) return RefuseOrder(command, L"is not the sender's");
 
-  if (tick == lastUnitTick_) {
-    map.SelectObject(object, map::GameMap::SelectAdd);
-  } else {
-    lastUnitTick_ = tick;
-    map.SelectObject(object, map::GameMap::SelectOnly);
+  // The selection follows the orders only while a command replay plays back: the viewer sees whom
+  // the recorded player ordered. A peer's orders leave the player's own selection alone.
+  if (network::NetGame::Instance().IsPlayback()) {
+    if (tick == lastUnitTick_) {
+      map.SelectObject(object, map::GameMap::SelectAdd);
+    } else {
+      lastUnitTick_ = tick;
+      map.SelectObject(object, map::GameMap::SelectOnly);
+    }
   }
   std::int32_t mode = objects::GameObjectCommand::Replace;
   const objects::GameObjectCommandPtr order = BuildOrder(command, *unit, mode);
   if (order) Game::Instance().GetTickDriver().QueueEvent(new objects::GameObjectEvent(object, order, mode));
+  return true;
 }

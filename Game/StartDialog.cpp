@@ -11,8 +11,11 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameProfile.h"
+#include "Game/GameWindow.h"
 #include "Engine/sound/SoundManager.h"
-#include "GameComponents/GameMap/GameMap.h"
+
+StartDialog::StartDialog() = default;
+StartDialog::~StartDialog() = default;
 
 void StartDialog::Show() {
   shown_ = true;
@@ -66,9 +69,7 @@ void StartDialog::SelectFirstProfile() {
 }
 
 void StartDialog::UpdateGame() {
-  Game& game = Game::Instance();
-  if (!game.HasName()) return;
-  game.UpdateCameraFrame(game.GetClock().DeltaSeconds());
+  if (gameWindow_) gameWindow_->UpdateGame();
 }
 
 void StartDialog::StartGame() {
@@ -80,35 +81,25 @@ void StartDialog::StartGame() {
 }
 
 bool StartDialog::StartMission(const std::wstring& name) {
-  managers::TimeManager& time = managers::TimeManager::Instance();
-  time.Clock().Restart();
-  time.Clock().Stop();
-  time.SetTick(0);
-  Game& game = Game::Instance();
-  bool loaded = game.LoadSavedGame(name);
-  if (loaded) {
-    try {
-      map::GameMap::Instance().LoadGridMap();
-    } catch (const common::exception& error) {
-      debug::LogLine(ErrorMessage(error));
-      game.Clear();
-      loaded = false;
-    }
+  gameWindow_ = std::make_unique<GameWindow>();
+  bool loaded = false;
+  try {
+    loaded = gameWindow_->Init(name);
+  } catch (const common::exception& error) {
+    debug::LogLine(ErrorMessage(error));
   }
   if (!loaded) {
     // Nothing to start: back to the main menu.
+    gameWindow_.reset();
+    Game::Instance().Clear();
     debug::LogLine(L"Game not started");
     Show();
     return false;
   }
-  game.SetCameraMoved();
-  game.UpdateView(true);
-  game.ApplyCameraChange();
-  game.RefreshCamera(false);
-  game.UpdateCameraTarget();
-  game.StartMission();
   Close();
   GameApplication::Instance().BeginMission();
   debug::LogLine(L"Game Started");
   return true;
 }
+
+void StartDialog::EndGame() { gameWindow_.reset(); }

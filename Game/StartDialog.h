@@ -6,13 +6,17 @@
 // For now it is the menu without its screens: it shows no controls, picks the first profile found
 // when none is remembered (creating one needs the new-profile screen), and runs the loaded game's
 // ticks.
+#include <memory>
 #include <string>
 
 #include "Gui/GuiTypes.h"
 
+class GameWindow;
+
 class StartDialog {
  public:
-  StartDialog() = default;
+  StartDialog();
+  ~StartDialog();
   StartDialog(const StartDialog&) = delete;
   StartDialog& operator=(const StartDialog&) = delete;
 
@@ -28,8 +32,7 @@ class StartDialog {
   void SetMouseInWindow(bool inside) { mouseInWindow_ = inside; }
   bool IsMouseInWindow() const { return mouseInWindow_; }
 
-  // Each frame, before drawing: while a mission runs, the mission camera's frame (its limits, its own
-  // motion and the terrain it sees).
+  // Each frame, before drawing: while a mission runs, the game screen's frame.
   void UpdateGame();
   // Each frame, after presenting: the game's due ticks, unless its clock is paused or no mission is
   // loaded.
@@ -50,10 +53,15 @@ class StartDialog {
   // begins. A load that fails (reported by the loader) leaves no mission: the main menu stays, and
   // false tells the caller.
   bool StartMission(const std::wstring& name);
+  // The game screen goes, and the mission with it.
+  void EndGame();
+  // The game screen while a mission runs; the only pointer to it.
+  GameWindow* GetGameWindow() const { return gameWindow_.get(); }
 
  private:
   bool shown_ = false;
   bool mouseInWindow_ = false;
   bool replayMode_ = false;
   gui::Rect placement_;
+  std::unique_ptr<GameWindow> gameWindow_;
 };

@@ -21,7 +21,9 @@
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ModifierMesh.h"
+#include "GameComponents/GameObjects/GameObjectExport.h"
 #include "GameComponents/GroupManager/Group.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "Network/NetReplayer.h"
 #include "NullRenderer.h"
 #include "Platform/Window/CursorFile.h"
@@ -203,6 +205,17 @@ void WriteCursorSeeds(const std::filesystem::path& folder) {
   WriteFile(folder / "one.cur", text(platform::WriteCurFile(cursor.frames[0])));
 }
 
+// The objects of a saved game: a tank with a save record and a house, written as the container does.
+void WriteObjectSeeds(const std::filesystem::path& folder) {
+  managers::ObjectContainer container;
+  container.Objects.push_back(new objects::Tank());
+  container.Objects.push_back(new objects::House());
+  container.Objects[0]->Name = L"Tank";
+  container.Objects[0]->DescName = L"Tank.dsc";
+  container.Objects[0]->DieEventName = L"TankLost";
+  container.Objects[1]->DescName = L"House.dsc";
+  WriteBoth(folder, "objects", "Objects", container);
+  WriteBoth(folder, "empty", "Objects", managers::ObjectContainer());
 // A short command-stream replay: orders, tick records and camera records.
 void WriteReplaySeeds(const std::filesystem::path& folder) {
   network::NetReplayer replayer;
@@ -248,6 +261,7 @@ int main(int argc, char** argv) {
   WriteCameraSeeds(out / "fuzz_camera_record");
   WriteFontSeeds(out / "fuzz_font");
   WriteCursorSeeds(out / "fuzz_cursor_file");
+  WriteObjectSeeds(out / "fuzz_object_record");
   WriteReplaySeeds(out / "fuzz_command_replay");
   render::DestroyRenderer();
   int index = 0;

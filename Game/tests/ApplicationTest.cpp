@@ -20,9 +20,11 @@
 #include "Game/ApplicationMain.h"
 #include "Game/ErrorMessage.h"
 #include "Game/Game.h"
+#include "Game/GameWindow.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
 #include "Game/StartDialog.h"
+#include "Gui/MessageMap.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
@@ -744,6 +746,7 @@ TEST_F(Application, AMissionThatDoesNotLoadLeavesTheMainMenuUp) {
   EXPECT_TRUE(menu.IsShown());
   EXPECT_FALSE(App().IsMissionRunning());
   EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_EQ(menu.GetGameWindow(), nullptr);
   EXPECT_FALSE(boxes.empty());
   // A name that leaves the games folder is refused the same way.
   boxes.clear();
@@ -769,10 +772,55 @@ TEST_F(Application, AMissionThatLoadsStartsAndHidesTheMenu) {
   EXPECT_EQ(game.GetName(), L"Bridge");
   EXPECT_EQ(game.GetEpoch(), -1);
   ASSERT_NE(game.GetMapView(), nullptr);
+  ASSERT_NE(menu.GetGameWindow(), nullptr);
   // Each frame moves the camera's own motion on and runs the due ticks.
   TickAfter(0.25f);
   EXPECT_GE(game.GetEpoch(), 0);
-  game.Clear();
+  // The game screen goes with the mission.
+  menu.EndGame();
+  EXPECT_FALSE(game.HasName());
+}
+
+// Stands in for the menu window that owns the game screen.
+class MenuStandIn : public gui::Window {
+ public:
+  GUI_DECLARE_MESSAGE_MAP()
+  void OnCommand(const gui::Message& message) { commands.push_back(message.code); }
+  std::vector<std::int32_t> commands;
+};
+
+GUI_BEGIN_MESSAGE_MAP(MenuStandIn, gui::Window)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandGameLoaded, 0, MenuStandIn, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, 0, MenuStandIn, OnCommand)
+GUI_END_MESSAGE_MAP()
+
+TEST_F(Application, TheGameScreenStartsTheMissionTheIniFileNamesAndTellsItsOwner) {
+  WriteIni("[Replay]\nType=2\n[Game]\nName=Bridge\n");
+  Start();
+  map::testing::MapFolders maps(false);
+  maps.Write(L"Hills", map::testing::PreparedPicture());
+  folder.MakeFolder("Media/Games");
+  WriteGameFolder(L"Bridge", L"Hills");
+  MenuStandIn menu;
+  {
+    GameWindow window(&menu);
+    ASSERT_TRUE(window.Init());
+    EXPECT_EQ(menu.commands, (std::vector<std::int32_t>{GameWindow::CommandGameLoaded, GameWindow::CommandPanelsCreated}));
+    Game& game = Game::Instance();
+    EXPECT_EQ(game.GetName(), L"Bridge");
+    EXPECT_EQ(managers::TimeManager::Instance().GetTick(), 0);
+    EXPECT_EQ(game.GetEpoch(), -1);
+    window.UpdateGame();
+  }
+  // The screen takes the mission with it.
+  EXPECT_FALSE(Game::Instance().HasName());
+  // A saved game that does not load starts nothing and tells nobody.
+  menu.commands.clear();
+  WriteIni("[Replay]\nType=2\n[Game]\nName=Nowhere\n");
+  Game::Instance().SetMessageBoxes(false);
+  GameWindow window(&menu);
+  EXPECT_FALSE(window.Init());
+  EXPECT_TRUE(menu.commands.empty());
 }
 
 TEST_F(Application, TheStatisticsShowWhileTheGameWaitsForThePeers) {

@@ -1,6 +1,6 @@
 #pragma once
 // Game folders for the session's tests, written by the session's own record writer: the state the
-// session holds, saved as "Game.dat" of a folder under "Games/".
+// session holds, saved as "Game.dat" of a folder under "Games/", with no objects ("Objects.xml").
 #include <string>
 
 #include "Foundation/common/ArchiveFile.h"
@@ -8,7 +8,13 @@
 #include "Foundation/common/Serialization.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+
+// A folder's objects: none, as the XML files of a "Common.ini" that does not say otherwise.
+inline void WriteNoObjects(const poly::PolyContext& folder) {
+  common::SaveArchive<common::XmlOArchiveFile>(managers::ObjectContainer(), "Objects", L"Objects.xml", folder);
+}
 
 // The session's state as a mission of two players on the map, written as the folder `name`.
 inline void WriteGameFolder(const std::wstring& name, const std::wstring& mapName) {
@@ -30,6 +36,7 @@ inline void WriteGameFolder(const std::wstring& name, const std::wstring& mapNam
   game.GetFog().Enable = true;
   game.SetGameFolder(name, true);
   common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
+  WriteNoObjects(game.GetGameFolder());
   game.Reset();
   manager.Clear();
   map::GameMap::Instance().Unload();

@@ -22,6 +22,7 @@
 #include "Game/GameFolders.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GroupManager/GroupManager.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
@@ -175,6 +176,7 @@ TEST_F(GameLoadTest, AnOldRecordDropsItsLabelModeAndScriptCopy) {
   OldGameRecord old;
   old.mapName = L"Hills";
   common::SaveArchive<common::BinaryOArchiveFile>(old, "Game", L"Game.dat", game.GetGameFolder());
+  WriteNoObjects(game.GetGameFolder());
   game.Reset();
 
   ASSERT_TRUE(game.LoadSavedGame(L"Old"));

@@ -2,11 +2,16 @@
 // through the command executor, checked against the player the session stamped on them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <typeinfo>
 
 #include "Foundation/common/Exception.h"
 #include "Game/GameNetHooks.h"
 #include "Game/NetCommandExecutor.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GeneratedMission.h"
 #include "Gui/Dialog.h"
@@ -41,13 +46,12 @@ TEST(NetCommandExecutor, SessionPlayersStandForTheMissionsPlayers) {
 TEST(NetCommandExecutor, EveryUnitOrderIsQueuedForTheNextTick) {
   GeneratedMission mission(2);
   GameNetHooks hooks;
-  // Every unit order but the default behaviours (set at once), supply and heal (no target) queues one.
+  // Every unit order but the default behaviours (set at once) queues one.
   for (std::int32_t id = NetCommand::StopAll; id <= NetCommand::Heal; ++id) {
     SCOPED_TRACE(id);
     const std::size_t before = Queued();
     hooks.ExecuteCommand(Order(id, mission.own[0], NetCommandExecutor::HostPlayerId, id == NetCommand::UnloadOne ? -1 : 1));
-    const bool queues = id != NetCommand::DefaultBehaviours && id != NetCommand::Supply && id != NetCommand::Heal;
-    EXPECT_EQ(Queued(), before + (queues ? 1u : 0u));
+    EXPECT_EQ(Queued(), before + (id != NetCommand::DefaultBehaviours ? 1u : 0u));
   }
   // Orders of ids 0 and below, and camera orders without a game window, do nothing.
   const std::size_t before = Queued();
@@ -56,10 +60,69 @@ TEST(NetCommandExecutor, EveryUnitOrderIsQueuedForTheNextTick) {
   EXPECT_EQ(Queued(), before);
 }
 
-TEST(NetCommandExecutor, TheFirstOrderOfATickReplacesTheSelectionAndLaterOnesAddToIt) {
+// The command of the last order queued.
+objects::GameObjectCommandPtr LastQueued(std::int32_t& mode) {
+  const auto& events = Game::Instance().GetTickDriver().GetQueuedEvents();
+  if (events.empty()) return nullptr;
+  mode = events.back()->Mode;
+  return events.back()->Command;
+}
+
+TEST(NetCommandExecutor, RecordsBuildTheOrdersTheirIssuerGave) {
+  GeneratedMission mission(2);
+  NetCommandExecutor executor;
+  const objects::GameObjectPtr target = mission.own[1];
+  struct Case {
+    const char* what;
+    std::int32_t id;
+    std::int32_t parameter;
+    const std::type_info& type;
+    std::int32_t mode;
+  };
+  const Case cases[] = {
+      {"a queued move", NetCommand::MoveTo, 1, typeid(objects::MoveToCommand), objects::GameObjectCommand::Append},
+      {"a move", NetCommand::MoveTo, 0, typeid(objects::MoveToCommand), objects::GameObjectCommand::Replace},
+      {"a context move", NetCommand::MoveTo, -1, typeid(objects::MoveToCommand), objects::GameObjectCommand::Replace},
+      {"an attack", NetCommand::AttackObject, target->GetId(), typeid(objects::AttackObjectCommand), 0},
+      {"an attack on a gone target", NetCommand::AttackObject, 9999, typeid(objects::AttackObjectCommand), 0},
+      {"the secondary fire", NetCommand::AttackObject, -1, typeid(objects::SecondaryFireToCommand), 0},
+      {"a supply", NetCommand::Supply, target->GetId(), typeid(objects::SupplyCommand), 0},
+      {"a heal", NetCommand::Heal, target->GetId(), typeid(objects::HealCommand), 0},
+      {"unload all", NetCommand::UnloadOne, -1, typeid(objects::UnloadAllCommand), 0},
+      {"unload one", NetCommand::UnloadOne, target->GetId(), typeid(objects::UnloadCommand), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = Queued();
+    ASSERT_TRUE(executor.Execute(Order(c.id, mission.own[0], 0, c.parameter), 1));
+    ASSERT_EQ(Queued(), before + 1);
+    std::int32_t mode = -1;
+    const objects::GameObjectCommandPtr command = LastQueued(mode);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(typeid(*command), c.type);
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_TRUE(command->IsHuman);
+  }
+  // The assault's behaviours are set at once, nothing is queued.
+  const std::size_t before = Queued();
+  auto& unit = static_cast<objects::Unit&>(*mission.own[0]);
+  unit.FiringBehaviour = 0;
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::DefaultBehaviours, mission.own[0], 0, -1), 1));
+  EXPECT_EQ(unit.FiringBehaviour, 2);
+  EXPECT_EQ(unit.SoldierBehaviour, 3);
+  EXPECT_EQ(Queued(), before);
+}
+
+TEST(NetCommandExecutor, OnlyAReplayMovesTheSelectionTheFirstOrderOfATickReplacingIt) {
   GeneratedMission mission(2);
   NetCommandExecutor executor;
   map::GameMap& map = map::GameMap::Instance();
+  // A peer's orders leave the player's selection alone.
+  network::NetGame::Instance().SetNetworked(true);
+  executor.Execute(Order(NetCommand::StopAll, mission.own[0], 1), 3);
+  EXPECT_TRUE(map.GetSelection().empty());
+  network::NetGame::Instance().SetNetworked(false);
+  network::NetGame::Instance().SetMode(network::NetGame::ModePlayback);
   executor.Execute(Order(NetCommand::StopAll, mission.own[0], 0), 4);
   executor.Execute(Order(NetCommand::StopAll, mission.own[1], 0), 4);
   EXPECT_EQ(map.GetSelection().size(), 2u);
@@ -74,34 +137,47 @@ TEST(NetCommandExecutor, TheFirstOrderOfATickReplacesTheSelectionAndLaterOnesAdd
   EXPECT_EQ(map.GetSelection().size(), 1u);
 }
 
-TEST(NetCommandExecutor, AnOrderForAUnitItsSenderDoesNotOwnIsRefusedBeforeAnythingIsDone) {
+TEST(NetCommandExecutor, ARecordItCannotRunIsLoggedAndSkippedBeforeAnythingIsDone) {
   GeneratedMission mission(1);
   NetCommandExecutor executor;
+  network::NetGame::Instance().SetMode(network::NetGame::ModePlayback);
+  int cameraOrders = 0;
+  executor.CameraOrders = [&](const NetCommand&) { ++cameraOrders; };
+  NetCommand notFinite = Order(NetCommand::MoveTo, mission.own[0], 0);
+  notFinite.y = std::numeric_limits<float>::quiet_NaN();
+  NetCommand infiniteCamera = Order(NetCommand::CameraLookAt, nullptr, 0);
+  infiniteCamera.x = std::numeric_limits<float>::infinity();
   struct Case {
     const char* what;
     NetCommand command;
     const char* text;
   };
   const Case cases[] = {
-      {"missing unit", Order(NetCommand::MoveTo, nullptr, 1), "not found"},
+      {"missing unit", Order(NetCommand::MoveTo, nullptr, 1), "NetCmd 14: Object with id 9999 not found"},
       {"the host's order for the joiner's unit", Order(NetCommand::MoveTo, mission.enemy[0], 1), "is not the sender's"},
       {"the joiner's order for the host's unit", Order(NetCommand::AttackPlace, mission.own[0], 2), "is not the sender's"},
       {"an unstamped order", Order(NetCommand::StopAll, mission.own[0], -1), "is not the sender's"},
+      {"a point that is not a number", notFinite, "point not finite"},
+      {"a camera point at infinity", infiniteCamera, "point not finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      executor.Execute(c.command, 1);
-      ADD_FAILURE() << "not refused";
-    } catch (const common::failure& error) {
-      EXPECT_NE(std::string(error.what()).find(c.text), std::string::npos) << error.what();
-    }
+    objects::testing::LogCapture log;
+    EXPECT_FALSE(executor.Execute(c.command, 1));
+    bool logged = false;
+    for (const std::string& line : log.Lines()) logged = logged || line.find(c.text) != std::string::npos;
+    EXPECT_TRUE(logged);
     EXPECT_EQ(Queued(), 0u);
+    EXPECT_EQ(cameraOrders, 0);
     EXPECT_TRUE(map::GameMap::Instance().GetSelection().empty());
   }
+  // A unit of no player takes anyone's orders.
+  mission.enemy[0]->SetPlayer(managers::ObjectManager::Instance().GetNullPlayer());
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.enemy[0], 1), 2));
+  EXPECT_EQ(Queued(), 1u);
 }
 
-TEST(NetCommandExecutor, ARefusedOrderIsSkippedInANetworkGameAndRaisedInAReplay) {
+TEST(NetCommandExecutor, ARefusedOrderIsSkippedInANetworkGameAndInAReplay) {
   GeneratedMission mission(1);
   GameNetHooks hooks;
   network::NetGame& session = network::NetGame::Instance();
@@ -111,7 +187,8 @@ TEST(NetCommandExecutor, ARefusedOrderIsSkippedInANetworkGameAndRaisedInAReplay)
   EXPECT_EQ(Queued(), 1u);
   session.SetNetworked(false);
   session.SetMode(network::NetGame::ModePlayback);
-  EXPECT_THROW(hooks.ExecuteCommand(Order(NetCommand::MoveTo, mission.enemy[0], 0)), common::failure);
+  EXPECT_NO_THROW(hooks.ExecuteCommand(Order(NetCommand::MoveTo, mission.enemy[0], 0)));
+  EXPECT_EQ(Queued(), 1u);
 }
 
 TEST(GameNetHooks, AnOrderGivenHereRunsNowAloneAndTravelsInANetworkGame) {

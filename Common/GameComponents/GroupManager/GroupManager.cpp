@@ -45,7 +45,8 @@ void GroupManager::InitializeAll() {
   for (const scripts::GroupPtr& group : GroupsInNameOrder(groups_)) group->CallInitialize();
 }
 
-void GroupManager::Save(boost::archive::binary_oarchive& archive) {
+template <class Archive>
+void GroupManager::SaveGroups(Archive& archive) {
   const std::vector<scripts::GroupPtr> groups = GroupsInNameOrder(groups_);
   const auto count = static_cast<std::int32_t>(groups.size());
   archive << boost::serialization::make_nvp("Count", count);
@@ -55,7 +56,8 @@ void GroupManager::Save(boost::archive::binary_oarchive& archive) {
   }
 }
 
-void GroupManager::Load(common::binary_iarchive& archive) {
+template <class Archive>
+void GroupManager::LoadGroups(Archive& archive) {
   std::int32_t count = 0;
   archive >> boost::serialization::make_nvp("Count", count);
   for (std::int32_t i = 0; i < count; ++i) {
@@ -75,6 +77,11 @@ void GroupManager::Load(common::binary_iarchive& archive) {
     }
   }
 }
+
+void GroupManager::Save(boost::archive::binary_oarchive& archive) { SaveGroups(archive); }
+void GroupManager::Save(boost::archive::xml_woarchive& archive) { SaveGroups(archive); }
+void GroupManager::Load(common::binary_iarchive& archive) { LoadGroups(archive); }
+void GroupManager::Load(common::xml_wiarchive& archive) { LoadGroups(archive); }
 
 void GroupManager::Clear() {
   // Each state holds its group through "group": closing them first lets groups nobody else holds go

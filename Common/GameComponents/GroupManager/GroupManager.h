@@ -34,16 +34,22 @@ class GroupManager {
   // The record of saved games: "Count", then every group ("Group") in name order, each after its
   // PreSave.
   void Save(boost::archive::binary_oarchive& archive);
+  void Save(boost::archive::xml_woarchive& archive);
   // Reads the groups and adds them to those registered (a taken name keeps its group). A group whose
   // restoring fails is logged ("Error loading group(%s): ...") and left out; a damaged record ends
   // the load with the archive's error.
   void Load(common::binary_iarchive& archive);
+  void Load(common::xml_wiarchive& archive);
 
   // The mission's end: every group's state closed and its members let go, then every entry removed.
   void Clear();
 
  private:
   friend struct Loki::CreateUsingNew<GroupManager>;
+  template <class Archive>
+  void SaveGroups(Archive& archive);
+  template <class Archive>
+  void LoadGroups(Archive& archive);
   GroupManager() = default;
   ~GroupManager();
   GroupManager(const GroupManager&) = delete;

@@ -32,6 +32,7 @@ class TickDriver {
 
   std::int32_t GetLastTick() const { return lastTick_; }
   std::size_t GetQueuedEventCount() const { return tickQueue_.size(); }
+  const std::vector<objects::GameObjectEventPtr>& GetQueuedEvents() const { return tickQueue_; }
 
  private:
   static void PostAll(std::vector<objects::GameObjectEventPtr>& queue);

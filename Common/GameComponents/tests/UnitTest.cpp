@@ -457,6 +457,7 @@ TEST_F(UnitTest, ALoadedUnitKeepsOnlyTheMembersItsDescriptorNowSeats) {
   }
   auto smaller = boost::dynamic_pointer_cast<UnitDesc>(descs::FindDesc(L"big.dsc"));
   smaller->Crew = 2;
+  smaller->CrewLocators = {-1, -1};
   tank.PostLoad();
   ASSERT_EQ(tank.GetCrew().Size(), 2u);
   EXPECT_EQ(tank.GetCrew()[0], crew[0]);

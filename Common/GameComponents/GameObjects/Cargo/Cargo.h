@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <boost/serialization/version.hpp>
+
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 
 namespace objects {
@@ -70,9 +72,21 @@ class Cargo {
     return i < locators.size() ? locators[i] : -1;
   }
 
+  // The saved record, class version 3 (UnitArchive.cpp): "Capacity", then "Members", every member
+  // through the game object's pointer. Version 1 held "Crew" and version 2 "Members", both lists of
+  // units; version 0 nothing.
+  template <class Archive>
+  void save(Archive& archive, unsigned version) const;
+  template <class Archive>
+  void load(Archive& archive, unsigned version);
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
+
  private:
   std::vector<GameObjectPtr> members_;
   std::int32_t capacity_ = 0;
 };
 
 }  // namespace objects
+
+BOOST_CLASS_VERSION(objects::Cargo, 3)

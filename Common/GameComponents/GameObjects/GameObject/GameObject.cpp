@@ -17,6 +17,7 @@
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectArchive.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
@@ -239,9 +240,7 @@ void GameObject::SpawnRemains() {
               [&] { map.AddDecal(decalName, placement.GetPosition(), -1.0f, angle); });
 }
 
-// A loaded object's marks against the local player are this machine's: they were never saved.
-void GameObject::PostLoad() { UpdatePlayerRelation(); }
-void GameObject::PreSave() {}
+// PostLoad and PreSave: GameObjectArchive.cpp.
 
 // ---- Placement ----------------------------------------------------------------------------------
 

@@ -20,6 +20,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/noncopyable.hpp>
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/version.hpp>
 
 #include "Descs/objects/GameObjectDesc.h"
 #include "Engine/sound/SoundManager.h"
@@ -52,6 +54,8 @@ class GameObject;
 class GameObjectCommandDesc;
 class Player;
 class StateWriter;
+struct gameobject_savestate;
+using GameObjectSaveStatePtr = boost::intrusive_ptr<gameobject_savestate>;
 
 using GameObjectPtr = boost::intrusive_ptr<GameObject>;
 using PlayerPtr = boost::intrusive_ptr<Player>;
@@ -406,6 +410,17 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // After a load: the script's "PostLoad" with the saved value.
   void CallScriptPostLoad(const scripts::LuaValue& data);
 
+  // ---- Saved games ----------------------------------------------------------------------------
+  // The object's record (see GameObjectArchive.h), written through a base pointer under the leaf's
+  // export key. Defined for the four archives of the engine.
+  template <class Archive>
+  void save(Archive& archive, unsigned version) const;
+  template <class Archive>
+  void load(Archive& archive, unsigned version);
+  BOOST_SERIALIZATION_SPLIT_MEMBER()
+  // The save record PreSave made or a load read; null otherwise.
+  const GameObjectSaveStatePtr& GetSaveState() const { return saveState_; }
+
   // The instance name (the descriptor's Name unless a mission gave one) and the descriptor's name.
   std::wstring Name;
   std::wstring DescName;
@@ -440,6 +455,9 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // Start (the end of Start): the descriptor script's "Initialize", the additional script, then which
   // hooks the scripts define.
   void StartScript();
+  // A restored object's start of its script: the additional script and the probe of the hooks, without
+  // "Initialize", which ran in the game that was saved.
+  void RestartScript();
   // Each tick: "Main", when defined at the start; the object is then marked changed.
   void RunScriptMain();
   // The carriage hooks "OnLoad" and "OnUnload": the script's function of that name, when it defines
@@ -478,6 +496,8 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   std::int32_t animationEndTick_ = 0;
   GameObjectPtr transport_;
   std::int32_t unloadDelay_ = 0;
+  // Between PreSave and the writing of the record, and between reading and PostLoad.
+  GameObjectSaveStatePtr saveState_;
 
   // ---- Presentation state: local to this machine, never saved or checked ------------------------
   mutable common::CriticalSection lock_;
@@ -488,3 +508,5 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
 };
 
 }  // namespace objects
+
+BOOST_CLASS_VERSION(objects::GameObject, 2)

@@ -63,6 +63,18 @@ class GameObjectLeaf : public Base {
     WriteState(out, next_);
   }
 
+  // After the base's PostLoad, which set the object up again: the next state as a copy of the current.
+  void PostLoad() override {
+    Base::PostLoad();
+    std::lock_guard<common::CriticalSection> guard(this->lock_);
+    next_ = current_;
+  }
+
+  // The leaf's record: its base's record ("Unit" for units, else "GameObject"), then "State", its
+  // current state. Defined in GameObjectLeafArchive.h, for the sources that export the leaves.
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
+
   // The leaf's own states.
   const State& Current() const { return current_; }
   const State& Next() const { return next_; }

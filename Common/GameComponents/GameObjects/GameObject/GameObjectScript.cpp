@@ -121,15 +121,20 @@ void GameObject::InitializeScript() {
 void GameObject::StartScript() {
   if (!ScriptReady(*this)) return;
   const GameObjectPtr keep(this);
+  // "Initialize" is the descriptor script's: the additional script has not run yet.
+  if (ScriptReady(*this, scriptflags::DescScript)) {
+    const StackTop restore(scriptState_);
+    if (PushHook(scriptState_, "Initialize")) scriptState_.Call(0, 0);
+  }
+  RestartScript();
+}
+
+void GameObject::RestartScript() {
+  if (!ScriptReady(*this)) return;
+  const GameObjectPtr keep(this);
   scripts::LuaState& state = scriptState_;
   const StackTop restore(state);
   const int top = state.GetTop();
-
-  // "Initialize" is the descriptor script's: the additional script has not run yet.
-  if (ScriptReady(*this, scriptflags::DescScript)) {
-    if (PushHook(state, "Initialize")) state.Call(0, 0);
-    state.SetTop(top);
-  }
   if (ScriptReady(*this, scriptflags::AdditionalScript)) {
     state.DoString(AdditionalScript, (common::format(L"%s,%d: additional script") % DescName % id_).str());
     state.SetTop(top);

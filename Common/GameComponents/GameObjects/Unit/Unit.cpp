@@ -132,22 +132,7 @@ void Unit::Start() {
   Passengers.Start();
 }
 
-void Unit::PostLoad() {
-  GameObject::PostLoad();
-  if (ownerId_ != 0 && !(flags_ & flags::Cargo)) Observe(CurrentState().GetPosition());
-  if (const UnitDesc* desc = GetUnitDesc()) {
-    Crew.SetCapacity(desc->Crew);
-    Passengers.SetCapacity(desc->Passengers);
-  }
-  Crew.PostLoad();
-  Passengers.PostLoad();
-}
-
-void Unit::PreSave() {
-  Crew.PreSave();
-  Passengers.PreSave();
-  GameObject::PreSave();
-}
+// PostLoad and PreSave: UnitArchive.cpp.
 
 void Unit::ApplyChanges() {
   for (TurretState& turret : Armament.Turrets) turret.PreviousAngle = turret.Angle;

@@ -64,6 +64,8 @@ struct UnitState : GameObjectState {
   // the state's position.
   void ResetMovement();
 
+  // The placement the drawn transform is interpolated from.
+  RenderTransformation Placement;
   std::int32_t MoveState = 0;
   math::vec3 Goal;
   math::vec3 Waypoint;
@@ -210,6 +212,13 @@ class Unit : public GameObject {
   void UpdateRenderTransform(float factor, const math::mat4x4& carrier) override;
   void InterpolateTransform(float factor) override;
   void WriteStateCheck(StateWriter& out) const override;
+
+  // The unit's record (UnitArchive.h), after the game object's. Defined for the four archives.
+  template <class Archive>
+  void save(Archive& archive, unsigned version) const;
+  template <class Archive>
+  void load(Archive& archive, unsigned version);
+  BOOST_SERIALIZATION_SPLIT_MEMBER()
 
   // ---- Virtual operations of the unit, in their fixed order ---------------------------------------
   // Draws the path the unit follows over the map (the map's overlay pass).
@@ -645,6 +654,13 @@ class Unit : public GameObject {
   mutable const UnitDesc* unitDesc_ = nullptr;
   // The last tick the unit lived: a tractor lived by its gun is not lived again in its own turn.
   std::int32_t livedTick_ = -1;
+  // The ammunition counters a record of version 3 or later carried, for PostLoad to apply over the
+  // descriptor's full stock; -1 when the record had none.
+  std::int32_t loadedAmmo1_ = -1;
+  std::int32_t loadedAmmo2_ = -1;
 };
 
 }  // namespace objects
+
+BOOST_CLASS_VERSION(objects::UnitState, 2)
+BOOST_CLASS_VERSION(objects::Unit, 3)

@@ -1,0 +1,265 @@
+#include "Game/GameWindow.h"
+
+#include <cmath>
+
+#include "Engine/render/Renderer.h"
+#include "Engine/sound/SoundManager.h"
+#include "Foundation/common/IniFile.h"
+#include "Foundation/common/Localization.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Game/Game.h"
+#include "Game/GameApplication.h"
+#include "Game/GameNetHooks.h"
+#include "Game/MissionResultDialog.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/ObjectManager/Player.h"
+#include "GameComponents/ObjectManager/TickDriver.h"
+#include "Gui/Message.h"
+#include "Network/NetPacket.h"
+#include "Scripts/EventTable.h"
+
+namespace {
+
+// One ring of frame times for the program, as the frame clock is one.
+std::array<float, GameWindow::FrameTimeCount> frameTimes{};
+int frameTimeIndex = 0;
+
+// A mission is loaded while its map is.
+bool MissionLoaded() { return map::GameMap::Instance().IsLoaded(); }
+
+}  // namespace
+
+void GameWindow::ResetFrameTimes() {
+  frameTimes.fill(0.0f);
+  frameTimeIndex = 0;
+}
+
+GameWindow::GameWindow(gui::Window* owner) : owner_(owner), orderCircles_(std::make_unique<OrderCircles>()) {
+  gui::CreateParams params;
+  params.style = gui::WindowStyle::Visible;
+  params.parent = owner;
+  Create(params);
+  pausedText_ = common::Localization::Instance().GetText(PausedTextId);
+  // Camera records arrive through the game's executor; they move this screen's camera.
+  Game::Instance().GetNetCommandExecutor().CameraOrders = [this](const NetCommand& command) {
+    ExecuteCameraCommand(command);
+  };
+}
+
+GameWindow::~GameWindow() {
+  Game& game = Game::Instance();
+  game.GetNetCommandExecutor().CameraOrders = nullptr;
+  if (paused_) {
+    managers::TimeManager::Instance().Clock().Pause(false);
+    sound::SoundManager::Instance().SetGamePaused(false);
+  }
+  GameApplication::Instance().EndMission();
+  Destroy();
+  game.Clear();
+  DestroyPanels();
+}
+
+void GameWindow::SendOwnerCommand(std::int32_t code) {
+  if (owner_ == nullptr) return;
+  gui::Message message;
+  message.id = gui::MsgCommand;
+  message.code = code;
+  message.controlId = GetControlId();
+  owner_->SendMessage(message);
+}
+
+bool GameWindow::Init() {
+  common::IniFile ini(GameApplication::Instance().GetIniFileName());
+  ini.section = L"Game";
+  std::wstring name;
+  ini.get(L"Name", name, std::wstring());
+  return Init(name);
+}
+
+bool GameWindow::Init(const std::wstring& name) {
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  time.Clock().Restart();
+  time.Clock().Stop();
+  time.SetTick(0);
+  Game& game = Game::Instance();
+  if (!game.LoadSavedGame(name)) return false;
+  map::GameMap::Instance().LoadGridMap();
+  SendOwnerCommand(CommandGameLoaded);
+
+  if (render::Renderer* renderer = render::GetRenderer()) game.GetCamera().SetViewport(renderer->GetViewport());
+  game.SetCameraMoved();
+  game.UpdateView(true);
+  game.ApplyCameraChange();
+  game.RefreshCamera(false);
+  game.UpdateCameraTarget();
+  if (render::Renderer* renderer = render::GetRenderer()) renderer->SetLightCamera(&game.GetMainLight());
+  game.StartMission();
+
+  CreatePanels();
+  SendOwnerCommand(CommandPanelsCreated);
+  orderMode_ = ModeNone;
+  lastRunTick_ = 0;
+  UpdateLayout();
+  return true;
+}
+
+void GameWindow::UpdateGame() {
+  Game& game = Game::Instance();
+  if (!MissionLoaded()) return;
+  const int tick = managers::TimeManager::Instance().GetTick();
+  if (missionEndCheck_ && tick > MissionEndInterval && tick % MissionEndInterval == 0 && CheckMissionEnd()) return;
+  CheckMovieEvents();
+  const int tickNow = static_cast<int>(static_cast<float>(TicksPerSecond) * game.GetClock().GameSeconds());
+  const float frameTime = game.GetClock().DeltaSeconds();
+  map::GameMap& map = map::GameMap::Instance();
+  if (!inputReplay_) {
+    if (lastRunTick_ < tickNow) {
+      game.GetTickDriver().RunPendingEvents();
+      lastRunTick_ = tickNow;
+    }
+    frameTimes[static_cast<std::size_t>(frameTimeIndex)] = frameTime;
+    frameTimeIndex = (frameTimeIndex + 1) % FrameTimeCount;
+    game.RefreshCamera(true);
+    game.AdjustCamera(GetAverageFrameTime());
+  }
+  game.UpdateView(true);
+  map.BuildPendingDecals(frameTime, false);
+  game.ApplyCameraChange();
+  UpdateCursorPoint();
+  map.GetVisibilityMap().UpdateFogTexture();
+  orderCircles_->Expire(game.GetClock().GameSeconds());
+}
+
+float GameWindow::GetAverageFrameTime() const {
+  float sum = 0.0f;
+  for (float seconds : frameTimes) sum += seconds;
+  return sum * (1.0f / static_cast<float>(FrameTimeCount));
+}
+
+bool GameWindow::CheckMissionEnd() {
+  managers::ObjectManager& objects = managers::ObjectManager::Instance();
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  const objects::PlayerPtr current = objects.GetCurrentPlayer();
+  if (current) {
+    if (current->IsDefeated()) {
+      events.Set(L"Defeat", new scripts::Event);
+    } else {
+      bool enemiesDefeated = true;
+      for (const objects::PlayerPtr& other : objects.GetPlayers()) {
+        if (other->Id == 0 || current->Id == 0 || other->AllianceId == current->AllianceId) continue;
+        if (!other->IsDefeated()) enemiesDefeated = false;
+      }
+      if (enemiesDefeated) events.Set(L"Win", new scripts::Event);
+    }
+  }
+  if (events.IsPresent(L"Win")) {
+    ShowResult(MissionResultDialog::Win, L"Win");
+    return true;
+  }
+  if (events.IsPresent(L"Defeat")) {
+    ShowResult(MissionResultDialog::Defeat, L"Defeat");
+    return true;
+  }
+  return false;
+}
+
+void GameWindow::ShowResult(std::int32_t outcome, const wchar_t* event) {
+  missionEndCheck_ = false;
+  scripts::EventTable::Instance().Clear(event);
+  resultDialog_ = std::make_unique<MissionResultDialog>(static_cast<MissionResultDialog::Outcome>(outcome), this);
+  resultDialog_->DoModal();
+  SendOwnerCommand(CommandResultClosed);
+}
+
+void GameWindow::CheckMovieEvents() {
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  if (events.IsPresent(L"StartMovie")) {
+    events.Clear(L"StartMovie");
+    ShowPanels(false);
+    inputLocked_ = true;
+    UpdateCursor();
+    Game::Instance().StopCameraMoving();
+  }
+  if (events.IsPresent(L"EndMovie")) {
+    events.Clear(L"EndMovie");
+    ShowPanels(true);
+    inputLocked_ = false;
+  }
+}
+
+void GameWindow::TogglePause() {
+  if (inputLocked_) return;
+  common::Timer& clock = managers::TimeManager::Instance().Clock();
+  const bool pause = clock.GetState() != common::Timer::Paused;
+  clock.Pause(pause);
+  paused_ = pause;
+  sound::SoundManager::Instance().SetGamePaused(pause);
+}
+
+void GameWindow::RequestMenu() { SendOwnerCommand(CommandMenu); }
+
+// The panels are the HUD's; none of their classes exists yet, so there is nothing to make, show or take
+// down, and the layout only refreshes the camera.
+void GameWindow::CreatePanels() {}
+void GameWindow::DestroyPanels() { resultDialog_.reset(); }
+void GameWindow::ShowPanels(bool) {}
+
+void GameWindow::UpdateLayout() {
+  Game& game = Game::Instance();
+  if (!MissionLoaded()) return;
+  if (render::Renderer* renderer = render::GetRenderer()) game.GetCamera().SetViewport(renderer->GetViewport());
+  game.SetCameraMoved();
+  game.UpdateView(false);
+  UpdateCursorPoint();
+}
+
+void GameWindow::OnShow(bool visible) {
+  gui::Window::OnShow(visible);
+  sound::SoundManager& sound = sound::SoundManager::Instance();
+  if (visible) {
+    sound.Resume();
+  } else {
+    sound.Pause();
+  }
+}
+
+void GameWindow::Render(float) {
+  Game& game = Game::Instance();
+  if (!MissionLoaded()) return;
+  render::Renderer* renderer = render::GetRenderer();
+  map::ViewCache* view = game.GetMapView();
+  if (renderer == nullptr || view == nullptr) return;
+  map::GameMap& map = map::GameMap::Instance();
+  renderer->SetCamera(&game.GetCamera());
+  renderer->SetFog(game.GetFog());
+  map.Render(*view);
+  map.RenderObjects(*view);
+}
+
+void GameWindow::ExecuteNetCommand(const NetCommand& command) {
+  Game& game = Game::Instance();
+  game.GetNetCommandExecutor().Execute(command, game.GetEpoch() + 1);
+}
+
+void GameWindow::ExecuteCameraCommand(const NetCommand& command) {
+  Game& game = Game::Instance();
+  const math::vec3 point(command.x, command.y, command.z);
+  switch (command.id) {
+    case NetCommand::CameraMove:
+      if (command.parameter != 0) {
+        StartCameraMove(command.objectId);
+      } else {
+        StopCameraMove(command.objectId);
+      }
+      break;
+    case NetCommand::CameraScroll:
+      game.ScrollCamera(static_cast<float>(command.objectId), static_cast<float>(command.parameter), command.x);
+      break;
+    case NetCommand::CameraZoom: ZoomCamera(command.parameter, command.x); break;
+    case NetCommand::CameraRotate: RotateCamera(command.objectId, command.parameter, command.x); break;
+    case NetCommand::CameraLookAt: game.LookAt(point); break;
+    case NetCommand::CameraOffset: game.MoveCamera(point); break;
+    default: break;
+  }
+}

@@ -1,0 +1,320 @@
+// The game screen on the null renderer over a small generated mission: orders given through the
+// issuing operations with recording off, on and networked, the records they leave, the received
+// records it executes, and the per-frame part of the game.
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+#include <vector>
+
+#include "Foundation/managers/TimeManager.h"
+#include "Game/GameWindow.h"
+#include "GameComponents/GameMap/CameraCommand.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/ObjectManager/TickDriver.h"
+#include "GeneratedMission.h"
+#include "Gui/MessageMap.h"
+#include "Gui/WindowManager.h"
+#include "Network/NetPacket.h"
+#include "Scripts/EventTable.h"
+
+namespace {
+
+using gametest::GeneratedMission;
+
+// Stands in for the menu: keeps the commands the game screen sends it.
+class OwnerWindow : public gui::Window {
+ public:
+  GUI_DECLARE_MESSAGE_MAP()
+  void OnCommand(const gui::Message& message) { commands.push_back(message.code); }
+  std::vector<std::int32_t> commands;
+};
+
+GUI_BEGIN_MESSAGE_MAP(OwnerWindow, gui::Window)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandMenu, 0, OwnerWindow, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandResultClosed, 0, OwnerWindow, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandGameLoaded, 0, OwnerWindow, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, 0, OwnerWindow, OnCommand)
+GUI_END_MESSAGE_MAP()
+
+class GameWindowTest : public ::testing::Test {
+ protected:
+  GameWindowTest() {
+    gui::WindowManager::Instance().Reset();
+    scripts::EventTable::Instance().ClearAll();
+    GameWindow::ResetFrameTimes();
+    Game::Instance().RegisterMapView();
+    Game::Instance().ResetCamera(true);
+    window = std::make_unique<GameWindow>(&owner);
+  }
+  ~GameWindowTest() override {
+    window.reset();
+    scripts::EventTable::Instance().ClearAll();
+    gui::WindowManager::Instance().Reset();
+  }
+
+  void Select(std::initializer_list<objects::GameObjectPtr> objects) {
+    map::GameMap::Instance().SetSelection(std::vector<objects::GameObjectPtr>(objects));
+  }
+  const std::vector<objects::GameObjectEventPtr>& Events() { return Game::Instance().GetTickDriver().GetQueuedEvents(); }
+  const std::vector<NetCommand>& Records() { return network::NetGame::Instance().GetLocalCommands(); }
+  static math::vec3 PositionOf(const objects::GameObjectPtr& object) { return object->CurrentState().GetPosition(); }
+  template <class Command>
+  static const Command& CommandOf(const objects::GameObjectEventPtr& event) {
+    EXPECT_EQ(typeid(*event->Command), typeid(Command));
+    return static_cast<const Command&>(*event->Command);
+  }
+
+  GeneratedMission mission{3};
+  OwnerWindow owner;
+  std::unique_ptr<GameWindow> window;
+};
+
+TEST_F(GameWindowTest, AGroupMoveKeepsTheFormationAlonePostedAtOnceAndNotRecorded) {
+  Select({mission.own[0], mission.own[1], mission.own[2]});
+  math::vec3 centroid;
+  for (int i = 0; i < 3; ++i) centroid = centroid + PositionOf(mission.own[i]);
+  centroid = centroid * (1.0f / 3.0f);
+  const math::vec3 target(20.0f, 5.0f, 30.0f);
+  window->SetCursorPoint(target, true);
+  window->IssueGroupMove(false, target);
+  ASSERT_EQ(Events().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Events()[i]->Object, mission.own[i]);
+    EXPECT_EQ(Events()[i]->Mode, objects::GameObjectCommand::Replace);
+    const auto& move = CommandOf<objects::MoveToCommand>(Events()[i]);
+    const math::vec3 expected = PositionOf(mission.own[i]) + (target - centroid);
+    EXPECT_NEAR(move.Point.x, expected.x, 1e-4f);
+    EXPECT_NEAR(move.Point.z, expected.z, 1e-4f);
+    EXPECT_TRUE(move.IsHuman);
+  }
+  EXPECT_TRUE(Records().empty());
+  // The queue modifier appends.
+  window->IssueGroupMove(true, target);
+  ASSERT_EQ(Events().size(), 6u);
+  EXPECT_EQ(Events()[5]->Mode, objects::GameObjectCommand::Append);
+}
+
+TEST_F(GameWindowTest, RecordingKeepsEveryOrdersRecordAndANetworkGameOnlySendsThem) {
+  network::NetGame& session = network::NetGame::Instance();
+  Select({mission.own[0]});
+  const math::vec3 target(10.0f, 5.0f, 12.0f);
+  window->SetCursorPoint(target, true);
+  session.SetMode(network::NetGame::ModeRecord);
+  window->IssueGroupMove(true, target);
+  window->IssueTurnTo();
+  ASSERT_EQ(Events().size(), 2u);
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[0].id, NetCommand::MoveTo);
+  EXPECT_EQ(Records()[0].objectId, mission.own[0]->GetId());
+  EXPECT_EQ(Records()[0].parameter, 1);
+  EXPECT_EQ(Records()[0].x, target.x);
+  EXPECT_EQ(Records()[0].z, target.z);
+  EXPECT_EQ(Records()[1].id, NetCommand::TurnTo);
+  EXPECT_EQ(Records()[1].parameter, 0);
+
+  // Networked: nothing runs at the click; the records wait for the tick of their packet.
+  session.SetMode(network::NetGame::ModeNone);
+  session.SetNetworked(true);
+  window->IssueGroupMove(false, target);
+  EXPECT_EQ(Events().size(), 2u);
+  ASSERT_EQ(Records().size(), 3u);
+  EXPECT_EQ(Records()[2].parameter, 0);
+}
+
+TEST_F(GameWindowTest, TheAssaultsBehavioursTakeEffectWithTheOrdersOfItsPacket) {
+  auto& unit = static_cast<objects::Unit&>(*mission.own[0]);
+  Select({mission.own[0]});
+  window->SetCursorPoint(math::vec3(0.0f, 5.0f, 0.0f), true);
+  network::NetGame::Instance().SetNetworked(true);
+  unit.FiringBehaviour = 0;
+  window->SetOrderMode(GameWindow::ModeAssault);
+  window->ExecuteOrderMode(window->GetCursorPoint());
+  EXPECT_EQ(unit.FiringBehaviour, 0);
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[1].id, NetCommand::DefaultBehaviours);
+  EXPECT_EQ(window->GetOrderMode(), GameWindow::ModeNone);
+  // Alone, they are set at once.
+  network::NetGame::Instance().SetNetworked(false);
+  window->SetOrderMode(GameWindow::ModeAssault);
+  window->ExecuteOrderMode(window->GetCursorPoint());
+  EXPECT_EQ(unit.FiringBehaviour, 2);
+  EXPECT_EQ(unit.SoldierBehaviour, 3);
+}
+
+TEST_F(GameWindowTest, OrdersThatNeedTheCursorPointOrAFreeInputIssueNothingWithout) {
+  Select({mission.own[0], mission.own[1]});
+  window->SetCursorPoint(math::vec3(0.0f, 5.0f, 0.0f), false);
+  window->IssueAttackPlace(math::vec3(), false);
+  window->IssueTurnTo();
+  window->IssueMine();
+  window->IssueSupply();
+  window->IssueHeal();
+  window->IssueAttackObject(false);
+  EXPECT_TRUE(Events().empty());
+  // A blocked move and a scripted movie stop the group move.
+  window->SetCursorPoint(math::vec3(0.0f, 5.0f, 0.0f), true);
+  window->SetMoveBlocked(true);
+  window->IssueGroupMove(false, math::vec3());
+  window->SetMoveBlocked(false);
+  scripts::EventTable::Instance().Set(L"StartMovie", new scripts::Event);
+  window->CheckMovieEvents();
+  EXPECT_TRUE(window->IsInputLocked());
+  window->IssueGroupMove(false, math::vec3());
+  window->SetOrderMode(GameWindow::ModeMove);
+  window->ExecuteOrderMode(math::vec3());
+  window->TogglePause();
+  EXPECT_FALSE(window->IsPaused());
+  EXPECT_TRUE(Events().empty());
+  scripts::EventTable::Instance().Set(L"EndMovie", new scripts::Event);
+  window->CheckMovieEvents();
+  EXPECT_FALSE(window->IsInputLocked());
+  EXPECT_FALSE(scripts::EventTable::Instance().IsPresent(L"StartMovie"));
+  EXPECT_FALSE(scripts::EventTable::Instance().IsPresent(L"EndMovie"));
+  // An empty selection issues nothing either.
+  Select({});
+  window->IssueGroupMove(false, math::vec3());
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(GameWindowTest, CameraOrdersActHereAndAreOnlyRecorded) {
+  network::NetGame& session = network::NetGame::Instance();
+  session.SetMode(network::NetGame::ModeRecord);
+  window->StartCameraMove(4);
+  window->StopCameraMove(4);
+  ASSERT_EQ(Events().size(), 2u);
+  EXPECT_NE(dynamic_cast<map::CameraEvent*>(Events()[0].get()), nullptr);
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[0].id, NetCommand::CameraMove);
+  EXPECT_EQ(Records()[0].objectId, 4);
+  EXPECT_EQ(Records()[0].parameter, 1);
+  EXPECT_EQ(Records()[1].parameter, 0);
+  // A network game does not carry them.
+  session.SetMode(network::NetGame::ModeNone);
+  session.SetNetworked(true);
+  window->StartCameraMove(8);
+  EXPECT_EQ(Records().size(), 2u);
+}
+
+TEST_F(GameWindowTest, ReceivedRecordsRunAsTheirIssuersOrdersAndCameraRecordsMoveTheCamera) {
+  Game& game = Game::Instance();
+  NetCommand move;
+  move.id = NetCommand::MoveTo;
+  move.objectId = mission.own[1]->GetId();
+  move.parameter = 1;
+  move.x = 3.0f;
+  move.player = 0;
+  window->ExecuteNetCommand(move);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0]->Object, mission.own[1]);
+  EXPECT_EQ(Events()[0]->Mode, objects::GameObjectCommand::Append);
+
+  NetCommand look;
+  look.id = NetCommand::CameraLookAt;
+  look.x = 10.0f;
+  look.y = 5.0f;
+  look.z = 10.0f;
+  look.player = 0;
+  window->ExecuteNetCommand(look);
+  const math::vec3 centre = game.GetViewCenter();
+  EXPECT_NEAR(centre.x, 10.0f, 1.0f);
+  EXPECT_NEAR(centre.z, 10.0f, 1.0f);
+  NetCommand start;
+  start.id = NetCommand::CameraMove;
+  start.objectId = 4;
+  start.parameter = 1;
+  window->ExecuteNetCommand(start);
+  EXPECT_EQ(Events().size(), 2u);
+  EXPECT_TRUE(map::GameMap::Instance().GetSelection().empty());
+}
+
+TEST_F(GameWindowTest, TheMissionEndIsCheckedFromTick60OnEveryThirtiethTick) {
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  // A script's "Win": not looked at on tick 30, nor between checks.
+  events.Set(L"Win", new scripts::Event);
+  for (int tick : {0, 30, 59, 61}) {
+    time.SetTick(tick);
+    window->UpdateGame();
+    EXPECT_TRUE(events.IsPresent(L"Win")) << tick;
+  }
+  time.SetTick(60);
+  window->UpdateGame();
+  EXPECT_FALSE(events.IsPresent(L"Win"));
+  EXPECT_FALSE(window->IsMissionEndCheckEnabled());
+  EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
+  // Once a result was shown the check never runs again.
+  events.Set(L"Defeat", new scripts::Event);
+  time.SetTick(90);
+  window->UpdateGame();
+  EXPECT_TRUE(events.IsPresent(L"Defeat"));
+}
+
+TEST_F(GameWindowTest, APlayerWithEnemiesLeftNeitherWinsNorLoses) {
+  EXPECT_FALSE(window->CheckMissionEnd());
+  EXPECT_FALSE(scripts::EventTable::Instance().IsPresent(L"Win"));
+  // With the enemy in the player's alliance there is nobody left to beat.
+  mission.players[1]->AllianceId = mission.players[0]->AllianceId;
+  EXPECT_TRUE(window->CheckMissionEnd());
+  EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
+}
+
+TEST_F(GameWindowTest, PauseHoldsTheGameClockAndTheMenuRequestGoesToTheOwner) {
+  common::Timer& clock = managers::TimeManager::Instance().Clock();
+  clock.Start();
+  window->TogglePause();
+  EXPECT_TRUE(window->IsPaused());
+  EXPECT_EQ(clock.GetState(), common::Timer::Paused);
+  window->TogglePause();
+  EXPECT_FALSE(window->IsPaused());
+  EXPECT_EQ(clock.GetState(), common::Timer::Running);
+  window->RequestMenu();
+  EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandMenu});
+}
+
+TEST_F(GameWindowTest, TheFrameTimeAverageAlwaysDividesByForty) {
+  Game& game = Game::Instance();
+  mission.Start();
+  game.SetFixedStep(true);
+  game.StepTimers(0.4f);
+  window->UpdateGame();
+  EXPECT_NEAR(window->GetAverageFrameTime(), 0.4f / 40.0f, 1e-6f);
+  // Posted events run once the tick moved on.
+  EXPECT_EQ(window->GetLastRunTick(), 4);
+}
+
+TEST_F(GameWindowTest, OrderCirclesMarkTheUnitsThatShowThemAndExpire) {
+  mission.Start();
+  mission.own[0]->SetOptions(GameWindow::OptionShowsOrders, true);
+  mission.own[1]->SetOptions(GameWindow::OptionShowsOrders, false);
+  Select({mission.own[0], mission.own[1]});
+  window->SetCursorPoint(math::vec3(0.0f, 5.0f, 0.0f), true);
+  window->IssueGroupMove(false, math::vec3(0.0f, 5.0f, 0.0f));
+  ASSERT_EQ(window->GetOrderCircles().GetCircles().size(), 1u);
+  EXPECT_EQ(window->GetOrderCircles().GetCircles()[0].Colour, OrderCircles::Green);
+  Game& game = Game::Instance();
+  game.SetFixedStep(true);
+  game.StepTimers(OrderCircles::Lifetime + 0.5f);
+  window->UpdateGame();
+  EXPECT_TRUE(window->GetOrderCircles().GetCircles().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameWindowTest, OrdersAtAnObjectIssueNothingWhenTheCursorHitsNone) {
+  mission.Start();
+  network::NetGame::Instance().SetMode(network::NetGame::ModeRecord);
+  Select({mission.own[0]});
+  window->SetCursorPoint(math::vec3(200.0f, 5.0f, 200.0f), true);
+  window->IssueSupply();
+  window->IssueHeal();
+  window->IssueAttackObject(false);
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(Records().empty());
+}
+
+}  // namespace
