@@ -1,9 +1,12 @@
 #include "Particles/ParticleSystem.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace partsys {
 
 ParticleSystem::ParticleSystem(const ParticleSystem& from)
-    : common::basic_counted(), TimeScale(from.TimeScale), transform_(from.transform_) {}
+    : common::basic_counted(), TimeScale(from.TimeScale), transform_(from.transform_), timings_(from.timings_) {}
 
 ParticleSystem::~ParticleSystem() = default;
 
@@ -21,5 +24,15 @@ void ParticleSystem::SetVisible(bool visible) { visible_ = visible; }
 void ParticleSystem::SetEnabled(bool enabled) { enabled_ = enabled; }
 
 void ParticleSystem::Update() {}
+
+float ParticleSystem::GetLongestLifetime() const {
+  float longest = 0.0f;
+  for (const EmitterTiming& timing : timings_) {
+    if (timing.Loop) return -1.0f;
+    const float particle = std::max(0.0f, timing.ParticleLife + std::fabs(timing.ParticleLifeSpread));
+    longest = std::max(longest, std::max(0.0f, timing.EmitStart) + std::max(0.0f, timing.Life) + particle);
+  }
+  return longest;
+}
 
 }  // namespace partsys

@@ -72,7 +72,7 @@ TEST_F(GlobalScriptServicesTest, DetonationsAreSetOffOnTheTerrainType) {
   const auto detonation = boost::dynamic_pointer_cast<objects::Detonation>(map::GameMap::Instance().GetObjectById(3));
   ASSERT_TRUE(detonation);
   EXPECT_EQ(detonation->GetTerrainType(), 4);
-  EXPECT_EQ(detonation->GetValue(), -1.0f);
+  EXPECT_EQ(detonation->GetCaliber(), -1.0f);
 
   // Another class made through it is made all the same, and not set off.
   EXPECT_EQ(Eval(L"result = GetObjectId(CreateDetonation('Tank.dsc', 4, {1, 0, 2}))"), "4");

@@ -194,7 +194,7 @@ TEST_F(RemainsTest, DetonationBurstsAtTheLocatorOnTheObjectOrOnTheGroundBelow) {
     const auto& detonation = dynamic_cast<const objects::Detonation&>(*effect);
     EXPECT_EQ(effect->CurrentState().GetPosition(), math::vec3(at.x, c.height, at.z));
     EXPECT_EQ(detonation.GetTerrainType(), c.onObject ? 14 : map_.GetTerrainType(at));
-    EXPECT_EQ(detonation.GetValue(), -1.0f);
+    EXPECT_EQ(detonation.GetCaliber(), -1.0f);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "GameComponents/GameObjects/ShellObject/Shell.h"
 #include "GameComponents/GameObjects/ShellObject/ShellObject.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -465,8 +466,15 @@ TEST_F(UnitFireTest, AfterTheShotTheBarrelRecoilsTheGunReloadsAndTheTurretReturn
   std::vector<std::int32_t> states;
   float largestAngle = 0.0f;
   bool reloaded = false;
+  // The detonation burns out soon after it went off: keep each one seen.
+  std::vector<boost::intrusive_ptr<objects::Detonation>> detonations;
   for (int i = 0; i < 80; ++i) {
     sim_.Run(1);
+    for (const auto& detonation : ObjectsOf<objects::Detonation>()) {
+      if (std::find(detonations.begin(), detonations.end(), detonation) == detonations.end()) {
+        detonations.push_back(detonation);
+      }
+    }
     const GunState& gun = tank.Armament.Guns[0];
     if (states.empty() || states.back() != gun.Live.State) states.push_back(gun.Live.State);
     largestAngle = std::max(largestAngle, std::fabs(tank.Armament.Turrets[0].Angle));
@@ -487,10 +495,9 @@ TEST_F(UnitFireTest, AfterTheShotTheBarrelRecoilsTheGunReloadsAndTheTurretReturn
   EXPECT_TRUE(log.Contains("Unit " + id + " , gun 0, in state GS_Reverse"));
   EXPECT_TRUE(log.Contains("Incorrect partsysname(gunner.dsc): nothere.ps"));
   // The shot landed: a detonation where the ground was hit.
-  const auto detonations = ObjectsOf<objects::Detonation>();
   ASSERT_EQ(detonations.size(), 1u);
   EXPECT_EQ(detonations[0]->GetTerrainType(), 2);
-  EXPECT_EQ(detonations[0]->GetValue(), 76.0f);
+  EXPECT_EQ(detonations[0]->GetCaliber(), 76.0f);
 }
 
 TEST_F(UnitFireTest, AHullGunTurnsTheWholeUnitToItsTarget) {
@@ -742,9 +749,13 @@ TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
   const math::vec3 place(250, 5, 100);
   Order(tank, new objects::AttackPlaceCommand(place, true));
-  sim_.Run(60);
+  // The shell lands and goes: keep it when it appears.
+  std::vector<boost::intrusive_ptr<objects::ShellObject>> shells;
+  for (int i = 0; i < 60; ++i) {
+    sim_.Run(1);
+    if (shells.empty()) shells = ObjectsOf<objects::ShellObject>();
+  }
   EXPECT_EQ(tank.GetAmmo1(), 99);
-  const auto shells = ObjectsOf<objects::ShellObject>();
   ASSERT_EQ(shells.size(), 1u);
   const objects::ShellObject& shell = *shells[0];
   EXPECT_TRUE(shell.IsLaunched());
@@ -754,7 +765,7 @@ TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   EXPECT_TRUE(shell.GetAimPoint().Equals(place, 1e-3f));
   const math::vec3 expected = math::Normalize(math::vec3(1.0f, math::Sin(0.5f), 0.0f));
   EXPECT_TRUE(shell.GetDirection().Equals(expected, 1e-3f));
-  EXPECT_TRUE(ObjectsOf<objects::Detonation>().empty());
+  EXPECT_TRUE(shell.IsDyingOrDead());
   EXPECT_TRUE(tank.AttackCommands.empty());
 }
 
@@ -855,10 +866,13 @@ TEST_F(UnitFireTest, ASecondaryWeaponThrowsOneShellAtThePlace) {
   Unit& tank = Place(L"grenadier.dsc", math::vec3(100, 5, 100));
   const objects::GameObjectCommandPtr order(new objects::SecondaryFireToCommand(math::vec3(160, 5, 100), true));
   Order(tank, order.get());
-  sim_.Run(30);
+  std::vector<boost::intrusive_ptr<objects::ShellObject>> shells;
+  for (int i = 0; i < 30; ++i) {
+    sim_.Run(1);
+    if (shells.empty()) shells = ObjectsOf<objects::ShellObject>();
+  }
   EXPECT_EQ(order->State, GameObjectCommand::Done);
   EXPECT_EQ(tank.GetAmmo2(), 9);
-  const auto shells = ObjectsOf<objects::ShellObject>();
   ASSERT_EQ(shells.size(), 1u);
   EXPECT_EQ(shells[0]->GetGun(), 1);
   EXPECT_FALSE(tank.FireState & Unit::AttackRunning);
@@ -891,6 +905,36 @@ TEST(UnitFireDeterminism, TheSameAttacksGiveTheSameStates) {
     EXPECT_LT(b.GetAmmo1(), 100);
   }
   EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(UnitFireTest, TheWorkedLaunchReachesTheAimPointAtTheFlightTime) {
+  WriteTank(L"gunner.dsc", [](UnitDesc&) {});
+  auto shellDesc = boost::intrusive_ptr<objects::ShellDesc>(
+      dynamic_cast<objects::ShellDesc*>(Simulation::NewDesc(L"Shell").get()));
+  shellDesc->Speed = 10.0f;
+  sim_.WriteDesc(L"Slow.dsc", *shellDesc);
+  Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
+  const auto shell = boost::dynamic_pointer_cast<objects::ShellObject>(sim_.Place(L"Slow.dsc", math::vec3(0, 0, 0)));
+  ASSERT_TRUE(shell);
+  shell->Launch(tank, 0, L"Detonation.dsc", math::vec3(1, 0, 0), math::vec3(100, 1, 0));
+  EXPECT_TRUE(shell->GetStartPosition().Equals(math::vec3(0, 1, 0)));
+  EXPECT_TRUE(shell->GetVelocity().Equals(math::vec3(10, 2.5f, 0), 1e-4f));
+  EXPECT_TRUE(shell->GetAcceleration().Equals(math::vec3(0, -0.25f, 0)));
+  EXPECT_TRUE(shell->PositionAt(5.0f).Equals(math::vec3(50, 7.25f, 0), 1e-3f));
+  EXPECT_TRUE(shell->PositionAt(10.0f).Equals(math::vec3(100, 1, 0), 1e-3f));
+}
+
+TEST(DetonationDelayTest, ADelayBelowOneCountsAsOne) {
+  const struct {
+    std::int32_t ticks;
+    std::int32_t delay;
+  } cases[] = {{5, 5}, {1, 1}, {0, 1}, {-3, 1}};
+  for (const auto& c : cases) {
+    objects::Detonation detonation;
+    EXPECT_EQ(detonation.GetDelay(), objects::Detonation::DefaultDelay);
+    detonation.SetDelay(c.ticks);
+    EXPECT_EQ(detonation.GetDelay(), c.delay) << c.ticks;
+  }
 }
 
 }  // namespace unit_fire_tests

@@ -100,3 +100,28 @@ TEST_F(ParticleSystemPoolTest, ASystemFollowsItsOwnersCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParticleSystemLifetimeTest, TheLongestEmitterSetsTheLifetimeAndALoopNeverEnds) {
+  using partsys::EmitterTiming;
+  const struct {
+    std::vector<EmitterTiming> emitters;
+    float lifetime;
+  } cases[] = {
+      {{}, 0.0f},
+      {{{0.5f, 1.0f, false, 2.0f, 0.5f}}, 4.0f},
+      {{{0.0f, 1.0f, false, 1.0f, 0.0f}, {1.0f, 2.0f, false, 1.0f, -0.5f}}, 4.5f},
+      {{{0.0f, 1.0f, false, 1.0f, 0.0f}, {0.0f, 1.0f, true, 1.0f, 0.0f}}, -1.0f},
+  };
+  for (const auto& c : cases) {
+    partsys::ParticleSystemPtr system(new partsys::ParticleSystem);
+    for (const EmitterTiming& timing : c.emitters) system->AddEmitterTiming(timing);
+    EXPECT_FLOAT_EQ(system->GetLongestLifetime(), c.lifetime);
+    // Copies keep the template's timing.
+    partsys::ParticleSystemPtr copy(new partsys::ParticleSystem(*system));
+    EXPECT_FLOAT_EQ(copy->GetLongestLifetime(), c.lifetime);
+  }
+}
+
+}  // namespace

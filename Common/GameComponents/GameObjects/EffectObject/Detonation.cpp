@@ -1,15 +1,145 @@
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "Foundation/common/Log.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Foundation/math/Transcendental.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "Particles/ParticleSystemPool.h"
+
 namespace objects {
+
+namespace {
+
+// 2 / 32767 as the single-precision constant the angle draw has always used.
+constexpr float DetonationAngleStep = 6.103702e-05f;
+
+const std::wstring& PickDetonationName(const std::vector<std::wstring>& names, int draw) {
+  static const std::wstring none;
+  if (names.empty()) return none;
+  return names[static_cast<std::size_t>(draw) % names.size()];
+}
+
+// The ticks a particle system of that lifetime lasts: whole ticks, rounded up; -1 for one that never
+// ends.
+std::int32_t DetonationTicksOf(float seconds) {
+  if (seconds < 0.0f) return -1;
+  return static_cast<std::int32_t>(std::ceil(seconds * managers::TimeManager::TicksPerSecond));
+}
+
+}  // namespace
 
 Detonation::Detonation(const std::wstring& descName, std::int32_t id, const Transformation& placement)
     : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
 }
 
-void Detonation::Detonate(int terrainType, float value) {
+void Detonation::ReinitializeFromDesc() {
+  GameObject::ReinitializeFromDesc();
+  delay_ = DefaultDelay;
+  caliber_ = -1.0f;
+  burnTicks_ = 0;
+  particleSystem_.reset();
+}
+
+void Detonation::StartParticles(const std::wstring& name) {
+  if (name.empty()) return;
+  particleSystem_.reset();
+  burnTicks_ = 0;
+  try {
+    particleSystem_ = partsys::ParticleSystemPool::Instance().Create(name);
+  } catch (const std::exception&) {
+    // A template that cannot be found gives no effect; the explosion itself goes on.
+    return;
+  }
+  particleSystem_->SetTransform(CurrentState().Matrix);
+  burnTicks_ = DetonationTicksOf(particleSystem_->GetLongestLifetime());
+}
+
+void Detonation::Detonate(int terrainType, float caliber) {
   terrainType_ = terrainType;
-  value_ = value;
+  const DetonationDesc& desc = GetLeafDesc();
+  if (terrainType >= 0 && terrainType <= LastTerrainCode) {
+    const DetonationDesc::TerrainDescriptor& terrain = desc.Terrains[terrainType];
+    StartParticles(PickDetonationName(terrain.Particles, random_.Next()));
+    const std::wstring& decal = PickDetonationName(terrain.DecalDescs, random_.Next());
+    if (!decal.empty()) {
+      const float angle = (static_cast<float>(random_.Next()) * DetonationAngleStep - 1.0f) * math::Pi;
+      map::GameMap::Instance().AddDecal(decal, CurrentState().GetPosition(), desc.DecalSize, angle);
+    }
+    PlaySound(terrain.Sound, true);
+  } else {
+    StartParticles(PickDetonationName(desc.ObjectParticles, random_.Next()));
+    PlaySound(desc.ObjectSound, true);
+  }
+  caliber_ = caliber;
+}
+
+void Detonation::Start() {
+  if (desc_) PlaySound(desc_->GameObjectSound.IdleSound, true);
+}
+
+void Detonation::Live(int tick) {
+  SetFlags(flags::Changed, false);
+  GameObject::Live(tick);
+  if (IsDyingOrDead()) return;
+  const std::int32_t elapsed = NextState().Tick - CurrentState().Tick;
+  if (burnTicks_ > 0) burnTicks_ = std::max(0, burnTicks_ - elapsed);
+  if (delay_ < 1) {
+    if (burnTicks_ == 0) Die();
+    return;
+  }
+  delay_ -= elapsed;
+  if (delay_ < 1) ApplyDamage();
+}
+
+std::vector<GameObjectPtr> Detonation::QueryObjectsInSphere(const math::sphere& sphere) {
+  std::vector<GameObjectPtr> found;
+  auto consider = [&](const GameObjectPtr& object) {
+    if (!object || object->GetKind() == KindTransient) return;
+    math::sphere local = sphere;
+    local.Transform(object->CurrentState().Inverse);
+    if (object->GetLocalBoundingBox().TestSphere(local)) found.push_back(object);
+  };
+  auto& map = map::GameMap::Instance();
+  const auto& tree = map.GetObjectTree();
+  std::vector<int> leaves;
+  if (!tree.Empty()) tree.Walk([&](const math::box& b) { return b.TestSphere(sphere); }, leaves);
+  for (const int leaf : leaves) {
+    for (const GameObjectPtr& object : tree.GetLeaf(leaf).Objects) consider(object);
+  }
+  for (const GameObjectPtr& object : map.GetUnindexedObjects()) {
+    if (object && (object->GetFlags() & flags::Aerial)) consider(object);
+  }
+  std::sort(found.begin(), found.end(),
+            [](const GameObjectPtr& a, const GameObjectPtr& b) { return a->GetId() < b->GetId(); });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const GameObjectPtr& a, const GameObjectPtr& b) { return a->GetId() == b->GetId(); }),
+              found.end());
+  return found;
+}
+
+void Detonation::ApplyDamage() {
+  const DetonationDesc& desc = GetLeafDesc();
+  if (std::fabs(desc.Radius) <= math::Epsilon) return;
+  const math::sphere sphere(CurrentState().GetPosition(), desc.Radius);
+  std::vector<int> zones;
+  std::vector<DamageZoneHit> hits;
+  for (const GameObjectPtr& object : QueryObjectsInSphere(sphere)) {
+    zones.clear();
+    if (!object->IntersectSphere(sphere, zones)) continue;
+    hits.clear();
+    for (const int zone : zones) {
+      DamageZoneHit hit;
+      hit.Zone = zone;
+      object->GetDamageZoneCenter(zone, hit.Point);
+      hits.push_back(hit);
+    }
+    object->CheckSplashDamage(desc.Damage, caliber_, hits, sphere);
+  }
 }
 
 }  // namespace objects

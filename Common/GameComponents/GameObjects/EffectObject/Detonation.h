@@ -1,11 +1,16 @@
 #pragma once
-// An explosion that deals splash damage.
+// An explosion that deals splash damage. It starts its particles, crater and sound for the terrain
+// under it at once, damages everything in its radius exactly once after a short delay, and dies a
+// fixed number of ticks later: its lifetime is taken from the particle template's data when it is
+// made, so the simulation never waits on drawing or on the particles' own random draws.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Descs/objects/DetonationDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "Particles/ParticleSystem.h"
 
 namespace objects {
 
@@ -17,25 +22,50 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   static constexpr std::int32_t LeafKind = KindTransient;
   static constexpr std::uint32_t LeafFlags = flags::Mobile;
   static constexpr std::uint32_t LeafOptions = 0;
+  // Ticks from creation to the splash damage.
+  static constexpr std::int32_t DefaultDelay = 2;
+  // Terrain codes with their own effects; any other code takes the object-hit effects.
+  static constexpr int LastTerrainCode = DetonationDesc::TerrainCount - 1;
 
   Detonation(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Detonation() = default;
 
-  // Sets the explosion off on the terrain type (codes outside 0 to 12 take the default lists) with the
-  // value; scripts pass -1. So far it keeps the two for the explosion's effects, sound, crater and
-  // damage, which are still to come.
-  void Detonate(int terrainType, float value);
+  // Starts the effects for the terrain code (0 to 12; any other code is a hit on an object) and keeps
+  // the caliber of the weapon behind it (-1 for none) for the damage. Draws from the object's own
+  // generator in a fixed order: particles, decal, decal angle (only with a decal); an empty list
+  // still takes its draw. Called once, before Start.
+  void Detonate(int terrainType, float caliber);
   int GetTerrainType() const { return terrainType_; }
-  float GetValue() const { return value_; }
-  // The ticks before the explosion goes off (a shot's travel time).
-  void SetDelay(std::int32_t ticks) { delay_ = ticks; }
+  float GetCaliber() const { return caliber_; }
+  // The ticks before the damage (a shot's travel time); less than 1 counts as 1.
+  void SetDelay(std::int32_t ticks) { delay_ = ticks > 0 ? ticks : 1; }
   std::int32_t GetDelay() const { return delay_; }
+  // The ticks the detonation lasts after its damage for its particles; -1 while they never end.
+  std::int32_t GetBurnTicks() const { return burnTicks_; }
+  const partsys::ParticleSystemPtr& GetParticleSystem() const { return particleSystem_; }
+
+  // Plays the descriptor's sound at the explosion point; nothing else of an object's start.
+  void Start() override;
+  // Counts the delay down, deals the damage once, then burns out and dies.
+  void Live(int tick) override;
+  // Damages every object within the radius once, in ascending id order, through CheckSplashDamage.
+  void ApplyDamage();
+  // The objects whose box meets the sphere, in ascending id order, each once; transient ones skipped.
+  static std::vector<GameObjectPtr> QueryObjectsInSphere(const math::sphere& sphere);
+  // A detonation's model is never drawn.
+  void Render() override {}
+  void RenderShadow() override {}
+  void ReinitializeFromDesc() override;
 
  private:
+  void StartParticles(const std::wstring& name);
+
   int terrainType_ = -1;
-  float value_ = 0.0f;
-  std::int32_t delay_ = 0;
+  float caliber_ = -1.0f;
+  std::int32_t delay_ = DefaultDelay;
+  std::int32_t burnTicks_ = 0;
+  partsys::ParticleSystemPtr particleSystem_;
 };
 
 }  // namespace objects

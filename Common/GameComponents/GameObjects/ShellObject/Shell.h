@@ -1,5 +1,5 @@
 #pragma once
-// A shell in ballistic flight.
+// A shell in ballistic flight; on impact it leaves the explosion its gun named where it stopped.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +21,10 @@ class Shell : public GameObjectLeaf<Shell, ShellObject, ShellState, ShellDesc, 1
   Shell(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Shell() = default;
+
+  // Dies and creates the explosion; a detonation learns the terrain under it, or 14 for an object
+  // hit. A failing explosion is logged and play goes on.
+  void Hit(bool terrainHit) override;
 };
 
 }  // namespace objects

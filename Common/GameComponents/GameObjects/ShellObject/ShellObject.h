@@ -1,7 +1,8 @@
 #pragma once
 // The base of the projectiles: shells, tracers and torpedoes. They are mobile from their creation.
-// A gun that fires one launches it: the shell's flight, and the detonation it leaves where it lands,
-// belong to the projectile itself; so far the launch is only recorded for it.
+// A gun that fires one launches it: the flight is a ballistic curve computed once at launch, so every
+// tick's position is closed-form (no integration error, nothing to drift between peers), and each
+// tick's step is traced against the terrain and the objects; what happens on impact is the leaf's.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,13 @@ class ShellObject : public GameObject {
   virtual void Launch(Unit& unit, std::int32_t gun, const std::wstring& detonationDesc, const math::vec3& direction,
                       const math::vec3& aim);
 
+  // One flight step. A projectile loaded mid-flight has lost its launch data (it is not stored): it
+  // dies at once, without impact, instead of flying from zeroed data. One made but never launched
+  // stays where it is.
+  void Live(int tick) override;
+  // Impact: terrainHit is true when no object was hit. The base only dies.
+  virtual void Hit(bool terrainHit);
+
   bool IsLaunched() const { return launched_; }
   std::int32_t GetLauncherId() const { return launcherId_; }
   std::int32_t GetGun() const { return gun_; }
@@ -26,22 +34,36 @@ class ShellObject : public GameObject {
   const math::vec3& GetDirection() const { return direction_; }
   const math::vec3& GetAimPoint() const { return aim_; }
   float GetCarrierSpeed() const { return carrierSpeed_; }
+  std::int32_t GetLaunchTick() const { return launchTick_; }
+  const math::vec3& GetStartPosition() const { return startPosition_; }
+  // Half the acceleration during flight, in units per tick squared.
+  const math::vec3& GetAcceleration() const { return acceleration_; }
+  // The launch velocity, in units per tick; it stays the same for the whole flight.
+  const math::vec3& GetVelocity() const { return velocity_; }
+  // The position the curve gives t ticks after the launch.
+  math::vec3 PositionAt(float t) const { return startPosition_ + (velocity_ + acceleration_ * t) * t; }
 
  protected:
   ShellObject(const std::wstring& descName, std::int32_t id, std::int32_t kind, std::uint32_t flagBits,
               std::uint32_t optionBits)
       : GameObject(descName, id, kind, flagBits | flags::Mobile, optionBits) {}
   ShellObject(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
-      : GameObject(kind, flagBits | flags::Mobile, optionBits) {}
+      : GameObject(kind, flagBits | flags::Mobile, optionBits), loaded_(true) {}
 
  private:
   bool launched_ = false;
+  // Read from an archive: the launch data is not stored, so such a projectile cannot go on flying.
+  bool loaded_ = false;
   std::int32_t launcherId_ = 0;
   std::int32_t gun_ = -1;
   std::wstring detonationDesc_;
   math::vec3 direction_;
   math::vec3 aim_;
   float carrierSpeed_ = 0.0f;
+  std::int32_t launchTick_ = 0;
+  math::vec3 startPosition_;
+  math::vec3 acceleration_{0.0f, -0.5f, 0.0f};
+  math::vec3 velocity_;
 };
 
 }  // namespace objects
