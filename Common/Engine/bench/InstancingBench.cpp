@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine/d3dRenderer/d3dRenderer.h"
+#include "Engine/bench/QuietWindowLayer.h"
 #include "Engine/d3dView/d3dView.h"
 #include "Engine/managers/InstancingManager.h"
 #include "Engine/render/InstanceStream.h"
@@ -26,19 +27,6 @@
 namespace {
 
 constexpr int kCopies = 2000;
-
-class QuietLayer final : public render::d3dRender::ViewWindowLayer {
- public:
-  bool HasFocus(render::WindowHandle) override { return true; }
-  void EnterFullScreenStyles(render::RenderWindow&) override {}
-  void RestoreWindowedStyles(render::RenderWindow&) override {}
-  void PlaceWindow(render::RenderWindow&) override {}
-  void HideWindow(render::RenderWindow&) override {}
-  void Sleep(int) override {}
-  render::WindowHandle GetForegroundWindow() override { return nullptr; }
-  void SetForegroundWindow(render::WindowHandle) override {}
-  void ShowWindow(render::WindowHandle, bool) override {}
-};
 
 // The effect in its instanced form binds the declaration of the mesh's positions and the record's
 // rows, as instancing-capable effects do.
@@ -88,7 +76,7 @@ struct RecordingRenderer {
   // The recording device, or (gl) the OpenGL device headless.
   explicit RecordingRenderer(bool gl = false) : gl_(gl) { Init(); }
   std::shared_ptr<gfx::RecordingScript> script = std::make_shared<gfx::RecordingScript>();
-  QuietLayer layer;
+  render_bench::QuietWindowLayer layer;
   int windowId = 1;
   render::RenderWindow window{&windowId, true};
   render::d3dRender::d3dRenderer* renderer = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine/d3dRenderer/d3dRenderer.h"
+#include "Engine/bench/QuietWindowLayer.h"
 #include "Engine/d3dView/d3dView.h"
 #include "Engine/managers/InstancingManager.h"
 #include "Engine/render/PixelFormat.h"
@@ -21,19 +22,6 @@
 namespace {
 
 constexpr int kObjects = 1000;
-
-class BenchLayer final : public render::d3dRender::ViewWindowLayer {
- public:
-  bool HasFocus(render::WindowHandle) override { return true; }
-  void EnterFullScreenStyles(render::RenderWindow&) override {}
-  void RestoreWindowedStyles(render::RenderWindow&) override {}
-  void PlaceWindow(render::RenderWindow&) override {}
-  void HideWindow(render::RenderWindow&) override {}
-  void Sleep(int) override {}
-  render::WindowHandle GetForegroundWindow() override { return nullptr; }
-  void SetForegroundWindow(render::WindowHandle) override {}
-  void ShowWindow(render::WindowHandle, bool) override {}
-};
 
 models::BonePtr BenchBone(int id, const math::mat4x4& rest, bool animated) {
   models::BonePtr bone(new models::Bone);
@@ -75,7 +63,7 @@ models::ModelPtr BenchModel() {
 
 struct BenchScene {
   std::shared_ptr<gfx::RecordingScript> script = std::make_shared<gfx::RecordingScript>();
-  BenchLayer layer;
+  render_bench::QuietWindowLayer layer;
   int windowId = 1;
   render::RenderWindow window{&windowId, true};
   render::Renderer* renderer = nullptr;
