@@ -259,8 +259,9 @@ void NetGame::ExecuteCommands(std::vector<NetCommand>& list) {
 }
 
 void NetGame::Refuse(int sender, const std::wstring& why) {
-  ++refusedPackets_;
+  // Logged before it is counted: whoever watches the count from another thread finds the line written.
   debug::LogFormat(common::format(L"NetGame: packet of player %d refused: %s") % sender % why);
+  ++refusedPackets_;
 }
 
 void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t size) {
