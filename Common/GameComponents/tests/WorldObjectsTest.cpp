@@ -49,6 +49,15 @@ boost::intrusive_ptr<Desc> WorldNewDesc(const wchar_t* className) {
   return boost::intrusive_ptr<Desc>(dynamic_cast<Desc*>(Simulation::NewDesc(className).get()));
 }
 
+// A descriptor of the class that runs the script file, written first when a text is given.
+void WorldWriteScripted(const Simulation& sim, const std::wstring& descName, const wchar_t* className,
+                        const std::wstring& scriptName, const std::string& text) {
+  if (!text.empty()) sim.WriteScript(scriptName, text);
+  descs::BasicDescPtr desc = Simulation::NewDesc(className);
+  dynamic_cast<objects::GameObjectDesc&>(*desc).LuaScriptName = scriptName;
+  sim.WriteDesc(descName, *desc);
+}
+
 class WorldObjectsTest : public objects::testing::LevelMapTest {
  protected:
   void SetUp() override {
@@ -66,12 +75,9 @@ class WorldObjectsTest : public objects::testing::LevelMapTest {
     WriteHouse(L"shed.dsc", 0, 2);
 
     // Soldiers that take damage through their script, as the mission's soldiers do.
-    sim_.WriteScript(L"soldier.lua",
-                     "function CheckDamage(d) object.SetHealth(object.GetHealth() - d)"
-                     " if object.GetHealth() <= 0 then object.Die() end end");
-    descs::BasicDescPtr soldier = Simulation::NewDesc(L"Soldier");
-    dynamic_cast<objects::GameObjectDesc&>(*soldier).LuaScriptName = L"soldier.lua";
-    sim_.WriteDesc(L"rifleman.dsc", *soldier);
+    WorldWriteScripted(sim_, L"rifleman.dsc", L"Soldier", L"soldier.lua",
+                       "function CheckDamage(d) object.SetHealth(object.GetHealth() - d)"
+                       " if object.GetHealth() <= 0 then object.Die() end end");
   }
 
   void WriteHouse(const std::wstring& name, int places, int unloadDelay,
@@ -612,15 +618,11 @@ TEST_F(WorldObjectsTest, AnEffectFollowsItsTransformAndNamesAnEmptyParticleSyste
 }
 
 TEST_F(WorldObjectsTest, ATriggerRunsItsScriptUntilTheScriptEndsIt) {
-  sim_.WriteScript(L"alarm.lua",
-                   "ticks = 0 started = false function Initialize() started = true end"
-                   " function Main() ticks = ticks + 1 if ticks == 3 then object.Die() end end");
-  descs::BasicDescPtr alarm = Simulation::NewDesc(L"Trigger");
-  dynamic_cast<objects::GameObjectDesc&>(*alarm).LuaScriptName = L"alarm.lua";
-  sim_.WriteDesc(L"alarm.dsc", *alarm);
-  descs::BasicDescPtr mute = Simulation::NewDesc(L"Trigger");
-  dynamic_cast<objects::GameObjectDesc&>(*mute).LuaScriptName = L"missing.lua";
-  sim_.WriteDesc(L"mute.dsc", *mute);
+  // It dies on its third tick only when "Initialize" ran first.
+  WorldWriteScripted(sim_, L"alarm.dsc", L"Trigger", L"alarm.lua",
+                     "ticks = 0 function Initialize() ticks = 10 end"
+                     " function Main() ticks = ticks + 1 if ticks == 13 then object.Die() end end");
+  WorldWriteScripted(sim_, L"mute.dsc", L"Trigger", L"missing.lua", "");
 
   const GameObjectPtr trigger = sim_.Place(L"alarm.dsc", math::vec3(10.0f, 0.0f, 20.0f));
   const GameObjectPtr silent = sim_.Place(L"mute.dsc", math::vec3(12.0f, 0.0f, 20.0f));
@@ -747,10 +749,8 @@ std::vector<std::uint64_t> RunWorldScenario() {
   house->UnloadDelay = 3;
   house->EffectDescs = {L"smoke.dsc"};
   sim.WriteDesc(L"post.dsc", *house);
-  sim.WriteScript(L"count.lua", "n = 0 function Main() n = n + 1 object.SetHealth(n) end");
-  descs::BasicDescPtr counter = Simulation::NewDesc(L"Trigger");
-  dynamic_cast<objects::GameObjectDesc&>(*counter).LuaScriptName = L"count.lua";
-  sim.WriteDesc(L"count.dsc", *counter);
+  WorldWriteScripted(sim, L"count.dsc", L"Trigger", L"count.lua",
+                     "n = 0 function Main() n = n + 1 object.SetHealth(n) end");
 
   auto& post = static_cast<objects::House&>(*sim.Place(L"post.dsc", math::vec3(0.0f, 0.0f, 0.0f)));
   for (int i = 0; i < 2; ++i) {
