@@ -1,5 +1,6 @@
 #include "GameComponents/GameObjects/StandingObject/House.h"
 
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
@@ -63,6 +64,12 @@ void House::ReleaseLinks() {
   Garrison.Clear();
   for (const GameObjectPtr& member : garrison) member->ReleaseLinks();
   GameObjectLeaf::ReleaseLinks();
+}
+
+void House::WriteStateCheck(StateWriter& out) const {
+  GameObjectLeaf::WriteStateCheck(out);
+  out.Put(GetGarrisonSize());
+  for (const GameObjectPtr& member : Garrison.Members()) out.Put(member->GetId());
 }
 
 // ---- Tick and drawing ------------------------------------------------------------------------------

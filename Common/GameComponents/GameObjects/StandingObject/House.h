@@ -67,6 +67,8 @@ class House : public GameObjectLeaf<House, StandingObject, HouseState, HouseDesc
   void GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) override;
   // A house leaving play takes its garrison with it: they hold each other.
   void ReleaseLinks() override;
+  // The members, off the map, are checked through the house: their ids in order.
+  void WriteStateCheck(StateWriter& out) const override;
 
   // "DoGarrisonDamage"(index, damage) of the table "house": the member at the index takes the damage
   // through CheckDamage and leaves the garrison when it dies of it. Bad arguments are ignored.

@@ -1,5 +1,7 @@
 #include "GameComponents/GameObjects/StandingObject/Ruine.h"
 
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
+
 namespace objects {
 
 Ruine::Ruine(const std::wstring& descName, std::int32_t id, const Transformation& placement)
@@ -29,6 +31,11 @@ bool Ruine::FixPlacement() {
     return true;
   }
   return CompletePlacement();
+}
+
+void Ruine::WriteStateCheck(StateWriter& out) const {
+  GameObjectLeaf::WriteStateCheck(out);
+  out.Put(countdown_);
 }
 
 }  // namespace objects

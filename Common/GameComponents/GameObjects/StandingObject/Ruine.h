@@ -35,6 +35,7 @@ class Ruine : public GameObjectLeaf<Ruine, StandingObject, RuineState, RuineDesc
   void Live(int tick) override;
   bool FixPlacement() override;
   void ReinitializeFromDesc() override;
+  void WriteStateCheck(StateWriter& out) const override;
 
   template <class Archive>
   void serialize(Archive& archive, unsigned version);

@@ -1,5 +1,7 @@
 #include "GameComponents/GameObjects/StandingObject/Tree.h"
 
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
+
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
@@ -94,6 +96,11 @@ math::box Tree::GetWorldBoundingBox() const {
   if (model_.IsValid() && model_.IsValidDamageZone(0)) box = model_.GetModel()->DamageZones[0].Box;
   box.Transform(CurrentState().Matrix);
   return box;
+}
+
+void Tree::WriteStateCheck(StateWriter& out) const {
+  GameObjectLeaf::WriteStateCheck(out);
+  out.Put(hasCrown_);
 }
 
 }  // namespace objects

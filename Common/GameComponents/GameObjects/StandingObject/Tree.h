@@ -45,6 +45,7 @@ class Tree : public GameObjectLeaf<Tree, StandingObject, TreeState, TreeDesc, 20
   // The box of damage zone 0 when the model has one, else the object's box, in world space.
   math::box GetWorldBoundingBox() const override;
   void ReinitializeFromDesc() override;
+  void WriteStateCheck(StateWriter& out) const override;
 
   template <class Archive>
   void serialize(Archive& archive, unsigned version);
