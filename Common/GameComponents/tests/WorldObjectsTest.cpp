@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Descs/objects/DetonationDesc.h"
 #include "Descs/objects/EffectDesc.h"
 #include "Descs/objects/HouseDesc.h"
 #include "Descs/objects/RuineDesc.h"
@@ -14,6 +15,7 @@
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/geometry/Primitives.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameObjects/EffectObject/Effect.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
@@ -433,6 +435,26 @@ TEST_F(TreeTest, ASplashThrowsUpTheDestructionEffectThenTheLeaves) {
     EXPECT_TRUE(EffectsAfter(mark).empty());
     EXPECT_FLOAT_EQ(bare.GetHealth(), health - 1.0f);
   }
+}
+
+TEST_F(TreeTest, AnExplosionNearbyReachesTheTreeOnce) {
+  auto blast = WorldNewDesc<objects::DetonationDesc>(L"Detonation");
+  blast->Damage = 660.0f;
+  blast->Radius = 6.0f;
+  sim_.WriteDesc(L"blast.dsc", *blast);
+  objects::Tree& tree = PlaceTree();
+  sim_.Start();
+  objects::Transformation at;
+  at.SetPosition(math::vec3(12.0f, ground_ + 1.0f, 20.0f));
+  const GameObjectPtr made = objects::CreateObject(L"blast.dsc", at);
+  auto& detonation = static_cast<objects::Detonation&>(*made);
+  detonation.Detonate(0, -1.0f);
+  detonation.Start();
+  map_.AddObject(made);
+  const std::int32_t mark = managers::ObjectManager::Instance().GetObjectIds();
+  sim_.Run(6);
+  EXPECT_FLOAT_EQ(tree.GetHealth(), 100.0f - 660.0f * 0.030303031f);
+  EXPECT_EQ(EffectsAfter(mark), std::vector<std::wstring>{L"burst.dsc"});
 }
 
 TEST_F(TreeTest, TheCrownFallsBelowTheCrownLevelAndTheTreeAtZero) {
