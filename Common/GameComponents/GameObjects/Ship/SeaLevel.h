@@ -1,0 +1,21 @@
+#pragma once
+// Water objects (ships, submarines, torpedoes) float at the map's sea level: while the ground under
+// them is not ready they place themselves there without waiting for it.
+#include "GameComponents/GameObjects/GameObject/Transformation.h"
+
+namespace objects {
+
+class Unit;
+
+// Within this height of the sea level an object is left where it is.
+constexpr float SeaLevelTolerance = 0.03f;
+
+// Moves the placement to the map's sea level, x, z and rotation kept (the inverse follows), unless it
+// is within the tolerance already. Whether it moved.
+bool MoveToSeaLevel(Transformation& placement);
+
+// A ship's or submarine's placement without the ground: its next state at sea level, drawn where it
+// is, the placement no longer pending, its seated members following.
+void FloatAtSeaLevel(Unit& unit);
+
+}  // namespace objects
