@@ -139,7 +139,8 @@ bool Ship::FixPlacement() {
 
 void Ship::Die() {
   if (flags_ & flags::Logged) debug::LogFormat(common::format(L"Ship::Die(%i, \"%s\")") % id_ % Name);
-  if (flags_ & flags::Dead) return;
+  // Dead while it sinks, dying once it reached the bottom: either way its death has begun.
+  if (IsDyingOrDead()) return;
   StopFiring();
   StopMovement();
   SinkTilt = (static_cast<float>(random_.Next()) * 2.0f / RandomMax - 1.0f) * MaxSinkTilt;
