@@ -15,6 +15,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/Ship/Ship.h"
 #include "GameComponents/GameObjects/Ship/Submarine.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -60,8 +61,9 @@ class ShipTest : public ::testing::Test {
     }
     hull.Locators[0].Transform = math::mat4x4::Translation(math::vec3(6.0f, 2.0f, 0.0f));
     hull.Locators[1].Transform = math::mat4x4::Translation(math::vec3(-6.0f, 2.0f, 0.0f));
-    hull.Groups.push_back({L"trap_01", {}});
-    hull.Groups.push_back({L"trap_02", {}});
+    hull.Frames.resize(2);
+    hull.Groups.push_back({L"trap_01", {0}});
+    hull.Groups.push_back({L"trap_02", {1}});
     models::Model& carrier = sim_.AddModel(L"carrier.mdl");
     carrier.Box = hull.Box;
     for (const wchar_t* name : {L"airfield_spawn", L"airfield_start", L"airfield_end"}) {
@@ -316,6 +318,88 @@ TEST_F(ShipTest, AShipSailsDeepWaterAndStopsBeforeTheShore) {
     }
     ship.Die();
   }
+}
+
+TEST_F(ShipTest, ShallowsAheadHalveTheSpeedAndStopAMovingShip) {
+  // The look-ahead reaches 15 ahead of the centre (1.5 half lengths): over the shelf for the first.
+  Ship& nearShore = PlaceShip(L"ship.dsc", math::vec3(ShoreX - 10.0f, 0.0f, 0.0f));
+  Ship& atSea = PlaceShip(L"ship.dsc", math::vec3(-100.0f, 0.0f, 0.0f));
+  Ship& reversing = PlaceShip(L"ship.dsc", math::vec3(ShoreX - 10.0f, 0.0f, 40.0f), math::Pi);
+  reversing.MoveFlags |= Unit::Reversing;
+  for (Ship* ship : {&nearShore, &atSea, &reversing}) {
+    ship->NextUnitStateRef().Speed = 0.8f;
+    ship->NextUnitStateRef().TurnRate = 0.1f;
+    ship->OnBraking(0.0f, 50.0f);
+  }
+  ASSERT_GT(atSea.NextUnitState().Speed, 0.0f);
+  EXPECT_FLOAT_EQ(nearShore.NextUnitState().Speed, 0.5f * atSea.NextUnitState().Speed);
+  EXPECT_FLOAT_EQ(nearShore.NextUnitState().TurnRate, 0.5f * atSea.NextUnitState().TurnRate);
+  // Backing towards the shore looks astern.
+  EXPECT_FLOAT_EQ(reversing.NextUnitState().Speed, nearShore.NextUnitState().Speed);
+
+  // Moving, the ship also stops there.
+  for (Ship* ship : {&nearShore, &atSea}) {
+    ship->MoveFlags |= Unit::MoveActive;
+    ship->NextUnitStateRef().Goal = math::vec3(ShoreX + 60.0f, 0.0f, 0.0f);
+    ship->OnMoving(0.0f, 50.0f);
+  }
+  EXPECT_EQ(nearShore.NextUnitState().MoveState, Unit::Braking_);
+  EXPECT_NE(atSea.NextUnitState().MoveState, Unit::Braking_);
+}
+
+TEST_F(ShipTest, AClickOrdersAMoveOnWaterOrFireThroughTheTurrets) {
+  const objects::PlayerPtr own = objects::testing::AddPlayer(L"Own", 1);
+  const objects::PlayerPtr enemy = objects::testing::AddPlayer(L"Enemy", 2);
+  Ship& ship = MakeShip(L"gunboat.dsc", math::vec3(-50.0f, 0.0f, 0.0f));
+  ship.SetPlayer(own);
+  const GameObjectPtr foe = sim_.Place(L"Tank.dsc", math::vec3(-20.0f, 0.0f, 0.0f));
+  foe->SetPlayer(enemy);
+  const GameObjectPtr friend_ = sim_.Place(L"Tank.dsc", math::vec3(-20.0f, 0.0f, 30.0f));
+  friend_->SetPlayer(own);
+  const math::vec3 eye(-50.0f, 30.0f, 0.0f);
+  struct Case {
+    const char* name;
+    objects::GameObject* pointed;
+    math::vec3 point;
+    std::int32_t command;
+    std::int32_t priority;
+  };
+  // Its turrets cannot reach the enemy (they have no guns): a weaker move instead.
+  const Case cases[] = {
+      {"open water", nullptr, math::vec3(-30.0f, 0.0f, 40.0f), 14, 10},
+      {"dry land: the search decides later", nullptr, math::vec3(200.0f, 0.0f, 0.0f), 14, 10},
+      {"an enemy out of the turrets' reach", foe.get(), math::vec3(-20.0f, 0.0f, 0.0f), 14, 9},
+      {"a friend", friend_.get(), math::vec3(-20.0f, 0.0f, 30.0f), 0, 0},
+      {"itself", &ship, math::vec3(-50.0f, 0.0f, 0.0f), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const objects::GameObjectContextCommandDescPtr order = ship.GetContextCommand(c.pointed, eye, c.point);
+    if (c.command == 0) {
+      EXPECT_FALSE(order);
+      continue;
+    }
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->CommandId, c.command);
+    EXPECT_EQ(order->Priority, c.priority);
+  }
+}
+
+TEST_F(ShipTest, TheRampShowsWhileSettingOffAndWhileUnloading) {
+  Ship& ship = PlaceShip(L"ship.dsc", math::vec3(-120.0f, 0.0f, 0.0f));
+  const objects::ShipDesc& desc = ship.GetLeafDesc();
+  ASSERT_GE(desc.Trap01Group, 0);
+  ASSERT_GE(desc.Trap02Group, 0);
+  sim_.Start();
+  ship.SetTransport(sim_.Place(L"Tank.dsc", math::vec3(-60.0f, 0.0f, 30.0f)));
+  EXPECT_FALSE(ship.GetModel().GetGroupVisible(desc.Trap01Group));
+  EXPECT_TRUE(ship.GetModel().GetGroupVisible(desc.Trap02Group));
+  ship.LeaveTransport();
+  Order(GameObjectPtr(&ship), new objects::MoveToCommand(math::vec3(-40.0f, 0.0f, 60.0f), false, 0.0f));
+  sim_.Run(3);
+  EXPECT_TRUE(ship.CurrentPath);
+  EXPECT_TRUE(ship.GetModel().GetGroupVisible(desc.Trap01Group));
+  EXPECT_FALSE(ship.GetModel().GetGroupVisible(desc.Trap02Group));
 }
 
 TEST_F(ShipTest, ADestroyedShipSinksToTheBottomAndOnlyThenDies) {
