@@ -16,12 +16,18 @@ bool MoveToSeaLevel(Transformation& placement) {
   return true;
 }
 
-void FloatAtSeaLevel(Unit& unit) {
+bool FixWaterPlacement(Unit& unit, const std::function<bool()>& complete) {
+  if (unit.GetFlags() & flags::Dead) {
+    unit.SetFlags(flags::PlacementPending, false);
+    return true;
+  }
+  if (complete()) return true;
   MoveToSeaLevel(unit.NextStateRef());
   unit.ResetPlacementTransform();
   unit.SetFlags(flags::PlacementPending, false);
   unit.SetFlags(flags::Changed);
   unit.UpdateAttached();
+  return true;
 }
 
 }  // namespace objects

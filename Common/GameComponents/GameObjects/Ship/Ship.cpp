@@ -126,13 +126,7 @@ void Ship::WriteStateCheck(StateWriter& out) const {
 // ---- Placement --------------------------------------------------------------------------------------
 
 bool Ship::FixPlacement() {
-  if (flags_ & flags::Dead) {
-    SetFlags(flags::PlacementPending, false);
-    return true;
-  }
-  if (CompletePlacement()) return true;
-  FloatAtSeaLevel(*this);
-  return true;
+  return FixWaterPlacement(*this, [this] { return CompletePlacement(); });
 }
 
 // ---- Death and sinking ------------------------------------------------------------------------------

@@ -20,9 +20,8 @@ constexpr float DetourReachCells = 16.0f;
 // parts of the depth the ship needs.
 constexpr float LookAheadHalfLengths = 1.5f;
 constexpr float ShallowFraction = 0.5f;
-// What a ship without a unit descriptor reads (the descriptor's defaults).
+// What a ship without a unit descriptor reads (the descriptor's default).
 constexpr float DefaultNeededDepth = 0.5f;
-constexpr std::int32_t DefaultPathfindDelay = 10;
 
 // The search marks its start cell as its own parent.
 bool IsSearchStart(const map::Cell& cell) { return cell.Parent.get() == &cell; }
@@ -85,27 +84,18 @@ void Ship::SetPath(const map::PathPtr& path) {
   GameObjectLeaf::SetPath(thinned);
 }
 
-void Ship::OnPathfinding(float /*angle*/, float /*distance*/) {
+void Ship::OnPathfinding(float angle, float distance) {
   if (MoveFlags & (Suspending | Suspended)) return;
   UnitState& next = NextUnitStateRef();
-  const math::vec3 position = next.GetPosition();
   // Where it already is: the ship stops there, it does not brake into a turn.
-  if (math::Distance(next.Goal, position) < BoundingRadiusOfShip(*this)) {
+  if (math::Distance(next.Goal, next.GetPosition()) < BoundingRadiusOfShip(*this)) {
     StopMovement();
     return;
   }
-  if (const map::PathPtr path = RequestPath(position, next.Goal)) {
-    ShowRamp(false);
-    SetPath(path);
-    StartFollowingPath();
-    return;
-  }
-  if (AddFailedSearch()) {
-    FailMoving();
-  } else {
-    const UnitDesc* desc = GetUnitDesc();
-    StartPathfinding((desc ? desc->PathfindDelay : DefaultPathfindDelay) + random_.Next() % 4);
-  }
+  // The unit's search and retries; a new path sets the ship off with its ramp up.
+  const map::PathPtr before = CurrentPath;
+  GameObjectLeaf::OnPathfinding(angle, distance);
+  if (CurrentPath && CurrentPath != before) ShowRamp(false);
 }
 
 bool Ship::SlowBeforeShallows() {

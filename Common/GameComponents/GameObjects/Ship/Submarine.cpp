@@ -20,13 +20,7 @@ void Submarine::Die() {
 }
 
 bool Submarine::FixPlacement() {
-  if (flags_ & flags::Dead) {
-    SetFlags(flags::PlacementPending, false);
-    return true;
-  }
-  if (CompletePlacement()) return true;
-  FloatAtSeaLevel(*this);
-  return true;
+  return FixWaterPlacement(*this, [this] { return CompletePlacement(); });
 }
 
 }  // namespace objects
