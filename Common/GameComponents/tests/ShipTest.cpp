@@ -3,6 +3,7 @@
 // and repeatable runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -345,6 +346,39 @@ TEST_F(ShipTest, ShallowsAheadHalveTheSpeedAndStopAMovingShip) {
   }
   EXPECT_EQ(nearShore.NextUnitState().MoveState, Unit::Braking_);
   EXPECT_NE(atSea.NextUnitState().MoveState, Unit::Braking_);
+}
+
+TEST_F(ShipTest, OrderButtonsOfferTheTurretsAndUnloadingAtAShore) {
+  WriteShip(L"ferry.dsc", [](objects::ShipDesc& desc) {
+    desc.ShipTurrets = {{L"turret.dsc"}};
+    desc.Passengers = 2;
+  });
+  struct Case {
+    const char* name;
+    const wchar_t* desc;
+    float x;
+    bool unloads;
+  };
+  const Case cases[] = {
+      {"ferry at sea", L"ferry.dsc", -50.0f, false},
+      {"ferry at the shore", L"ferry.dsc", ShoreX - 10.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ship& ship = MakeShip(c.desc, math::vec3(c.x, 0.0f, 0.0f));
+    std::vector<objects::GameObjectOrderCommandDescPtr> buttons{objects::GameObjectOrderCommandDescPtr()};
+    ship.GetOrderCommands(buttons);
+    std::vector<std::int32_t> ids;
+    for (const auto& button : buttons) ids.push_back(button->CommandId);
+    // The turrets have no gun that fires directly: no attack at an object.
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(ids.front(), 14);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 16), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 17), 1);
+    EXPECT_EQ(ids.back(), 7);
+    EXPECT_EQ(ids[ids.size() - 2], 23);
+    EXPECT_EQ(buttons[ids.size() - 2]->Enabled, c.unloads);
+  }
 }
 
 TEST_F(ShipTest, AClickOrdersAMoveOnWaterOrFireThroughTheTurrets) {

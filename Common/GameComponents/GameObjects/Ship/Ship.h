@@ -67,6 +67,8 @@ class Ship : public GameObjectLeaf<Ship, Unit, ShipState, ShipDesc, 12> {
   // Fire at an enemy through the turrets, else a move on water.
   GameObjectContextCommandDescPtr GetContextCommand(GameObject* pointed, const math::vec3& rayStart,
                                                     const math::vec3& point) override;
+  // Move, turn, the turrets' attacks, unloading at a shore and stop.
+  void GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) override;
   // The leaf's values, the sinking's rates, then every turret's.
   void WriteStateCheck(StateWriter& out) const override;
 

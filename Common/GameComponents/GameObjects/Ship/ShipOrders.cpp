@@ -236,6 +236,24 @@ void Ship::CreateCrew() {
   SetFlags(flags::CargoChanged);
 }
 
+// ---- Order buttons ------------------------------------------------------------------------------------
+
+void Ship::GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands) {
+  commands.clear();
+  const bool canUseTurrets = CanFire();
+  if (Capabilities & CapMobile) commands.push_back(new MoveToOrderDesc(ShipStrongOrder, CanMove()));
+  if (Capabilities & CapTurnable) commands.push_back(new TurnToOrderDesc(ShipStrongOrder, CanFire()));
+  if (Capabilities & CapArmed) {
+    if (HasDirectFireGun()) commands.push_back(new AttackObjectOrderDesc(ShipStrongOrder, canUseTurrets));
+    commands.push_back(new AttackPlaceOrderDesc(ShipStrongOrder, canUseTurrets));
+  }
+  const UnitDesc* desc = GetUnitDesc();
+  if (desc && desc->Passengers > 0) {
+    commands.push_back(new UnloadAllOrderDesc(ShipStrongOrder, CanUnloadHere(CurrentState().GetPosition())));
+  }
+  commands.push_back(new StopAllOrderDesc(ShipStrongOrder, true));
+}
+
 // ---- Context order --------------------------------------------------------------------------------------
 
 GameObjectContextCommandDescPtr Ship::GetContextCommand(GameObject* pointed, const math::vec3& rayStart,
