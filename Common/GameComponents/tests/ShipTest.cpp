@@ -481,6 +481,42 @@ TEST_F(ShipTest, ASubmarineDiesAtOnce) {
   EXPECT_TRUE(submarine.HasFlags(objects::flags::Dying));
 }
 
+TEST_F(ShipTest, ASubmarineMovesAsATankWithTheSameValues) {
+  for (const wchar_t* kind : {L"Tank", L"Submarine"}) {
+    auto desc = boost::intrusive_ptr<objects::UnitDesc>(dynamic_cast<objects::UnitDesc*>(Simulation::NewDesc(kind).get()));
+    desc->WaterDepth = 100.0f;
+    desc->MaxTurnSpeed = 0.2f;
+    for (auto& terrain : desc->TerrainDescriptors) terrain = {1.0f, 0.25f, 0.0f, 0.0f};
+    sim_.WriteDesc(std::wstring(kind) + L"-alike.dsc", *desc);
+  }
+  Unit& tank = dynamic_cast<Unit&>(*sim_.Place(L"Tank-alike.dsc", math::vec3(-120.0f, 0.0f, -60.0f)));
+  Unit& submarine = dynamic_cast<Unit&>(*sim_.Place(L"Submarine-alike.dsc", math::vec3(-120.0f, 0.0f, 60.0f)));
+  tank.ScanPosition = tank.CurrentState().GetPosition();
+  submarine.ScanPosition = submarine.CurrentState().GetPosition();
+  sim_.Start();
+  Order(GameObjectPtr(&tank), new objects::MoveToCommand(math::vec3(-60.0f, 0.0f, -30.0f), false, 0.0f));
+  Order(GameObjectPtr(&submarine), new objects::MoveToCommand(math::vec3(-60.0f, 0.0f, 90.0f), false, 0.0f));
+  // The two may set off a tick apart (their looks round are spread by id): the tracks are compared
+  // point by point, leaving out the ticks either stood still.
+  std::vector<math::vec3> tracks[2];
+  Unit* units[2] = {&tank, &submarine};
+  for (int i = 0; i < 120; ++i) {
+    sim_.Run(1);
+    for (int u = 0; u < 2; ++u) {
+      math::vec3 at = units[u]->NextState().GetPosition();
+      if (u == 1) at.z -= 120.0f;
+      if (tracks[u].empty() || !(tracks[u].back() == at)) tracks[u].push_back(at);
+    }
+  }
+  ASSERT_GT(tracks[0].size(), 20u);
+  ASSERT_EQ(tracks[0].size(), tracks[1].size());
+  for (std::size_t i = 0; i < tracks[0].size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(tracks[0][i].x, tracks[1][i].x, 1e-3f);
+    EXPECT_NEAR(tracks[0][i].z, tracks[1][i].z, 1e-3f);
+  }
+}
+
 TEST_F(ShipTest, TurretsAreMadeAtTheirLocatorsAndTakeTheFireOrders) {
   const objects::PlayerPtr side = objects::testing::AddPlayer(L"Side", 1);
   Ship& ship = MakeShip(L"gunboat.dsc", math::vec3(-50.0f, 0.0f, 0.0f));
