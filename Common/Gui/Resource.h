@@ -104,12 +104,14 @@ class ControlResource : public GUIBaseResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Control; }
-  // Makes the control of this resource inside the parent, owned by it (auto-delete). A plain window
-  // for every class until the control classes make their own.
+  // Makes the control of this resource inside the parent, owned by it (auto-delete): a plain window
+  // here, the typed control of its class in the resource classes that have one.
   virtual Window* CreateControl(Dialog* parent) const;
   // The common part: the window made with the resource's style, rectangle (a VerticalResize control
   // starts as high as its two caps) and control id, its texture, client offset, font and tool tip.
   void InitControl(Window* control, Window* parent, bool autoDelete) const;
+  // InitControl with auto-delete on a new control, which is destroyed again when that fails.
+  Window* MakeControl(Window* control, Dialog* parent) const;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -156,6 +158,7 @@ class IconListResource : public GUIResource {
 class PictureResource : public ControlResource {
  public:
   std::int32_t GetResourceType() const override { return ResourceType::Picture; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 };
@@ -164,6 +167,7 @@ class LabelResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Label; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -177,6 +181,7 @@ class ButtonResource : public ControlResource {
   std::int32_t GetResourceType() const override { return ResourceType::Button; }
   // One fifth of the texture rectangle's width: the strip holds five state images.
   Size GetImageSize() const override;
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -288,6 +293,7 @@ class MultiButtonResource : public ControlResource {
   };
 
   std::int32_t GetResourceType() const override { return ResourceType::MultiButton; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -304,6 +310,7 @@ class CheckControlResource : public ControlResource {
   };
 
   std::int32_t GetResourceType() const override { return ResourceType::CheckControl; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 

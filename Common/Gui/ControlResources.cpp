@@ -1,0 +1,48 @@
+// The typed controls that control resources make, with the resource items each one takes.
+#include "Engine/render/Texture.h"
+#include "Gui/Button.h"
+#include "Gui/Dialog.h"
+#include "Gui/Label.h"
+#include "Gui/Resource.h"
+
+namespace gui {
+
+Window* PictureResource::CreateControl(Dialog* parent) const {
+  Window* picture = MakeControl(new Picture(), parent);
+  picture->SetTexCoordsFromPixels(texCoords);
+  return picture;
+}
+
+Window* LabelResource::CreateControl(Dialog* parent) const {
+  auto* label = static_cast<Label*>(MakeControl(new Label(), parent));
+  label->SetCaption(caption);
+  label->SetTexCoords(texCoords);
+  label->SetColor(color);
+  return label;
+}
+
+Window* ButtonResource::CreateControl(Dialog* parent) const {
+  auto* button = static_cast<Button*>(MakeControl(new Button(), parent));
+  // "TextColor" stays unused: screens that want a coloured caption set the state colours themselves.
+  button->SetCaption(caption);
+  button->SetImageStrip(texCoords);
+  return button;
+}
+
+Window* MultiButtonResource::CreateControl(Dialog* parent) const {
+  auto* button = static_cast<MultiButton*>(MakeControl(new MultiButton(), parent));
+  for (const Item& item : items) {
+    button->AddItem(item.id, StateImage(LoadResourceTexture(textureName), item.coords));
+  }
+  return button;
+}
+
+Window* CheckControlResource::CreateControl(Dialog* parent) const {
+  auto* check = static_cast<CheckControl*>(MakeControl(new CheckControl(), parent));
+  check->SetItemCount(static_cast<std::int32_t>(items.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) check->SetItemCoords(static_cast<std::int32_t>(i), items[i].coords);
+  check->SetItemCoords(-1, coordsMixed);
+  return check;
+}
+
+}  // namespace gui
