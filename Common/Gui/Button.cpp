@@ -8,10 +8,10 @@ namespace gui {
 
 namespace {
 
-WindowManager& Manager() { return WindowManager::Instance(); }
+WindowManager& ControlManager() { return WindowManager::Instance(); }
 
 Point MessagePoint(const Message& message) {
-  return message.data ? Point{message.data->x, message.data->y} : Manager().GetLastMousePosition();
+  return message.data ? Point{message.data->x, message.data->y} : ControlManager().GetLastMousePosition();
 }
 
 // The texture coordinates of column `column` of `columns` equal ones in the pixel rectangle, with
@@ -35,14 +35,14 @@ TexCoords StripCell(const render::TexturePtr& texture, const Rect& pixels, int c
 
 void AddImage(const Window& window, float depthFactor, const TexCoords& uv) {
   const float z = static_cast<float>(window.GetDepth()) * depthFactor;
-  Manager().GetBufferPool().AddTexturedRect(window.GetWindowRect(), z, window.GetTexture(),
+  ControlManager().GetBufferPool().AddTexturedRect(window.GetWindowRect(), z, window.GetTexture(),
                                             math::vec2(uv.u0, uv.v0), math::vec2(uv.u1, uv.v1));
 }
 
 // Ends a press of the mouse: the capture goes, whoever holds it when `always`, else only from the
 // window itself, and the mouse-over window is found again.
 void EndCapture(Window* window, bool always) {
-  if (always || Manager().GetCaptureWindow() == window) Window::ReleaseCapture();
+  if (always || ControlManager().GetCaptureWindow() == window) Window::ReleaseCapture();
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ void ButtonBase::OnLButtonDown(const Message&) {
     level->GetParent()->SetActiveChild(level);
     level = level->GetParent();
   }
-  if (level->IsTopLevel()) Manager().Activate(level);
+  if (level->IsTopLevel()) ControlManager().Activate(level);
   Press();
 }
 
@@ -153,7 +153,7 @@ void ButtonBase::OnClicked() { SetPushed(false); }
 
 void ButtonBase::CancelPress(const Point& point) {
   SetPushed(false);
-  Manager().UpdateMouseOver(point);
+  ControlManager().UpdateMouseOver(point);
 }
 
 void ButtonBase::SetImageStrip(const Rect& pixels) {
@@ -192,7 +192,7 @@ void ButtonBase::UpdateCaptionPosition() {
   captionPosition_ = position;
 }
 
-bool ButtonBase::IsMouseOver() const { return Manager().GetMouseOverWindow() == this; }
+bool ButtonBase::IsMouseOver() const { return ControlManager().GetMouseOverWindow() == this; }
 
 // ---- Button
 
@@ -315,7 +315,7 @@ void MultiButton::OnClicked() {
   // Without items there is nothing to cycle or announce; the press still ends.
   if (!items_.empty()) {
     current_ = current_ + 1 < static_cast<std::int32_t>(items_.size()) ? current_ + 1 : 0;
-    Manager().PostBroadcast(items_[static_cast<std::size_t>(current_)].id);
+    ControlManager().PostBroadcast(items_[static_cast<std::size_t>(current_)].id);
     NotifyParent(ButtonNotify::Clicked);
   }
   SetPushed(false);
@@ -347,7 +347,7 @@ CheckControl::CheckControl() = default;
 CheckControl::~CheckControl() = default;
 
 void CheckControl::Render(float depthFactor) {
-  const int state = !IsEnabled() ? 2 : (Manager().GetMouseOverWindow() == this ? 1 : 0);
+  const int state = !IsEnabled() ? 2 : (ControlManager().GetMouseOverWindow() == this ? 1 : 0);
   const Item* item = &mixed_;
   if (selected_ >= 0 && selected_ < static_cast<std::int32_t>(items_.size())) {
     item = &items_[static_cast<std::size_t>(selected_)];
@@ -378,7 +378,7 @@ void CheckControl::OnRButtonDown(const Message& message) {
 
 bool CheckControl::EndClick() {
   EndCapture(this, true);
-  return Manager().GetMouseOverWindow() == this;
+  return ControlManager().GetMouseOverWindow() == this;
 }
 
 void CheckControl::OnLButtonUp(const Message&) {

@@ -434,6 +434,7 @@ TEST_F(ControlsTest, ResourcesMakeTheirTypedControls) {
   ASSERT_TRUE(dialog.Create(TopLevelVisible, R(0, 0, 300, 200), nullptr, 0));
 
   gui::ButtonResource button;
+  button.style = ChildVisible;
   button.rectangle = R(0, 0, 50, 20);
   button.controlId = 3;
   button.caption = L"Go";
@@ -449,6 +450,7 @@ TEST_F(ControlsTest, ResourcesMakeTheirTypedControls) {
   EXPECT_EQ(made->GetStateRecord(0).color.a, 0.0f);
 
   gui::MultiButtonResource multi;
+  multi.style = ChildVisible;
   multi.textureName = L"a.dds";
   multi.items = {{1, R(0, 0, 50, 10)}, {2, R(0, 10, 50, 20)}, {3, R(0, 20, 50, 30)}};
   auto* cycle = dynamic_cast<gui::MultiButton*>(multi.CreateControl(&dialog));
@@ -459,6 +461,7 @@ TEST_F(ControlsTest, ResourcesMakeTheirTypedControls) {
   EXPECT_EQ(cycle->GetCurrentItem(), 0);
 
   gui::CheckControlResource checkResource;
+  checkResource.style = ChildVisible;
   checkResource.textureName = L"a.dds";
   checkResource.items = {{R(0, 0, 30, 10)}, {R(0, 10, 30, 20)}};
   checkResource.coordsMixed = R(0, 20, 30, 30);
@@ -480,7 +483,9 @@ TEST_F(ControlsTest, ResourcesMakeTheirTypedControls) {
   EXPECT_EQ(label->GetColor().r, 1.0f);
 
   gui::PictureResource picture;
+  picture.style = ChildVisible;
   EXPECT_NE(dynamic_cast<gui::Picture*>(picture.CreateControl(&dialog)), nullptr);
+  EXPECT_EQ(dialog.GetChildren().size(), 5u);
   dialog.Destroy();
 }
 
