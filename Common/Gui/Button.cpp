@@ -14,23 +14,11 @@ Point MessagePoint(const Message& message) {
   return message.data ? Point{message.data->x, message.data->y} : ControlManager().GetLastMousePosition();
 }
 
-// The texture coordinates of column `column` of `columns` equal ones in the pixel rectangle, with
-// half-texel offsets; a texture of size 0 along an axis gives 0 along it.
+// Column `column` of `columns` equal ones in the pixel rectangle.
 TexCoords StripCell(const render::TexturePtr& texture, const Rect& pixels, int columns, int column) {
-  const Size size = Window::GetTextureSize(texture);
   const std::int32_t width = (pixels.right - pixels.left) / columns;
-  TexCoords out;
-  if (size.cx > 0) {
-    const float w = static_cast<float>(size.cx);
-    out.u0 = static_cast<float>(pixels.left + column * width) / w + 1.0f / (2.0f * w);
-    out.u1 = static_cast<float>(pixels.left + (column + 1) * width) / w + 1.0f / (2.0f * w);
-  }
-  if (size.cy > 0) {
-    const float h = static_cast<float>(size.cy);
-    out.v0 = static_cast<float>(pixels.top) / h + 1.0f / (2.0f * h);
-    out.v1 = static_cast<float>(pixels.bottom) / h + 1.0f / (2.0f * h);
-  }
-  return out;
+  return HalfTexelCoords(texture, Rect{pixels.left + column * width, pixels.top, pixels.left + (column + 1) * width,
+                                       pixels.bottom});
 }
 
 void AddImage(const Window& window, float depthFactor, const TexCoords& uv) {
@@ -46,6 +34,22 @@ void EndCapture(Window* window, bool always) {
 }
 
 }  // namespace
+
+TexCoords HalfTexelCoords(const render::TexturePtr& texture, const Rect& pixels) {
+  const Size size = Window::GetTextureSize(texture);
+  TexCoords out;
+  if (size.cx > 0) {
+    const float w = static_cast<float>(size.cx);
+    out.u0 = static_cast<float>(pixels.left) / w + 1.0f / (2.0f * w);
+    out.u1 = static_cast<float>(pixels.right) / w + 1.0f / (2.0f * w);
+  }
+  if (size.cy > 0) {
+    const float h = static_cast<float>(size.cy);
+    out.v0 = static_cast<float>(pixels.top) / h + 1.0f / (2.0f * h);
+    out.v1 = static_cast<float>(pixels.bottom) / h + 1.0f / (2.0f * h);
+  }
+  return out;
+}
 
 Point AlignOffset(std::uint32_t style, std::int32_t boxWidth, std::int32_t boxHeight, std::int32_t textWidth,
                   std::int32_t textHeight) {

@@ -28,6 +28,10 @@ struct ButtonNotify {
 Point AlignOffset(std::uint32_t style, std::int32_t boxWidth, std::int32_t boxHeight, std::int32_t textWidth,
                   std::int32_t textHeight);
 
+// The texture coordinates of a pixel rectangle of the texture, with half-texel offsets; 0 along an axis
+// of size 0 (a texture without implementation).
+TexCoords HalfTexelCoords(const render::TexturePtr& texture, const Rect& pixels);
+
 class ButtonBase : public Window {
  public:
   // Bits of the state word; the two together number the image (0 normal, 1 hover, 2 pushed, 3 both).

@@ -4,6 +4,7 @@
 #include "Gui/Dialog.h"
 #include "Gui/Label.h"
 #include "Gui/Resource.h"
+#include "Gui/ScrollBar.h"
 
 namespace gui {
 
@@ -43,6 +44,25 @@ Window* CheckControlResource::CreateControl(Dialog* parent) const {
   for (std::size_t i = 0; i < items.size(); ++i) check->SetItemCoords(static_cast<std::int32_t>(i), items[i].coords);
   check->SetItemCoords(-1, coordsMixed);
   return check;
+}
+
+Window* ScrollListResource::CreateControl(Dialog* parent) const {
+  auto* list = static_cast<ScrollList*>(MakeControl(new ScrollList(), parent));
+  for (int i = 0; i < 5; ++i) list->textColors[i] = textColor[i];
+  return list;
+}
+
+Window* SliderResource::CreateControl(Dialog* parent) const {
+  auto* slider = static_cast<Slider*>(MakeControl(new Slider(), parent));
+  slider->Setup(line, thumb, lineTexCoords, thumbTexCoords);
+  return slider;
+}
+
+Window* ScrollBarResource::CreateControl(Dialog* parent) const {
+  auto* bar = static_cast<ScrollBar*>(MakeControl(new ScrollBar(), parent));
+  bar->Setup(texCoordsButton, texCoordsThumb, texCoordsTrack);
+  bar->Layout();
+  return bar;
 }
 
 }  // namespace gui

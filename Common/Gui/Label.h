@@ -5,11 +5,14 @@
 // parent.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Foundation/math/Color.h"
 #include "Gui/Window.h"
 
 namespace gui {
+
+class ScrollBar;
 
 // A label's own style bits. They share their values with the vertical alignment bits: a wrapping label
 // is top-aligned, one with a background bottom-aligned, one with both centred.
@@ -56,6 +59,39 @@ class Label : public Window {
   std::wstring displayText_;
   math::color4 color_{1.0f, 1.0f, 1.0f, 1.0f};
   Point textPosition_;
+};
+
+// A long caption laid out as separate lines, scrolled by an attached scroll bar: message boxes and the
+// objective description.
+class MultiStringLabel : public Label {
+ public:
+  struct Line {
+    std::wstring text;
+    std::int32_t x = 0;  // screen position before scrolling
+    std::int32_t y = 0;
+  };
+
+  void Render(float depthFactor) override;
+  void OnShow(bool visible) override;
+  void UpdateLayout() override;
+  // Always wraps, whatever the WrapText bit, and splits the wrapped caption into lines.
+  void PrepareText() override;
+  // The lines that do not fit a page: the scroll bar's maximum.
+  virtual std::int32_t GetScrollRange() const;
+
+  // The bar becomes the label's child with control id 0; none only forgets the bar.
+  void SetScrollBar(ScrollBar* bar);
+  // Shows or hides, ranges and enables the bar by the lines that do not fit.
+  void UpdateScrollBar();
+  const std::vector<Line>& GetLines() const { return lines_; }
+  std::int32_t GetLinesPerPage() const { return linesPerPage_; }
+  std::int32_t GetLineHeight() const { return lineHeight_; }
+
+ private:
+  std::vector<Line> lines_;
+  std::int32_t linesPerPage_ = 0;
+  std::int32_t lineHeight_ = 0;
+  ScrollBar* scrollBar_ = nullptr;
 };
 
 class Picture : public Window {

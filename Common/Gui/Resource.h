@@ -192,6 +192,7 @@ class ButtonResource : public ControlResource {
 class ScrollListResource : public ControlResource {
  public:
   std::int32_t GetResourceType() const override { return ResourceType::ScrollList; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -202,6 +203,7 @@ class SliderResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Slider; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -215,6 +217,7 @@ class ScrollBarResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ScrollBar; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 

@@ -3,35 +3,14 @@
 // and the controls that resources make.
 #include <gmock/gmock.h>
 
-#include "Engine/render/FontManager.h"
-#include "Engine/render/Renderer.h"
-#include "Engine/tests/FontTestSupport.h"
 #include "Gui/Button.h"
 #include "Gui/Dialog.h"
 #include "Gui/Label.h"
 #include "Gui/Resource.h"
 #include "Gui/TextLayout.h"
-#include "GuiTestSupport.h"
+#include "ControlTestSupport.h"
 
 namespace gui_test {
-namespace {
-
-using gui::ButtonBase;
-using gui::ButtonNotify;
-using testing::ElementsAre;
-using testing::IsEmpty;
-
-constexpr std::int32_t ControlId = 7;
-
-// The top-level window the controls sit in; it writes down the notification codes of control 7.
-class Recorder : public gui::Window {
- public:
-  GUI_DECLARE_MESSAGE_MAP()
-  void OnCommand(const gui::Message& message) { codes.push_back(message.code); }
-  void OnBroadcast(const gui::Message& message) { broadcasts.push_back(message.code); }
-  std::vector<int> codes;
-  std::vector<int> broadcasts;
-};
 
 GUI_BEGIN_MESSAGE_MAP(Recorder, gui::Window)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, 0, ControlId, Recorder, OnCommand)
@@ -39,55 +18,26 @@ GUI_BEGIN_MESSAGE_MAP(Recorder, gui::Window)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, 2, ControlId, Recorder, OnCommand)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, 3, ControlId, Recorder, OnCommand)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, 4, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 5, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 6, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 7, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 8, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 9, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 10, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 11, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 12, ControlId, Recorder, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, 13, ControlId, Recorder, OnCommand)
   GUI_MESSAGE_ENTRY(gui::MsgBroadcast, 11, 0, Recorder, OnBroadcast)
   GUI_MESSAGE_ENTRY(gui::MsgBroadcast, 12, 0, Recorder, OnBroadcast)
   GUI_MESSAGE_ENTRY(gui::MsgBroadcast, 13, 0, Recorder, OnBroadcast)
 GUI_END_MESSAGE_MAP()
 
-// The test font measures letters 5 pixels wide, a space 4, and every line 10 high.
-class ControlsTest : public GuiDrawTest {
- protected:
-  void SetUp() override {
-    GuiDrawTest::SetUp();
-    render_test::MountTestFonts();
-    render::GetRenderer()->GetFontManager().LoadDefault();
-    ASSERT_TRUE(top.Create(TopLevelVisible, R(0, 0, 400, 300), nullptr, 0));
-  }
-  void TearDown() override {
-    top.Destroy();
-    GuiDrawTest::TearDown();
-  }
+namespace {
 
-  void Input(std::vector<input::GameAction> list) {
-    input::GameActions actions(std::move(list));
-    Manager().ProcessInput(actions);
-  }
-  void Press(int x, int y, std::uint16_t key = input::KeyMouseButton0) {
-    Input({MoveAction(x, y), KeyAction(input::ActionKeyPressed, key, x, y)});
-  }
-  void Release(int x, int y, std::uint16_t key = input::KeyMouseButton0) {
-    Input({MoveAction(x, y), KeyAction(input::ActionKeyReleased, key, x, y)});
-  }
-  void Click(int x, int y, std::uint16_t key = input::KeyMouseButton0) {
-    Press(x, y, key);
-    Release(x, y, key);
-  }
-
-  template <class Control>
-  void Place(Control& control, std::uint32_t style = ChildVisible) {
-    ASSERT_TRUE(control.Create(style, R(10, 10, 110, 40), &top, ControlId));
-  }
-
-  // The texts queued on the default font since the last call, emptied.
-  std::vector<render::TextItem> TakeTexts() {
-    render::Font& font = render::GetRenderer()->GetFontManager().GetFont(render::FontManager::DefaultFont);
-    std::vector<render::TextItem> out;
-    out.swap(font.Queue);
-    return out;
-  }
-
-  Recorder top;
-};
+using gui::ButtonBase;
+using gui::ButtonNotify;
+using testing::ElementsAre;
+using testing::IsEmpty;
 
 // ---- the press and click protocol
 
