@@ -3,6 +3,7 @@
 #include "Gui/Button.h"
 #include "Gui/Dialog.h"
 #include "Gui/Label.h"
+#include "Gui/ProgressBar.h"
 #include "Gui/Resource.h"
 #include "Gui/ScrollBar.h"
 
@@ -62,6 +63,25 @@ Window* ScrollBarResource::CreateControl(Dialog* parent) const {
   auto* bar = static_cast<ScrollBar*>(MakeControl(new ScrollBar(), parent));
   bar->Setup(texCoordsButton, texCoordsThumb, texCoordsTrack);
   bar->Layout();
+  return bar;
+}
+
+Window* ProgressBarResource::CreateControl(Dialog* parent) const {
+  BaseProgressBar* bar = nullptr;
+  switch (progressType) {
+    case 0:
+      bar = new TextureProgressBar();
+      break;
+    case 2:
+      bar = new MaskedProgressBar();
+      break;
+    default:
+      bar = new ColorProgressBar();
+      break;
+  }
+  MakeControl(bar, parent);
+  bar->SetBarCoords(barCoords, coords);
+  bar->SetOffsets(offsetX, offsetY);
   return bar;
 }
 

@@ -275,6 +275,8 @@ class ProgressBarResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ProgressBar; }
+  // The kind by ProgressType; a type without a kind of its own makes a colour bar.
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
