@@ -23,6 +23,8 @@
 
 namespace gui {
 
+class ListBox;
+
 class Dialog;
 class Window;
 
@@ -230,6 +232,10 @@ class ListBoxResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ListBox; }
+  Window* CreateControl(Dialog* parent) const override;
+  // The list's own look, its colours and its two embedded bars, on a list made elsewhere too (the combo
+  // box's); the item interval only for a list box of its own.
+  void SetUpList(ListBox& list, bool withInterval) const;
   template <class Archive>
   void save(Archive& ar, unsigned version) const;
   template <class Archive>
@@ -252,6 +258,7 @@ class EditBoxResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::EditBox; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -264,6 +271,7 @@ class ComboBoxResource : public EditBoxResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ComboBox; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 

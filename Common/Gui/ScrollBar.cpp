@@ -53,7 +53,12 @@ GUI_BEGIN_MESSAGE_MAP(ScrollBar, Window)
 GUI_END_MESSAGE_MAP()
 
 ScrollBar::ScrollBar() : first_(0.2f), second_(0.2f) {}
-ScrollBar::~ScrollBar() = default;
+ScrollBar::~ScrollBar() {
+  // The embedded arrows must leave the window tree before their objects go.
+  for (RepeatButton* arrow : {&first_, &second_}) {
+    if (arrow->GetHandle() != 0) arrow->Destroy();
+  }
+}
 
 void ScrollBar::Render(float depthFactor) {
   DrawPart(*this, depthFactor, trackPosition_, trackSize_, trackCoords_);

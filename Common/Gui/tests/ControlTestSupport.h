@@ -24,7 +24,7 @@ class Recorder : public gui::Window {
   std::vector<int> broadcasts;
 };
 
-// Its map (in ControlsTest.cpp) takes Command codes 0 to 13 of control 7 and Broadcast codes 11 to 13.
+// Its map (in ControlsTest.cpp) takes Command codes 0 to 18 of control 7 and Broadcast codes 11 to 13.
 
 // The test font measures letters 5 pixels wide, a space 4, and every line 10 high.
 class ControlsTest : public GuiDrawTest {
