@@ -120,7 +120,7 @@ TEST_F(ProgressBarTest, AMaskedBarTintsItsImageWithItsColour) {
 
 // ---- the message box
 
-class TestFrame : public gui::FrameUpdateFunctor {
+class BoxFrame : public gui::FrameUpdateFunctor {
  public:
   void operator()() override {
     if (onFrame) onFrame();
@@ -160,7 +160,7 @@ class MessageBoxTest : public ResourceTest {
   // The box running now: the active top-level window.
   static MessageBoxDialog* Running() { return dynamic_cast<MessageBoxDialog*>(Manager().GetActiveWindow()); }
 
-  TestFrame frame;
+  BoxFrame frame;
 };
 
 TEST_F(MessageBoxTest, ItShowsTheButtonsOfItsSetAndAnswersEnterAndEscape) {
