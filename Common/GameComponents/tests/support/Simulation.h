@@ -57,6 +57,9 @@ class Simulation {
   static descs::BasicDescPtr NewDesc(const std::wstring& className);
   // An empty model served to the model cache under the file name.
   models::Model& AddModel(const std::wstring& fileName);
+  // A soldier's model: the box, and the three damage zones of its stances (standing, crouching,
+  // prone) in it, lower and lower.
+  models::Model& AddSoldierModel(const std::wstring& fileName, const math::box& box);
   std::filesystem::path Root() const { return root_; }
 
   // ---- Objects and orders -----------------------------------------------------------------------
