@@ -586,16 +586,18 @@ TEST_F(SoldierTest, SearchTakesOverEnemyMinesAndRemovalClearsThemWithinTheStock)
   EXPECT_EQ(far->GetOwnerId(), blue->Id);
   EXPECT_TRUE(sapper->IsMineNearby());
 
-  // The second mine is set off by something else meanwhile: it is passed over.
-  // The finished search leaves the list first, the new order starts, then it picks its mine.
+  // The mine being worked on is set off by something else meanwhile: the next one is taken. (The
+  // finished search leaves the list first, the new order starts, then it picks its mine.)
   const CommandPtr clear = Order(sapper, new objects::DemineCommand(true));
   sim_->Run(3);
   ASSERT_EQ(sapper->CurrentMine, near);
-  static_cast<objects::Mine&>(*other).Explode();
+  static_cast<objects::Mine&>(*near).Explode();
+  sim_->Run(1);
+  EXPECT_EQ(sapper->CurrentMine, other);
   ASSERT_GT(RunUntilEnded(*clear, 600), 0);
   EXPECT_EQ(clear->State, GameObjectCommand::Done);
-  EXPECT_TRUE(near->IsDyingOrDead());
-  EXPECT_TRUE(red->Mines.empty() || (red->Mines.size() == 1 && red->Mines[0] == other));
+  EXPECT_TRUE(other->IsDyingOrDead());
+  EXPECT_TRUE(red->Mines.empty());
   // One mine cleared: its ammunition back, never above the stock of 3.
   EXPECT_EQ(sapper->Armament.Ammo2, 3);
   EXPECT_FALSE(sapper->CurrentMine);

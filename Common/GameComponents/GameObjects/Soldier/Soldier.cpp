@@ -52,7 +52,13 @@ Soldier::Soldier(const std::wstring& descName, std::int32_t id, const Transforma
 
 Soldier::~Soldier() = default;
 
-const SoldierDesc* Soldier::SoldierDescOrNull() const { return dynamic_cast<const SoldierDesc*>(desc_.get()); }
+const SoldierDesc* Soldier::SoldierDescOrNull() const {
+  if (desc_.get() != soldierCastFrom_) {
+    soldierCastFrom_ = desc_.get();
+    soldierDesc_ = dynamic_cast<const SoldierDesc*>(soldierCastFrom_);
+  }
+  return soldierDesc_;
+}
 
 // ---- States and stances ---------------------------------------------------------------------------------
 

@@ -180,6 +180,10 @@ class Soldier : public GameObjectLeaf<Soldier, Unit, SoldierState, SoldierDesc, 
 
   // The move order the mine work posted last; local to the running work.
   GameObjectCommandPtr workMove_;
+  // The descriptor as a soldier descriptor, cast again only when the descriptor changes: state changes
+  // read it several times a tick.
+  mutable const GameObjectDesc* soldierCastFrom_ = nullptr;
+  mutable const SoldierDesc* soldierDesc_ = nullptr;
 };
 
 }  // namespace objects

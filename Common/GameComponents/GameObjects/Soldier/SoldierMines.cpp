@@ -251,7 +251,11 @@ void Soldier::Demine(GameObjectCommand& command) {
   CurrentMine.reset();
   RemoveStarted = 0;
   if (owner_) {
-    for (const GameObjectPtr& mine : owner_->Mines) {
+    // Mines that went meanwhile leave the list: nobody can work on them any more.
+    std::vector<GameObjectPtr>& mines = owner_->Mines;
+    mines.erase(std::remove_if(mines.begin(), mines.end(), [](const GameObjectPtr& mine) { return !IsLiveMine(mine); }),
+                mines.end());
+    for (const GameObjectPtr& mine : mines) {
       if (!IsLiveMine(mine)) continue;
       if (SoldierMineDistance(*this, *mine) <= sapper.MineScanRadius + math::Epsilon) {
         CurrentMine = mine;
