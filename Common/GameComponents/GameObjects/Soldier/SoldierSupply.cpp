@@ -23,7 +23,7 @@ enum SoldierSupplyKind : std::int32_t { SupplyRepair = 2, SupplyAmmo = 3, Supply
 
 std::int32_t SupplyKindOf(const SoldierDesc* desc) { return desc ? desc->SupplyType : 0; }
 
-bool IsRealObject(const GameObject* object) { return object != nullptr && object->GetId() != 0; }
+bool IsPointedObject(const GameObject* object) { return object != nullptr && object->GetId() != 0; }
 
 bool IsSoldierObject(const GameObject& object) { return (object.GetFlags() & flags::Soldier) != 0; }
 
@@ -142,7 +142,7 @@ void Soldier::GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& comma
 GameObjectContextCommandDescPtr Soldier::GetContextCommand(GameObject* pointed, const math::vec3& rayStart,
                                                            const math::vec3& point) {
   if (pointed == this) return nullptr;
-  if (!IsRealObject(pointed)) {
+  if (!IsPointedObject(pointed)) {
     if (IsPassable(point)) return new MoveToContextDesc(SoldierStrongOrder, point);
     return nullptr;
   }
