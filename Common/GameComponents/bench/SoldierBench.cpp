@@ -120,8 +120,7 @@ void BM_SoldiersAtWork(benchmark::State& state) {
     state.PauseTiming();
     auto sim = std::make_unique<Simulation>();
     sim->WriteFixtures();
-    map::GameMap& gameMap = map::GameMap::Instance();
-    map::testing::BuildLevelMap(gameMap);
+    map::testing::BuildLevelMap(map::GameMap::Instance());
     AddBenchSoldierModel(*sim);
     WriteBenchDescs(*sim, true);
     const objects::PlayerPtr red = objects::testing::AddPlayer(L"red", 1);
@@ -152,11 +151,7 @@ void BM_SoldiersAtWork(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       driver.Update(tick);
       spent += std::chrono::steady_clock::now() - start;
-      std::vector<objects::GameObjectPtr> exploded;
-      for (const objects::GameObjectPtr& object : gameMap.GetObjects()) {
-        if (object->GetLeafId() == 6 && !object->HasFlags(objects::flags::RemovalQueued)) exploded.push_back(object);
-      }
-      for (const objects::GameObjectPtr& object : exploded) gameMap.RemoveObject(object);
+      objects::testing::RemoveDetonations();
     }
     seconds += std::chrono::duration<double>(spent).count();
     for (const auto& soldier : soldiers) shots += 1000000 - soldier->GetAmmo1();

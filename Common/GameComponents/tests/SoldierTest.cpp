@@ -549,9 +549,10 @@ TEST_F(SoldierTest, ASapperLaysMinesUntilItsAmmunitionRunsOut) {
   EXPECT_EQ(lay->State, GameObjectCommand::Done);
   EXPECT_EQ(sapper->Armament.Ammo2, 0);
   EXPECT_EQ(sapper->State, Soldier::StateIdle);
-  ASSERT_EQ(red->Mines.size(), 0u) << "a laid mine joins the list only when found";
   const std::vector<GameObjectPtr> ground = Soldier::QueryGroundObjects(math::sphere(math::vec3(30, 0, 20), 1.0f));
   ASSERT_EQ(ground.size(), 1u);
+  ASSERT_EQ(red->Mines.size(), 1u);
+  EXPECT_EQ(red->Mines[0], ground[0]);
   EXPECT_EQ(ground[0]->GetLeafId(), objects::Mine::Id);
   EXPECT_EQ(ground[0]->GetOwnerId(), red->Id);
   EXPECT_TRUE(static_cast<objects::Mine&>(*ground[0]).IsTriggeredBySoldiers());

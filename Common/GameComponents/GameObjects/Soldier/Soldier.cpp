@@ -457,6 +457,13 @@ void Soldier::Start() {
   if (nearest) EnterTrench(*nearest);
 }
 
+void Soldier::ReleaseLinks() {
+  Unit::ReleaseLinks();
+  for (CommandList* list : {&DefaultCommands, &MoveCommands, &AttackCommands, &StateCommands}) list->clear();
+  workMove_.reset();
+  CurrentMine.reset();
+}
+
 void Soldier::OnLoad(const math::mat4x4& world, GameObject& carrier) {
   Unit::OnLoad(world, carrier);
   SetState(StateCrew);

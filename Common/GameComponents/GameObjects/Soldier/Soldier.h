@@ -83,6 +83,10 @@ class Soldier : public GameObjectLeaf<Soldier, Unit, SoldierState, SoldierDesc, 
   void Live(int tick) override;
   bool FixPlacement() override;
   void ApplyRelativeTransform(const math::mat4x4& relative) override;
+  // Leaving play: the unit's links, then the soldier's orders and the mine it worked on. A soldier on
+  // a seat inside its carrier does not live its ticks, so its finished boarding order would hold the
+  // carrier for ever.
+  void ReleaseLinks() override;
   void OnLoad(const math::mat4x4& world, GameObject& carrier) override;
   void OnUnload(const math::mat4x4& world, GameObject& carrier) override;
   math::vec3 GetTopPoint() const override;

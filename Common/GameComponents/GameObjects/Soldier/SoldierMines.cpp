@@ -149,7 +149,11 @@ void Soldier::Mine(GameObjectCommand& command, const math::vec3& point) {
   Transformation placement;
   placement.Set(math::vec3(0.0f, 1.0f, 0.0f), 0.0f, point);
   const GameObjectPtr mine = CreateObject(sapper.MineDescName, placement);
-  if (owner_) mine->SetPlayer(owner_);
+  // The player knows the mines its soldiers laid.
+  if (owner_) {
+    mine->SetPlayer(owner_);
+    if (owner_->Id != 0) owner_->AddMine(*mine);
+  }
   mine->SetFlags(flags::Changed);
   mine->Start();
   map::GameMap::Instance().AddObject(mine);

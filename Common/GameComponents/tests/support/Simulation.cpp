@@ -156,6 +156,15 @@ models::Model& Simulation::AddSoldierModel(const std::wstring& fileName, const m
   return model;
 }
 
+void RemoveDetonations() {
+  map::GameMap& gameMap = map::GameMap::Instance();
+  std::vector<GameObjectPtr> exploded;
+  for (const GameObjectPtr& object : gameMap.GetObjects()) {
+    if (object->GetLeafId() == 6 && !object->HasFlags(flags::RemovalQueued)) exploded.push_back(object);
+  }
+  for (const GameObjectPtr& object : exploded) gameMap.RemoveObject(object);
+}
+
 GameObjectPtr Simulation::Place(const std::wstring& descName, const math::vec3& position, float yaw,
                                 const std::wstring& additionalScript) {
   Transformation placement;

@@ -94,6 +94,10 @@ class Simulation {
   std::vector<std::vector<std::uint8_t>> checks_;
 };
 
+// Queues the removal of every detonation on the map not already leaving: benchmarks of firing let
+// explosions go at once, so their own life is not measured and lines of fire meet only the units.
+void RemoveDetonations();
+
 // Sends the log to a file of its own for the life of the object.
 class LogCapture {
  public:
