@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Descs/descs/DescCache.h"
+#include "Descs/objects/ArmamentDesc.h"
 #include "Descs/objects/HouseDesc.h"
 #include "Descs/objects/MineDesc.h"
 #include "Descs/objects/SoldierDesc.h"
@@ -108,6 +109,11 @@ class SoldierTest : public ::testing::Test {
       desc.SupplyingRate = 0.0f;
       desc.Ammo = 1;
     });
+    // Guns by what they reach: a rifle aims at what it sees, a mortar lobs, a grenadier's rifle
+    // cannot reach near points (its dead zone) but its grenades can.
+    WriteArmed(L"armed.dsc", {{true, false, 0.0f}});
+    WriteArmed(L"mortar.dsc", {{false, true, 0.0f}});
+    WriteArmed(L"grenadier.dsc", {{true, false, 500.0f}, {false, true, 0.0f}});
     WriteMine(L"at_mine.dsc", 0);
     WriteMine(L"ap_mine.dsc", 1);
 
@@ -163,6 +169,32 @@ class SoldierTest : public ::testing::Test {
     desc->AcknowledgeSound.HealthIsFull = L"healthy";
     change(*desc);
     sim_->WriteDesc(name, *desc);
+  }
+
+  struct GunKind {
+    bool direct;
+    bool ballistic;
+    float deadZone;
+  };
+  void WriteArmed(const std::wstring& name, const std::vector<GunKind>& guns) {
+    WriteSoldier(name, [&](SoldierDesc& desc) {
+      objects::ArmamentDesc& armament = desc.Armament;
+      for (const GunKind& kind : guns) {
+        armament.GunDescs.emplace_back();
+        objects::ArmamentDesc::GunDescriptor& gun = armament.GunDescs.back();
+        gun.CanFireDirect = kind.direct;
+        gun.CanFireBallistic = kind.ballistic;
+        gun.DirectDeadZone = kind.deadZone;
+        gun.BallisticDeadZone = 0.0f;
+        gun.DirectMaxRadius = 600.0f;
+        gun.BallisticMaxRadius = 600.0f;
+        gun.DetonationDesc = L"Detonation.dsc";
+        if (kind.ballistic) gun.ShellDesc = L"Shell.dsc";
+      }
+      armament.PriorityTable.assign(objects::ArmamentDesc::PriorityRows, std::vector<float>(guns.size(), 1.0f));
+      armament.Ammo1 = 100;
+      armament.Ammo2 = 100;
+    });
   }
 
   void WriteMine(const std::wstring& name, int type) {
@@ -717,7 +749,11 @@ TEST_F(SoldierTest, ContextOrdersOverAlliesEnemiesAndNeutralObjects) {
   const UnitPtr emptyTruck = PlaceAs<Unit>(L"truck.dsc", {40, 0, 40});
   const auto trench = PlaceAs<objects::Trench>(L"Trench.dsc", {60, 0, 20});
   const auto house = PlaceAs<objects::House>(L"house.dsc", {60, 0, 60});
-  for (const GameObjectPtr& own : {GameObjectPtr(medic), GameObjectPtr(rifleman), GameObjectPtr(ally), GameObjectPtr(ownTruck)}) {
+  const SoldierPtr armed = PlaceSoldier(L"armed.dsc", {20, 0, 34});
+  const SoldierPtr mortar = PlaceSoldier(L"mortar.dsc", {20, 0, 38});
+  const SoldierPtr grenadier = PlaceSoldier(L"grenadier.dsc", {20, 0, 42});
+  for (const GameObjectPtr& own : {GameObjectPtr(medic), GameObjectPtr(rifleman), GameObjectPtr(ally), GameObjectPtr(ownTruck),
+                                   GameObjectPtr(armed), GameObjectPtr(mortar), GameObjectPtr(grenadier)}) {
     own->SetPlayer(red);
   }
   enemy->SetPlayer(blue);
@@ -735,6 +771,9 @@ TEST_F(SoldierTest, ContextOrdersOverAlliesEnemiesAndNeutralObjects) {
       {"an allied soldier to a rifleman", rifleman.get(), ally.get(), 14, 9},
       {"an own truck", rifleman.get(), ownTruck.get(), 20, 10},
       {"an enemy without a gun", rifleman.get(), enemy.get(), -1, 0},
+      {"an enemy to a rifle", armed.get(), enemy.get(), 16, 10},
+      {"an enemy to a mortar", mortar.get(), enemy.get(), 17, 10},
+      {"an enemy to a grenade", grenadier.get(), enemy.get(), 16, 9},
       {"an ownerless truck", rifleman.get(), emptyTruck.get(), 20, 10},
       {"a free trench", rifleman.get(), trench.get(), 20, 10},
       {"a house", rifleman.get(), house.get(), 20, 10},
@@ -742,7 +781,7 @@ TEST_F(SoldierTest, ContextOrdersOverAlliesEnemiesAndNeutralObjects) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const objects::GameObjectContextCommandDescPtr order =
-        c.soldier->GetContextCommand(c.pointed, math::vec3(50, 30, 50), math::vec3(30, 0, 30));
+        c.soldier->GetContextCommand(c.pointed, math::vec3(24, 1, 20), math::vec3(26, 1, 20));
     if (c.id < 0) {
       EXPECT_FALSE(order);
       continue;
