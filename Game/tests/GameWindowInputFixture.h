@@ -16,6 +16,7 @@
 #include "Game/GameWindow.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"
+#include "Gui/GuiBuffer.h"
 #include "Gui/WindowManager.h"
 #include "Platform/Window/CursorFile.h"
 #include "Scripts/EventTable.h"
@@ -43,12 +44,14 @@ class GameWindowInputTest : public ::testing::Test {
     // The enemies stand in plain sight.
     for (const objects::GameObjectPtr& unit : mission.enemy) unit->SetFlags(objects::flags::Visible, true);
     LoadCursors();
+    gui::WindowManager::Instance().GetBufferPool().CreateEffects();
     window = std::make_unique<GameWindow>();
     gui::WindowManager::Instance().SetMouseOverWindow(window.get());
     LookAt(mission.own[1]);
   }
   ~GameWindowInputTest() override {
     window.reset();
+    gui::WindowManager::Instance().GetBufferPool().Release();
     scripts::EventTable::Instance().ClearAll();
     gui::WindowManager::Instance().Reset();
     GameWindow::ResetEdgeScroll();
@@ -108,6 +111,33 @@ class GameWindowInputTest : public ::testing::Test {
     std::vector<std::int16_t> left;
     for (const input::GameAction& action : actions) left.push_back(action.ID);
     return left;
+  }
+
+  // A rectangle of the GUI's draw buffers: a filled one or an outline.
+  struct Drawn {
+    float Left, Top, Right, Bottom;
+    std::uint32_t Colour;
+    bool Outline;
+  };
+  // What the GUI's colour buffers hold, fills and outlines each in the order they were drawn.
+  static std::vector<Drawn> PoolRects() {
+    std::vector<Drawn> rects;
+    for (const auto& buffer : gui::WindowManager::Instance().GetBufferPool().GetColorSet().GetBuffers()) {
+      if (buffer->GetInstance() == nullptr || buffer->GetVertexCount() == 0) continue;
+      const bool outline = buffer->GetPrimitiveType() == geometry::LineList;
+      const auto* v = reinterpret_cast<const gui::ColorVertex*>(buffer->LockVertices());
+      for (int i = 0; i + 3 < buffer->GetVertexCount(); i += 4) {
+        rects.push_back({v[i].x, v[i].y, v[i + 2].x, v[i + 2].y, v[i].color, outline});
+      }
+    }
+    return rects;
+  }
+  static std::vector<Drawn> Only(const std::vector<Drawn>& rects, bool outline) {
+    std::vector<Drawn> out;
+    for (const Drawn& rect : rects) {
+      if (rect.Outline == outline) out.push_back(rect);
+    }
+    return out;
   }
 
   GeneratedMission mission{3};
