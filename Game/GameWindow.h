@@ -174,6 +174,8 @@ class GameWindow : public gui::Window {
   // The manager's raw mouse-move slot while the window is shown.
   void EdgeScroll(const gui::Point& point);
   void SetMousePosition(const gui::Point& point);
+  // Keeps the mouse position the window manager routes here.
+  void OnMouseMove(const gui::Message& message) override;
   // The system cursor position, in this window's client coordinates, then the cursor point.
   void SyncMousePosition();
   void UpdateCursorPoint();

@@ -15,6 +15,7 @@
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
+#include "Gui/Message.h"
 #include "Network/NetGame.h"
 #include "Platform/Window/Window.h"
 
@@ -339,6 +340,10 @@ void GameWindow::SetMousePosition(const gui::Point& point) {
   gui::Point client = point;
   ScreenToClient(client);
   mousePosition_ = client;
+}
+
+void GameWindow::OnMouseMove(const gui::Message& message) {
+  if (message.data) SetMousePosition(gui::Point{message.data->x, message.data->y});
 }
 
 void GameWindow::SyncMousePosition() {
