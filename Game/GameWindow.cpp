@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Engine/render/Renderer.h"
+#include "Engine/render/Texture.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Localization.h"
@@ -18,6 +19,7 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Gui/Message.h"
 #include "Gui/Resource.h"
+#include "Gui/ResourceManager.h"
 #include "Network/NetPacket.h"
 #include "Scripts/EventTable.h"
 
@@ -99,7 +101,10 @@ bool GameWindow::Init(const std::wstring& name) {
   game.UpdateCameraTarget();
   if (render::Renderer* renderer = render::GetRenderer()) renderer->SetLightCamera(&game.GetMainLight());
   game.StartMission();
-  unitIcons_ = gui::LoadResourceTexture(L"soldier_icons.dds");
+  // The icons come with the GUI's resources, from their folder once it is set.
+  const poly::PolyContext& guiFolder = gui::ResourceManager::Instance().GetFolder();
+  unitIcons_ = guiFolder.GetPointer() ? render::TexturePtr(new render::Texture(L"soldier_icons.dds", guiFolder.Confined()))
+                                      : gui::LoadResourceTexture(L"soldier_icons.dds");
   for (UnitGroup& group : groups_) group = UnitGroup();
   cameraDragMode_ = DragNone;
   cursorOwner_ = nullptr;
