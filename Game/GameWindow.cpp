@@ -210,7 +210,11 @@ void GameWindow::TogglePause() {
   sound::SoundManager::Instance().SetGamePaused(pause);
 }
 
-void GameWindow::RequestMenu() { SendOwnerCommand(CommandMenu); }
+void GameWindow::RequestMenu() {
+  // Leaving in the middle of a drag puts back the selection from before it.
+  FinishFrameSelection();
+  SendOwnerCommand(CommandMenu);
+}
 
 // The panels are the HUD's; none of their classes exists yet, so there is nothing to make, show or take
 // down, and the layout only refreshes the camera.
