@@ -61,6 +61,8 @@ GameWindow::~GameWindow() {
   GameApplication::Instance().EndMission();
   selectionFrame_.Reset();
   managers::LabelRender::Instance().Clear();
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  if (windows.GetMouseMoveHandler() == &edgeScrollHandler_) windows.SetMouseMoveHandler(nullptr);
   Destroy();
   game.Clear();
   DestroyPanels();
