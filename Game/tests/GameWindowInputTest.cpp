@@ -333,7 +333,7 @@ TEST_F(GameWindowInputTest, ADoubleClickSelectsTheSameKindOfOwnUnitInView) {
 
 namespace {
 
-TEST_F(gametest::GameWindowInputTest, RawMouseMovesReachTheEdgeScrollWhileTheWindowIsShown) {
+TEST_F(GameWindowInputTest, RawMouseMovesReachTheEdgeScrollWhileTheWindowIsShown) {
   gui::WindowManager& windows = gui::WindowManager::Instance();
   window->OnShow(true);
   ASSERT_NE(windows.GetMouseMoveHandler(), nullptr);
