@@ -143,11 +143,6 @@ void GameWindow::ResetEdgeScroll() {
   edgeCameraBits = 0;
 }
 
-bool GameWindow::IsSelectable(const objects::GameObject& object) {
-  return (object.GetOptions() & objects::options::Controllable) != 0 &&
-         (object.GetFlags() & objects::flags::OwnControlled) != 0 && (object.GetFlags() & objects::flags::Cargo) == 0;
-}
-
 bool GameWindow::OwnedByCurrentPlayer(const objects::GameObject& object) {
   if (object.GetOwnerId() == 0) return true;
   const objects::PlayerPtr player = managers::ObjectManager::Instance().GetCurrentPlayer();
