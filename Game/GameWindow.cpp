@@ -12,6 +12,7 @@
 #include "Game/GameNetHooks.h"
 #include "Game/MissionResultDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
@@ -93,7 +94,7 @@ bool GameWindow::Init(const std::wstring& name) {
   game.ApplyCameraChange();
   game.RefreshCamera(false);
   game.UpdateCameraTarget();
-  if (render::Renderer* renderer = render::GetRenderer()) renderer->SetLightCamera(&game.GetMainLight());
+  map::UseLightCamera(&game.GetMainLight());
   game.StartMission();
 
   CreatePanels();
@@ -113,6 +114,14 @@ void GameWindow::UpdateGame() {
   const int tickNow = static_cast<int>(static_cast<float>(TicksPerSecond) * game.GetClock().GameSeconds());
   const float frameTime = game.GetClock().DeltaSeconds();
   map::GameMap& map = map::GameMap::Instance();
+  if (IsStrategicMapVisible()) {
+    // The map stands in for the 3D view, which is left as it was; the war fog still follows the
+    // sight of the units.
+    lastRunTick_ = tickNow;
+    map.BuildPendingDecals(frameTime, false);
+    map::UpdateFogTexture(map);
+    return;
+  }
   if (!inputReplay_) {
     if (lastRunTick_ < tickNow) {
       game.GetTickDriver().RunPendingEvents();
@@ -127,7 +136,7 @@ void GameWindow::UpdateGame() {
   map.BuildPendingDecals(frameTime, false);
   game.ApplyCameraChange();
   UpdateCursorPoint();
-  map.GetVisibilityMap().UpdateFogTexture();
+  map::UpdateFogTexture(map);
   orderCircles_->Expire(game.GetClock().GameSeconds());
 }
 
@@ -199,12 +208,6 @@ void GameWindow::TogglePause() {
 
 void GameWindow::RequestMenu() { SendOwnerCommand(CommandMenu); }
 
-// The panels are the HUD's; none of their classes exists yet, so there is nothing to make, show or take
-// down, and the layout only refreshes the camera.
-void GameWindow::CreatePanels() {}
-void GameWindow::DestroyPanels() { resultDialog_.reset(); }
-void GameWindow::ShowPanels(bool) {}
-
 void GameWindow::UpdateLayout() {
   Game& game = Game::Instance();
   if (!MissionLoaded()) return;
@@ -212,6 +215,7 @@ void GameWindow::UpdateLayout() {
   game.SetCameraMoved();
   game.UpdateView(false);
   UpdateCursorPoint();
+  PlacePanels();
 }
 
 void GameWindow::OnShow(bool visible) {
@@ -226,15 +230,37 @@ void GameWindow::OnShow(bool visible) {
 
 void GameWindow::Render(float) {
   Game& game = Game::Instance();
-  if (!MissionLoaded()) return;
+  if (!MissionLoaded() || IsStrategicMapVisible()) return;
   render::Renderer* renderer = render::GetRenderer();
   map::ViewCache* view = game.GetMapView();
   if (renderer == nullptr || view == nullptr) return;
   map::GameMap& map = map::GameMap::Instance();
+  // The shadow pass draws from the light, without fog.
+  renderer->BeginShadowMap(render::SurfaceSelector());
+  renderer->SetFog(render::FogParameters());
+  map.RenderObjectShadows(*view);
+  renderer->EndShadowMap();
   renderer->SetCamera(&game.GetCamera());
   renderer->SetFog(game.GetFog());
   map.Render(*view);
   map.RenderObjects(*view);
+  DrawScreenTexts(*renderer);
+}
+
+void GameWindow::DrawScreenTexts(render::Renderer& renderer) {
+  if (paused_) {
+    int width = 0;
+    int height = 0;
+    renderer.GetTextExtentFont(pausedText_, PausedFont, width, height);
+    const render::Viewport viewport = renderer.GetViewport();
+    const math::vec3 position(static_cast<float>(viewport.X + (viewport.Width - width) / 2),
+                              static_cast<float>(viewport.Y + (viewport.Height - height) / 2), 0.0f);
+    renderer.DrawTextFont(pausedText_, PausedFont, position, PausedColour);
+  }
+  // A map without its preparation still plays, but its maker must see it: the warning blinks.
+  if (!map::GameMap::Instance().IsPrepared() && managers::TimeManager::Instance().GetTick() % 2 == 1) {
+    renderer.DrawText(UnpreparedMapText, UnpreparedMapX, UnpreparedMapY, UnpreparedMapColour);
+  }
 }
 
 void GameWindow::ExecuteNetCommand(const NetCommand& command) {

@@ -21,10 +21,14 @@
 #include "Foundation/math/Vector.h"
 #include "Game/OrderCircles.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "Gui/Window.h"
 
 struct NetCommand;
 class MissionResultDialog;
+namespace render {
+class Renderer;
+}
 
 class GameWindow : public gui::Window {
  public:
@@ -38,6 +42,12 @@ class GameWindow : public gui::Window {
   static constexpr int TicksPerSecond = 10;
   static constexpr int FrameTimeCount = 40;
   static constexpr std::int32_t PausedTextId = 2000;
+  static constexpr const wchar_t* PausedFont = L"arial_20";
+  static constexpr std::uint32_t PausedColour = 0x80ffff00;
+  static constexpr const wchar_t* UnpreparedMapText = L"Map is not prepared to use in game";
+  static constexpr int UnpreparedMapX = 200;
+  static constexpr int UnpreparedMapY = 10;
+  static constexpr std::uint32_t UnpreparedMapColour = 0xffff0000;
 
   // Order modes (the active order button).
   enum OrderMode : std::int32_t {
@@ -107,6 +117,47 @@ class GameWindow : public gui::Window {
   void StopCameraMove(std::int32_t bits);
   void ZoomCamera(std::int32_t steps, float factor);
   void RotateCamera(std::int32_t dx, std::int32_t dy, float factor);
+  // Drags the ground under the cursor: the camera moves by what lies between the ground points under
+  // the mouse position and under the position the mouse came from (point - delta).
+  void MoveCameraByDrag(const gui::Point& point, const gui::Point& delta);
+
+  // ---- Context orders: a map click without an order mode gives the order the cursor offers
+  void IssueContextOrder(const math::vec3& point);
+  // The order the selection offers at the cursor, chosen as the cursor moves; none for no order.
+  const objects::GameObjectContextCommandDescPtr& GetContextCommand() const { return contextCommand_; }
+  void SetContextCommand(const objects::GameObjectContextCommandDescPtr& command) { contextCommand_ = command; }
+
+  // ---- The HUD panels, by slot. The HUD makes them in CreatePanels; SetPanel puts one in (the window
+  // owns it, as a child). Every use of a slot checks that it holds a panel.
+  enum Panel : int {
+    PanelMinimap,
+    PanelClosedMinimap,
+    PanelStatistics,
+    PanelButtons,
+    PanelClosedButtons,
+    PanelIcons,
+    PanelStrategicMap,
+    PanelCount,
+  };
+  // The picture control of the open minimap that the statistics panel overlaps.
+  static constexpr std::int32_t MinimapPictureId = 1037;
+  gui::Window* GetPanel(Panel panel) const { return panels_[panel].get(); }
+  void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
+  void ToggleMinimap();
+  void ToggleButtonsPanel();
+  // 2 shows the strategic map in place of this window, 1 goes back; nothing without the map.
+  void ShowStrategicMap(int command);
+  bool IsStrategicMapVisible() const;
+  // The strategic map's briefing, once after Init with the game clock held.
+  void RunBriefing();
+  // Takes the Tab key (not Alt+Tab, which is the desktop's): it opens the strategic map.
+  bool PreTranslateMessage(const gui::Message& message) override;
+  // The HUD refresh after each game update: groups and panels lose what died, the selection what can
+  // no longer be selected.
+  void RefreshGroups();
+  void PruneSelection();
+  // Selectable: option bit 0x2, controllable on its own (0x8000) and not inside a carrier (0x2000).
+  static bool IsSelectable(const objects::GameObject& object);
 
   // The point under the cursor, which the input keeps; orders aim at it.
   void SetCursorPoint(const math::vec3& point, bool valid) {
@@ -146,6 +197,15 @@ class GameWindow : public gui::Window {
   objects::GameObjectPtr PickUnderCursor() const;
   void IssueTargetOrder(std::int32_t id);
   void ShowResult(std::int32_t outcome, const wchar_t* event);
+  // Places the panels at the screen's bottom corners (the layout's second half).
+  void PlacePanels();
+  // Hides, takes down and deletes the panel of the slot.
+  void DropPanel(Panel panel);
+  // The drawing steps past the scene: the paused text and the warning of an unprepared map.
+  void DrawScreenTexts(render::Renderer& renderer);
+  // Where the ray through the screen point meets the horizontal plane through the origin; false
+  // without a renderer or when the ray runs parallel to it or away from it.
+  bool DragPlanePoint(std::int32_t x, std::int32_t y, math::vec3& point) const;
 
   gui::Window* owner_;
   std::int32_t orderMode_ = ModeNone;
@@ -160,4 +220,9 @@ class GameWindow : public gui::Window {
   std::unique_ptr<OrderCircles> orderCircles_;
   std::unique_ptr<MissionResultDialog> resultDialog_;
   std::wstring pausedText_;
+  objects::GameObjectContextCommandDescPtr contextCommand_;
+  std::array<std::unique_ptr<gui::Window>, PanelCount> panels_;
+  // Which of the open or closed minimap and buttons panel shows when the panels show.
+  bool minimapShown_ = true;
+  bool buttonsShown_ = true;
 };
