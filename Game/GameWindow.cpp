@@ -230,10 +230,12 @@ void GameWindow::OnShow(bool visible) {
 
 void GameWindow::Render(float) {
   Game& game = Game::Instance();
-  if (!MissionLoaded() || IsStrategicMapVisible()) return;
+  if (!MissionLoaded()) return;
   render::Renderer* renderer = render::GetRenderer();
   map::ViewCache* view = game.GetMapView();
   if (renderer == nullptr || view == nullptr) return;
+  // The strategic map covers the screen.
+  if (IsStrategicMapVisible()) return;
   map::GameMap& map = map::GameMap::Instance();
   // The shadow pass draws from the light, without fog.
   renderer->BeginShadowMap(render::SurfaceSelector());

@@ -203,9 +203,6 @@ class GameWindow : public gui::Window {
   void DropPanel(Panel panel);
   // The drawing steps past the scene: the paused text and the warning of an unprepared map.
   void DrawScreenTexts(render::Renderer& renderer);
-  // Where the ray through the screen point meets the horizontal plane through the origin; false
-  // without a renderer or when the ray runs parallel to it or away from it.
-  bool DragPlanePoint(std::int32_t x, std::int32_t y, math::vec3& point) const;
 
   gui::Window* owner_;
   std::int32_t orderMode_ = ModeNone;

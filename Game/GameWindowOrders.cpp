@@ -4,8 +4,6 @@
 // from the same record.
 #include <cmath>
 
-#include "Engine/render/Renderer.h"
-#include "Foundation/geometry/Primitives.h"
 #include "Game/Game.h"
 #include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
@@ -262,38 +260,6 @@ void GameWindow::ZoomCamera(std::int32_t steps, float factor) {
   }
   game.ApplyCameraChange();
   game.ApplyCameraChange();
-}
-
-bool GameWindow::DragPlanePoint(std::int32_t x, std::int32_t y, math::vec3& point) const {
-  const render::Renderer* renderer = render::GetRenderer();
-  if (renderer == nullptr) return false;
-  const render::Viewport viewport = renderer->GetViewport();
-  if (viewport.Width <= 0 || viewport.Height <= 0) return false;
-  const map::MapCamera& camera = Game::Instance().GetCamera();
-  const math::vec3 local((2.0f * static_cast<float>(x) / static_cast<float>(viewport.Width) - 1.0f) / camera.projection.m[0][0],
-                         -(2.0f * static_cast<float>(y) / static_cast<float>(viewport.Height) - 1.0f) / camera.projection.m[1][1],
-                         1.0f);
-  math::mat4x4 toWorld = camera.view;
-  toWorld.Invert();
-  const math::ray ray(math::Transform(math::vec3(), toWorld), math::TransformNormal(local, toWorld));
-  // The plane y = 0: a ray along it or rising away from it never meets it.
-  if (std::fabs(ray.direction.y) < 1e-6f) return false;
-  const float distance = -ray.origin.y / ray.direction.y;
-  if (distance < 0.0f) return false;
-  point = ray.origin + ray.direction * distance;
-  return true;
-}
-
-void GameWindow::MoveCameraByDrag(const gui::Point& point, const gui::Point& delta) {
-  if (inputLocked_) return;
-  math::vec3 now;
-  math::vec3 before;
-  if (!DragPlanePoint(point.x, point.y, now) || !DragPlanePoint(point.x - delta.x, point.y - delta.y, before)) return;
-  const math::vec3 offset = before - now;
-  if (Game::Instance().MoveCamera(offset)) {
-    RecordCameraOrder(NetCommand::CameraOffset, 0, 0, offset);
-    UpdateCursorPoint();
-  }
 }
 
 void GameWindow::RotateCamera(std::int32_t dx, std::int32_t dy, float factor) {

@@ -146,11 +146,6 @@ bool GameWindow::PreTranslateMessage(const gui::Message& message) {
   return true;
 }
 
-bool GameWindow::IsSelectable(const objects::GameObject& object) {
-  return (object.GetOptions() & objects::options::Controllable) != 0 &&
-         object.HasFlags(objects::flags::OwnControlled) && !object.HasFlags(objects::flags::Cargo);
-}
-
 // The groups and the panels' unit buttons drop their dead only when the map removed objects; the
 // groups are the input's, and the buttons come with their panels.
 void GameWindow::RefreshGroups() {
