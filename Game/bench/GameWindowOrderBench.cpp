@@ -1,7 +1,7 @@
 // The cost of an order on its road, per unit: executing a received unit record (lookup, checks,
-// command, event) and issuing a group move from the game screen (record, command, event), so that a
-// fast-forwarded replay spends its time in the simulation. A tick posts the queued events between
-// rounds (not timed).
+// command, event) and issuing a group move or a context move from the game screen (record, command,
+// event), so that a fast-forwarded replay spends its time in the simulation. A tick posts the queued
+// events between rounds (not timed).
 //
 //   build/Game/bench/game_bench --benchmark_filter=GameWindow
 #include <benchmark/benchmark.h>
@@ -65,5 +65,24 @@ void GameWindowIssueGroupMove(benchmark::State& state) {
   window.reset();
 }
 BENCHMARK(GameWindowIssueGroupMove)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// A map click with the move the cursor offers: each unit to its own point.
+void GameWindowIssueContextMove(benchmark::State& state) {
+  GeneratedMission mission(Units);
+  mission.Start();
+  gui::WindowManager::Instance().Reset();
+  auto window = std::make_unique<GameWindow>();
+  map::GameMap::Instance().SetSelection(mission.own);
+  window->SetContextCommand(new objects::MoveToContextDesc(1, math::vec3(10.0f, 0.0f, 10.0f)));
+  for (auto _ : state) {
+    window->OnMapClick(math::vec3(10.0f, 0.0f, 10.0f));
+    state.PauseTiming();
+    Game::Instance().GetTickDriver().Update(Game::Instance().GetTickDriver().GetLastTick() + 1);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * Units);
+  window.reset();
+}
+BENCHMARK(GameWindowIssueContextMove)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 }  // namespace
