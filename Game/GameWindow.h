@@ -156,6 +156,14 @@ class GameWindow : public gui::Window {
   // no longer be selected.
   void RefreshGroups();
   void PruneSelection();
+  // ---- Input bindings and capture: the game's mouse bindings while the mouse is over the window, its
+  // keyboard scheme while the window is active; a left press captures the mouse.
+  void OnMouseHover(bool entered) override;
+  void OnActivate() override;
+  void OnDeactivate() override;
+  void OnLButtonDown(const gui::Message& message) override;
+  // Releases the capture when this window holds it.
+  virtual void CancelCapture();
   // Selectable: option bit 0x2, controllable on its own (0x8000) and not inside a carrier (0x2000).
   static bool IsSelectable(const objects::GameObject& object);
 
