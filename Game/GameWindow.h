@@ -156,6 +156,9 @@ class GameWindow : public gui::Window {
   // no longer be selected.
   void RefreshGroups();
   void PruneSelection();
+  // Drops the members a unit group may no longer hold: the dying and dead, and those that stopped
+  // being the current player's (option bit 0x8).
+  static void PruneGroupMembers(std::vector<objects::GameObjectPtr>& members);
   // ---- Input bindings and capture: the game's mouse bindings while the mouse is over the window, its
   // keyboard scheme while the window is active; a left press captures the mouse.
   void OnMouseHover(bool entered) override;

@@ -146,10 +146,19 @@ bool GameWindow::PreTranslateMessage(const gui::Message& message) {
   return true;
 }
 
-// The groups and the panels' unit buttons drop their dead only when the map removed objects; the
-// groups are the input's, and the buttons come with their panels.
+// The groups and the panels' unit buttons drop their dead only when the map removed objects. The
+// groups are the input's (each goes through PruneGroupMembers); the unit buttons of the strategic map
+// and the buttons panel come with their panels.
 void GameWindow::RefreshGroups() {
   if ((map::GameMap::Instance().GetFlags() & map::GameMap::RemovalsPending) == 0) return;
+}
+
+void GameWindow::PruneGroupMembers(std::vector<objects::GameObjectPtr>& members) {
+  const auto gone = [](const objects::GameObjectPtr& member) {
+    return (member->GetFlags() & (objects::flags::Dying | objects::flags::Dead)) != 0 ||
+           (member->GetOptions() & OptionShowsOrders) == 0;
+  };
+  members.erase(std::remove_if(members.begin(), members.end(), gone), members.end());
 }
 
 void GameWindow::PruneSelection() {

@@ -320,4 +320,16 @@ TEST_F(GameWindowHudTest, PruningDropsWhatCanNoLongerBeSelectedAndAnEmptySelecti
   EXPECT_EQ(window->GetOrderMode(), GameWindow::ModeNone);
 }
 
+TEST_F(GameWindowHudTest, GroupsLoseTheirDeadAndWhatIsNoLongerThePlayers) {
+  for (const objects::GameObjectPtr& unit : mission.own) unit->SetOptions(GameWindow::OptionShowsOrders, true);
+  mission.own[0]->SetFlags(objects::flags::Dying);
+  mission.own[2]->SetOptions(GameWindow::OptionShowsOrders, false);
+  std::vector<objects::GameObjectPtr> group(mission.own.begin(), mission.own.end());
+  GameWindow::PruneGroupMembers(group);
+  EXPECT_EQ(group, std::vector<objects::GameObjectPtr>{mission.own[1]});
+  mission.own[1]->SetFlags(objects::flags::Dead);
+  GameWindow::PruneGroupMembers(group);
+  EXPECT_TRUE(group.empty());
+}
+
 }  // namespace
