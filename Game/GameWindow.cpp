@@ -249,6 +249,19 @@ void GameWindow::Render(float) {
   DrawScreenTexts(*renderer);
 }
 
+void GameWindow::DrawDebugOverlays(bool objectOverlays, bool gridOverlay) {
+  render::Renderer* renderer = render::GetRenderer();
+  map::ViewCache* view = Game::Instance().GetMapView();
+  if (!MissionLoaded() || renderer == nullptr || view == nullptr) return;
+  map::GameMap& map = map::GameMap::Instance();
+  if (objectOverlays) map.RenderObjectOverlays(*view);
+  if (gridOverlay) {
+    std::vector<map::GridMap::OverlayBox> boxes;
+    map.CollectGridCellsInView(Game::Instance().GetCamera(), boxes);
+    map::GridMap::DrawOverlay(*renderer, boxes);
+  }
+}
+
 void GameWindow::DrawScreenTexts(render::Renderer& renderer) {
   if (paused_) {
     int width = 0;

@@ -78,6 +78,9 @@ class GameWindow : public gui::Window {
   void UpdateGame();
   void Render(float depthFactor) override;
   void Draw(float depthFactor) { Render(depthFactor); }
+  // The debug overlays the drawing ends with, as the player toggled them: the moving units' paths and
+  // the path grid's cells in view.
+  void DrawDebugOverlays(bool objectOverlays, bool gridOverlay);
 
   // True when a result was shown (the mission is over).
   bool CheckMissionEnd();
