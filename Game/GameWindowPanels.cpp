@@ -39,7 +39,8 @@ void PlacePanel(gui::Window* panel, std::int32_t x, std::int32_t y) {
 void GameWindow::SetPanel(Panel panel, std::unique_ptr<gui::Window> window) {
   DropPanel(panel);
   panels_[panel] = std::move(window);
-  if (panels_[panel] && panels_[panel]->GetParent() != this) AddChild(panels_[panel].get());
+  gui::Window* added = panels_[panel].get();
+  if (added != nullptr && added->GetParent() != this) added->SetParent(this, added->GetControlId());
 }
 
 // No panel class exists yet: the HUD makes its panels here, shown as the table of the start says
@@ -62,9 +63,12 @@ void GameWindow::DropPanel(Panel panel) {
   gui::Window* window = panels_[panel].get();
   if (window == nullptr) return;
   window->SetVisible(false);
-  // The window's own Destroy took its children down already (the destructor's order).
+  // The window's own Destroy took its child panels down already (the destructor's order); a panel of
+  // its own on the top level is taken down here.
   const std::vector<gui::Window*>& children = GetChildren();
-  if (std::find(children.begin(), children.end(), window) != children.end()) window->Destroy();
+  if (window->IsTopLevel() || std::find(children.begin(), children.end(), window) != children.end()) {
+    window->Destroy();
+  }
   panels_[panel].reset();
 }
 
