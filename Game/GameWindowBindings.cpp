@@ -23,6 +23,16 @@ void AddTable(input::UserInput& input, const input::BindingDef* table, std::size
   input.AddBindings(table, table + count);
 }
 
+// Applies the operation to the user input with the keyboard table of the profile's scheme.
+void WithKeyTable(void (*operation)(input::UserInput&, const input::BindingDef*, std::size_t)) {
+  GameApplication& application = GameApplication::Instance();
+  input::UserInput* input = application.GetUserInput();
+  if (input == nullptr) return;
+  std::size_t count = 0;
+  const input::BindingDef* table = input::GameKeyBindings(application.GetProfile().KeyboardSheme, count);
+  operation(*input, table, count);
+}
+
 }  // namespace
 
 void GameWindow::OnMouseHover(bool entered) {
@@ -40,20 +50,12 @@ void GameWindow::OnMouseHover(bool entered) {
 
 void GameWindow::OnActivate() {
   gui::Window::OnActivate();
-  input::UserInput* input = GameApplication::Instance().GetUserInput();
-  if (input == nullptr) return;
-  std::size_t count = 0;
-  const input::BindingDef* table = input::GameKeyBindings(GameApplication::Instance().GetProfile().KeyboardSheme, count);
-  AddTable(*input, table, count);
+  WithKeyTable(&AddTable);
 }
 
 void GameWindow::OnDeactivate() {
   gui::Window::OnDeactivate();
-  input::UserInput* input = GameApplication::Instance().GetUserInput();
-  if (input == nullptr) return;
-  std::size_t count = 0;
-  const input::BindingDef* table = input::GameKeyBindings(GameApplication::Instance().GetProfile().KeyboardSheme, count);
-  RemoveTable(*input, table, count);
+  WithKeyTable(&RemoveTable);
 }
 
 void GameWindow::OnLButtonDown(const gui::Message&) {

@@ -15,6 +15,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
+#include "GameWindowProbes.h"
 #include "GeneratedMission.h"
 #include "Gui/Message.h"
 #include "Gui/WindowManager.h"
@@ -39,7 +40,7 @@ class ShadowCountingRenderer : public render::ConsoleRenderer {
 
 render::Renderer* MakeShadowCountingRenderer(int) { return new ShadowCountingRenderer; }
 
-class GameWindowHudTest : public ::testing::Test {
+class GameWindowHudTest : public ::testing::Test, public gametest::GameWindowProbes {
  protected:
   GameWindowHudTest() {
     gui::WindowManager::Instance().Reset();
@@ -63,12 +64,6 @@ class GameWindowHudTest : public ::testing::Test {
     common::Localization::Instance().Reset();
   }
 
-  void Select(std::initializer_list<objects::GameObjectPtr> objects) {
-    map::GameMap::Instance().SetSelection(std::vector<objects::GameObjectPtr>(objects));
-  }
-  const std::vector<objects::GameObjectEventPtr>& Events() { return Game::Instance().GetTickDriver().GetQueuedEvents(); }
-  const std::vector<NetCommand>& Records() { return network::NetGame::Instance().GetLocalCommands(); }
-  static math::vec3 PositionOf(const objects::GameObjectPtr& object) { return object->CurrentState().GetPosition(); }
 
   // A plain window in a panel slot, of the given size.
   gui::Window* AddPanel(GameWindow::Panel panel, std::int32_t width, std::int32_t height, bool visible = true) {

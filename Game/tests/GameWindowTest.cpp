@@ -13,6 +13,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
+#include "GameWindowProbes.h"
 #include "GeneratedMission.h"
 #include "Gui/MessageMap.h"
 #include "Gui/WindowManager.h"
@@ -38,7 +39,7 @@ GUI_BEGIN_MESSAGE_MAP(OwnerWindow, gui::Window)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, 0, OwnerWindow, OnCommand)
 GUI_END_MESSAGE_MAP()
 
-class GameWindowTest : public ::testing::Test {
+class GameWindowTest : public ::testing::Test, public gametest::GameWindowProbes {
  protected:
   GameWindowTest() {
     gui::WindowManager::Instance().Reset();
@@ -54,12 +55,6 @@ class GameWindowTest : public ::testing::Test {
     gui::WindowManager::Instance().Reset();
   }
 
-  void Select(std::initializer_list<objects::GameObjectPtr> objects) {
-    map::GameMap::Instance().SetSelection(std::vector<objects::GameObjectPtr>(objects));
-  }
-  const std::vector<objects::GameObjectEventPtr>& Events() { return Game::Instance().GetTickDriver().GetQueuedEvents(); }
-  const std::vector<NetCommand>& Records() { return network::NetGame::Instance().GetLocalCommands(); }
-  static math::vec3 PositionOf(const objects::GameObjectPtr& object) { return object->CurrentState().GetPosition(); }
   template <class Command>
   static const Command& CommandOf(const objects::GameObjectEventPtr& event) {
     EXPECT_EQ(typeid(*event->Command), typeid(Command));
