@@ -136,6 +136,8 @@ void GameWindow::UpdateGame() {
   map.BuildPendingDecals(frameTime, false);
   game.ApplyCameraChange();
   UpdateCursorPoint();
+  // The drawn objects move between ticks: their render transforms follow the game time.
+  if (map::ViewCache* view = game.GetMapView()) map.UpdateAnimations(*view);
   map::UpdateFogTexture(map);
   orderCircles_->Expire(game.GetClock().GameSeconds());
 }

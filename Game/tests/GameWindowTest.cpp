@@ -313,3 +313,26 @@ TEST_F(GameWindowTest, OrdersAtAnObjectIssueNothingWhenTheCursorHitsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameWindowTest, TheFrameMovesTheDrawnObjectsBetweenTicks) {
+  mission.Start();
+  Select({mission.own[0]});
+  window->SetCursorPoint(math::vec3(-80.0f, 0.0f, 0.0f), true);
+  window->IssueGroupMove(false, math::vec3(-80.0f, 0.0f, 0.0f));
+  for (int frame = 0; frame < 10; ++frame) mission.Frame(0.1);
+  const objects::GameObjectPtr& unit = mission.own[0];
+  ASSERT_NE(PositionOf(unit), unit->NextState().GetPosition()) << "the unit should be on its way";
+  const math::vec3 drawnBefore = unit->GetRenderTransform().GetTranslation();
+  window->UpdateGame();
+  const math::vec3 drawn = unit->GetRenderTransform().GetTranslation();
+  EXPECT_NE(drawn, drawnBefore);
+  // Between where the last tick left it and where the next one takes it.
+  const math::vec3 from = PositionOf(unit);
+  const math::vec3 to = unit->NextState().GetPosition();
+  EXPECT_LE((drawn - from).Length(), (to - from).Length() + 1e-3f);
+  EXPECT_LE((drawn - to).Length(), (to - from).Length() + 1e-3f);
+}
+
+}  // namespace
