@@ -10,6 +10,7 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameNetHooks.h"
+#include "Game/LabelRender.h"
 #include "Game/MissionResultDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
@@ -17,6 +18,7 @@
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Gui/Message.h"
+#include "Gui/Resource.h"
 #include "Network/NetPacket.h"
 #include "Scripts/EventTable.h"
 
@@ -56,6 +58,8 @@ GameWindow::~GameWindow() {
     sound::SoundManager::Instance().SetGamePaused(false);
   }
   GameApplication::Instance().EndMission();
+  selectionFrame_.Reset();
+  managers::LabelRender::Instance().Clear();
   Destroy();
   game.Clear();
   DestroyPanels();
@@ -96,6 +100,10 @@ bool GameWindow::Init(const std::wstring& name) {
   game.UpdateCameraTarget();
   map::UseLightCamera(&game.GetMainLight());
   game.StartMission();
+  unitIcons_ = gui::LoadResourceTexture(L"soldier_icons.dds");
+  for (UnitGroup& group : groups_) group = UnitGroup();
+  cameraDragMode_ = DragNone;
+  cursorOwner_ = nullptr;
 
   CreatePanels();
   SendOwnerCommand(CommandPanelsCreated);
@@ -222,6 +230,7 @@ void GameWindow::UpdateLayout() {
 
 void GameWindow::OnShow(bool visible) {
   gui::Window::OnShow(visible);
+  gui::WindowManager::Instance().SetMouseMoveHandler(visible ? &edgeScrollHandler_ : nullptr);
   sound::SoundManager& sound = sound::SoundManager::Instance();
   if (visible) {
     sound.Resume();
@@ -230,8 +239,9 @@ void GameWindow::OnShow(bool visible) {
   }
 }
 
-void GameWindow::Render(float) {
+void GameWindow::Render(float depthFactor) {
   Game& game = Game::Instance();
+  managers::LabelRender::Instance().BeginFrame();
   if (!MissionLoaded()) return;
   render::Renderer* renderer = render::GetRenderer();
   map::ViewCache* view = game.GetMapView();
@@ -248,7 +258,10 @@ void GameWindow::Render(float) {
   renderer->SetFog(game.GetFog());
   map.Render(*view);
   map.RenderObjects(*view);
+  DrawSelectionOverlays(depthFactor);
   DrawScreenTexts(*renderer);
+  DrawLabelsAndFrame(depthFactor);
+  DrawDebugOverlays(showObjectOverlays_, showGridOverlay_);
 }
 
 void GameWindow::DrawDebugOverlays(bool objectOverlays, bool gridOverlay) {

@@ -1,11 +1,70 @@
 #include "Game/LabelRender.h"
 
+#include <cwctype>
+
+#include "Engine/render/Texture.h"
+#include "Engine/render/TextureData.h"
+#include "Foundation/common/Log.h"
+
 namespace managers {
+
+namespace {
+
+std::wstring LowerCaseName(const render::TexturePtr& texture) {
+  std::wstring name = texture && texture->GetData() ? texture->GetData()->GetName() : std::wstring();
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return name;
+}
+
+}  // namespace
 
 LabelRender& LabelRender::Instance() { return common::Singleton<LabelRender>::Instance(); }
 
-void LabelRender::Reset() { labelMode_ = DefaultLabelMode; }
+LabelRender::~LabelRender() {
+  if (!batches_.empty()) debug::WriteLogLine(L"Label Render not Released properly");
+}
 
-void LabelRender::Clear() {}
+void LabelRender::Reset() {
+  labelMode_ = DefaultLabelMode;
+  batches_.clear();
+}
+
+void LabelRender::BeginFrame() {
+  for (Batch& batch : batches_) {
+    batch.Vertices.clear();
+    batch.Indices.clear();
+  }
+}
+
+void LabelRender::AddLabel(const render::TexturePtr& texture, const math::vec3& point, float size,
+                           const math::vec2& uvMin, const math::vec2& uvMax) {
+  const std::wstring name = LowerCaseName(texture);
+  Batch* batch = nullptr;
+  for (Batch& candidate : batches_) {
+    if (candidate.Name == name) {
+      batch = &candidate;
+      break;
+    }
+  }
+  if (batch == nullptr) {
+    batches_.push_back(Batch{texture, name, {}, {}});
+    batch = &batches_.back();
+  }
+  // The indices are 16 bits: a batch past that many quads takes no more this frame.
+  if (batch->Vertices.size() / 4 >= MaxQuads) return;
+  const auto first = static_cast<std::uint16_t>(batch->Vertices.size());
+  batch->Vertices.push_back({point, math::vec2(-1.0f, size), math::vec2(uvMax.x, uvMax.y)});
+  batch->Vertices.push_back({point, math::vec2(1.0f, size), math::vec2(uvMax.x, uvMin.y)});
+  batch->Vertices.push_back({point, math::vec2(1.0f, -size), math::vec2(uvMin.x, uvMin.y)});
+  batch->Vertices.push_back({point, math::vec2(-1.0f, -size), math::vec2(uvMin.x, uvMax.y)});
+  for (const std::uint16_t corner : {0, 1, 2, 0, 2, 3}) {
+    batch->Indices.push_back(static_cast<std::uint16_t>(first + corner));
+  }
+}
+
+// The label effect's shader file is not part of the data yet: the batches are kept, nothing is drawn.
+void LabelRender::Render() {}
+
+void LabelRender::Clear() { batches_.clear(); }
 
 }  // namespace managers
