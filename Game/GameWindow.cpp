@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Engine/render/Renderer.h"
+#include "Engine/render/SystemCursors.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Localization.h"
@@ -198,12 +199,14 @@ void GameWindow::CheckMovieEvents() {
     ShowPanels(false);
     inputLocked_ = true;
     UpdateCursor();
+    if (render::Renderer* renderer = render::GetRenderer()) renderer->GetSystemCursors().Show(false);
     Game::Instance().StopCameraMoving();
   }
   if (events.IsPresent(L"EndMovie")) {
     events.Clear(L"EndMovie");
     ShowPanels(true);
     inputLocked_ = false;
+    if (render::Renderer* renderer = render::GetRenderer()) renderer->GetSystemCursors().Show(true);
   }
 }
 

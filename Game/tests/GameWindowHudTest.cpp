@@ -8,6 +8,7 @@
 #include "Engine/console/ConsoleRenderer.h"
 #include "Engine/render/FontManager.h"
 #include "Engine/render/RenderWindow.h"
+#include "Engine/render/SystemCursors.h"
 #include "Foundation/common/Localization.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/tests/TempFolder.h"
@@ -198,11 +199,15 @@ TEST_F(GameWindowHudTest, PanelsToggleHideForMoviesAndComeBackAsTheyWere) {
   EXPECT_TRUE(closedMinimap->IsVisible());
 
   scripts::EventTable& events = scripts::EventTable::Instance();
+  render::SystemCursors& cursors = render::GetRenderer()->GetSystemCursors();
+  cursors.Show(true);
   events.Set(L"StartMovie", new scripts::Event);
   window->CheckMovieEvents();
   for (gui::Window* panel : {minimap, closedMinimap, statistics, buttons}) EXPECT_FALSE(panel->IsVisible());
+  EXPECT_FALSE(cursors.IsShown());
   events.Set(L"EndMovie", new scripts::Event);
   window->CheckMovieEvents();
+  EXPECT_TRUE(cursors.IsShown());
   EXPECT_FALSE(minimap->IsVisible());
   EXPECT_TRUE(closedMinimap->IsVisible());
   EXPECT_TRUE(statistics->IsVisible());
