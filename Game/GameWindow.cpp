@@ -198,8 +198,10 @@ void GameWindow::CheckMovieEvents() {
     events.Clear(L"StartMovie");
     ShowPanels(false);
     inputLocked_ = true;
+    cursorOwner_ = nullptr;
     UpdateCursor();
     if (render::Renderer* renderer = render::GetRenderer()) renderer->GetSystemCursors().Show(false);
+    FinishSpanningFrame();
     Game::Instance().StopCameraMoving();
   }
   if (events.IsPresent(L"EndMovie")) {
@@ -219,7 +221,14 @@ void GameWindow::TogglePause() {
   sound::SoundManager::Instance().SetGamePaused(pause);
 }
 
-void GameWindow::RequestMenu() { SendOwnerCommand(CommandMenu); }
+void GameWindow::RequestMenu() {
+  FinishSpanningFrame();
+  SendOwnerCommand(CommandMenu);
+}
+
+void GameWindow::FinishSpanningFrame() {
+  if (selectionFrame_.IsDragging() && selectionFrame_.Spans(SelectionFrame::MinimumSpan)) FinishFrameSelection();
+}
 
 void GameWindow::UpdateLayout() {
   Game& game = Game::Instance();

@@ -44,6 +44,7 @@ void GameWindow::OnMouseHover(bool entered) {
   }
   if (input != nullptr) RemoveTable(*input, input::GameMouseBindings, std::size(input::GameMouseBindings));
   if (render::Renderer* renderer = render::GetRenderer()) renderer->SetCursor(0);
+  cursorOwner_ = nullptr;
   UpdateCursor();
   moveBlocked_ = false;
 }

@@ -194,7 +194,7 @@ void GameWindow::IssueQueuedOrder() {
 }
 
 void GameWindow::OnMapClick(const math::vec3& point) {
-  if (orderMode_ != ModeNone) {
+  if (orderMode_ != ModeNone && cursorOwner_ == nullptr) {
     ExecuteOrderMode(point);
   } else {
     IssueContextOrder(point);

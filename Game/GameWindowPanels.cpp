@@ -150,11 +150,11 @@ bool GameWindow::PreTranslateMessage(const gui::Message& message) {
   return true;
 }
 
-// The groups and the panels' unit buttons drop their dead only when the map removed objects. The
-// groups are the input's (each goes through PruneGroupMembers); the unit buttons of the strategic map
-// and the buttons panel come with their panels.
+// The groups and the panels' unit buttons drop their dead only when the map removed objects; the unit
+// buttons of the strategic map and the buttons panel come with their panels.
 void GameWindow::RefreshGroups() {
   if ((map::GameMap::Instance().GetFlags() & map::GameMap::RemovalsPending) == 0) return;
+  for (UnitGroup& group : groups_) PruneGroupMembers(group.Members);
 }
 
 void GameWindow::PruneGroupMembers(std::vector<objects::GameObjectPtr>& members) {

@@ -333,3 +333,31 @@ TEST_F(GameWindowHudTest, GroupsLoseTheirDeadAndWhatIsNoLongerThePlayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameWindowHudTest, GroupsLoseTheirDeadOnceTheMapRemovedObjects) {
+  for (const objects::GameObjectPtr& unit : mission.own) unit->SetOptions(GameWindow::OptionShowsOrders, true);
+  Select({mission.own[0], mission.own[1]});
+  window->AssignGroup(3);
+  mission.own[0]->SetFlags(objects::flags::Dead);
+  window->RefreshGroups();
+  EXPECT_EQ(window->GetGroup(3).Members.size(), 2u);
+  map::GameMap::Instance().RemoveObject(mission.enemy[0]);
+  window->RefreshGroups();
+  EXPECT_EQ(window->GetGroup(3).Members, std::vector<objects::GameObjectPtr>{mission.own[1]});
+}
+
+TEST_F(GameWindowHudTest, AMapClickWithAnOrderModeGivesNothingWhileSomethingElseOwnsTheCursor) {
+  Select({mission.own[0]});
+  window->SetCursorPoint(math::vec3(5.0f, 0.0f, 5.0f), true);
+  window->SetOrderMode(GameWindow::ModeMove);
+  window->SetCursorOwner(GameWindow::EdgeScrollOwner, GameWindow::CursorUp);
+  window->OnMapClick(math::vec3(5.0f, 0.0f, 5.0f));
+  EXPECT_TRUE(Events().empty());
+  window->SetCursorOwner(nullptr, -1);
+  window->OnMapClick(math::vec3(5.0f, 0.0f, 5.0f));
+  EXPECT_EQ(Events().size(), 1u);
+}
+
+}  // namespace
