@@ -43,8 +43,9 @@ void GameWindow::SetPanel(Panel panel, std::unique_ptr<gui::Window> window) {
   if (added != nullptr && added->GetParent() != this) added->SetParent(this, added->GetControlId());
 }
 
-// No panel class exists yet: the HUD makes its panels here, shown as the table of the start says
-// (the closed minimap and closed buttons panel, the icon panel and the strategic map hidden).
+// No panel class exists yet: the HUD makes its panels here, the open minimap, the statistics and the
+// open buttons panel shown, the closed minimap and closed buttons panel, the icon panel and the
+// strategic map hidden.
 void GameWindow::CreatePanels() {
   minimapShown_ = true;
   buttonsShown_ = true;
