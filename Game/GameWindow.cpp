@@ -4,6 +4,7 @@
 
 #include "Engine/render/Renderer.h"
 #include "Engine/render/SystemCursors.h"
+#include "Engine/render/Texture.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Localization.h"
@@ -20,6 +21,7 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Gui/Message.h"
 #include "Gui/Resource.h"
+#include "Gui/ResourceManager.h"
 #include "Network/NetPacket.h"
 #include "Scripts/EventTable.h"
 
@@ -61,6 +63,8 @@ GameWindow::~GameWindow() {
   GameApplication::Instance().EndMission();
   selectionFrame_.Reset();
   managers::LabelRender::Instance().Clear();
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  if (windows.GetMouseMoveHandler() == &edgeScrollHandler_) windows.SetMouseMoveHandler(nullptr);
   Destroy();
   game.Clear();
   DestroyPanels();
@@ -101,7 +105,10 @@ bool GameWindow::Init(const std::wstring& name) {
   game.UpdateCameraTarget();
   map::UseLightCamera(&game.GetMainLight());
   game.StartMission();
-  unitIcons_ = gui::LoadResourceTexture(L"soldier_icons.dds");
+  // The icons come with the GUI's resources, from their folder once it is set.
+  const poly::PolyContext& guiFolder = gui::ResourceManager::Instance().GetFolder();
+  unitIcons_ = guiFolder.GetPointer() ? render::TexturePtr(new render::Texture(L"soldier_icons.dds", guiFolder.Confined()))
+                                      : gui::LoadResourceTexture(L"soldier_icons.dds");
   for (UnitGroup& group : groups_) group = UnitGroup();
   cameraDragMode_ = DragNone;
   cursorOwner_ = nullptr;
@@ -201,7 +208,7 @@ void GameWindow::CheckMovieEvents() {
     cursorOwner_ = nullptr;
     UpdateCursor();
     if (render::Renderer* renderer = render::GetRenderer()) renderer->GetSystemCursors().Show(false);
-    FinishSpanningFrame();
+    FinishFrameSelection();
     Game::Instance().StopCameraMoving();
   }
   if (events.IsPresent(L"EndMovie")) {
@@ -222,12 +229,9 @@ void GameWindow::TogglePause() {
 }
 
 void GameWindow::RequestMenu() {
-  FinishSpanningFrame();
+  // Leaving in the middle of a drag puts back the selection from before it.
+  FinishFrameSelection();
   SendOwnerCommand(CommandMenu);
-}
-
-void GameWindow::FinishSpanningFrame() {
-  if (selectionFrame_.IsDragging() && selectionFrame_.Spans(SelectionFrame::MinimumSpan)) FinishFrameSelection();
 }
 
 void GameWindow::UpdateLayout() {

@@ -321,9 +321,6 @@ class GameWindow : public gui::Window {
   objects::GameObjectPtr PickUnderCursor() const;
   void IssueTargetOrder(std::int32_t id);
   void ShowResult(std::int32_t outcome, const wchar_t* event);
-  // A selection frame dragged over more than 5 pixels both ways is finished (a movie or the menu
-  // interrupts it).
-  void FinishSpanningFrame();
   // Places the panels at the screen's bottom corners (the layout's second half).
   void PlacePanels();
   // Hides, takes down and deletes the panel of the slot.

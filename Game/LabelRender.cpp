@@ -2,9 +2,11 @@
 
 #include <cwctype>
 
+#include "Engine/render/Renderer.h"
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
 #include "Foundation/common/Log.h"
+#include "Game/LabelEffect.h"
 
 namespace managers {
 
@@ -17,6 +19,13 @@ std::wstring LowerCaseName(const render::TexturePtr& texture) {
 }
 
 }  // namespace
+
+static_assert(sizeof(LabelRender::Vertex) == LabelBatchMesh::Stride, "label vertex layout");
+
+LabelRender::Batch::Batch(const render::TexturePtr& texture, const std::wstring& name) : Texture(texture), Name(name) {}
+LabelRender::Batch::~Batch() = default;
+LabelRender::Batch::Batch(Batch&&) noexcept = default;
+LabelRender::Batch& LabelRender::Batch::operator=(Batch&&) noexcept = default;
 
 LabelRender& LabelRender::Instance() { return common::Singleton<LabelRender>::Instance(); }
 
@@ -47,7 +56,7 @@ void LabelRender::AddLabel(const render::TexturePtr& texture, const math::vec3& 
     }
   }
   if (batch == nullptr) {
-    batches_.push_back(Batch{texture, name, {}, {}});
+    batches_.emplace_back(texture, name);
     batch = &batches_.back();
   }
   // The indices are 16 bits: a batch past that many quads takes no more this frame.
@@ -62,8 +71,16 @@ void LabelRender::AddLabel(const render::TexturePtr& texture, const math::vec3& 
   }
 }
 
-// The label effect's shader file is not part of the data yet: the batches are kept, nothing is drawn.
-void LabelRender::Render() {}
+void LabelRender::Render() {
+  if (render::GetRenderer() == nullptr) return;
+  for (Batch& batch : batches_) {
+    if (batch.Vertices.empty()) continue;
+    if (!batch.Instance) batch.Instance = std::make_unique<LabelEffectInstance>(batch.Texture);
+    if (!batch.Mesh) batch.Mesh = std::make_unique<LabelBatchMesh>();
+    batch.Mesh->Draw(batch.Vertices.data(), static_cast<int>(batch.Vertices.size()), batch.Indices.data(),
+                     static_cast<int>(batch.Indices.size()), *batch.Instance);
+  }
+}
 
 void LabelRender::Clear() { batches_.clear(); }
 

@@ -5,6 +5,7 @@
 // frame, so a steady scene does not allocate. The label mode is set by the application at start-up
 // and by the game window per label mode.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "Foundation/math/Vector.h"
 
 namespace managers {
+
+class LabelBatchMesh;
+class LabelEffectInstance;
 
 class LabelRender {
  public:
@@ -26,10 +30,18 @@ class LabelRender {
     math::vec2 TexCoord;
   };
   struct Batch {
+    Batch(const render::TexturePtr& texture, const std::wstring& name);
+    ~Batch();
+    Batch(Batch&&) noexcept;
+    Batch& operator=(Batch&&) noexcept;
+
     render::TexturePtr Texture;
     std::wstring Name;  // the texture's name in lower case
     std::vector<Vertex> Vertices;
     std::vector<std::uint16_t> Indices;
+    // Made at the batch's first draw, when a renderer is there to make them.
+    std::unique_ptr<LabelEffectInstance> Instance;
+    std::unique_ptr<LabelBatchMesh> Mesh;
   };
   // A batch holds at most this many quads (16-bit indices).
   static constexpr std::size_t MaxQuads = 65536 / 4;
@@ -44,7 +56,7 @@ class LabelRender {
   // One quad at the point: the batch of the texture's name (letter case aside), made when missing.
   void AddLabel(const render::TexturePtr& texture, const math::vec3& point, float size, const math::vec2& uvMin,
                 const math::vec2& uvMax);
-  // Each batch holding a quad, through the label effect.
+  // Each batch holding a quad, through the label effect; nothing without a renderer.
   void Render();
   // Frees every batch, at the end of a mission.
   void Clear();

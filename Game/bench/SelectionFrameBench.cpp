@@ -17,10 +17,10 @@ namespace {
 
 using gametest::GeneratedMission;
 
-constexpr int UnitsPerSide = 1000;
+constexpr int FrameUnitsPerSide = 1000;
 
 // A box volume around the whole map: every object is tested, none is culled by the walk.
-math::frustrum WholeMap() {
+math::frustrum WholeMapVolume() {
   math::frustrum volume;
   const float r = 1000.0f;
   volume.planes[math::frustrum::Near] = math::plane(math::vec3(-r, 0, 0), math::vec3(1, 0, 0));
@@ -33,11 +33,11 @@ math::frustrum WholeMap() {
 }
 
 void SelectionFrameQueryPerObject(benchmark::State& state) {
-  GeneratedMission mission(UnitsPerSide);
+  GeneratedMission mission(FrameUnitsPerSide);
   mission.Start();
-  const math::frustrum volume = WholeMap();
+  const math::frustrum volume = WholeMapVolume();
   std::vector<objects::GameObjectPtr> found;
-  found.reserve(2 * UnitsPerSide);
+  found.reserve(2 * FrameUnitsPerSide);
   for (auto _ : state) {
     found.clear();
     map::GameMap::Instance().CollectObjectsInFrustum(volume, 0, 4, found);
@@ -48,9 +48,9 @@ void SelectionFrameQueryPerObject(benchmark::State& state) {
 BENCHMARK(SelectionFrameQueryPerObject)->Unit(benchmark::kMicrosecond);
 
 void SelectionFramePlaneTestPerObject(benchmark::State& state) {
-  GeneratedMission mission(UnitsPerSide);
+  GeneratedMission mission(FrameUnitsPerSide);
   mission.Start();
-  const math::frustrum volume = WholeMap();
+  const math::frustrum volume = WholeMapVolume();
   std::vector<objects::GameObjectPtr> objects;
   for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) objects.push_back(object);
   std::vector<objects::GameObjectPtr> found;
@@ -67,7 +67,7 @@ void SelectionFramePlaneTestPerObject(benchmark::State& state) {
 BENCHMARK(SelectionFramePlaneTestPerObject)->Unit(benchmark::kMicrosecond);
 
 void SelectionFrameWholeUpdate(benchmark::State& state) {
-  GeneratedMission mission(UnitsPerSide);
+  GeneratedMission mission(FrameUnitsPerSide);
   mission.Start();
   render::Renderer* renderer = render::CreateRenderer(render::Renderer::NullKind);
   render::RenderWindow renderWindow;
@@ -77,7 +77,7 @@ void SelectionFrameWholeUpdate(benchmark::State& state) {
   game.RegisterMapView();
   game.ResetCamera(true);
   game.GetCamera().SetViewport(renderer->GetViewport());
-  game.LookAt(mission.own[UnitsPerSide / 2]->CurrentState().GetPosition());
+  game.LookAt(mission.own[FrameUnitsPerSide / 2]->CurrentState().GetPosition());
   auto window = std::make_unique<GameWindow>();
   window->SetMousePosition(gui::Point{100, 100});
   window->BeginFrameSelection(false);

@@ -330,3 +330,20 @@ TEST_F(GameWindowInputTest, ADoubleClickSelectsTheSameKindOfOwnUnitInView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameWindowInputTest, RawMouseMovesReachTheEdgeScrollWhileTheWindowIsShown) {
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  window->OnShow(true);
+  ASSERT_NE(windows.GetMouseMoveHandler(), nullptr);
+  windows.GetMouseMoveHandler()->OnRawMouseMove(799, 300);
+  EXPECT_EQ(window->GetCursorOwner(), GameWindow::EdgeScrollOwner);
+  window->OnShow(false);
+  EXPECT_EQ(windows.GetMouseMoveHandler(), nullptr);
+  window->OnShow(true);
+  window.reset();
+  EXPECT_EQ(windows.GetMouseMoveHandler(), nullptr);
+}
+
+}  // namespace

@@ -90,7 +90,10 @@ TEST_F(SelectionFrameTest, LeavingThroughTheMenuRestoresTheSelectionOfTheDragsSt
   Select({mission.own[0]});
   DragAroundOwn();
   ASSERT_EQ(Selection().size(), 3u);
-  window->FinishFrameSelection();
+  // The menu key.
+  input::GameActions actions(1);
+  actions[0].ID = 122;
+  window->OnGameActions(actions);
   EXPECT_EQ(Selection(), (std::vector<objects::GameObjectPtr>{mission.own[0]}));
   EXPECT_TRUE(mission.own[0]->GetFlags() & objects::flags::Selected);
   EXPECT_FALSE(mission.own[1]->GetFlags() & objects::flags::Selected);
