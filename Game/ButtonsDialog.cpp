@@ -84,13 +84,19 @@ void ButtonsDialog::AttachControls() {
 void ButtonsDialog::OnInitDialog() {
   gui::Dialog::OnInitDialog();
   ShowOrderButtons(false);
-  orderTable_ = {{Move, NetCommand::MoveTo},           {AttackObject, NetCommand::AttackObject},
-                 {Assault, NetCommand::DefaultBehaviours}, {AttackPlace, NetCommand::AttackPlace},
-                 {Turn, NetCommand::TurnTo},           {Mine, NetCommand::LayMine},
-                 {MineSearch, NetCommand::SearchMines}, {Unload, NetCommand::Disconnect},
-                 {Unload, NetCommand::UnloadAll},      {Stop, NetCommand::StopAll},
-                 {BattleState, NetCommand::BattleState}, {Supply, NetCommand::Supply},
-                 {Heal, NetCommand::Heal}};
+  orderTable_ = {{MoveButton, NetCommand::MoveTo},
+                 {AttackObjectButton, NetCommand::AttackObject},
+                 {AssaultButton, NetCommand::DefaultBehaviours},
+                 {AttackPlaceButton, NetCommand::AttackPlace},
+                 {TurnButton, NetCommand::TurnTo},
+                 {MineButton, NetCommand::LayMine},
+                 {MineSearchButton, NetCommand::SearchMines},
+                 {UnloadButton, NetCommand::Disconnect},
+                 {UnloadButton, NetCommand::UnloadAll},
+                 {StopButton, NetCommand::StopAll},
+                 {BattleStateButton, NetCommand::BattleState},
+                 {SupplyButton, NetCommand::Supply},
+                 {HealButton, NetCommand::Heal}};
 }
 
 void ButtonsDialog::ShowOrderButtons(bool show) {
@@ -139,6 +145,13 @@ void ButtonsDialog::ReleaseModeButtons(int except) {
   }
 }
 
+void ButtonsDialog::ReleaseModeButton(std::int32_t mode) {
+  static constexpr std::int32_t modes[8] = {1, 2, 3, 4, 5, 9, 10, 11};
+  for (int i = 0; i < 8; ++i) {
+    if (modes[i] == mode) modeButtons_[i].Uncheck(true);
+  }
+}
+
 void ButtonsDialog::SelectOrderMode(Button button, std::int32_t mode) {
   if (gameWindow_ == nullptr) return;
   if (modeButtons_[button].IsPushed()) {
@@ -169,14 +182,14 @@ void ButtonsDialog::OnStopButton(const gui::Message&) {
 }
 
 void ButtonsDialog::StopAll() {
-  if (!BeginImmediate(Stop, false)) return;
+  if (!BeginImmediate(StopButton, false)) return;
   for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetSelection()) {
     if (object->GetKind() == 0) IssueRecord(NetCommand::StopAll, *object, -1);
   }
 }
 
 void ButtonsDialog::ChangeBattleState() {
-  if (!BeginImmediate(BattleState, true)) return;
+  if (!BeginImmediate(BattleStateButton, true)) return;
   for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetSelection()) {
     const objects::Unit* unit = UnitOf(object);
     if (unit == nullptr) continue;
@@ -185,7 +198,7 @@ void ButtonsDialog::ChangeBattleState() {
 }
 
 void ButtonsDialog::UnloadAll() {
-  if (!BeginImmediate(Unload, true)) return;
+  if (!BeginImmediate(UnloadButton, true)) return;
   network::NetGame& session = network::NetGame::Instance();
   for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetSelection()) {
     const objects::Unit* unit = UnitOf(object);
@@ -201,7 +214,7 @@ void ButtonsDialog::UnloadAll() {
 }
 
 void ButtonsDialog::MineSearch() {
-  if (!BeginImmediate(MineSearch, true)) return;
+  if (!BeginImmediate(MineSearchButton, true)) return;
   for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetSelection()) {
     const objects::Unit* unit = UnitOf(object);
     if (unit == nullptr || !unit->CanDemine()) continue;

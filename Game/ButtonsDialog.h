@@ -34,9 +34,10 @@ class ButtonsDialog : public PanelDialog {
  public:
   static constexpr std::int32_t ResourceId = 4;
   enum Button : int {
-    Move, AttackObject, Assault, AttackPlace, Turn, Mine, Supply, Heal,  // the mode buttons
-    MineSearch, Unload, Stop, BattleState,                               // the immediate orders
-    Menu, Pause, Hide,
+    MoveButton, AttackObjectButton, AssaultButton, AttackPlaceButton, TurnButton, MineButton, SupplyButton,
+    HealButton,                                                   // the mode buttons
+    MineSearchButton, UnloadButton, StopButton, BattleStateButton,  // the immediate orders
+    MenuButton, PauseButton, HideButton,
     ButtonCount,
   };
   static constexpr int OrderButtonCount = 12;
@@ -52,21 +53,21 @@ class ButtonsDialog : public PanelDialog {
   void OnInitDialog() override;
   void AttachControls() override;
 
-  virtual void OnMoveButton(const gui::Message&) { SelectOrderMode(Move, 1); }
-  virtual void OnAttackObjectButton(const gui::Message&) { SelectOrderMode(AttackObject, 2); }
-  virtual void OnAssaultButton(const gui::Message&) { SelectOrderMode(Assault, 3); }
-  virtual void OnAttackPlaceButton(const gui::Message&) { SelectOrderMode(AttackPlace, 4); }
-  virtual void OnTurnButton(const gui::Message&) { SelectOrderMode(Turn, 5); }
+  virtual void OnMoveButton(const gui::Message&) { SelectOrderMode(MoveButton, 1); }
+  virtual void OnAttackObjectButton(const gui::Message&) { SelectOrderMode(AttackObjectButton, 2); }
+  virtual void OnAssaultButton(const gui::Message&) { SelectOrderMode(AssaultButton, 3); }
+  virtual void OnAttackPlaceButton(const gui::Message&) { SelectOrderMode(AttackPlaceButton, 4); }
+  virtual void OnTurnButton(const gui::Message&) { SelectOrderMode(TurnButton, 5); }
   virtual void OnStopButton(const gui::Message&);
   virtual void OnBattleStateButton(const gui::Message&) { ChangeBattleState(); }
   virtual void OnMenuButton(const gui::Message&);
   virtual void OnPauseButton(const gui::Message&);
   virtual void OnHideButton(const gui::Message&);
   virtual void OnUnloadButton(const gui::Message&) { UnloadAll(); }
-  virtual void OnMineButton(const gui::Message&) { SelectOrderMode(Mine, 9); }
+  virtual void OnMineButton(const gui::Message&) { SelectOrderMode(MineButton, 9); }
   virtual void OnMineSearchButton(const gui::Message&) { MineSearch(); }
-  virtual void OnSupplyButton(const gui::Message&) { SelectOrderMode(Supply, 10); }
-  virtual void OnHealButton(const gui::Message&) { SelectOrderMode(Heal, 11); }
+  virtual void OnSupplyButton(const gui::Message&) { SelectOrderMode(SupplyButton, 10); }
+  virtual void OnHealButton(const gui::Message&) { SelectOrderMode(HealButton, 11); }
 
   // From the selection: what none offers is hidden, what none enables is disabled.
   void UpdateButtons();
@@ -79,6 +80,8 @@ class ButtonsDialog : public PanelDialog {
   void EnableOrderButtons(bool enable);
   // A key's way to a mode button: checked, with notification, unless it is disabled.
   void CheckModeButton(Button button);
+  // The button of the order mode (1 to 5, 9, 10, 11) unchecked with notification.
+  void ReleaseModeButton(std::int32_t mode);
   // Every mode button of the exclusive group unchecked with notification, but the given one.
   void ReleaseModeButtons(int except = -1);
 
@@ -99,7 +102,7 @@ class ButtonsDialog : public PanelDialog {
 class ClosedButtonsDialog : public PanelDialog {
  public:
   static constexpr std::int32_t ResourceId = 8;
-  enum Button : int { Menu, Pause, Open, ButtonCount };
+  enum Button : int { MenuButton, PauseButton, OpenButton, ButtonCount };
   static constexpr std::int32_t ButtonIds[ButtonCount] = {1035, 1034, 1039};
 
   explicit ClosedButtonsDialog(gui::Window* parent);

@@ -35,6 +35,9 @@ namespace render {
 class Renderer;
 }
 
+class ButtonsDialog;
+class StatisticDialog;
+
 class GameWindow : public gui::Window {
  public:
   // Commands sent to the owner window.
@@ -144,6 +147,9 @@ class GameWindow : public gui::Window {
   // The picture control of the open minimap that the statistics panel overlaps.
   static constexpr std::int32_t MinimapPictureId = 1037;
   gui::Window* GetPanel(Panel panel) const { return panels_[panel].get(); }
+  // The typed panels; none while the slot is empty.
+  ButtonsDialog* GetButtonsPanel() const;
+  StatisticDialog* GetStatisticsPanel() const;
   void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
   void ToggleMinimap();
   void ToggleButtonsPanel();

@@ -4,6 +4,7 @@
 // from the same record.
 #include <cmath>
 
+#include "Game/ButtonsDialog.h"
 #include "Game/Game.h"
 #include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
@@ -142,8 +143,12 @@ void GameWindow::IssueAssaultBehaviours() {
   }
 }
 
-// Without the order-button panel the window releases the mode itself.
-void GameWindow::ReleaseOrderButton() { orderMode_ = ModeNone; }
+// The mode's button is released with notification, which clears the mode; without the panel the
+// window releases the mode itself.
+void GameWindow::ReleaseOrderButton() {
+  if (ButtonsDialog* buttons = GetButtonsPanel()) buttons->ReleaseModeButton(orderMode_);
+  orderMode_ = ModeNone;
+}
 
 void GameWindow::ExecuteOrderMode(const math::vec3& point) {
   if (inputLocked_) return;

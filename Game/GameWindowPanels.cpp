@@ -5,9 +5,11 @@
 
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
+#include "Game/ButtonsDialog.h"
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/MissionResultDialog.h"
+#include "Game/StatisticDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "Gui/Message.h"
 #include "Gui/WindowManager.h"
@@ -43,12 +45,38 @@ void GameWindow::SetPanel(Panel panel, std::unique_ptr<gui::Window> window) {
   if (added != nullptr && added->GetParent() != this) added->SetParent(this, added->GetControlId());
 }
 
-// No panel class exists yet: the HUD makes its panels here, the open minimap, the statistics and the
-// open buttons panel shown, the closed minimap and closed buttons panel, the icon panel and the
-// strategic map hidden.
+namespace {
+
+// A panel made from its dialog resource as a modeless dialog of the game window; none when the GUI
+// resources do not have it.
+template <class Panel>
+std::unique_ptr<Panel> MakePanel(GameWindow* window, bool shown) {
+  auto panel = std::make_unique<Panel>(window);
+  panel->Show();
+  if (!panel->IsCreated()) return nullptr;
+  if (!shown) panel->SetVisible(false);
+  return panel;
+}
+
+}  // namespace
+
+// The panels whose classes exist, each only when the GUI resources hold its dialog: the statistics and
+// the open buttons panel shown, the closed buttons panel hidden.
 void GameWindow::CreatePanels() {
   minimapShown_ = true;
   buttonsShown_ = true;
+  SetPanel(PanelStatistics, MakePanel<StatisticDialog>(this, true));
+  if (auto buttons = MakePanel<ButtonsDialog>(this, true)) {
+    buttons->SetOpen(true);
+    SetPanel(PanelButtons, std::move(buttons));
+  }
+  SetPanel(PanelClosedButtons, MakePanel<ClosedButtonsDialog>(this, false));
+}
+
+ButtonsDialog* GameWindow::GetButtonsPanel() const { return dynamic_cast<ButtonsDialog*>(GetPanel(PanelButtons)); }
+
+StatisticDialog* GameWindow::GetStatisticsPanel() const {
+  return dynamic_cast<StatisticDialog*>(GetPanel(PanelStatistics));
 }
 
 void GameWindow::DestroyPanels() {
@@ -156,6 +184,7 @@ bool GameWindow::PreTranslateMessage(const gui::Message& message) {
 void GameWindow::RefreshGroups() {
   if ((map::GameMap::Instance().GetFlags() & map::GameMap::RemovalsPending) == 0) return;
   for (UnitGroup& group : groups_) PruneGroupMembers(group.Members);
+  if (ButtonsDialog* buttons = GetButtonsPanel()) buttons->UpdateButtons();
 }
 
 void GameWindow::PruneGroupMembers(std::vector<objects::GameObjectPtr>& members) {
@@ -172,6 +201,11 @@ void GameWindow::PruneSelection() {
   for (const objects::GameObjectPtr& object : selection) {
     if (!IsSelectable(*object)) map.SelectObject(object, map::GameMap::SelectRemove);
   }
-  // The buttons panel's mode buttons are what keep the order mode; without them the window drops it.
-  if (map.GetSelection().empty()) orderMode_ = ModeNone;
+  ButtonsDialog* buttons = GetButtonsPanel();
+  if (map.GetSelection().empty()) {
+    // On an empty selection the stop only releases the mode buttons.
+    if (buttons != nullptr && !inputLocked_) buttons->StopAll();
+    orderMode_ = ModeNone;
+  }
+  if (buttons != nullptr) buttons->UpdateButtons();
 }
