@@ -82,6 +82,8 @@ void Detonation::Start() {
   if (desc_) PlaySound(desc_->GameObjectSound.IdleSound, true);
 }
 
+void Detonation::RenderEditor() { RenderDebugMarker(math::color4(1.0f, 1.0f, 1.0f, 1.0f)); }
+
 void Detonation::Live(int tick) {
   SetFlags(flags::Changed, false);
   GameObject::Live(tick);

@@ -1,0 +1,185 @@
+// Archive forms of the particle-system template: the system, its emitters (read through pointers,
+// each owned by its system) and the curves they hold.
+#include "Particles/ParticleFile.h"
+
+#include <boost/serialization/collection_size_type.hpp>
+#include <boost/serialization/item_version_type.hpp>
+#include <boost/serialization/library_version_type.hpp>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Serialization.h"
+#include "Foundation/math/MathArchive.h"
+#include "Foundation/math/Scalar.h"
+
+namespace partsys {
+
+// The emitter list of a system: the library's collection form of a list of emitter pointers.
+struct EmitterList {
+  std::vector<EmitterPtr>* list;
+};
+
+}  // namespace partsys
+
+// The list is a value inside its system, and a curve holds nothing but its base.
+BOOST_CLASS_TRACKING(partsys::EmitterList, boost::serialization::track_never)
+BOOST_CLASS_IMPLEMENTATION(math::LinearFunc<float>, boost::serialization::object_serializable)
+BOOST_CLASS_IMPLEMENTATION(math::LinearFunc<math::color4>, boost::serialization::object_serializable)
+BOOST_CLASS_TRACKING(math::LinearFunc<float>, boost::serialization::track_never)
+BOOST_CLASS_TRACKING(math::LinearFunc<math::color4>, boost::serialization::track_never)
+BOOST_CLASS_VERSION(partsys::Emitter, 3)
+
+namespace math {
+
+template <class Archive, class T>
+void serialize(Archive& ar, FuncNode<T>& node, const unsigned int version) {
+  common::CheckClassVersion(version, 0, "math::BasicFunc::Node");
+  ar& boost::serialization::make_nvp("x", node.x);
+  ar& boost::serialization::make_nvp("y", node.y);
+}
+
+template <class Archive, class T>
+void serialize(Archive& ar, BasicFunc<T>& func, const unsigned int version) {
+  common::CheckClassVersion(version, 0, "math::BasicFunc");
+  ar& boost::serialization::make_nvp("Nodes", func.Nodes);
+}
+
+template <class Archive, class T>
+void serialize(Archive& ar, LinearFunc<T>& func, const unsigned int /*version*/) {
+  ar& boost::serialization::make_nvp("BasicFunc", static_cast<BasicFunc<T>&>(func));
+}
+
+}  // namespace math
+
+namespace partsys {
+
+using boost::serialization::make_nvp;
+
+template <class Archive>
+void serialize(Archive& ar, EmitterList& emitters, const unsigned int version) {
+  common::CheckClassVersion(version, 0, "partsys::ParticleSystem::Emitters");
+  if constexpr (Archive::is_saving::value) {
+    const boost::serialization::collection_size_type count(emitters.list->size());
+    ar << make_nvp("count", count);
+    const boost::serialization::item_version_type itemVersion(0);
+    ar << make_nvp("item_version", itemVersion);
+    for (const EmitterPtr& emitter : *emitters.list) {
+      Emitter* const raw = emitter.get();
+      ar << make_nvp("item", raw);
+    }
+  } else {
+    boost::serialization::collection_size_type count;
+    ar >> make_nvp("count", count);
+    if (boost::serialization::library_version_type(3) < ar.get_library_version()) {
+      boost::serialization::item_version_type itemVersion(0);
+      ar >> make_nvp("item_version", itemVersion);
+    }
+    emitters.list->clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      EmitterPtr emitter;
+      common::LoadPointer(ar, "item", emitter, common::PointerOwnership::Owned);
+      if (!emitter) {
+        throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
+                                                "null emitter");
+      }
+      emitters.list->push_back(emitter);
+    }
+  }
+}
+
+Emitter::Emitter() = default;
+
+Emitter::Emitter(const EmitterTiming& timing)
+    : Life(timing.Life),
+      EmitStart(timing.EmitStart),
+      Loop(timing.Loop),
+      ParticleLife(timing.ParticleLife),
+      ParticleLifeSpread(timing.ParticleLifeSpread) {}
+
+Emitter::~Emitter() = default;
+
+// The count starts afresh: basic_counted's copy takes none.
+EmitterPtr Emitter::Clone() const { return EmitterPtr(new Emitter(*this)); }
+
+template <class Archive>
+void Emitter::serialize(Archive& ar, unsigned version) {
+  common::CheckClassVersion(version, 3, "partsys::Emitter");
+  ar& make_nvp("Name", Name);
+  ar& make_nvp("Type", Type);
+  ar& make_nvp("Form", Form);
+  ar& make_nvp("Texture", Texture);
+  ar& make_nvp("Technique", Technique);
+  ar& make_nvp("Size", Size);
+  ar& make_nvp("Center", Center);
+  ar& make_nvp("Orientation", Orientation);
+  ar& make_nvp("Direction", Direction);
+  if (version == 0) {
+    math::vec3 force;  // the first files' force, replaced by the gravity influence
+    ar& make_nvp("Force", force);
+  }
+  ar& make_nvp("MaxParticles", MaxParticles);
+  ar& make_nvp("Life", Life);
+  ar& make_nvp("EmitStart", EmitStart);
+  ar& make_nvp("Loop", Loop);
+  ar& make_nvp("EmitSpeed", EmitSpeed);
+  ar& make_nvp("EmitSpread", EmitSpread);
+  ar& make_nvp("EmitDeviation", EmitDeviation);
+  ar& make_nvp("ParticleLife", ParticleLife);
+  ar& make_nvp("ParticleSpeed", ParticleSpeed);
+  if (version != 1) ar& make_nvp("ParticleMass", ParticleMass);
+  ar& make_nvp("ParticleSize", ParticleSize);
+  ar& make_nvp("SizeFunc", SizeFunc);
+  ar& make_nvp("ColorFunc", ColorFunc);
+  ar& make_nvp("EmitFunc", EmitFunc);
+  if (version >= 1) {
+    ar& make_nvp("GravityInfluence", GravityInfluence);
+    ar& make_nvp("Deceleration", Deceleration);
+  }
+  if (version >= 3) {
+    ar& make_nvp("StartAngle", StartAngle);
+    ar& make_nvp("StartAngleSpread", StartAngleSpread);
+    ar& make_nvp("RotateSpeed", RotateSpeed);
+    ar& make_nvp("RotateSpeedSpread", RotateSpeedSpread);
+    ar& make_nvp("RandomDirection", RandomDirection);
+    ar& make_nvp("ParticleSpeedSpread", ParticleSpeedSpread);
+    ar& make_nvp("ParticleSizeSpread", ParticleSizeSpread);
+    ar& make_nvp("ParticleLifeSpread", ParticleLifeSpread);
+    ar& make_nvp("ParticleMassSpread", ParticleMassSpread);
+    ar& make_nvp("TextureType", TextureType);
+    ar& make_nvp("ImageId", ImageId);
+  }
+  if constexpr (Archive::is_loading::value) {
+    if (version == 1) ParticleMass = 1.0f;
+    // The first files stored the size as a radius.
+    if (version < 3) ParticleSize *= 2.0f;
+    if (!(Deceleration >= math::Epsilon)) Deceleration = math::Epsilon;
+  }
+}
+
+template <class Archive>
+void ParticleSystem::serialize(Archive& ar, unsigned version) {
+  common::CheckClassVersion(version, 0, "partsys::ParticleSystem");
+  EmitterList list{&emitters_};
+  ar& make_nvp("Emitters", list);
+  ar& make_nvp("TimeScale", TimeScale);
+}
+
+template void ParticleSystem::serialize(common::binary_iarchive&, unsigned);
+template void ParticleSystem::serialize(boost::archive::binary_oarchive&, unsigned);
+
+void LoadParticleSystem(ParticleSystem& system, const std::wstring& name) {
+  // Names come from descriptor files: the confined root refuses ".." and ways out of the mounts. A
+  // folder (an empty name among them) is no template, though the file system would open it.
+  const std::wstring path = L"Particles/" + name;
+  const poly::PolyContext root = poly::PolyContext().Confined();
+  if (!root->IsFile(path)) throw common::file_open_error(path);
+  ParticleSystem loaded;
+  common::LoadArchive<common::BinaryIArchiveFile>(loaded, "ParticleSystem", path, root);
+  system.TimeScale = loaded.TimeScale;
+  system.emitters_.swap(loaded.emitters_);
+}
+
+void SaveParticleSystem(const ParticleSystem& system, const std::wstring& path, const poly::PolyContext& context) {
+  common::SaveArchive<common::BinaryOArchiveFile>(system, "ParticleSystem", path, context);
+}
+
+}  // namespace partsys
