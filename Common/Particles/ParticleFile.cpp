@@ -20,35 +20,9 @@ struct EmitterList {
 
 }  // namespace partsys
 
-// The list is a value inside its system, and a curve holds nothing but its base.
+// The list is a value inside its system.
 BOOST_CLASS_TRACKING(partsys::EmitterList, boost::serialization::track_never)
-BOOST_CLASS_IMPLEMENTATION(math::LinearFunc<float>, boost::serialization::object_serializable)
-BOOST_CLASS_IMPLEMENTATION(math::LinearFunc<math::color4>, boost::serialization::object_serializable)
-BOOST_CLASS_TRACKING(math::LinearFunc<float>, boost::serialization::track_never)
-BOOST_CLASS_TRACKING(math::LinearFunc<math::color4>, boost::serialization::track_never)
 BOOST_CLASS_VERSION(partsys::Emitter, 3)
-
-namespace math {
-
-template <class Archive, class T>
-void serialize(Archive& ar, FuncNode<T>& node, const unsigned int version) {
-  common::CheckClassVersion(version, 0, "math::BasicFunc::Node");
-  ar& boost::serialization::make_nvp("x", node.x);
-  ar& boost::serialization::make_nvp("y", node.y);
-}
-
-template <class Archive, class T>
-void serialize(Archive& ar, BasicFunc<T>& func, const unsigned int version) {
-  common::CheckClassVersion(version, 0, "math::BasicFunc");
-  ar& boost::serialization::make_nvp("Nodes", func.Nodes);
-}
-
-template <class Archive, class T>
-void serialize(Archive& ar, LinearFunc<T>& func, const unsigned int /*version*/) {
-  ar& boost::serialization::make_nvp("BasicFunc", static_cast<BasicFunc<T>&>(func));
-}
-
-}  // namespace math
 
 namespace partsys {
 
@@ -166,16 +140,35 @@ void ParticleSystem::serialize(Archive& ar, unsigned version) {
 template void ParticleSystem::serialize(common::binary_iarchive&, unsigned);
 template void ParticleSystem::serialize(boost::archive::binary_oarchive&, unsigned);
 
+void TakeLoadedParticleSystem(ParticleSystem& system, ParticleSystem& loaded) {
+  system.TimeScale = loaded.TimeScale;
+  system.emitters_.swap(loaded.emitters_);
+}
+
+namespace {
+
+void ReadParticleFile(ParticleSystem& system, common::BinaryIArchiveFile& file) {
+  ParticleSystem loaded;
+  common::LoadItem(file, "ParticleSystem", loaded);
+  file.Close();
+  TakeLoadedParticleSystem(system, loaded);
+}
+
+}  // namespace
+
 void LoadParticleSystem(ParticleSystem& system, const std::wstring& name) {
   // Names come from descriptor files: the confined root refuses ".." and ways out of the mounts. A
   // folder (an empty name among them) is no template, though the file system would open it.
   const std::wstring path = L"Particles/" + name;
   const poly::PolyContext root = poly::PolyContext().Confined();
   if (!root->IsFile(path)) throw common::file_open_error(path);
-  ParticleSystem loaded;
-  common::LoadArchive<common::BinaryIArchiveFile>(loaded, "ParticleSystem", path, root);
-  system.TimeScale = loaded.TimeScale;
-  system.emitters_.swap(loaded.emitters_);
+  common::BinaryIArchiveFile file(path, root);
+  ReadParticleFile(system, file);
+}
+
+void ReadParticleSystem(ParticleSystem& system, std::streambuf& bytes, const std::wstring& name) {
+  common::BinaryIArchiveFile file(bytes, name);
+  ReadParticleFile(system, file);
 }
 
 void SaveParticleSystem(const ParticleSystem& system, const std::wstring& path, const poly::PolyContext& context) {

@@ -21,7 +21,8 @@
 namespace partsys {
 
 class ParticleSystem;
-void LoadParticleSystem(ParticleSystem& system, const std::wstring& name);
+// Moves a template file's record into the system (ParticleFile.cpp).
+void TakeLoadedParticleSystem(ParticleSystem& system, ParticleSystem& loaded);
 
 class ParticleSystem : public common::basic_counted {
  public:
@@ -71,7 +72,7 @@ class ParticleSystem : public common::basic_counted {
   float TimeScale = 1.0f;
 
  private:
-  friend void LoadParticleSystem(ParticleSystem& system, const std::wstring& name);
+  friend void TakeLoadedParticleSystem(ParticleSystem& system, ParticleSystem& loaded);
 
   math::mat4x4 transform_;
   std::vector<EmitterPtr> emitters_;
