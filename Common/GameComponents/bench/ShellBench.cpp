@@ -1,12 +1,13 @@
 // The cost of shells and detonations on a map of 1024 x 1024 holding 2,000 units (box tanks on a
 // grid, 22.6 units apart):
-// - BM_ShellFlight: 1,000 shells launched across the map fly 20 ticks; the counter is the time of one
-//   shell's tick (the takeover of its next state and its flight step with the segment trace).
+// - BM_ShellFlight: 1,000 shells launched across the map fly 20 ticks; the counter is the processor
+//   time of one shell's tick (the takeover of its next state and its flight step with the segment trace).
 // - BM_DetonationSplash: the splash damage of one detonation of radius 20 among the units (the
 //   sphere query, the sort by id and each object's sphere test and entry point).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,13 @@
 namespace {
 
 using objects::testing::Simulation;
+
+// This thread's processor time, in seconds: the machine's other work does not count.
+double ShellBenchThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr int UnitsPerRow = 45;  // 2,025 units
 constexpr int ShellCount = 1000;
@@ -90,16 +98,14 @@ void BM_ShellFlight(benchmark::State& state) {
       shell->Launch(launcher, 0, L"benchsplash.dsc", direction, aim);
       shells.push_back(shell);
     }
-    std::chrono::steady_clock::duration spent{};
     for (int tick = 1; tick <= FlightTicks; ++tick) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = ShellBenchThreadSeconds();
       for (const auto& shell : shells) shell->ApplyChanges();
       for (const auto& shell : shells) {
         if (!shell->IsDyingOrDead()) shell->Live(tick);
       }
-      spent += std::chrono::steady_clock::now() - start;
+      seconds += ShellBenchThreadSeconds() - start;
     }
-    seconds += std::chrono::duration<double>(spent).count();
     for (const auto& shell : shells) hits += shell->IsDyingOrDead() ? 1 : 0;
     shells.clear();
     state.ResumeTiming();
