@@ -2,11 +2,8 @@
 // each owned by its system) and the curves they hold.
 #include "Particles/ParticleFile.h"
 
-#include <boost/serialization/collection_size_type.hpp>
-#include <boost/serialization/item_version_type.hpp>
-#include <boost/serialization/library_version_type.hpp>
-
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/PointerListArchive.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/math/MathArchive.h"
 #include "Foundation/math/Scalar.h"
@@ -31,33 +28,7 @@ using boost::serialization::make_nvp;
 template <class Archive>
 void serialize(Archive& ar, EmitterList& emitters, const unsigned int version) {
   common::CheckClassVersion(version, 0, "partsys::ParticleSystem::Emitters");
-  if constexpr (Archive::is_saving::value) {
-    const boost::serialization::collection_size_type count(emitters.list->size());
-    ar << make_nvp("count", count);
-    const boost::serialization::item_version_type itemVersion(0);
-    ar << make_nvp("item_version", itemVersion);
-    for (const EmitterPtr& emitter : *emitters.list) {
-      Emitter* const raw = emitter.get();
-      ar << make_nvp("item", raw);
-    }
-  } else {
-    boost::serialization::collection_size_type count;
-    ar >> make_nvp("count", count);
-    if (boost::serialization::library_version_type(3) < ar.get_library_version()) {
-      boost::serialization::item_version_type itemVersion(0);
-      ar >> make_nvp("item_version", itemVersion);
-    }
-    emitters.list->clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      EmitterPtr emitter;
-      common::LoadPointer(ar, "item", emitter, common::PointerOwnership::Owned);
-      if (!emitter) {
-        throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
-                                                "null emitter");
-      }
-      emitters.list->push_back(emitter);
-    }
-  }
+  common::SerializeOwnedPointers(ar, *emitters.list, "null emitter");
 }
 
 Emitter::Emitter() = default;

@@ -28,10 +28,16 @@ void ParticleSystem::SetEnabled(bool enabled) { enabled_ = enabled; }
 
 void ParticleSystem::Update() {}
 
+std::vector<EmitterTiming> ParticleSystem::GetEmitterTimings() const {
+  std::vector<EmitterTiming> timings;
+  timings.reserve(emitters_.size());
+  for (const EmitterPtr& emitter : emitters_) timings.push_back(emitter->GetTiming());
+  return timings;
+}
+
 float ParticleSystem::GetLongestLifetime() const {
   float longest = 0.0f;
-  for (const EmitterPtr& emitter : emitters_) {
-    const EmitterTiming timing = emitter->GetTiming();
+  for (const EmitterTiming& timing : GetEmitterTimings()) {
     if (timing.Loop) return -1.0f;
     const float particle = std::max(0.0f, timing.ParticleLife + std::fabs(timing.ParticleLifeSpread));
     longest = std::max(longest, std::max(0.0f, timing.EmitStart) + std::max(0.0f, timing.Life) + particle);

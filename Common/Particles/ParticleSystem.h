@@ -59,6 +59,8 @@ class ParticleSystem : public common::basic_counted {
   // An emitter with that timing and the defaults otherwise.
   void AddEmitterTiming(const EmitterTiming& timing) { AddEmitter(EmitterPtr(new Emitter(timing))); }
   const std::vector<EmitterPtr>& GetEmitters() const { return emitters_; }
+  // The emitters' timings, in emitter order.
+  std::vector<EmitterTiming> GetEmitterTimings() const;
   // The longest time, in seconds, before every emitter has stopped and its
   // last particle has died, from the template data alone (no random draw): the latest emitter's
   // start + cycle + longest particle life. Negative when a looping emitter never ends; 0 without

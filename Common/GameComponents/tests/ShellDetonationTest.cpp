@@ -17,6 +17,7 @@
 #include "Particles/ParticleSystem.h"
 #include "support/Failures.h"
 #include "support/MapFixtures.h"
+#include "support/MapObjects.h"
 #include "support/Simulation.h"
 
 namespace shell_detonation_tests {
@@ -127,11 +128,7 @@ class ShellDetonationTest : public ::testing::Test {
 
   template <class T>
   std::vector<boost::intrusive_ptr<T>> ObjectsOf() {
-    std::vector<boost::intrusive_ptr<T>> found;
-    for (const GameObjectPtr& object : map_.GetObjects()) {
-      if (auto* typed = dynamic_cast<T*>(object.get())) found.emplace_back(typed);
-    }
-    return found;
+    return objects::testing::MapObjectsOf<T>();
   }
 
   Simulation sim_;

@@ -23,6 +23,7 @@
 #include "Particles/ParticleSystem.h"
 #include "support/Failures.h"
 #include "support/MapFixtures.h"
+#include "support/MapObjects.h"
 #include "support/Players.h"
 #include "support/Simulation.h"
 
@@ -169,11 +170,7 @@ class UnitFireTest : public ::testing::Test {
 
   template <class T>
   std::vector<boost::intrusive_ptr<T>> ObjectsOf() {
-    std::vector<boost::intrusive_ptr<T>> found;
-    for (const GameObjectPtr& object : map_.GetObjects()) {
-      if (auto* typed = dynamic_cast<T*>(object.get())) found.emplace_back(typed);
-    }
-    return found;
+    return objects::testing::MapObjectsOf<T>();
   }
 
   Simulation sim_;

@@ -112,9 +112,7 @@ void Simulation::WriteScript(const std::wstring& name, const std::string& text) 
 }
 
 void Simulation::WriteParticleSystem(const std::wstring& name) const {
-  partsys::ParticleSystem system;
-  system.AddEmitter(partsys::EmitterPtr(new partsys::Emitter));
-  WriteParticleSystem(name, system);
+  WriteParticleSystem(name, partsys::ParticleSystem());
 }
 
 void Simulation::WriteParticleSystem(const std::wstring& name, const partsys::ParticleSystem& system) const {

@@ -53,7 +53,7 @@ class Simulation {
   // A script file (UTF-8 text) under "Scripts", for descriptors to name as their LuaScriptName.
   void WriteScript(const std::wstring& name, const std::string& text) const;
   // A particle-system template under "Particles", for descriptors to name: the given system, or one
-  // with a single default emitter.
+  // without emitters (an effect that ends at once).
   void WriteParticleSystem(const std::wstring& name) const;
   void WriteParticleSystem(const std::wstring& name, const partsys::ParticleSystem& system) const;
   // A default descriptor of every registered object class, named after the class ("Tank.dsc"),
