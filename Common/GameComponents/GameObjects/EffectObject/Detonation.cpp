@@ -9,6 +9,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/EffectObject/ParticleTicks.h"
 #include "Particles/ParticleSystemPool.h"
 
 namespace objects {
@@ -22,15 +23,6 @@ const std::wstring& PickDetonationName(const std::vector<std::wstring>& names, i
   static const std::wstring none;
   if (names.empty()) return none;
   return names[static_cast<std::size_t>(draw) % names.size()];
-}
-
-// The ticks a particle system of that lifetime lasts: whole ticks, rounded up; -1 for one that never
-// ends.
-std::int32_t DetonationTicksOf(float seconds) {
-  if (!(seconds >= 0.0f)) return -1;
-  const float ticks = std::ceil(seconds * static_cast<float>(managers::TimeManager::TicksPerSecond));
-  // Longer than the int range of ticks (years of play) is for ever.
-  return ticks < 2.0e9f ? static_cast<std::int32_t>(ticks) : -1;
 }
 
 }  // namespace
@@ -59,7 +51,7 @@ void Detonation::StartParticles(const std::wstring& name) {
     return;
   }
   particleSystem_->SetTransform(CurrentState().Matrix);
-  burnTicks_ = DetonationTicksOf(particleSystem_->GetLongestLifetime());
+  burnTicks_ = ParticleTicksOf(particleSystem_->GetLongestLifetime());
 }
 
 void Detonation::Detonate(int terrainType, float caliber) {
@@ -150,6 +142,12 @@ void Detonation::ApplyDamage() {
     }
     object->CheckSplashDamage(desc.Damage, caliber_, hits, sphere);
   }
+}
+
+std::int32_t ParticleTicksOf(float seconds) {
+  if (!(seconds >= 0.0f)) return -1;
+  const float ticks = std::ceil(seconds * static_cast<float>(managers::TimeManager::TicksPerSecond));
+  return ticks < 2.0e9f ? static_cast<std::int32_t>(ticks) : -1;
 }
 
 }  // namespace objects
