@@ -192,7 +192,8 @@ void Train::TurnTo(GameObjectCommand& command, const math::vec3&) { command.Stat
 
 void Train::Die() {
   if (Train* back = BackCar()) back->NextRef().Speed = 0.0f;
-  if (model_.IsValid()) {
+  // Intact to wrecked, on models that have both frame groups.
+  if (model_.IsValid() && model_.GetModel() && model_.GetModel()->Groups.size() >= 2) {
     model_.SetGroupVisible(0, false);
     model_.SetGroupVisible(1, true);
     SetFlags(flags::FramesChanged);

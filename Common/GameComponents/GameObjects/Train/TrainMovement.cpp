@@ -302,11 +302,12 @@ bool Train::ScanTrackAhead(std::int32_t askerIndex, std::int32_t goal) {
       if (!(object->GetFlags() & flags::Soldier)) return true;
       auto* soldier = dynamic_cast<Unit*>(object.get());
       if (!soldier) continue;
-      // Out of the way: from the nearest point of the track towards the soldier, or square to the
-      // track when the soldier stands on it.
+      // Out of the way, square to the track: from the nearest point of the line through the car and
+      // the rail point towards the soldier (a point clamped to the segment would push a soldier
+      // standing beyond it along the track), or to either side when the soldier stands on it.
       const math::vec3 along = point - from;
       const float lengthSq = math::Dot(along, along);
-      const float t = lengthSq > math::Epsilon ? std::clamp(math::Dot(at - from, along) / lengthSq, 0.0f, 1.0f) : 0.0f;
+      const float t = lengthSq > math::Epsilon ? math::Dot(at - from, along) / lengthSq : 0.0f;
       math::vec3 away = at - (from + along * t);
       away.y = 0.0f;
       if (math::Dot(away, away) <= math::Epsilon) away = math::vec3(-along.z, 0.0f, along.x);
