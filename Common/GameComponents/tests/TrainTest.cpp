@@ -9,6 +9,7 @@
 
 #include "Descs/objects/TrainDesc.h"
 #include "Descs/objects/UnitDesc.h"
+#include "Engine/render/Renderer.h"
 #include "Foundation/math/Scalar.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -519,6 +520,56 @@ TEST_F(TrainTest, ALoadedTrainIsPlacedOnItsRailAgainByStart) {
     EXPECT_TRUE(car.Capabilities & Unit::CapTractor);
     EXPECT_EQ(objects::testing::SaveGame(xml), saved);
   }
+}
+
+// Records what a car draws over the map.
+class TrackRecorder : public render::Renderer {
+ public:
+  TrackRecorder() : Renderer(7) {}
+  void Clear(int, const render::ColorValue&, float, int) override {}
+  render::Viewport GetViewport() const override { return render::Viewport(); }
+  void DrawBox(const math::box&, const render::ColorValue& color, const math::mat4x4&) override {
+    Boxes.push_back(color);
+  }
+  void DrawPoint(const math::vec3& point, const render::ColorValue&, const math::mat4x4&) override {
+    Points.push_back(point);
+  }
+  void DrawRing(float radius, float start, float end, int segments, const render::ColorValue&,
+                const math::mat4x4& world) override {
+    EXPECT_EQ(segments, 16);
+    EXPECT_FLOAT_EQ(end - start, math::TwoPi);
+    Rings.push_back(world.GetTranslation());
+    RingRadius = radius;
+  }
+  std::vector<render::ColorValue> Boxes;
+  std::vector<math::vec3> Points;
+  std::vector<math::vec3> Rings;
+  float RingRadius = 0.0f;
+};
+
+render::Renderer* MakeTrackRecorder(int) { return new TrackRecorder; }
+
+TEST_F(TrainTest, TheCarDrawsItsBoxInTheZoneColourAndItsGoalWhileMoving) {
+  Train& loco = PlaceCar(L"loco.dsc", RailAt(10));
+  const render::RendererMaker previous = render::SetRendererMaker(&MakeTrackRecorder);
+  auto& recorder = static_cast<TrackRecorder&>(*render::CreateRenderer(0));
+  loco.InUnloadZone = 0;
+  loco.RenderPath();
+  EXPECT_TRUE(recorder.Points.empty());
+  objects::MoveToCommand move(RailAt(20), false, 0.0f);
+  loco.MoveTo(move, RailAt(20), 0.0f);
+  loco.InUnloadZone = 1;
+  loco.RenderPath();
+  ASSERT_EQ(recorder.Boxes.size(), 2u);
+  EXPECT_EQ(recorder.Boxes[0], render::ColorValue(0.0f, 0.5f, 1.0f, 1.0f));
+  EXPECT_EQ(recorder.Boxes[1], render::ColorValue(1.0f, 0.25f, 1.0f, 1.0f));
+  ASSERT_EQ(recorder.Points.size(), 1u);
+  EXPECT_EQ(recorder.Points[0], RailAt(20));
+  ASSERT_EQ(recorder.Rings.size(), 1u);
+  EXPECT_EQ(recorder.Rings[0], RailAt(20));
+  EXPECT_FLOAT_EQ(recorder.RingRadius, loco.Radius);
+  render::DestroyRenderer();
+  render::SetRendererMaker(previous);
 }
 
 // Two runs of the same orders: a train coupling a wagon by contact, another driving and reversing.

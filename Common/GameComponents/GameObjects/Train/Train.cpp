@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Foundation/common/Exception.h"
+#include "Engine/render/Renderer.h"
 #include "Foundation/math/Scalar.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -187,6 +188,22 @@ void Train::PrepareToTransport(GameObjectCommand& command, GameObjectPtr) { comm
 void Train::PrepareToBattle(GameObjectCommand& command, GameObjectPtr) { command.State = GameObjectCommand::Done; }
 
 void Train::TurnTo(GameObjectCommand& command, const math::vec3&) { command.State = GameObjectCommand::Failed; }
+
+// ---- Debug drawing ----------------------------------------------------------------------------------
+
+void Train::RenderPath() {
+  GameObjectLeaf::RenderPath();
+  render::Renderer* renderer = render::GetRenderer();
+  if (!renderer) return;
+  const render::ColorValue colour =
+      InUnloadZone ? render::ColorValue(1.0f, 0.25f, 1.0f, 1.0f) : render::ColorValue(0.0f, 0.5f, 1.0f, 1.0f);
+  renderer->DrawBox(GetLocalBoundingBox(), colour, renderTransform_);
+  if (!(MoveFlags & MoveActive)) return;
+  const math::vec3& goal = Next().Goal;
+  const math::mat4x4 world;
+  renderer->DrawPoint(goal, colour, world);
+  renderer->DrawRing(Radius, 0.0f, math::TwoPi, 16, colour, math::mat4x4::Translation(goal));
+}
 
 // ---- Death ------------------------------------------------------------------------------------------
 

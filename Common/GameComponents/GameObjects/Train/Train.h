@@ -83,6 +83,9 @@ class Train : public GameObjectLeaf<Train, Unit, TrainState, TrainDesc, 19> {
   void WriteStateCheck(StateWriter& out) const override;
 
   // ---- The unit's operations ------------------------------------------------------------------------
+  // The unit's drawing, then the car's box (its colour tells the unload zone) and, while it moves,
+  // the goal point with a ring of the car's radius.
+  void RenderPath() override;
   bool CanTakeAsPassenger(const GameObject& object) const override;
   // Orientation along the rail; the angle is not used by the handlers (0 at rest).
   float UpdateTurn(UnitState& state) override;
