@@ -3,6 +3,7 @@
 // split by a destroyed car, unloading, saved games and repeatable runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -382,7 +383,18 @@ TEST_F(TrainTest, ALocomotiveCouplesAWagonOnOrderTurningAReversedOne) {
   ASSERT_EQ(wagon.Reversed, 1);
   sim_.Start();
   Order(loco, new objects::ConnectCommand(GameObjectPtr(&wagon), true));
-  sim_.Run(200);
+  // Closing in, the top speed falls with the gap over the last three coupling distances.
+  float slowest = 1.0f;
+  for (int i = 0; i < 200; ++i) {
+    sim_.Run(1);
+    if (!loco.StateCommands.empty() && loco.Leader) {
+      const float gap = math::Length(wagon.CurrentState().GetPosition() - loco.Next().GetPosition());
+      const float expected = std::min(gap / (3.0f * loco.FollowDistance), 1.0f);
+      EXPECT_LE(loco.Next().MaxSpeed, expected + 0.2f);
+      slowest = std::min(slowest, loco.Next().MaxSpeed);
+    }
+  }
+  EXPECT_LT(slowest, 0.5f);
   EXPECT_TRUE(loco.StateCommands.empty());
   EXPECT_EQ(loco.Leader, nullptr);
   // The wagon is hitched behind... in front of the locomotive, turned, with its chain reversed.
