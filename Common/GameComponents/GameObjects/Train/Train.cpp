@@ -237,6 +237,12 @@ void Train::Live(int tick) {
   }
 }
 
+void Train::ReleaseLinks() {
+  GameObjectLeaf::ReleaseLinks();
+  CouplingPartner.reset();
+  trackObjects_.clear();
+}
+
 void Train::WriteStateCheck(StateWriter& out) const {
   GameObjectLeaf::WriteStateCheck(out);
   for (const TrainState* state : {&Current(), &Next()}) {

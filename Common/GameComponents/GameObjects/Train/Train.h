@@ -66,6 +66,9 @@ class Train : public GameObjectLeaf<Train, Unit, TrainState, TrainDesc, 19> {
   void Die() override;
   // A car that crashed (flagged dead by the contact check) dies at its next tick.
   void Live(int tick) override;
+  // The unit's, then the coupling partner and the objects seen near the track: cars seeing each
+  // other would otherwise hold each other for ever.
+  void ReleaseLinks() override;
   // Soldiers anywhere, other members in an unload zone.
   bool CanUnloadHere(const math::vec3& point) override;
   void MoveTo(GameObjectCommand& command, const math::vec3& point, float radius) override;
