@@ -204,7 +204,8 @@ bool Train::CheckPathAhead() {
     auto* car = dynamic_cast<Train*>(object.get());
     bool crashTest = car == nullptr;
     if (car) {
-      if (car->RailKeyA != RailKeyA || car->RailKeyB != RailKeyB || std::abs(car->Next().RailIndex - next.RailIndex) > 3) {
+      if (!car->Rail || car->RailKeyA != RailKeyA || car->RailKeyB != RailKeyB ||
+          std::abs(car->Next().RailIndex - next.RailIndex) > 3) {
         continue;
       }
       Train* theirs = car->FindLocomotive();
