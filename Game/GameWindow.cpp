@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Engine/render/Renderer.h"
+#include "Engine/render/Texture.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Localization.h"
@@ -10,12 +11,15 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameNetHooks.h"
+#include "Game/LabelRender.h"
 #include "Game/MissionResultDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Gui/Message.h"
+#include "Gui/Resource.h"
+#include "Gui/ResourceManager.h"
 #include "Network/NetPacket.h"
 #include "Scripts/EventTable.h"
 
@@ -55,6 +59,10 @@ GameWindow::~GameWindow() {
     sound::SoundManager::Instance().SetGamePaused(false);
   }
   GameApplication::Instance().EndMission();
+  selectionFrame_.Reset();
+  managers::LabelRender::Instance().Clear();
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  if (windows.GetMouseMoveHandler() == &edgeScrollHandler_) windows.SetMouseMoveHandler(nullptr);
   Destroy();
   game.Clear();
   DestroyPanels();
@@ -95,6 +103,13 @@ bool GameWindow::Init(const std::wstring& name) {
   game.UpdateCameraTarget();
   if (render::Renderer* renderer = render::GetRenderer()) renderer->SetLightCamera(&game.GetMainLight());
   game.StartMission();
+  // The icons come with the GUI's resources, from their folder once it is set.
+  const poly::PolyContext& guiFolder = gui::ResourceManager::Instance().GetFolder();
+  unitIcons_ = guiFolder.GetPointer() ? render::TexturePtr(new render::Texture(L"soldier_icons.dds", guiFolder.Confined()))
+                                      : gui::LoadResourceTexture(L"soldier_icons.dds");
+  for (UnitGroup& group : groups_) group = UnitGroup();
+  cameraDragMode_ = DragNone;
+  cursorOwner_ = nullptr;
 
   CreatePanels();
   SendOwnerCommand(CommandPanelsCreated);
@@ -197,7 +212,11 @@ void GameWindow::TogglePause() {
   sound::SoundManager::Instance().SetGamePaused(pause);
 }
 
-void GameWindow::RequestMenu() { SendOwnerCommand(CommandMenu); }
+void GameWindow::RequestMenu() {
+  // Leaving in the middle of a drag puts back the selection from before it.
+  FinishFrameSelection();
+  SendOwnerCommand(CommandMenu);
+}
 
 // The panels are the HUD's; none of their classes exists yet, so there is nothing to make, show or take
 // down, and the layout only refreshes the camera.
@@ -216,6 +235,7 @@ void GameWindow::UpdateLayout() {
 
 void GameWindow::OnShow(bool visible) {
   gui::Window::OnShow(visible);
+  gui::WindowManager::Instance().SetMouseMoveHandler(visible ? &edgeScrollHandler_ : nullptr);
   sound::SoundManager& sound = sound::SoundManager::Instance();
   if (visible) {
     sound.Resume();
@@ -224,8 +244,9 @@ void GameWindow::OnShow(bool visible) {
   }
 }
 
-void GameWindow::Render(float) {
+void GameWindow::Render(float depthFactor) {
   Game& game = Game::Instance();
+  managers::LabelRender::Instance().BeginFrame();
   if (!MissionLoaded()) return;
   render::Renderer* renderer = render::GetRenderer();
   map::ViewCache* view = game.GetMapView();
@@ -235,6 +256,8 @@ void GameWindow::Render(float) {
   renderer->SetFog(game.GetFog());
   map.Render(*view);
   map.RenderObjects(*view);
+  DrawSelectionOverlays(depthFactor);
+  DrawLabelsAndFrame(depthFactor);
 }
 
 void GameWindow::ExecuteNetCommand(const NetCommand& command) {
