@@ -24,12 +24,19 @@
 #include "Game/SelectionFrame.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "Gui/Window.h"
 #include "Gui/WindowManager.h"
 #include "Input/GameAction.h"
 
 struct NetCommand;
 class MissionResultDialog;
+namespace render {
+class Renderer;
+}
+
+class ButtonsDialog;
+class StatisticDialog;
 
 class GameWindow : public gui::Window {
  public:
@@ -43,6 +50,12 @@ class GameWindow : public gui::Window {
   static constexpr int TicksPerSecond = 10;
   static constexpr int FrameTimeCount = 40;
   static constexpr std::int32_t PausedTextId = 2000;
+  static constexpr const wchar_t* PausedFont = L"arial_20";
+  static constexpr std::uint32_t PausedColour = 0x80ffff00;
+  static constexpr const wchar_t* UnpreparedMapText = L"Map is not prepared to use in game";
+  static constexpr int UnpreparedMapX = 200;
+  static constexpr int UnpreparedMapY = 10;
+  static constexpr std::uint32_t UnpreparedMapColour = 0xffff0000;
 
   // Order modes (the active order button).
   enum OrderMode : std::int32_t {
@@ -73,6 +86,9 @@ class GameWindow : public gui::Window {
   void UpdateGame();
   void Render(float depthFactor) override;
   void Draw(float depthFactor) { Render(depthFactor); }
+  // The debug overlays the drawing ends with, as the player toggled them: the moving units' paths and
+  // the path grid's cells in view.
+  void DrawDebugOverlays(bool objectOverlays, bool gridOverlay);
 
   // True when a result was shown (the mission is over).
   bool CheckMissionEnd();
@@ -112,6 +128,53 @@ class GameWindow : public gui::Window {
   void StopCameraMove(std::int32_t bits);
   void ZoomCamera(std::int32_t steps, float factor);
   void RotateCamera(std::int32_t dx, std::int32_t dy, float factor);
+
+  // ---- Context orders: a map click without an order mode gives the order the cursor offers
+  void IssueContextOrder(const math::vec3& point);
+
+  // ---- The HUD panels, by slot. The HUD makes them in CreatePanels; SetPanel puts one in (the window
+  // owns it, as a child). Every use of a slot checks that it holds a panel.
+  enum Panel : int {
+    PanelMinimap,
+    PanelClosedMinimap,
+    PanelStatistics,
+    PanelButtons,
+    PanelClosedButtons,
+    PanelIcons,
+    PanelStrategicMap,
+    PanelCount,
+  };
+  // The picture control of the open minimap that the statistics panel overlaps.
+  static constexpr std::int32_t MinimapPictureId = 1037;
+  gui::Window* GetPanel(Panel panel) const { return panels_[panel].get(); }
+  // The typed panels; none while the slot is empty.
+  ButtonsDialog* GetButtonsPanel() const;
+  StatisticDialog* GetStatisticsPanel() const;
+  void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
+  void ToggleMinimap();
+  void ToggleButtonsPanel();
+  // 2 shows the strategic map in place of this window, 1 goes back; nothing without the map.
+  void ShowStrategicMap(int command);
+  bool IsStrategicMapVisible() const;
+  // The strategic map's briefing, once after Init with the game clock held.
+  void RunBriefing();
+  // Takes the Tab key (not Alt+Tab, which is the desktop's): it opens the strategic map.
+  bool PreTranslateMessage(const gui::Message& message) override;
+  // The HUD refresh after each game update: groups and panels lose what died, the selection what can
+  // no longer be selected.
+  void RefreshGroups();
+  void PruneSelection();
+  // Drops the members a unit group may no longer hold: the dying and dead, and those that stopped
+  // being the current player's (option bit 0x8).
+  static void PruneGroupMembers(std::vector<objects::GameObjectPtr>& members);
+  // ---- Input bindings and capture: the game's mouse bindings while the mouse is over the window, its
+  // keyboard scheme while the window is active; a left press captures the mouse.
+  void OnMouseHover(bool entered) override;
+  void OnActivate() override;
+  void OnDeactivate() override;
+  void OnLButtonDown(const gui::Message& message) override;
+  // Releases the capture when this window holds it.
+  virtual void CancelCapture();
 
   // The point under the cursor, which the input keeps; orders aim at it.
   void SetCursorPoint(const math::vec3& point, bool valid) {
@@ -264,6 +327,12 @@ class GameWindow : public gui::Window {
   objects::GameObjectPtr PickUnderCursor() const;
   void IssueTargetOrder(std::int32_t id);
   void ShowResult(std::int32_t outcome, const wchar_t* event);
+  // Places the panels at the screen's bottom corners (the layout's second half).
+  void PlacePanels();
+  // Hides, takes down and deletes the panel of the slot.
+  void DropPanel(Panel panel);
+  // The drawing steps past the scene: the paused text and the warning of an unprepared map.
+  void DrawScreenTexts(render::Renderer& renderer);
 
   gui::Window* owner_;
   std::int32_t orderMode_ = ModeNone;
@@ -316,4 +385,8 @@ class GameWindow : public gui::Window {
   EdgeScrollHandler edgeScrollHandler_{*this};
   // Shared with the context orders, which declare the same.
   objects::GameObjectContextCommandDescPtr contextCommand_;
+  std::array<std::unique_ptr<gui::Window>, PanelCount> panels_;
+  // Which of the open or closed minimap and buttons panel shows when the panels show.
+  bool minimapShown_ = true;
+  bool buttonsShown_ = true;
 };
