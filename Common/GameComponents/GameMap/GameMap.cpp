@@ -46,6 +46,7 @@ void GameMap::Unload() {
   visibility_.Clear();
   visibility_.ReleaseFogTexture();
   zones_.Clear();
+  rails_.Clear();
   grid_.Clear();
   loadedSlots_.clear();
   visibleSlots_.clear();

@@ -29,6 +29,7 @@
 #include "Foundation/poly/PolyContext.h"
 #include "GameComponents/Decal/Decal.h"
 #include "GameComponents/GameMap/GameSpline.h"
+#include "GameComponents/GameMap/RailLines.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameMap/MapLeaf.h"
@@ -172,6 +173,9 @@ class GameMap {
   ZoneContainer& GetZones() { return zones_; }
   const ZoneContainer& GetZones() const { return zones_; }
   GameSplineContainer& GetSplines() { return splines_; }
+  // The rail lines rail cars run on (cleared at unload).
+  RailLines& GetRails() { return rails_; }
+  const RailLines& GetRails() const { return rails_; }
   // The zone of the object leaf containing (x, z); null outside the map or in a leaf of no zone.
   const Zone* GetZoneAt(float x, float z) const;
 
@@ -438,6 +442,7 @@ class GameMap {
   VisibilityMap visibility_;
   ZoneContainer zones_;
   GameSplineContainer splines_;
+  RailLines rails_;
   std::uint32_t flags_ = 0;
 
   poly::PolyContext mapFolder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};

@@ -253,6 +253,9 @@ TEST_F(SaveGameTest, EveryObjectClassRoundTripsUnderItsTypeName) {
     SCOPED_TRACE(std::string(className.begin(), className.end()));
     for (const bool xml : {false, true}) {
       ResetToFreshManagers();
+      // Rail cars stand on a rail line.
+      map::GameMap::Instance().GetRails().Set(1, 1, {math::vec3(-9.0f, 0.0f, 0.0f), math::vec3(-3.0f, 0.0f, 0.0f),
+                                                      math::vec3(3.0f, 0.0f, 0.0f), math::vec3(9.0f, 0.0f, 0.0f)});
       const GameObjectPtr object = sim_.Place(className + L".dsc", math::vec3(3.0f, 0.0f, 4.0f), 1.0f);
       const std::string saved = SaveGame(xml);
       if (!xml) {

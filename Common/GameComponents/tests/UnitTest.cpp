@@ -88,12 +88,16 @@ class UnitTest : public ::testing::Test {
 };
 
 TEST_F(UnitTest, EveryUnitKindIsMadeAndSetUpFromItsDescriptor) {
+  // Rail cars stand on a rail line.
+  map::GameMap::Instance().GetRails().Set(1, 1, {math::vec3(-9.0f, 0.0f, 0.0f), math::vec3(-3.0f, 0.0f, 0.0f),
+                                                  math::vec3(3.0f, 0.0f, 0.0f), math::vec3(9.0f, 0.0f, 0.0f)});
   for (const wchar_t* kind : {L"Airfield", L"Airplane", L"Cannon", L"Ship", L"Soldier", L"Submarine", L"Tank",
                               L"Train", L"Vehicle"}) {
     SCOPED_TRACE(common::WideToNarrow(kind));
     auto desc = NewUnitDesc(kind);
     ASSERT_TRUE(desc);
     desc->TerrainDescriptors[2].MaxSpeed = 1.0f;
+    desc->TerrainDescriptors[1].MaxSpeed = 1.0f;  // a rail car moves only with a speed on rails
     desc->ObstacleExtent = 0.5f;
     desc->Crew = 1;
     desc->CrewLocators = {0};
