@@ -6,10 +6,15 @@
 #include "Descs/objects/CannonDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitLeafState.h"
 
 namespace objects {
 
-struct CannonState : UnitState {};
+struct CannonState : UnitLeafState {
+  // 4 once the cannon has started to die, 0 while it lives. Not saved: a saved game holds the
+  // current state, and a dead cannon has left the map before anything could save it half dead.
+  std::int32_t CannonPhase = 0;
+};
 
 class Cannon : public GameObjectLeaf<Cannon, Unit, CannonState, CannonDesc, 4> {
  public:

@@ -6,10 +6,11 @@
 #include "Descs/objects/TankDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitLeafState.h"
 
 namespace objects {
 
-struct TankState : UnitState {};
+struct TankState : UnitLeafState {};
 
 class Tank : public GameObjectLeaf<Tank, Unit, TankState, TankDesc, 16> {
  public:

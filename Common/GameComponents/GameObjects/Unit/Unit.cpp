@@ -400,9 +400,17 @@ bool Unit::FixPlacement() {
   return true;
 }
 
-// The placement's position and normal interpolated, the heading the shorter way round: the game
-// object's own interpolation serves units unchanged.
-void Unit::InterpolateTransform(float factor) { GameObject::InterpolateTransform(factor); }
+// Between the drawn placements of the two states: a hull on its pivots is drawn tilted while its
+// logical placement stays level, and a seated member's drawn placement is its seat in the carrier.
+// Position and normal interpolated, the heading the shorter way round.
+void Unit::InterpolateTransform(float factor) {
+  const RenderTransformation& current = CurrentUnitState().Render;
+  const RenderTransformation& next = NextUnitState().Render;
+  const math::vec3 position = math::Lerp(current.GetPosition(), next.GetPosition(), factor);
+  const math::vec3 normal = math::Lerp(current.Normal, next.Normal, factor);
+  const float yaw = math::LerpAngle(current.Yaw, next.Yaw, factor);
+  BuildTransform(renderTransform_, yaw, normal, position);
+}
 
 void Unit::UpdateRenderTransform(float factor, const math::mat4x4& carrier) {
   InterpolateTransform(factor);

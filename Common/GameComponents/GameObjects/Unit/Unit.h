@@ -64,8 +64,6 @@ struct UnitState : GameObjectState {
   // the state's position.
   void ResetMovement();
 
-  // The placement the drawn transform is interpolated from.
-  RenderTransformation Placement;
   std::int32_t MoveState = 0;
   math::vec3 Goal;
   math::vec3 Waypoint;
@@ -82,8 +80,8 @@ struct UnitState : GameObjectState {
   float ApproachDistance = 0.0f;
   // Copied from the state table by Unit::SetMoveState; null stands for the table's entry.
   Handler StateHandler = nullptr;
-  // The placement the unit is drawn with: the logical one unless the ground under it (a hull on its
-  // pivots, a gun stood upright) asks for another.
+  // The placement the unit is drawn with, and the one drawing interpolates between the two states: the
+  // logical one unless the ground under it (a hull on its pivots, a gun stood upright) asks for another.
   RenderTransformation Render;
 };
 

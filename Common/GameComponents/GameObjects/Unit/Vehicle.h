@@ -6,10 +6,11 @@
 #include "Descs/objects/VehicleDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitLeafState.h"
 
 namespace objects {
 
-struct VehicleState : UnitState {};
+struct VehicleState : UnitLeafState {};
 
 class Vehicle : public GameObjectLeaf<Vehicle, Unit, VehicleState, VehicleDesc, 23> {
  public:
