@@ -25,6 +25,9 @@
 #include "GameComponents/GroupManager/Group.h"
 #include "Particles/ParticleSystem.h"
 
+namespace math {
+struct plane;
+}
 namespace map {
 class Cell;
 class GameMap;
@@ -321,6 +324,11 @@ class Unit : public GameObject {
   virtual bool HasDirectFireGun() const;
   virtual bool HasBallisticGun() const;
   virtual void UpdateFollow();
+  // A unit leaving a carrier down its unload ramp: the ramp plane in world space, and the inverse of
+  // the carrier's next logical transform, which the drawn placement ends up relative to. The unit's
+  // own: the ramp is ignored (ApplyRelativeTransform with the matrix); hulls on pivots follow it.
+  using GameObject::ApplyRelativeTransform;
+  virtual void ApplyRelativeTransform(const math::plane& ramp, const math::mat4x4& relative);
 
   // ---- Movement ---------------------------------------------------------------------------------
   // The state names of the log lines, "Stopped" to "IdleMoving"; "Unknown" outside 0 to 16.
@@ -619,6 +627,17 @@ class Unit : public GameObject {
   // The placement of units that always stand upright (guns, airfields): on the grid's height, up
   // normal straight up, drawn on the ground; pending while the ground is not there yet.
   bool FixUprightPlacement();
+  // The placement of units whose hull rests on the four pivot locators (tanks, vehicles): the logical
+  // placement on the grid with the cell's normal, the drawn hull on the plane of the pivots' ground
+  // (no lower than the water surface less the waterline for amphibians). A pivot off the ground
+  // leaves the hull drawn at the logical placement and the placement pending; a model without the
+  // four pivots is always drawn at its logical placement.
+  bool FixHullPlacement();
+  // The same down an unload ramp: every pivot on the higher of ground and ramp. The drawn height is
+  // the pivots' mean (tanks) or the logical height (vehicles, meanHeight false).
+  void PlaceHullOnRamp(const math::plane& ramp, const math::mat4x4& relative, bool meanHeight);
+  bool PivotsOnGround(const math::plane* ramp, math::vec3 (&pivots)[4], float& sum);
+  bool HasPivots() const;
   // Each tick before movement: every gun's aim point in the unit's frame; a gun whose target died or
   // left the map ends its attack.
   void UpdateTargets();
