@@ -13,6 +13,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "support/HullFixtures.h"
 #include "support/MapFixtures.h"
 #include "support/Simulation.h"
 
@@ -41,15 +42,8 @@ std::unique_ptr<Simulation> MakeHillsWithHulls() {
     cell.MaxHeight = h + 1.0f;
     cell.TerrainType = 2;
   });
-  models::Model& model = sim->AddModel(L"benchhull.mdl");
-  model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(3.0f, 1.0f, 1.5f));
-  const wchar_t* const pivots[] = {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d"};
-  const math::vec3 corners[] = {{3.0f, 0.0f, 1.5f}, {3.0f, 0.0f, -1.5f}, {-3.0f, 0.0f, -1.5f}, {-3.0f, 0.0f, 1.5f}};
-  for (int i = 0; i < 4; ++i) {
-    model.Locators.emplace_back();
-    model.Locators.back().Name = pivots[i];
-    model.Locators.back().Transform = math::mat4x4::Translation(corners[i]);
-  }
+  objects::testing::AddHullModel(*sim, L"benchhull.mdl", math::vec3(3.0f, 1.0f, 1.5f),
+                                 objects::testing::CornerPivots(3.0f, 1.5f));
   for (const wchar_t* kind : {L"Tank", L"Vehicle"}) {
     auto desc = boost::dynamic_pointer_cast<objects::UnitDesc>(Simulation::NewDesc(kind));
     desc->ModelFile = L"benchhull.mdl";

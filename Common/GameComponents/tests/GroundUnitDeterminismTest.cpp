@@ -12,6 +12,7 @@
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Unit/Cannon.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "support/HullFixtures.h"
 #include "support/MapFixtures.h"
 #include "support/Simulation.h"
 
@@ -24,15 +25,8 @@ using objects::testing::Simulation;
 
 // A hull model with its four pivots and a descriptor of the kind that drives on it.
 void WriteDriver(Simulation& sim, const std::wstring& name, const wchar_t* kind, int supplyType) {
-  models::Model& model = sim.AddModel(name + L".mdl");
-  model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(2.0f, 1.0f, 1.0f));
-  const wchar_t* const pivots[] = {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d"};
-  const math::vec3 corners[] = {{2.0f, 0.0f, 1.0f}, {2.0f, 0.0f, -1.0f}, {-2.0f, 0.0f, -1.0f}, {-2.0f, 0.0f, 1.0f}};
-  for (int i = 0; i < 4; ++i) {
-    model.Locators.emplace_back();
-    model.Locators.back().Name = pivots[i];
-    model.Locators.back().Transform = math::mat4x4::Translation(corners[i]);
-  }
+  objects::testing::AddHullModel(sim, name + L".mdl", math::vec3(2.0f, 1.0f, 1.0f),
+                                 objects::testing::CornerPivots(2.0f, 1.0f));
   auto desc = boost::dynamic_pointer_cast<objects::UnitDesc>(Simulation::NewDesc(kind));
   desc->Name = name;
   desc->ModelFile = name + L".mdl";

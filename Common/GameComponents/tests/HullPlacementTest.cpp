@@ -14,6 +14,7 @@
 #include "GameComponents/GameObjects/Unit/Tank.h"
 #include "GameComponents/GameObjects/Unit/Vehicle.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "support/HullFixtures.h"
 #include "support/MapFixtures.h"
 #include "support/Simulation.h"
 
@@ -33,8 +34,7 @@ const math::vec3 SlopeNormal = math::Normalize(math::vec3(-Rise, 1.0f, 0.0f));
 
 // Pivots at the corners of a 4 x 2 hull, in the order the hull's normal comes out upwards or, with
 // the second and fourth swapped, downwards.
-const std::vector<math::vec3> UpwardPivots = {{2.0f, 0.0f, 1.0f}, {2.0f, 0.0f, -1.0f}, {-2.0f, 0.0f, -1.0f},
-                                              {-2.0f, 0.0f, 1.0f}};
+const std::vector<math::vec3> UpwardPivots = objects::testing::CornerPivots(2.0f, 1.0f);
 const std::vector<math::vec3> DownwardPivots = {{2.0f, 0.0f, 1.0f}, {-2.0f, 0.0f, 1.0f}, {-2.0f, 0.0f, -1.0f},
                                                 {2.0f, 0.0f, -1.0f}};
 
@@ -62,14 +62,8 @@ class HullPlacementTest : public ::testing::Test {
   // waterline 1.5 above its base; a tank or vehicle descriptor on it.
   void WriteHull(const std::wstring& name, const wchar_t* kind, const std::vector<math::vec3>& pivots,
                  bool amphibian = false) {
-    static const wchar_t* const names[] = {L"pivot_a", L"pivot_b", L"pivot_c", L"pivot_d"};
-    models::Model& model = sim_.AddModel(name + L".mdl");
-    model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(2.0f, 1.0f, 1.0f));
-    for (std::size_t i = 0; i < pivots.size(); ++i) {
-      model.Locators.emplace_back();
-      model.Locators.back().Name = names[i];
-      model.Locators.back().Transform = math::mat4x4::Translation(pivots[i]);
-    }
+    models::Model& model =
+        objects::testing::AddHullModel(sim_, name + L".mdl", math::vec3(2.0f, 1.0f, 1.0f), pivots);
     model.Locators.emplace_back();
     model.Locators.back().Name = L"waterline";
     model.Locators.back().Transform = math::mat4x4::Translation(math::vec3(0.0f, 1.5f, 0.0f));

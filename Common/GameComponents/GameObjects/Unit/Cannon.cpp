@@ -28,13 +28,8 @@ void Cannon::Die() {
     debug::LogLine(L"Already dead!!!");
     return;
   }
-  // Every activity stops: firing, the attacks and state orders, movement and following.
-  StopFiring();
-  for (const GameObjectCommandPtr& attack : AttackCommands) attack->State = GameObjectCommand::Cancelled;
-  for (const GameObjectCommandPtr& order : StateCommands) order->State = GameObjectCommand::Cancelled;
-  OnStopped();
+  StopActivity();
   StopMovement();
-  ClearLeader();
   next_.CannonPhase = DyingPhase;
   PlayAnimation(GetLeafDesc().DeadAnimation);
   SetDead();

@@ -8,6 +8,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/GameObjects/Unit/UnitGeometry.h"
 #include "GameComponents/ObjectManager/Player.h"
 
 namespace objects {
@@ -434,13 +435,6 @@ void Unit::CommitPlacementTransform() {
   static_cast<UnitState&>(CurrentStateRef()).Render = NextUnitStateRef().Render;
 }
 
-namespace {
-// How far the grid height may lie from an upright unit's own before the unit is moved onto it, and
-// how far its up normal may lean before it is stood straight again.
-constexpr float UprightHeightTolerance = 0.03f;
-constexpr float UprightNormalTolerance = 0.0001f;
-}  // namespace
-
 bool Unit::FixUprightPlacement() {
   if (flags_ & flags::Dead) {
     SetFlags(flags::PlacementPending, false);
@@ -451,24 +445,8 @@ bool Unit::FixUprightPlacement() {
   UnitState& next = NextUnitStateRef();
   math::vec3 p = next.GetPosition();
   const math::vec3 up(0.0f, 1.0f, 0.0f);
-  const bool upright = std::fabs(1.0f - math::Dot(up, next.Normal)) <= UprightNormalTolerance;
   float height = 0.0f;
-  if (map.GetGridHeight(p, height)) {
-    if (std::fabs(height - p.y) <= UprightHeightTolerance) {
-      if (!upright) {
-        next.Normal = up;
-        next.Rebuild();
-      }
-    } else {
-      p.y = height;
-      if (upright) {
-        next.SetTranslation(p);
-      } else {
-        next.Normal = up;
-        next.SetPosition(p);
-      }
-    }
-  }
+  if (map.GetGridHeight(p, height)) SettleOnGrid(next, p, height, up);
   float ground = 0.0f;
   if (map.GetGroundHeight(p, ground)) {
     SetFlags(flags::PlacementPending, false);

@@ -350,6 +350,8 @@ class Unit : public GameObject {
   void ResumeOnce();
   // Moving disabled: every move command is cancelled.
   void OnStopped();
+  // Every activity stops: firing, the attack and state orders (cancelled), movement and following.
+  void StopActivity();
   // The speed and turn limits of the running leg follow the factor at once.
   void SetSpeedFactor(float factor);
   // The behaviour setters tell the script first (its hook of the same name) and store afterwards, so

@@ -8,16 +8,13 @@
 #include "Foundation/geometry/Primitives.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitGeometry.h"
 
 namespace objects {
 
 namespace {
 
 constexpr int PivotCount = 4;
-// How far the grid height may lie from the unit's own before the unit is moved onto it, and how far
-// its up normal may differ from the cell's before it takes the cell's.
-constexpr float HullHeightTolerance = 0.03f;
-constexpr float HullNormalTolerance = 0.0001f;
 
 // The vertical line through the point met by the plane; the point itself for a plane the line never
 // meets at one point (a vertical or degenerate ramp).
@@ -69,23 +66,7 @@ bool Unit::FixHullPlacement() {
   math::vec3 p = next.GetPosition();
   float height = 0.0f;
   math::vec3 normal;
-  if (map.GetGridHeight(p, height) && map.GetGroundNormal(p, normal)) {
-    const bool level = std::fabs(1.0f - math::Dot(normal, next.Normal)) <= HullNormalTolerance;
-    if (std::fabs(height - p.y) <= HullHeightTolerance) {
-      if (!level) {
-        next.Normal = normal;
-        next.Rebuild();
-      }
-    } else {
-      p.y = height;
-      if (level) {
-        next.SetTranslation(p);
-      } else {
-        next.Normal = normal;
-        next.SetPosition(p);
-      }
-    }
-  }
+  if (map.GetGridHeight(p, height) && map.GetGroundNormal(p, normal)) SettleOnGrid(next, p, height, normal);
 
   math::vec3 pivots[PivotCount];
   float sum = 0.0f;
