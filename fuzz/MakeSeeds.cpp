@@ -216,6 +216,15 @@ void WriteObjectSeeds(const std::filesystem::path& folder) {
   container.Objects[1]->DescName = L"House.dsc";
   WriteBoth(folder, "objects", "Objects", container);
   WriteBoth(folder, "empty", "Objects", managers::ObjectContainer());
+  // The world objects' records: standing and special leaves, an effect with its countdown, a trigger.
+  managers::ObjectContainer world;
+  world.Objects.push_back(new objects::Tree());
+  world.Objects.push_back(new objects::Demolition());
+  world.Objects.push_back(new objects::Effect());
+  world.Objects.push_back(new objects::Trigger());
+  WriteBoth(folder, "world", "Objects", world);
+}
+
 // A short command-stream replay: orders, tick records and camera records.
 void WriteReplaySeeds(const std::filesystem::path& folder) {
   network::NetReplayer replayer;

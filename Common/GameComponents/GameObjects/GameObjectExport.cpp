@@ -3,6 +3,7 @@
 #include "Foundation/common/Serialization.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeafArchive.h"
 #include "GameComponents/GameObjects/GameObjectExport.h"
+#include "GameComponents/GameObjects/StandingObject/WorldObjectArchive.h"
 
 #define GAME_OBJECT_EXPORT_IMPLEMENT(Class) BOOST_CLASS_EXPORT_IMPLEMENT(objects::Class)
 GAME_OBJECT_LEAF_CLASSES(GAME_OBJECT_EXPORT_IMPLEMENT)

@@ -253,20 +253,22 @@ TEST_F(CommandTest, EveryKindGoesIntoItsListAndFailsWhereNotHandled) {
       Row<objects::MineSearchCommand>(&G::AttackCommands, 25, true),
       Row<objects::DemineCommand>(&G::AttackCommands, 26, true),
   };
+  // A stand handles no order at all (a house unloads its garrison).
+  const GameObjectPtr stand = sim_.Place(L"Stand.dsc");
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     const Kind& kind = kinds[i];
     SCOPED_TRACE(i);
     EXPECT_EQ(kind.declaredId, kind.orderId);
-    kind.command->Post(*house_, GameObjectCommand::Replace);
-    objects::CommandList& list = (*house_).*kind.list;
+    kind.command->Post(*stand, GameObjectCommand::Replace);
+    objects::CommandList& list = (*stand).*kind.list;
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list.front(), kind.command);
-    list.front()->Update(*house_);
+    list.front()->Update(*stand);
     EXPECT_EQ(kind.command->State, Failed);
-    list.front()->Update(*house_);
+    list.front()->Update(*stand);
     EXPECT_TRUE(list.empty());
   }
-  EXPECT_TRUE(house_->DefaultCommands.empty());
+  EXPECT_TRUE(stand->DefaultCommands.empty());
 }
 
 TEST_F(CommandTest, SupplyAndHealReachTheSameHandlerWithTheirTargets) {

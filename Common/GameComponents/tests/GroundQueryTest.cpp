@@ -55,6 +55,17 @@ class MapQueryTest : public ::testing::Test {
     WriteModelDesc(L"deckhouse", L"House", math::box({0, 2, 0}, {10, 2, 4})).PathSurface = Quad(-10, 10, -4, 4, 3);
   }
 
+  // Placed, then lifted to the position as it is: standing objects settle on the ground when they
+  // are placed, and these tests need them at set heights.
+  objects::GameObjectPtr PlaceAt(const std::wstring& desc, const math::vec3& position) {
+    const objects::GameObjectPtr object = sim_.Place(desc, position);
+    object->NextStateRef().SetTranslation(position);
+    object->SetFlags(objects::flags::Changed);
+    object->ApplyChanges();
+    map_.MoveObject(object);
+    return object;
+  }
+
   map::BasePatch& PatchAt(const math::vec3& p) { return *map_.GetPatch(map_.FindPatchIndex(p.x, p.z)); }
 
   Simulation sim_;
@@ -154,8 +165,8 @@ TEST_F(MapQueryTest, BridgesRaiseTheGroundWhereThePatchHasNoTable) {
   WriteBridges();
   float top = 0.0f;
   EXPECT_FALSE(map_.GetObjectTopHeight(kRelief, top));
-  sim_.Place(L"deck.dsc", kRelief + math::vec3(0.0f, 10.0f, 0.0f));
-  sim_.Place(L"deck.dsc", kTable + math::vec3(0.0f, 30.0f, 0.0f));
+  PlaceAt(L"deck.dsc", kRelief + math::vec3(0.0f, 10.0f, 0.0f));
+  PlaceAt(L"deck.dsc", kTable + math::vec3(0.0f, 30.0f, 0.0f));
   EXPECT_TRUE(map_.GetObjectTopHeight(kRelief, top));
   EXPECT_FLOAT_EQ(top, 13.0f);
   float h = 0.0f;
@@ -165,19 +176,19 @@ TEST_F(MapQueryTest, BridgesRaiseTheGroundWhereThePatchHasNoTable) {
   EXPECT_TRUE(map_.GetGroundHeight(kTable, h));
   EXPECT_LT(h, 30.0f);
   // Of two bridges the one whose position is nearest to the top of the ray; houses never count.
-  sim_.Place(L"deck.dsc", kRelief + math::vec3(2.0f, 20.0f, 0.0f));
-  sim_.Place(L"deckhouse.dsc", kRelief + math::vec3(0.0f, 40.0f, 0.0f));
+  PlaceAt(L"deck.dsc", kRelief + math::vec3(2.0f, 20.0f, 0.0f));
+  PlaceAt(L"deckhouse.dsc", kRelief + math::vec3(0.0f, 40.0f, 0.0f));
   EXPECT_TRUE(map_.GetObjectTopHeight(kRelief, top));
   EXPECT_FLOAT_EQ(top, 23.0f);
   // A bridge without a path surface gives no top.
-  sim_.Place(L"plain.dsc", kReliefToo + math::vec3(0.0f, 10.0f, 0.0f));
+  PlaceAt(L"plain.dsc", kReliefToo + math::vec3(0.0f, 10.0f, 0.0f));
   EXPECT_FALSE(map_.GetObjectTopHeight(kReliefToo, top));
 }
 
 TEST_F(MapQueryTest, BaseHeightsTakeTheHighestOfTheAskedHeights) {
   Build(kMixed, map::testing::Hills);
   WriteBridges();
-  sim_.Place(L"deck.dsc", kRelief + math::vec3(0.0f, 10.0f, 0.0f));
+  PlaceAt(L"deck.dsc", kRelief + math::vec3(0.0f, 10.0f, 0.0f));
   float ground = 0.0f;
   ASSERT_TRUE(PatchAt(kRelief).GetBaseHeight(kRelief, ground));
   float groundToo = 0.0f;
@@ -387,7 +398,7 @@ class ViewIndependenceTest : public MapQueryTest {
     WriteBridges();
     WriteModelDesc(L"hut", L"House", math::box({0, 5, 0}, {3, 5, 3}));
     WriteModelDesc(L"gunner", L"Tank", math::box({0, 1, 0}, {2, 1, 2}));
-    sim_.Place(L"deck.dsc", kRelief + math::vec3(0.0f, 10.0f, 0.0f));
+    PlaceAt(L"deck.dsc", kRelief + math::vec3(0.0f, 10.0f, 0.0f));
     sim_.Place(L"hut.dsc", math::vec3(-100.0f, 8.0f, -100.0f));
     sim_.Place(L"gunner.dsc", math::vec3(100.0f, 12.0f, 100.0f));
     sim_.Place(L"gunner.dsc", math::vec3(-120.0f, 10.0f, 60.0f));

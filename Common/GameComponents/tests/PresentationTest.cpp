@@ -26,6 +26,17 @@ namespace {
 using objects::GameObjectDesc;
 using objects::GameObjectPtr;
 using objects::testing::Simulation;
+
+// Placed, then put back where it was asked to stand: standing objects settle on the ground when they
+// are placed, and these tests use houses as plain objects at set heights.
+GameObjectPtr PlaceAsGiven(Simulation& sim, const std::wstring& desc, const math::vec3& position, float yaw = 0.0f) {
+  const GameObjectPtr object = sim.Place(desc, position, yaw);
+  object->NextStateRef().SetTranslation(position);
+  object->SetFlags(objects::flags::Changed);
+  object->ApplyChanges();
+  map::GameMap::Instance().MoveObject(object);
+  return object;
+}
 namespace flags = objects::flags;
 
 // What the objects hand to the renderer.
@@ -258,8 +269,8 @@ TEST_F(PresentationTest, AnObjectWithoutModelIsAMarkerInTheEditorOnly) {
 
 TEST_F(PresentationTest, RaysMeetTheModelsVisibleFramesOrTheDescriptorsBox) {
   WriteModelledHouse(false);
-  const GameObjectPtr house = sim_.Place(L"modelled.dsc", math::vec3(10.0f, 0.0f, 20.0f));
-  const GameObjectPtr bare = sim_.Place(L"House.dsc", math::vec3(10.0f, 0.0f, -20.0f));
+  const GameObjectPtr house = PlaceAsGiven(sim_, L"modelled.dsc", math::vec3(10.0f, 0.0f, 20.0f));
+  const GameObjectPtr bare = PlaceAsGiven(sim_, L"House.dsc", math::vec3(10.0f, 0.0f, -20.0f));
   struct Case {
     GameObjectPtr object;
     math::vec3 origin;
@@ -279,8 +290,8 @@ TEST_F(PresentationTest, RaysMeetTheModelsVisibleFramesOrTheDescriptorsBox) {
 
 TEST_F(PresentationTest, SegmentsAndSpheresNeedAModelAndASolidObject) {
   WriteModelledHouse(false);
-  const GameObjectPtr house = sim_.Place(L"modelled.dsc", math::vec3(10.0f, 0.0f, 20.0f), 1.5707964f);
-  const GameObjectPtr bare = sim_.Place(L"House.dsc", math::vec3(10.0f, 0.0f, -20.0f));
+  const GameObjectPtr house = PlaceAsGiven(sim_, L"modelled.dsc", math::vec3(10.0f, 0.0f, 20.0f), 1.5707964f);
+  const GameObjectPtr bare = PlaceAsGiven(sim_, L"House.dsc", math::vec3(10.0f, 0.0f, -20.0f));
   descs::BasicDescPtr made = Simulation::NewDesc(L"Effect");
   dynamic_cast<GameObjectDesc&>(*made).ModelFile = L"house.mdl";
   sim_.WriteDesc(L"modelled_effect.dsc", *made);
@@ -381,7 +392,7 @@ class CarriageTest : public PresentationTest {
     }
     const std::wstring name = drives ? L"driven.dsc" : L"carrier.dsc";
     sim_.WriteDesc(name, desc);
-    return sim_.Place(name, at);
+    return PlaceAsGiven(sim_, name, at);
   }
 };
 

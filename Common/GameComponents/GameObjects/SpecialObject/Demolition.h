@@ -1,5 +1,7 @@
 #pragma once
-// A demolition charge.
+// A demolition charge laid on the map. It has no behaviour of its own beyond every object's: its
+// script (whose Main and damage hooks decide what it does) and the damage entry points; it does not
+// react to being run over.
 #include <cstdint>
 #include <string>
 
@@ -9,7 +11,7 @@
 
 namespace objects {
 
-struct DemolitionState : GameObjectState {};
+struct DemolitionState : SpecialObjectState {};
 
 class Demolition : public GameObjectLeaf<Demolition, SpecialObject, DemolitionState, DemolitionDesc, 5> {
  public:
@@ -21,6 +23,9 @@ class Demolition : public GameObjectLeaf<Demolition, SpecialObject, DemolitionSt
   Demolition(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Demolition() = default;
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
 };
 
 }  // namespace objects

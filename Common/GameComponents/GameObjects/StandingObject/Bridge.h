@@ -1,5 +1,7 @@
 #pragma once
-// A bridge.
+// A bridge: a standing object that rests on the base height of the terrain patch under it (ground,
+// splines and sea level), not on the ground surface, and always stands upright. It has no damage rule
+// of its own: only its descriptor script's hooks can hurt it.
 #include <cstdint>
 #include <string>
 
@@ -9,7 +11,7 @@
 
 namespace objects {
 
-struct BridgeState : GameObjectState {};
+struct BridgeState : StandingObjectState {};
 
 class Bridge : public GameObjectLeaf<Bridge, StandingObject, BridgeState, BridgeDesc, 3> {
  public:
@@ -21,6 +23,13 @@ class Bridge : public GameObjectLeaf<Bridge, StandingObject, BridgeState, Bridge
   Bridge(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Bridge() = default;
+
+  // Onto the patch's base height and upright. Where no patch answers (outside the map) the bridge
+  // keeps its height and stays pending.
+  bool FixPlacement() override;
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
 };
 
 }  // namespace objects

@@ -1,5 +1,6 @@
 #pragma once
-// A stand.
+// A stand: the plainest standing object, a model set on the terrain. Unlike houses, bridges and trees
+// it keeps the tilt of its placement; only its height is fitted to the ground.
 #include <cstdint>
 #include <string>
 
@@ -9,7 +10,7 @@
 
 namespace objects {
 
-struct StandState : GameObjectState {};
+struct StandState : StandingObjectState {};
 
 class Stand : public GameObjectLeaf<Stand, StandingObject, StandState, StandDesc, 14> {
  public:
@@ -21,6 +22,9 @@ class Stand : public GameObjectLeaf<Stand, StandingObject, StandState, StandDesc
   Stand(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Stand() = default;
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
 };
 
 }  // namespace objects

@@ -1,5 +1,8 @@
 #pragma once
-// A trigger that runs its script.
+// A trigger: an invisible object whose whole behaviour is the script its descriptor names
+// ("Initialize" when it enters play, "Main" every tick, the damage and collision hooks). It has no
+// model and is left out of ray and sphere tests; it dies only when its script or another part kills
+// it. The editor shows it as a small white circle.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +24,15 @@ class Trigger : public GameObjectLeaf<Trigger, GameObject, TriggerState, Trigger
   Trigger(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Trigger() = default;
+
+  void Die() override;
+  void Live(int tick) override;
+  void Render() override {}
+  void RenderShadow() override {}
+  void RenderEditor() override;
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
 };
 
 }  // namespace objects
