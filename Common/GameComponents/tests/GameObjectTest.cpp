@@ -72,7 +72,7 @@ TEST_F(GameObjectTest, EveryClassIsMadeByNameWithItsKindFlagsAndOptions) {
       {L"Airfield", 1, 0, 0x10081, 0x5}, {L"Airplane", 2, 0, 0x85, 0x7},  {L"Bridge", 3, 3, 0x40, 0x4},
       {L"Cannon", 4, 0, 0x81, 0x7},      {L"Demolition", 5, 2, 0x101, 0x4}, {L"Detonation", 6, 1, 0x1, 0},
       {L"Effect", 7, 1, 0x1, 0},         {L"House", 8, 4, 0x40, 0x4},    {L"Mine", 9, 2, 0x181, 0x5},
-      {L"Ruine", 10, 5, 0x1, 0x4},       {L"Shell", 11, 1, 0x5, 0},      {L"Ship", 12, 0, 0x10089, 0x7},
+      {L"Ruine", 10, 5, 0x1, 0x4},       {L"Shell", 11, 1, 0x5, 0},      {L"Ship", 12, 0, 0x10089, 0x5},
       {L"Soldier", 13, 0, 0x51, 0x7},    {L"Stand", 14, 5, 0, 0x4},      {L"Submarine", 15, 0, 0x81, 0x7},
       {L"Tank", 16, 0, 0x81, 0x7},       {L"Torpedo", 17, 1, 0x9, 0},    {L"Tracer", 18, 1, 0x5, 0},
       {L"Train", 19, 0, 0xA1, 0x7},      {L"Tree", 20, 6, 0x40, 0x4},    {L"Trench", 21, 2, 0x101, 0x4},

@@ -1,10 +1,24 @@
 #include "GameComponents/GameObjects/ShellObject/Torpedo.h"
 
+#include "GameComponents/GameObjects/Ship/SeaLevel.h"
+
 namespace objects {
 
 Torpedo::Torpedo(const std::wstring& descName, std::int32_t id, const Transformation& placement)
     : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
+}
+
+bool Torpedo::FixPlacement() {
+  if (flags_ & flags::Dead) {
+    SetFlags(flags::PlacementPending, false);
+    return true;
+  }
+  if (CompletePlacement()) return true;
+  MoveToSeaLevel(NextStateRef());
+  SetFlags(flags::PlacementPending, false);
+  SetFlags(flags::Changed);
+  return true;
 }
 
 }  // namespace objects

@@ -1,5 +1,6 @@
 #pragma once
-// A torpedo running in the water.
+// A torpedo: a projectile on the water surface. It flies as every projectile does, keeps to sea
+// level when the map places it, and on impact only dies, leaving no explosion behind.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,9 @@ class Torpedo : public GameObjectLeaf<Torpedo, ShellObject, TorpedoState, Torped
   Torpedo(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Torpedo() = default;
+
+  // Sea level when the ground under the torpedo is not ready; a dead one only stops waiting.
+  bool FixPlacement() override;
 };
 
 }  // namespace objects

@@ -1,5 +1,6 @@
 #pragma once
-// A submarine.
+// A submarine: a plain unit in all but its placement, which floats at sea level like a ship's. It has
+// no diving or surfacing.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,13 @@ class Submarine : public GameObjectLeaf<Submarine, Unit, SubmarineState, Submari
   Submarine(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Submarine() = default;
+
+  // Every write of the tick sets the changed flag again; the unit then lives its tick.
+  void Live(int tick) override;
+  // At once, with no sinking: the unit's death, then the ruin, effect and decal its descriptor names.
+  void Die() override;
+  // Sea level when the ground under the submarine is not ready.
+  bool FixPlacement() override;
 };
 
 }  // namespace objects

@@ -1,5 +1,6 @@
 #pragma once
-// A tracer round.
+// A tracer round: a projectile without a model. It flies as every projectile does, casts no shadow and
+// shows in the editor as a white marker.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,11 @@ class Tracer : public GameObjectLeaf<Tracer, ShellObject, TracerState, TracerDes
   Tracer(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Tracer() = default;
+
+  // The projectile's set-up, which a descriptor with a model fails: "%s should be non-model object".
+  void ReinitializeFromDesc() override;
+  void RenderShadow() override;
+  void RenderEditor() override;
 };
 
 }  // namespace objects

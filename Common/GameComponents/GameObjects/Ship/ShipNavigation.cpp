@@ -1,0 +1,133 @@
+// How a ship finds and follows its way: only cells deep enough for its hull, detours clear of other
+// hulls by their boxes, paths thinned to its length, and a look ahead that slows it before shallows
+// and stops a moving ship there.
+#include <cmath>
+
+#include "Descs/objects/ShipDesc.h"
+#include "Foundation/geometry/Box.h"
+#include "Foundation/geometry/Primitives.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameObjects/Ship/Ship.h"
+
+namespace objects {
+
+namespace {
+
+// Detours are tested against other hulls only this many cells around the ship.
+constexpr float DetourReachCells = 16.0f;
+// How far ahead the ship looks, in half lengths of its hull, and how deep the water there must be, in
+// parts of the depth the ship needs.
+constexpr float LookAheadHalfLengths = 1.5f;
+constexpr float ShallowFraction = 0.5f;
+// What a ship without a unit descriptor reads (the descriptor's default).
+constexpr float DefaultNeededDepth = 0.5f;
+
+// The search marks its start cell as its own parent.
+bool IsSearchStart(const map::Cell& cell) { return cell.Parent.get() == &cell; }
+
+float NeededDepth(const Ship& ship) {
+  const UnitDesc* desc = ship.GetUnitDesc();
+  return desc ? desc->WaterDepth : DefaultNeededDepth;
+}
+
+float BoundingRadiusOfShip(const Ship& ship) { return ship.GetDesc() ? ship.GetDesc()->BoundingRadius : 0.0f; }
+
+}  // namespace
+
+bool Ship::CanPassCell(const map::Cell* cell) { return cell && cell->WaterDepth > NeededDepth(*this); }
+
+bool Ship::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& /*grid*/) {
+  if (!from || !to) return false;
+  if (CanPassCell(to)) return true;
+  // A ship stuck in shallow water may still leave it, towards water no shallower than its own; one
+  // afloat never steps into shallows, not even on its first step.
+  return IsSearchStart(*from) && from->WaterDepth <= NeededDepth(*this) && to->WaterDepth >= from->WaterDepth;
+}
+
+bool Ship::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) {
+  if (!CanStep(from, to, map, grid)) return false;
+  if (IsSearchStart(*from)) return true;
+
+  const float side = static_cast<float>(grid.GetGrid().GetCellSize());
+  const float half = static_cast<float>(grid.GetHalfSize());
+  const math::vec3 place(static_cast<float>(to->X) - half, 0.0f, static_cast<float>(to->Y) - half);
+  const math::vec3 position = CurrentState().GetPosition();
+  if (std::fabs(position.x - place.x) + std::fabs(position.z - place.z) > DetourReachCells * side) return true;
+
+  const float radius = BoundingRadiusOfShip(*this);
+  for (const UnitPtr& other : NearbyUnits) {
+    if (!other || other.get() == this || other->GetKind() == KindTransient) continue;
+    const UnitDesc* desc = other->GetUnitDesc();
+    if (!(other->GetFlags() & flags::Water) && !(desc && desc->IsAmphibian)) continue;
+    // Long hulls block by their boxes, not by a circle round their centre.
+    const math::sphere local(math::Transform(place, other->CurrentState().Inverse), radius);
+    math::vec3 touch;
+    if (other->GetLocalBoundingBox().IntersectSphere(touch, local)) return false;
+  }
+  return true;
+}
+
+void Ship::SetPath(const map::PathPtr& path) {
+  const float side = static_cast<float>(map::GameMap::Instance().GetGridMap().GetGrid().GetCellSize());
+  const auto k = side > 0.0f ? static_cast<std::size_t>(std::floor(BoundingRadiusOfShip(*this) / side)) : 0;
+  if (!path || path->Size() <= 1 || k <= 1) {
+    GameObjectLeaf::SetPath(path);
+    return;
+  }
+  const map::PathPtr thinned(new map::Path());
+  const std::size_t last = path->Size() - 1;
+  for (std::size_t i = 0; i < last; i += k) thinned->PushBack((*path)[i].Position, (*path)[i].Cell);
+  // The goal stays, and so does whether the path reaches it.
+  thinned->PushBack(path->Back().Position, path->Back().Cell);
+  if (path->IsComplete()) thinned->SetLast(path->Back().Position, path->Back().Cell);
+  GameObjectLeaf::SetPath(thinned);
+}
+
+void Ship::OnPathfinding(float angle, float distance) {
+  if (MoveFlags & (Suspending | Suspended)) return;
+  UnitState& next = NextUnitStateRef();
+  // Where it already is: the ship stops there, it does not brake into a turn.
+  if (math::Distance(next.Goal, next.GetPosition()) < BoundingRadiusOfShip(*this)) {
+    StopMovement();
+    return;
+  }
+  // The unit's search and retries; a new path sets the ship off with its ramp up.
+  const map::PathPtr before = CurrentPath;
+  GameObjectLeaf::OnPathfinding(angle, distance);
+  if (CurrentPath && CurrentPath != before) ShowRamp(false);
+}
+
+bool Ship::SlowBeforeShallows() {
+  UnitState& next = NextUnitStateRef();
+  math::vec3 forward = math::TransformNormal(math::AxisX, next.Matrix);
+  if (MoveFlags & Reversing) forward = forward * -1.0f;
+  const math::vec3 ahead = next.GetPosition() + forward * (LookAheadHalfLengths * GetLocalBoundingBox().half.x);
+  const map::CellPtr cell = map::GameMap::Instance().GetGridMap().GetCell(ahead);
+  if (!cell || !(NeededDepth(*this) * ShallowFraction > cell->WaterDepth)) return false;
+  next.Speed *= 0.5f;
+  next.TurnRate *= 0.5f;
+  SetFlags(flags::Changed);
+  return true;
+}
+
+void Ship::OnBraking(float angle, float distance) {
+  GameObjectLeaf::OnBraking(angle, distance);
+  SlowBeforeShallows();
+}
+
+void Ship::OnMoving(float angle, float distance) {
+  GameObjectLeaf::OnMoving(angle, distance);
+  if (SlowBeforeShallows()) StopMovement();
+}
+
+void Ship::ShowRamp(bool unloading) {
+  if (!desc_ || !model_.IsValid()) return;
+  const ShipDesc& desc = GetLeafDesc();
+  if (desc.Trap01Group < 0 || desc.Trap02Group < 0) return;
+  model_.SetGroupVisible(desc.Trap01Group, !unloading);
+  model_.SetGroupVisible(desc.Trap02Group, unloading);
+  SetFlags(flags::FramesChanged);
+}
+
+}  // namespace objects
