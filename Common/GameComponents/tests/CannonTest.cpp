@@ -103,6 +103,10 @@ TEST_F(CannonTest, ARiflemanBoardsTheGunAsItsCrew) {
   sim_.Run(3);
   EXPECT_EQ(order->State, GameObjectCommand::Done);
   EXPECT_TRUE(gun->GetCrew().Contains(*soldier));
+  // The crewman holds its finished order, which holds the gun, which holds the crewman: a seated
+  // crewman does not tick, so nothing takes the order off its list but the end of the mission.
+  soldier->StateCommands.clear();
+  gun->ReleaseLinks();
 }
 
 TEST_F(CannonTest, SwitchingModesWaitsForTheAnimation) {
