@@ -30,7 +30,7 @@ void GameApplication::Tick() {
     Game::Instance().StopCameraMoving();
     return;
   }
-  tickLimit_.BeforeFrame();
+  tickLimit_.BeforeFrame(missionRunning_ && (appState_ == StateCaptureCommands || appState_ == StateCaptureInput));
   if (!missionRunning_) {
     FrameNormal();
   } else {

@@ -29,11 +29,19 @@ void TickLimit::ReadEnvironment() {
         common::NarrowToWide(Variable) % common::NarrowToWide(value) % static_cast<int>(MaxTicks);
   }
   limit_ = static_cast<int>(ticks);
+  const char* log = std::getenv(CheckLogVariable);
+  if (log == nullptr || *log == '\0') return;
+  std::FILE* file = std::fopen(log, "w");
+  if (file == nullptr) {
+    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") %
+        common::NarrowToWide(CheckLogVariable) % common::NarrowToWide(log);
+  }
+  checkLog_.reset(file, CloseFile());
 }
 
-void TickLimit::BeforeFrame() {
+void TickLimit::BeforeFrame(bool routineStepsClocks) {
   Game& game = Game::Instance();
-  if (!IsActive() || reached_ || !game.HasName()) return;
+  if (!IsActive() || reached_ || !game.HasName() || routineStepsClocks) return;
   game.SetFixedStep(true);
   // Tick 0 is due at the mission's start: the first frame runs it without a step, each later one the
   // next tick.
@@ -44,12 +52,22 @@ void TickLimit::AfterFrame() {
   Game& game = Game::Instance();
   if (!IsActive() || reached_ || !game.HasName()) return;
   ticksRun_ = game.GetEpoch() + 1;
+  LogCheck(game.GetEpoch());
   if (ticksRun_ < limit_) return;
   objects::StateWriter out;
   objects::WriteWorldStateCheck(out);
   check_ = out.Digest();
+  checkLog_.reset();
   reached_ = true;
   platform::PostQuitMessage(0);
+}
+
+void TickLimit::LogCheck(int tick) {
+  if (!checkLog_ || tick < 0 || tick == loggedTick_) return;
+  loggedTick_ = tick;
+  objects::StateWriter out;
+  objects::WriteWorldStateCheck(out);
+  std::fprintf(checkLog_.get(), "%d %016llx\n", tick, static_cast<unsigned long long>(out.Digest()));
 }
 
 std::string TickLimit::Summary() const {

@@ -6,12 +6,19 @@
 // ends before that (no mission started, the window closed) is reported as a failure by the entry.
 //
 // Without the variable nothing changes: the game runs on real time until the user ends it.
+//
+// With TACTICS_CHECK_LOG=FILE as well, the run writes the state check after every frame that ran
+// ticks into FILE, one line "TICK DIGEST" each: two runs, or a recording and its playback, compare
+// tick by tick.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 class TickLimit {
  public:
   static constexpr const char* Variable = "TACTICS_TICKS";
+  static constexpr const char* CheckLogVariable = "TACTICS_CHECK_LOG";
   static constexpr float TickSeconds = 0.1f;
 
   // Reads the variable: unset or empty leaves the limit off; anything but a whole number from 1 to
@@ -20,8 +27,9 @@ class TickLimit {
   bool IsActive() const { return limit_ > 0; }
   int GetLimit() const { return limit_; }
 
-  // Before a frame: with a mission running, the game clocks move on by one tick.
-  void BeforeFrame();
+  // Before a frame: with a mission running, the game clocks move on by one tick, unless the frame's
+  // own routine steps them (the capture states step them by their frame time).
+  void BeforeFrame(bool routineStepsClocks = false);
   // After a frame: once the limit is reached, the mission's state check is taken and the quit message
   // posted (once).
   void AfterFrame();
@@ -35,6 +43,13 @@ class TickLimit {
   void Reset() { *this = TickLimit(); }
 
  private:
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  void LogCheck(int tick);
+
+  std::shared_ptr<std::FILE> checkLog_;
+  int loggedTick_ = -1;
   int limit_ = 0;
   bool reached_ = false;
   int ticksRun_ = 0;

@@ -1,25 +1,58 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and the sample data tree, and plays the sample mission
-# ("Games/Sample", named by the tree's VRK.ini) from build/SampleData.
+# Installs what is missing, builds the program and the sample data tree (with its demo, recorded by
+# the build), and plays the demo of the sample mission ("Games/Sample") from build/SampleData: the
+# recorded command stream played back, every tick checked against the recording.
 #
-# With a display (DISPLAY or WAYLAND_DISPLAY set) it opens the game's window and plays in real time
-# until the window is closed or Ctrl+C. Without one it plays headless (the null renderer on SDL's
-# offscreen driver) for a bounded number of ticks, PLAY_TICKS (default 600: a minute of game time),
-# stepping one tick a frame, and prints one line: the ticks run and the final state check. PLAY_TICKS
-# set with a display bounds the windowed run the same way. The log is build/SampleData/game.log.
+# With a display (DISPLAY or WAYLAND_DISPLAY set) it opens the game's window and plays the demo in
+# real time (application state 3) until the window is closed or Ctrl+C. Without one it plays the demo
+# headless on Mesa's EGL in the capture state (state 5): the main renderer draws every frame offscreen
+# at PLAY_FPS frames a game second (default 2) and the frames are written as BMP files into
+# build/Play/Capture; a few of them are converted to PNG files in build/Play/Frames. It ends with one
+# line (the ticks run and the final state check, and whether the recording had the same state at that
+# tick) and the names of the two folders. PLAY_TICKS (default: the demo's length less the ten ticks a
+# frame may run past it) bounds the run; set with a display it bounds the windowed run the same way.
+# The log is build/Play/game.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target tactics sample_data
+cmake --build build -j "$(nproc)" --target tactics sample_data sample_demo frametool
 
-cd build/SampleData
+# The run folder: the tree's files, its own VRK.ini (the tree's, with the capture settings when
+# headless), its own log, profiles and captured frames.
+tree=$root/build/SampleData
+run=$root/build/Play
+rm -rf "$run"
+mkdir -p "$run"
+ln -s "$tree/Media" "$run/Media"
+cp "$tree/Common.ini" "$tree/Locale.lng" "$tree/VRK.ini" "$run/"
+demo_ticks=$(wc -l <"$tree/Media/Replays/demo.checks")
+
+cd "$run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # No display usually means no sound card either: OpenAL then plays to its null output.
-  export TACTICS_HEADLESS=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-  export TACTICS_TICKS=${PLAY_TICKS:-600}
+  export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+  export TACTICS_TICKS=${PLAY_TICKS:-$((demo_ticks - 10))}
+  printf 'Capture=1\nFPS=%s\nFolder=./Capture\n' "${PLAY_FPS:-2}" >>VRK.ini
+  summary=$("$root/build/Game/tactics" "$@")
+  # "tactics: N ticks run, check value X": the recording's check after tick N - 1 is the same.
+  read -r _ ticks _ _ _ _ check <<<"$summary"
+  if grep -qx "$((ticks - 1)) $check" "$tree/Media/Replays/demo.checks"; then
+    echo "$summary (as recorded)"
+  else
+    echo "$summary (the recording differs at that tick)"
+  fi
+  mkdir -p Frames
+  frames=(Capture/*.bmp)
+  # Every tenth frame, at half size, as PNG.
+  for ((i = 0; i < ${#frames[@]}; i += 10)); do
+    "$root/build/tools/frames/frametool" png "${frames[$i]}" "Frames/$(basename "${frames[$i]}" .bmp).png" 512
+  done
+  echo "captured frames: $run/Capture (${#frames[@]} BMP files); to look at: $run/Frames"
+  exit 0
 elif [ -n "${PLAY_TICKS:-}" ]; then
   export TACTICS_TICKS=$PLAY_TICKS
 fi
-exec ../Game/tactics "$@"
+exec "$root/build/Game/tactics" "$@"

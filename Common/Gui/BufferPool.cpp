@@ -191,6 +191,18 @@ void BufferPool::AddTexturedTriangle(const Point& p0, const Point& p1, const Poi
   WriteVertex(out, 2, TextureVertex{static_cast<float>(p2.x), static_cast<float>(p2.y), z, uv2.x, uv2.y});
 }
 
+void BufferPool::AddModulatedRect(const Rect& rect, float z, render::EffectInstance& instance, std::uint32_t color,
+                                  const math::vec2& uv0, const math::vec2& uv1) {
+  Buffer& buffer = *effectSet_.GetBuffer<PatternVertex>(instance, 4, 6, geometry::TriangleList).first;
+  buffer.AddQuadIndices(static_cast<std::uint16_t>(buffer.GetVertexCount()));
+  const Corners c(rect);
+  std::uint8_t* out = buffer.AllocVertices<PatternVertex>(4);
+  WriteVertex(out, 0, PatternVertex{c.left, c.top, z, color, uv0.x, uv0.y});
+  WriteVertex(out, 1, PatternVertex{c.right, c.top, z, color, uv1.x, uv0.y});
+  WriteVertex(out, 2, PatternVertex{c.right, c.bottom, z, color, uv1.x, uv1.y});
+  WriteVertex(out, 3, PatternVertex{c.left, c.bottom, z, color, uv0.x, uv1.y});
+}
+
 void BufferPool::AddPatternLine(int pattern, const math::vec2& p0, const math::vec2& p1, const Rect& rect, float z,
                                 std::uint32_t color) {
   if (!patternLine_) return;

@@ -101,6 +101,10 @@ class BufferPool {
   void AddTexturedTriangle(const Point& p0, const Point& p1, const Point& p2, float z,
                            const render::TexturePtr& texture, const math::vec2& uv0, const math::vec2& uv1,
                            const math::vec2& uv2);
+  // A rectangle of the instance's texture tinted by the colour, through the caller's own instance (a
+  // texture-times-vertex-colour effect); the instance must outlive the frame's flush.
+  void AddModulatedRect(const Rect& rect, float z, render::EffectInstance& instance, std::uint32_t color,
+                        const math::vec2& uv0, const math::vec2& uv1);
   // One line of pattern row `pattern` from p0 to p1, given as fractions of the rectangle.
   void AddPatternLine(int pattern, const math::vec2& p0, const math::vec2& p1, const Rect& rect, float z,
                       std::uint32_t color);

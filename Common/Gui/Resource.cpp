@@ -56,8 +56,9 @@ render::TexturePtr LoadResourceTexture(const std::wstring& name) {
   return render::TexturePtr(new render::Texture(name, confined));
 }
 
-Window* ControlResource::CreateControl(Dialog* parent) const {
-  Window* control = new Window();
+Window* ControlResource::CreateControl(Dialog* parent) const { return MakeControl(new Window(), parent); }
+
+Window* ControlResource::MakeControl(Window* control, Dialog* parent) const {
   try {
     InitControl(control, parent, true);
   } catch (...) {

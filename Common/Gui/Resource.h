@@ -23,6 +23,8 @@
 
 namespace gui {
 
+class ListBox;
+
 class Dialog;
 class Window;
 
@@ -104,12 +106,14 @@ class ControlResource : public GUIBaseResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Control; }
-  // Makes the control of this resource inside the parent, owned by it (auto-delete). A plain window
-  // for every class until the control classes make their own.
+  // Makes the control of this resource inside the parent, owned by it (auto-delete): a plain window
+  // here, the typed control of its class in the resource classes that have one.
   virtual Window* CreateControl(Dialog* parent) const;
   // The common part: the window made with the resource's style, rectangle (a VerticalResize control
   // starts as high as its two caps) and control id, its texture, client offset, font and tool tip.
   void InitControl(Window* control, Window* parent, bool autoDelete) const;
+  // InitControl with auto-delete on a new control, which is destroyed again when that fails.
+  Window* MakeControl(Window* control, Dialog* parent) const;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -156,6 +160,7 @@ class IconListResource : public GUIResource {
 class PictureResource : public ControlResource {
  public:
   std::int32_t GetResourceType() const override { return ResourceType::Picture; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 };
@@ -164,6 +169,7 @@ class LabelResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Label; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -177,6 +183,7 @@ class ButtonResource : public ControlResource {
   std::int32_t GetResourceType() const override { return ResourceType::Button; }
   // One fifth of the texture rectangle's width: the strip holds five state images.
   Size GetImageSize() const override;
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -187,6 +194,7 @@ class ButtonResource : public ControlResource {
 class ScrollListResource : public ControlResource {
  public:
   std::int32_t GetResourceType() const override { return ResourceType::ScrollList; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -197,6 +205,7 @@ class SliderResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::Slider; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -210,6 +219,7 @@ class ScrollBarResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ScrollBar; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -222,6 +232,10 @@ class ListBoxResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ListBox; }
+  Window* CreateControl(Dialog* parent) const override;
+  // The list's own look, its colours and its two embedded bars, on a list made elsewhere too (the combo
+  // box's); the item interval only for a list box of its own.
+  void SetUpList(ListBox& list, bool withInterval) const;
   template <class Archive>
   void save(Archive& ar, unsigned version) const;
   template <class Archive>
@@ -244,6 +258,7 @@ class EditBoxResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::EditBox; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -256,6 +271,7 @@ class ComboBoxResource : public EditBoxResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ComboBox; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -267,6 +283,8 @@ class ProgressBarResource : public ControlResource {
  public:
   common::StructFieldDescriptor* CreateFieldDescriptor(const std::wstring& name) override;
   std::int32_t GetResourceType() const override { return ResourceType::ProgressBar; }
+  // The kind by ProgressType; a type without a kind of its own makes a colour bar.
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -288,6 +306,7 @@ class MultiButtonResource : public ControlResource {
   };
 
   std::int32_t GetResourceType() const override { return ResourceType::MultiButton; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
@@ -304,6 +323,7 @@ class CheckControlResource : public ControlResource {
   };
 
   std::int32_t GetResourceType() const override { return ResourceType::CheckControl; }
+  Window* CreateControl(Dialog* parent) const override;
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 

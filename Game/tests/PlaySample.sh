@@ -26,7 +26,7 @@ echo "first run:  $first"
 echo "second run: $second"
 [[ $first =~ ^tactics:\ $ticks\ ticks\ run,\ check\ value\ [0-9a-f]{16}$ ]] || { echo "unexpected summary"; exit 1; }
 [ "$first" = "$second" ] || { echo "the two runs differ"; exit 1; }
-grep -q "Sample: forces placed" "$base/one/game.log" || { echo "the mission script did not place the forces"; exit 1; }
+grep -q "Sample: the enemy advances (6 units)" "$base/one/game.log" || { echo "the mission script did not order the enemy forward"; exit 1; }
 grep -q "Game Started" "$base/one/game.log" || { echo "the mission did not start"; exit 1; }
 
 # expect_failure NAME TEXT: the run in the copy NAME fails, and its output (where the load's message

@@ -51,6 +51,19 @@ TEST(TickLimitTest, AnythingButAWholeNumberInRangeIsRefusedNamingTheVariable) {
   }
 }
 
+TEST(TickLimitTest, ACheckLogThatCannotBeWrittenIsRefusedNamingTheVariable) {
+  const TickVariable variable("10");
+  ::setenv(TickLimit::CheckLogVariable, "/nonexistent-folder/checks", 1);
+  TickLimit limit;
+  try {
+    limit.ReadEnvironment();
+    ADD_FAILURE() << "the log was accepted";
+  } catch (const common::failure& error) {
+    EXPECT_NE(error.message().find(L"TACTICS_CHECK_LOG"), std::wstring::npos);
+  }
+  ::unsetenv(TickLimit::CheckLogVariable);
+}
+
 TEST(TickLimitTest, ARunThatEndsEarlySaysHowFarItCame) {
   const TickVariable variable("40");
   TickLimit limit;

@@ -1,11 +1,15 @@
 // The sample mission "Games/Sample" on the map "Maps/Valley": the record "Game.dat" written by the game
-// session's own record writer and an empty "Objects.xml", with the players "Player" (west) and "Enemy" (east), each of its own
-// alliance, and the objective of "Player". The mission's script ("Script.lua", hand-written beside it)
-// places the units, pines and farmhouses at the start; the descriptors it names are the hand-written
-// ones of "Descs/".
+// session's own record writer and its objects "Objects.xml" written by the object container, with the
+// players "Player" (west) and "Enemy" (east), each of its own alliance, and the objective of "Player".
+// Each side has three riflemen, a field gun, a light tank and a truck on its side of the valley, each
+// named "<player> <kind> <n>" (the mission script orders the computer side's units by these names);
+// pines stand on a ring round the lake and a farmhouse behind each side's line. The mission's script
+// ("Script.lua", hand-written beside it) gives the computer side its orders at the start; the
+// descriptors the objects are made from are the hand-written ones of "Descs/".
 //
-// Read back as the game reads it: the folder loads with its map, players and objective, and every
-// descriptor of the mission loads and makes its object (a unit for each unit kind).
+// Read back as the game reads it: the folder loads with its map, players, objective and objects, six
+// units on each side.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,12 +32,24 @@ namespace {
 const wchar_t* const MissionName = L"Sample";
 const wchar_t* const MapName = L"Valley";
 
-// The unit kinds the mission's script places, by descriptor file.
-const std::vector<std::wstring>& UnitDescs() {
-  static const std::vector<std::wstring> names = {L"Units/rifleman.dsc", L"Units/field_gun.dsc", L"Units/light_tank.dsc",
-                                                  L"Units/truck.dsc"};
-  return names;
-}
+// Each side's units, in the order they are made (so their ids follow it): the descriptor, the short
+// name, and the place relative to the side's line (dx towards the enemy).
+struct UnitKind {
+  const wchar_t* desc;
+  const wchar_t* name;
+  float dx, dz;
+};
+const UnitKind Kinds[] = {
+    {L"Units/rifleman.dsc", L"rifleman 1", 0.0f, -20.0f},  {L"Units/rifleman.dsc", L"rifleman 2", 0.0f, -10.0f},
+    {L"Units/rifleman.dsc", L"rifleman 3", 0.0f, 0.0f},    {L"Units/field_gun.dsc", L"field gun", -15.0f, 10.0f},
+    {L"Units/light_tank.dsc", L"light tank", 15.0f, 0.0f}, {L"Units/truck.dsc", L"truck", -30.0f, -10.0f},
+};
+
+struct SideLine {
+  const wchar_t* player;
+  float x, yaw, towards;
+};
+const SideLine Sides[] = {{L"Player", -300.0f, 1.5708f, 1.0f}, {L"Enemy", 300.0f, -1.5708f, -1.0f}};
 
 // "Player" holds the valley's west side until the time runs out; the objective's script marks it
 // completed after five minutes of the mission as long as the player has units left.
@@ -79,6 +95,43 @@ void AddPlayers() {
   manager.SetIds(0, 2, 2, 1);
 }
 
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// An object of the descriptor standing on the ground at (x, z), turned by yaw, added to the list.
+objects::GameObjectPtr Stand(std::vector<objects::GameObjectPtr>& made, const wchar_t* desc, float x, float z,
+                             float yaw) {
+  math::vec3 point(x, 0.0f, z);
+  map::GameMap::Instance().GetGroundHeight(point, point.y);
+  objects::Transformation placement;
+  placement.SetTranslation(point);
+  placement.SetAngle(yaw);
+  const objects::GameObjectPtr object = objects::CreateObject(desc, placement);
+  made.push_back(object);
+  return object;
+}
+
+// The map's objects: the pines and farmhouses (of no player), then each side's units.
+std::vector<objects::GameObjectPtr> MakeObjects() {
+  std::vector<objects::GameObjectPtr> made;
+  for (int i = 0; i < 12; ++i) {
+    const float angle = float(i) * 3.14159265f / 6.0f;
+    Stand(made, L"World/pine.dsc", 60.0f + 140.0f * std::cos(angle), 40.0f + 140.0f * std::sin(angle), angle);
+  }
+  for (const float x : {-380.0f, 380.0f}) Stand(made, L"World/farmhouse.dsc", x, 60.0f, 0.0f);
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  for (const SideLine& side : Sides) {
+    const objects::PlayerPtr player = manager.FindPlayerByName(side.player);
+    for (const UnitKind& kind : Kinds) {
+      const objects::GameObjectPtr unit =
+          Stand(made, kind.desc, side.x + kind.dx * side.towards, kind.dz, side.yaw);
+      if (unit->GetKind() != objects::KindUnit) throw SampleDataError("Descs/" + Narrow(kind.desc) + " does not make a unit");
+      unit->Name = std::wstring(side.player) + L' ' + kind.name;
+      unit->SetPlayer(player);
+    }
+  }
+  return made;
+}
+
 void WriteMission() {
   Game& game = Game::Instance();
   game.Reset();
@@ -89,16 +142,16 @@ void WriteMission() {
   game.ResetCamera(false);
   game.LookAt(math::vec3(-200.0f, 0.0f, 0.0f));
   game.SetGameFolder(MissionName, true);
+  // The objects stand on the map's ground.
+  map::GameMap::Instance().Load(MapName);
+  const managers::ObjectContainer objects(MakeObjects());
+  managers::ObjectManager::Instance().SetIds(static_cast<std::int32_t>(objects.Objects.size()), 2, 2, 1);
   common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
-  // The map's objects: none stand there before the script places them.
-  common::SaveArchive<common::XmlOArchiveFile>(managers::ObjectContainer(), "Objects", L"Objects.xml",
-                                               game.GetGameFolder());
+  common::SaveArchive<common::XmlOArchiveFile>(objects, "Objects", L"Objects.xml", game.GetGameFolder());
   game.Reset();
   managers::ObjectManager::Instance().Clear();
   map::GameMap::Instance().Unload();
 }
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 void ReadMissionBack() {
   Game& game = Game::Instance();
@@ -111,13 +164,12 @@ void ReadMissionBack() {
       manager.GetCurrentPlayer() != player) {
     throw SampleDataError("Games/Sample reads back wrong");
   }
-  objects::Transformation placement;
-  placement.SetTranslation(math::vec3(-300.0f, 0.0f, 0.0f));
-  for (const std::wstring& name : UnitDescs()) {
-    const objects::GameObjectPtr unit = objects::CreateObject(name, placement);
-    if (unit->GetKind() != objects::KindUnit) throw SampleDataError("Descs/" + Narrow(name) + " does not make a unit");
+  for (const objects::PlayerPtr& side : {player, enemy}) {
+    if (side->Units.size() != std::size(Kinds)) throw SampleDataError("Games/Sample: a side reads back without its units");
   }
-  for (const wchar_t* name : {L"World/pine.dsc", L"World/farmhouse.dsc"}) objects::CreateObject(name, placement);
+  if (!map::GameMap::Instance().GetObjectByName(L"Enemy light tank")) {
+    throw SampleDataError("Games/Sample: the units read back without their names");
+  }
   game.Reset();
   managers::ObjectManager::Instance().Clear();
   map::GameMap::Instance().Unload();

@@ -316,6 +316,12 @@ void WriteSampleModels(const Output& output) {
 
   for (const BoxModelPlan& plan : BoxModelPlans()) {
     const models::ModelPtr model = BoxModel(plan.pieces, plan.swing, plan.otherTracks);
+    // A soldier takes hits in the zone of its stance: standing, crouching or lying.
+    if (std::wstring(plan.file) == L"sample_rifleman.mdl") {
+      model->DamageZones = {{L"damagezone_stand", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.2f)), -1},
+                            {L"damagezone_crouch", math::box(math::vec3(0.0f, 0.6f, 0.0f), math::vec3(0.3f, 0.6f, 0.3f)), -1},
+                            {L"damagezone_prone", math::box(math::vec3(0.0f, 0.2f, 0.0f), math::vec3(0.3f, 0.2f, 0.9f)), -1}};
+    }
     models::SaveModel(*model, std::wstring(L"Models/") + plan.file, poly::PolyContext());
     models::ModelPtr back;
     models::LoadModel(back, plan.file);

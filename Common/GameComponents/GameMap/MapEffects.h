@@ -237,7 +237,9 @@ class DecalEffectInstance : public render::EffectInstance {
   DecalEffectInstance(const render::TexturePtr& texture, const render::TexturePtr& bump);
   void Apply() override;
   bool IsCompatible(int level, const render::EffectInstance& other) override;
-  int GetBatchMode(int) override { return Separate ? 4 : 1; }
+  // Batches of one texture group together; inside the group the draws append (a group asked for at
+  // every level would nest without end in the draw queue).
+  int GetBatchMode(int level) override { return Separate || level > 0 ? 4 : 1; }
   // Level 0 applies the textures.
   int PreparePass(int level) override;
 

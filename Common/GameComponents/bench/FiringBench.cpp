@@ -172,13 +172,8 @@ void BM_UnitFiring(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       driver.Update(tick);
       spent += std::chrono::steady_clock::now() - start;
-      // Explosions go off and leave at once (their own life is not measured here), so the lines of
-      // fire meet only the tanks and soldiers.
-      std::vector<objects::GameObjectPtr> exploded;
-      for (const objects::GameObjectPtr& object : gameMap.GetObjects()) {
-        if (object->GetLeafId() == 6 && !object->HasFlags(objects::flags::RemovalQueued)) exploded.push_back(object);
-      }
-      for (const objects::GameObjectPtr& object : exploded) gameMap.RemoveObject(object);
+      // Explosions go off and leave at once, so the lines of fire meet only the tanks and soldiers.
+      objects::testing::RemoveDetonations();
     }
     totalSeconds += std::chrono::duration<double>(spent).count();
     gunSeconds += std::chrono::duration<double>(clock.Spent).count();

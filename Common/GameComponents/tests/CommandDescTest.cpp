@@ -40,6 +40,7 @@ class CommandDescTest : public objects::testing::LevelMapTest {
     LevelMapTest::SetUp();
     sim_.AddModel(L"tank.mdl").Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(3.0f, 1.0f, 1.5f));
     WriteUnit(L"tank.dsc", L"Tank", [](UnitDesc&) {});
+    sim_.AddSoldierModel(L"man.mdl", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.3f)));
   }
 
   template <class F>
@@ -367,7 +368,7 @@ TEST_F(ContextOrderTest, AlliesAreBoardedTowedSuppliedOrWalkedTo) {
   });
   Unit& truck = PlaceFor(own_, L"truck.dsc", math::vec3(20.0f, 5.0f, 0.0f));
   Unit& tank = PlaceFor(own_, L"tank.dsc", math::vec3(-20.0f, 5.0f, 0.0f));
-  WriteUnit(L"man.dsc", L"Soldier", [](UnitDesc&) {});
+  WriteUnit(L"man.dsc", L"Soldier", [](UnitDesc& desc) { desc.ModelFile = L"man.mdl"; });
   Unit& man = PlaceFor(own_, L"man.dsc", math::vec3(0.0f, 5.0f, 10.0f));
   const math::vec3 eye(0.0f, 50.0f, 0.0f);
   const math::vec3 ground(20.0f, 5.0f, 0.0f);
@@ -456,7 +457,7 @@ TEST_F(ContextOrderTest, AWeakOrderLosesToAStrongOneOverASelection) {
     desc.Passengers = 2;
     desc.PassengersLocators.assign(2, -1);
   });
-  WriteUnit(L"man.dsc", L"Soldier", [](UnitDesc&) {});
+  WriteUnit(L"man.dsc", L"Soldier", [](UnitDesc& desc) { desc.ModelFile = L"man.mdl"; });
   Unit& truck = PlaceFor(own_, L"truck.dsc", math::vec3(20.0f, 5.0f, 0.0f));
   Unit& man = PlaceFor(own_, L"man.dsc", math::vec3(0.0f, 5.0f, 10.0f));
   const math::vec3 eye(0.0f, 50.0f, 0.0f);

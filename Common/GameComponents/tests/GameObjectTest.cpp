@@ -229,7 +229,10 @@ TEST_F(GameObjectTest, ModelLocatorsAreCheckedAndAFailedObjectLeavesNothingBehin
 }
 
 TEST_F(GameObjectTest, BarScaleFollowsTheModel) {
-  AddPivotModel(L"box.mdl");
+  models::Model& box = AddPivotModel(L"box.mdl");
+  for (const wchar_t* zone : {L"damagezone_stand", L"damagezone_crouch", L"damagezone_prone"}) {
+    box.DamageZones.push_back({zone, box.Box, -1});
+  }
   for (const wchar_t* className : {L"Soldier", L"Tank"}) {
     auto desc = NewObjectDesc(className);
     desc->ModelFile = L"box.mdl";

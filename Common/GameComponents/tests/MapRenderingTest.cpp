@@ -274,6 +274,7 @@ TEST_F(MapRendering, DecalBatchesOfOtherTexturesDoNotMerge) {
   EXPECT_FALSE(a.IsCompatible(0, c));
   EXPECT_EQ(a.GetBatchMode(0), 4);
   EXPECT_EQ(c.GetBatchMode(0), 1);
+  EXPECT_EQ(c.GetBatchMode(1), 4) << "inside the texture's group the draws append";
   render::WaterEffectInstance water;
   EXPECT_TRUE(water.IsCompatible(0, water));
   EXPECT_EQ(&a.Effect(), &c.Effect());

@@ -58,7 +58,7 @@ SaveGameFixture::SaveGameFixture() {
   tank.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(3.0f, 1.0f, 1.5f));
   tank.Frames.resize(3);
   tank.DamageZones.resize(2);
-  sim_.AddModel(L"man.mdl").Box = math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.3f));
+  sim_.AddSoldierModel(L"man.mdl", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.3f)));
   WriteUnitDesc(sim_, L"tank.dsc", L"Tank", L"tank.mdl", 1, 2);
   WriteUnitDesc(sim_, L"man.dsc", L"Soldier", L"man.mdl", 0, 0);
   WriteUnitDesc(sim_, L"gun.dsc", L"Cannon", L"man.mdl", 0, 0);

@@ -61,7 +61,7 @@ class CrewTransportTest : public ::testing::Test {
     // A tractor: its hook at the back (-X), two seats.
     AddModel(L"tractor.mdl", math::vec3(2.0f, 1.0f, 1.2f),
              {{L"hook", At(-2.5f, 0.5f, 0)}, {L"seat1", At(0, 1, 0.5f)}, {L"seat2", At(0, 1, -0.5f)}});
-    AddModel(L"man.mdl", math::vec3(0.3f, 0.9f, 0.3f), {});
+    sim_.AddSoldierModel(L"man.mdl", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.3f)));
     AddModel(L"house.mdl", math::vec3(5.0f, 4.0f, 5.0f), {{L"locator_fireposition_01", At(2, 3, 0)}});
 
     WriteUnit(L"truck.dsc", L"Vehicle", L"truck.mdl", [](UnitDesc& desc) {

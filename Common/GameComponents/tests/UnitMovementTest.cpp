@@ -45,7 +45,7 @@ class UnitMovementTest : public ::testing::Test {
     map::testing::BuildGrid(map_.GetGridMap(), 4, 32, 4, [](std::int32_t, std::int32_t, Cell&) {});
     // A tank 6 long, 3 wide: Radius 0.85 * 3.5.
     sim_.AddModel(L"tank.mdl").Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(3.0f, 1.0f, 1.5f));
-    sim_.AddModel(L"man.mdl").Box = math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.3f));
+    sim_.AddSoldierModel(L"man.mdl", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.3f)));
     WriteUnit(L"tank.dsc", L"Tank", L"tank.mdl", [](UnitDesc&) {});
     WriteUnit(L"man.dsc", L"Soldier", L"man.mdl", [](UnitDesc& desc) {
       for (auto& terrain : desc.TerrainDescriptors) terrain = {0.3f, 0.1f, 0.0f, 0.0f};

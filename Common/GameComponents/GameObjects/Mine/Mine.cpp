@@ -1,10 +1,64 @@
 #include "GameComponents/GameObjects/Mine/Mine.h"
 
+#include <exception>
+
+#include "Descs/descs/DescCache.h"
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/common/TextConversion.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/EffectObject/Detonation.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+
 namespace objects {
 
 Mine::Mine(const std::wstring& descName, std::int32_t id, const Transformation& placement)
     : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
+}
+
+void Mine::ReinitializeFromDesc() {
+  GameObjectLeaf::ReinitializeFromDesc();
+  const auto* desc = dynamic_cast<const MineDesc*>(desc_.get());
+  if (!desc) return;
+  if (desc->DetonationDescName.empty()) throw common::failure(COMMON_HERE, L"Empty DetonationDesc");
+  descs::DescCache::Instance().Preload(desc->DetonationDescName);
+  triggeredBySoldiers_ = desc->Type != 0;
+}
+
+void Mine::Die() {
+  GameObject::Die();
+  SpawnRemains();
+}
+
+void Mine::Live(int tick) {
+  SetFlags(flags::Changed, false);
+  GameObject::Live(tick);
+}
+
+void Mine::CheckCollision(GameObject& other) {
+  if (IsDyingOrDead()) return;
+  if (triggeredBySoldiers_ || !(other.GetFlags() & flags::Soldier)) Explode();
+}
+
+void Mine::Explode() {
+  if (IsDyingOrDead()) return;
+  const GameObjectPtr keep(this);
+  const std::wstring& detonation = GetLeafDesc().DetonationDescName;
+  // The descriptor was read when the mine was made; should it fail now, the mine still goes.
+  try {
+    const GameObjectPtr object = CreateObject(detonation, CurrentState());
+    if (object->GetLeafId() == Detonation::Id) {
+      static_cast<Detonation&>(*object).Detonate(map::GameMap::Instance().GetTerrainType(CurrentState().GetPosition()),
+                                                 -1.0f);
+    }
+    object->Start();
+    map::GameMap::Instance().AddObject(object);
+  } catch (const std::exception& error) {
+    debug::LogFormat(common::format(L"Incorrect DetonationDesc(%s): %s") % detonation % common::NarrowToWide(error.what()));
+  }
+  Die();
 }
 
 }  // namespace objects

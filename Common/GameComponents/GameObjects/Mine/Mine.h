@@ -1,5 +1,7 @@
 #pragma once
-// A mine.
+// A mine: a stationary object on the ground that explodes into a detonation when it goes off. Soldiers
+// lay, find and clear mines; a mine of descriptor Type 0 lets soldiers pass and goes off under
+// anything else, any other Type goes off under soldiers as well.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +23,23 @@ class Mine : public GameObjectLeaf<Mine, SpecialObject, MineState, MineDesc, 9> 
   Mine(const std::wstring& descName, std::int32_t id, const Transformation& placement);
   // Before reading from an archive.
   Mine() = default;
+
+  // The object's set-up, then the detonation descriptor preloaded and the trigger rule taken from the
+  // descriptor's Type. Raises common::failure "Empty DetonationDesc" for a descriptor naming none.
+  void ReinitializeFromDesc() override;
+  // Quietly off the map: the object's death and the descriptor's remains, no explosion.
+  void Die() override;
+  void Live(int tick) override;
+  // Something ran into the mine: it goes off unless that is a soldier and soldiers do not set it off.
+  void CheckCollision(GameObject& other) override;
+
+  // The descriptor's detonation where the mine lies, with the terrain under it and no caliber, then
+  // the mine's death.
+  void Explode();
+  bool IsTriggeredBySoldiers() const { return triggeredBySoldiers_; }
+
+ private:
+  bool triggeredBySoldiers_ = false;
 };
 
 }  // namespace objects

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Descs/descs/DescCache.h"
+#include "Descs/objects/MineDesc.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Log.h"
@@ -127,6 +128,8 @@ std::vector<std::wstring> Simulation::WriteFixtures() const {
     auto* objectDesc = dynamic_cast<GameObjectDesc*>(desc.get());
     if (objectDesc == nullptr) continue;
     objectDesc->Name = className;
+    // A mine must name the detonation it sets off.
+    if (auto* mine = dynamic_cast<MineDesc*>(desc.get())) mine->DetonationDescName = L"Detonation.dsc";
     WriteDesc(className + L".dsc", *desc);
     classes.push_back(className);
   }
@@ -137,6 +140,29 @@ models::Model& Simulation::AddModel(const std::wstring& fileName) {
   models::ModelPtr model(new models::Model(fileName));
   models_[fileName] = model;
   return *model;
+}
+
+models::Model& Simulation::AddSoldierModel(const std::wstring& fileName, const math::box& box) {
+  models::Model& model = AddModel(fileName);
+  model.Box = box;
+  const math::vec3 bottom(box.centre.x, box.centre.y - box.half.y, box.centre.z);
+  const float heights[] = {2.0f * box.half.y, 1.2f * box.half.y, 0.5f * box.half.y};
+  const wchar_t* const names[] = {L"damagezone_stand", L"damagezone_crouch", L"damagezone_prone"};
+  for (int i = 0; i < 3; ++i) {
+    const float half = 0.5f * heights[i];
+    model.DamageZones.push_back({names[i], math::box(bottom + math::vec3(0.0f, half, 0.0f),
+                                                     math::vec3(box.half.x, half, box.half.z)), -1});
+  }
+  return model;
+}
+
+void RemoveDetonations() {
+  map::GameMap& gameMap = map::GameMap::Instance();
+  std::vector<GameObjectPtr> exploded;
+  for (const GameObjectPtr& object : gameMap.GetObjects()) {
+    if (object->GetLeafId() == 6 && !object->HasFlags(flags::RemovalQueued)) exploded.push_back(object);
+  }
+  for (const GameObjectPtr& object : exploded) gameMap.RemoveObject(object);
 }
 
 GameObjectPtr Simulation::Place(const std::wstring& descName, const math::vec3& position, float yaw,

@@ -57,6 +57,9 @@ class Simulation {
   static descs::BasicDescPtr NewDesc(const std::wstring& className);
   // An empty model served to the model cache under the file name.
   models::Model& AddModel(const std::wstring& fileName);
+  // A soldier's model: the box, and the three damage zones of its stances (standing, crouching,
+  // prone) in it, lower and lower.
+  models::Model& AddSoldierModel(const std::wstring& fileName, const math::box& box);
   std::filesystem::path Root() const { return root_; }
 
   // ---- Objects and orders -----------------------------------------------------------------------
@@ -90,6 +93,10 @@ class Simulation {
   std::int32_t tick_ = 0;
   std::vector<std::vector<std::uint8_t>> checks_;
 };
+
+// Queues the removal of every detonation on the map not already leaving: benchmarks of firing let
+// explosions go at once, so their own life is not measured and lines of fire meet only the units.
+void RemoveDetonations();
 
 // Sends the log to a file of its own for the life of the object.
 class LogCapture {

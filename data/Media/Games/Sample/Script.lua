@@ -1,64 +1,34 @@
 -- The sample mission: "Player" holds the west side of the valley, "Enemy" comes from the east. Each
--- side gets three riflemen, a field gun, a light tank and a truck, placed on the ground at the start,
--- and the computer side's units are ordered forward; pines stand round the lake in the middle, a
--- farmhouse on each side.
+-- side's three riflemen, field gun, light tank and truck stand on the map from the start (the game
+-- folder's objects, named "<player> <kind>"), pines round the lake in the middle, a farmhouse behind
+-- each side's line. At the start the computer side's units are ordered forward, to the lake's
+-- eastern shore.
 
-local forces = {
-  { player = "Player", x = -300, yaw = 1.5708 },
-  -- The computer side advances on the lake's eastern shore.
-  { player = "Enemy", x = 300, yaw = -1.5708, advance = 200 },
-}
-
+local advance = 200
 local kinds = {
-  { desc = "Units/rifleman.dsc", dx = 0, dz = -20 },
-  { desc = "Units/rifleman.dsc", dx = 0, dz = -10 },
-  { desc = "Units/rifleman.dsc", dx = 0, dz = 0 },
-  { desc = "Units/field_gun.dsc", dx = -15, dz = 10 },
-  { desc = "Units/light_tank.dsc", dx = 15, dz = 0 },
-  { desc = "Units/truck.dsc", dx = -30, dz = -10 },
+  { name = "rifleman 1", dx = 0, dz = -20 },
+  { name = "rifleman 2", dx = 0, dz = -10 },
+  { name = "rifleman 3", dx = 0, dz = 0 },
+  { name = "field gun", dx = -15, dz = 10 },
+  { name = "light tank", dx = 15, dz = 0 },
+  { name = "truck", dx = -30, dz = -10 },
 }
-
-local function Place(force, kind)
-  local towards = force.x < 0 and 1 or -1
-  local point = GetTerrainPoint(force.x + kind.dx * towards, 0, kind.dz)
-  if point == nil then
-    log("Sample: no ground for " .. kind.desc)
-    return
-  end
-  local unit = CreateObject(kind.desc, point, force.yaw)
-  if unit == nil then
-    log("Sample: " .. kind.desc .. " not created")
-    return
-  end
-  AssignPlayer(unit, force.player)
-  if force.advance ~= nil then
-    -- Orders go through the unit's own script, where the table "unit" is the unit.
-    local goal = GetTerrainPoint(force.advance + kind.dx * towards, 0, kind.dz)
-    if goal ~= nil then
-      DoObjectScript(unit, string.format("unit.MoveTo({%f, %f, %f})", goal[1], goal[2], goal[3]))
-    end
-  end
-end
-
--- Neutral objects of the map: pines on a ring round the lake, a farmhouse behind each side's line.
-local function PlaceScenery()
-  for i = 0, 11 do
-    local angle = i * math.pi / 6
-    local point = GetTerrainPoint(60 + 140 * math.cos(angle), 0, 40 + 140 * math.sin(angle))
-    if point ~= nil then CreateObject("World/pine.dsc", point, angle) end
-  end
-  for _, x in ipairs({ -380, 380 }) do
-    local point = GetTerrainPoint(x, 0, 60)
-    if point ~= nil then CreateObject("World/farmhouse.dsc", point, 0) end
-  end
-end
 
 function Initialize()
-  PlaceScenery()
-  for _, force in ipairs(forces) do
-    for _, kind in ipairs(kinds) do
-      Place(force, kind)
+  local ordered = 0
+  for _, kind in ipairs(kinds) do
+    local name = "Enemy " .. kind.name
+    -- The enemy faces west: its forward offsets point to smaller x.
+    local goal = GetTerrainPoint(advance - kind.dx, 0, kind.dz)
+    if goal == nil then
+      log("Sample: no ground for " .. name)
+    elseif GetObjectId(name) == nil then
+      log("Sample: no unit " .. name)
+    else
+      -- Orders go through the unit's own script, where the table "unit" is the unit.
+      DoObjectScript(name, string.format("unit.MoveTo({%f, %f, %f})", goal[1], goal[2], goal[3]))
+      ordered = ordered + 1
     end
   end
-  log("Sample: forces placed")
+  log("Sample: the enemy advances (" .. ordered .. " units)")
 end

@@ -1,0 +1,177 @@
+// The sample mission of the sample data tree (build/SampleData, written by the target sample_data):
+//
+// - SampleMissionLoad: the mission loaded as the program loads it (record, map, objects, scripts, the
+//   path grid) and started, up to its first tick. Target: under 1 s on one core.
+// - SampleMission2000Units: the same map with 2,000 units of the sample's kinds (riflemen, field guns,
+//   light tanks, trucks), 1,000 a side on the two sides of the valley, under orders: each tick some
+//   of each side are sent across the valley or against an enemy unit. 1,000 ticks; reported: the
+//   average and the worst tick in milliseconds (target: at most 5 ms a tick on one core) and how
+//   many units are left at the end.
+//
+//   build/Game/bench/game_bench --benchmark_filter=SampleMission
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "Descs/descs/DescCache.h"
+#include "Foundation/common/NetCommand.h"
+#include "Game/Game.h"
+#include "Game/GameFolders.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/ObjectManager/Player.h"
+#include "GeneratedMission.h"
+#include "Platform/Clock/Clock.h"
+#include "support/Simulation.h"
+
+namespace {
+
+constexpr int UnitsPerSide = 1000;
+constexpr int Ticks = 1000;
+constexpr int OrdersPerSideAndTick = 20;
+int AcceptedOrders = 0;
+
+const wchar_t* const Kinds[] = {L"Units/rifleman.dsc", L"Units/rifleman.dsc", L"Units/rifleman.dsc",
+                                L"Units/field_gun.dsc", L"Units/light_tank.dsc", L"Units/truck.dsc"};
+
+void ClearSample() {
+  Game::Instance().Reset();
+  objects::testing::ResetSimulationSingletons();
+  gametest::ResetSessions();
+}
+
+// Loads and starts the sample mission; false (with the benchmark's error set) when it does not load.
+bool LoadSample(benchmark::State& state) {
+  ClearSample();
+  InitFileSystem(poly::BuiltInMounts(), std::filesystem::path(SAMPLE_DATA_DIR).wstring() + L'/');
+  descs::DescCache::Instance().Initialize(true);
+  Game& game = Game::Instance();
+  if (!game.LoadSavedGame(L"Sample")) {
+    state.SkipWithError("the sample mission does not load: build the target sample_data");
+    return false;
+  }
+  map::GameMap::Instance().LoadGridMap();
+  game.StartMission();
+  game.SetFixedStep(true);
+  game.Update();
+  return true;
+}
+
+void BM_SampleMissionLoad(benchmark::State& state) {
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  for (auto _ : state) {
+    if (!LoadSample(state)) break;
+  }
+  ClearSample();
+}
+
+struct Side {
+  objects::PlayerPtr player;
+  std::int32_t sessionPlayer;
+  std::vector<objects::GameObjectPtr> units;
+};
+
+// A thousand units in ranks, 6 units apart, on the side's half of the valley, facing the other side.
+Side PlaceSide(const wchar_t* name, std::int32_t sessionPlayer, float nearX, float towards) {
+  Side side;
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  side.player = manager.FindPlayerByName(name);
+  side.sessionPlayer = sessionPlayer;
+  map::GameMap& map = map::GameMap::Instance();
+  for (int i = 0; i < UnitsPerSide; ++i) {
+    math::vec3 point(nearX - towards * float(i / 40) * 6.0f, 0.0f, float(i % 40) * 6.0f - 120.0f);
+    float height = 0.0f;
+    map.GetGroundHeight(point, height);
+    point.y = height;
+    objects::Transformation placement;
+    placement.SetTranslation(point);
+    // As the mission script's CreateObject and AssignPlayer make them.
+    const objects::GameObjectPtr unit = objects::CreateObject(Kinds[i % 6], placement);
+    unit->Start();
+    if (auto* made = dynamic_cast<objects::Unit*>(unit.get())) made->CreateCrew();
+    map.AddObject(unit);
+    unit->SetPlayer(side.player);
+    side.units.push_back(unit);
+  }
+  return side;
+}
+
+void GiveOrders(Side& own, const Side& enemy, int tick, float goalX) {
+  NetCommandExecutor& executor = Game::Instance().GetNetCommandExecutor();
+  for (int k = 0; k < OrdersPerSideAndTick; ++k) {
+    const std::size_t i = std::size_t(tick * OrdersPerSideAndTick + k) % own.units.size();
+    const objects::GameObjectPtr& unit = own.units[i];
+    if (unit->IsDyingOrDead()) continue;
+    NetCommand order;
+    order.player = own.sessionPlayer;
+    order.objectId = unit->GetId();
+    if (k % 4 == 0) {
+      order.id = NetCommand::AttackObject;
+      order.parameter = enemy.units[(i * 7) % enemy.units.size()]->GetId();
+    } else {
+      order.id = NetCommand::MoveTo;
+      order.parameter = 0;
+      order.x = goalX + float(int(i % 9) - 4) * 8.0f;
+      order.z = float(int(i % 40) * 6 - 120);
+    }
+    if (executor.Execute(order, Game::Instance().GetEpoch() + 1)) ++AcceptedOrders;
+  }
+}
+
+void BM_SampleMission2000Units(benchmark::State& state) {
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  double total = 0.0;
+  double worst = 0.0;
+  double left = 0.0;
+  double moved = 0.0;
+  AcceptedOrders = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!LoadSample(state)) break;
+    // Session player 0 is the mission's current player ("Player"), 2 the other side.
+    Side west = PlaceSide(L"Player", 0, -140.0f, 1.0f);
+    Side east = PlaceSide(L"Enemy", 2, 140.0f, -1.0f);
+    Game& game = Game::Instance();
+    state.ResumeTiming();
+    for (int tick = 0; tick < Ticks; ++tick) {
+      const auto start = std::chrono::steady_clock::now();
+      GiveOrders(west, east, tick, 120.0f);
+      GiveOrders(east, west, tick, -120.0f);
+      game.StepTimers(0.1f);
+      game.Update();
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      total += seconds;
+      worst = std::max(worst, seconds);
+    }
+    state.PauseTiming();
+    moved = 0.0;
+    for (const objects::GameObjectPtr& unit : west.units) moved += unit->GetCurrentPosition().x > -100.0f ? 1.0 : 0.0;
+    left = 0.0;
+    for (const Side* side : {&west, &east}) {
+      for (const objects::GameObjectPtr& unit : side->units) left += unit->IsDyingOrDead() ? 0.0 : 1.0;
+    }
+    west = Side();
+    east = Side();
+    ClearSample();
+    state.ResumeTiming();
+  }
+  const double ticks = double(state.iterations()) * Ticks;
+  state.counters["tick_avg_ms"] = ticks > 0 ? total / ticks * 1000.0 : 0.0;
+  state.counters["tick_worst_ms"] = worst * 1000.0;
+  state.counters["units"] = 2 * UnitsPerSide;
+  state.counters["units_left"] = left;
+  state.counters["orders_run"] = AcceptedOrders;
+  state.counters["west_units_advanced"] = moved;
+}
+
+BENCHMARK(BM_SampleMissionLoad)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleMission2000Units)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
