@@ -12,6 +12,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
+#include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
 #include "Game/StartDialog.h"
 #include "Game/StringResources.h"
@@ -232,6 +233,7 @@ void GameApplication::Shutdown() {
   sound::AudioDevice::Instance().Close();
   RemoveCursors();
   managers::SelectionManager::Instance().ReleaseResources();
+  managers::LabelRender::Instance().Clear();
   DeleteRenderer();
 }
 

@@ -132,6 +132,8 @@ class GameApplication {
   GameProfile& GetProfile() { return profile_; }
   const std::wstring& GetProfileName() const { return profileName_; }
   const gui::Rect& GetClientRect() const { return clientRect_; }
+  // The client rectangle as the window would report it. For tests.
+  void SetClientRect(const gui::Rect& rect) { clientRect_ = rect; }
   input::UserInput* GetUserInput() const { return userInput_.get(); }
   // The actions taken from the input thread and not yet dispatched.
   input::GameActions& GetTakenActions() { return takenActions_; }

@@ -9,6 +9,7 @@
 #include "Foundation/math/Scalar.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ViewCache.h"
 
@@ -72,11 +73,9 @@ bool Game::UpdateView(bool refreshCache) {
   map::ViewCache* view = GetMapView();
   if (view == nullptr) return false;
   map::GameMap& map = map::GameMap::Instance();
-  const bool changed = map.StreamVisiblePatches(*view);
-  if (changed) {
-    map::VisibleArea::FitLightCamera(view->Area, mainLight_, view->LowY, view->HighY);
-    UpdateListener();
-  }
+  // A view that sees no object leaf has an empty height range; the map's fit takes its ground then.
+  const bool changed = map::UpdateViewAndLight(map, *view, mainLight_);
+  if (changed) UpdateListener();
   if (refreshCache) map.UpdatePatchCache();
   return changed;
 }

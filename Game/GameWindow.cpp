@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Engine/render/Renderer.h"
+#include "Engine/render/SystemCursors.h"
+#include "Engine/render/Texture.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Localization.h"
@@ -10,12 +12,16 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameNetHooks.h"
+#include "Game/LabelRender.h"
 #include "Game/MissionResultDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Gui/Message.h"
+#include "Gui/Resource.h"
+#include "Gui/ResourceManager.h"
 #include "Network/NetPacket.h"
 #include "Scripts/EventTable.h"
 
@@ -55,6 +61,10 @@ GameWindow::~GameWindow() {
     sound::SoundManager::Instance().SetGamePaused(false);
   }
   GameApplication::Instance().EndMission();
+  selectionFrame_.Reset();
+  managers::LabelRender::Instance().Clear();
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  if (windows.GetMouseMoveHandler() == &edgeScrollHandler_) windows.SetMouseMoveHandler(nullptr);
   Destroy();
   game.Clear();
   DestroyPanels();
@@ -93,8 +103,15 @@ bool GameWindow::Init(const std::wstring& name) {
   game.ApplyCameraChange();
   game.RefreshCamera(false);
   game.UpdateCameraTarget();
-  if (render::Renderer* renderer = render::GetRenderer()) renderer->SetLightCamera(&game.GetMainLight());
+  map::UseLightCamera(&game.GetMainLight());
   game.StartMission();
+  // The icons come with the GUI's resources, from their folder once it is set.
+  const poly::PolyContext& guiFolder = gui::ResourceManager::Instance().GetFolder();
+  unitIcons_ = guiFolder.GetPointer() ? render::TexturePtr(new render::Texture(L"soldier_icons.dds", guiFolder.Confined()))
+                                      : gui::LoadResourceTexture(L"soldier_icons.dds");
+  for (UnitGroup& group : groups_) group = UnitGroup();
+  cameraDragMode_ = DragNone;
+  cursorOwner_ = nullptr;
 
   CreatePanels();
   SendOwnerCommand(CommandPanelsCreated);
@@ -113,6 +130,14 @@ void GameWindow::UpdateGame() {
   const int tickNow = static_cast<int>(static_cast<float>(TicksPerSecond) * game.GetClock().GameSeconds());
   const float frameTime = game.GetClock().DeltaSeconds();
   map::GameMap& map = map::GameMap::Instance();
+  if (IsStrategicMapVisible()) {
+    // The map stands in for the 3D view, which is left as it was; the war fog still follows the
+    // sight of the units.
+    lastRunTick_ = tickNow;
+    map.BuildPendingDecals(frameTime, false);
+    map::UpdateFogTexture(map);
+    return;
+  }
   if (!inputReplay_) {
     if (lastRunTick_ < tickNow) {
       game.GetTickDriver().RunPendingEvents();
@@ -127,7 +152,9 @@ void GameWindow::UpdateGame() {
   map.BuildPendingDecals(frameTime, false);
   game.ApplyCameraChange();
   UpdateCursorPoint();
-  map.GetVisibilityMap().UpdateFogTexture();
+  // The drawn objects move between ticks: their render transforms follow the game time.
+  if (map::ViewCache* view = game.GetMapView()) map.UpdateAnimations(*view);
+  map::UpdateFogTexture(map);
   orderCircles_->Expire(game.GetClock().GameSeconds());
 }
 
@@ -178,13 +205,17 @@ void GameWindow::CheckMovieEvents() {
     events.Clear(L"StartMovie");
     ShowPanels(false);
     inputLocked_ = true;
+    cursorOwner_ = nullptr;
     UpdateCursor();
+    if (render::Renderer* renderer = render::GetRenderer()) renderer->GetSystemCursors().Show(false);
+    FinishFrameSelection();
     Game::Instance().StopCameraMoving();
   }
   if (events.IsPresent(L"EndMovie")) {
     events.Clear(L"EndMovie");
     ShowPanels(true);
     inputLocked_ = false;
+    if (render::Renderer* renderer = render::GetRenderer()) renderer->GetSystemCursors().Show(true);
   }
 }
 
@@ -197,13 +228,11 @@ void GameWindow::TogglePause() {
   sound::SoundManager::Instance().SetGamePaused(pause);
 }
 
-void GameWindow::RequestMenu() { SendOwnerCommand(CommandMenu); }
-
-// The panels are the HUD's; none of their classes exists yet, so there is nothing to make, show or take
-// down, and the layout only refreshes the camera.
-void GameWindow::CreatePanels() {}
-void GameWindow::DestroyPanels() { resultDialog_.reset(); }
-void GameWindow::ShowPanels(bool) {}
+void GameWindow::RequestMenu() {
+  // Leaving in the middle of a drag puts back the selection from before it.
+  FinishFrameSelection();
+  SendOwnerCommand(CommandMenu);
+}
 
 void GameWindow::UpdateLayout() {
   Game& game = Game::Instance();
@@ -212,10 +241,12 @@ void GameWindow::UpdateLayout() {
   game.SetCameraMoved();
   game.UpdateView(false);
   UpdateCursorPoint();
+  PlacePanels();
 }
 
 void GameWindow::OnShow(bool visible) {
   gui::Window::OnShow(visible);
+  gui::WindowManager::Instance().SetMouseMoveHandler(visible ? &edgeScrollHandler_ : nullptr);
   sound::SoundManager& sound = sound::SoundManager::Instance();
   if (visible) {
     sound.Resume();
@@ -224,17 +255,58 @@ void GameWindow::OnShow(bool visible) {
   }
 }
 
-void GameWindow::Render(float) {
+void GameWindow::Render(float depthFactor) {
   Game& game = Game::Instance();
+  managers::LabelRender::Instance().BeginFrame();
   if (!MissionLoaded()) return;
   render::Renderer* renderer = render::GetRenderer();
   map::ViewCache* view = game.GetMapView();
   if (renderer == nullptr || view == nullptr) return;
+  // The strategic map covers the screen.
+  if (IsStrategicMapVisible()) return;
   map::GameMap& map = map::GameMap::Instance();
+  // The shadow pass draws from the light, without fog.
+  renderer->BeginShadowMap(render::SurfaceSelector());
+  renderer->SetFog(render::FogParameters());
+  map.RenderObjectShadows(*view);
+  renderer->EndShadowMap();
   renderer->SetCamera(&game.GetCamera());
   renderer->SetFog(game.GetFog());
   map.Render(*view);
   map.RenderObjects(*view);
+  DrawSelectionOverlays(depthFactor);
+  DrawScreenTexts(*renderer);
+  DrawLabelsAndFrame(depthFactor);
+  DrawDebugOverlays(showObjectOverlays_, showGridOverlay_);
+}
+
+void GameWindow::DrawDebugOverlays(bool objectOverlays, bool gridOverlay) {
+  render::Renderer* renderer = render::GetRenderer();
+  map::ViewCache* view = Game::Instance().GetMapView();
+  if (!MissionLoaded() || renderer == nullptr || view == nullptr) return;
+  map::GameMap& map = map::GameMap::Instance();
+  if (objectOverlays) map.RenderObjectOverlays(*view);
+  if (gridOverlay) {
+    std::vector<map::GridMap::OverlayBox> boxes;
+    map.CollectGridCellsInView(Game::Instance().GetCamera(), boxes);
+    map::GridMap::DrawOverlay(*renderer, boxes);
+  }
+}
+
+void GameWindow::DrawScreenTexts(render::Renderer& renderer) {
+  if (paused_) {
+    int width = 0;
+    int height = 0;
+    renderer.GetTextExtentFont(pausedText_, PausedFont, width, height);
+    const render::Viewport viewport = renderer.GetViewport();
+    const math::vec3 position(static_cast<float>(viewport.X + (viewport.Width - width) / 2),
+                              static_cast<float>(viewport.Y + (viewport.Height - height) / 2), 0.0f);
+    renderer.DrawTextFont(pausedText_, PausedFont, position, PausedColour);
+  }
+  // A map without its preparation still plays, but its maker must see it: the warning blinks.
+  if (!map::GameMap::Instance().IsPrepared() && managers::TimeManager::Instance().GetTick() % 2 == 1) {
+    renderer.DrawText(UnpreparedMapText, UnpreparedMapX, UnpreparedMapY, UnpreparedMapColour);
+  }
 }
 
 void GameWindow::ExecuteNetCommand(const NetCommand& command) {

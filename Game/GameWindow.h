@@ -18,13 +18,25 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/geometry/Primitives.h"
 #include "Foundation/math/Vector.h"
 #include "Game/OrderCircles.h"
+#include "Game/SelectionFrame.h"
+#include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "Gui/Window.h"
+#include "Gui/WindowManager.h"
+#include "Input/GameAction.h"
 
 struct NetCommand;
 class MissionResultDialog;
+namespace render {
+class Renderer;
+}
+
+class ButtonsDialog;
+class StatisticDialog;
 
 class GameWindow : public gui::Window {
  public:
@@ -38,6 +50,12 @@ class GameWindow : public gui::Window {
   static constexpr int TicksPerSecond = 10;
   static constexpr int FrameTimeCount = 40;
   static constexpr std::int32_t PausedTextId = 2000;
+  static constexpr const wchar_t* PausedFont = L"arial_20";
+  static constexpr std::uint32_t PausedColour = 0x80ffff00;
+  static constexpr const wchar_t* UnpreparedMapText = L"Map is not prepared to use in game";
+  static constexpr int UnpreparedMapX = 200;
+  static constexpr int UnpreparedMapY = 10;
+  static constexpr std::uint32_t UnpreparedMapColour = 0xffff0000;
 
   // Order modes (the active order button).
   enum OrderMode : std::int32_t {
@@ -68,6 +86,9 @@ class GameWindow : public gui::Window {
   void UpdateGame();
   void Render(float depthFactor) override;
   void Draw(float depthFactor) { Render(depthFactor); }
+  // The debug overlays the drawing ends with, as the player toggled them: the moving units' paths and
+  // the path grid's cells in view.
+  void DrawDebugOverlays(bool objectOverlays, bool gridOverlay);
 
   // True when a result was shown (the mission is over).
   bool CheckMissionEnd();
@@ -108,6 +129,53 @@ class GameWindow : public gui::Window {
   void ZoomCamera(std::int32_t steps, float factor);
   void RotateCamera(std::int32_t dx, std::int32_t dy, float factor);
 
+  // ---- Context orders: a map click without an order mode gives the order the cursor offers
+  void IssueContextOrder(const math::vec3& point);
+
+  // ---- The HUD panels, by slot. The HUD makes them in CreatePanels; SetPanel puts one in (the window
+  // owns it, as a child). Every use of a slot checks that it holds a panel.
+  enum Panel : int {
+    PanelMinimap,
+    PanelClosedMinimap,
+    PanelStatistics,
+    PanelButtons,
+    PanelClosedButtons,
+    PanelIcons,
+    PanelStrategicMap,
+    PanelCount,
+  };
+  // The picture control of the open minimap that the statistics panel overlaps.
+  static constexpr std::int32_t MinimapPictureId = 1037;
+  gui::Window* GetPanel(Panel panel) const { return panels_[panel].get(); }
+  // The typed panels; none while the slot is empty.
+  ButtonsDialog* GetButtonsPanel() const;
+  StatisticDialog* GetStatisticsPanel() const;
+  void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
+  void ToggleMinimap();
+  void ToggleButtonsPanel();
+  // 2 shows the strategic map in place of this window, 1 goes back; nothing without the map.
+  void ShowStrategicMap(int command);
+  bool IsStrategicMapVisible() const;
+  // The strategic map's briefing, once after Init with the game clock held.
+  void RunBriefing();
+  // Takes the Tab key (not Alt+Tab, which is the desktop's): it opens the strategic map.
+  bool PreTranslateMessage(const gui::Message& message) override;
+  // The HUD refresh after each game update: groups and panels lose what died, the selection what can
+  // no longer be selected.
+  void RefreshGroups();
+  void PruneSelection();
+  // Drops the members a unit group may no longer hold: the dying and dead, and those that stopped
+  // being the current player's (option bit 0x8).
+  static void PruneGroupMembers(std::vector<objects::GameObjectPtr>& members);
+  // ---- Input bindings and capture: the game's mouse bindings while the mouse is over the window, its
+  // keyboard scheme while the window is active; a left press captures the mouse.
+  void OnMouseHover(bool entered) override;
+  void OnActivate() override;
+  void OnDeactivate() override;
+  void OnLButtonDown(const gui::Message& message) override;
+  // Releases the capture when this window holds it.
+  virtual void CancelCapture();
+
   // The point under the cursor, which the input keeps; orders aim at it.
   void SetCursorPoint(const math::vec3& point, bool valid) {
     cursorPoint_ = point;
@@ -115,9 +183,122 @@ class GameWindow : public gui::Window {
   }
   const math::vec3& GetCursorPoint() const { return cursorPoint_; }
   bool IsCursorPointValid() const { return cursorPointValid_; }
-  // Kept by the input as the cursor moves; nothing to recompute yet.
-  void UpdateCursorPoint() {}
-  void UpdateCursor() {}
+  // ---- The player's hands (GameWindowInput.cpp): actions, cursor, selection, groups, bookmarks
+  static constexpr int GroupCount = 10;
+  static constexpr int BookmarkCount = 10;
+  // A second press of a group key within this many seconds of game time centres the camera.
+  static constexpr float GroupDoublePress = 0.4f;
+  // Edge scrolling: the band along each border and the corner zone inside it, in pixels.
+  static constexpr int EdgeBand = 5;
+  static constexpr int EdgeCorner = 50;
+  // Mouse cursors of the renderer's system cursors.
+  enum CursorId : int {
+    CursorStandard = 0,
+    CursorStandardRed = 1,
+    CursorMove = 2,
+    CursorAimActive = 3,
+    CursorAssault = 4,
+    CursorRangedAttack = 5,
+    CursorUp = 6,
+    CursorDown = 7,
+    CursorLeft = 8,
+    CursorRight = 9,
+    CursorRightUp = 10,
+    CursorRightDown = 11,
+    CursorLeftUp = 12,
+    CursorLeftDown = 13,
+    CursorCameraRotate = 14,
+    CursorAimLock = 15,
+    CursorHook = 16,
+    CursorLoadSoldiers = 17,
+    CursorUnloadSoldiers = 18,
+    CursorBulletsFuel = 19,
+    CursorHealthRepair = 20,
+  };
+  // Camera drag modes: none, rotating with the mouse, dragging the view.
+  enum CameraDragMode : int { DragNone = 0, DragRotate = 1, DragMove = 2 };
+  // The cursor owner while the edge scroll holds the cursor; panels use their own address.
+  static const void* const EdgeScrollOwner;
+
+  struct UnitGroup {
+    std::vector<objects::GameObjectPtr> Members;
+    float LastSelected = -1000.0f;  // game seconds of the last selection by its key
+  };
+  struct CameraBookmark {
+    math::vec3 Eye;
+    math::vec3 Direction;
+    math::vec3 Up;
+    bool Set = false;
+  };
+
+  // The window's input slot: every action of the table is taken out of the list, acted on or not.
+  void ProcessInput(input::GameActions& actions) override { OnGameActions(actions); }
+  void OnGameActions(input::GameActions& actions);
+  // The manager's raw mouse-move slot while the window is shown.
+  void EdgeScroll(const gui::Point& point);
+  void SetMousePosition(const gui::Point& point);
+  // Keeps the mouse position the window manager routes here.
+  void OnMouseMove(const gui::Message& message) override;
+  // The system cursor position, in this window's client coordinates, then the cursor point.
+  void SyncMousePosition();
+  void UpdateCursorPoint();
+  void UpdateHover();
+  void UpdateMoveBlocked();
+  void UpdateCursor();
+  // cursor -1 refreshes the cursor; any other value sets it.
+  void SetCursorOwner(const void* owner, int cursor);
+  void ResetScrollState();
+  math::ray ScreenToWorldRay(const gui::Point& point) const;
+  void ClickSelect();
+  void ToggleClickSelect();
+  void SelectSimilar(bool add);
+  void AssignGroup(int group);
+  void SelectGroup(int group);
+  void StoreCameraBookmark(int bookmark);
+  void RecallCameraBookmark(int bookmark);
+  // The group the object is in, -1 for none.
+  int GroupIndexOf(const objects::GameObject& object) const;
+  // The program-wide edge-scroll state (the last point and the running camera bits). For tests.
+  static void ResetEdgeScroll();
+
+  // ---- The selection frame (SelectionFrame.cpp)
+  void BeginFrameSelection(bool add);
+  void UpdateFrameSelection();
+  void EndMouseDrag();
+  void FinishFrameSelection();
+  const SelectionFrame& GetSelectionFrame() const { return selectionFrame_; }
+
+  // ---- What is drawn over the scene (UnitOverlays.cpp)
+  void DrawUnitOverlay(const objects::GameObjectPtr& object, float depthFactor);
+  void DrawUnitIcons(float depthFactor);
+  // Icons while Alt is held, then the bars of the selection and of the highlighted object.
+  void DrawSelectionOverlays(float depthFactor);
+  // The order circles through the label renderer, then the selection frame.
+  void DrawLabelsAndFrame(float depthFactor);
+  // The game's overlay scale: bar widths grow with it and shrink with the distance to the eye.
+  static constexpr float OverlayScale = 100.0f;
+
+  const gui::Point& GetMousePosition() const { return mousePosition_; }
+  const math::ray& GetCursorRay() const { return cursorRay_; }
+  const objects::GameObjectPtr& GetHighlighted() const { return highlighted_; }
+  const objects::GameObjectPtr& GetObjectUnderCursor() const { return underCursor_; }
+  const void* GetCursorOwner() const { return cursorOwner_; }
+  int GetCameraDragMode() const { return cameraDragMode_; }
+  bool IsMoveBlocked() const { return moveBlocked_; }
+  const UnitGroup& GetGroup(int group) const { return groups_[static_cast<std::size_t>(group)]; }
+  const CameraBookmark& GetBookmark(int bookmark) const { return bookmarks_[static_cast<std::size_t>(bookmark)]; }
+  bool ShowsObjectOverlays() const { return showObjectOverlays_; }
+  bool ShowsGridOverlay() const { return showGridOverlay_; }
+  void SetMouseInWindow(bool inside) { mouseInWindow_ = inside; }
+  void SetInputLocked(bool locked) { inputLocked_ = locked; }
+  void SetUnitIconTexture(const render::TexturePtr& texture) { unitIcons_ = texture; }
+
+  // ---- Shared with the context orders and the panels, which declare the same (GameWindowShared.cpp)
+  void MoveCameraByDrag(const gui::Point& point, const gui::Point& delta);
+  const objects::GameObjectContextCommandDescPtr& GetContextCommand() const { return contextCommand_; }
+  void SetContextCommand(const objects::GameObjectContextCommandDescPtr& command) { contextCommand_ = command; }
+  // Selectable: option bit 0x2, controllable on its own (0x8000) and not inside a carrier (0x2000).
+  static bool IsSelectable(const objects::GameObject& object);
 
   std::int32_t GetOrderMode() const { return orderMode_; }
   void SetOrderMode(std::int32_t mode) { orderMode_ = mode; }
@@ -146,6 +327,12 @@ class GameWindow : public gui::Window {
   objects::GameObjectPtr PickUnderCursor() const;
   void IssueTargetOrder(std::int32_t id);
   void ShowResult(std::int32_t outcome, const wchar_t* event);
+  // Places the panels at the screen's bottom corners (the layout's second half).
+  void PlacePanels();
+  // Hides, takes down and deletes the panel of the slot.
+  void DropPanel(Panel panel);
+  // The drawing steps past the scene: the paused text and the warning of an unprepared map.
+  void DrawScreenTexts(render::Renderer& renderer);
 
   gui::Window* owner_;
   std::int32_t orderMode_ = ModeNone;
@@ -160,4 +347,46 @@ class GameWindow : public gui::Window {
   std::unique_ptr<OrderCircles> orderCircles_;
   std::unique_ptr<MissionResultDialog> resultDialog_;
   std::wstring pausedText_;
+
+  // ---- The player's hands (GameWindowInput.cpp)
+  // Hands the raw mouse moves to EdgeScroll.
+  class EdgeScrollHandler : public gui::SpecialMouseMoveHandler {
+   public:
+    explicit EdgeScrollHandler(GameWindow& window) : window_(window) {}
+    void OnRawMouseMove(std::int32_t x, std::int32_t y) override { window_.EdgeScroll(gui::Point{x, y}); }
+
+   private:
+    GameWindow& window_;
+  };
+  void HandleAction(const input::GameAction& action);
+  // Whether the game window is the mouse-over window.
+  bool IsMouseOver() const;
+  // The cursor of the renderer's system cursors; nothing without a renderer.
+  static void SetSystemCursor(int cursor);
+  // After a selection changed: the first selected object to the statistics panel and the buttons
+  // panel refreshed, once those panels exist.
+  void SelectionChanged();
+  // Whether the object's owner lets the current player select it: no owner, or the current player.
+  static bool OwnedByCurrentPlayer(const objects::GameObject& object);
+
+  int cameraDragMode_ = DragNone;
+  const void* cursorOwner_ = nullptr;
+  gui::Point mousePosition_{};
+  math::ray cursorRay_;
+  objects::GameObjectPtr highlighted_;
+  objects::GameObjectPtr underCursor_;
+  std::array<UnitGroup, GroupCount> groups_;
+  std::array<CameraBookmark, BookmarkCount> bookmarks_;
+  bool showObjectOverlays_ = false;
+  bool showGridOverlay_ = false;
+  bool mouseInWindow_ = true;
+  SelectionFrame selectionFrame_;
+  render::TexturePtr unitIcons_;
+  EdgeScrollHandler edgeScrollHandler_{*this};
+  // Shared with the context orders, which declare the same.
+  objects::GameObjectContextCommandDescPtr contextCommand_;
+  std::array<std::unique_ptr<gui::Window>, PanelCount> panels_;
+  // Which of the open or closed minimap and buttons panel shows when the panels show.
+  bool minimapShown_ = true;
+  bool buttonsShown_ = true;
 };

@@ -4,6 +4,7 @@
 // from the same record.
 #include <cmath>
 
+#include "Game/ButtonsDialog.h"
 #include "Game/Game.h"
 #include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
@@ -142,8 +143,12 @@ void GameWindow::IssueAssaultBehaviours() {
   }
 }
 
-// Without the order-button panel the window releases the mode itself.
-void GameWindow::ReleaseOrderButton() { orderMode_ = ModeNone; }
+// The mode's button is released with notification, which clears the mode; without the panel the
+// window releases the mode itself.
+void GameWindow::ReleaseOrderButton() {
+  if (ButtonsDialog* buttons = GetButtonsPanel()) buttons->ReleaseModeButton(orderMode_);
+  orderMode_ = ModeNone;
+}
 
 void GameWindow::ExecuteOrderMode(const math::vec3& point) {
   if (inputLocked_) return;
@@ -194,7 +199,34 @@ void GameWindow::IssueQueuedOrder() {
 }
 
 void GameWindow::OnMapClick(const math::vec3& point) {
-  if (orderMode_ != ModeNone) ExecuteOrderMode(point);
+  if (orderMode_ != ModeNone && cursorOwner_ == nullptr) {
+    ExecuteOrderMode(point);
+  } else {
+    IssueContextOrder(point);
+  }
+}
+
+void GameWindow::IssueContextOrder(const math::vec3& point) {
+  if (orderMode_ != ModeNone || inputLocked_ || !contextCommand_) return;
+  // Held while the orders go out: the records may run at once and change what the cursor offers.
+  const objects::GameObjectContextCommandDescPtr order = contextCommand_;
+  const std::vector<objects::GameObjectPtr> selection = map::GameMap::Instance().GetSelection();
+  const bool several = selection.size() > 1;
+  const bool perUnit = order->Kind == objects::GameObjectCommandDesc::MultiPosition;
+  const std::uint32_t colour = order->CommandId == NetCommand::AttackPlace ? OrderCircles::Red : OrderCircles::Green;
+  const math::vec3 centroid = SelectionCentroid();
+  // Context orders are never queued: their records post with mode 0 (a move's record carries -1).
+  for (const objects::GameObjectPtr& object : selection) {
+    if (object->GetKind() != 0) continue;
+    if (several && perUnit) {
+      const math::vec3 own = PositionOf(*object) + (point - centroid);
+      GameNetHooks::IssueOrder(order->MakeNetCommand(object->GetId(), own));
+      AddOrderCircle(*object, own, colour);
+    } else {
+      GameNetHooks::IssueOrder(order->MakeNetCommand(object->GetId()));
+      if (perUnit) AddOrderCircle(*object, point, colour);
+    }
+  }
 }
 
 void GameWindow::AttackPlaceFromMap(const math::vec3& point) {

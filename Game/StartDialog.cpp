@@ -40,6 +40,10 @@ void StartDialog::TickGame() {
   if (managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused) return;
   if (!Game::Instance().HasName()) return;
   Game::Instance().Update();
+  if (gameWindow_) {
+    gameWindow_->RefreshGroups();
+    gameWindow_->PruneSelection();
+  }
 }
 
 void StartDialog::SelectFirstProfile() {
@@ -97,6 +101,11 @@ bool StartDialog::StartMission(const std::wstring& name) {
     return false;
   }
   Close();
+  // The briefing runs on a held game clock: the mission's time starts when it closes.
+  common::Timer& clock = managers::TimeManager::Instance().Clock();
+  clock.Pause(true);
+  gameWindow_->RunBriefing();
+  clock.Pause(false);
   GameApplication::Instance().BeginMission();
   debug::LogLine(L"Game Started");
   return true;

@@ -1,7 +1,7 @@
 // The cost of an order on its road, per unit: executing a received unit record (lookup, checks,
-// command, event) and issuing a group move from the game screen (record, command, event), so that a
-// fast-forwarded replay spends its time in the simulation. A tick posts the queued events between
-// rounds (not timed).
+// command, event) and issuing a group move or a context move from the game screen (record, command,
+// event), so that a fast-forwarded replay spends its time in the simulation. A tick posts the queued
+// events between rounds (not timed).
 //
 //   build/Game/bench/game_bench --benchmark_filter=GameWindow
 #include <benchmark/benchmark.h>
@@ -48,7 +48,9 @@ void GameWindowExecuteUnitRecord(benchmark::State& state) {
 }
 BENCHMARK(GameWindowExecuteUnitRecord)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
-void GameWindowIssueGroupMove(benchmark::State& state) {
+// Rounds of one order to the whole selection of own units; a tick between rounds (not timed).
+template <class Issue>
+void IssueToSelection(benchmark::State& state, Issue issue) {
   GeneratedMission mission(Units);
   mission.Start();
   gui::WindowManager::Instance().Reset();
@@ -56,7 +58,7 @@ void GameWindowIssueGroupMove(benchmark::State& state) {
   map::GameMap::Instance().SetSelection(mission.own);
   window->SetCursorPoint(math::vec3(10.0f, 0.0f, 10.0f), true);
   for (auto _ : state) {
-    window->IssueGroupMove(false, math::vec3(10.0f, 0.0f, 10.0f));
+    issue(*window);
     state.PauseTiming();
     Game::Instance().GetTickDriver().Update(Game::Instance().GetTickDriver().GetLastTick() + 1);
     state.ResumeTiming();
@@ -64,6 +66,20 @@ void GameWindowIssueGroupMove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Units);
   window.reset();
 }
+
+void GameWindowIssueGroupMove(benchmark::State& state) {
+  IssueToSelection(state, [](GameWindow& window) { window.IssueGroupMove(false, math::vec3(10.0f, 0.0f, 10.0f)); });
+}
 BENCHMARK(GameWindowIssueGroupMove)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// A map click with the move the cursor offers: each unit to its own point.
+void GameWindowIssueContextMove(benchmark::State& state) {
+  const objects::GameObjectContextCommandDescPtr move(new objects::MoveToContextDesc(1, math::vec3(10.0f, 0.0f, 10.0f)));
+  IssueToSelection(state, [&move](GameWindow& window) {
+    window.SetContextCommand(move);
+    window.OnMapClick(math::vec3(10.0f, 0.0f, 10.0f));
+  });
+}
+BENCHMARK(GameWindowIssueContextMove)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 }  // namespace

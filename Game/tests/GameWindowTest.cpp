@@ -13,6 +13,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
+#include "GameWindowProbes.h"
 #include "GeneratedMission.h"
 #include "Gui/MessageMap.h"
 #include "Gui/WindowManager.h"
@@ -38,7 +39,7 @@ GUI_BEGIN_MESSAGE_MAP(OwnerWindow, gui::Window)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, 0, OwnerWindow, OnCommand)
 GUI_END_MESSAGE_MAP()
 
-class GameWindowTest : public ::testing::Test {
+class GameWindowTest : public ::testing::Test, public gametest::GameWindowProbes {
  protected:
   GameWindowTest() {
     gui::WindowManager::Instance().Reset();
@@ -54,12 +55,6 @@ class GameWindowTest : public ::testing::Test {
     gui::WindowManager::Instance().Reset();
   }
 
-  void Select(std::initializer_list<objects::GameObjectPtr> objects) {
-    map::GameMap::Instance().SetSelection(std::vector<objects::GameObjectPtr>(objects));
-  }
-  const std::vector<objects::GameObjectEventPtr>& Events() { return Game::Instance().GetTickDriver().GetQueuedEvents(); }
-  const std::vector<NetCommand>& Records() { return network::NetGame::Instance().GetLocalCommands(); }
-  static math::vec3 PositionOf(const objects::GameObjectPtr& object) { return object->CurrentState().GetPosition(); }
   template <class Command>
   static const Command& CommandOf(const objects::GameObjectEventPtr& event) {
     EXPECT_EQ(typeid(*event->Command), typeid(Command));
@@ -315,6 +310,29 @@ TEST_F(GameWindowTest, OrdersAtAnObjectIssueNothingWhenTheCursorHitsNone) {
   window->IssueAttackObject(false);
   EXPECT_TRUE(Events().empty());
   EXPECT_TRUE(Records().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameWindowTest, TheFrameMovesTheDrawnObjectsBetweenTicks) {
+  mission.Start();
+  Select({mission.own[0]});
+  window->SetCursorPoint(math::vec3(-80.0f, 0.0f, 0.0f), true);
+  window->IssueGroupMove(false, math::vec3(-80.0f, 0.0f, 0.0f));
+  for (int frame = 0; frame < 10; ++frame) mission.Frame(0.1);
+  const objects::GameObjectPtr& unit = mission.own[0];
+  ASSERT_NE(PositionOf(unit), unit->NextState().GetPosition()) << "the unit should be on its way";
+  const math::vec3 drawnBefore = unit->GetRenderTransform().GetTranslation();
+  window->UpdateGame();
+  const math::vec3 drawn = unit->GetRenderTransform().GetTranslation();
+  EXPECT_NE(drawn, drawnBefore);
+  // Between where the last tick left it and where the next one takes it.
+  const math::vec3 from = PositionOf(unit);
+  const math::vec3 to = unit->NextState().GetPosition();
+  EXPECT_LE((drawn - from).Length(), (to - from).Length() + 1e-3f);
+  EXPECT_LE((drawn - to).Length(), (to - from).Length() + 1e-3f);
 }
 
 }  // namespace

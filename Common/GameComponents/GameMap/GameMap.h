@@ -266,6 +266,14 @@ class GameMap {
   // The drawn object (flag 0x200000) under the mouse ray whose position is nearest to the ray's
   // origin; trees are left out unless aerial. The null game object when none.
   objects::GameObjectPtr GetObjectAt(const math::ray& ray) const;
+  // Layers given to CollectObjectsInFrustum are object kinds, 0 to 8; this one stands for all.
+  static constexpr int AllLayers = 9;
+  // Appends the objects of layers first to last (kinds, see AllLayers) whose bounding box meets the
+  // frustum, each once: the object leaves the frustum reaches in walk order, each leaf's objects in
+  // its order, then the unindexed objects. The box is tested in the object's own frame, so a long
+  // turned unit is not taken for its world-aligned box.
+  void CollectObjectsInFrustum(const math::frustrum& frustum, int firstLayer, int lastLayer,
+                               std::vector<objects::GameObjectPtr>& out) const;
   // The ray's crossing with the level y = SeaLevel.
   bool IntersectSeaLevel(const math::ray& ray, math::vec3& point) const;
 

@@ -45,6 +45,7 @@ class ObjectSet {
   // always the end. A walk of kinds [a, b) runs from KindBegin(a) to KindBegin(b), re-reading the
   // second as it goes when objects may join.
   iterator KindBegin(int kind) { return positions_[kind]; }
+  const_iterator KindBegin(int kind) const { return positions_[kind]; }
 
  private:
   using IdEntry = std::pair<std::int32_t, iterator>;

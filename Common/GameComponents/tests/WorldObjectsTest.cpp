@@ -11,6 +11,7 @@
 #include "Descs/objects/HouseDesc.h"
 #include "Descs/objects/RuineDesc.h"
 #include "Descs/objects/TreeDesc.h"
+#include "Descs/objects/TrenchDesc.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/geometry/Primitives.h"
@@ -20,6 +21,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/SpecialObject/Demolition.h"
+#include "GameComponents/GameObjects/SpecialObject/Trench.h"
 #include "GameComponents/GameObjects/StandingObject/Bridge.h"
 #include "GameComponents/GameObjects/StandingObject/House.h"
 #include "GameComponents/GameObjects/StandingObject/Ruine.h"
@@ -303,7 +305,7 @@ TEST_F(WorldObjectsTest, StandingObjectsSettleOnTheGroundAndStandUprightWhenThey
       {L"House.dsc", 0.031f, false, ground_, true},         {L"House.dsc", 2.0f, true, ground_, true},
       {L"Stand.dsc", 2.0f, true, ground_, false},           {L"Tree.dsc", 0.5f, true, ground_, true},
       {L"Bridge.dsc", 3.0f, true, ground_, true},           {L"Ruine.dsc", 3.0f, true, ground_ + 3.0f, false},
-      {L"Demolition.dsc", 3.0f, true, ground_ + 3.0f, false},
+      {L"Demolition.dsc", 3.0f, true, ground_ + 3.0f, false}, {L"Mine.dsc", 2.0f, true, ground_ + 2.0f, false},
   };
   const math::vec3 lean = math::Normalize(math::vec3(0.3f, 1.0f, 0.0f));
   for (const Case& c : cases) {
@@ -668,7 +670,8 @@ TEST_F(WorldObjectsTest, ATriggerRunsItsScriptUntilTheScriptEndsIt) {
 // ---- Saved games ----------------------------------------------------------------------------------
 
 TEST_F(WorldObjectsTest, EveryWorldObjectSurvivesASaveAndALoad) {
-  const wchar_t* classes[] = {L"House", L"Tree", L"Stand", L"Bridge", L"Ruine", L"Trigger", L"Demolition", L"Effect"};
+  const wchar_t* classes[] = {L"House",   L"Tree",       L"Stand",  L"Bridge", L"Ruine",
+                              L"Trigger", L"Demolition", L"Effect", L"Mine",   L"Trench"};
   for (const bool xml : {false, true}) {
     SCOPED_TRACE(xml ? "XML" : "binary");
     objects::testing::ResetSimulationSingletons();
@@ -706,6 +709,87 @@ TEST_F(WorldObjectsTest, EveryWorldObjectSurvivesASaveAndALoad) {
     auto& reloaded = static_cast<objects::House&>(*OnMap(houseId));
     EXPECT_EQ(reloaded.GetGarrisonSize(), 0);
     EXPECT_EQ(reloaded.GetGarrison().GetCapacity(), 3);
+  }
+}
+
+TEST_F(WorldObjectsTest, AMineWhosePlacementIsPendingSettlesUprightOnTheGround) {
+  // Mines keep the placement they are made with; one whose placement is open takes the ground.
+  struct Case {
+    float offset;
+    float height;
+  };
+  const Case cases[] = {{2.0f, ground_}, {0.02f, ground_ + 0.02f}, {-0.5f, ground_}};
+  const math::vec3 lean = math::Normalize(math::vec3(0.3f, 1.0f, 0.0f));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    objects::Transformation placement;
+    placement.Set(lean, 0.5f, math::vec3(10.0f, ground_ + c.offset, 20.0f));
+    const GameObjectPtr mine = objects::CreateObject(L"Mine.dsc", placement);
+    mine->SetFlags(flags::Placed, false);
+    mine->SetFlags(flags::PlacementPending);
+    EXPECT_TRUE(mine->FixPlacement());
+    EXPECT_FALSE(mine->HasFlags(flags::PlacementPending));
+    EXPECT_NEAR(mine->NextState().GetPosition().y, c.height, 1e-5f);
+    EXPECT_TRUE(mine->NextState().Normal.Equals(math::AxisY, 1e-5f));
+    EXPECT_NEAR(mine->NextState().Yaw, 0.5f, 1e-5f);
+  }
+  // A dead mine only drops its pending placement.
+  objects::Transformation placement;
+  placement.Set(lean, 0.0f, math::vec3(10.0f, ground_ + 2.0f, 20.0f));
+  const GameObjectPtr dead = objects::CreateObject(L"Mine.dsc", placement);
+  dead->SetFlags(flags::Placed, false);
+  dead->SetFlags(flags::PlacementPending | flags::Dead);
+  EXPECT_TRUE(dead->FixPlacement());
+  EXPECT_NEAR(dead->NextState().GetPosition().y, ground_ + 2.0f, 1e-5f);
+}
+
+TEST_F(WorldObjectsTest, ATrenchLinksItsOccupantBackAfterALoadAndLetsRaysThroughWhileHeld) {
+  auto desc = WorldNewDesc<objects::TrenchDesc>(L"Trench");
+  desc->ModelFile = L"barracks.mdl";
+  sim_.WriteDesc(L"dugout.dsc", *desc);
+  for (const bool xml : {false, true}) {
+    SCOPED_TRACE(xml ? "XML" : "binary");
+    objects::testing::ResetSimulationSingletons();
+    map::testing::BuildLevelMap(map_);
+    auto& trench = static_cast<objects::Trench&>(*sim_.Place(L"dugout.dsc", math::vec3(10.0f, 0.0f, 20.0f)));
+    auto& spare = static_cast<objects::Trench&>(*sim_.Place(L"dugout.dsc", math::vec3(-10.0f, 0.0f, 20.0f)));
+    const math::ray across(math::vec3(0.0f, trench.CurrentState().GetPosition().y + 2.0f, 20.0f), math::AxisX);
+    ASSERT_TRUE(trench.IsHitByRay(across));
+    const GameObjectPtr man = sim_.Place(L"rifleman.dsc", math::vec3(10.0f, 0.0f, 20.0f));
+    trench.SetOccupant(man);
+    man->SetHolder(GameObjectPtr(&trench));
+    EXPECT_FALSE(trench.IsHitByRay(across));
+    // The spare trench names an occupant that will not be there after the load.
+    const GameObjectPtr gone = sim_.Place(L"rifleman.dsc", math::vec3(-10.0f, 0.0f, 20.0f));
+    spare.SetOccupant(gone);
+    const std::int32_t trenchId = trench.GetId();
+    const std::int32_t spareId = spare.GetId();
+    const std::int32_t manId = man->GetId();
+    map_.RemoveObject(gone);
+    map_.FlushRemovedObjects();
+    const std::string saved = objects::testing::SaveGame(xml);
+    if (xml) {
+      EXPECT_NE(saved.find("<ObjectId>" + std::to_string(manId) + "</ObjectId>"), std::string::npos);
+    }
+
+    objects::testing::ResetSimulationSingletons();
+    map::testing::BuildLevelMap(map_);
+    ASSERT_EQ(objects::testing::LoadGame(saved, xml), 0);
+    // The game starts its objects once every one of them is on the map.
+    auto& loaded = static_cast<objects::Trench&>(*OnMap(trenchId));
+    EXPECT_EQ(loaded.GetOccupied(), manId);
+    loaded.Start();
+    OnMap(spareId)->Start();
+    ASSERT_TRUE(loaded.GetOccupant());
+    EXPECT_EQ(loaded.GetOccupant()->GetId(), manId);
+    EXPECT_EQ(loaded.GetOccupant()->GetHolder().get(), &loaded);
+    EXPECT_FALSE(loaded.IsHitByRay(across));
+    auto& freed = static_cast<objects::Trench&>(*OnMap(spareId));
+    EXPECT_EQ(freed.GetOccupied(), 0);
+    EXPECT_FALSE(freed.GetOccupant());
+    // Once left, the trench can be hit again.
+    loaded.GetOccupant()->LeaveTrench();
+    EXPECT_TRUE(loaded.IsHitByRay(across));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "GameComponents/GameObjects/Mine/Mine.h"
 
+#include <cmath>
 #include <exception>
 
 #include "Descs/descs/DescCache.h"
@@ -35,6 +36,29 @@ void Mine::Die() {
 void Mine::Live(int tick) {
   SetFlags(flags::Changed, false);
   GameObject::Live(tick);
+}
+
+bool Mine::FixPlacement() {
+  if (flags_ & flags::Dead) {
+    SetFlags(flags::PlacementPending, false);
+    return true;
+  }
+  if (CompletePlacement()) return true;
+  GameObjectState& next = NextStateRef();
+  math::vec3 position = next.GetPosition();
+  float height = position.y;
+  if (map::GameMap::Instance().GetGroundHeight(position, height)) SetFlags(flags::PlacementPending, false);
+  if (std::fabs(height - position.y) > PlacementHeightTolerance) {
+    position.y = height;
+    next.SetTranslation(position);
+    SetFlags(flags::Changed);
+  }
+  if (std::fabs(1.0f - math::Dot(next.Normal, math::AxisY)) > PlacementLeanTolerance) {
+    next.Normal = math::AxisY;
+    next.Rebuild();
+    SetFlags(flags::Changed);
+  }
+  return !(flags_ & flags::PlacementPending);
 }
 
 void Mine::CheckCollision(GameObject& other) {

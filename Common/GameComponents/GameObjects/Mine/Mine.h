@@ -11,7 +11,7 @@
 
 namespace objects {
 
-struct MineState : GameObjectState {};
+struct MineState : SpecialObjectState {};
 
 class Mine : public GameObjectLeaf<Mine, SpecialObject, MineState, MineDesc, 9> {
  public:
@@ -30,6 +30,8 @@ class Mine : public GameObjectLeaf<Mine, SpecialObject, MineState, MineDesc, 9> 
   // Quietly off the map: the object's death and the descriptor's remains, no explosion.
   void Die() override;
   void Live(int tick) override;
+  // On the ground under it, upright; pending while the ground there is not ready.
+  bool FixPlacement() override;
   // Something ran into the mine: it goes off unless that is a soldier and soldiers do not set it off.
   void CheckCollision(GameObject& other) override;
 
@@ -37,6 +39,13 @@ class Mine : public GameObjectLeaf<Mine, SpecialObject, MineState, MineDesc, 9> 
   // the mine's death.
   void Explode();
   bool IsTriggeredBySoldiers() const { return triggeredBySoldiers_; }
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
+
+  // The ground is taken within 0.03; an up vector within 0.0001 of upright stays.
+  static constexpr float PlacementHeightTolerance = 0.03f;
+  static constexpr float PlacementLeanTolerance = 0.0001f;
 
  private:
   bool triggeredBySoldiers_ = false;

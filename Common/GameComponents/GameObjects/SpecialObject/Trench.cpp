@@ -1,5 +1,6 @@
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
 
+#include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 
 namespace objects {
@@ -18,6 +19,18 @@ void Trench::ClearOccupant() {
   occupant_.reset();
   occupied_ = 0;
 }
+
+void Trench::Start() {
+  if (occupied_ < 1) return;
+  occupant_ = map::GameMap::Instance().GetObjectById(occupied_);
+  if (!occupant_ || occupant_->GetId() == 0) {
+    ClearOccupant();
+    return;
+  }
+  occupant_->SetHolder(GameObjectPtr(this));
+}
+
+bool Trench::IsHitByRay(const math::ray& ray) const { return occupied_ < 1 && GameObjectLeaf::IsHitByRay(ray); }
 
 void Trench::ReleaseLinks() {
   ClearOccupant();

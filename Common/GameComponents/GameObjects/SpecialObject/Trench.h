@@ -9,7 +9,7 @@
 
 namespace objects {
 
-struct TrenchState : GameObjectState {};
+struct TrenchState : SpecialObjectState {};
 
 class Trench : public GameObjectLeaf<Trench, SpecialObject, TrenchState, TrenchDesc, 21> {
  public:
@@ -30,8 +30,16 @@ class Trench : public GameObjectLeaf<Trench, SpecialObject, TrenchState, TrenchD
   const GameObjectPtr& GetOccupant() const { return occupant_; }
   std::int32_t GetOccupied() const { return occupied_; }
 
+  // Neither the object's start sound nor its script: only the occupant of a loaded game linked back
+  // from its stored id, or the trench freed when no object has that id.
+  void Start() override;
   // A trench that leaves play lets its occupant go: the two hold each other.
   void ReleaseLinks() override;
+  // A ray passes through an occupied trench.
+  bool IsHitByRay(const math::ray& ray) const override;
+
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
   void WriteStateCheck(StateWriter& out) const override;
 
  private:

@@ -17,7 +17,9 @@
 #include "Foundation/common/Serialization.h"
 #include "GameComponents/GameObjects/EffectObject/Effect.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectArchive.h"
+#include "GameComponents/GameObjects/Mine/Mine.h"
 #include "GameComponents/GameObjects/SpecialObject/Demolition.h"
+#include "GameComponents/GameObjects/SpecialObject/Trench.h"
 #include "GameComponents/GameObjects/StandingObject/Bridge.h"
 #include "GameComponents/GameObjects/StandingObject/House.h"
 #include "GameComponents/GameObjects/StandingObject/Ruine.h"
@@ -106,6 +108,8 @@ WORLD_LEAF_STATE_SERIALIZE(RuineState, "StandingObjectState")
 WORLD_LEAF_STATE_SERIALIZE(StandState, "StandingObjectState")
 WORLD_LEAF_STATE_SERIALIZE(TreeState, "StandingObjectState")
 WORLD_LEAF_STATE_SERIALIZE(DemolitionState, "SpecialObjectState")
+WORLD_LEAF_STATE_SERIALIZE(MineState, "SpecialObjectState")
+WORLD_LEAF_STATE_SERIALIZE(TrenchState, "SpecialObjectState")
 #undef WORLD_LEAF_STATE_SERIALIZE
 
 // Effect and trigger states: the object state under "GameObjectState", class version 0.
@@ -131,8 +135,16 @@ WORLD_LEAF_SERIALIZE(Ruine)
 WORLD_LEAF_SERIALIZE(Stand)
 WORLD_LEAF_SERIALIZE(Tree)
 WORLD_LEAF_SERIALIZE(Demolition)
+WORLD_LEAF_SERIALIZE(Mine)
 WORLD_LEAF_SERIALIZE(Trigger)
 #undef WORLD_LEAF_SERIALIZE
+
+// The occupant is stored by its id; the trench's start links it back.
+template <class Archive>
+void Trench::serialize(Archive& archive, unsigned version) {
+  worldarchive::SerializeLeaf(archive, *this, current_, next_, version, "objects::Trench");
+  archive& boost::serialization::make_nvp("ObjectId", occupied_);
+}
 
 // The countdown is written for the record's sake; a load sets the effect up afresh from its
 // descriptor, which restarts it.
@@ -150,5 +162,7 @@ BOOST_CLASS_VERSION(objects::RuineState, 1)
 BOOST_CLASS_VERSION(objects::StandState, 1)
 BOOST_CLASS_VERSION(objects::TreeState, 1)
 BOOST_CLASS_VERSION(objects::DemolitionState, 1)
+BOOST_CLASS_VERSION(objects::MineState, 1)
+BOOST_CLASS_VERSION(objects::TrenchState, 1)
 BOOST_CLASS_VERSION(objects::EffectState, 0)
 BOOST_CLASS_VERSION(objects::TriggerState, 0)

@@ -1,0 +1,349 @@
+// The player's input on the game screen: the action table, the cursor point, hover and cursor shape,
+// clicks, groups with their double press, bookmarks and edge scrolling.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+
+#include "GameComponents/GameMap/CameraCommand.h"
+#include "GameComponents/ObjectManager/TickDriver.h"
+#include "GameWindowInputFixture.h"
+#include "Network/NetGame.h"
+
+namespace {
+
+using gametest::GameWindowInputTest;
+
+const std::vector<objects::GameObjectEventPtr>& Events() { return Game::Instance().GetTickDriver().GetQueuedEvents(); }
+
+// Where the queued events stood when a test step began.
+std::size_t mark = 0;
+void Mark() { mark = Events().size(); }
+
+// The camera moves and stops the window queued since the mark, as (+bits) for a start and (-bits) for
+// a stop.
+std::vector<int> CameraMoves() {
+  std::vector<int> moves;
+  for (std::size_t i = mark; i < Events().size(); ++i) {
+    const objects::GameObjectEventPtr& event = Events()[i];
+    auto* camera = dynamic_cast<map::CameraEvent*>(event.get());
+    if (camera == nullptr) continue;
+    const auto& command = static_cast<const map::CameraBaseMoveCommand&>(*camera->Command);
+    moves.push_back(typeid(*camera->Command) == typeid(map::CameraMoveCommand) ? command.Mask : -command.Mask);
+  }
+  return moves;
+}
+
+TEST_F(GameWindowInputTest, TheWindowTakesTheActionsOfItsTableAndLeavesTheOthers) {
+  EXPECT_EQ(Feed({99, 105, 117, 119, 121, 178, 179, 185, 188, 193, 202, 206}),
+            (std::vector<std::int16_t>{99, 105, 117, 121, 178, 179, 185, 188, 202, 206}));
+  EXPECT_TRUE(window->ShowsGridOverlay());
+  // Taken also when their condition fails: a group key with an order mode active.
+  window->SetOrderMode(GameWindow::ModeMove);
+  EXPECT_TRUE(Feed({133, 143, 163, 176}).empty());
+  EXPECT_FALSE(window->GetBookmark(1).Set);
+}
+
+TEST_F(GameWindowInputTest, InReplayPlaybackOnlyPauseOverlaysAndMenuAct) {
+  network::NetGame::Instance().SetMode(network::NetGame::ModePlayback);
+  Select({mission.own[0]});
+  MouseTo(ScreenOf(mission.own[1]));
+  EXPECT_EQ(Feed({108, 115, 118, 119, 120, 123}), (std::vector<std::int16_t>{108, 115, 119, 123}));
+  EXPECT_TRUE(window->IsPaused());
+  EXPECT_TRUE(window->ShowsObjectOverlays());
+  EXPECT_FALSE(window->ShowsGridOverlay());
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[0]);
+  EXPECT_TRUE(window->GetGroup(1).Members.empty());
+  // The cursor of a replay is always the plain one.
+  EXPECT_EQ(Cursor(), GameWindow::CursorStandard);
+  network::NetGame::Instance().SetMode(network::NetGame::ModeNone);
+  window->TogglePause();
+}
+
+TEST_F(GameWindowInputTest, WithAnOrderModeALeftClickCancelsItAndARightClickExecutesIt) {
+  Select({mission.own[0]});
+  MouseTo(ScreenOf(PositionOf(mission.own[1]) + math::vec3(0.0f, 0.0f, 8.0f)));
+  // The mission has no path grid: no unit may stand anywhere, so moves are blocked.
+  EXPECT_TRUE(window->IsMoveBlocked());
+  // Only the mouse-over window judges that.
+  gui::WindowManager::Instance().SetMouseOverWindow(nullptr);
+  window->SetMoveBlocked(false);
+  window->UpdateCursorPoint();
+  ASSERT_FALSE(window->IsMoveBlocked());
+  window->SetOrderMode(GameWindow::ModeMove);
+  Feed({108});
+  EXPECT_EQ(window->GetOrderMode(), GameWindow::ModeNone);
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[0]);
+  EXPECT_TRUE(Events().empty());
+
+  window->SetOrderMode(GameWindow::ModeMove);
+  Feed({115});
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0]->Object, mission.own[0]);
+  // A queued move keeps the mode.
+  EXPECT_EQ(window->GetOrderMode(), GameWindow::ModeMove);
+}
+
+TEST_F(GameWindowInputTest, ClicksSelectOwnUnitsLeaveOthersAndClearOnTheGround) {
+  MouseTo(ScreenOf(mission.own[1]));
+  ASSERT_TRUE(window->IsCursorPointValid());
+  EXPECT_EQ(window->GetHighlighted(), mission.own[1]);
+  EXPECT_EQ(window->GetObjectUnderCursor(), mission.own[1]);
+  EXPECT_TRUE(mission.own[1]->GetFlags() & objects::flags::Hovered);
+  Feed({108});
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[1]);
+  // Shift adds and takes away again.
+  MouseTo(ScreenOf(mission.own[0]));
+  EXPECT_FALSE(mission.own[1]->GetFlags() & objects::flags::Hovered);
+  Feed({109});
+  EXPECT_EQ(Selection().size(), 2u);
+  Feed({109});
+  EXPECT_EQ(Selection().size(), 1u);
+
+  // Another player's selectable unit changes nothing.
+  mission.enemy[0]->SetFlags(objects::flags::OwnControlled, true);
+  LookAt(mission.enemy[0]);
+  MouseTo(ScreenOf(mission.enemy[0]));
+  ASSERT_EQ(window->GetHighlighted(), mission.enemy[0]);
+  Feed({108, 109});
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[1]);
+
+  // The ground clears the selection.
+  MouseTo(ScreenOf(PositionOf(mission.enemy[0]) + math::vec3(0.0f, 0.0f, -15.0f)));
+  ASSERT_TRUE(window->IsCursorPointValid());
+  EXPECT_EQ(window->GetHighlighted()->GetId(), 0);
+  Feed({108});
+  EXPECT_TRUE(Selection().empty());
+
+  // Locked input keeps it.
+  Select({mission.own[0]});
+  window->SetInputLocked(true);
+  window->ClickSelect();
+  EXPECT_EQ(Selection().size(), 1u);
+}
+
+TEST_F(GameWindowInputTest, TheCursorFollowsTheOrderModeTheSelectionAndWhatIsUnderIt) {
+  struct Case {
+    std::int32_t Mode;
+    int Cursor;
+  };
+  const Case modes[] = {
+      {GameWindow::ModeMove, GameWindow::CursorMove},
+      {GameWindow::ModeAttackObject, GameWindow::CursorAimActive},
+      {GameWindow::ModeAssault, GameWindow::CursorAssault},
+      {GameWindow::ModeAttackPlace, GameWindow::CursorRangedAttack},
+      {GameWindow::ModeTurn, GameWindow::CursorMove},
+      {GameWindow::ModeMine, GameWindow::CursorMove},
+      {GameWindow::ModeSupply, GameWindow::CursorBulletsFuel},
+      {GameWindow::ModeHeal, GameWindow::CursorHealthRepair},
+  };
+  Select({mission.own[0]});
+  MouseTo(ScreenOf(mission.own[1]));
+  for (const Case& c : modes) {
+    SCOPED_TRACE(c.Mode);
+    renderer->GetSystemCursors().SetCursor(GameWindow::CursorHook);
+    window->SetOrderMode(c.Mode);
+    window->UpdateCursor();
+    EXPECT_EQ(Cursor(), c.Cursor);
+  }
+  // A mode without a cursor of its own leaves the cursor.
+  window->SetOrderMode(6);
+  renderer->GetSystemCursors().SetCursor(GameWindow::CursorHook);
+  window->UpdateCursor();
+  EXPECT_EQ(Cursor(), GameWindow::CursorHook);
+
+  // Without a mode: a selection without a context order shows the aim-lock cursor.
+  window->SetOrderMode(GameWindow::ModeNone);
+  window->UpdateCursor();
+  EXPECT_EQ(Cursor(), GameWindow::CursorAimLock);
+  EXPECT_FALSE(window->GetContextCommand());
+  // Nothing selected: the red cursor over a visible enemy, else the plain one.
+  Select({});
+  window->UpdateCursor();
+  EXPECT_EQ(Cursor(), GameWindow::CursorStandard);
+  LookAt(mission.enemy[0]);
+  MouseTo(ScreenOf(mission.enemy[0]));
+  EXPECT_EQ(Cursor(), GameWindow::CursorStandardRed);
+  mission.enemy[0]->SetFlags(objects::flags::Visible, false);
+  MouseTo(ScreenOf(mission.enemy[0]));
+  EXPECT_EQ(Cursor(), GameWindow::CursorStandard);
+
+  // A cursor owner, locked input or another mouse-over window keep the cursor as it is.
+  mission.enemy[0]->SetFlags(objects::flags::Visible, true);
+  window->SetCursorOwner(GameWindow::EdgeScrollOwner, GameWindow::CursorRight);
+  MouseTo(ScreenOf(mission.enemy[0]));
+  EXPECT_EQ(Cursor(), GameWindow::CursorRight);
+  window->ResetScrollState();
+  EXPECT_EQ(window->GetCursorOwner(), nullptr);
+  EXPECT_EQ(Cursor(), GameWindow::CursorStandardRed);
+  gui::WindowManager::Instance().SetMouseOverWindow(nullptr);
+  window->SetCursorOwner(nullptr, -1);
+  EXPECT_EQ(Cursor(), GameWindow::CursorStandard);
+}
+
+TEST_F(GameWindowInputTest, AGroupTakesItsUnitsFromOtherGroupsAndADoublePressCentresTheCamera) {
+  Select({mission.own[0], mission.own[1]});
+  Feed({123});  // group 1
+  Select({mission.own[1], mission.own[2]});
+  Feed({132});  // group 0
+  EXPECT_EQ(window->GetGroup(1).Members, (std::vector<objects::GameObjectPtr>{mission.own[0]}));
+  EXPECT_EQ(window->GetGroup(0).Members, (std::vector<objects::GameObjectPtr>{mission.own[1], mission.own[2]}));
+  EXPECT_EQ(window->GroupIndexOf(*mission.own[1]), 0);
+  EXPECT_EQ(window->GroupIndexOf(*mission.enemy[0]), -1);
+  // An empty selection assigns nothing.
+  Select({});
+  window->AssignGroup(1);
+  EXPECT_EQ(window->GetGroup(1).Members.size(), 1u);
+
+  Game& game = Game::Instance();
+  game.SetFixedStep(true);
+  LookAt(mission.enemy[0]);
+  const math::vec3 away = game.GetCamera().eye;
+  Feed({142});  // select group 0
+  EXPECT_EQ(Selection(), window->GetGroup(0).Members);
+  EXPECT_TRUE(game.GetCamera().eye.Equals(away));
+  // A slower second press only selects.
+  game.StepTimers(0.5f);
+  Select({});
+  window->SelectGroup(0);
+  EXPECT_EQ(Selection().size(), 2u);
+  EXPECT_TRUE(game.GetCamera().eye.Equals(away));
+  // Within 0.4 s the camera centres on the members.
+  game.StepTimers(0.3f);
+  window->SelectGroup(0);
+  EXPECT_FALSE(game.GetCamera().eye.Equals(away));
+  const math::vec3 centre = (PositionOf(mission.own[1]) + PositionOf(mission.own[2])) * 0.5f;
+  const math::vec3 eye = game.GetCamera().eye;
+  const math::vec3 dir = game.GetCamera().dir;
+  // The view's centre line passes over the centroid.
+  const float t = (5.0f - eye.y) / dir.y;
+  EXPECT_NEAR(eye.x + dir.x * t, centre.x, 0.5f);
+  EXPECT_NEAR(eye.z + dir.z * t, centre.z, 0.5f);
+  // An empty group selects nothing.
+  window->SelectGroup(5);
+  EXPECT_EQ(Selection().size(), 2u);
+}
+
+TEST_F(GameWindowInputTest, BookmarksKeepAndRestoreTheCamera) {
+  Game& game = Game::Instance();
+  Feed({145});  // bookmark 3
+  const math::vec3 eye = game.GetCamera().eye;
+  ASSERT_TRUE(window->GetBookmark(3).Set);
+  EXPECT_TRUE(window->GetBookmark(3).Eye.Equals(eye));
+  LookAt(mission.enemy[0]);
+  ASSERT_FALSE(game.GetCamera().eye.Equals(eye));
+  Feed({155});  // recall 3
+  EXPECT_TRUE(game.GetCamera().eye.Equals(eye, 1e-3f));
+  // An unset bookmark changes nothing.
+  LookAt(mission.enemy[0]);
+  const math::vec3 there = game.GetCamera().eye;
+  Feed({162});
+  EXPECT_TRUE(game.GetCamera().eye.Equals(there));
+}
+
+TEST_F(GameWindowInputTest, EdgeScrollingScrollsByTheBandsAndStopsInside) {
+  Mark();
+  struct Step {
+    gui::Point Point;
+    int Cursor;            // -1: no cursor owner
+    std::vector<int> Moves;  // queued camera moves: +bits start, -bits stop
+  };
+  const Step steps[] = {
+      {{799, 300}, GameWindow::CursorRight, {8}},
+      {{799, 20}, GameWindow::CursorRightUp, {8 | 16}},
+      {{2, 20}, GameWindow::CursorLeftUp, {4 | 16, -8}},
+      {{300, 2}, GameWindow::CursorUp, {16, -4}},
+      {{30, 598}, GameWindow::CursorLeftDown, {4 | 32, -16}},
+      {{790, 598}, GameWindow::CursorRightDown, {8 | 32, -4}},
+      {{400, 598}, GameWindow::CursorDown, {32, -8}},
+      {{400, 300}, -1, {-32}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.Point.x) + "," + std::to_string(step.Point.y));
+    Mark();
+    window->EdgeScroll(step.Point);
+    EXPECT_EQ(CameraMoves(), step.Moves);
+    if (step.Cursor >= 0) {
+      EXPECT_EQ(window->GetCursorOwner(), GameWindow::EdgeScrollOwner);
+      EXPECT_EQ(Cursor(), step.Cursor);
+    } else {
+      EXPECT_EQ(window->GetCursorOwner(), nullptr);
+    }
+  }
+}
+
+TEST_F(GameWindowInputTest, EdgeScrollingLeavesARunningMoveWhileItCannotAct) {
+  window->EdgeScroll(gui::Point{799, 300});
+  Mark();
+  // The same point again, a camera drag, locked input: the owner goes, the move goes on.
+  window->EdgeScroll(gui::Point{799, 300});
+  EXPECT_EQ(window->GetCursorOwner(), nullptr);
+  window->SetInputLocked(true);
+  window->EdgeScroll(gui::Point{799, 20});
+  EXPECT_TRUE(CameraMoves().empty());
+  window->SetInputLocked(false);
+  network::NetGame::Instance().SetMode(network::NetGame::ModePlayback);
+  window->EdgeScroll(gui::Point{400, 300});
+  EXPECT_TRUE(CameraMoves().empty());
+  network::NetGame::Instance().SetMode(network::NetGame::ModeNone);
+  window->EdgeScroll(gui::Point{400, 300});
+  EXPECT_EQ(CameraMoves(), (std::vector<int>{-8}));
+}
+
+TEST_F(GameWindowInputTest, CameraKeysAndDragsActOnlyWhileTheCameraIsFree) {
+  Mark();
+  Feed({166, 171});
+  EXPECT_EQ(CameraMoves(), (std::vector<int>{4, -16}));
+  Mark();
+  Game::Instance().SetCameraLocked(true);
+  Feed({168, 176, 163});
+  EXPECT_TRUE(CameraMoves().empty());
+  EXPECT_EQ(window->GetCameraDragMode(), GameWindow::DragNone);
+  Game::Instance().SetCameraLocked(false);
+  Feed({176});
+  EXPECT_EQ(window->GetCameraDragMode(), GameWindow::DragRotate);
+  EXPECT_EQ(Cursor(), GameWindow::CursorCameraRotate);
+  // A drag mode keeps the other from starting.
+  Feed({163});
+  EXPECT_EQ(window->GetCameraDragMode(), GameWindow::DragRotate);
+  Feed({177, 163});
+  EXPECT_EQ(window->GetCameraDragMode(), GameWindow::DragMove);
+  Feed({165});
+  EXPECT_EQ(window->GetCameraDragMode(), GameWindow::DragNone);
+}
+
+TEST_F(GameWindowInputTest, ADoubleClickSelectsTheSameKindOfOwnUnitInView) {
+  MouseTo(ScreenOf(mission.own[1]));
+  Select({});
+  Feed({106});
+  EXPECT_EQ(Selection().size(), 3u);
+  // Not on an enemy.
+  Select({});
+  LookAt(mission.enemy[1]);
+  MouseTo(ScreenOf(mission.enemy[1]));
+  Feed({106});
+  EXPECT_TRUE(Selection().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameWindowInputTest, RawMouseMovesReachTheEdgeScrollWhileTheWindowIsShown) {
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  window->OnShow(true);
+  ASSERT_NE(windows.GetMouseMoveHandler(), nullptr);
+  windows.GetMouseMoveHandler()->OnRawMouseMove(799, 300);
+  EXPECT_EQ(window->GetCursorOwner(), GameWindow::EdgeScrollOwner);
+  window->OnShow(false);
+  EXPECT_EQ(windows.GetMouseMoveHandler(), nullptr);
+  window->OnShow(true);
+  window.reset();
+  EXPECT_EQ(windows.GetMouseMoveHandler(), nullptr);
+}
+
+}  // namespace
