@@ -118,6 +118,7 @@ void Unit::UpdateAttached() {
   math::vec3 toDoor = door - position;
   const float yaw = toDoor.x * toDoor.x + toDoor.z * toDoor.z > 0.0f ? std::atan2(-toDoor.z, toDoor.x) : passing.Yaw;
   passing.Set(passing.Normal, yaw, position);
+  transport_->ResetPlacementTransform();
   transport_->SetFlags(flags::Changed);
 }
 
@@ -416,6 +417,11 @@ void Unit::InterpolateTransform(float factor) {
 void Unit::UpdateRenderTransform(float factor, const math::mat4x4& carrier) {
   InterpolateTransform(factor);
   renderTransform_ = renderTransform_ * carrier;
+}
+
+void Unit::SetTransform(const math::mat4x4& world) {
+  GameObject::SetTransform(world);
+  ResetPlacementTransform();
 }
 
 void Unit::ResetPlacementTransform() {

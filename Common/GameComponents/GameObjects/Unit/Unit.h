@@ -227,6 +227,9 @@ class Unit : public GameObject {
   void DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force) override;
   void DoUpdateAnimation(float factor) override;
   void UpdateRenderTransform(float factor, const math::mat4x4& carrier) override;
+  // The game object's, and the drawn placement follows the new logical one (a placement step after
+  // it may lay it elsewhere), so a unit set somewhere is never drawn where it was.
+  void SetTransform(const math::mat4x4& world) override;
   // The next state's drawn placement: back to its logical one, a given matrix, or published whole.
   void ResetPlacementTransform() override;
   void SetPlacementTransform(const math::mat4x4& placement) override;
