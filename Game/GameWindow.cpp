@@ -1,4 +1,5 @@
 #include "Game/GameWindow.h"
+#include "Game/StatisticDialog.h"
 
 #include <cmath>
 
@@ -156,6 +157,19 @@ void GameWindow::UpdateGame() {
   if (map::ViewCache* view = game.GetMapView()) map.UpdateAnimations(*view);
   map::UpdateFogTexture(map);
   orderCircles_->Expire(game.GetClock().GameSeconds());
+  ShowHoverInfo();
+}
+
+void GameWindow::ShowHoverInfo() {
+  StatisticDialog* statistics = GetStatisticsPanel();
+  if (statistics == nullptr || !IsMouseOver()) return;
+  if (underCursor_ && underCursor_->GetId() != 0) {
+    statistics->ShowUnit(underCursor_.get());
+    hoverInfoCleared_ = false;
+  } else if (!hoverInfoCleared_) {
+    statistics->ShowUnit(nullptr);
+    hoverInfoCleared_ = true;
+  }
 }
 
 float GameWindow::GetAverageFrameTime() const {

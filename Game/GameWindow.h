@@ -366,10 +366,16 @@ class GameWindow : public gui::Window {
   // After a selection changed: the first selected object to the statistics panel and the buttons
   // panel refreshed, once those panels exist.
   void SelectionChanged();
+  // An order key (the actions 180 to 197) through the buttons panel, when it exists.
+  void PressOrderKey(std::int32_t action);
+  // The object under the cursor in the statistics panel, or once the null object.
+  void ShowHoverInfo();
   // Whether the object's owner lets the current player select it: no owner, or the current player.
   static bool OwnedByCurrentPlayer(const objects::GameObject& object);
 
   int cameraDragMode_ = DragNone;
+  // True once the statistics panel was told that nothing is under the cursor.
+  bool hoverInfoCleared_ = false;
   const void* cursorOwner_ = nullptr;
   gui::Point mousePosition_{};
   math::ray cursorRay_;

@@ -10,7 +10,9 @@
 #include "Engine/render/SystemCursors.h"
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
+#include "Game/ButtonsDialog.h"
 #include "Game/GameWindow.h"
+#include "Game/StatisticDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -164,8 +166,44 @@ void GameWindow::SetSystemCursor(int cursor) {
   if (render::Renderer* renderer = render::GetRenderer()) renderer->GetSystemCursors().SetCursor(cursor);
 }
 
-// The statistics and buttons panels are told of the new first selected object once they exist.
-void GameWindow::SelectionChanged() {}
+// The statistics panel takes its choices from the first selected object; the buttons panel shows what
+// the selection offers.
+void GameWindow::SelectionChanged() {
+  const std::vector<objects::GameObjectPtr>& selection = map::GameMap::Instance().GetSelection();
+  if (StatisticDialog* statistics = GetStatisticsPanel()) {
+    statistics->UpdateBehaviours(selection.empty() ? nullptr : selection.front().get());
+  }
+  if (ButtonsDialog* buttons = GetButtonsPanel()) buttons->UpdateButtons();
+}
+
+// The order keys act through the buttons panel, as its buttons would; the mode keys only with a
+// selection and only on a button that is not disabled.
+void GameWindow::PressOrderKey(std::int32_t action) {
+  ButtonsDialog* buttons = GetButtonsPanel();
+  if (buttons == nullptr || inputLocked_) return;
+  const bool selected = !map::GameMap::Instance().GetSelection().empty();
+  switch (action) {
+    case ModeMineButton:
+      if (selected) buttons->CheckModeButton(ButtonsDialog::MineButton);
+      break;
+    case ModeHealButton:
+      if (selected) buttons->CheckModeButton(ButtonsDialog::HealButton);
+      break;
+    case ModeSupplyButton:
+      if (selected) buttons->CheckModeButton(ButtonsDialog::SupplyButton);
+      break;
+    case UnloadAll:
+    case UnloadAllToo: buttons->UnloadAll(); break;
+    case MineSearch: buttons->MineSearch(); break;
+    case StopAll: buttons->StopAll(); break;
+    case ChangeBattleState: buttons->ChangeBattleState(); break;
+    default:
+      if (selected && action >= ModeButtonFirst && action < ModeButtonFirst + 5) {
+        buttons->CheckModeButton(static_cast<ButtonsDialog::Button>(ButtonsDialog::MoveButton + (action - ModeButtonFirst)));
+      }
+      break;
+  }
+}
 
 // ---- The action table --------------------------------------------------------------------------
 
@@ -217,7 +255,7 @@ void GameWindow::HandleAction(const input::GameAction& action) {
     return;
   }
   if (id >= ModeButtonFirst && id < ModeButtonFirst + 5) {
-    // Pressing an order button comes with the buttons panel; the cursor point is refreshed anyway.
+    PressOrderKey(id);
     UpdateCursorPoint();
     return;
   }
@@ -300,11 +338,13 @@ void GameWindow::HandleAction(const input::GameAction& action) {
     case MineSearch:
     case StopAll:
     case ChangeBattleState:
-      // The buttons panel acts here once it exists.
+      PressOrderKey(id);
       UpdateCursorPoint();
       break;
     case ModeHealButton:
     case ModeSupplyButton:
+      PressOrderKey(id);
+      break;
     case Nothing:
     case MinimapMode: break;
     case StickDrag:

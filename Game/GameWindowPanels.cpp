@@ -122,17 +122,24 @@ void GameWindow::ToggleButtonsPanel() {
 }
 
 void GameWindow::PlacePanels() {
-  const std::int32_t width = GetRect().Width();
-  const std::int32_t height = GetRect().Height();
+  std::int32_t width = GetRect().Width();
+  std::int32_t height = GetRect().Height();
+  // A screen not (yet) made a window of its own places its panels on the whole view.
+  render::Renderer* renderer = render::GetRenderer();
+  if ((width <= 0 || height <= 0) && renderer != nullptr) {
+    width = renderer->GetViewport().Width;
+    height = renderer->GetViewport().Height;
+  }
   auto bottom = [height](const gui::Window* panel) { return height - panel->GetRect().Height(); };
   const gui::Window* minimap = GetPanel(PanelMinimap);
   for (Panel panel : {PanelMinimap, PanelClosedMinimap}) {
     if (gui::Window* window = GetPanel(panel)) PlacePanel(window, 0, bottom(window));
   }
   gui::Window* statistics = GetPanel(PanelStatistics);
-  if (statistics != nullptr && minimap != nullptr) {
-    const gui::Window* picture = minimap->FindChild(MinimapPictureId);
-    const std::int32_t x = minimap->GetRect().Width() - (picture != nullptr ? picture->GetRect().Width() : 0);
+  if (statistics != nullptr) {
+    // Beside the minimap's map picture; at the corner while there is no minimap.
+    const gui::Window* picture = minimap != nullptr ? minimap->FindChild(MinimapPictureId) : nullptr;
+    const std::int32_t x = minimap == nullptr ? 0 : minimap->GetRect().Width() - (picture != nullptr ? picture->GetRect().Width() : 0);
     PlacePanel(statistics, x, bottom(statistics));
   }
   for (Panel panel : {PanelButtons, PanelClosedButtons}) {

@@ -25,6 +25,7 @@
 #include "GameComponents/GroupManager/Group.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "Network/NetReplayer.h"
+#include "Particles/ParticleFile.h"
 #include "NullRenderer.h"
 #include "Platform/Window/CursorFile.h"
 #include "Scripts/LuaValue.h"
@@ -272,6 +273,12 @@ int main(int argc, char** argv) {
   WriteCursorSeeds(out / "fuzz_cursor_file");
   WriteObjectSeeds(out / "fuzz_object_record");
   WriteReplaySeeds(out / "fuzz_command_replay");
+  {
+    partsys::ParticleSystem smoke;
+    smoke.AddEmitterTiming({0.5f, 1.0f, false, 2.0f, 0.5f});
+    smoke.AddEmitterTiming({0.0f, 1.0f, true, 1.0f, 0.0f});
+    WriteFile(out / "fuzz_particle_file/smoke.psy", Save<common::BinaryOArchiveFile>("ParticleSystem", smoke));
+  }
   render::DestroyRenderer();
   int index = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DESC_FIXTURES)) {

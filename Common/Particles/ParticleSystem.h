@@ -5,33 +5,31 @@
 //
 // This is its least form: systems copy the template's time scale and transform and answer the owner's
 // calls (start, stop and resume emission, visibility, placement, the enable switch, the per-frame
-// update), but have no emitters yet, so they draw nothing and are never alive; they do know their emitters'
-// timing, from which an owner in the simulation can fix its own lifetime without running them. Otherwise presentation only:
-// the simulation never reads a running particle system.
+// update) and hold the emitters their template file gave them (ParticleFile.h), but do not run them yet,
+// so they draw nothing and are never alive; they do know their emitters' timing, from which an owner in
+// the simulation can fix its own lifetime without running them. Otherwise presentation only: the
+// simulation never reads a running particle system.
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Foundation/common/Counted.h"
 #include "Foundation/math/Matrix.h"
+#include "Particles/Emitter.h"
 
 namespace partsys {
 
-// The timing of one emitter, in seconds, as its template stores it: enough to know how long its
-// effect can last without running it.
-struct EmitterTiming {
-  float EmitStart = 0.0f;  // delay of the first emission cycle
-  float Life = 1.0f;       // length of an emission cycle
-  bool Loop = true;        // cycles repeat for ever
-  float ParticleLife = 1.0f;
-  float ParticleLifeSpread = 0.0f;  // symmetric: a particle lives up to ParticleLife + spread
-};
+class ParticleSystem;
+// Moves a template file's record into the system (ParticleFile.cpp).
+void TakeLoadedParticleSystem(ParticleSystem& system, ParticleSystem& loaded);
 
 class ParticleSystem : public common::basic_counted {
  public:
   // A template's defaults: time scale 1, identity transform, emitting, visible, enabled.
   ParticleSystem() = default;
-  // A copy of a template for one owner: its time scale and transform; emission not stopped.
+  // A copy of a template for one owner: its time scale, transform and a copy of each emitter; emission
+  // not stopped.
   ParticleSystem(const ParticleSystem& from);
   ParticleSystem& operator=(const ParticleSystem&) = delete;
   ~ParticleSystem() override;
@@ -56,20 +54,30 @@ class ParticleSystem : public common::basic_counted {
   // One frame of every emitter.
   void Update();
 
-  // The emitters' timings, in emitter order; copies take their template's.
-  void AddEmitterTiming(const EmitterTiming& timing) { timings_.push_back(timing); }
-  const std::vector<EmitterTiming>& GetEmitterTimings() const { return timings_; }
+  // The emitters, in order; copies take copies of their template's.
+  void AddEmitter(const EmitterPtr& emitter) { emitters_.push_back(emitter); }
+  // An emitter with that timing and the defaults otherwise.
+  void AddEmitterTiming(const EmitterTiming& timing) { AddEmitter(EmitterPtr(new Emitter(timing))); }
+  const std::vector<EmitterPtr>& GetEmitters() const { return emitters_; }
+  // The emitters' timings, in emitter order.
+  std::vector<EmitterTiming> GetEmitterTimings() const;
   // The longest time, in seconds, before every emitter has stopped and its
   // last particle has died, from the template data alone (no random draw): the latest emitter's
   // start + cycle + longest particle life. Negative when a looping emitter never ends; 0 without
   // emitters.
   float GetLongestLifetime() const;
 
+  // The template file's record: "Emitters", then "TimeScale" (ParticleFile.cpp).
+  template <class Archive>
+  void serialize(Archive& archive, unsigned version);
+
   float TimeScale = 1.0f;
 
  private:
+  friend void TakeLoadedParticleSystem(ParticleSystem& system, ParticleSystem& loaded);
+
   math::mat4x4 transform_;
-  std::vector<EmitterTiming> timings_;
+  std::vector<EmitterPtr> emitters_;
   bool stopped_ = false;
   bool visible_ = true;
   bool enabled_ = true;

@@ -1,7 +1,6 @@
 #include "Particles/ParticleSystemPool.h"
 
-#include "Foundation/common/Exception.h"
-#include "Foundation/poly/PolyContext.h"
+#include "Particles/ParticleFile.h"
 
 namespace partsys {
 
@@ -15,12 +14,7 @@ ParticleSystemPtr ParticleSystemPool::Create(const std::wstring& name) {
 
 ParticleSystemPtr ParticleSystemPool::LoadTemplate(const std::wstring& name) {
   ParticleSystemPtr system(new ParticleSystem);
-  // Names come from descriptor files: the confined root refuses ".." and ways out of the mounts. A
-  // folder (an empty name among them) is no template, though the system would open it.
-  const std::wstring path = L"Particles/" + name;
-  const poly::PolyContext root = poly::PolyContext().Confined();
-  if (!root->IsFile(path)) throw common::file_open_error(path);
-  root.OpenStream(path);
+  LoadParticleSystem(*system, name);
   templates_[name] = system;
   return system;
 }

@@ -3,9 +3,9 @@
 // loaded on first request and kept until Clear. Objects ask it for a new system by template name and
 // get their own copy (see ParticleSystem).
 //
-// Its least form reads no file content yet: a template exists when its file opens through the
-// mounted file system (confined to the mounts, so a name from data cannot leave them); a name whose
-// file does not open fails with the file system's error, and nothing is stored. Main thread only.
+// Templates are read through the mounted file system confined to the mounts, so a name from data
+// cannot leave them (ParticleFile.h); a name whose file does not open or does not read fails with
+// that error, and nothing is stored. Main thread only.
 #include <cstddef>
 #include <map>
 #include <string>
@@ -23,7 +23,7 @@ class ParticleSystemPool {
 
   // A new copy of the named template, loading the template first when it is not known. Raises the
   // file system's error (common::file_open_error, common::path_not_found_error,
-  // common::access_violation_error) when the template cannot be loaded.
+  // common::access_violation_error) or common::archive_error when the template cannot be loaded.
   ParticleSystemPtr Create(const std::wstring& name);
   // Loads the template "Particles/" + name and stores it under the name (replacing one stored
   // before); a failing load stores nothing.

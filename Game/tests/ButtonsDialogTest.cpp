@@ -13,6 +13,7 @@
 #include "GeneratedMission.h"
 #include "Gui/Resource.h"
 #include "Gui/WindowManager.h"
+#include "Input/GameAction.h"
 #include "Scripts/EventTable.h"
 
 namespace {
@@ -158,6 +159,30 @@ TEST_F(ButtonsDialogTest, ImmediateOrdersLeaveTheirRecordsAndClearTheMode) {
   panel->GetButton(B::StopButton).Enable(false);
   panel->StopAll();
   EXPECT_EQ(Records().size(), 4u);
+}
+
+TEST_F(ButtonsDialogTest, OrderKeysPressTheButtonsOnlyWithASelection) {
+  auto act = [this](std::int16_t id) {
+    input::GameAction action;
+    action.ID = id;
+    input::GameActions actions{action};
+    window->OnGameActions(actions);
+  };
+  act(180);  // the move key, nothing selected
+  EXPECT_EQ(window->GetOrderMode(), 0);
+  map::GameMap::Instance().SetSelection({mission.own[0]});
+  act(181);
+  EXPECT_TRUE(Mode(B::AttackObjectButton).IsPushed());
+  EXPECT_EQ(window->GetOrderMode(), 2);
+  network::NetGame::Instance().SetMode(network::NetGame::ModeRecord);
+  act(194);  // stop: every mode button released, the selection stopped
+  EXPECT_EQ(window->GetOrderMode(), 0);
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].id, NetCommand::StopAll);
+  // Locked input presses nothing.
+  window->SetInputLocked(true);
+  act(180);
+  EXPECT_EQ(window->GetOrderMode(), 0);
 }
 
 TEST_F(ButtonsDialogTest, WithoutAGameWindowOnlyTheImmediateOrdersAct) {

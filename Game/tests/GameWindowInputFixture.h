@@ -4,6 +4,9 @@
 // the player's input, the selection frame and the overlays share.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -64,12 +67,15 @@ class GameWindowInputTest : public ::testing::Test {
     image.width = image.height = 2;
     image.argb.assign(4, 0xffffffffu);
     const std::vector<std::uint8_t> bytes = platform::WriteCurFile(image);
-    const std::string path = ::testing::TempDir() + "game_window_cursor.cur";
+    // A file of this process's own: test processes run side by side and would read each other's
+    // half-written file.
+    const std::string path = ::testing::TempDir() + "game_window_cursor_" + std::to_string(::getpid()) + ".cur";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     for (int id = 0; id <= GameWindow::CursorHealthRepair; ++id) {
       renderer->GetSystemCursors().LoadCursor(id, std::wstring(path.begin(), path.end()));
     }
+    std::remove(path.c_str());
   }
   static math::vec3 PositionOf(const objects::GameObjectPtr& object) { return object->CurrentState().GetPosition(); }
   // The camera centred on the object, its frame applied.

@@ -1,7 +1,8 @@
 // The GUI resources of the sample data: "GUI/mainMenu" (for a 1024 pixel wide screen) and
 // "GUI/mainMenu_1280" (any other width), each with its id map "IDmap.xml" and one file per dialog,
 // and the texture the dialogs are drawn with, "GUI/mainmenu.dds". Each screen adds its dialog here
-// as it comes; so far the main menu (dialog 1) with its buttons and pictures.
+// as it comes: the main menu (dialog 1) with its buttons and pictures, and the game screen's panels,
+// the unit status panel (3), the order panel (4) and its collapsed form (8).
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -107,6 +108,83 @@ gui::DialogResourcePtr MainMenu(int width, int height) {
   return dialog;
 }
 
+// A small button of the panels with its caption, 56 x 18.
+gui::ControlResourcePtr PanelButton(std::int32_t id, const std::wstring& caption, int left, int top) {
+  gui::ControlResourcePtr button = MenuButton(id, caption, left, top);
+  button->rectangle = R(left, top, left + 56, top + 18);
+  return button;
+}
+
+gui::DialogResourcePtr PanelDialog(std::int32_t id, const gui::Rect& rect) {
+  gui::DialogResourcePtr dialog(new gui::DialogResource());
+  dialog->id = id;
+  dialog->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
+  dialog->rectangle = rect;
+  dialog->textureName = L"GUI/mainmenu.dds";
+  dialog->texCoords = R(0, 8, 64, 56);
+  return dialog;
+}
+
+// The unit status panel: the name, five bars and the four behaviour choices.
+gui::DialogResourcePtr StatusPanel() {
+  gui::DialogResourcePtr dialog = PanelDialog(3, R(0, 0, 248, 112));
+  gui::LabelResource* name = new gui::LabelResource();
+  name->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::AlignLeft;
+  name->rectangle = R(8, 4, 240, 18);
+  name->controlId = 1045;
+  name->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  dialog->controls.push_back(gui::ControlResourcePtr(name));
+  const std::int32_t bars[] = {1048, 1049, 1050, 1051, 1047};
+  for (int i = 0; i < 5; ++i) {
+    gui::ProgressBarResource* bar = new gui::ProgressBarResource();
+    bar->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+    bar->rectangle = R(8, 22 + 12 * i, 148, 30 + 12 * i);
+    bar->controlId = bars[i];
+    bar->textureName = L"GUI/mainmenu.dds";
+    bar->barCoords = R(80, 0, 120, 8);
+    bar->progressType = 2;
+    dialog->controls.push_back(gui::ControlResourcePtr(bar));
+  }
+  const std::int32_t choices[] = {1024, 1032, 1033, 1046};
+  for (int i = 0; i < 4; ++i) {
+    gui::CheckControlResource* choice = new gui::CheckControlResource();
+    choice->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+    choice->rectangle = R(160 + 20 * (i % 4), 24, 176 + 20 * (i % 4), 40);
+    choice->controlId = choices[i];
+    choice->textureName = L"GUI/mainmenu.dds";
+    const int items = choices[i] == 1033 ? 3 : 2;
+    for (int item = 0; item < items; ++item) choice->items.push_back({R(24 * item, 64, 24 * item + 72, 80)});
+    choice->coordsMixed = R(48, 64, 120, 80);
+    dialog->controls.push_back(gui::ControlResourcePtr(choice));
+  }
+  return dialog;
+}
+
+// The order panel: eight mode buttons, four immediate orders, menu, pause and hide.
+gui::DialogResourcePtr OrderPanel() {
+  gui::DialogResourcePtr dialog = PanelDialog(4, R(0, 0, 184, 112));
+  const std::pair<std::int32_t, const wchar_t*> buttons[] = {
+      {1019, L"Move"},   {1018, L"Attack"}, {1021, L"Assault"}, {1038, L"Fire at"}, {1020, L"Turn"},
+      {1043, L"Mine"},   {1083, L"Supply"}, {1084, L"Heal"},    {1053, L"Search"},  {1044, L"Unload"},
+      {1023, L"Stop"},   {1042, L"Deploy"}, {1036, L"Menu"},    {1022, L"Pause"},   {1040, L"Hide"},
+  };
+  int i = 0;
+  for (const auto& [id, caption] : buttons) {
+    dialog->controls.push_back(PanelButton(id, caption, 4 + 60 * (i % 3), 4 + 21 * (i / 3)));
+    ++i;
+  }
+  return dialog;
+}
+
+// The collapsed order panel: menu, pause and open.
+gui::DialogResourcePtr ClosedOrderPanel() {
+  gui::DialogResourcePtr dialog = PanelDialog(8, R(0, 0, 184, 26));
+  const std::pair<std::int32_t, const wchar_t*> buttons[] = {{1035, L"Menu"}, {1034, L"Pause"}, {1039, L"Orders"}};
+  int i = 0;
+  for (const auto& [id, caption] : buttons) dialog->controls.push_back(PanelButton(id, caption, 4 + 60 * i++, 4));
+  return dialog;
+}
+
 void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
   gui::detail::ResourceIDMap map;
@@ -115,8 +193,18 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   for (const gui::ControlResourcePtr& control : menu->controls) {
     map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId), 1);
   }
+  const std::pair<const wchar_t*, gui::DialogResourcePtr> panels[] = {
+      {L"IDD_STATISTIC", StatusPanel()}, {L"IDD_BUTTONS", OrderPanel()}, {L"IDD_BUTTONS_CLOSED", ClosedOrderPanel()}};
+  for (const auto& [name, panel] : panels) {
+    map.Add(static_cast<std::uint32_t>(panel->id), name);
+    for (const gui::ControlResourcePtr& control : panel->controls) {
+      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+              static_cast<std::uint32_t>(panel->id));
+    }
+  }
   gui::SaveIdMapFile(map, L"IDmap.xml", folder);
   gui::SaveResourceFile(*menu, L"IDD_MAINMENU.xml", folder);
+  for (const auto& [name, panel] : panels) gui::SaveResourceFile(*panel, std::wstring(name) + L".xml", folder);
 
   // Read back as the game reads them.
   gui::ResourceManager& manager = gui::ResourceManager::Instance();
@@ -125,7 +213,8 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   }
   const auto* read = dynamic_cast<const gui::DialogResource*>(manager.Find(1));
   if (read == nullptr || read->controls.size() != menu->controls.size() || read->rectangle != menu->rectangle ||
-      manager.Find(1109) == nullptr) {
+      manager.Find(1109) == nullptr || manager.Find(3) == nullptr || manager.Find(4) == nullptr ||
+      manager.Find(8) == nullptr) {
     throw SampleDataError("GUI/" + std::string(folderName.begin(), folderName.end()) + " reads back wrong");
   }
   manager.Reset();

@@ -7,6 +7,7 @@
 #include <boost/serialization/tracking.hpp>
 
 #include "Foundation/math/Color.h"
+#include "Foundation/math/LinearFunc.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/math/Quaternion.h"
 #include "Foundation/math/Random.h"
@@ -23,6 +24,9 @@ MATH_VALUE_RECORD(math::quaternion)
 MATH_VALUE_RECORD(math::color4)
 MATH_VALUE_RECORD(math::mat4x4)
 MATH_VALUE_RECORD(math::RandomGenerator)
+// A curve holds nothing but its base, which has class information (as do its nodes and their list).
+MATH_VALUE_RECORD(math::LinearFunc<float>)
+MATH_VALUE_RECORD(math::LinearFunc<math::color4>)
 
 namespace math {
 
@@ -79,6 +83,23 @@ template <class Archive>
 void serialize(Archive& ar, mat4x4& m, const unsigned int) {
   auto data = boost::serialization::make_array(&m.m[0][0], 16);
   ar& boost::serialization::make_nvp("data", data);
+}
+
+// A curve: its base "BasicFunc", holding "Nodes", each node "x" (time) then "y" (value).
+template <class Archive, class T>
+void serialize(Archive& ar, FuncNode<T>& node, const unsigned int) {
+  ar& boost::serialization::make_nvp("x", node.x);
+  ar& boost::serialization::make_nvp("y", node.y);
+}
+
+template <class Archive, class T>
+void serialize(Archive& ar, BasicFunc<T>& func, const unsigned int) {
+  ar& boost::serialization::make_nvp("Nodes", func.Nodes);
+}
+
+template <class Archive, class T>
+void serialize(Archive& ar, LinearFunc<T>& func, const unsigned int) {
+  ar& boost::serialization::make_nvp("BasicFunc", static_cast<BasicFunc<T>&>(func));
 }
 
 }  // namespace math

@@ -10,6 +10,7 @@
 #include "Engine/render/Texture.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/common/PointerListArchive.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/GeometryArchive.h"
 #include "Foundation/geometry/MeshArchive.h"
@@ -40,10 +41,6 @@ using boost::serialization::make_nvp;
 
 namespace {
 
-[[noreturn]] void Refuse(const char* reason) {
-  throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, reason);
-}
-
 // The reading of one model file on this thread, for what its records report.
 thread_local const std::wstring* readingPath = nullptr;
 
@@ -60,33 +57,11 @@ void LoadOwnedBone(Archive& ar, const char* name, BonePtr& holder) {
 ModelReadScope::ModelReadScope(const std::wstring& path) : outer_(readingPath) { readingPath = &path; }
 ModelReadScope::~ModelReadScope() { readingPath = outer_; }
 
+// Each child is owned by its parent bone.
 template <class Archive>
 void serialize(Archive& ar, ChildList& childs, const unsigned int version) {
   common::CheckClassVersion(version, 0, "models::Bone::Childs");
-  if constexpr (Archive::is_saving::value) {
-    const boost::serialization::collection_size_type count(childs.list->size());
-    ar << make_nvp("count", count);
-    const boost::serialization::item_version_type itemVersion(0);
-    ar << make_nvp("item_version", itemVersion);
-    for (const BonePtr& child : *childs.list) {
-      Bone* const raw = child.get();
-      ar << make_nvp("item", raw);
-    }
-  } else {
-    boost::serialization::collection_size_type count;
-    ar >> make_nvp("count", count);
-    if (boost::serialization::library_version_type(3) < ar.get_library_version()) {
-      boost::serialization::item_version_type itemVersion(0);
-      ar >> make_nvp("item_version", itemVersion);
-    }
-    childs.list->clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      BonePtr child;
-      LoadOwnedBone(ar, "item", child);
-      if (!child) Refuse("null child bone");
-      childs.list->push_back(child);
-    }
-  }
+  common::SerializeOwnedPointers(ar, *childs.list, "null child bone");
 }
 
 template <class Archive>

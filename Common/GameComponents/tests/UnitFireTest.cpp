@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Descs/objects/DetonationDesc.h"
 #include "Descs/objects/UnitDesc.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/math/Transcendental.h"
@@ -19,8 +20,10 @@
 #include "GameComponents/GameObjects/Unit/UnitGeometry.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
+#include "Particles/ParticleSystem.h"
 #include "support/Failures.h"
 #include "support/MapFixtures.h"
+#include "support/MapObjects.h"
 #include "support/Players.h"
 #include "support/Simulation.h"
 
@@ -49,7 +52,12 @@ class Target : public objects::Tank {
   void CheckDirectDamage(float damage, float caliber, int zone, const math::vec3& point, float distance) override {
     Hits.push_back({damage, caliber, static_cast<float>(zone), point.x, distance});
   }
+  void CheckSplashDamage(float damage, float caliber, const std::vector<objects::DamageZoneHit>& zones,
+                         const math::sphere& sphere) override {
+    Splashes.push_back({damage, caliber, static_cast<float>(zones.size()), sphere.radius});
+  }
   std::vector<std::vector<float>> Hits;
+  std::vector<std::vector<float>> Splashes;
 };
 
 // A tank that keeps moving: its next state always has speed.
@@ -162,11 +170,7 @@ class UnitFireTest : public ::testing::Test {
 
   template <class T>
   std::vector<boost::intrusive_ptr<T>> ObjectsOf() {
-    std::vector<boost::intrusive_ptr<T>> found;
-    for (const GameObjectPtr& object : map_.GetObjects()) {
-      if (auto* typed = dynamic_cast<T*>(object.get())) found.emplace_back(typed);
-    }
-    return found;
+    return objects::testing::MapObjectsOf<T>();
   }
 
   Simulation sim_;
@@ -922,6 +926,114 @@ TEST_F(UnitFireTest, TheWorkedLaunchReachesTheAimPointAtTheFlightTime) {
   EXPECT_TRUE(shell->GetAcceleration().Equals(math::vec3(0, -0.25f, 0)));
   EXPECT_TRUE(shell->PositionAt(5.0f).Equals(math::vec3(50, 7.25f, 0), 1e-3f));
   EXPECT_TRUE(shell->PositionAt(10.0f).Equals(math::vec3(100, 1, 0), 1e-3f));
+}
+
+// ---- Shells end to end ---------------------------------------------------------------------------
+
+// "shelling.dsc" fires ballistic shells (a stock raised by 0.5, dead zone 50) that leave "Splash.dsc":
+// damage 30 in a radius of 6, with 0.4 s of particles. Targets ("target.dsc") use the gun model with
+// one damage zone over its box.
+void WriteShelling(UnitFireTest& test) {
+  models::Model& zoned = test.sim_.AddModel(L"zoned.mdl");
+  BuildGunModel(zoned);
+  zoned.DamageZones.emplace_back();
+  zoned.DamageZones.back().Box = zoned.Box;
+  test.WriteTank(L"target.dsc", [](UnitDesc& desc) {
+    desc.Armament = ArmamentDesc();
+    desc.ModelFile = L"zoned.mdl";
+  });
+  test.WriteTank(L"shelling.dsc", [](UnitDesc& desc) {
+    ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
+    gun.CanFireBallistic = true;
+    gun.ShellDesc = L"Shell.dsc";
+    gun.BallisticDeadZone = 50.0f;
+    gun.StockBallisticAngle = 0.5f;
+    gun.DetonationDesc = L"Splash.dsc";
+    gun.ReloadTime = 15;
+  });
+  partsys::ParticleSystem smoke;
+  smoke.AddEmitterTiming({0.0f, 0.2f, false, 0.2f, 0.0f});
+  test.sim_.WriteParticleSystem(L"smoke.psy", smoke);
+  auto splash = boost::intrusive_ptr<objects::DetonationDesc>(
+      dynamic_cast<objects::DetonationDesc*>(Simulation::NewDesc(L"Detonation").get()));
+  splash->Damage = 30.0f;
+  splash->Radius = 6.0f;
+  for (objects::DetonationDesc::TerrainDescriptor& terrain : splash->Terrains) terrain.Particles = {L"smoke.psy"};
+  splash->ObjectParticles = {L"smoke.psy"};
+  test.sim_.WriteDesc(L"Splash.dsc", *splash);
+}
+
+TEST_F(UnitFireTest, ATanksShellFliesHitsAndItsDetonationDamagesTheTargetOnceThenBurnsOut) {
+  WriteShelling(*this);
+  Unit& tank = Place(L"shelling.dsc", math::vec3(100, 5, 100));
+  objects::Transformation placement;
+  placement.SetTranslation(math::vec3(250, 5, 100));
+  const boost::intrusive_ptr<Target> target(new Target(700, placement));
+  target->SetFlags(objects::flags::Changed);
+  target->Start();
+  map_.AddObject(target);
+  // Beyond the gun's reach of 100 for straight shots.
+  Order(tank, new objects::AttackPlaceCommand(math::vec3(250, 5, 100), true));
+
+  boost::intrusive_ptr<objects::ShellObject> shell;
+  boost::intrusive_ptr<objects::Detonation> detonation;
+  int exploded = 0;
+  for (int tick = 1; tick <= 60 && !(detonation && detonation->IsDyingOrDead()); ++tick) {
+    sim_.Run(1);
+    if (!shell && !ObjectsOf<objects::ShellObject>().empty()) shell = ObjectsOf<objects::ShellObject>()[0];
+    if (!detonation && !ObjectsOf<objects::Detonation>().empty()) {
+      detonation = ObjectsOf<objects::Detonation>()[0];
+      exploded = tick;
+      ASSERT_TRUE(shell);
+      EXPECT_TRUE(shell->IsDyingOrDead());
+      EXPECT_TRUE(target->Splashes.empty());
+      EXPECT_NEAR(math::Distance(detonation->CurrentState().GetPosition(), math::vec3(250, 5, 100)), 0.0f, 4.0f);
+      EXPECT_EQ(detonation->GetBurnTicks(), 4);
+    }
+  }
+  ASSERT_TRUE(detonation);
+  EXPECT_TRUE(detonation->IsDyingOrDead());
+  EXPECT_EQ(tank.GetAmmo1(), 99);
+  // Damaged once, two ticks after the impact; dead once its particles' 0.4 s have passed.
+  ASSERT_EQ(target->Splashes.size(), 1u);
+  EXPECT_FLOAT_EQ(target->Splashes[0][0], 30.0f);
+  EXPECT_FLOAT_EQ(target->Splashes[0][2], 1.0f);
+  EXPECT_FLOAT_EQ(target->Splashes[0][3], 6.0f);
+  sim_.Run(3);
+  EXPECT_TRUE(ObjectsOf<objects::Detonation>().empty());
+  EXPECT_TRUE(ObjectsOf<objects::ShellObject>().empty());
+  EXPECT_GT(exploded, 1);
+}
+
+// Two shelling tanks and a third unit, beyond straight-shot reach of one another, ordered anew every
+// 20 ticks: shells, impacts, splashes and burning out.
+TEST(ShellFireFightDeterminism, TwoRunsGiveBitIdenticalStatesAfterEveryTick) {
+  std::vector<std::vector<std::uint8_t>> runs[2];
+  for (std::vector<std::vector<std::uint8_t>>& checks : runs) {
+    struct Fixture : UnitFireTest {
+      void TestBody() override {}
+    } fixture;
+    fixture.SetUp();
+    WriteShelling(fixture);
+    Unit& a = fixture.Place(L"shelling.dsc", math::vec3(60, 5, 100));
+    Unit& b = fixture.Place(L"shelling.dsc", math::vec3(210, 5, 120), math::Pi);
+    Unit& c = fixture.Place(L"target.dsc", math::vec3(90, 5, 210));
+    int detonations = 0;
+    for (int tick = 0; tick < 80; ++tick) {
+      if (tick % 20 == 0) {
+        fixture.Order(a, new objects::AttackPlaceCommand(b.CurrentState().GetPosition(), true));
+        fixture.Order(b, new objects::AttackPlaceCommand(c.CurrentState().GetPosition(), true));
+      }
+      fixture.sim_.Run(1);
+      detonations += static_cast<int>(fixture.ObjectsOf<objects::Detonation>().size());
+    }
+    checks = fixture.sim_.Checks();
+    EXPECT_LT(a.GetAmmo1(), 98);
+    EXPECT_LT(b.GetAmmo1(), 98);
+    EXPECT_GT(detonations, 0);
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (std::size_t tick = 0; tick < runs[0].size(); ++tick) EXPECT_EQ(runs[0][tick], runs[1][tick]) << tick;
 }
 
 TEST(DetonationDelayTest, ADelayBelowOneCountsAsOne) {

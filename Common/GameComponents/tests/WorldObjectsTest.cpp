@@ -579,6 +579,9 @@ TEST_F(WorldObjectsTest, EffectsStopEmittingOnTimeAndDieWhenTheirParticlesAreGon
   smoke->AddEmitterTiming({0.0f, 0.5f, false, 0.25f, 0.25f});
   sim_.WriteParticleSystem(L"fire.psy");
   partsys::ParticleSystemPool::Instance().LoadTemplate(L"fire.psy")->AddEmitterTiming({0.0f, 1.0f, true, 0.25f, 0.0f});
+  // Ages emits longer than any count of ticks holds: it never ends.
+  sim_.WriteParticleSystem(L"ages.psy");
+  partsys::ParticleSystemPool::Instance().LoadTemplate(L"ages.psy")->AddEmitterTiming({0.0f, 1.0e12f, false, 0.0f, 0.0f});
   struct Case {
     const wchar_t* name;
     std::vector<std::wstring> systems;
@@ -589,6 +592,7 @@ TEST_F(WorldObjectsTest, EffectsStopEmittingOnTimeAndDieWhenTheirParticlesAreGon
   const Case cases[] = {
       {L"puff", {L"smoke.psy"}, 0, 0, 10}, {L"short", {L"smoke.psy"}, 3, 3, 8}, {L"burn", {L"fire.psy"}, 3, 3, 6},
       {L"still", {}, 3, 0, 3},             {L"idle", {}, 0, 0, 0},              {L"lost", {L"none.psy"}, 0, 0, 1},
+      {L"ages", {L"ages.psy"}, 0, 0, 0},
   };
   sim_.Start();
   for (const Case& c : cases) {

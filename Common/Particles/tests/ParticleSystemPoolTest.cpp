@@ -11,6 +11,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
+#include "Particles/ParticleFile.h"
 #include "Particles/ParticleSystemPool.h"
 
 namespace {
@@ -36,7 +37,12 @@ class ParticleSystemPoolTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ignored);
   }
 
-  void WriteTemplate(const std::string& name) { std::ofstream(folder_ / "Particles" / name) << "psy"; }
+  void WriteTemplate(const std::string& name) {
+    partsys::ParticleSystem system;
+    system.AddEmitter(partsys::EmitterPtr(new partsys::Emitter));
+    partsys::SaveParticleSystem(system, std::wstring(name.begin(), name.end()),
+                                poly::PolyContext(poly::PolyContext_Impl_CRT::Create((folder_ / "Particles").wstring())));
+  }
 
   std::filesystem::path folder_;
   ParticleSystemPool& pool_ = ParticleSystemPool::Instance();

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <exception>
 
+#include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/EffectObject/ParticleTicks.h"
 #include "Particles/ParticleSystemPool.h"
 
 namespace objects {
@@ -21,13 +23,6 @@ const std::wstring& PickDetonationName(const std::vector<std::wstring>& names, i
   static const std::wstring none;
   if (names.empty()) return none;
   return names[static_cast<std::size_t>(draw) % names.size()];
-}
-
-// The ticks a particle system of that lifetime lasts: whole ticks, rounded up; -1 for one that never
-// ends.
-std::int32_t DetonationTicksOf(float seconds) {
-  if (seconds < 0.0f) return -1;
-  return static_cast<std::int32_t>(std::ceil(seconds * managers::TimeManager::TicksPerSecond));
 }
 
 }  // namespace
@@ -56,7 +51,7 @@ void Detonation::StartParticles(const std::wstring& name) {
     return;
   }
   particleSystem_->SetTransform(CurrentState().Matrix);
-  burnTicks_ = DetonationTicksOf(particleSystem_->GetLongestLifetime());
+  burnTicks_ = ParticleTicksOf(particleSystem_->GetLongestLifetime());
 }
 
 void Detonation::Detonate(int terrainType, float caliber) {
@@ -68,7 +63,12 @@ void Detonation::Detonate(int terrainType, float caliber) {
     const std::wstring& decal = PickDetonationName(terrain.DecalDescs, random_.Next());
     if (!decal.empty()) {
       const float angle = (static_cast<float>(random_.Next()) * DetonationAngleStep - 1.0f) * math::Pi;
-      map::GameMap::Instance().AddDecal(decal, CurrentState().GetPosition(), desc.DecalSize, angle);
+      // A crater is drawing only: one that cannot be made costs the crater, never the explosion.
+      try {
+        map::GameMap::Instance().AddDecal(decal, CurrentState().GetPosition(), desc.DecalSize, angle);
+      } catch (const std::exception&) {
+        debug::LogFormat(common::format(L"Incorrect DecalDesc(%s) in %s!") % decal % DescName);
+      }
     }
     PlaySound(terrain.Sound, true);
   } else {
@@ -81,6 +81,8 @@ void Detonation::Detonate(int terrainType, float caliber) {
 void Detonation::Start() {
   if (desc_) PlaySound(desc_->GameObjectSound.IdleSound, true);
 }
+
+void Detonation::RenderEditor() { RenderDebugMarker(math::color4(1.0f, 1.0f, 1.0f, 1.0f)); }
 
 void Detonation::Live(int tick) {
   SetFlags(flags::Changed, false);
@@ -140,6 +142,12 @@ void Detonation::ApplyDamage() {
     }
     object->CheckSplashDamage(desc.Damage, caliber_, hits, sphere);
   }
+}
+
+std::int32_t ParticleTicksOf(float seconds) {
+  if (!(seconds >= 0.0f)) return -1;
+  const float ticks = std::ceil(seconds * static_cast<float>(managers::TimeManager::TicksPerSecond));
+  return ticks < 2.0e9f ? static_cast<std::int32_t>(ticks) : -1;
 }
 
 }  // namespace objects

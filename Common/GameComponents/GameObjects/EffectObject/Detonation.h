@@ -56,6 +56,8 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   // A detonation's model is never drawn.
   void Render() override {}
   void RenderShadow() override {}
+  // In the editor a detonation shows as the white debug sign, model or not.
+  void RenderEditor() override;
   void ReinitializeFromDesc() override;
 
  private:

@@ -12,14 +12,16 @@
 #include "Foundation/math/Color.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "Particles/ParticleSystemPool.h"
+#include "GameComponents/GameObjects/EffectObject/ParticleTicks.h"
 
 namespace objects {
 
 namespace {
 
+// A lifetime that never ends (or does not fit the tick count) makes an endless effect.
 std::int32_t EffectTicksOf(float seconds) {
-  if (seconds < 0.0f) return Effect::Endless;
-  return static_cast<std::int32_t>(std::ceil(seconds * managers::TimeManager::TicksPerSecond));
+  const std::int32_t ticks = ParticleTicksOf(seconds);
+  return ticks < 0 ? Effect::Endless : ticks;
 }
 
 // The longest a particle emitted before the stop can still live: the fade after emission stops.

@@ -1,10 +1,14 @@
 #include "GameComponents/GameObjects/ShellObject/ShellObject.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "Descs/objects/ShellObjectDesc.h"
+#include "Foundation/common/Exception.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "Particles/ParticleSystemPool.h"
 
 namespace objects {
 
@@ -16,6 +20,51 @@ float ShellSpeedOf(const GameObject& object) {
 }
 
 }  // namespace
+
+void ShellObject::ReinitializeFromDesc() {
+  GameObject::ReinitializeFromDesc();
+  acceleration_ = math::vec3(0.0f, -0.5f, 0.0f);
+  traceSystems_.clear();
+  const auto* desc = dynamic_cast<const ShellObjectDesc*>(GetDesc().get());
+  if (!desc) return;
+  if (!GetModel().IsValid() && !desc->Traces.empty()) {
+    throw common::failure(COMMON_HERE, L"%s should be model object") % DescName;
+  }
+  traceSystems_.reserve(desc->Traces.size());
+  for (const ShellObjectDesc::TraceDescriptor& trace : desc->Traces) {
+    if (!GetModel().IsValidLocator(trace.Locator)) {
+      throw common::failure(COMMON_HERE, L"Incorrect TraceLocator(%i) in %s") % trace.Locator % DescName;
+    }
+    partsys::ParticleSystemPtr system;
+    try {
+      system = partsys::ParticleSystemPool::Instance().Create(trace.ParticleSystem);
+    } catch (const std::exception&) {
+      // Trails are drawing only: a missing template costs the trail, never the shell.
+    }
+    traceSystems_.push_back(system);
+  }
+}
+
+void ShellObject::DoUpdateAnimation(float factor) {
+  GameObject::DoUpdateAnimation(factor);
+  UpdateTraces();
+}
+
+void ShellObject::UpdateTraces() {
+  if (traceSystems_.empty()) return;
+  const auto* desc = dynamic_cast<const ShellObjectDesc*>(GetDesc().get());
+  if (!desc) return;
+  const bool visible = HasFlags(flags::Visible | flags::VisibleByCamera);
+  const std::size_t count = std::min(traceSystems_.size(), desc->Traces.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const partsys::ParticleSystemPtr& system = traceSystems_[i];
+    if (!system) continue;
+    math::mat4x4 locator;
+    GetModel().GetLocatorTransform(desc->Traces[i].Locator, locator);
+    system->SetTransform(locator * GetRenderTransform());
+    system->SetVisible(visible);
+  }
+}
 
 void ShellObject::Launch(Unit& unit, std::int32_t gun, const std::wstring& detonationDesc, const math::vec3& direction,
                          const math::vec3& aim) {

@@ -5,8 +5,10 @@
 // tick's step is traced against the terrain and the objects; what happens on impact is the leaf's.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "Particles/ParticleSystem.h"
 
 namespace objects {
 
@@ -26,6 +28,18 @@ class ShellObject : public GameObject {
   void Live(int tick) override;
   // Impact: terrainHit is true when no object was hit. The base only dies.
   virtual void Hit(bool terrainHit);
+
+  // Set-up from the descriptor: the acceleration and one trail particle system per descriptor trace,
+  // at its model locator. Raises common::failure for traces without a model ("%s should be model
+  // object") and for a locator the model does not have ("Incorrect TraceLocator(%i) in %s"). A
+  // template that cannot be found leaves its trail empty; the shell flies without it.
+  void ReinitializeFromDesc() override;
+  // Per frame: the base's, then the trails follow their locators.
+  void DoUpdateAnimation(float factor) override;
+  // Each trail at its locator through the render transform, shown while the shell is drawn and in view.
+  void UpdateTraces();
+  // In descriptor order; an entry is null where its template could not be found.
+  const std::vector<partsys::ParticleSystemPtr>& GetTraceSystems() const { return traceSystems_; }
 
   bool IsLaunched() const { return launched_; }
   std::int32_t GetLauncherId() const { return launcherId_; }
@@ -64,6 +78,7 @@ class ShellObject : public GameObject {
   math::vec3 startPosition_;
   math::vec3 acceleration_{0.0f, -0.5f, 0.0f};
   math::vec3 velocity_;
+  std::vector<partsys::ParticleSystemPtr> traceSystems_;
 };
 
 }  // namespace objects

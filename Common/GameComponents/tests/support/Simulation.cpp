@@ -22,6 +22,7 @@
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
+#include "Particles/ParticleFile.h"
 #include "Particles/ParticleSystemPool.h"
 #include "Scripts/EventTable.h"
 #include "TestLeaves.h"
@@ -112,9 +113,13 @@ void Simulation::WriteScript(const std::wstring& name, const std::string& text) 
 }
 
 void Simulation::WriteParticleSystem(const std::wstring& name) const {
+  WriteParticleSystem(name, partsys::ParticleSystem());
+}
+
+void Simulation::WriteParticleSystem(const std::wstring& name, const partsys::ParticleSystem& system) const {
   const std::filesystem::path path = root_ / "Particles" / name;
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << "psy";
+  partsys::SaveParticleSystem(system, name, poly::PolyContext(poly::PolyContext_Impl_CRT::Create((root_ / "Particles").wstring())));
 }
 
 descs::BasicDescPtr Simulation::NewDesc(const std::wstring& className) {

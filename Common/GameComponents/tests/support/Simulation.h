@@ -28,6 +28,10 @@
 #include "GameComponents/Model/ModelCache.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 
+namespace partsys {
+class ParticleSystem;
+}  // namespace partsys
+
 namespace objects::testing {
 
 // Every process-wide manager the simulation uses back to its state at start-up, the object classes
@@ -48,8 +52,10 @@ class Simulation {
   void WriteDescBytes(const std::wstring& name, const std::string& bytes) const;
   // A script file (UTF-8 text) under "Scripts", for descriptors to name as their LuaScriptName.
   void WriteScript(const std::wstring& name, const std::string& text) const;
-  // A particle-system template under "Particles", for descriptors to name.
+  // A particle-system template under "Particles", for descriptors to name: the given system, or one
+  // without emitters (an effect that ends at once).
   void WriteParticleSystem(const std::wstring& name) const;
+  void WriteParticleSystem(const std::wstring& name, const partsys::ParticleSystem& system) const;
   // A default descriptor of every registered object class, named after the class ("Tank.dsc"),
   // with Name set to the class name. Returns the class names.
   std::vector<std::wstring> WriteFixtures() const;
