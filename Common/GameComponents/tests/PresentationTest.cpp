@@ -142,6 +142,15 @@ TEST_F(PresentationTest, RenderTransformBlendsTheStatesAndTurnsTheShortWayRound)
   to.Set(math::AxisY, -3.1f, math::vec3(10.0f, 5.0f, 4.0f));
   static_cast<objects::Transformation&>(tank->CurrentStateRef()) = from;
   static_cast<objects::Transformation&>(tank->NextStateRef()) = to;
+  // A unit is drawn from its drawn placement, here the logical one of each state.
+  const auto drawnAs = [](objects::GameObjectState& state, const objects::Transformation& t) {
+    objects::RenderTransformation& render = static_cast<objects::UnitState&>(state).Render;
+    render.Matrix = t.Matrix;
+    render.Normal = t.Normal;
+    render.Yaw = t.Yaw;
+  };
+  drawnAs(tank->CurrentStateRef(), from);
+  drawnAs(tank->NextStateRef(), to);
   tank->SetFlags(flags::Changed);
 
   tank->DoUpdateAnimation(0.5f);

@@ -112,6 +112,23 @@ struct UnitStateV {
   }
 };
 
+// The state of a tank, vehicle, cannon or airfield of version V: the game object's state alone
+// (version 0), then the unit's state.
+template <int V>
+struct LeafStateV {
+  objects::GameObjectState State;
+  UnitStateV<2> Unit;
+
+  template <class Archive>
+  void serialize(Archive& ar, unsigned /*version*/) {
+    if (V == 0) {
+      ar& make_nvp("GameObjectState", State);
+    } else {
+      ar& make_nvp("UnitState", Unit);
+    }
+  }
+};
+
 // The compartment of version V: its units as unit pointers.
 template <int V>
 struct CargoV {
@@ -142,6 +159,8 @@ template <int V>
 struct version<save_record_tests::UnitStateV<V>> : mpl::int_<V> {};
 template <int V>
 struct version<save_record_tests::CargoV<V>> : mpl::int_<V> {};
+template <int V>
+struct version<save_record_tests::LeafStateV<V>> : mpl::int_<V> {};
 
 }  // namespace boost::serialization
 
@@ -314,22 +333,67 @@ TEST_F(SaveRecordVersionTest, UnitStatesOfEveryVersion) {
   objects::UnitState read;
   ReadAs(v0, read);
   EXPECT_TRUE(read.Matrix.Equals(state.Matrix, 0.0f));
-  EXPECT_TRUE(read.Placement.Matrix.Equals(state.Matrix, 0.0f));
-  EXPECT_FLOAT_EQ(read.Placement.Yaw, read.Yaw);
+  EXPECT_TRUE(read.Render.Matrix.Equals(state.Matrix, 0.0f));
+  EXPECT_FLOAT_EQ(read.Render.Yaw, read.Yaw);
 
   UnitStateV<1> v1;
   v1.State = state;
   v1.Old = old;
   ReadAs(v1, read);
-  EXPECT_TRUE(read.Placement.Matrix.Equals(old.Matrix, 0.0f));
-  EXPECT_FLOAT_EQ(read.Placement.Yaw, old.Yaw);
+  EXPECT_TRUE(read.Render.Matrix.Equals(old.Matrix, 0.0f));
+  EXPECT_FLOAT_EQ(read.Render.Yaw, old.Yaw);
 
   UnitStateV<2> v2;
   v2.State = state;
   v2.Placement = placement;
   ReadAs(v2, read);
-  EXPECT_TRUE(read.Placement.Matrix.Equals(placement.Matrix, 0.0f));
+  EXPECT_TRUE(read.Render.Matrix.Equals(placement.Matrix, 0.0f));
   EXPECT_TRUE(read.Matrix.Equals(state.Matrix, 0.0f));
+}
+
+TEST_F(SaveRecordVersionTest, LeafStatesOfEveryVersion) {
+  objects::GameObjectState state;
+  state.Set(math::vec3(0.0f, 1.0f, 0.0f), 0.5f, math::vec3(1.0f, 2.0f, 3.0f));
+  objects::RenderTransformation placement;
+  placement.Set(math::vec3(7.0f, 0.0f, 8.0f), math::vec3(0.0f, 1.0f, 0.0f), 2.0f);
+
+  // Version 0: the unit's part keeps its default form.
+  LeafStateV<0> v0;
+  v0.State = state;
+  objects::TankState read;
+  ReadAs(v0, static_cast<objects::UnitLeafState&>(read));
+  EXPECT_TRUE(read.Matrix.Equals(state.Matrix, 0.0f));
+  EXPECT_TRUE(read.Render.Matrix.Equals(math::mat4x4(), 0.0f));
+
+  LeafStateV<1> v1;
+  v1.Unit.State = state;
+  v1.Unit.Placement = placement;
+  objects::CannonState cannon;
+  ReadAs(v1, static_cast<objects::UnitLeafState&>(cannon));
+  EXPECT_TRUE(cannon.Matrix.Equals(state.Matrix, 0.0f));
+  EXPECT_TRUE(cannon.Render.Matrix.Equals(placement.Matrix, 0.0f));
+}
+
+TEST_F(SaveRecordVersionTest, LeavesWriteTheirPartBaseAndStateByName) {
+  for (const wchar_t* desc : {L"Tank.dsc", L"Vehicle.dsc", L"Cannon.dsc", L"Airfield.dsc"}) {
+    const objects::GameObjectPtr unit = sim_.Place(desc, math::vec3(1.0f, 0.0f, 2.0f));
+    std::stringbuf text;
+    {
+      common::XmlOArchiveFile file(text, L"Leaf.xml");
+      const GameObject* written = unit.get();
+      common::SaveItem(file, "Object", written);
+      file.Close();
+    }
+    const std::string xml = text.str();
+    const std::size_t leaf = xml.find("<Leaf ");
+    const std::size_t base = xml.find("<_Base ");
+    const std::size_t state = xml.find("<State ");
+    const std::size_t unitState = xml.find("<UnitState ");
+    ASSERT_NE(leaf, std::string::npos) << xml;
+    EXPECT_LT(leaf, base);
+    EXPECT_LT(base, state);
+    EXPECT_LT(state, unitState);
+  }
 }
 
 TEST_F(SaveRecordVersionTest, TransformsKeepTheirMatrixAndDeriveTheSameNormalAndYaw) {

@@ -489,7 +489,15 @@ TEST_F(ShipTest, ASubmarineMovesAsATankWithTheSameValues) {
     for (auto& terrain : desc->TerrainDescriptors) terrain = {1.0f, 0.25f, 0.0f, 0.0f};
     sim_.WriteDesc(std::wstring(kind) + L"-alike.dsc", *desc);
   }
-  Unit& tank = dynamic_cast<Unit&>(*sim_.Place(L"Tank-alike.dsc", math::vec3(-120.0f, 0.0f, -60.0f)));
+  // The tank keeps the height and normal it is given rather than settling on the sea floor's cells,
+  // as the submarine keeps to the surface.
+  objects::Transformation start;
+  start.SetTranslation(math::vec3(-120.0f, 0.0f, -60.0f));
+  const GameObjectPtr made = objects::CreateObject(L"Tank-alike.dsc", start);
+  made->SetFlags(objects::flags::Placed | objects::flags::Changed);
+  made->Start();
+  map::GameMap::Instance().AddObject(made);
+  Unit& tank = dynamic_cast<Unit&>(*made);
   Unit& submarine = dynamic_cast<Unit&>(*sim_.Place(L"Submarine-alike.dsc", math::vec3(-120.0f, 0.0f, 60.0f)));
   tank.ScanPosition = tank.CurrentState().GetPosition();
   submarine.ScanPosition = submarine.CurrentState().GetPosition();
@@ -544,8 +552,8 @@ TEST_F(ShipTest, TurretsAreMadeAtTheirLocatorsAndTakeTheFireOrders) {
     EXPECT_EQ(turret->AttackCommands.front()->State, GameObjectCommand::Cancelled);
     const auto* order = dynamic_cast<const objects::AttackPlaceCommand*>(turret->AttackCommands.back().get());
     ASSERT_NE(order, nullptr);
-    // The point on the target, in world space.
-    EXPECT_EQ(order->Point, math::vec3(-20.0f, 1.0f, 40.0f));
+    // The point on the target, in world space (the tank stands on the sea floor's cells).
+    EXPECT_EQ(order->Point, target.CurrentState().GetPosition() + math::vec3(0.0f, 1.0f, 0.0f));
     EXPECT_TRUE(order->IsHuman);
   }
 

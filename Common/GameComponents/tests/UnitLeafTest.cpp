@@ -12,6 +12,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/Airplane/Airfield.h"
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/GameObjects/Unit/Cannon.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
@@ -171,6 +172,39 @@ TEST_F(UnitLeafTest, DyingTanksVehiclesAndAirfieldsLeaveTheirRemains) {
     const std::int32_t before = managers::ObjectManager::Instance().GetObjectIds();
     unit->Die();
     EXPECT_EQ(managers::ObjectManager::Instance().GetObjectIds(), before + 1) << std::string(name.begin(), name.end());
+  }
+}
+
+TEST(UnitStateTable, EveryMovementStateHasItsHandler) {
+  using H = UnitState::Handler;
+  const H expected[] = {&Unit::OnStoppedState,  &Unit::OnPathfinding,    &Unit::OnPathfindingFailed,
+                        &Unit::OnPathBlocked,   &Unit::OnReachedGoal,    &Unit::OnAccelerating,
+                        &Unit::OnSlowdown,      &Unit::OnOtherState,     &Unit::OnBraking,
+                        &Unit::OnOtherState,    &Unit::OnOtherState,     &Unit::OnTurning,
+                        &Unit::OnTurningOnPlace, &Unit::OnMoving,        &Unit::OnStartEscaping,
+                        &Unit::OnEscaping,      &Unit::OnOtherState};
+  for (std::int32_t state = 0; state < 17; ++state) {
+    SCOPED_TRACE(state);
+    EXPECT_TRUE(Unit::MoveStateHandler(state) == expected[state]);
+  }
+  for (const std::int32_t outside : {-1, 17, 1000}) EXPECT_TRUE(Unit::MoveStateHandler(outside) == &Unit::OnOtherState);
+}
+
+TEST_F(UnitLeafTest, StatesWithoutBehaviourChangeNothingInAnyLeaf) {
+  for (const wchar_t* desc : {L"Tank.dsc", L"Vehicle.dsc", L"Cannon.dsc", L"Airfield.dsc"}) {
+    Unit& unit = Make(desc, LeafPlacement(math::vec3(3.0f, 2.0f, -5.0f), LeafUp, 0.7f));
+    for (const std::int32_t state : {Unit::NewCommand, Unit::SuspendedState, Unit::SuspendingState, Unit::IdleMoving}) {
+      SCOPED_TRACE(state);
+      unit.SetMoveState(unit.NextUnitStateRef(), state);
+      objects::StateWriter before;
+      unit.WriteStateCheck(before);
+      const std::int32_t moveFlags = unit.MoveFlags;
+      (unit.*NextOf(unit).StateHandler)(0.3f, 4.0f);
+      objects::StateWriter after;
+      unit.WriteStateCheck(after);
+      EXPECT_EQ(after.Bytes(), before.Bytes());
+      EXPECT_EQ(unit.MoveFlags, moveFlags);
+    }
   }
 }
 

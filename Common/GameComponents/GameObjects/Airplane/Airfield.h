@@ -6,10 +6,11 @@
 #include "Descs/objects/AirfieldDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitLeafState.h"
 
 namespace objects {
 
-struct AirfieldState : UnitState {};
+struct AirfieldState : UnitLeafState {};
 
 class Airfield : public GameObjectLeaf<Airfield, Unit, AirfieldState, AirfieldDesc, 1> {
  public:

@@ -70,10 +70,13 @@ class GameObjectLeaf : public Base {
     next_ = current_;
   }
 
-  // The leaf's record: its base's record ("Unit" for units, else "GameObject"), then "State", its
-  // current state. Defined in GameObjectLeafArchive.h, for the sources that export the leaves.
+  // The leaf's record: "Leaf", the part this template adds, which holds "_Base" (the unit's record for
+  // units, else the game object's) and "State", the current state. Defined in
+  // GameObjectLeafArchive.h, for the sources that export the leaves.
   template <class Archive>
   void serialize(Archive& archive, unsigned version);
+  template <class Archive>
+  void SerializeLeafPart(Archive& archive);
 
   // The leaf's own states.
   const State& Current() const { return current_; }

@@ -1,7 +1,7 @@
 #pragma once
-// The record of a concrete object class: its base's record, "Unit" for units and "GameObject" for
-// every other object, then "State", its current state as the nearest state record with an archive
-// form (ArchivedState). A loaded state belongs to the tick the game was saved in, and the next state
+// The record of a concrete object class: "Leaf", the GameObjectLeaf part, which holds "_Base", its
+// base's record (the unit's for units, the game object's for every other object), then "State", its
+// current state as the nearest state record with an archive form (ArchivedState). A loaded state belongs to the tick the game was saved in, and the next state
 // starts as a copy of it. Included by the sources that export leaf classes (GameObjectExport.cpp and
 // the test classes).
 #include <type_traits>
@@ -15,17 +15,31 @@
 
 namespace objects {
 
+// The leaf class's record: "Leaf", its GameObjectLeaf part (below).
 template <class T, class Base, class State, class Desc, int LeafId>
 template <class Archive>
 void GameObjectLeaf<T, Base, State, Desc, LeafId>::serialize(Archive& archive, unsigned /*version*/) {
+  archive& boost::serialization::make_nvp("Leaf", boost::serialization::base_object<GameObjectLeaf>(static_cast<T&>(*this)));
+}
+
+template <class T, class Base, class State, class Desc, int LeafId>
+template <class Archive>
+void GameObjectLeaf<T, Base, State, Desc, LeafId>::SerializeLeafPart(Archive& archive) {
   using Record = std::conditional_t<std::is_base_of_v<Unit, Base>, Unit, GameObject>;
-  constexpr const char* recordName = std::is_base_of_v<Unit, Base> ? "Unit" : "GameObject";
-  archive& boost::serialization::make_nvp(recordName, boost::serialization::base_object<Record>(static_cast<T&>(*this)));
+  archive& boost::serialization::make_nvp("_Base", boost::serialization::base_object<Record>(static_cast<T&>(*this)));
   archive& boost::serialization::make_nvp("State", ArchivedState(current_));
   if constexpr (!Archive::is_saving::value) {
     current_.Tick = CurrentSimulationTick();
     next_ = current_;
   }
+}
+
+// The GameObjectLeaf part as a record of its own. More specialised than the library's general
+// function, so it is the one chosen for the part, while the leaf class itself (which only derives
+// from it) still goes through its member serialize.
+template <class Archive, class T, class Base, class State, class Desc, int LeafId>
+void serialize(Archive& archive, GameObjectLeaf<T, Base, State, Desc, LeafId>& leaf, const unsigned int /*version*/) {
+  leaf.SerializeLeafPart(archive);
 }
 
 }  // namespace objects

@@ -17,4 +17,10 @@ void Tank::Die() {
   SpawnRemains();
 }
 
+bool Tank::FixPlacement() { return FixHullPlacement(); }
+
+void Tank::ApplyRelativeTransform(const math::plane& ramp, const math::mat4x4& relative) {
+  PlaceHullOnRamp(ramp, relative, true);
+}
+
 }  // namespace objects

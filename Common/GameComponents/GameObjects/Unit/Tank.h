@@ -6,10 +6,11 @@
 #include "Descs/objects/TankDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitLeafState.h"
 
 namespace objects {
 
-struct TankState : UnitState {};
+struct TankState : UnitLeafState {};
 
 class Tank : public GameObjectLeaf<Tank, Unit, TankState, TankDesc, 16> {
  public:
@@ -26,6 +27,11 @@ class Tank : public GameObjectLeaf<Tank, Unit, TankState, TankDesc, 16> {
   void Live(int tick) override;
   // The unit's death, then the ruin, effect and decal its descriptor names.
   void Die() override;
+  // The hull on its four pivots over the ground and the water.
+  bool FixPlacement() override;
+  // Down an unload ramp: every pivot on the higher of ground and ramp, the hull drawn at the mean height of its pivots.
+  using Unit::ApplyRelativeTransform;
+  void ApplyRelativeTransform(const math::plane& ramp, const math::mat4x4& relative) override;
 };
 
 }  // namespace objects

@@ -8,6 +8,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/GameObjects/Unit/UnitGeometry.h"
 #include "GameComponents/ObjectManager/Player.h"
 
 namespace objects {
@@ -117,6 +118,7 @@ void Unit::UpdateAttached() {
   math::vec3 toDoor = door - position;
   const float yaw = toDoor.x * toDoor.x + toDoor.z * toDoor.z > 0.0f ? std::atan2(-toDoor.z, toDoor.x) : passing.Yaw;
   passing.Set(passing.Normal, yaw, position);
+  transport_->ResetPlacementTransform();
   transport_->SetFlags(flags::Changed);
 }
 
@@ -400,13 +402,26 @@ bool Unit::FixPlacement() {
   return true;
 }
 
-// The placement's position and normal interpolated, the heading the shorter way round: the game
-// object's own interpolation serves units unchanged.
-void Unit::InterpolateTransform(float factor) { GameObject::InterpolateTransform(factor); }
+// Between the drawn placements of the two states: a hull on its pivots is drawn tilted while its
+// logical placement stays level, and a seated member's drawn placement is its seat in the carrier.
+// Position and normal interpolated, the heading the shorter way round.
+void Unit::InterpolateTransform(float factor) {
+  const RenderTransformation& current = CurrentUnitState().Render;
+  const RenderTransformation& next = NextUnitState().Render;
+  const math::vec3 position = math::Lerp(current.GetPosition(), next.GetPosition(), factor);
+  const math::vec3 normal = math::Lerp(current.Normal, next.Normal, factor);
+  const float yaw = math::LerpAngle(current.Yaw, next.Yaw, factor);
+  BuildTransform(renderTransform_, yaw, normal, position);
+}
 
 void Unit::UpdateRenderTransform(float factor, const math::mat4x4& carrier) {
   InterpolateTransform(factor);
   renderTransform_ = renderTransform_ * carrier;
+}
+
+void Unit::SetTransform(const math::mat4x4& world) {
+  GameObject::SetTransform(world);
+  ResetPlacementTransform();
 }
 
 void Unit::ResetPlacementTransform() {
@@ -426,13 +441,6 @@ void Unit::CommitPlacementTransform() {
   static_cast<UnitState&>(CurrentStateRef()).Render = NextUnitStateRef().Render;
 }
 
-namespace {
-// How far the grid height may lie from an upright unit's own before the unit is moved onto it, and
-// how far its up normal may lean before it is stood straight again.
-constexpr float UprightHeightTolerance = 0.03f;
-constexpr float UprightNormalTolerance = 0.0001f;
-}  // namespace
-
 bool Unit::FixUprightPlacement() {
   if (flags_ & flags::Dead) {
     SetFlags(flags::PlacementPending, false);
@@ -443,24 +451,8 @@ bool Unit::FixUprightPlacement() {
   UnitState& next = NextUnitStateRef();
   math::vec3 p = next.GetPosition();
   const math::vec3 up(0.0f, 1.0f, 0.0f);
-  const bool upright = std::fabs(1.0f - math::Dot(up, next.Normal)) <= UprightNormalTolerance;
   float height = 0.0f;
-  if (map.GetGridHeight(p, height)) {
-    if (std::fabs(height - p.y) <= UprightHeightTolerance) {
-      if (!upright) {
-        next.Normal = up;
-        next.Rebuild();
-      }
-    } else {
-      p.y = height;
-      if (upright) {
-        next.SetTranslation(p);
-      } else {
-        next.Normal = up;
-        next.SetPosition(p);
-      }
-    }
-  }
+  if (map.GetGridHeight(p, height)) SettleOnGrid(next, p, height, up);
   float ground = 0.0f;
   if (map.GetGroundHeight(p, ground)) {
     SetFlags(flags::PlacementPending, false);

@@ -25,6 +25,9 @@
 #include "GameComponents/GroupManager/Group.h"
 #include "Particles/ParticleSystem.h"
 
+namespace math {
+struct plane;
+}
 namespace map {
 class Cell;
 class GameMap;
@@ -64,8 +67,6 @@ struct UnitState : GameObjectState {
   // the state's position.
   void ResetMovement();
 
-  // The placement the drawn transform is interpolated from.
-  RenderTransformation Placement;
   std::int32_t MoveState = 0;
   math::vec3 Goal;
   math::vec3 Waypoint;
@@ -82,8 +83,8 @@ struct UnitState : GameObjectState {
   float ApproachDistance = 0.0f;
   // Copied from the state table by Unit::SetMoveState; null stands for the table's entry.
   Handler StateHandler = nullptr;
-  // The placement the unit is drawn with: the logical one unless the ground under it (a hull on its
-  // pivots, a gun stood upright) asks for another.
+  // The placement the unit is drawn with, and the one drawing interpolates between the two states: the
+  // logical one unless the ground under it (a hull on its pivots, a gun stood upright) asks for another.
   RenderTransformation Render;
 };
 
@@ -226,6 +227,9 @@ class Unit : public GameObject {
   void DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force) override;
   void DoUpdateAnimation(float factor) override;
   void UpdateRenderTransform(float factor, const math::mat4x4& carrier) override;
+  // The game object's, and the drawn placement follows the new logical one (a placement step after
+  // it may lay it elsewhere), so a unit set somewhere is never drawn where it was.
+  void SetTransform(const math::mat4x4& world) override;
   // The next state's drawn placement: back to its logical one, a given matrix, or published whole.
   void ResetPlacementTransform() override;
   void SetPlacementTransform(const math::mat4x4& placement) override;
@@ -323,6 +327,11 @@ class Unit : public GameObject {
   virtual bool HasDirectFireGun() const;
   virtual bool HasBallisticGun() const;
   virtual void UpdateFollow();
+  // A unit leaving a carrier down its unload ramp: the ramp plane in world space, and the inverse of
+  // the carrier's next logical transform, which the drawn placement ends up relative to. The unit's
+  // own: the ramp is ignored (ApplyRelativeTransform with the matrix); hulls on pivots follow it.
+  using GameObject::ApplyRelativeTransform;
+  virtual void ApplyRelativeTransform(const math::plane& ramp, const math::mat4x4& relative);
 
   // ---- Movement ---------------------------------------------------------------------------------
   // The state names of the log lines, "Stopped" to "IdleMoving"; "Unknown" outside 0 to 16.
@@ -344,6 +353,8 @@ class Unit : public GameObject {
   void ResumeOnce();
   // Moving disabled: every move command is cancelled.
   void OnStopped();
+  // Every activity stops: firing, the attack and state orders (cancelled), movement and following.
+  void StopActivity();
   // The speed and turn limits of the running leg follow the factor at once.
   void SetSpeedFactor(float factor);
   // The behaviour setters tell the script first (its hook of the same name) and store afterwards, so
@@ -621,6 +632,17 @@ class Unit : public GameObject {
   // The placement of units that always stand upright (guns, airfields): on the grid's height, up
   // normal straight up, drawn on the ground; pending while the ground is not there yet.
   bool FixUprightPlacement();
+  // The placement of units whose hull rests on the four pivot locators (tanks, vehicles): the logical
+  // placement on the grid with the cell's normal, the drawn hull on the plane of the pivots' ground
+  // (no lower than the water surface less the waterline for amphibians). A pivot off the ground
+  // leaves the hull drawn at the logical placement and the placement pending; a model without the
+  // four pivots is always drawn at its logical placement.
+  bool FixHullPlacement();
+  // The same down an unload ramp: every pivot on the higher of ground and ramp. The drawn height is
+  // the pivots' mean (tanks) or the logical height (vehicles, meanHeight false).
+  void PlaceHullOnRamp(const math::plane& ramp, const math::mat4x4& relative, bool meanHeight);
+  bool PivotsOnGround(const math::plane* ramp, math::vec3 (&pivots)[4], float& sum);
+  bool HasPivots() const;
   // Each tick before movement: every gun's aim point in the unit's frame; a gun whose target died or
   // left the map ends its attack.
   void UpdateTargets();

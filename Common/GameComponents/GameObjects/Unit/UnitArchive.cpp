@@ -22,16 +22,26 @@ void serialize(Archive& archive, UnitState& state, unsigned version) {
   common::CheckClassVersion(version, 2, "objects::UnitState");
   archive& make_nvp("GameObjectState", static_cast<GameObjectState&>(state));
   if constexpr (Archive::is_saving::value) {
-    archive << make_nvp("RenderTransform", state.Placement);
+    archive << make_nvp("RenderTransform", state.Render);
   } else if (version >= 2) {
-    archive >> make_nvp("RenderTransform", state.Placement);
+    archive >> make_nvp("RenderTransform", state.Render);
   } else {
     Transformation old;
     if (version == 1) archive >> make_nvp("RenderTransform", old);
     const Transformation& from = version == 1 ? old : static_cast<const Transformation&>(state);
-    state.Placement.Matrix = from.Matrix;
-    state.Placement.Normal = from.Normal;
-    state.Placement.Yaw = from.Yaw;
+    state.Render.Matrix = from.Matrix;
+    state.Render.Normal = from.Normal;
+    state.Render.Yaw = from.Yaw;
+  }
+}
+
+template <class Archive>
+void serialize(Archive& archive, UnitLeafState& state, unsigned version) {
+  common::CheckClassVersion(version, 1, "objects::UnitLeafState");
+  if (version >= 1) {
+    archive& make_nvp("UnitState", static_cast<UnitState&>(state));
+  } else {
+    archive& make_nvp("GameObjectState", static_cast<GameObjectState&>(state));
   }
 }
 
@@ -121,6 +131,7 @@ void Unit::PostLoad() {
 
 #define UNIT_INSTANTIATE_SERIALIZE(Archive)                                      \
   template void objects::serialize(Archive&, objects::UnitState&, unsigned); \
+  template void objects::serialize(Archive&, objects::UnitLeafState&, unsigned); \
   template void objects::Cargo::serialize(Archive&, unsigned);
 
 UNIT_INSTANTIATE_SERIALIZE(boost::archive::xml_woarchive)

@@ -37,14 +37,18 @@ const ArmamentDesc::GunDescriptor* FirstGun(const ArmamentState& armament) {
 
 void Unit::StopAll(GameObjectCommand& command) {
   if (command.State != GameObjectCommand::New) return;
+  StopActivity();
+  Resume();
+  command.State = GameObjectCommand::Done;
+}
+
+void Unit::StopActivity() {
   StopFiring();
   for (const GameObjectCommandPtr& attack : AttackCommands) attack->State = GameObjectCommand::Cancelled;
   for (const GameObjectCommandPtr& order : StateCommands) order->State = GameObjectCommand::Cancelled;
   // The move orders wind down as cancelled ones through the movement update.
   OnStopped();
   ClearLeader();
-  Resume();
-  command.State = GameObjectCommand::Done;
 }
 
 void Unit::ChangeBattleState(GameObjectCommand& command, int value) {

@@ -17,4 +17,10 @@ void Vehicle::Die() {
   SpawnRemains();
 }
 
+bool Vehicle::FixPlacement() { return FixHullPlacement(); }
+
+void Vehicle::ApplyRelativeTransform(const math::plane& ramp, const math::mat4x4& relative) {
+  PlaceHullOnRamp(ramp, relative, false);
+}
+
 }  // namespace objects

@@ -47,6 +47,8 @@ void Walker::Live(int tick) {
   SetFlags(flags::Changed);
   RunFrontCommand(*this, MoveCommands);
   RunFrontCommand(*this, AttackCommands);
+  // Drawn where its steps and orders took it, as the map's placement of a moving unit would have it.
+  ResetPlacementTransform();
 }
 
 std::int32_t Walker::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap&) {
