@@ -7,28 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Game/PanelDialog.h"
 #include "Gui/Button.h"
-#include "Gui/Dialog.h"
-
-class GameWindow;
-
-// What both panels share: a child of the game window placed by it.
-class PanelDialog : public gui::Dialog {
- public:
-  PanelDialog(std::int32_t resourceId, gui::Window* parent);
-
-  // A child, never top-most.
-  bool PreCreate(gui::CreateParams& params) override;
-  virtual void SetPanelPosition(const gui::Point& point);
-
-  bool IsOpen() const { return open_; }
-  void SetOpen(bool open) { open_ = open; }
-
- protected:
-  // The game window the panel belongs to; none when its parent is no game window.
-  GameWindow* gameWindow_;
-  bool open_ = false;
-};
 
 class ButtonsDialog : public PanelDialog {
  public:

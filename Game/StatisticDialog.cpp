@@ -48,17 +48,11 @@ GUI_BEGIN_MESSAGE_MAP(StatisticDialog, gui::Dialog)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Changed, 1046, StatisticDialog, OnMovingStyle)
 GUI_END_MESSAGE_MAP()
 
-StatisticDialog::StatisticDialog(gui::Window* parent) : gui::Dialog(ResourceId, parent) {}
+StatisticDialog::StatisticDialog(gui::Window* parent) : PanelDialog(ResourceId, parent) {}
 
 StatisticDialog::~StatisticDialog() {
   // The embedded controls must leave the window tree before their objects go.
   if (GetHandle() != 0) Destroy();
-}
-
-bool StatisticDialog::PreCreate(gui::CreateParams& params) {
-  params.style |= gui::WindowStyle::Child;
-  params.style &= ~static_cast<std::uint32_t>(gui::WindowStyle::TopMost);
-  return true;
 }
 
 void StatisticDialog::AttachControls() {
@@ -76,10 +70,6 @@ void StatisticDialog::OnInitDialog() {
   bars_[BarAmmo2].SetBarColor(math::color4(1.0f, 1.0f, 0.0f, 1.0f));
   bars_[BarFuel].SetBarColor(math::color4(1.0f, 0.576f, 0.02f, 1.0f));
   bars_[BarExperience].SetBarColor(math::color4(1.0f, 0.0f, 1.0f, 1.0f));
-}
-
-void StatisticDialog::SetPanelPosition(const gui::Point& point) {
-  SetPosition(0, point.x, point.y, gui::WindowPos::KeepSize);
 }
 
 std::int32_t StatisticDialog::ValueOfItem(Choice choice, std::int32_t item) {

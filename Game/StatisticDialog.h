@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <utility>
 
+#include "Game/PanelDialog.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "Gui/Button.h"
-#include "Gui/Dialog.h"
 #include "Gui/Label.h"
 #include "Gui/ProgressBar.h"
 
-class StatisticDialog : public gui::Dialog {
+class StatisticDialog : public PanelDialog {
  public:
   static constexpr std::int32_t ResourceId = 3;
   enum Choice : int { ChoiceMoving, ChoiceFiring, ChoiceSoldier, ChoiceStyle, ChoiceCount };
@@ -24,14 +24,11 @@ class StatisticDialog : public gui::Dialog {
   ~StatisticDialog() override;
 
   GUI_DECLARE_MESSAGE_MAP()
-  // A child of the game window, never top-most.
-  bool PreCreate(gui::CreateParams& params) override;
   // The controls attached, the choices disabled, the bars hidden and coloured.
   void OnInitDialog() override;
   void AttachControls() override;
   // The background, then each visible bar's number under it.
   void Render(float depthFactor) override;
-  virtual void SetPanelPosition(const gui::Point& point);
   virtual void OnMovingBehaviour(const gui::Message& message);
   virtual void OnFiringBehaviour(const gui::Message& message);
   virtual void OnSoldierBehaviour(const gui::Message& message);

@@ -7,6 +7,8 @@
 #include "Engine/render/Renderer.h"
 #include "Gui/BufferPool.h"
 #include "Gui/WindowManager.h"
+#include "Input/GameAction.h"
+#include "Input/KeyCodes.h"
 
 namespace gui {
 
@@ -14,16 +16,10 @@ namespace {
 
 WindowManager& EditManager() { return WindowManager::Instance(); }
 
-constexpr std::int32_t KeyBackspace = 14;
-constexpr std::int32_t KeyReturn = 28;
+// The A key, for select-all; the key table names only the keys the bindings use.
 constexpr std::int32_t KeyA = 30;
-constexpr std::int32_t KeyHomeKey = 199;
-constexpr std::int32_t KeyLeft = 203;
-constexpr std::int32_t KeyRight = 205;
-constexpr std::int32_t KeyEndKey = 207;
-constexpr std::int32_t KeyDelete = 211;
-constexpr std::uint32_t EditShift = 0x2;
-constexpr std::uint32_t EditCtrl = 0x4;
+constexpr auto EditShift = static_cast<std::uint32_t>(input::ActionFlagShift);
+constexpr auto EditCtrl = static_cast<std::uint32_t>(input::ActionFlagCtrl);
 
 // The top-level window a control sits in.
 Window* TopLevelOf(Window* window) {
@@ -184,13 +180,13 @@ void EditBox::HandleEditKey(std::int32_t key, std::uint32_t flags) {
   const std::int32_t length = static_cast<std::int32_t>(text_.size());
   bool moved = false;
   switch (key) {
-    case KeyBackspace:
+    case input::KeyBackspace:
       if (!IsReadOnly()) {
         StartKeyRepeat();
         Backspace();
       }
       return;
-    case KeyReturn:
+    case input::KeyEnter:
       if (!IsReadOnly()) NotifyParent(NotifyEnter);
       return;
     case KeyA:
@@ -199,25 +195,25 @@ void EditBox::HandleEditKey(std::int32_t key, std::uint32_t flags) {
         SetCaret(length);
       }
       return;
-    case KeyHomeKey:
+    case input::KeyHome:
       SetCaret(0);
       moved = true;
       break;
-    case KeyLeft:
+    case input::KeyLeft:
       StartKeyRepeat();
       if (caret_ > 0) SetCaret(caret_ - 1);
       moved = true;
       break;
-    case KeyRight:
+    case input::KeyRight:
       StartKeyRepeat();
       if (caret_ < length) SetCaret(caret_ + 1);
       moved = true;
       break;
-    case KeyEndKey:
+    case input::KeyEnd:
       SetCaret(length);
       moved = true;
       break;
-    case KeyDelete:
+    case input::KeyDelete:
       if (!IsReadOnly()) {
         Delete();
         StartKeyRepeat();
@@ -241,18 +237,18 @@ void EditBox::OnTimer(const Message& message) {
   SetTimerInterval(repeatTimer_, blinkInterval_);
   const std::int32_t length = static_cast<std::int32_t>(text_.size());
   switch (lastKey_) {
-    case KeyBackspace:
+    case input::KeyBackspace:
       if (!IsReadOnly()) Backspace();
       break;
-    case KeyLeft:
+    case input::KeyLeft:
       if (caret_ > 0) SetCaret(caret_ - 1);
       anchor_ = caret_;
       break;
-    case KeyRight:
+    case input::KeyRight:
       if (caret_ < length) SetCaret(caret_ + 1);
       anchor_ = caret_;
       break;
-    case KeyDelete:
+    case input::KeyDelete:
       if (!IsReadOnly()) Delete();
       break;
     default:
@@ -427,7 +423,7 @@ void ComboBox::OnLButtonDown(const Message& message) {
 
 void ComboBox::OnKeyDown(const Message& message) {
   const auto* key = dynamic_cast<const DefKeyData*>(message.data.get());
-  if (key != nullptr && key->key == KeyReturn && !IsReadOnly()) AddString(text_);
+  if (key != nullptr && key->key == input::KeyEnter && !IsReadOnly()) AddString(text_);
   EditBox::OnKeyDown(message);
 }
 

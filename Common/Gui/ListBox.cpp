@@ -8,6 +8,8 @@
 #include "Foundation/math/Scalar.h"
 #include "Gui/BufferPool.h"
 #include "Gui/WindowManager.h"
+#include "Input/GameAction.h"
+#include "Input/KeyCodes.h"
 
 namespace gui {
 
@@ -15,17 +17,11 @@ namespace {
 
 WindowManager& ListManager() { return WindowManager::Instance(); }
 
-constexpr std::int32_t KeyHome = 199;
-constexpr std::int32_t KeyUp = 200;
-constexpr std::int32_t KeyPageUp = 201;
-constexpr std::int32_t KeyEnd = 207;
-constexpr std::int32_t KeyDown = 208;
-constexpr std::int32_t KeyPageDown = 209;
-constexpr std::uint32_t FlagShift = 0x2;
-constexpr std::uint32_t FlagCtrl = 0x4;
+constexpr auto FlagShift = static_cast<std::uint32_t>(input::ActionFlagShift);
+constexpr auto FlagCtrl = static_cast<std::uint32_t>(input::ActionFlagCtrl);
 
 bool IsListKey(std::int32_t key) {
-  return key == KeyHome || key == KeyUp || key == KeyPageUp || key == KeyEnd || key == KeyDown || key == KeyPageDown;
+  return key == input::KeyHome || key == input::KeyUp || key == input::KeyPageUp || key == input::KeyEnd || key == input::KeyDown || key == input::KeyPageDown;
 }
 
 bool Visible(const math::color4& color) { return std::fabs(color.a) > math::Epsilon; }
@@ -465,16 +461,16 @@ void ListBox::HandleKey(std::int32_t key, std::uint32_t flags, bool repeat) {
   const std::int32_t old = current_;
   const std::int32_t last = GetCount() - 1;
   switch (key) {
-    case KeyHome:
+    case input::KeyHome:
       current_ = 0;
       break;
-    case KeyUp:
+    case input::KeyUp:
       if (current_ > 0) --current_;
       break;
-    case KeyEnd:
+    case input::KeyEnd:
       current_ = last;
       break;
-    case KeyDown:
+    case input::KeyDown:
       if (current_ < last) ++current_;
       break;
     default:

@@ -6,6 +6,7 @@
 #include "Engine/render/Renderer.h"
 #include "Gui/BufferPool.h"
 #include "Gui/WindowManager.h"
+#include "Input/GameAction.h"
 
 namespace gui {
 
@@ -517,12 +518,12 @@ void ScrollList::OnLButtonDown(const Message& message) {
   const auto* mouse = dynamic_cast<const DefMouseData*>(message.data.get());
   const std::uint32_t flags = mouse != nullptr ? mouse->flags : 0;
   if ((GetStyle() & StyleMultiSelect) != 0) {
-    if ((flags & 0x4) != 0) {
+    if ((flags & static_cast<std::uint32_t>(input::ActionFlagCtrl)) != 0) {
       if (index != -1) {
         const bool selected = (items[static_cast<std::size_t>(index)].state & ItemSelected) != 0;
         SetItemSelected(index, !selected);
       }
-    } else if ((flags & 0x2) != 0 && anchor_ != -1 && index != -1) {
+    } else if ((flags & static_cast<std::uint32_t>(input::ActionFlagShift)) != 0 && anchor_ != -1 && index != -1) {
       SetRangeSelected(0, static_cast<std::int32_t>(items.size()), false);
       SetRangeSelected(std::min(anchor_, index), std::max(anchor_, index) + 1, true);
     } else {
