@@ -701,6 +701,20 @@ class Unit : public GameObject {
   void PrepareFriendlyCells(const map::GridMap& grid);
   std::vector<std::uint64_t> friendlyCells_;
   bool friendlyCellsReady_ = false;
+  // Also for the length of one search: what the metric reads on every step and cannot change while
+  // the search runs: the terrain speeds, and the units near that may refuse a detour step (their
+  // place, the distance that refuses, and whether they refuse beyond the first step too).
+  struct SearchBlocker {
+    math::vec3 Position;
+    float Reach;
+    bool Always;
+  };
+  void PrepareSearch(const map::GridMap& grid);
+  void EndSearch();
+  float SearchSpeed(std::int32_t terrain) const;
+  std::vector<SearchBlocker> searchBlockers_;
+  float searchSpeeds_[10] = {};
+  bool searchReady_ = false;
   // The ids of the standing units CurrentPath was planned around (by the check of the way ahead);
   // empty for a path planned otherwise. Meeting only them again needs no new plan.
   std::vector<std::int32_t> plannedAround_;

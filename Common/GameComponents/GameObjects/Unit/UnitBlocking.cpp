@@ -51,6 +51,15 @@ void VisitObjectsNear(const math::vec3& centre, float range, std::int32_t first,
   }
 }
 
+// math::DistanceSq(a, b) to the bit, inline: the neighbour scan takes it for every unit around.
+inline float ScanDistanceSq(const math::vec3& a, const math::vec3& b) {
+  const math::vec3 d = b - a;
+  const double x = d.x;
+  const double y = d.y;
+  const double z = d.z;
+  return static_cast<float>(x * x + y * y + z * z);
+}
+
 // Whether the sphere meets the object's box placed by its current state.
 bool SphereMeetsBody(const GameObject& object, const math::vec3& point, float radius) {
   const math::sphere local(math::Transform(point, object.CurrentState().Inverse), radius);
@@ -69,10 +78,10 @@ bool Unit::RefreshNearbyUnits() {
   const float range = ((flags_ & flags::Water) ? 12.0f : 4.0f) * Radius;
   NearbyUnits.clear();
   VisitObjectsNear(ScanPosition, range + 0.5f * map::GameMap::ObjectLeafSize, KindUnit, KindTransient, [&](const GameObjectPtr& object) {
-    auto* other = dynamic_cast<Unit*>(object.get());
+    Unit* other = object->AsUnit();
     if (!other || other == this) return;
     const float reach = other->Radius + range;
-    if (math::DistanceSq(other->ScanPosition, ScanPosition) <= reach * reach + BlockEpsilon) {
+    if (ScanDistanceSq(other->ScanPosition, ScanPosition) <= reach * reach + BlockEpsilon) {
       NearbyUnits.emplace_back(other);
     }
   });

@@ -93,9 +93,38 @@ void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
   friendlyCellsReady_ = true;
 }
 
+void Unit::PrepareSearch(const map::GridMap& grid) {
+  static_assert(sizeof(searchSpeeds_) / sizeof(float) == UnitDesc::TerrainTypes, "one speed per terrain type");
+  PrepareFriendlyCells(grid);
+  for (std::size_t terrain = 0; terrain < UnitDesc::TerrainTypes; ++terrain) {
+    searchSpeeds_[terrain] = GetTerrainMaxSpeed(static_cast<std::int32_t>(terrain));
+  }
+  // The units CanStepDetour weighs, with what of them it reads, in the same filters.
+  searchBlockers_.clear();
+  for (const UnitPtr& other : NearbyUnits) {
+    if (!other || other == Towing || other == TowedBy || (Leader && other.get() == Leader.get())) continue;
+    if (!Regards(*other)) continue;
+    const bool always =
+        (other->MoveFlags & (Suspending | Suspended)) || !IsMovingState(other->CurrentUnitState().MoveState);
+    searchBlockers_.push_back({other->ScanPosition, Radius + other->Radius, always});
+  }
+  searchReady_ = true;
+}
+
+void Unit::EndSearch() {
+  friendlyCellsReady_ = false;
+  searchReady_ = false;
+}
+
+// GetTerrainMaxSpeed, read from the table while a search runs.
+inline float Unit::SearchSpeed(std::int32_t terrain) const {
+  if (!searchReady_) return GetTerrainMaxSpeed(terrain);
+  return terrain >= 0 && terrain < static_cast<std::int32_t>(UnitDesc::TerrainTypes) ? searchSpeeds_[terrain] : 0.0f;
+}
+
 std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid) {
   if (!cell || !goal) return Never;
-  const float speeds = GetTerrainMaxSpeed(goal->TerrainType) + GetTerrainMaxSpeed(cell->TerrainType);
+  const float speeds = SearchSpeed(goal->TerrainType) + SearchSpeed(cell->TerrainType);
   if (speeds == 0.0f) return Never;
   const float dx = static_cast<float>(goal->X) - static_cast<float>(cell->X);
   const float dy = static_cast<float>(goal->Y) - static_cast<float>(cell->Y);
@@ -107,7 +136,7 @@ std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, co
 
 std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) {
   if (!from || !to) return Never;
-  const float speeds = GetTerrainMaxSpeed(to->TerrainType) + GetTerrainMaxSpeed(from->TerrainType);
+  const float speeds = SearchSpeed(to->TerrainType) + SearchSpeed(from->TerrainType);
   if (speeds == 0.0f) return Never;
   const float diagonal = from->X != to->X && from->Y != to->Y ? 1.4f : 1.0f;
   const std::int32_t cellSize = grid.GetGrid().GetCellSize();
@@ -146,7 +175,7 @@ bool Unit::CanPassCell(const map::Cell* cell) {
     const UnitDesc* towed = Towing->GetUnitDesc();
     if (towed && towed->WaterDepth < cell->WaterDepth) return false;
   }
-  return !(GetTerrainMaxSpeed(cell->TerrainType) <= SpeedEpsilon && SpeedFactor != 0.0f);
+  return !(SearchSpeed(cell->TerrainType) <= SpeedEpsilon && SpeedFactor != 0.0f);
 }
 
 bool Unit::IsPassable(const math::vec3& point) {
@@ -164,7 +193,7 @@ bool Unit::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*m
   if (IsStartCell(*from)) {
     if (to->WaterDepth < from->WaterDepth && Pass(*to) <= desc->MaxPassability) return true;
     return Pass(*to) < desc->MaxPassability && to->WaterDepth <= from->WaterDepth &&
-           (GetTerrainMaxSpeed(to->TerrainType) > SpeedEpsilon || SpeedFactor == 0.0f);
+           (SearchSpeed(to->TerrainType) > SpeedEpsilon || SpeedFactor == 0.0f);
   }
 
   if (!CanPassCell(to)) return false;
@@ -204,6 +233,17 @@ bool Unit::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMa
 
   const bool firstStep = IsStartCell(*from);
   const math::vec3 place(fx, (to->MinHeight + to->MaxHeight) / 2.0f, fz);
+  if (searchReady_) {
+    for (const SearchBlocker& blocker : searchBlockers_) {
+      if (!firstStep && !blocker.Always) continue;
+      // A length is never below any one of its coordinates' sizes, so a unit that far off along one
+      // axis cannot refuse the step: the length need not be taken.
+      const math::vec3 d = place - blocker.Position;
+      if (std::fabs(d.x) >= blocker.Reach || std::fabs(d.z) >= blocker.Reach) continue;
+      if (d.Length() < blocker.Reach) return false;
+    }
+    return true;
+  }
   for (const UnitPtr& other : NearbyUnits) {
     if (!other || other == Towing || other == TowedBy || (Leader && other.get() == Leader.get())) continue;
     if (!Regards(*other)) continue;
