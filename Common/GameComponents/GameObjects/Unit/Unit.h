@@ -701,6 +701,9 @@ class Unit : public GameObject {
   void PrepareFriendlyCells(const map::GridMap& grid);
   std::vector<std::uint64_t> friendlyCells_;
   bool friendlyCellsReady_ = false;
+  // One bit per hash of the keys in friendlyCells_: most steps are on no friendly path, and a clear
+  // bit says so without the lookup.
+  std::uint64_t friendlyFilter_[16] = {};
   // Also for the length of one search: what the metric reads on every step and cannot change while
   // the search runs: the terrain speeds, and the units near that may refuse a detour step (their
   // place, the distance that refuses, and whether they refuse beyond the first step too).

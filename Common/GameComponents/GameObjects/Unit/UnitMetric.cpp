@@ -51,6 +51,11 @@ std::uint64_t CellKey(const map::Cell& cell) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cell.X)) << 32) | static_cast<std::uint32_t>(cell.Y);
 }
 
+// The bit of a cell key in the friendly-path filter.
+std::uint32_t FriendlyFilterBit(std::uint64_t key) {
+  return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 54);
+}
+
 }  // namespace
 
 std::int32_t Unit::Pass(const map::Cell& cell) const {
@@ -76,6 +81,7 @@ bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t
 void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
   friendlyCells_.clear();
   friendlyCellsReady_ = false;
+  for (std::uint64_t& word : friendlyFilter_) word = 0;
   const bool infantry = (flags_ & flags::Soldier) != 0;
   if (MovingStyle != 0 || grid.GetGrid().GetCellSize() <= FriendlyTolerance(infantry)) return;
   std::vector<std::uint64_t> cells;
@@ -90,6 +96,10 @@ void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
     friendlyCells_.insert(friendlyCells_.end(), cells.begin(), cells.end());
   }
   std::sort(friendlyCells_.begin(), friendlyCells_.end());
+  for (const std::uint64_t key : friendlyCells_) {
+    const std::uint32_t bit = FriendlyFilterBit(key);
+    friendlyFilter_[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+  }
   friendlyCellsReady_ = true;
 }
 
@@ -152,8 +162,11 @@ std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, cons
     const float limit = (infantry ? 3.0f : 6.0f) * side;
     if (m > limit && friendlyCellsReady_) {
       const std::uint64_t key = CellKey(*to);
-      const auto range = std::equal_range(friendlyCells_.begin(), friendlyCells_.end(), key);
-      for (auto it = range.first; it != range.second; ++it) cost += FriendlyPathPenalty;
+      const std::uint32_t bit = FriendlyFilterBit(key);
+      if (friendlyFilter_[bit >> 6] & (std::uint64_t(1) << (bit & 63))) {
+        const auto range = std::equal_range(friendlyCells_.begin(), friendlyCells_.end(), key);
+        for (auto it = range.first; it != range.second; ++it) cost += FriendlyPathPenalty;
+      }
     } else if (m > limit) {
       const std::int32_t tolerance = FriendlyTolerance(infantry);
       for (const UnitPtr& other : NearbyUnits) {
