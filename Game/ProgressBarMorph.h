@@ -33,14 +33,11 @@ class ProgressBarMorph : public gui::TextureProgressBar {
   bool OnCreate() override;
   void Render(float depthFactor) override;
 
-  // The upper end is max * 1.1; the position goes back to min.
+  // The upper end is max * 1.1; the position goes back to min. The caption (SetText) is kept, not
+  // drawn.
   void SetRange(double minimum, double maximum) override;
-  // Stored, not drawn.
-  void SetText(const std::wstring& text) override { gui::TextureProgressBar::SetText(text); }
   // The fraction, the pictures of the cross-fade, then a whole frame drawn and presented.
   bool SetPos(double position) override;
-  void Refresh() override { value_ = minimum_; }
-  void Finish(int) override {}
 
   // The fraction of the range reached, 0 to 1.
   float GetFraction() const { return fraction_; }
