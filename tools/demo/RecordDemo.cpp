@@ -84,19 +84,31 @@ void GiveOrders(int tick) {
   }
 }
 
-// The camera looks from the south-west at the middle of every unit on the map.
-void FollowTheFighting() {
+// The camera stands behind the player's units, looking over them towards the enemy's, so that the
+// player's side shows close by and the fire it takes and gives in front of it.
+math::vec3 MiddleOf(const wchar_t* side, int& count) {
   math::vec3 centre(0.0f, 0.0f, 0.0f);
-  int count = 0;
-  for (const wchar_t* side : {L"Player", L"Enemy"}) {
-    for (const objects::GameObjectPtr& unit : UnitsOf(side)) {
-      centre = centre + unit->CurrentState().GetPosition();
-      ++count;
-    }
+  count = 0;
+  for (const objects::GameObjectPtr& unit : UnitsOf(side)) {
+    if (unit->IsDyingOrDead()) continue;
+    centre = centre + unit->CurrentState().GetPosition();
+    ++count;
   }
-  if (count == 0) return;
-  centre = centre * (1.0f / float(count));
-  const math::vec3 eye = centre + math::vec3(-60.0f, 190.0f, -260.0f);
+  return count > 0 ? centre * (1.0f / float(count)) : centre;
+}
+
+void FollowTheFighting() {
+  int own = 0, enemies = 0;
+  const math::vec3 player = MiddleOf(L"Player", own);
+  const math::vec3 enemy = MiddleOf(L"Enemy", enemies);
+  if (own == 0) return;
+  math::vec3 ahead(1.0f, 0.0f, 0.0f);
+  if (enemies > 0 && math::Distance(enemy, player) > 1.0f) {
+    ahead = math::vec3(enemy.x - player.x, 0.0f, enemy.z - player.z);
+    ahead = ahead * (1.0f / ahead.Length());
+  }
+  const math::vec3 centre = player + ahead * 15.0f;
+  const math::vec3 eye = player - ahead * 30.0f + math::vec3(0.0f, 24.0f, 0.0f) + math::vec3(-ahead.z, 0.0f, ahead.x) * 8.0f;
   math::vec3 direction = centre - eye;
   direction = direction * (1.0f / direction.Length());
   math::vec3 right = math::vec3(direction.z, 0.0f, -direction.x);

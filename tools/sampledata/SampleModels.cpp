@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
+#include "Engine/render/Material.h"
 #include "GameComponents/Model/ModelSerial.h"
 #include "SampleData.h"
 
@@ -71,6 +72,16 @@ models::Locator Locator(const wchar_t* name, const math::vec3& position, int par
   return locator;
 }
 
+// The surface of a piece: a drawn texture (SampleTextures.cpp) under a nearly white light.
+render::Material TexturedMaterial(const wchar_t* texture) {
+  render::Material material;
+  material.Diffuse = math::color4(0.9f, 0.9f, 0.9f, 1.0f);
+  material.Ambient = math::color4(1.0f, 1.0f, 1.0f, 1.0f);
+  material.Power = 8.0f;
+  material.Texture = new render::Texture(std::wstring(L"ModelTextures/") + texture + L".dds");
+  return material;
+}
+
 models::ModelPtr SampleTank() {
   models::ModelPtr model(new models::Model);
 
@@ -118,9 +129,7 @@ models::ModelPtr SampleTank() {
     subset.StartFrame = 2 * s;
     subset.FrameCount = 2;
     subset.BonePalette = {pieces[2 * s].bone, pieces[2 * s + 1].bone};
-    subset.Material.Diffuse = s == 0 ? math::color4(0.35f, 0.4f, 0.25f, 1.0f) : math::color4(0.3f, 0.35f, 0.2f, 1.0f);
-    subset.Material.Ambient = math::color4(0.5f, 0.5f, 0.5f, 1.0f);
-    subset.Material.Power = 8.0f;
+    subset.Material = TexturedMaterial(s == 0 ? L"olive" : L"olive_dark");
     model->Subsets.push_back(subset);
   }
 
@@ -170,7 +179,7 @@ struct BoxPiece {
   const wchar_t* name;
   math::vec3 offset;  // of the bone, from the root bone (the first piece's from the model's origin)
   math::vec3 half;
-  math::color4 colour;
+  const wchar_t* texture;  // below "ModelTextures/", without ".dds"
 };
 
 models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
@@ -199,9 +208,7 @@ models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
     subset.StartFrame = n;
     subset.FrameCount = 1;
     subset.BonePalette = {n};
-    subset.Material.Diffuse = pieces[i].colour;
-    subset.Material.Ambient = math::color4(0.5f, 0.5f, 0.5f, 1.0f);
-    subset.Material.Power = 8.0f;
+    subset.Material = TexturedMaterial(pieces[i].texture);
     model->Subsets.push_back(subset);
   }
   mesh.type = geometry::TriangleList;
@@ -263,40 +270,35 @@ struct BoxModelPlan {
 };
 
 std::vector<BoxModelPlan> BoxModelPlans() {
-  const math::color4 uniform(0.3f, 0.35f, 0.2f, 1.0f), skin(0.8f, 0.65f, 0.5f, 1.0f);
-  const math::color4 steel(0.4f, 0.42f, 0.35f, 1.0f), dark(0.2f, 0.2f, 0.2f, 1.0f);
-  const math::color4 paint(0.35f, 0.38f, 0.3f, 1.0f), canvas(0.45f, 0.4f, 0.3f, 1.0f);
-  const math::color4 bark(0.4f, 0.28f, 0.15f, 1.0f), needles(0.15f, 0.35f, 0.15f, 1.0f);
-  const math::color4 walls(0.75f, 0.7f, 0.6f, 1.0f), tiles(0.55f, 0.25f, 0.2f, 1.0f);
   using math::vec3;
   return {
       {L"sample_rifleman.mdl",
-       {{L"body", vec3(0.0f, 1.0f, 0.0f), vec3(0.25f, 0.45f, 0.15f), uniform},
-        {L"legs", vec3(0.0f, -0.6f, 0.0f), vec3(0.2f, 0.4f, 0.12f), uniform},
-        {L"head", vec3(0.0f, 0.6f, 0.0f), vec3(0.12f, 0.13f, 0.12f), skin}},
+       {{L"body", vec3(0.0f, 1.0f, 0.0f), vec3(0.25f, 0.45f, 0.15f), L"uniform"},
+        {L"legs", vec3(0.0f, -0.6f, 0.0f), vec3(0.2f, 0.4f, 0.12f), L"uniform"},
+        {L"head", vec3(0.0f, 0.6f, 0.0f), vec3(0.12f, 0.13f, 0.12f), L"skin"}},
        0.4f,
        SoldierTracks()},
       {L"sample_field_gun.mdl",
-       {{L"carriage", vec3(0.0f, 0.5f, 0.0f), vec3(0.9f, 0.3f, 1.2f), steel},
-        {L"shield", vec3(0.0f, 0.5f, 0.6f), vec3(0.9f, 0.5f, 0.05f), steel},
-        {L"barrel", vec3(0.0f, 0.4f, 1.2f), vec3(0.07f, 0.07f, 1.1f), dark}},
+       {{L"carriage", vec3(0.0f, 0.5f, 0.0f), vec3(0.9f, 0.3f, 1.2f), L"steel"},
+        {L"shield", vec3(0.0f, 0.5f, 0.6f), vec3(0.9f, 0.5f, 0.05f), L"steel"},
+        {L"barrel", vec3(0.0f, 0.4f, 1.2f), vec3(0.07f, 0.07f, 1.1f), L"dark_steel"}},
        0.1f,
        {}},
       {L"sample_truck.mdl",
-       {{L"chassis", vec3(0.0f, 0.8f, 0.0f), vec3(1.1f, 0.3f, 2.6f), paint},
-        {L"cargo", vec3(0.0f, 0.7f, -0.8f), vec3(1.1f, 0.5f, 1.6f), canvas},
-        {L"cab", vec3(0.0f, 0.7f, 1.8f), vec3(1.0f, 0.6f, 0.7f), paint}},
+       {{L"chassis", vec3(0.0f, 0.8f, 0.0f), vec3(1.1f, 0.3f, 2.6f), L"paint"},
+        {L"cargo", vec3(0.0f, 0.7f, -0.8f), vec3(1.1f, 0.5f, 1.6f), L"canvas"},
+        {L"cab", vec3(0.0f, 0.7f, 1.8f), vec3(1.0f, 0.6f, 0.7f), L"paint"}},
        0.05f,
        {}},
       {L"sample_pine.mdl",
-       {{L"trunk", vec3(0.0f, 1.5f, 0.0f), vec3(0.2f, 1.5f, 0.2f), bark},
-        {L"crown", vec3(0.0f, 2.5f, 0.0f), vec3(1.2f, 2.0f, 1.2f), needles}},
+       {{L"trunk", vec3(0.0f, 1.5f, 0.0f), vec3(0.2f, 1.5f, 0.2f), L"bark"},
+        {L"crown", vec3(0.0f, 2.5f, 0.0f), vec3(1.2f, 2.0f, 1.2f), L"needles"}},
        0.05f,
        {}},
       {L"sample_farmhouse.mdl",
-       {{L"walls", vec3(0.0f, 2.0f, 0.0f), vec3(4.0f, 2.0f, 6.0f), walls},
-        {L"roof", vec3(0.0f, 2.6f, 0.0f), vec3(4.4f, 0.6f, 6.4f), tiles},
-        {L"chimney", vec3(1.5f, 3.6f, 3.0f), vec3(0.4f, 0.8f, 0.4f), walls}},
+       {{L"walls", vec3(0.0f, 2.0f, 0.0f), vec3(4.0f, 2.0f, 6.0f), L"plaster"},
+        {L"roof", vec3(0.0f, 2.6f, 0.0f), vec3(4.4f, 0.6f, 6.4f), L"tiles"},
+        {L"chimney", vec3(1.5f, 3.6f, 3.0f), vec3(0.4f, 0.8f, 0.4f), L"plaster"}},
        0.0f,
        {}},
   };
