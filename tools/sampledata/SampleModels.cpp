@@ -3,9 +3,11 @@
 //   "Models/sample_light_tank.mdl": hull, tracks, a turret and an animated gun, drawn by two subsets,
 //     with the frame group "Turret", the locators descriptors and objects look for and the damage zone
 //     "Engine";
-//   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl" and the
-//     world objects "Models/sample_pine.mdl", "Models/sample_farmhouse.mdl": one subset per box, the
-//     last box animated.
+//   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl", the field
+//     gun's shell "Models/sample_shell.mdl" and the world objects "Models/sample_pine.mdl",
+//     "Models/sample_farmhouse.mdl": one subset per box, the last box animated; the rifleman's muzzle
+//     and the field gun's barrel mount and muzzle as locators.
+// Every subset shows a drawn texture of "ModelTextures/" (SampleTextures.cpp).
 #include <cmath>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "Foundation/poly/PolyContext.h"
 #include "Engine/render/Material.h"
+#include "Engine/render/TextureData.h"
 #include "GameComponents/Model/ModelSerial.h"
 #include "SampleData.h"
 
@@ -143,7 +146,10 @@ models::ModelPtr SampleTank() {
       Locator(L"gun_fire", math::vec3(0.0f, 0.0f, 2.0f), 3, 0),
   };
 
+  // Shots hit a tank only in a zone: the engine at the back, the hull with its tracks, the turret.
   model->DamageZones.push_back({L"Engine", math::box(math::vec3(0.0f, 0.8f, -1.6f), math::vec3(1.0f, 0.4f, 0.6f)), -1});
+  model->DamageZones.push_back({L"Hull", math::box(math::vec3(0.0f, 0.6f, 0.0f), math::vec3(1.5f, 0.6f, 2.4f)), -1});
+  model->DamageZones.push_back({L"Turret", math::box(math::vec3(0.0f, 1.5f, -0.3f), math::vec3(0.8f, 0.3f, 1.0f)), -1});
 
   // The gun sways left and right about its own y axis, two seconds a cycle.
   models::AnimationTrack idle;
@@ -267,6 +273,9 @@ struct BoxModelPlan {
   std::vector<BoxPiece> pieces;
   float swing;
   std::vector<std::wstring> otherTracks;
+  // After "locator_unload" (locator 0), in this order: the armed models' turret bases and muzzles,
+  // which their descriptors' weapons name by index.
+  std::vector<models::Locator> locators = {};
 };
 
 std::vector<BoxModelPlan> BoxModelPlans() {
@@ -277,18 +286,29 @@ std::vector<BoxModelPlan> BoxModelPlans() {
         {L"legs", vec3(0.0f, -0.6f, 0.0f), vec3(0.2f, 0.4f, 0.12f), L"uniform"},
         {L"head", vec3(0.0f, 0.6f, 0.0f), vec3(0.12f, 0.13f, 0.12f), L"skin"}},
        0.4f,
-       SoldierTracks()},
+       SoldierTracks(),
+       // 1: the rifle's muzzle, at the right shoulder, on the body.
+       {Locator(L"locator_fire_01", math::vec3(0.2f, 0.35f, 0.5f), 0, 0)}},
       {L"sample_field_gun.mdl",
        {{L"carriage", vec3(0.0f, 0.5f, 0.0f), vec3(0.9f, 0.3f, 1.2f), L"steel"},
         {L"shield", vec3(0.0f, 0.5f, 0.6f), vec3(0.9f, 0.5f, 0.05f), L"steel"},
         {L"barrel", vec3(0.0f, 0.4f, 1.2f), vec3(0.07f, 0.07f, 1.1f), L"dark_steel"}},
        0.1f,
-       {}},
+       {},
+       // 1: the barrel's mount, turning the barrel; 2: its muzzle.
+       {Locator(L"locator_turret_main_01", math::vec3(0.0f, 0.0f, 0.0f), 2, 0),
+        Locator(L"locator_fire_main_01", math::vec3(0.0f, 0.0f, 1.1f), 2, 0)}},
       {L"sample_truck.mdl",
        {{L"chassis", vec3(0.0f, 0.8f, 0.0f), vec3(1.1f, 0.3f, 2.6f), L"paint"},
         {L"cargo", vec3(0.0f, 0.7f, -0.8f), vec3(1.1f, 0.5f, 1.6f), L"canvas"},
         {L"cab", vec3(0.0f, 0.7f, 1.8f), vec3(1.0f, 0.6f, 0.7f), L"paint"}},
        0.05f,
+       {}},
+      // The field gun's shell in flight.
+      {L"sample_shell.mdl",
+       {{L"body", vec3(0.0f, 0.0f, 0.0f), vec3(0.06f, 0.06f, 0.2f), L"dark_steel"},
+        {L"tip", vec3(0.0f, 0.0f, 0.25f), vec3(0.04f, 0.04f, 0.05f), L"steel"}},
+       0.0f,
        {}},
       {L"sample_pine.mdl",
        {{L"trunk", vec3(0.0f, 1.5f, 0.0f), vec3(0.2f, 1.5f, 0.2f), L"bark"},
@@ -318,6 +338,7 @@ void WriteSampleModels(const Output& output) {
 
   for (const BoxModelPlan& plan : BoxModelPlans()) {
     const models::ModelPtr model = BoxModel(plan.pieces, plan.swing, plan.otherTracks);
+    model->Locators.insert(model->Locators.end(), plan.locators.begin(), plan.locators.end());
     // A soldier takes hits in the zone of its stance: standing, crouching or lying.
     if (std::wstring(plan.file) == L"sample_rifleman.mdl") {
       model->DamageZones = {{L"damagezone_stand", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.2f)), -1},
@@ -328,7 +349,8 @@ void WriteSampleModels(const Output& output) {
     models::ModelPtr back;
     models::LoadModel(back, plan.file);
     if (back->Frames.size() != model->Frames.size() || back->Subsets.size() != model->Subsets.size() ||
-        back->GetAnimationId(L"idle") != 0 || back->Box.half.x <= 0.0f) {
+        back->GetAnimationId(L"idle") != 0 || back->Box.half.x <= 0.0f || back->Locators.size() != model->Locators.size() ||
+        back->Subsets.front().Material.Texture->GetData()->GetName() != model->Subsets.front().Material.Texture->GetData()->GetName()) {
       const std::wstring file(plan.file);
       throw SampleDataError("Models/" + std::string(file.begin(), file.end()) + " reads back wrong");
     }
