@@ -123,20 +123,22 @@ void LookAt(const math::vec3& eye, const math::vec3& centre) {
   Game::Instance().GetCamera().JumpTo(eye, direction, up);
 }
 
-math::vec3 MiddleOf(const wchar_t* side, int& count) {
+// The middle of the player's living riflemen and tank, the units that go forward.
+math::vec3 MiddleOfTheFront(int& count) {
+  const std::vector<objects::GameObjectPtr> own = UnitsOf(L"Player");
   math::vec3 centre(0.0f, 0.0f, 0.0f);
   count = 0;
-  for (const objects::GameObjectPtr& unit : UnitsOf(side)) {
-    if (unit->IsDyingOrDead()) continue;
-    centre = centre + unit->CurrentState().GetPosition();
+  for (const Unit unit : {Rifleman1, Rifleman2, Rifleman3, LightTank}) {
+    if (std::size_t(unit) >= own.size() || own[std::size_t(unit)]->IsDyingOrDead()) continue;
+    centre = centre + own[std::size_t(unit)]->CurrentState().GetPosition();
     ++count;
   }
   return count > 0 ? centre * (1.0f / float(count)) : centre;
 }
 
 // For the first seconds the camera looks at the player's farmhouse behind the lines; then it stands
-// south-west of the player's units, looking north-east over them, so that they show close by with
-// the enemy coming on their right and the lake with its pines behind.
+// south-west of the player's front, looking north-east over it, so that the front shows close by
+// with the enemy coming on its right and the lake with its pines behind.
 constexpr int FarmhouseTicks = 70;
 
 void MoveCamera(int tick) {
@@ -145,9 +147,9 @@ void MoveCamera(int tick) {
     return;
   }
   int own = 0;
-  const math::vec3 player = MiddleOf(L"Player", own);
+  const math::vec3 player = MiddleOfTheFront(own);
   if (own == 0) return;
-  LookAt(player + math::vec3(-24.0f, 17.0f, -26.0f), player + math::vec3(20.0f, 0.0f, 24.0f));
+  LookAt(player + math::vec3(-18.0f, 24.0f, -30.0f), player + math::vec3(6.0f, 0.0f, 10.0f));
 }
 
 int Record() {

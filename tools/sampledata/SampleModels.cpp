@@ -23,7 +23,8 @@ namespace sampledata {
 
 namespace {
 
-// Position with a fourth component (the frame within its subset), normal, one texture coordinate set.
+// Position with a fourth component (the model's frame index of the vertex's frame), normal, one
+// texture coordinate set.
 constexpr std::uint32_t SkinVertexFormat = 0x4112;
 
 struct SkinVertex {
@@ -120,7 +121,8 @@ models::ModelPtr SampleTank() {
     frame.BonePaletteId = piece.paletteSlot;
     frame.Box = math::box(piece.centre, piece.half);
     model->Frames.push_back(frame);
-    AddBox(mesh, piece.centre, piece.half, static_cast<float>(piece.paletteSlot));
+    // The vertex names its frame by the model's frame index; the effect finds the frame's palette slot.
+    AddBox(mesh, piece.centre, piece.half, static_cast<float>(model->Frames.size() - 1));
   }
   mesh.type = geometry::TriangleList;
   mesh.UpdateDrawRange();
@@ -208,7 +210,7 @@ models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
     frame.BonePaletteId = 0;
     frame.Box = math::box(math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half);
     model->Frames.push_back(frame);
-    AddBox(mesh, math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half, 0.0f);
+    AddBox(mesh, math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half, static_cast<float>(n));
     models::Subset subset;
     subset.GeometryMeshSubset = {geometry::TriangleList, 36 * n, 12, 24 * n, 24};
     subset.StartFrame = n;
