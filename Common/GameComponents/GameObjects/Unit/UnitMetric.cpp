@@ -51,9 +51,9 @@ std::uint64_t CellKey(const map::Cell& cell) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cell.X)) << 32) | static_cast<std::uint32_t>(cell.Y);
 }
 
-// The bit of a cell key in the friendly-path filter.
-std::uint32_t FriendlyFilterBit(std::uint64_t key) {
-  return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 54);
+// The first slot of a cell key in the friendly-cell table of the mask's size.
+std::size_t FriendlySlot(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 
 }  // namespace
@@ -77,30 +77,52 @@ bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t
 }
 
 // Cell centres lie a side apart: with a side above the tolerance, a path passes near a cell only
-// through that very cell, which a sorted table of keys answers. Smaller sides keep the walk.
+// through that very cell, which a table of cells answers. Smaller sides keep the walk.
 void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
   friendlyCells_.clear();
   friendlyCellsReady_ = false;
-  for (std::uint64_t& word : friendlyFilter_) word = 0;
   const bool infantry = (flags_ & flags::Soldier) != 0;
   if (MovingStyle != 0 || grid.GetGrid().GetCellSize() <= FriendlyTolerance(infantry)) return;
-  std::vector<std::uint64_t> cells;
+  const auto counts = [&](const UnitPtr& other) {
+    return other && Regards(*other) && other->CurrentPath && other->GetOwnerId() == ownerId_;
+  };
+  std::size_t points = 0;
   for (const UnitPtr& other : NearbyUnits) {
-    if (!other || !Regards(*other) || !other->CurrentPath || other->GetOwnerId() != ownerId_) continue;
-    cells.clear();
-    for (const map::PathPoint& point : *other->CurrentPath) {
-      if (point.Cell) cells.push_back(CellKey(*point.Cell));
-    }
-    std::sort(cells.begin(), cells.end());
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    friendlyCells_.insert(friendlyCells_.end(), cells.begin(), cells.end());
+    if (counts(other)) points += other->CurrentPath->Size();
   }
-  std::sort(friendlyCells_.begin(), friendlyCells_.end());
-  for (const std::uint64_t key : friendlyCells_) {
-    const std::uint32_t bit = FriendlyFilterBit(key);
-    friendlyFilter_[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+  // At most half full, so every probe ends at a free slot.
+  std::size_t size = 16;
+  while (size < 2 * points) size *= 2;
+  friendlyCells_.assign(size, FriendlyCell{0, 0, -1});
+  const std::size_t mask = size - 1;
+  // Each entry of the list counts once per cell, as often as it is listed.
+  std::int32_t path = 0;
+  for (const UnitPtr& other : NearbyUnits) {
+    if (!counts(other)) continue;
+    for (const map::PathPoint& point : *other->CurrentPath) {
+      if (!point.Cell) continue;
+      const std::uint64_t key = CellKey(*point.Cell);
+      std::size_t slot = FriendlySlot(key, mask);
+      while (friendlyCells_[slot].Paths != 0 && friendlyCells_[slot].Key != key) slot = (slot + 1) & mask;
+      FriendlyCell& cell = friendlyCells_[slot];
+      if (cell.Paths == 0) cell.Key = key;
+      if (cell.LastPath != path) {
+        ++cell.Paths;
+        cell.LastPath = path;
+      }
+    }
+    ++path;
   }
   friendlyCellsReady_ = true;
+}
+
+std::int32_t Unit::FriendlyPaths(std::uint64_t key) const {
+  if (friendlyCells_.empty()) return 0;
+  const std::size_t mask = friendlyCells_.size() - 1;
+  for (std::size_t slot = FriendlySlot(key, mask); friendlyCells_[slot].Paths != 0; slot = (slot + 1) & mask) {
+    if (friendlyCells_[slot].Key == key) return friendlyCells_[slot].Paths;
+  }
+  return 0;
 }
 
 void Unit::PrepareSearch(const map::GridMap& grid) {
@@ -161,12 +183,9 @@ std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, cons
                     std::fabs(ScanPosition.z - (static_cast<float>(to->Y) - half));
     const float limit = (infantry ? 3.0f : 6.0f) * side;
     if (m > limit && friendlyCellsReady_) {
-      const std::uint64_t key = CellKey(*to);
-      const std::uint32_t bit = FriendlyFilterBit(key);
-      if (friendlyFilter_[bit >> 6] & (std::uint64_t(1) << (bit & 63))) {
-        const auto range = std::equal_range(friendlyCells_.begin(), friendlyCells_.end(), key);
-        for (auto it = range.first; it != range.second; ++it) cost += FriendlyPathPenalty;
-      }
+      // One penalty after the other, as the walk below adds them.
+      const std::int32_t paths = FriendlyPaths(CellKey(*to));
+      for (std::int32_t i = 0; i < paths; ++i) cost += FriendlyPathPenalty;
     } else if (m > limit) {
       const std::int32_t tolerance = FriendlyTolerance(infantry);
       for (const UnitPtr& other : NearbyUnits) {
