@@ -7,19 +7,23 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Descs/objects/AirfieldDesc.h"
 #include "Descs/objects/AirplaneDesc.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Serialization.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/Airplane/Airfield.h"
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "GameComponents/GameObjects/GameObjectExport.h"
 #include "GameComponents/GameObjects/ShellObject/Shell.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/GridFixtures.h"
 #include "support/SavedGame.h"
@@ -440,6 +444,49 @@ TEST_F(AirplaneTest, ADamagedRecordNamesTheClass) {
     for (const char* part : {"Saved.dat", "objects::Airplane", "Mode"}) {
       EXPECT_NE(what.find(part), std::string::npos) << what;
     }
+  }
+}
+
+// The airplane's record as class versions 1 and 2 wrote it: "Leaf" alone, with "IsDead" after it
+// in version 1. Made from today's record by taking out what version 3 added.
+std::string OlderAirplaneRecord(const std::string& xml, int version) {
+  std::string old = xml;
+  const std::size_t name = old.find("class_name=\"Airplane\"");
+  const std::size_t attribute = old.find("version=\"3\"", name);
+  if (name == std::string::npos || attribute == std::string::npos) return std::string();
+  old.replace(attribute, 11, "version=\"" + std::to_string(version) + "\"");
+  const std::size_t from = old.find("<Mode>");
+  const std::size_t to = old.find("</AttackRadius>");
+  if (from == std::string::npos || to == std::string::npos) return std::string();
+  old.replace(from, to + 15 - from, version == 1 ? "<IsDead>0</IsDead>" : "");
+  return old;
+}
+
+TEST_F(AirplaneTest, OlderRecordsStillLoadFlying) {
+  Airfield& field = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f});
+  Airplane& plane = Launch(field);
+  std::stringbuf text;
+  {
+    common::XmlOArchiveFile file(text, L"Plane.xml");
+    const managers::ObjectContainer written({GameObjectPtr(&plane)});
+    common::SaveItem(file, "Objects", written);
+    file.Close();
+  }
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    const std::string old = OlderAirplaneRecord(text.str(), version);
+    ASSERT_FALSE(old.empty()) << text.str();
+    std::stringbuf in(old);
+    common::XmlIArchiveFile file(in, L"Plane.xml");
+    managers::ObjectContainer read;
+    common::LoadItem(file, "Objects", read);
+    file.Close();
+    ASSERT_EQ(read.Objects.size(), 1u);
+    auto* airplane = dynamic_cast<Airplane*>(read.Objects[0].get());
+    ASSERT_TRUE(airplane);
+    EXPECT_EQ(airplane->GetMode(), objects::Flying);
+    EXPECT_FALSE(airplane->HasAirfield());
+    EXPECT_TRUE(airplane->CurrentState().Matrix.Equals(plane.CurrentState().Matrix, 1e-4f));
   }
 }
 
