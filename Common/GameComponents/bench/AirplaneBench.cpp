@@ -9,11 +9,11 @@
 
 #include <vector>
 
-#include "Descs/objects/AirplaneDesc.h"
 #include "Foundation/math/Random.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "support/AirplaneFixtures.h"
 #include "support/GridFixtures.h"
 #include "support/Simulation.h"
 
@@ -46,17 +46,7 @@ void BM_AirplaneFlight(benchmark::State& state) {
                                 cell.TerrainType = 1;
                               });
       sim.AddModel(L"benchplane.mdl").Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(4.0f, 1.0f, 4.0f));
-      auto desc = boost::intrusive_ptr<objects::AirplaneDesc>(
-          dynamic_cast<objects::AirplaneDesc*>(Simulation::NewDesc(L"Airplane").get()));
-      desc->ModelFile = L"benchplane.mdl";
-      desc->TerrainDescriptors[1] = {2.0f, 0.1f, 0.0f, 0.0f};
-      desc->TerrainDescriptors[2] = {1.0f, 0.05f, 0.0f, 0.0f};
-      desc->MaxTurnSpeed = 0.1f;
-      desc->TurnAcceleration = 0.02f;
-      desc->DistanceToDestination = 6.0f;
-      desc->FlyingHeight = 60.0f;
-      desc->HeightSpeed = 0.08f;
-      desc->HeightAcceleration = 0.05f;
+      auto desc = objects::testing::NewFlyingDesc(L"benchplane.mdl", 60.0f);
       desc->Armament = objects::ArmamentDesc();
       sim.WriteDesc(L"benchplane.dsc", *desc);
 

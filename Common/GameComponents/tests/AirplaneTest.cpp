@@ -25,6 +25,7 @@
 #include "GameComponents/GameObjects/ShellObject/Shell.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "support/AirplaneFixtures.h"
 #include "support/GridFixtures.h"
 #include "support/SavedGame.h"
 #include "support/Simulation.h"
@@ -73,18 +74,8 @@ void WriteData(Simulation& sim) {
   AddLocator(plane, L"bomb", {0.0f, -1.0f, 0.0f});
 
   const auto writePlane = [&](const wchar_t* name, bool direct) {
-    auto desc = boost::intrusive_ptr<objects::AirplaneDesc>(
-        dynamic_cast<objects::AirplaneDesc*>(Simulation::NewDesc(L"Airplane").get()));
+    auto desc = objects::testing::NewFlyingDesc(L"plane.mdl", FlyingHeight);
     desc->Name = L"Plane";
-    desc->ModelFile = L"plane.mdl";
-    desc->TerrainDescriptors[1] = {2.0f, 0.1f, 0.0f, 0.0f};
-    desc->TerrainDescriptors[2] = {1.0f, 0.05f, 0.0f, 0.0f};
-    desc->MaxTurnSpeed = 0.1f;
-    desc->TurnAcceleration = 0.02f;
-    desc->DistanceToDestination = 6.0f;
-    desc->FlyingHeight = FlyingHeight;
-    desc->HeightSpeed = 0.08f;
-    desc->HeightAcceleration = 0.05f;
     desc->SlowdownDistance = 50.0f;
     desc->BombLocator = 0;
     desc->ExplosionDescName = L"Detonation.dsc";
@@ -348,6 +339,79 @@ TEST_F(AirplaneTest, OrdersWaitDuringTakeOffAndFailWhileLanding) {
   late->Post(other, GameObjectCommand::Front);
   sim_.Run(2);
   EXPECT_EQ(late->State, GameObjectCommand::Failed);
+}
+
+TEST_F(AirplaneTest, RunsStartFromWhereThePlaneIs) {
+  Airfield& field = MakeField(L"fieldb.dsc", {0.0f, 0.0f, 0.0f});
+  Airplane& plane = Launch(field);
+  sim_.Run(30);
+  const math::vec3 here = plane.NextState().GetPosition();
+  struct Case {
+    const char* name;
+    bool bomb;
+    std::size_t points;
+  };
+  // Straight over the target: a bombing run overflies it and comes back; a dive starts from any side.
+  for (const Case& c : {Case{"bombing", true, 2}, Case{"strafing", false, 4}}) {
+    SCOPED_TRACE(c.name);
+    const math::vec3 below(here.x, 0.0f, here.z);
+    plane.SetPath(nullptr);
+    plane.NextRef().Mode = objects::Flying;
+    plane.AttackCommands.clear();
+    const objects::GameObjectCommandPtr run(c.bomb ? static_cast<GameObjectCommand*>(new objects::BombCommand(below, false))
+                                                   : new objects::AssaultCommand(below, false));
+    run->Post(plane, GameObjectCommand::Replace);
+    objects::RunFrontCommand(plane, plane.AttackCommands);
+    ASSERT_EQ(run->State, GameObjectCommand::Running);
+    ASSERT_TRUE(plane.CurrentPath);
+    EXPECT_EQ(plane.CurrentPath->Size(), c.points);
+    EXPECT_EQ(plane.GetMode(), objects::AttackRun);
+    EXPECT_GT(math::Distance(plane.Next().Goal, plane.AttackPoint), 1.0f);
+  }
+}
+
+TEST_F(AirplaneTest, ASortieFliesTwoStrafingPassesWithOffsetsOfTheirOwn) {
+  Airfield& field = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f});
+  Airplane& plane = PlaneOf(field, 0);
+  const math::vec3 point(100.0f, 0.0f, 100.0f);
+  ASSERT_TRUE(plane.SendOnMission(point));
+  EXPECT_FALSE(plane.SendOnMission(point));
+  ASSERT_EQ(plane.AttackCommands.size(), 2u);
+  std::vector<math::vec3> points;
+  for (const objects::GameObjectCommandPtr& command : plane.AttackCommands) {
+    const auto* assault = dynamic_cast<const objects::AssaultCommand*>(command.get());
+    ASSERT_TRUE(assault);
+    const math::vec3 offset = assault->Point - point;
+    EXPECT_NEAR(offset.x, offset.y, 1e-4f);
+    EXPECT_NEAR(offset.x, offset.z, 1e-4f);
+    EXPECT_LE(std::fabs(offset.x), 10.0f);
+    points.push_back(assault->Point);
+  }
+  EXPECT_NE(points[0].x, points[1].x);
+  ASSERT_EQ(plane.MoveCommands.size(), 1u);
+  EXPECT_TRUE(dynamic_cast<const objects::LandingCommand*>(plane.MoveCommands.front().get()));
+
+  Airfield& bombers = MakeField(L"fieldb.dsc", {0.0f, 0.0f, 100.0f});
+  Airplane& bomber = PlaneOf(bombers, 0);
+  ASSERT_TRUE(bomber.SendOnMission(point));
+  ASSERT_EQ(bomber.AttackCommands.size(), 1u);
+  const auto* bomb = dynamic_cast<const objects::BombCommand*>(bomber.AttackCommands.front().get());
+  ASSERT_TRUE(bomb);
+  EXPECT_EQ(bomb->Point, point);
+}
+
+TEST_F(AirplaneTest, ADestroyedAirfieldEndsTheApproach) {
+  Airfield& field = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f});
+  Airplane& plane = Launch(field);
+  const objects::GameObjectCommandPtr landing(new objects::LandingCommand(GameObjectPtr(&field), false));
+  landing->Post(plane, GameObjectCommand::Replace);
+  ASSERT_TRUE(RunUntil([&] { return plane.GetMode() == objects::Approach; }, 1500));
+  field.Die();
+  ASSERT_TRUE(RunUntil([&] { return landing->State == GameObjectCommand::Failed; }, 50));
+  sim_.Run(20);
+  EXPECT_EQ(plane.GetMode(), objects::Flying);
+  EXPECT_FALSE(plane.IsDyingOrDead());
+  EXPECT_GT(plane.CurrentState().GetPosition().y, FlyingHeight - 6.0f);
 }
 
 TEST_F(AirplaneTest, TheAirfieldParksOnlyAircraftWhileItHasRoom) {

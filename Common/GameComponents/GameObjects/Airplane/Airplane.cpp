@@ -242,6 +242,12 @@ void Airplane::StartFalling() {
 void Airplane::ReleaseLinks() {
   Unit::ReleaseLinks();
   Airfield.reset();
+  // A sortie's landing order names the airfield, whose own list may name this airplane: an airplane
+  // that leaves the game keeps none of them.
+  for (CommandList* list : {&MoveCommands, &AttackCommands, &StateCommands}) {
+    for (const GameObjectCommandPtr& command : *list) command->Cancel();
+    list->clear();
+  }
 }
 
 // ---- Carriage -------------------------------------------------------------------------------------
