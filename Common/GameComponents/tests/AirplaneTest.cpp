@@ -201,6 +201,19 @@ TEST_F(AirplaneTest, AFlyingPlaneReachesItsWaypointAtFlyingHeight) {
   EXPECT_TRUE(RunUntil([&] { return math::Distance(plane.CurrentState().GetPosition(), target) <= 8.0f; }, 1500));
 }
 
+TEST_F(AirplaneTest, AStoppedPlaneFliesStraightOn) {
+  Airfield& field = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f});
+  Airplane& plane = Launch(field);
+  sim_.Queue(GameObjectPtr(&plane), new objects::MoveToCommand({-200.0f, 0.0f, 0.0f}, false, 0.0f),
+             GameObjectCommand::Replace);
+  sim_.Run(20);
+  sim_.Queue(GameObjectPtr(&plane), new objects::StopAllCommand(true), GameObjectCommand::Replace);
+  sim_.Run(60);
+  EXPECT_NEAR(plane.CurrentUnitState().Speed, 2.0f, 1e-3f);
+  EXPECT_GT(plane.CurrentState().GetPosition().y, FlyingHeight - 6.0f);
+  EXPECT_FALSE(plane.IsDyingOrDead());
+}
+
 TEST_F(AirplaneTest, ABombingRunDropsItsBombsOnTheTarget) {
   Airfield& field = MakeField(L"fieldb.dsc", {0.0f, 0.0f, 0.0f});
   Airplane& plane = Launch(field);
@@ -398,6 +411,22 @@ TEST_F(AirplaneTest, ASortieFliesTwoStrafingPassesWithOffsetsOfTheirOwn) {
   const auto* bomb = dynamic_cast<const objects::BombCommand*>(bomber.AttackCommands.front().get());
   ASSERT_TRUE(bomb);
   EXPECT_EQ(bomb->Point, point);
+}
+
+TEST_F(AirplaneTest, AnInterceptorFiresOnTheAircraftAhead) {
+  auto& hunter = dynamic_cast<Airplane&>(*sim_.Place(L"plane.dsc", {0.0f, FlyingHeight, 0.0f}));
+  const GameObjectPtr target = sim_.Place(L"plane.dsc", {100.0f, FlyingHeight, 0.0f});
+  const std::int32_t before = hunter.GetAmmo1();
+  const objects::GameObjectCommandPtr intercept(new objects::InterceptCommand(target, false));
+  intercept->Post(hunter, GameObjectCommand::Replace);
+  EXPECT_TRUE(RunUntil([&] { return hunter.GetAmmo1() < before; }, 100));
+  EXPECT_EQ(intercept->State, GameObjectCommand::Running);
+  EXPECT_EQ(hunter.GetMode(), objects::Flying);
+  EXPECT_TRUE(hunter.FireState & Airplane::BurstOn);
+  target->Die();
+  sim_.Run(2);
+  EXPECT_EQ(intercept->State, GameObjectCommand::Failed);
+  EXPECT_FALSE(hunter.FireState & Airplane::BurstOn);
 }
 
 TEST_F(AirplaneTest, ADestroyedAirfieldEndsTheApproach) {

@@ -214,6 +214,8 @@ float Airplane::UpdateSpeed(UnitState& unitState) {
       MoveFlags |= PositionChanged;
     }
     float target = state.TargetSpeed;
+    // An airplane in the air cannot stand still: a stopped move leaves it flying straight on.
+    if ((MoveFlags & Braking) && !onField && state.Mode != Parked && !(flags_ & flags::Cargo)) target = state.MaxSpeed;
     if (!(MoveFlags & Braking)) {
       if (distance > desc->CruiseLead * state.MaxAcceleration) target = state.MaxSpeed;
       state.TargetSpeed = target;
