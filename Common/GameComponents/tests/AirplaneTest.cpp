@@ -510,6 +510,8 @@ TEST_F(AirplaneTest, SavedGamesKeepPlanesTaxiingAndFlying) {
     EXPECT_EQ(loadedTaxiing.GetMode(), objects::TaxiToStart);
     ASSERT_TRUE(loadedTaxiing.HasAirfield());
     EXPECT_EQ(loadedTaxiing.GetAirfield()->GetId(), fieldId);
+    // Nobody may select or command the airfield after the load either.
+    EXPECT_FALSE(map_.GetObjectById(fieldId)->GetOptions() & objects::options::Controllable);
     EXPECT_LT(math::Distance(loadedTaxiing.CurrentState().GetPosition(), ground), 1e-3f);
     // The taxiing plane goes on to take off rather than crashing on the runway.
     sim_.Run(5);
