@@ -93,6 +93,14 @@ void WriteData(Simulation& sim) {
   };
   writePlane(L"plane.dsc", true);
   writePlane(L"bomber.dsc", false);
+  {
+    // 100 of fuel, 50 burnt every 10 ticks of running engine.
+    auto desc = objects::testing::NewFlyingDesc(L"plane.mdl", FlyingHeight);
+    desc->Fuel = 100;
+    desc->FuelRate = 50.0f;
+    desc->ExplosionDescName = L"Detonation.dsc";
+    sim.WriteDesc(L"thirsty.dsc", *desc);
+  }
 
   const auto writeField = [&](const wchar_t* name, const wchar_t* crew, int planes) {
     auto desc = boost::intrusive_ptr<objects::AirfieldDesc>(
@@ -286,6 +294,17 @@ TEST_F(AirplaneTest, APlaneShotDownInFlightFallsAndExplodes) {
   EXPECT_TRUE(RunUntil([&] { return plane->HasFlags(objects::flags::Dying); }, 400));
   EXPECT_GT(explosions(), before);
   EXPECT_LE(plane->CurrentState().GetPosition().y, 2.5f);
+}
+
+TEST_F(AirplaneTest, APlaneOutOfFuelFallsAndCrashes) {
+  auto& plane = dynamic_cast<Airplane&>(*sim_.Place(L"thirsty.dsc", {0.0f, FlyingHeight, 0.0f}));
+  sim_.Queue(GameObjectPtr(&plane), new objects::MoveToCommand({300.0f, 0.0f, 0.0f}, false, 0.0f),
+             GameObjectCommand::Replace);
+  ASSERT_TRUE(RunUntil([&] { return plane.HasFlags(objects::flags::Dead); }, 100));
+  EXPECT_LE(plane.GetFuel(), 0.0f);
+  EXPECT_FALSE(plane.HasFlags(objects::flags::Dying));
+  EXPECT_TRUE(RunUntil([&] { return plane.HasFlags(objects::flags::Dying); }, 400));
+  EXPECT_LE(plane.CurrentState().GetPosition().y, 2.5f);
 }
 
 TEST_F(AirplaneTest, AParkedPlaneThatDiesLeavesAtOnce) {
