@@ -24,6 +24,7 @@
 #include "Game/SelectionFrame.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/ObjectManager/MissionObjective.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "Gui/Window.h"
 #include "Gui/WindowManager.h"
@@ -37,6 +38,7 @@ class Renderer;
 
 class ButtonsDialog;
 class StatisticDialog;
+class StrategicMap;
 
 class GameWindow : public gui::Window {
  public:
@@ -150,6 +152,10 @@ class GameWindow : public gui::Window {
   // The typed panels; none while the slot is empty.
   ButtonsDialog* GetButtonsPanel() const;
   StatisticDialog* GetStatisticsPanel() const;
+  StrategicMap* GetStrategicMap() const;
+  // The objective the strategic map chose at its start (the first active one); none without.
+  const scripts::MissionObjectivePtr& GetCurrentObjective() const { return currentObjective_; }
+  void SetCurrentObjective(const scripts::MissionObjectivePtr& objective) { currentObjective_ = objective; }
   void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
   void ToggleMinimap();
   void ToggleButtonsPanel();
@@ -395,4 +401,5 @@ class GameWindow : public gui::Window {
   // Which of the open or closed minimap and buttons panel shows when the panels show.
   bool minimapShown_ = true;
   bool buttonsShown_ = true;
+  scripts::MissionObjectivePtr currentObjective_;
 };
