@@ -153,7 +153,8 @@ void ObjectiveDescription::UpdateLayout() {
   const gui::Size client = ClientSize();
   layout_.SetText(GetCaption(), GetFontName(), client.cx, gui::TextLayout::AlignJustify);
   const std::int32_t lineHeight = layout_.GetLineHeight();
-  SetLinesPerPage(lineHeight > 0 ? client.cy / lineHeight : 0);
+  // A font that measures nothing fits every line on the page.
+  SetLinesPerPage(lineHeight > 0 ? client.cy / lineHeight : layout_.GetLineCount());
   if (gui::ScrollBar* bar = GetScrollBar()) {
     UpdateScrollBar();
     bar->SetScrollPos(0);
