@@ -133,6 +133,8 @@ void StrategicMap::OnShow(bool visible) {
   if (!IsCreatedControl(mapView_)) return;
   gui::WindowManager& manager = gui::WindowManager::Instance();
   if (visible) {
+    // The keys (Escape, Tab, Space) come to the map while it stands in for the game window.
+    manager.Activate(this);
     if (IsCreatedControl(toolTipLabel_)) manager.SetToolTipWindow(&toolTipLabel_);
     if (objectivesTab_.IsPushed()) {
       ShowObjectivesTab();

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr std::uint32_t CellColours[4] = {0xFFFFFFFF, 0x0050FF64, 0x00FF4020, 0x00FFF046};
-constexpr std::uint32_t White = 0xFFFFFFFF;
+constexpr std::uint32_t NameColour = 0xFFFFFFFF;
 constexpr const wchar_t* PauseFont = L"arial_20";
 
 // A texture of the GUI's resource folder; while no folder is set, by its name alone. Never null: a
@@ -53,7 +53,7 @@ bool IsGone(const objects::GameObject& object) {
   return (object.GetFlags() & (objects::flags::Dying | objects::flags::Dead)) != 0;
 }
 
-math::vec3 PositionOf(const objects::GameObject& object) { return object.CurrentState().GetPosition(); }
+math::vec3 MapObjectPosition(const objects::GameObject& object) { return object.CurrentState().GetPosition(); }
 
 // Half-texel texture coordinates of a pixel position in a texture of the size (0 along an empty axis).
 float TexelCoord(float pixel, std::int32_t size) {
@@ -293,7 +293,7 @@ void StrategicMapWindow::UpdateCursorState() {
   if (!unit->CanFire()) return;
   if (hoveredReal) {
     if (hoveredEnemy) {
-      if (unit->CanGunTargetPoint(PositionOf(*hovered_), 0)) cursorState_ = CursorAttackObject;
+      if (unit->CanGunTargetPoint(MapObjectPosition(*hovered_), 0)) cursorState_ = CursorAttackObject;
     } else if (order == 2) {
       cursorState_ = CursorAttackPlace;
     }
@@ -487,7 +487,7 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
   for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
     if (IsGone(*object)) continue;
     if (gameWindow_ != nullptr && gameWindow_->GroupIndexOf(*object) >= 0) continue;
-    const math::vec2 point = view_->WorldToMap(PositionOf(*object));
+    const math::vec2 point = view_->WorldToMap(MapObjectPosition(*object));
     if (!InsideMap(point)) continue;
     const std::uint32_t options = object->GetOptions();
     std::uint32_t colour = OtherColour;
@@ -507,7 +507,7 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
     for (int g = 0; g < GameWindow::GroupCount; ++g) {
       std::vector<gui::Rect> drawn;
       for (const objects::GameObjectPtr& member : gameWindow_->GetGroup(g).Members) {
-        const math::vec2 point = view_->WorldToMap(PositionOf(*member));
+        const math::vec2 point = view_->WorldToMap(MapObjectPosition(*member));
         cells_.MarkOwn(point.x, point.y);
         const gui::Point p = pixel(point);
         const gui::Rect icon{p.x - groupIconHalf_, p.y - groupIconHalf_, p.x - groupIconHalf_ + groupIconSize_,
@@ -592,6 +592,6 @@ void StrategicMapWindow::RenderObjectives(float depthFactor) {
     renderer->DrawTextClipped(objective->Name, GetFontName(),
                               math::vec3(static_cast<float>((icon.left + icon.right - width) / 2),
                                          static_cast<float>(icon.bottom), z),
-                              clip, White);
+                              clip, NameColour);
   }
 }

@@ -64,7 +64,7 @@ gui::DialogResource StrategicResource() {
   return resource;
 }
 
-scripts::MissionObjectivePtr Objective(const wchar_t* name, std::int32_t state) {
+scripts::MissionObjectivePtr MapObjective(const wchar_t* name, std::int32_t state) {
   scripts::MissionObjectivePtr objective(new scripts::MissionObjective());
   objective->Name = name;
   objective->Text = std::wstring(L"Text of ") + name;
@@ -73,11 +73,11 @@ scripts::MissionObjectivePtr Objective(const wchar_t* name, std::int32_t state) 
   return objective;
 }
 
-gui::Message Click(std::int32_t id, gui::Point point) {
+gui::Message MapClick(std::int32_t id, gui::Point point) {
   return gui::Message{id, 0, 0, gui::MsgDataPtr(new gui::DefMouseData(point.x, point.y, 0, 0))};
 }
 
-gui::Message Key(std::uint16_t key, std::uint32_t flags = 0) {
+gui::Message MapKey(std::uint16_t key, std::uint32_t flags = 0) {
   return gui::Message{gui::MsgKeyDown, 0, 0, gui::MsgDataPtr(new gui::DefKeyData(0, 0, key, flags))};
 }
 
@@ -94,8 +94,8 @@ class StrategicMapTest : public ::testing::Test {
     for (const auto* side : {&mission.own, &mission.enemy}) {
       for (const objects::GameObjectPtr& unit : *side) unit->UpdatePlayerRelation();
     }
-    mission.players[0]->MissionObjectives = {Objective(L"Hold", 0), Objective(L"Bridge", 2), Objective(L"Scout", 3),
-                                             Objective(L"Hidden", 1)};
+    mission.players[0]->MissionObjectives = {MapObjective(L"Hold", 0), MapObjective(L"Bridge", 2), MapObjective(L"Scout", 3),
+                                             MapObjective(L"Hidden", 1)};
     window = std::make_unique<GameWindow>(nullptr);
     auto made = std::make_unique<StrategicMap>(window.get());
     EXPECT_TRUE(made->CreateFromResource(StrategicResource()));
@@ -194,7 +194,7 @@ TEST_F(StrategicMapTest, ChoosingAnObjectiveShowsItsTextAndAClickReturnsToTheLis
   // A short text fits: nothing to scroll.
   EXPECT_EQ(map->GetDescription().GetScrollRange(), 0);
 
-  map->GetDescription().SendMessage(Click(gui::MsgLButtonDown, {700, 200}));
+  map->GetDescription().SendMessage(MapClick(gui::MsgLButtonDown, {700, 200}));
   EXPECT_TRUE(map->GetObjectiveList().IsVisible());
   EXPECT_FALSE(map->GetDescription().IsVisible());
 
@@ -211,7 +211,7 @@ TEST_F(StrategicMapTest, TabsSwitchWhatShowsAndAPushedTabNotifiesAgain) {
   EXPECT_TRUE(map->GetStopButton().IsVisible());
   EXPECT_FALSE(map->GetObjectiveList().IsVisible());
 
-  map->GetObjectivesTab().SendMessage(Click(gui::MsgLButtonDown, {0, 0}));
+  map->GetObjectivesTab().SendMessage(MapClick(gui::MsgLButtonDown, {0, 0}));
   EXPECT_TRUE(map->IsObjectivesTab());
   EXPECT_FALSE(map->GetUnitsTab().IsPushed());
   EXPECT_TRUE(map->GetObjectiveList().IsVisible());
@@ -223,13 +223,13 @@ TEST_F(StrategicMapTest, TabsSwitchWhatShowsAndAPushedTabNotifiesAgain) {
   map->GetObjectiveList().SetCurSel(0);
   Command(gui::ListBox::NotifySelChange, S::ObjectiveListId);
   EXPECT_FALSE(map->GetObjectiveList().IsVisible());
-  map->GetObjectivesTab().SendMessage(Click(gui::MsgLButtonDown, {0, 0}));
+  map->GetObjectivesTab().SendMessage(MapClick(gui::MsgLButtonDown, {0, 0}));
   EXPECT_TRUE(map->GetObjectiveList().IsVisible());
   // The button's release does not let go of it.
-  map->GetObjectivesTab().SendMessage(Click(gui::MsgLButtonUp, {0, 0}));
+  map->GetObjectivesTab().SendMessage(MapClick(gui::MsgLButtonUp, {0, 0}));
   EXPECT_TRUE(map->GetObjectivesTab().IsPushed());
 
-  map->GetUnitsTab().SendMessage(Click(gui::MsgLButtonDown, {0, 0}));
+  map->GetUnitsTab().SendMessage(MapClick(gui::MsgLButtonDown, {0, 0}));
   EXPECT_FALSE(map->IsObjectivesTab());
   EXPECT_TRUE(map->GetOrderButton(1).IsVisible());
 }
@@ -291,7 +291,7 @@ TEST_F(StrategicMapTest, OrdersThroughTheMapLeaveTheirRecords) {
   map->GetOrderButton(1).Check(true);
   EXPECT_EQ(map->GetSelectedOrder(), 1);
   const gui::Rect& rect = view.GetWindowRect();
-  view.SendMessage(Click(gui::MsgRButtonDown, {rect.left + 256, rect.top + 256}));
+  view.SendMessage(MapClick(gui::MsgRButtonDown, {rect.left + 256, rect.top + 256}));
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_EQ(Records()[0].id, NetCommand::MoveTo);
   EXPECT_EQ(Records()[0].objectId, mission.own[0]->GetId());
@@ -301,7 +301,7 @@ TEST_F(StrategicMapTest, OrdersThroughTheMapLeaveTheirRecords) {
 
   // The attack order needs a gun that reaches: these units have none, so no order and no marker change.
   map->GetOrderButton(2).Check(true);
-  view.SendMessage(Click(gui::MsgRButtonDown, {rect.left + 300, rect.top + 200}));
+  view.SendMessage(MapClick(gui::MsgRButtonDown, {rect.left + 300, rect.top + 200}));
   EXPECT_EQ(Records().size(), 1u);
   EXPECT_EQ(map->GetSelectedOrder(), 0);
 
@@ -313,20 +313,23 @@ TEST_F(StrategicMapTest, OrdersThroughTheMapLeaveTheirRecords) {
 
   // Without a chosen unit a right click orders nothing.
   view.SelectUnitButton(nullptr);
-  view.SendMessage(Click(gui::MsgRButtonDown, {rect.left + 100, rect.top + 100}));
+  view.SendMessage(MapClick(gui::MsgRButtonDown, {rect.left + 100, rect.top + 100}));
   EXPECT_EQ(Records().size(), 2u);
 }
 
 TEST_F(StrategicMapTest, EscapeAndTabCloseTheMapButNotTheBriefing) {
   window->ShowStrategicMap(2);
   EXPECT_TRUE(window->IsStrategicMapVisible());
-  EXPECT_TRUE(map->PreTranslateMessage(Key(input::KeyEscape)));
+  EXPECT_EQ(gui::WindowManager::Instance().GetActiveWindow(), map);
+  EXPECT_EQ(gui::WindowManager::Instance().GetToolTipWindow(), &map->GetToolTipLabel());
+  EXPECT_TRUE(map->PreTranslateMessage(MapKey(input::KeyEscape)));
+  EXPECT_EQ(gui::WindowManager::Instance().GetToolTipWindow(), nullptr);
   EXPECT_FALSE(window->IsStrategicMapVisible());
   window->ShowStrategicMap(2);
   // Alt+Tab belongs to the desktop.
-  EXPECT_FALSE(map->PreTranslateMessage(Key(input::KeyTab, 0x08)));
+  EXPECT_FALSE(map->PreTranslateMessage(MapKey(input::KeyTab, 0x08)));
   EXPECT_TRUE(window->IsStrategicMapVisible());
-  EXPECT_TRUE(map->PreTranslateMessage(Key(input::KeyTab)));
+  EXPECT_TRUE(map->PreTranslateMessage(MapKey(input::KeyTab)));
   EXPECT_FALSE(window->IsStrategicMapVisible());
 }
 
@@ -339,10 +342,10 @@ class BriefingFrames : public gui::FrameUpdateFunctor {
     seenBriefing = map_.IsBriefing() && map_.IsVisible() && map_.IsObjectivesTab();
     unitsTabDisabled = !map_.GetUnitsTab().IsEnabled();
     closeHidden = !map_.GetCloseButton().IsVisible() && map_.GetBriefingButton().IsVisible();
-    map_.PreTranslateMessage(Key(input::KeyEscape));
-    map_.SendMessage(Key(input::KeyEscape));
-    map_.SendMessage(Key(input::KeyEnter));
-    map_.GetMapView().OnLButtonDblClk(Click(gui::MsgLButtonDblClk, {100, 100}));
+    map_.PreTranslateMessage(MapKey(input::KeyEscape));
+    map_.SendMessage(MapKey(input::KeyEscape));
+    map_.SendMessage(MapKey(input::KeyEnter));
+    map_.GetMapView().OnLButtonDblClk(MapClick(gui::MsgLButtonDblClk, {100, 100}));
     if (frames == 3) map_.SendMessage(gui::Message{gui::MsgCommand, 0, S::BriefingId, nullptr});
   }
   int frames = 0;
@@ -385,7 +388,7 @@ TEST_F(StrategicMapTest, AnObjectiveWithoutAPositionHasNoIcon) {
   EXPECT_FALSE(map->GetMapView().GetObjectiveIconRect(*Objectives()[0], rect));
   // A click on the briefing picture beside every icon chooses none.
   map->ShowObjectivesTab();
-  map->GetMapView().SendMessage(Click(gui::MsgLButtonDown, {100, 100}));
+  map->GetMapView().SendMessage(MapClick(gui::MsgLButtonDown, {100, 100}));
   EXPECT_FALSE(map->GetSelectedObjective());
 }
 
