@@ -392,4 +392,54 @@ TEST_F(StrategicMapTest, AnObjectiveWithoutAPositionHasNoIcon) {
   EXPECT_FALSE(map->GetSelectedObjective());
 }
 
+TEST_F(StrategicMapTest, AClickOnAnObjectiveIconChoosesThatObjective) {
+  const scripts::MissionObjectivePtr& bridge = Objectives()[1];
+  bridge->Script = L"function OnGetPosition() return {0, 0, 0} end";
+  bridge->SetupScript();
+  bridge->Initialize();
+  // The map's centre: the middle of the view (0, 40) - (512, 552), 32 pixels square.
+  gui::Rect rect;
+  ASSERT_TRUE(map->GetMapView().GetObjectiveIconRect(*bridge, rect));
+  EXPECT_EQ(rect, (gui::Rect{240, 280, 272, 312}));
+  map->ShowObjectivesTab();
+  // Its edge still belongs to it.
+  map->GetMapView().SendMessage(MapClick(gui::MsgLButtonDown, {272, 312}));
+  EXPECT_EQ(map->GetSelectedObjective(), bridge);
+  EXPECT_EQ(map->GetDescription().GetCaption(), L"Text of Bridge");
+  map->GetMapView().SendMessage(MapClick(gui::MsgLButtonDown, {273, 312}));
+  EXPECT_FALSE(map->GetSelectedObjective());
+}
+
+TEST_F(StrategicMapTest, BothTabsDrawWithGroupsMarkersAndThePause) {
+  MakeStrategic(mission.enemy[0]);
+  map::GameMap::Instance().SetSelection({mission.own[0], mission.own[1]});
+  window->AssignGroup(0);
+  map->SetVisible(true);
+  map->Refresh();
+  StrategicMapWindow& view = map->GetMapView();
+  view.Render(1.0f);
+  // The group's members marked their cell own; the enemy, seen or not, is left out while unseen.
+  const StrategicMapWindow::CellGrid& cells = view.GetCells();
+  ASSERT_GT(cells.n, 0);
+  int own = 0;
+  for (int row = 0; row < cells.n; ++row) {
+    for (int column = 0; column < cells.n; ++column) own += cells.At(column, row) & 1;
+  }
+  EXPECT_GE(own, 1);
+  // The order marker runs its seven frames on the timer and ends at the draw after them.
+  MakeStrategic(mission.own[2]);
+  mission.own[2]->SetFlags(objects::flags::Water);
+  map->Refresh();
+  ClickButton(*ButtonOf(mission.own[2]));
+  view.SendMessage(MapClick(gui::MsgRButtonDown, {200, 200}));
+  ASSERT_EQ(view.GetMarkerFrame(), 0);
+  for (int frame = 0; frame < 7; ++frame) view.OnTimer(gui::Message{gui::MsgTimer, 0, 0, nullptr});
+  EXPECT_EQ(view.GetMarkerFrame(), 7);
+  view.Render(1.0f);
+  window->TogglePause();
+  map->ShowObjectivesTab();
+  view.Render(1.0f);
+  EXPECT_EQ(view.GetMarkerFrame(), -1);
+}
+
 }  // namespace
