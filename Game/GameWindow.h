@@ -36,9 +36,9 @@ namespace render {
 class Renderer;
 }
 
+class StrategicMap;
 class ButtonsDialog;
 class StatisticDialog;
-class StrategicMap;
 
 class GameWindow : public gui::Window {
  public:
@@ -152,16 +152,16 @@ class GameWindow : public gui::Window {
   // The typed panels; none while the slot is empty.
   ButtonsDialog* GetButtonsPanel() const;
   StatisticDialog* GetStatisticsPanel() const;
-  StrategicMap* GetStrategicMap() const;
-  // The objective the strategic map chose at its start (the first active one); none without.
-  const scripts::MissionObjectivePtr& GetCurrentObjective() const { return currentObjective_; }
-  void SetCurrentObjective(const scripts::MissionObjectivePtr& objective) { currentObjective_ = objective; }
   void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
   void ToggleMinimap();
   void ToggleButtonsPanel();
   // 2 shows the strategic map in place of this window, 1 goes back; nothing without the map.
   void ShowStrategicMap(int command);
   bool IsStrategicMapVisible() const;
+  StrategicMap* GetStrategicMap() const;
+  // The objective the strategic map chose at its start (the first active one); none without.
+  const scripts::MissionObjectivePtr& GetCurrentObjective() const { return currentObjective_; }
+  void SetCurrentObjective(const scripts::MissionObjectivePtr& objective) { currentObjective_ = objective; }
   // The strategic map's briefing, once after Init with the game clock held.
   void RunBriefing();
   // Takes the Tab key (not Alt+Tab, which is the desktop's): it opens the strategic map.

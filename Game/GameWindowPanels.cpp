@@ -67,20 +67,17 @@ std::unique_ptr<Panel> MakePanel(GameWindow* window, bool shown) {
 void GameWindow::CreatePanels() {
   minimapShown_ = true;
   buttonsShown_ = true;
+  // The strategic map, top-level and hidden: it stands in for this window while it shows.
+  SetPanel(PanelStrategicMap, MakePanel<StrategicMap>(this, false));
   SetPanel(PanelStatistics, MakePanel<StatisticDialog>(this, true));
   if (auto buttons = MakePanel<ButtonsDialog>(this, true)) {
     buttons->SetOpen(true);
     SetPanel(PanelButtons, std::move(buttons));
   }
   SetPanel(PanelClosedButtons, MakePanel<ClosedButtonsDialog>(this, false));
-  SetPanel(PanelStrategicMap, MakePanel<StrategicMap>(this, false));
 }
 
 ButtonsDialog* GameWindow::GetButtonsPanel() const { return dynamic_cast<ButtonsDialog*>(GetPanel(PanelButtons)); }
-
-StrategicMap* GameWindow::GetStrategicMap() const {
-  return dynamic_cast<StrategicMap*>(GetPanel(PanelStrategicMap));
-}
 
 StatisticDialog* GameWindow::GetStatisticsPanel() const {
   return dynamic_cast<StatisticDialog*>(GetPanel(PanelStatistics));
@@ -157,6 +154,10 @@ void GameWindow::PlacePanels() {
     const std::int32_t statisticsHeight = statistics != nullptr ? statistics->GetRect().Height() : 0;
     PlacePanel(icons, minimap->GetRect().Width() + 5, bottom(icons) - statisticsHeight - 5);
   }
+}
+
+StrategicMap* GameWindow::GetStrategicMap() const {
+  return dynamic_cast<StrategicMap*>(GetPanel(PanelStrategicMap));
 }
 
 bool GameWindow::IsStrategicMapVisible() const {

@@ -189,7 +189,7 @@ gui::DialogResourcePtr ClosedOrderPanel() {
 // and briefing buttons above it; on the right the objective list with its description (objectives
 // tab), the unit's name, the seven order buttons and stop (units tab). The briefing button shows only
 // while the briefing runs.
-gui::DialogResourcePtr StrategicMapPanel(int width, int height) {
+gui::DialogResourcePtr StrategicMapDialog(int width, int height) {
   gui::DialogResourcePtr dialog(new gui::DialogResource());
   dialog->id = 12;
   dialog->style = gui::WindowStyle::Popup | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
@@ -246,17 +246,28 @@ gui::DialogResourcePtr StrategicMapPanel(int width, int height) {
   return dialog;
 }
 
+// The strategic map's dialog with its ids entered into the folder's id map.
+void WriteStrategicMap(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder, int width, int height) {
+  const gui::DialogResourcePtr dialog = StrategicMapDialog(width, height);
+  map.Add(static_cast<std::uint32_t>(dialog->id), L"IDD_STRATEGICMAP");
+  for (const gui::ControlResourcePtr& control : dialog->controls) {
+    map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+            static_cast<std::uint32_t>(dialog->id));
+  }
+  gui::SaveResourceFile(*dialog, L"IDD_STRATEGICMAP.xml", folder);
+}
+
 void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
   gui::detail::ResourceIDMap map;
   map.Add(1, L"IDD_MAINMENU");
+  WriteStrategicMap(map, folder, width, height);
   const gui::DialogResourcePtr menu = MainMenu(width, height);
   for (const gui::ControlResourcePtr& control : menu->controls) {
     map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId), 1);
   }
   const std::pair<const wchar_t*, gui::DialogResourcePtr> panels[] = {
-      {L"IDD_STATISTIC", StatusPanel()}, {L"IDD_BUTTONS", OrderPanel()}, {L"IDD_BUTTONS_CLOSED", ClosedOrderPanel()},
-      {L"IDD_STRATEGICMAP", StrategicMapPanel(width, height)}};
+      {L"IDD_STATISTIC", StatusPanel()}, {L"IDD_BUTTONS", OrderPanel()}, {L"IDD_BUTTONS_CLOSED", ClosedOrderPanel()}};
   for (const auto& [name, panel] : panels) {
     map.Add(static_cast<std::uint32_t>(panel->id), name);
     for (const gui::ControlResourcePtr& control : panel->controls) {
