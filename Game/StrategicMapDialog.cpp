@@ -35,7 +35,7 @@ GUI_END_MESSAGE_MAP()
 void StrategicMap::TabButton::OnLButtonDown(const gui::Message&) {
   if (!IsEnabled()) return;
   SetState(GetState() | StatePushed);
-  NotifyParent(gui::ButtonNotify::Changed);
+  gui::FixedButton::OnClicked();
 }
 
 void StrategicMap::TabButton::OnLButtonUp(const gui::Message&) {}
