@@ -375,6 +375,17 @@ TEST_F(StrategicMapTest, TheBriefingRunsUntilItsButtonEndsIt) {
   EXPECT_FALSE(map->IsSoundOn());
 }
 
+TEST_F(StrategicMapTest, TheGameWindowRunsTheBriefingAndTakesTheKeysBack) {
+  BriefingFrames frames(*map);
+  gui::WindowManager::Instance().SetFrameUpdate(&frames);
+  window->RunBriefing();
+  gui::WindowManager::Instance().SetFrameUpdate(nullptr);
+  EXPECT_EQ(frames.frames, 3);
+  EXPECT_TRUE(frames.seenBriefing);
+  EXPECT_FALSE(window->IsStrategicMapVisible());
+  EXPECT_EQ(gui::WindowManager::Instance().GetActiveWindow(), window.get());
+}
+
 TEST_F(StrategicMapTest, GridColourIsPackedFromFourFractions) {
   const float grey[4] = {0.75f, 0.75f, 0.75f, 1.0f};
   EXPECT_EQ(StrategicMapWindow::PackGridColour(grey), 0xFFBFBFBFu);
