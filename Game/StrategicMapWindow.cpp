@@ -345,41 +345,31 @@ void StrategicMapWindow::SetMarker(const render::TexturePtr& texture) {
 void StrategicMapWindow::GiveOrder() {
   NetCommand record;
   record.objectId = selected_->GetId();
+  math::vec3 point = mouseWorld_;
   switch (cursorState_) {
     case CursorMoveTo:
       record.id = NetCommand::MoveTo;
       record.parameter = 0;
-      record.x = mouseWorld_.x;
-      record.y = mouseWorld_.y;
-      record.z = mouseWorld_.z;
-      GameNetHooks::IssueOrder(record);
-      SetMarker(moveMarker_);
       break;
-    case CursorAttackObject: {
+    case CursorAttackObject:
       // The aim travels in the target's own frame, as every attack order's does: its box's centre.
-      const math::vec3 aim = hovered_->GetLocalBoundingBox().centre;
       record.id = NetCommand::AttackObject;
       record.parameter = hovered_->GetId();
-      record.x = aim.x;
-      record.y = aim.y;
-      record.z = aim.z;
-      GameNetHooks::IssueOrder(record);
-      SetMarker(attackMarker_);
+      point = hovered_->GetLocalBoundingBox().centre;
       break;
-    }
     case CursorAttackPlace:
     case CursorUnload:
       record.id = NetCommand::AttackPlace;
       record.parameter = 1;
-      record.x = mouseWorld_.x;
-      record.y = mouseWorld_.y;
-      record.z = mouseWorld_.z;
-      GameNetHooks::IssueOrder(record);
-      SetMarker(attackMarker_);
       break;
     default:
-      break;
+      return;
   }
+  record.x = point.x;
+  record.y = point.y;
+  record.z = point.z;
+  GameNetHooks::IssueOrder(record);
+  SetMarker(cursorState_ == CursorMoveTo ? moveMarker_ : attackMarker_);
 }
 
 void StrategicMapWindow::OnRButtonDown(const gui::Message& message) {
