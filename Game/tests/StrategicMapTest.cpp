@@ -3,9 +3,12 @@
 // orders given through them, and the briefing run at mission start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "Engine/render/FontManager.h"
 #include "Engine/render/RenderWindow.h"
+#include "Engine/tests/FontTestSupport.h"
 #include "Engine/render/Renderer.h"
 #include "Game/GameWindow.h"
 #include "Game/StrategicMapDialog.h"
@@ -384,6 +387,39 @@ TEST_F(StrategicMapTest, TheGameWindowRunsTheBriefingAndTakesTheKeysBack) {
   EXPECT_TRUE(frames.seenBriefing);
   EXPECT_FALSE(window->IsStrategicMapVisible());
   EXPECT_EQ(gui::WindowManager::Instance().GetActiveWindow(), window.get());
+}
+
+// With the test font (lines 10 high, letters 5 wide, a space 4) rows and the description have sizes.
+TEST_F(StrategicMapTest, RowsMeasureTitleStatusAndBriefAndLongTextsScroll) {
+  render_test::MountTestFonts();
+  render::GetRenderer()->GetFontManager().LoadDefault();
+  ObjectiveListBox& list = map->GetObjectiveList();
+  list.SetFonts(render::FontManager::DefaultFont, render::FontManager::DefaultFont);
+  list.SetFontName(render::FontManager::DefaultFont);
+  std::wstring longName;
+  for (int i = 0; i < 200; ++i) longName += L"aaaa ";
+  Objectives()[0]->Name = longName;
+  list.ResetContent();
+  list.AddObjective(Objectives()[0]);
+  const ObjectiveListBox::ItemRecord& record = list.GetRecords()[0];
+  // The name is cut to ten lines.
+  EXPECT_EQ(std::count(record.title.begin(), record.title.end(), L'\n'), 9);
+  const std::int32_t margin = list.GetMargin();
+  EXPECT_EQ(record.titlePosition, (gui::Point{margin, 5}));
+  EXPECT_EQ(record.statusPosition, (gui::Point{margin, 5 + 100}));
+  EXPECT_EQ(record.briefPosition, (gui::Point{margin, 5 + 100 + 10}));
+  EXPECT_EQ(list.GetItems()[0].height, 2 * 5 + 100 + 10 + record.brief.GetHeight());
+
+  // A description longer than its panel scrolls by the lines that do not fit.
+  ObjectiveDescription& description = map->GetDescription();
+  description.SetFontName(render::FontManager::DefaultFont);
+  std::wstring longText;
+  for (int i = 0; i < 8; ++i) longText += longName;
+  description.SetCaption(longText);
+  const std::int32_t page = description.GetRect().Height() / 10;
+  EXPECT_EQ(description.GetLinesPerPage(), page);
+  EXPECT_EQ(description.GetScrollRange(), description.GetLayout().GetLineCount() - page);
+  EXPECT_GT(description.GetScrollRange(), 0);
 }
 
 TEST_F(StrategicMapTest, GridColourIsPackedFromFourFractions) {
