@@ -144,6 +144,8 @@ void StrategicMap::OnShow(bool visible) {
     return;
   }
   PlayBriefingSound(false);
+  // A hidden map keeps no keys: they go back to the game window.
+  if (manager.GetActiveWindow() == this && gameWindow_ != nullptr) manager.Activate(gameWindow_);
   if (manager.GetToolTipWindow() == &toolTipLabel_) manager.SetToolTipWindow(nullptr);
   if (IsCreatedControl(toolTipLabel_)) toolTipLabel_.SetCaption(std::wstring());
 }

@@ -334,6 +334,11 @@ TEST_F(StrategicMapTest, EscapeAndTabCloseTheMapButNotTheBriefing) {
   EXPECT_TRUE(window->IsStrategicMapVisible());
   EXPECT_TRUE(map->PreTranslateMessage(MapKey(input::KeyTab)));
   EXPECT_FALSE(window->IsStrategicMapVisible());
+  // However it hides, the keys go back to the game window.
+  map->SetVisible(true);
+  EXPECT_EQ(gui::WindowManager::Instance().GetActiveWindow(), map);
+  map->SetVisible(false);
+  EXPECT_EQ(gui::WindowManager::Instance().GetActiveWindow(), window.get());
 }
 
 // Each frame of the briefing's loop tries what must not end it, then presses the briefing button.
