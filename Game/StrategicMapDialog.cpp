@@ -11,6 +11,7 @@
 #include "Gui/WindowManager.h"
 #include "Input/GameAction.h"
 #include "Input/KeyCodes.h"
+#include "Platform/Window/Window.h"
 
 namespace {
 
@@ -165,6 +166,14 @@ bool StrategicMap::PreTranslateMessage(const gui::Message& message) {
 
 void StrategicMap::OnOK() {}
 void StrategicMap::OnCancel() {}
+
+void StrategicMap::OnIdle() {
+  if (!briefing_) return;
+  platform::Message message;
+  if (platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE)) {
+    SetResult(gui::ResultCancel);
+  }
+}
 
 void StrategicMap::OnDialogKey(const gui::Message& message) { gui::Dialog::OnKeyDown(message); }
 

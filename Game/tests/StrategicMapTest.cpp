@@ -20,6 +20,7 @@
 #include "Gui/Resource.h"
 #include "Gui/WindowManager.h"
 #include "Input/KeyCodes.h"
+#include "Platform/Window/Window.h"
 #include "Scripts/EventTable.h"
 
 namespace {
@@ -381,6 +382,28 @@ TEST_F(StrategicMapTest, TheBriefingRunsUntilItsButtonEndsIt) {
   EXPECT_TRUE(map->GetUnitsTab().IsPushed());
   EXPECT_TRUE(map->GetCloseButton().IsVisible());
   EXPECT_FALSE(map->IsSoundOn());
+}
+
+// A quit posted while the briefing runs ends it; the quit stays for the program's own loop.
+class QuitFrame : public gui::FrameUpdateFunctor {
+ public:
+  void operator()() override {
+    if (++frames == 2) platform::PostQuitMessage(3);
+  }
+  int frames = 0;
+};
+
+TEST_F(StrategicMapTest, APendingQuitEndsTheBriefing) {
+  QuitFrame frames;
+  gui::WindowManager::Instance().SetFrameUpdate(&frames);
+  EXPECT_EQ(map->RunBriefing(), gui::ResultCancel);
+  gui::WindowManager::Instance().SetFrameUpdate(nullptr);
+  EXPECT_EQ(frames.frames, 2);
+  EXPECT_FALSE(map->IsBriefing());
+  platform::Message message;
+  ASSERT_TRUE(platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE));
+  EXPECT_EQ(message.id, platform::WM_QUIT);
+  EXPECT_EQ(message.wParam, 3u);
 }
 
 TEST_F(StrategicMapTest, TheGameWindowRunsTheBriefingAndTakesTheKeysBack) {
