@@ -540,6 +540,30 @@ TEST_F(AirplaneTest, SavedGamesKeepPlanesTaxiingAndFlying) {
   }
 }
 
+TEST_F(AirplaneTest, SavedGamesKeepParkedPlanesAtHome) {
+  const std::int32_t fieldId = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f}).GetId();
+  sim_.Run(2);
+  for (const bool xml : {false, true}) {
+    SCOPED_TRACE(xml ? "XML" : "binary");
+    const std::string saved = objects::testing::SaveGame(xml);
+    objects::testing::ResetSimulationSingletons();
+    BuildFlatGrid();
+    ASSERT_EQ(objects::testing::LoadGame(saved, xml), 0);
+    auto& field = dynamic_cast<Airfield&>(*map_.GetObjectById(fieldId));
+    ASSERT_EQ(field.GetPassengers().Size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(PlaneOf(field, i).GetMode(), objects::Parked);
+      EXPECT_EQ(PlaneOf(field, i).GetAirfield().get(), &field);
+    }
+  }
+  // Still at home: an attack order sends them out.
+  auto& field = dynamic_cast<Airfield&>(*map_.GetObjectById(fieldId));
+  Airplane& last = PlaneOf(field, 1);
+  sim_.Queue(GameObjectPtr(&field), new objects::AttackPlaceCommand({120.0f, 0.0f, 100.0f}, false),
+             GameObjectCommand::Replace);
+  EXPECT_TRUE(RunUntil([&] { return last.GetMode() == objects::Flying; }, 800));
+}
+
 TEST_F(AirplaneTest, ADamagedRecordNamesTheClass) {
   Airfield& field = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f});
   (void)field;

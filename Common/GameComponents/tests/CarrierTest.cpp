@@ -242,6 +242,31 @@ TEST(Carrier, AnEmptyCarrierEndsTheAttackOrderAtOnce) {
   EXPECT_TRUE(carrier.StateCommands.empty());
 }
 
+TEST(Carrier, ASavedCarrierKeepsItsAircraftAtHomeAndSendsThemAfterLoading) {
+  Simulation sim;
+  WriteData(sim, 0.05f);
+  const std::int32_t id = MakeShip(L"flattop.dsc", {-150.0f, 0.0f, -100.0f}).GetId();
+  sim.Start();
+  sim.Run(2);
+  for (const bool xml : {false, true}) {
+    SCOPED_TRACE(xml ? "XML" : "binary");
+    const std::string saved = objects::testing::SaveGame(xml);
+    objects::testing::ResetSimulationSingletons();
+    BuildSea();
+    ASSERT_EQ(objects::testing::LoadGame(saved, xml), 0);
+    Ship& carrier = dynamic_cast<Ship&>(*map::GameMap::Instance().GetObjectById(id));
+    ASSERT_EQ(carrier.GetPassengers().Size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(PlaneOf(carrier, i).GetAirfield().get(), &carrier);
+    EXPECT_EQ(objects::testing::SaveGame(xml), saved);
+  }
+  Ship& carrier = dynamic_cast<Ship&>(*map::GameMap::Instance().GetObjectById(id));
+  sim.Start();
+  sim.Queue(GameObjectPtr(&carrier), new objects::AttackPlaceCommand({0.0f, 0.0f, 100.0f}, false),
+            GameObjectCommand::Replace);
+  Airplane& last = PlaneOf(carrier, 1);
+  EXPECT_TRUE(RunUntil(sim, [&] { return last.GetMode() == objects::Flying; }, 800));
+}
+
 // The tank of the landing ship on its way out: its logical and drawn placements each tick while it
 // passes the door.
 struct RampStep {
@@ -321,6 +346,7 @@ std::vector<std::uint64_t> SortieAndUnload() {
 TEST(CarrierDeterminism, TheSameSortieAndUnloadingRunAlike) {
   const std::vector<std::uint64_t> first = SortieAndUnload();
   const std::vector<std::uint64_t> second = SortieAndUnload();
+  ASSERT_FALSE(first.empty());
   EXPECT_EQ(first, second);
 }
 

@@ -33,6 +33,11 @@ void Airfield::Die() {
   SpawnRemains();
 }
 
+void Airfield::PostLoad() {
+  GameObjectLeaf::PostLoad();
+  Airplane::ReturnHome(Passengers, *this);
+}
+
 bool Airfield::FixPlacement() { return FixUprightPlacement(); }
 
 bool Airfield::CanTakeAsPassenger(const GameObject& object) const { return (object.GetFlags() & flags::Aerial) != 0; }
