@@ -13,6 +13,7 @@
 #include "Game/GameProfile.h"
 #include "Game/GameWindow.h"
 #include "Engine/sound/SoundManager.h"
+#include "Particles/ParticleSystemPool.h"
 
 StartDialog::StartDialog() = default;
 StartDialog::~StartDialog() = default;
@@ -40,6 +41,7 @@ void StartDialog::TickGame() {
   if (managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused) return;
   if (!Game::Instance().HasName()) return;
   Game::Instance().Update();
+  partsys::ParticleSystemPool::Instance().UpdateAll();
   if (gameWindow_) {
     gameWindow_->RefreshGroups();
     gameWindow_->PruneSelection();

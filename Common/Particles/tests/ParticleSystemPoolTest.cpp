@@ -82,7 +82,7 @@ TEST_F(ParticleSystemPoolTest, ASystemFollowsItsOwnersCalls) {
   EXPECT_TRUE(system->IsVisible());
   EXPECT_TRUE(system->IsEnabled());
   EXPECT_EQ(system->GetTransform(), math::mat4x4());
-  EXPECT_FALSE(system->IsAlive());  // no emitters yet
+  EXPECT_TRUE(system->IsAlive());  // its emitter is in its first cycle
 
   system->StopEmission();
   EXPECT_TRUE(system->IsStopped());
