@@ -46,7 +46,7 @@ math::vec3 Particle::PositionAt(float age) const {
   return Position + Drift * age - Offset * h;
 }
 
-Emitter::Emitter() : TextureResource(new render::Texture()) {
+Emitter::Emitter() : TextureResource(ParticleSystemPool::Instance().GetDefaultTexture()) {
   LastEmitTime = GameNow();
   EmissionStart = LastEmitTime + EmitStart;
 }
@@ -254,15 +254,7 @@ void Emitter::LoadTexture() {
     // With a renderer, a texture that did not load has no implementation: it would draw as none.
     if (loaded && render::GetRenderer() != nullptr && !loaded->GetImpl()) loaded.reset();
   }
-  if (!loaded) {
-    loaded = new render::Texture();
-    try {
-      loaded->EnsureRealized();
-    } catch (const std::exception&) {
-      // Still the default data: the drawing binds what the renderer has for it.
-    }
-  }
-  TextureResource = loaded;
+  TextureResource = loaded ? loaded : ParticleSystemPool::Instance().GetDefaultTexture();
 }
 
 std::uint32_t PackColor(const math::color4& color) {

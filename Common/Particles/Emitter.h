@@ -91,8 +91,8 @@ class Emitter : public common::basic_counted {
   void FillBuffer(ParticleSystemPool& pool);
   void FillBuffer(ParticleSystemPool& pool, float now);
 
-  // Loads the texture by its name; a name that gives none gets a texture over the renderer's default
-  // data, so an emitter always has one.
+  // Loads the texture by its name; a name that gives none (empty, outside the mounts, a file that
+  // does not load) gets the pool's texture over the renderer's default data: never none.
   void LoadTexture();
 
   // The record's items, in file order (see ParticleFile.cpp).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Engine/render/Renderer.h"
+#include "Engine/render/Texture.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Particles/ParticleFile.h"
@@ -23,6 +24,7 @@ ParticleSystemPool::~ParticleSystemPool() {
   emitters_.clear();
   buffers_.clear();
   templates_.clear();
+  defaultTexture_.reset();
 }
 
 ParticleSystemPool& ParticleSystemPool::Instance() { return common::Singleton<ParticleSystemPool>::Instance(); }
@@ -90,9 +92,22 @@ void ParticleSystemPool::Reset() {
   for (int i = 0; i < ReadyBuffers; ++i) buffers_.push_back(new PartBuffer());
 }
 
+const render::TexturePtr& ParticleSystemPool::GetDefaultTexture() {
+  if (!defaultTexture_) {
+    defaultTexture_ = new render::Texture();
+    try {
+      defaultTexture_->EnsureRealized();
+    } catch (const std::exception&) {
+      // Still the default data: the drawing binds whatever the renderer has for it.
+    }
+  }
+  return defaultTexture_;
+}
+
 void ParticleSystemPool::Clear() {
   templates_.clear();
   buffers_.clear();
+  defaultTexture_.reset();
 }
 
 }  // namespace partsys

@@ -63,9 +63,13 @@ class ParticleSystemPool {
   PartBufferPtr BeginBatch(const render::TexturePtr& texture, int technique, int n);
   const std::vector<PartBufferPtr>& GetBuffers() const { return buffers_; }
 
+  // The texture of emitters whose own gave none: over the renderer's default data, one for all so
+  // that they share buffers. Made on first use, released by Clear.
+  const render::TexturePtr& GetDefaultTexture();
+
   // Releases every buffer and makes 15 empty ones (none without a renderer): the start of a mission.
   void Reset();
-  // Forgets every template and buffer; systems handed out live on with their holders and stay
+  // Forgets every template, buffer and the default texture; systems handed out live on with their holders and stay
   // listed. The end of a mission and the tests' reset.
   void Clear();
 
@@ -82,6 +86,7 @@ class ParticleSystemPool {
   std::map<std::wstring, ParticleSystemPtr> templates_;
   std::vector<PartBufferPtr> buffers_;
   std::vector<Emitter*> emitters_;
+  render::TexturePtr defaultTexture_;
 };
 
 }  // namespace partsys
