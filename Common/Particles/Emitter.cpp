@@ -258,9 +258,10 @@ void Emitter::LoadTexture() {
 }
 
 std::uint32_t PackColor(const math::color4& color) {
-  const auto channel = [](float value) -> std::uint32_t {
-    if (!(value > 0.0f)) return 0;
-    if (value >= 1.0f) return 255;
+  // A NaN channel fails the first test and packs as 0.
+  const auto channel = [](float value) {
+    value = value > 0.0f ? value : 0.0f;
+    value = value < 1.0f ? value : 1.0f;
     return static_cast<std::uint32_t>(value * 255.0f + 0.5f);
   };
   return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);

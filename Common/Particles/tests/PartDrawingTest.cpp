@@ -3,6 +3,7 @@
 // by texture and technique, split past their size and trimmed when they stay empty.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -109,7 +110,8 @@ TEST(PartColorTest, ChannelsAreClampedRoundedAndPackedAlphaFirst) {
     std::uint32_t packed;
   };
   for (const Case& c : {Case{{1.2f, 0.5f, -0.1f, 1.0f}, 0xffff8000u}, Case{{0, 0, 0, 0}, 0u},
-                        Case{{1, 1, 1, 1}, 0xffffffffu}, Case{{0.25f, 0.75f, 1.0f, 0.5f}, 0x8040bfffu}}) {
+                        Case{{1, 1, 1, 1}, 0xffffffffu}, Case{{0.25f, 0.75f, 1.0f, 0.5f}, 0x8040bfffu},
+                        Case{{std::nanf(""), 2.0f, 0.0f, std::nanf("")}, 0x0000ff00u}}) {
     EXPECT_EQ(partsys::PackColor(c.colour), c.packed);
   }
   EXPECT_TRUE(partsys::UnpackColor(0x80ff0033u).IsNear(math::color4(1.0f, 0.0f, 0.2f, 128.0f / 255.0f)));
