@@ -133,8 +133,8 @@ void Emitter::Emit(float now, bool wrapped) {
   if (!(due >= 1.0)) return;
   const double whole = std::floor(due);
   EmitAccumulator = std::isfinite(due) ? static_cast<float>(due - whole) : 0.0f;
-  const int room = std::min(MaxParticles, ParticleLimit) - static_cast<int>(Particles.size());
-  const int count = static_cast<int>(std::min(whole, static_cast<double>(std::max(room, 0))));
+  const long long room = static_cast<long long>(std::min(MaxParticles, ParticleLimit)) - static_cast<long long>(Particles.size());
+  const int count = static_cast<int>(std::min(whole, static_cast<double>(std::max(room, 0LL))));
   if (count < 1) return;
   Particles.reserve(Particles.size() + static_cast<std::size_t>(count));
   const float step = window / static_cast<float>(count);

@@ -60,7 +60,7 @@ class Emitter : public common::basic_counted {
  public:
   // Live particles an emitter never exceeds, whatever its MaxParticles says: a damaged template must
   // not take the memory of the machine.
-  static constexpr int ParticleLimit = 65536;
+  static constexpr int ParticleLimit = 16384;
 
   // The defaults of an emitter made by the file reader; its cycle starts now.
   Emitter();
