@@ -5,40 +5,21 @@
 // device's call log is emptied between frames, outside the timing.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
-#include "Engine/bench/QuietWindowLayer.h"
-#include "Engine/d3dRenderer/d3dRenderer.h"
-#include "Engine/d3dView/d3dView.h"
-#include "Engine/render/PixelFormat.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Foundation/poly/PolyContextCRT.h"
-#include "Foundation/poly/PolyContextVFS.h"
 #include "Particles/ParticleSystemPool.h"
-#include "Platform/Gfx/RecordingDevice.h"
+#include "RecordingRendererScene.h"
 
 namespace {
 
 constexpr int kSystems = 200;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 
-struct ParticleBenchScene {
-  std::shared_ptr<gfx::RecordingScript> script = std::make_shared<gfx::RecordingScript>();
-  render_bench::QuietWindowLayer layer;
-  int windowId = 1;
-  render::RenderWindow window{&windowId, true};
-  render::Renderer* renderer = nullptr;
+struct ParticleBenchScene : particles_bench::RecordingRendererScene {
   std::vector<partsys::ParticleSystemPtr> systems;
 
   ParticleBenchScene() {
-    const auto root = poly::CreateRootContext();
-    root->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(L"" PARTICLES_BENCH_EFFECTS));
-    root->Mount(L"Fonts/", poly::PolyContext_Impl_CRT::Create(L"" PARTICLES_BENCH_FONTS));
-    render::d3dRender::SetViewWindowLayer(&layer);
-    render::d3dRender::SetDirect3DFactory([this](int) -> gfx::Direct3D* { return new gfx::RecordingDirect3D(script); });
-    renderer = render::CreateRenderer(render::Renderer::Direct3DKind);
-    renderer->InitRenderer(window, render::ViewParams(64, 32, 1, render::FormatA8R8G8B8, 0, 1, render::FormatD24S8, 0));
     managers::TimeManager::Instance().Reset();
     managers::TimeManager::Instance().Clock().Start();
     partsys::ParticleSystemPool& pool = partsys::ParticleSystemPool::Instance();
@@ -67,9 +48,6 @@ struct ParticleBenchScene {
   ~ParticleBenchScene() {
     systems.clear();
     partsys::ParticleSystemPool::Instance().Clear();
-    render::DestroyRenderer();
-    render::d3dRender::SetDirect3DFactory(nullptr);
-    render::d3dRender::SetViewWindowLayer(nullptr);
     managers::TimeManager::Instance().Reset();
   }
 

@@ -27,34 +27,18 @@
 #include "GLTestSupport.h"
 #include "GameComponents/Model/ModelInstance.h"
 #include "Particles/SkinEffects.h"
+#include "ParticlesGLSupport.h"
 #include "Platform/Image/ImageFile.h"
 #include "Platform/Image/TextureFiles.h"
 
 namespace {
 
 using engine_gl_test::MatchesGolden;
+using particles_gl_test::SolidTexture;
+using particles_gl_test::WhiteFog;
 using render::d3dRender::d3dRenderer;
 
 constexpr int PictureSize = 64;
-
-render::TexturePtr SolidTexture(std::uint32_t argb) {
-  render::TexturePtr texture(new render::Texture(
-      render::TextureDesc(render::TexturePlain, render::UsageDynamic, 2, 2, 1, 1, render::FormatA8R8G8B8)));
-  render::SurfaceData r;
-  texture->GetImpl()->Lock(r, 2, render::SurfaceSelector{});
-  const std::uint32_t texels[2] = {argb, argb};
-  for (int y = 0; y < 2; ++y) std::memcpy(static_cast<std::uint8_t*>(r.Data) + y * r.Pitch, texels, 8);
-  r.Modified = 1;
-  texture->GetImpl()->Unlock(r);
-  return texture;
-}
-
-class WhiteFog final : public render::WarFogSource {
- public:
-  float GetMapSize() const override { return 64.0f; }
-  render::TexturePtr GetFogTexture() const override { return texture; }
-  render::TexturePtr texture;
-};
 
 class CameraLight final : public render::Light, public render::Camera {};
 

@@ -5,17 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 
 #include "Engine/d3dRenderer/d3dRenderer.h"
 #include "Engine/render/Camera.h"
-#include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
 #include "Engine/render/Texture.h"
-#include "Engine/render/TextureData.h"
-#include "Engine/render/TextureImpl.h"
-#include "Engine/render/WarFogHelper.h"
 #include "FontTestSupport.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
@@ -23,29 +18,11 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "GLTestSupport.h"
 #include "Particles/ParticleSystemPool.h"
+#include "ParticlesGLSupport.h"
 
 namespace {
 
 constexpr int ParticlePictureSize = 64;
-
-render::TexturePtr ParticleSolidTexture(std::uint32_t argb) {
-  render::TexturePtr texture(new render::Texture(
-      render::TextureDesc(render::TexturePlain, render::UsageDynamic, 2, 2, 1, 1, render::FormatA8R8G8B8)));
-  render::SurfaceData r;
-  texture->GetImpl()->Lock(r, 2, render::SurfaceSelector{});
-  const std::uint32_t texels[2] = {argb, argb};
-  for (int y = 0; y < 2; ++y) std::memcpy(static_cast<std::uint8_t*>(r.Data) + y * r.Pitch, texels, 8);
-  r.Modified = 1;
-  texture->GetImpl()->Unlock(r);
-  return texture;
-}
-
-class ParticleWhiteFog final : public render::WarFogSource {
- public:
-  float GetMapSize() const override { return 64.0f; }
-  render::TexturePtr GetFogTexture() const override { return texture; }
-  render::TexturePtr texture;
-};
 
 class ParticleDrawingGLTest : public testing::Test {
  protected:
@@ -71,7 +48,7 @@ class ParticleDrawingGLTest : public testing::Test {
     camera.up = math::vec3(0, 0, 1);
     camera.right = math::vec3(1, 0, 0);
     renderer->SetCamera(&camera);
-    fog.texture = ParticleSolidTexture(0xFFFFFFFFu);
+    fog.texture = particles_gl_test::SolidTexture(0xFFFFFFFFu);
     previousFog_ = render::SetWarFogSource(&fog);
     partsys::ParticleSystemPool::Instance().Clear();
   }
@@ -110,7 +87,7 @@ class ParticleDrawingGLTest : public testing::Test {
 
   render::d3dRender::d3dRenderer* renderer = nullptr;
   render::Camera camera;
-  ParticleWhiteFog fog;
+  particles_gl_test::WhiteFog fog;
 
  private:
   render::RenderWindow window_;
@@ -121,9 +98,9 @@ TEST_F(ParticleDrawingGLTest, QuadsGrowRoundTheirCentresLaidOverOrAdded) {
   partsys::ParticleSystemPool& pool = partsys::ParticleSystemPool::Instance();
   // Centres at pixels (22, 32) and (46, 32); size 2 is 16 pixels across.
   const partsys::EmitterPtr laid =
-      OneParticle(math::vec3(2, 0, 1), ParticleSolidTexture(0xFFFF0000u), 0, math::color4(1, 1, 1, 1));
+      OneParticle(math::vec3(2, 0, 1), particles_gl_test::SolidTexture(0xFFFF0000u), 0, math::color4(1, 1, 1, 1));
   const partsys::EmitterPtr added =
-      OneParticle(math::vec3(5, 0, 1), ParticleSolidTexture(0xFF00FF00u), 1, math::color4(1, 1, 1, 0.5f));
+      OneParticle(math::vec3(5, 0, 1), particles_gl_test::SolidTexture(0xFF00FF00u), 1, math::color4(1, 1, 1, 0.5f));
   const image::Image picture = Frame([&] {
     laid->FillBuffer(pool, 1.0f);
     added->FillBuffer(pool, 1.0f);

@@ -3,7 +3,9 @@
 // form of the motion, looping, ending, stopping and restarting.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "Foundation/managers/TimeManager.h"
@@ -345,6 +347,54 @@ TEST_F(EmitterTest, ACopyStartsAfreshWithTheTemplatesFieldsAndAFloorUnderTheDrag
   EXPECT_GE(copy->Deceleration, math::Epsilon);
   EXPECT_EQ(copy->TextureResource, original->TextureResource);
   ASSERT_TRUE(copy->TextureResource);
+}
+
+TEST_F(EmitterTest, OddNumbersFromATemplateNeitherFailNorRunAway) {
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  const std::vector<std::function<void(Emitter&)>> cases = {
+      [](Emitter& e) { e.Life = 0.0f; },
+      [](Emitter& e) { e.Life = -1.0f; },
+      [nan](Emitter& e) { e.Life = nan; },
+      [](Emitter& e) { e.Life = 1e-30f; },
+      [inf](Emitter& e) { e.EmitSpeed = inf; },
+      [nan](Emitter& e) { e.EmitSpeed = nan; },
+      [](Emitter& e) { e.EmitSpeed = -5.0f; },
+      [inf](Emitter& e) {
+        e.EmitSpeed = inf;
+        e.MaxParticles = INT_MAX;
+      },
+      [](Emitter& e) { e.MaxParticles = INT_MIN; },
+      [nan](Emitter& e) { e.EmitFunc.Nodes = {{0.0f, nan}, {nan, 1.0f}, {1.0f, 1.0f}}; },
+      [](Emitter& e) { e.EmitFunc.Nodes.clear(); },
+      [](Emitter& e) {
+        e.ParticleMass = 0.0f;
+        e.GravityInfluence = 1.0f;
+      },
+      [](Emitter& e) { e.ParticleMass = -1.0f; },
+      [inf](Emitter& e) { e.ParticleLife = inf; },
+      [](Emitter& e) { e.ParticleLife = -1.0f; },
+      [](Emitter& e) {
+        e.TextureType = 1;
+        e.ImageId = INT_MAX;
+      },
+      [](Emitter& e) {
+        e.Form = 2;
+        e.Orientation = math::vec3();
+        e.EmitDeviation = 10.0f;
+      },
+      [](Emitter& e) { e.Direction = math::vec3(0.0f, -1.0f, 0.0f); e.EmitSpread = 45.0f; e.Form = 4; },
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EmitterPtr emitter(new Emitter);
+    cases[i](*emitter);
+    for (const float now : {0.0f, 0.05f, 0.1f, 3.0f, 3.05f, 1000.0f}) {
+      ASSERT_NO_THROW(emitter->Update(now));
+      EXPECT_LE(emitter->Particles.size(), static_cast<std::size_t>(Emitter::ParticleLimit));
+    }
+    for (const partsys::Particle& p : emitter->Particles) (void)p.PositionAt(0.5f);
+  }
 }
 
 TEST(ParticleCurveTest, ValuesInterpolateAndAnswerOutsideTheNodesWithTheError) {

@@ -5,12 +5,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "EffectFileSupport.h"
 #include "Engine/console/ConsoleRenderer.h"
 #include "Engine/render/Mesh.h"
 #include "Engine/render/Texture.h"
@@ -18,8 +17,6 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Particles/PartBuffer.h"
 #include "Particles/ParticleSystemPool.h"
-#include "Platform/Fx/Effect.h"
-#include "Platform/Gfx/RecordingDevice.h"
 #include "Platform/Random/Random.h"
 
 namespace {
@@ -299,27 +296,9 @@ TEST_F(PartDrawingTest, ATextureNameThatGivesNoTextureGetsTheDefaultOne) {
 // ---- the effect file
 
 TEST(ParticleEffectFile, CompilesWithItsTechniqueAndTheParametersTheEffectLooksUp) {
-  std::string root = TEST_DATA_DIR;
-  root.erase(root.size() - std::string("Common/Particles/tests/data").size());
-  std::ifstream in(root + "data/Media/Effects/newparticles.fx", std::ios::binary);
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(source.empty());
-  gfx::Ptr<gfx::RecordingDirect3D> d3d = gfx::Ptr<gfx::RecordingDirect3D>::Adopt(new gfx::RecordingDirect3D());
-  gfx::PresentParameters params;
-  params.BackBufferWidth = params.BackBufferHeight = 4;
-  params.Windowed = 1;
   gfx::Ptr<gfx::Device> device;
-  ASSERT_TRUE(gfx::Succeeded(d3d->CreateDevice(0, gfx::DeviceTypeHal, nullptr, 0, &params, device.out())));
-  const auto noIncludes = [](const std::string&, std::string&, std::string& error) {
-    error = "no includes";
-    return false;
-  };
   std::unique_ptr<fx::Effect> effect;
-  std::string messages;
-  ASSERT_TRUE(gfx::Succeeded(
-      fx::CreateEffect(device.get(), source.data(), source.size(), "newparticles.fx", noIncludes, effect, &messages)))
-      << messages;
-  EXPECT_TRUE(messages.empty()) << messages;
+  ASSERT_TRUE(particles_test::CompileSampleEffect("newparticles.fx", device, effect));
   ASSERT_TRUE(gfx::Succeeded(effect->SetTechnique(0)));
   std::uint32_t passes = 0;
   ASSERT_TRUE(gfx::Succeeded(effect->Begin(&passes, 0)));
