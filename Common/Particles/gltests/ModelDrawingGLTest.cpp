@@ -145,25 +145,10 @@ class ModelDrawingGLTest : public testing::Test {
   void SetUp() override {
     managers::TimeManager::Instance().Reset();
     managers::TimeManager::Instance().Clock().Start();
-    poly::CreateRootContext()->Mount(L"Effects/",
-                                     poly::PolyContext_Impl_CRT::Create(common::NarrowToWide(SAMPLE_EFFECTS_DIR)));
-    render_test::MountTestFonts();
-    renderer = static_cast<d3dRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
-    try {
-      renderer->InitRenderer(window_, render::ViewParams(PictureSize, PictureSize, 1, render::FormatA8R8G8B8, 0, 1,
-                                                         render::FormatD24S8, 0));
-    } catch (const render::InitRendererError& e) {
-      GTEST_SKIP() << "no OpenGL device here: " << e.what();
-    }
-    // x to the right, z up, depth from y; the arm scaled into the picture.
-    camera.view = math::mat4x4(0.25f, 0, 0, 0,  //
-                               0, 0, 0.1f, 0,  //
-                               0, 0.25f, 0, 0,  //
-                               -0.8f, -0.25f, 0.5f, 1);
-    camera.viewProjection = camera.view;
-    camera.dir = math::vec3(0, 1, 0);
-    camera.up = math::vec3(0, 0, 1);
-    camera.right = math::vec3(1, 0, 0);
+    const std::string why = particles_gl_test::StartRenderer(window_, PictureSize, renderer);
+    if (!why.empty()) GTEST_SKIP() << why;
+    // The arm scaled into the picture.
+    particles_gl_test::LookFromTheFront(camera);
     light.Diffuse = render::ColorValue(0.5f, 0.5f, 0.5f, 0);
     light.Ambient = render::ColorValue(0.5f, 0.5f, 0.5f, 0);
     light.dir = math::vec3(0, 1, 0);

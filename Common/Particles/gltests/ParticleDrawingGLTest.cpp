@@ -28,25 +28,9 @@ class ParticleDrawingGLTest : public testing::Test {
  protected:
   void SetUp() override {
     managers::TimeManager::Instance().Reset();
-    poly::CreateRootContext()->Mount(L"Effects/",
-                                     poly::PolyContext_Impl_CRT::Create(common::NarrowToWide(SAMPLE_EFFECTS_DIR)));
-    render_test::MountTestFonts();
-    renderer = static_cast<render::d3dRender::d3dRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
-    try {
-      renderer->InitRenderer(window_, render::ViewParams(ParticlePictureSize, ParticlePictureSize, 1,
-                                                         render::FormatA8R8G8B8, 0, 1, render::FormatD24S8, 0));
-    } catch (const render::InitRendererError& e) {
-      GTEST_SKIP() << "no OpenGL device here: " << e.what();
-    }
-    // World x to screen x, z to screen y, y into the screen.
-    camera.view = math::mat4x4(0.25f, 0, 0, 0,  //
-                               0, 0, 0.1f, 0,  //
-                               0, 0.25f, 0, 0,  //
-                               -0.8f, -0.25f, 0.5f, 1);
-    camera.viewProjection = camera.view;
-    camera.dir = math::vec3(0, 1, 0);
-    camera.up = math::vec3(0, 0, 1);
-    camera.right = math::vec3(1, 0, 0);
+    const std::string why = particles_gl_test::StartRenderer(window_, ParticlePictureSize, renderer);
+    if (!why.empty()) GTEST_SKIP() << why;
+    particles_gl_test::LookFromTheFront(camera);
     renderer->SetCamera(&camera);
     fog.texture = particles_gl_test::SolidTexture(0xFFFFFFFFu);
     previousFog_ = render::SetWarFogSource(&fog);
