@@ -74,7 +74,9 @@ void ParticleSystemPool::DrawBuffers() {
 
 PartBufferPtr ParticleSystemPool::GetBuffer(const render::TexturePtr& texture, int technique, int n) {
   for (const PartBufferPtr& buffer : buffers_) {
-    if (buffer->Accepts(texture, technique) && buffer->GetParticleCount() + n < PartBuffer::MaxParticles) return buffer;
+    // Room for all n: a full emitter of MaxParticles 1024 (the default) fits an empty buffer, and
+    // does not make a new one every frame.
+    if (buffer->Accepts(texture, technique) && buffer->GetParticleCount() + n <= PartBuffer::MaxParticles) return buffer;
   }
   buffers_.push_back(new PartBuffer(texture, technique));
   return buffers_.back();

@@ -57,7 +57,7 @@ class ParticleSystemPool {
   // been empty for 1000 frames.
   void DrawBuffers();
   // The first buffer that takes the texture and technique and has room for n more particles, or a
-  // new one for them.
+  // new one for them. An empty buffer tried takes the texture and technique even when n does not fit.
   PartBufferPtr GetBuffer(const render::TexturePtr& texture, int technique, int n);
   // GetBuffer, locked for writing.
   PartBufferPtr BeginBatch(const render::TexturePtr& texture, int technique, int n);

@@ -207,6 +207,13 @@ TEST_F(PartDrawingTest, AnEmitterPastABuffersSizeIsSplitOverBuffers) {
   EXPECT_EQ(total, 2500);
   // The last index of a full buffer still names its own vertices.
   EXPECT_EQ(renderer->draws[0].Indices.back(), 4 * 1023);
+
+  // Frame after frame the same buffers serve: a full buffer's worth fits an empty buffer.
+  for (int frame = 0; frame < 5; ++frame) {
+    emitter->FillBuffer(pool, 0.5f);
+    pool.DrawBuffers();
+  }
+  EXPECT_EQ(pool.GetBuffers().size(), 3u);
 }
 
 TEST_F(PartDrawingTest, FifteenBuffersStayTheRestGoAfterAThousandIdleFrames) {
