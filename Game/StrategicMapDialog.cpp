@@ -167,14 +167,6 @@ bool StrategicMap::PreTranslateMessage(const gui::Message& message) {
 void StrategicMap::OnOK() {}
 void StrategicMap::OnCancel() {}
 
-void StrategicMap::OnIdle() {
-  if (!briefing_) return;
-  platform::Message message;
-  if (platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE)) {
-    SetResult(gui::ResultCancel);
-  }
-}
-
 void StrategicMap::OnDialogKey(const gui::Message& message) { gui::Dialog::OnKeyDown(message); }
 
 void StrategicMap::OnClose(const gui::Message&) {

@@ -78,9 +78,6 @@ class StrategicMap : public gui::Dialog {
   // The map has no OK or Cancel: Enter and Escape never end the briefing, which only its button ends.
   void OnOK() override;
   void OnCancel() override;
-  // The briefing gives way to the program's end: a pending quit ends it (Cancel), and the message
-  // loop then takes the quit.
-  void OnIdle() override;
 
   virtual void OnClose(const gui::Message& message);
   virtual void OnBriefingDone(const gui::Message& message);
