@@ -37,6 +37,8 @@ class Renderer;
 
 class ButtonsDialog;
 class StatisticDialog;
+class MinimapDialog;
+class IconPanel;
 
 class GameWindow : public gui::Window {
  public:
@@ -150,6 +152,10 @@ class GameWindow : public gui::Window {
   // The typed panels; none while the slot is empty.
   ButtonsDialog* GetButtonsPanel() const;
   StatisticDialog* GetStatisticsPanel() const;
+  MinimapDialog* GetMinimapPanel() const;
+  IconPanel* GetIconPanel() const;
+  // The icon panel gets the single selected unit or house (or nothing) and shows while it has icons.
+  void UpdateIconPanel();
   void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
   void ToggleMinimap();
   void ToggleButtonsPanel();
@@ -281,6 +287,11 @@ class GameWindow : public gui::Window {
   const gui::Point& GetMousePosition() const { return mousePosition_; }
   const math::ray& GetCursorRay() const { return cursorRay_; }
   const objects::GameObjectPtr& GetHighlighted() const { return highlighted_; }
+  // The object the world highlight and labels show (its hover flag follows); a panel may point at one.
+  void SetHighlighted(const objects::GameObjectPtr& object);
+  const render::TexturePtr& GetUnitIconTexture() const { return unitIcons_; }
+  // The texture coordinates of the object's cell in the unit-icon texture; false without a texture.
+  bool GetUnitIconCell(const objects::GameObject& object, math::vec2& uv0, math::vec2& uv1) const;
   const objects::GameObjectPtr& GetObjectUnderCursor() const { return underCursor_; }
   const void* GetCursorOwner() const { return cursorOwner_; }
   int GetCameraDragMode() const { return cameraDragMode_; }

@@ -34,6 +34,7 @@ class MiniMapView {
   void JumpCamera(float u, float v);
 
   int GetMode() const { return mode_; }
+  void SetMode(int mode) { mode_ = mode; }
   float GetViewSize() const { return viewSize_; }
   void SetViewSize(float size) { viewSize_ = size; }
   const render::TexturePtr& GetTexture() const { return texture_; }

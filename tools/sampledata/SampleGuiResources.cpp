@@ -185,6 +185,46 @@ gui::DialogResourcePtr ClosedOrderPanel() {
   return dialog;
 }
 
+// The open minimap: the map picture, the mode button (tactical, strategic), the strategic-map and hide
+// buttons, and the picture beside them that the status panel overlaps; the collapsed one: a button.
+// Both with their ids entered into the folder's id map.
+void WriteMinimapPanels(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
+  gui::DialogResourcePtr open = PanelDialog(2, R(0, 0, 232, 176));
+  gui::ControlResource* view = new gui::ControlResource();
+  view->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  view->rectangle = R(4, 4, 172, 172);
+  view->controlId = 1031;
+  open->controls.push_back(gui::ControlResourcePtr(view));
+  gui::MultiButtonResource* mode = new gui::MultiButtonResource();
+  mode->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  mode->rectangle = R(176, 4, 232, 22);
+  mode->controlId = 1026;
+  mode->textureName = L"GUI/mainmenu.dds";
+  mode->items = {{32006, R(0, 64, 56, 82)}, {32007, R(24, 64, 80, 82)}};
+  open->controls.push_back(gui::ControlResourcePtr(mode));
+  open->controls.push_back(PanelButton(1005, L"Map", 176, 26));
+  open->controls.push_back(PanelButton(1017, L"Hide", 176, 48));
+  gui::PictureResource* picture = new gui::PictureResource();
+  picture->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
+  picture->rectangle = R(176, 64, 232, 176);
+  picture->textureName = L"GUI/mainmenu.dds";
+  picture->texCoords = R(0, 8, 64, 56);
+  picture->controlId = 1037;
+  open->controls.push_back(gui::ControlResourcePtr(picture));
+  gui::DialogResourcePtr closed = PanelDialog(5, R(0, 0, 64, 26));
+  closed->controls.push_back(PanelButton(1025, L"Map", 4, 4));
+  const std::pair<const wchar_t*, gui::DialogResourcePtr> panels[] = {{L"IDD_MINIMAP", open},
+                                                                      {L"IDD_MINIMAP_CLOSED", closed}};
+  for (const auto& [name, panel] : panels) {
+    map.Add(static_cast<std::uint32_t>(panel->id), name);
+    for (const gui::ControlResourcePtr& control : panel->controls) {
+      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+              static_cast<std::uint32_t>(panel->id));
+    }
+    gui::SaveResourceFile(*panel, std::wstring(name) + L".xml", folder);
+  }
+}
+
 void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
   gui::detail::ResourceIDMap map;
@@ -202,6 +242,7 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
               static_cast<std::uint32_t>(panel->id));
     }
   }
+  WriteMinimapPanels(map, folder);
   gui::SaveIdMapFile(map, L"IDmap.xml", folder);
   gui::SaveResourceFile(*menu, L"IDD_MAINMENU.xml", folder);
   for (const auto& [name, panel] : panels) gui::SaveResourceFile(*panel, std::wstring(name) + L".xml", folder);
