@@ -3,10 +3,13 @@
 // and the texture the dialogs are drawn with, "GUI/mainmenu.dds". Each screen adds its dialog here
 // as it comes: the main menu (dialog 1) with its buttons and pictures, and the game screen's panels,
 // the unit status panel (3), the order panel (4) and its collapsed form (8).
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
@@ -53,6 +56,57 @@ image::Image MenuTexture() {
 }
 
 gui::Rect R(int left, int top, int right, int bottom) { return gui::Rect{left, top, right, bottom}; }
+
+// A picture of the size whose texels the function gives, as x, y -> ARGB.
+template <class Texel>
+image::Image PaintedImage(unsigned width, unsigned height, Texel texel) {
+  image::Image picture;
+  picture.format = gfx::FormatA8R8G8B8;
+  picture.width = width;
+  picture.height = height;
+  picture.Allocate();
+  std::uint8_t* texels = picture.At(0, 0).data();
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const std::uint32_t argb = texel(x, y);
+      std::memcpy(texels + (static_cast<std::size_t>(y) * width + x) * 4, &argb, 4);
+    }
+  }
+  return picture;
+}
+
+void WriteDdsFile(const image::Image& picture, const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!image::WriteDds(picture, bytes)) throw SampleDataError(path.string() + " cannot be written as DDS");
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The minimap's markers: the order markers, rings in a 2 x 2 atlas of 32-pixel images that widen
+// image by image; the objective marker, 32 frames of 32 x 32 one under the other, a ring that pulses.
+void WriteMinimapMarkers(const Output& output) {
+  const auto ring = [](unsigned x, unsigned y, float radius, std::uint32_t colour) {
+    const float dx = static_cast<float>(x % 32) + 0.5f - 16.0f;
+    const float dy = static_cast<float>(y % 32) + 0.5f - 16.0f;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    return std::fabs(distance - radius) < 1.5f ? colour : 0x00000000u;
+  };
+  for (const auto& [name, colour] : {std::pair<const char*, std::uint32_t>{"circle_green.dds", 0xFF20FF20u},
+                                     std::pair<const char*, std::uint32_t>{"circle_red.dds", 0xFFFF2020u}}) {
+    const std::uint32_t markerColour = colour;
+    WriteDdsFile(PaintedImage(64, 64,
+                              [&](unsigned x, unsigned y) {
+                                return ring(x, y, 6.0f + 3.0f * static_cast<float>((x / 32) + 2 * (y / 32)), markerColour);
+                              }),
+                 output.Root() / "Media/Cursors" / name);
+  }
+  WriteDdsFile(PaintedImage(32, 1024,
+                            [&](unsigned x, unsigned y) {
+                              const float phase = static_cast<float>(y / 32) / 32.0f;
+                              return ring(x, y, 4.0f + 10.0f * std::sin(3.14159265f * phase), 0xFFFFE040u);
+                            }),
+               output.Root() / "Media/GUI/b_point.dds");
+}
 
 gui::ControlResourcePtr MenuButton(std::int32_t id, const std::wstring& caption, int left, int top) {
   gui::ButtonResource* button = new gui::ButtonResource();
@@ -263,11 +317,8 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
 
 void WriteGuiResources(const Output& output) {
   output.Mount(L"GUI/", "Media/GUI");
-  const image::Image texture = MenuTexture();
-  std::vector<std::uint8_t> bytes;
-  if (!image::WriteDds(texture, bytes)) throw SampleDataError("GUI/mainmenu.dds cannot be written as DDS");
-  std::ofstream(output.Root() / "Media/GUI/mainmenu.dds", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteDdsFile(MenuTexture(), output.Root() / "Media/GUI/mainmenu.dds");
+  WriteMinimapMarkers(output);
   WriteMenuFolder(L"mainMenu", 1024, 768);
   WriteMenuFolder(L"mainMenu_1280", 1280, 1024);
 }
