@@ -37,7 +37,7 @@ void AddPlus(std::vector<TacticalMapWindow::Mark>& marks, const gui::Point& p) {
   marks.push_back({gui::Rect{p.x - 3, p.y - 1, p.x + 3, p.y + 1}, TacticalMapWindow::PointColour, 1});
 }
 
-float GameSeconds() { return managers::TimeManager::Instance().Clock().GameSeconds(); }
+float MinimapGameSeconds() { return managers::TimeManager::Instance().Clock().GameSeconds(); }
 
 // A colour component of the ini's 0..1 range as a byte, truncated.
 std::uint32_t ColourByte(float value) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(value * 255.0f)) & 0xFFu; }
@@ -267,7 +267,7 @@ void TacticalMapWindow::DrawMarkers(const gui::Rect& r, float depthFactor) {
     }
   }
   if (objectiveStart_ == -1.0f) return;
-  const int frame = static_cast<int>(std::floor((GameSeconds() - objectiveStart_) * 20.0f + 0.5f));
+  const int frame = static_cast<int>(std::floor((MinimapGameSeconds() - objectiveStart_) * 20.0f + 0.5f));
   if (frame >= ObjectiveFrames) {
     objectiveStart_ = -1.0f;
     return;
@@ -341,7 +341,7 @@ void TacticalMapWindow::OnTimer(const gui::Message& message) {
   if (timer->timerId == markerTimer_) {
     if (markerFrame_ != -1) ++markerFrame_;
   } else if (timer->timerId == objectiveTimer_) {
-    objectiveStart_ = GameSeconds();
+    objectiveStart_ = MinimapGameSeconds();
   }
 }
 
