@@ -121,7 +121,10 @@ class GameWindow : public gui::Window {
   void CancelOrderMode();
   void IssueQueuedOrder();
   void OnMapClick(const math::vec3& point);
+  // From the minimap: the map's own point stands, whatever the cursor over the 3D view says.
   void AttackPlaceFromMap(const math::vec3& point);
+  // The attack-place order at the point for every selected unit whose gun reaches it.
+  void IssueAttackPlaceAt(const math::vec3& point);
   // The assault: the behaviours of the assault set on every selected unit, through its record.
   void IssueAssaultBehaviours();
 

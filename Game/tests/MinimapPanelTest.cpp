@@ -317,8 +317,8 @@ TEST_F(MinimapPanelTest, ARightClickOrdersTheSelectionThereAndShowsItsMarker) {
   MapView().SetMode(Map::Strategic);
   network::NetGame::Instance().SetMode(network::NetGame::ModeRecord);
   Select({mission.own[0]});
-  // The fire order asks the window for a valid cursor point (which the map's own point stands for).
-  window->SetCursorPoint(math::vec3(), true);
+  // The cursor over the 3D view has no ground under it: the map's own point stands.
+  window->SetCursorPoint(math::vec3(), false);
   const gui::Rect& r = MapRect();
   struct Case {
     const char* name;
