@@ -1,26 +1,15 @@
 #include "Game/MiniMapEffects.h"
 
-namespace {
+FoggedScreenEffect::FoggedScreenEffect(render::EffectImplPtr impl, const wchar_t* name, int priority)
+    : ScreenEffect(std::move(impl), name, priority, true), WarFogHelper(Impl()) {}
 
-int BeginFogged(render::EffectImpl& impl, const render::WarFogHelper& fog, render::TLHelper& view) {
-  impl.SetTechnique(0);
-  const int passes = impl.Begin();
-  fog.Apply(impl);
-  view.SetTLParams(impl);
+int FoggedScreenEffect::Begin() {
+  Impl().SetTechnique(0);
+  const int passes = Impl().Begin();
+  Apply(Impl());
+  SetTLParams(Impl());
   return passes;
 }
-
-}  // namespace
-
-MiniMapEffect::MiniMapEffect(render::EffectImplPtr impl)
-    : ScreenEffect(std::move(impl), RegistryName, Priority, true), WarFogHelper(Impl()) {}
-
-int MiniMapEffect::Begin() { return BeginFogged(Impl(), *this, *this); }
-
-StrategicMiniMapEffect::StrategicMiniMapEffect(render::EffectImplPtr impl)
-    : ScreenEffect(std::move(impl), RegistryName, Priority, true), WarFogHelper(Impl()) {}
-
-int StrategicMiniMapEffect::Begin() { return BeginFogged(Impl(), *this, *this); }
 
 MiniMapEffectInstance::MiniMapEffectInstance() : TexturedEffectInstance(render::GetSharedEffect<MiniMapEffect>()) {}
 

@@ -317,7 +317,11 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
 
 void WriteGuiResources(const Output& output) {
   output.Mount(L"GUI/", "Media/GUI");
-  WriteDdsFile(MenuTexture(), output.Root() / "Media/GUI/mainmenu.dds");
+  const image::Image texture = MenuTexture();
+  std::vector<std::uint8_t> bytes;
+  if (!image::WriteDds(texture, bytes)) throw SampleDataError("GUI/mainmenu.dds cannot be written as DDS");
+  std::ofstream(output.Root() / "Media/GUI/mainmenu.dds", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   WriteMinimapMarkers(output);
   WriteMenuFolder(L"mainMenu", 1024, 768);
   WriteMenuFolder(L"mainMenu_1280", 1280, 1024);
