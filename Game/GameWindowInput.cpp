@@ -503,8 +503,10 @@ void GameWindow::SetCursorOwner(const void* owner, int cursor) {
   } else if (IsMouseOver()) {
     UpdateCursor();
   } else {
-    // The minimap's map view keeps its own cursor once it exists.
-    SetSystemCursor(CursorStandard);
+    // The minimap's map view keeps its own cursor.
+    MinimapDialog* minimap = GetMinimapPanel();
+    const gui::Window* over = gui::WindowManager::Instance().GetMouseOverWindow();
+    if (minimap == nullptr || over != &minimap->GetMap()) SetSystemCursor(CursorStandard);
   }
 }
 
