@@ -79,11 +79,11 @@ void TacticalMapWindow::Init(GameWindow* gameWindow) {
   const float mapSize = map::MapInfoData::Instance().MapSize;
   ResizeCells(static_cast<int>(std::floor(mapSize / view_->GetViewSize() + 0.5f)));
   SetMode(Tactical);
-  ReadGridSettings();
+  ReadGridSettings(GameApplication::Instance().GetIniFileName());
 }
 
-void TacticalMapWindow::ReadGridSettings() {
-  common::IniFile ini(GameApplication::Instance().GetIniFileName());
+void TacticalMapWindow::ReadGridSettings(const std::wstring& iniFile) {
+  common::IniFile ini(iniFile);
   ini.section = L"StrategicMap";
   float colour[4] = {0.75f, 0.75f, 0.75f, 1.0f};
   const float defaults[4] = {0.75f, 0.75f, 0.75f, 1.0f};

@@ -58,6 +58,9 @@ class TacticalMapWindow : public gui::Window {
   void SetMode(int mode);
   // The objective markers blink at once and then every 5 s again.
   void RestartObjectiveBlink();
+  // "GridColor" and "PatternID" of the section "StrategicMap"; a bad value is logged and its default
+  // taken.
+  void ReadGridSettings(const std::wstring& iniFile);
 
   // What Render draws of the objects within the rectangle: the dots and pluses, in the map's object
   // order. In strategic mode it also fills the cell grid.
@@ -97,7 +100,6 @@ class TacticalMapWindow : public gui::Window {
   void DrawBackground(const gui::Rect& rect, float depthFactor);
   void DrawCells(const gui::Rect& rect, float depthFactor);
   void DrawMarkers(const gui::Rect& rect, float depthFactor);
-  void ReadGridSettings();
 
   std::unique_ptr<MiniMapEffectInstance> mapInstance_;
   std::unique_ptr<StrategicMiniMapEffectInstance> strategicInstance_;

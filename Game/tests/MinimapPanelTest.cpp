@@ -7,6 +7,7 @@
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Renderer.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Foundation/tests/TempFolder.h"
 #include "Game/GameWindow.h"
 #include "Game/MinimapDialog.h"
 #include "GameComponents/GameMap/MapParams.h"
@@ -189,6 +190,27 @@ TEST_F(MinimapPanelTest, InitSizesTheCellGridStartsTheTimersAndReadsTheGridDefau
   EXPECT_EQ(MapView().CellColour(0, 1), 0x00FF4020u);
   MapView().ClearCells();
   EXPECT_EQ(MapView().GetCell(1, 0), 0);
+}
+
+TEST_F(MinimapPanelTest, TheGridSettingsComeFromTheIniFileAndBadOnesFallBackToTheirDefaults) {
+  Init(512.0f);
+  struct Case {
+    const char* text;
+    std::uint32_t colour;
+    int pattern;
+  };
+  const Case cases[] = {
+      {"[StrategicMap]\nGridColor=0.5, 0.25, 1.0, 1.0\nPatternID=3\n", 0xFF7F3FFFu, 3},
+      {"[StrategicMap]\nGridColor=0.5 0.25\nPatternID=many\n", 0xFFBFBFBFu, 0},
+      {"[Other]\nGridColor=0, 0, 0, 0\n", 0xFFBFBFBFu, 0},
+  };
+  testing_support::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MapView().ReadGridSettings(folder.Write("VRK.ini", c.text).wstring());
+    EXPECT_EQ(MapView().GetGridColour(), c.colour);
+    EXPECT_EQ(MapView().GetPatternId(), c.pattern);
+  }
 }
 
 TEST_F(MinimapPanelTest, TheWholeMapShowsOwnAndSeenEnemiesAsDotsAndTintsTheirCells) {
