@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,6 +242,20 @@ gui::DialogResourcePtr ClosedOrderPanel() {
   return dialog;
 }
 
+// Each dialog under its name: its id and its controls' ids entered into the folder's id map, its file
+// written.
+void WriteDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder,
+                  std::initializer_list<std::pair<const wchar_t*, gui::DialogResourcePtr>> dialogs) {
+  for (const auto& [name, dialog] : dialogs) {
+    map.Add(static_cast<std::uint32_t>(dialog->id), name);
+    for (const gui::ControlResourcePtr& control : dialog->controls) {
+      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+              static_cast<std::uint32_t>(dialog->id));
+    }
+    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
+  }
+}
+
 // The open minimap: the map picture, the mode button (tactical, strategic), the strategic-map and hide
 // buttons, and the picture beside them that the status panel overlaps; the collapsed one: a button.
 // Both with their ids entered into the folder's id map.
@@ -269,16 +284,7 @@ void WriteMinimapPanels(gui::detail::ResourceIDMap& map, const poly::PolyContext
   open->controls.push_back(gui::ControlResourcePtr(picture));
   gui::DialogResourcePtr closed = PanelDialog(5, R(0, 0, 64, 26));
   closed->controls.push_back(PanelButton(1025, L"Map", 4, 4));
-  const std::pair<const wchar_t*, gui::DialogResourcePtr> panels[] = {{L"IDD_MINIMAP", open},
-                                                                      {L"IDD_MINIMAP_CLOSED", closed}};
-  for (const auto& [name, panel] : panels) {
-    map.Add(static_cast<std::uint32_t>(panel->id), name);
-    for (const gui::ControlResourcePtr& control : panel->controls) {
-      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
-              static_cast<std::uint32_t>(panel->id));
-    }
-    gui::SaveResourceFile(*panel, std::wstring(name) + L".xml", folder);
-  }
+  WriteDialogs(map, folder, {{L"IDD_MINIMAP", open}, {L"IDD_MINIMAP_CLOSED", closed}});
 }
 
 // The main menu's modal screens: the mission result (6), one button per outcome, and the farewell
@@ -302,15 +308,7 @@ void WriteMenuScreens(gui::detail::ResourceIDMap& map, const poly::PolyContext& 
   line->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   farewell->controls.push_back(gui::ControlResourcePtr(line));
   farewell->controls.push_back(MenuButton(1128, L"Close", 64, 48));
-  const std::pair<const wchar_t*, gui::DialogResourcePtr> screens[] = {{L"IDD_RESULT", result}, {L"IDD_STRANGER", farewell}};
-  for (const auto& [name, dialog] : screens) {
-    map.Add(static_cast<std::uint32_t>(dialog->id), name);
-    for (const gui::ControlResourcePtr& control : dialog->controls) {
-      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
-              static_cast<std::uint32_t>(dialog->id));
-    }
-    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
-  }
+  WriteDialogs(map, folder, {{L"IDD_RESULT", result}, {L"IDD_STRANGER", farewell}});
 }
 
 // An uncompressed 32-bit TGA, top row first, of one colour with a lighter frame.
