@@ -15,6 +15,7 @@
 #include "Game/GameNetHooks.h"
 #include "Game/LabelRender.h"
 #include "Game/MissionResultDialog.h"
+#include "Game/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -150,6 +151,7 @@ void GameWindow::UpdateGame() {
     lastRunTick_ = tickNow;
     map.BuildPendingDecals(frameTime, false);
     map::UpdateFogTexture(map);
+    if (StrategicMap* strategic = GetStrategicMap()) strategic->Refresh();
     return;
   }
   if (!inputReplay_) {

@@ -24,6 +24,7 @@
 #include "Game/SelectionFrame.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/ObjectManager/MissionObjective.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "Gui/Window.h"
 #include "Gui/WindowManager.h"
@@ -35,6 +36,7 @@ namespace render {
 class Renderer;
 }
 
+class StrategicMap;
 class ButtonsDialog;
 class StatisticDialog;
 class MinimapDialog;
@@ -169,6 +171,10 @@ class GameWindow : public gui::Window {
   // 2 shows the strategic map in place of this window, 1 goes back; nothing without the map.
   void ShowStrategicMap(int command);
   bool IsStrategicMapVisible() const;
+  StrategicMap* GetStrategicMap() const;
+  // The objective the strategic map chose at its start (the first active one); none without.
+  const scripts::MissionObjectivePtr& GetCurrentObjective() const { return currentObjective_; }
+  void SetCurrentObjective(const scripts::MissionObjectivePtr& objective) { currentObjective_ = objective; }
   // The strategic map's briefing, once after Init with the game clock held.
   void RunBriefing();
   // Takes the Tab key (not Alt+Tab, which is the desktop's): it opens the strategic map.
@@ -415,4 +421,5 @@ class GameWindow : public gui::Window {
   // Which of the open or closed minimap and buttons panel shows when the panels show.
   bool minimapShown_ = true;
   bool buttonsShown_ = true;
+  scripts::MissionObjectivePtr currentObjective_;
 };

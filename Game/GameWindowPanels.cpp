@@ -12,6 +12,7 @@
 #include "Game/MinimapDialog.h"
 #include "Game/MissionResultDialog.h"
 #include "Game/StatisticDialog.h"
+#include "Game/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "Gui/Message.h"
 #include "Gui/WindowManager.h"
@@ -44,7 +45,8 @@ void GameWindow::SetPanel(Panel panel, std::unique_ptr<gui::Window> window) {
   DropPanel(panel);
   panels_[panel] = std::move(window);
   gui::Window* added = panels_[panel].get();
-  if (added != nullptr && added->GetParent() != this) added->SetParent(this, added->GetControlId());
+  // A top-level panel (the strategic map) stays on the top level: it shows while this window hides.
+  if (added != nullptr && added->IsChild() && added->GetParent() != this) added->SetParent(this, added->GetControlId());
 }
 
 namespace {
@@ -67,6 +69,8 @@ std::unique_ptr<Panel> MakePanel(GameWindow* window, bool shown) {
 void GameWindow::CreatePanels() {
   minimapShown_ = true;
   buttonsShown_ = true;
+  // The strategic map, top-level and hidden: it stands in for this window while it shows.
+  SetPanel(PanelStrategicMap, MakePanel<StrategicMap>(this, false));
   SetPanel(PanelStatistics, MakePanel<StatisticDialog>(this, true));
   if (auto buttons = MakePanel<ButtonsDialog>(this, true)) {
     buttons->SetOpen(true);
@@ -185,6 +189,10 @@ void GameWindow::PlacePanels() {
   }
 }
 
+StrategicMap* GameWindow::GetStrategicMap() const {
+  return dynamic_cast<StrategicMap*>(GetPanel(PanelStrategicMap));
+}
+
 bool GameWindow::IsStrategicMapVisible() const {
   const gui::Window* map = GetPanel(PanelStrategicMap);
   return map != nullptr && map->IsVisible();
@@ -208,8 +216,17 @@ void GameWindow::ShowStrategicMap(int command) {
   }
 }
 
-// The briefing is the strategic map's; without it there is nothing to run.
-void GameWindow::RunBriefing() {}
+// The briefing is the strategic map's; without it there is nothing to run. Played-back and bounded
+// runs have no player to end it, so they go without.
+void GameWindow::RunBriefing() {
+  StrategicMap* map = GetStrategicMap();
+  if (map == nullptr) return;
+  GameApplication& application = GameApplication::Instance();
+  const int state = application.GetAppState();
+  if (state >= GameApplication::StatePlayCommands || application.GetTickLimit().IsActive()) return;
+  map->RunBriefing();
+  gui::WindowManager::Instance().Activate(this);
+}
 
 bool GameWindow::PreTranslateMessage(const gui::Message& message) {
   if (message.id != gui::MsgKeyDown) return gui::Window::PreTranslateMessage(message);
@@ -221,10 +238,10 @@ bool GameWindow::PreTranslateMessage(const gui::Message& message) {
   return true;
 }
 
-// The groups and the panels' unit buttons drop their dead only when the map removed objects; the unit
-// buttons of the strategic map and the buttons panel come with their panels.
+// The groups and the panels' unit buttons drop their dead only when the map removed objects.
 void GameWindow::RefreshGroups() {
   if ((map::GameMap::Instance().GetFlags() & map::GameMap::RemovalsPending) == 0) return;
+  if (StrategicMap* strategic = GetStrategicMap()) strategic->PruneUnitButtons();
   for (UnitGroup& group : groups_) PruneGroupMembers(group.Members);
   if (ButtonsDialog* buttons = GetButtonsPanel()) buttons->UpdateButtons();
 }

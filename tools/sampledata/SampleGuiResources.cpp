@@ -3,7 +3,8 @@
 // and the texture the dialogs are drawn with, "GUI/mainmenu.dds". Each screen adds its dialog here
 // as it comes: the main menu (dialog 1) with its buttons and pictures, and the game screen's panels,
 // the unit status panel (3), the order panel (4) and its collapsed form (8); the mission result (6)
-// and the farewell (15); and the loading screen's pictures, "GUI/Loaders/".
+// and the farewell (15); the strategic map (12); the minimap (2) and its collapsed form (5); and the
+// loading screen's pictures, "GUI/Loaders/".
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -287,6 +288,72 @@ void WriteMinimapPanels(gui::detail::ResourceIDMap& map, const poly::PolyContext
   WriteDialogs(map, folder, {{L"IDD_MINIMAP", open}, {L"IDD_MINIMAP_CLOSED", closed}});
 }
 
+// The strategic map over the whole screen: the map view in a square on the left; tabs and the close
+// and briefing buttons above it; on the right the objective list with its description (objectives
+// tab), the unit's name, the seven order buttons and stop (units tab). The briefing button shows only
+// while the briefing runs.
+gui::DialogResourcePtr StrategicMapDialog(int width, int height) {
+  gui::DialogResourcePtr dialog(new gui::DialogResource());
+  dialog->id = 12;
+  dialog->style = gui::WindowStyle::Popup | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
+  dialog->rectangle = R(0, 0, width, height);
+  dialog->textureName = L"GUI/mainmenu.dds";
+  dialog->texCoords = R(0, 8, 64, 56);
+  const int side = height - 64;
+  const int right = 16 + side + 16;
+  const auto add = [&dialog](gui::ControlResource* control, std::int32_t id, const gui::Rect& rect, bool visible) {
+    control->controlId = id;
+    control->style = gui::WindowStyle::Child | (visible ? gui::WindowStyle::Visible : 0u);
+    control->rectangle = rect;
+    dialog->controls.push_back(gui::ControlResourcePtr(control));
+    return control;
+  };
+  const auto label = [&add](std::int32_t id, const gui::Rect& rect) {
+    auto* text = static_cast<gui::LabelResource*>(add(new gui::LabelResource(), id, rect, true));
+    text->style |= gui::WindowStyle::AlignLeft;
+    text->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+    return text;
+  };
+  add(new gui::ControlResource(), 1071, R(16, 48, 16 + side, 48 + side), true);
+  dialog->controls.push_back(PanelButton(1052, L"Objectives", 16, 16));
+  dialog->controls.push_back(PanelButton(1054, L"Units", 76, 16));
+  dialog->controls.push_back(PanelButton(1070, L"Close", width - 72, 16));
+  gui::ControlResourcePtr start = PanelButton(1112, L"Start", width - 72, 16);
+  start->style &= ~gui::WindowStyle::Visible;
+  dialog->controls.push_back(start);
+  label(1072, R(right, 16, width - 80, 32))->caption = L"Strategic map";
+  label(1073, R(right, 48, width - 16, 64));
+  label(1069, R(right, 72, width - 16, 88));
+  dialog->controls.push_back(PanelButton(1110, L"Briefing", right, 96));
+  dialog->controls.push_back(MenuPicture(1111, R(right, 120, width - 16, 136)));
+  dialog->controls.push_back(MenuPicture(1074, R(right, 120, width - 16, 136)));
+  auto* list = static_cast<gui::ListBoxResource*>(add(new gui::ListBoxResource(), 1087, R(right, 144, width - 32, height - 16), true));
+  list->fontName = L"Default";
+  list->scroll.fontName = L"Default";
+  list->scrollH.fontName = L"Default";
+  list->textColor = render::ColorValue(0.8f, 0.8f, 0.8f, 1.0f);
+  list->selectionColor = render::ColorValue(0.3f, 1.0f, 0.4f, 1.0f);
+  list->focusColor = render::ColorValue(1.0f, 0.3f, 0.2f, 1.0f);
+  list->selectTextColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  label(1088, R(right, 144, width - 32, height - 16))->fontName = L"Default";
+  add(new gui::ScrollBarResource(), 1089, R(width - 28, 144, width - 16, height - 16), true);
+  const std::pair<std::int32_t, const wchar_t*> orders[] = {{1066, L"Move"},   {1067, L"Attack"}, {1068, L"-"},
+                                                            {1065, L"-"},      {1076, L"-"},      {1085, L"Unload"},
+                                                            {1086, L"-"},      {1064, L"Stop"}};
+  int i = 0;
+  for (const auto& [id, caption] : orders) {
+    dialog->controls.push_back(PanelButton(id, caption, right + 60 * (i % 4), 144 + 21 * (i / 4)));
+    ++i;
+  }
+  add(new gui::ScrollBarResource(), 1075, R(right, 196, width - 16, 208), true);
+  return dialog;
+}
+
+// The strategic map's dialog with its ids entered into the folder's id map.
+void WriteStrategicMap(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder, int width, int height) {
+  WriteDialogs(map, folder, {{L"IDD_STRATEGICMAP", StrategicMapDialog(width, height)}});
+}
+
 // The main menu's modal screens: the mission result (6), one button per outcome, and the farewell
 // (15), a line and its close button; both with their ids entered into the folder's id map.
 void WriteMenuScreens(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
@@ -368,6 +435,7 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
   gui::detail::ResourceIDMap map;
   map.Add(1, L"IDD_MAINMENU");
+  WriteStrategicMap(map, folder, width, height);
   const gui::DialogResourcePtr menu = MainMenu(width, height);
   for (const gui::ControlResourcePtr& control : menu->controls) {
     map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId), 1);
