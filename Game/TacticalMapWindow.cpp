@@ -3,9 +3,6 @@
 #include <cmath>
 
 #include "Engine/render/Renderer.h"
-#include "Foundation/common/IniFile.h"
-#include "Foundation/common/Log.h"
-#include "Foundation/common/TextConversion.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
@@ -38,9 +35,6 @@ void AddPlus(std::vector<TacticalMapWindow::Mark>& marks, const gui::Point& p) {
 }
 
 float MinimapGameSeconds() { return managers::TimeManager::Instance().Clock().GameSeconds(); }
-
-// A colour component of the ini's 0..1 range as a byte, truncated.
-std::uint32_t ColourByte(float value) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(value * 255.0f)) & 0xFFu; }
 
 }  // namespace
 
@@ -83,28 +77,9 @@ void TacticalMapWindow::Init(GameWindow* gameWindow) {
 }
 
 void TacticalMapWindow::ReadGridSettings(const std::wstring& iniFile) {
-  common::IniFile ini(iniFile);
-  ini.section = L"StrategicMap";
-  float colour[4] = {0.75f, 0.75f, 0.75f, 1.0f};
-  const float defaults[4] = {0.75f, 0.75f, 0.75f, 1.0f};
-  patternId_ = 0;
-  try {
-    ini.getarray(L"GridColor", colour, 4, defaults);
-  } catch (const std::exception& error) {
-    // A bad line costs the grid its colour, not the game its HUD.
-    debug::LogLine(ini.file + L", section \"StrategicMap\", key \"GridColor\": " +
-                        common::NarrowToWide(error.what()) + L"; the default colour is used");
-    for (int i = 0; i < 4; ++i) colour[i] = defaults[i];
-  }
-  try {
-    ini.get(L"PatternID", patternId_, 0);
-  } catch (const std::exception& error) {
-    debug::LogLine(ini.file + L", section \"StrategicMap\", key \"PatternID\": " + common::NarrowToWide(error.what()) +
-                        L"; pattern 0 is used");
-    patternId_ = 0;
-  }
-  gridColour_ = ColourByte(colour[3]) << 24 | ColourByte(colour[0]) << 16 | ColourByte(colour[1]) << 8 |
-                ColourByte(colour[2]);
+  const MiniMapGrid grid = MiniMapGrid::Read(iniFile);
+  gridColour_ = grid.colour;
+  patternId_ = grid.pattern;
 }
 
 void TacticalMapWindow::SetMode(int mode) {
