@@ -56,6 +56,7 @@ namespace objects {
 
 class GameObject;
 class GameObjectCommandDesc;
+class Unit;
 class Player;
 class StateWriter;
 struct gameobject_savestate;
@@ -295,6 +296,9 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   std::uint32_t GetOptions() const { return options_; }
   void SetOptions(std::uint32_t bits, bool on) { options_ = on ? options_ | bits : options_ & ~bits; }
   std::uint32_t GetScriptFlags() const { return scriptFlags_; }
+  // The object as a unit, or null. A plain field instead of a type query: the scans of what is near
+  // a unit ask it of every object around, every tick.
+  Unit* AsUnit() const { return unit_; }
   // Returns whether the crew or passengers changed, and forgets it.
   bool TakeCargoChanged();
 
@@ -511,6 +515,9 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   std::int32_t cameraViewCount_ = 0;
   std::int32_t visibilityCountdown_ = 0;
   math::mat4x4 renderTransform_;
+
+  // Set by the unit base to the object itself.
+  Unit* unit_ = nullptr;
 };
 
 }  // namespace objects
