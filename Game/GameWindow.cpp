@@ -174,6 +174,7 @@ void GameWindow::UpdateGame() {
   map::UpdateFogTexture(map);
   orderCircles_->Expire(game.GetClock().GameSeconds());
   ShowHoverInfo();
+  UpdateIconPanel();
 }
 
 void GameWindow::ShowHoverInfo() {
