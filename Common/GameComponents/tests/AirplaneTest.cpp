@@ -27,6 +27,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/AirplaneFixtures.h"
 #include "support/GridFixtures.h"
+#include "support/MadeObjects.h"
 #include "support/SavedGame.h"
 #include "support/Simulation.h"
 
@@ -120,15 +121,7 @@ void WriteData(Simulation& sim) {
 
 // An airfield made as the mission's creators make one: with its squadron, started, on the map.
 Airfield& MakeField(const std::wstring& desc, const math::vec3& at) {
-  objects::Transformation placement;
-  placement.SetTranslation(at);
-  const GameObjectPtr made = objects::CreateObject(desc, placement);
-  auto& field = dynamic_cast<Airfield&>(*made);
-  field.CreateCrew();
-  field.SetFlags(objects::flags::Changed);
-  field.Start();
-  map::GameMap::Instance().AddObject(made);
-  return field;
+  return objects::testing::MakeWithCrew<Airfield>(desc, at);
 }
 
 Airplane& PlaneOf(const Airfield& field, std::size_t index) {

@@ -21,6 +21,7 @@
 #include "support/AirplaneFixtures.h"
 #include "support/GridFixtures.h"
 #include "support/HullFixtures.h"
+#include "support/MadeObjects.h"
 #include "support/SavedGame.h"
 #include "support/Simulation.h"
 
@@ -121,15 +122,7 @@ void WriteData(Simulation& sim, float speed) {
 
 // A ship made as the mission's creators make one: with its first passengers, started, on the map.
 Ship& MakeShip(const std::wstring& desc, const math::vec3& at) {
-  objects::Transformation placement;
-  placement.SetTranslation(at);
-  const GameObjectPtr made = objects::CreateObject(desc, placement);
-  Ship& ship = dynamic_cast<Ship&>(*made);
-  ship.CreateCrew();
-  ship.SetFlags(objects::flags::Changed);
-  ship.Start();
-  map::GameMap::Instance().AddObject(made);
-  return ship;
+  return objects::testing::MakeWithCrew<Ship>(desc, at);
 }
 
 Airplane& PlaneOf(const Ship& ship, std::size_t index) {

@@ -390,7 +390,8 @@ void Unit::MovePassingMember(const math::mat4x4& owner) {
   const math::vec3 toDoor = door - position;
   const float yaw = toDoor.x * toDoor.x + toDoor.z * toDoor.z > 0.0f ? std::atan2(-toDoor.z, toDoor.x) : passing.Yaw;
   passing.Set(passing.Normal, yaw, position);
-  if (transport_->GetKind() == KindUnit) {
+  // Aircraft keep their own placement: they leave along the runway, not down a ramp.
+  if (transport_->GetKind() == KindUnit && !(transport_->GetFlags() & flags::Aerial)) {
     const math::plane ramp(door, math::Normalize(math::TransformNormal(math::AxisY, doorFrame)));
     static_cast<Unit&>(*transport_).ApplyRelativeTransform(ramp, NextState().Inverse);
   } else {
