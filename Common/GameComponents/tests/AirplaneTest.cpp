@@ -77,19 +77,7 @@ void WriteData(Simulation& sim) {
   const auto writePlane = [&](const wchar_t* name, bool direct) {
     auto desc = objects::testing::NewFlyingDesc(L"plane.mdl", FlyingHeight);
     desc->Name = L"Plane";
-    desc->SlowdownDistance = 50.0f;
-    desc->BombLocator = 0;
-    desc->ExplosionDescName = L"Detonation.dsc";
-    objects::ArmamentDesc& armament = desc->Armament;
-    armament.GunDescs.resize(1);
-    objects::ArmamentDesc::GunDescriptor& gun = armament.GunDescs[0];
-    gun.CanFireDirect = direct;
-    gun.ShellDesc = direct ? L"" : L"Shell.dsc";
-    gun.DetonationDesc = L"Detonation.dsc";
-    gun.ReloadTime = 3;
-    gun.DirectMaxRadius = 120.0f;
-    armament.PriorityTable.assign(objects::ArmamentDesc::PriorityRows, std::vector<float>{1.0f});
-    armament.Ammo1 = 50;
+    objects::testing::ArmPlane(*desc, direct);
     sim.WriteDesc(name, *desc);
   };
   writePlane(L"plane.dsc", true);

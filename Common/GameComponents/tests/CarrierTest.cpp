@@ -77,16 +77,7 @@ void WriteData(Simulation& sim, float speed) {
 
   auto bomber = objects::testing::NewFlyingDesc(L"plane.mdl", FlyingHeight);
   bomber->Name = L"Bomber";
-  bomber->SlowdownDistance = 50.0f;
-  bomber->BombLocator = 0;
-  bomber->ExplosionDescName = L"Detonation.dsc";
-  objects::ArmamentDesc& armament = bomber->Armament;
-  armament.GunDescs.resize(1);
-  armament.GunDescs[0].ShellDesc = L"Shell.dsc";
-  armament.GunDescs[0].DetonationDesc = L"Detonation.dsc";
-  armament.GunDescs[0].ReloadTime = 3;
-  armament.PriorityTable.assign(objects::ArmamentDesc::PriorityRows, std::vector<float>{1.0f});
-  armament.Ammo1 = 50;
+  objects::testing::ArmPlane(*bomber, false);
   sim.WriteDesc(L"bomber.dsc", *bomber);
 
   const auto writeShip = [&](const wchar_t* name, const wchar_t* model, const wchar_t* crew,
