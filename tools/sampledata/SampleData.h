@@ -42,6 +42,9 @@ using Generator = void (*)(const Output& output);
 image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel);
 // Writes the image as a DDS file; `name` names the file in the error.
 void WriteDdsFile(const std::filesystem::path& file, const image::Image& picture, const std::string& name);
+// Writes the image as a DDS file at the path and reads it back through the mount's name (as the game
+// finds it), failing when the texels differ.
+void WriteAndCheck(const image::Image& picture, const std::filesystem::path& path, const std::wstring& name);
 // Small value noise for drawn textures: the same values on every run and machine, in 0..1, tiling
 // with the period (in cells).
 float TileNoise(float x, float y, int period, unsigned seed);

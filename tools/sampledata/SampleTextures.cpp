@@ -5,7 +5,7 @@
 //     (light and clear at the shore, deep blue and opaque further out), the wave heights "bump.dds"
 //     and the sky the surface reflects, the cube map "sky.dds";
 //   "Media/Textures/Models/": one texture per surface of the sample models (cloth, steel, canvas, bark,
-//     plaster ...), which the models name as "ModelTextures/...".
+//     plaster, concrete ...), which the models name as "ModelTextures/...".
 // Every texture tiles: its patterns repeat with the image's side, so that the ground's repeats and a
 // box face's edges show no seam. Also the drawing helpers the other generators share (SampleData.h).
 #include <algorithm>
@@ -143,6 +143,8 @@ const DrawnTexture Textures[] = {
     {"Models/needles.dds", 0.16f, 0.38f, 0.16f, Pattern::Blotches, 30},
     {"Models/plaster.dds", 0.82f, 0.78f, 0.68f, Pattern::Rows, 31},
     {"Models/tiles.dds", 0.62f, 0.28f, 0.22f, Pattern::Rows, 32},
+    {"Models/concrete.dds", 0.66f, 0.65f, 0.62f, Pattern::Speckle, 33},
+    {"Models/aircraft.dds", 0.5f, 0.56f, 0.66f, Pattern::Speckle, 34},
 };
 
 void WriteWaterTextures(const Output& output) {

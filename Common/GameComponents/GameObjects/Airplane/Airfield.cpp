@@ -56,6 +56,16 @@ void Airfield::CreateCrew() {
   }
 }
 
+void Airfield::PostLoad() {
+  GameObjectLeaf::PostLoad();
+  // An airfield never moves, so nothing else gives it a drawn placement: it is drawn where it stands.
+  ResetPlacementTransform();
+  CommitPlacementTransform();
+  for (const GameObjectPtr& member : Passengers.Members()) {
+    if (member->GetLeafId() == Airplane::Id) static_cast<Airplane&>(*member).SetAirfield(GameObjectPtr(this));
+  }
+}
+
 void Airfield::AttackPlace(GameObjectCommand& command, const math::vec3& point) {
   if (command.State == Command::New && !Passengers.IsEmpty()) {
     // A copy: a sortie may change the list it walks.

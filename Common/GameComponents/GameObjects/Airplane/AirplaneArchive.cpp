@@ -42,7 +42,11 @@ void Airplane::serialize(Archive& archive, unsigned version) {
     const float speed = next_.Speed;
     archive << make_nvp("Mode", mode);
     archive << make_nvp("LocalTransform", LocalTransform);
-    archive << make_nvp("Airfield", Airfield);
+    // Aboard, the plane's record lies inside its airfield's own, which a read may not name before
+    // it has ended (the count cycle of a hostile file): the airfield links its planes again after
+    // the load.
+    const GameObjectPtr airfield = (flags_ & flags::Cargo) ? GameObjectPtr() : Airfield;
+    archive << make_nvp("Airfield", airfield);
     archive << make_nvp("Goal", goal);
     archive << make_nvp("Speed", speed);
     archive << make_nvp("AttackPoint", AttackPoint);
