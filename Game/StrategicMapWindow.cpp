@@ -118,12 +118,7 @@ StrategicMapWindow::~StrategicMapWindow() {
   unitButtons_.clear();
 }
 
-std::uint32_t StrategicMapWindow::PackGridColour(const float rgba[4]) {
-  const auto channel = [](float value) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-  };
-  return channel(rgba[3]) << 24 | channel(rgba[0]) << 16 | channel(rgba[1]) << 8 | channel(rgba[2]);
-}
+std::uint32_t StrategicMapWindow::PackGridColour(const float rgba[4]) { return MiniMapGrid::PackColour(rgba); }
 
 void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
   gameWindow_ = gameWindow;
@@ -149,19 +144,9 @@ void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
   cellFraction_ = cells_.n > 0 ? 1.0f / static_cast<float>(cells_.n) : 0.0f;
   cellSize_ = cells_.n > 0 ? static_cast<float>(width_) / static_cast<float>(cells_.n) : 0.0f;
 
-  common::IniFile ini(GameApplication::Instance().GetIniFileName());
-  ini.section = L"StrategicMap";
-  const float defaults[4] = {0.75f, 0.75f, 0.75f, 1.0f};
-  float rgba[4] = {0.75f, 0.75f, 0.75f, 1.0f};
-  try {
-    ini.getarray(L"GridColor", rgba, 4, defaults);
-  } catch (const std::exception&) {
-    // A line with too many or too few numbers: the default colour, and the log says where.
-    debug::LogFormat(common::format(L"%s: [StrategicMap] GridColor needs four numbers") % ini.file);
-    std::copy(defaults, defaults + 4, rgba);
-  }
-  gridColour_ = PackGridColour(rgba);
-  ini.get(L"PatternID", patternId_, 0);
+  const MiniMapGrid grid = MiniMapGrid::Read(GameApplication::Instance().GetIniFileName());
+  gridColour_ = grid.colour;
+  patternId_ = grid.pattern;
 
   selected_ = objects::GetNullGameObject();
   hovered_ = objects::GetNullGameObject();
