@@ -37,6 +37,9 @@ class Output {
 
 using Generator = void (*)(const Output& output);
 
+// An A8R8G8B8 image of one level, each texel from the function (x, y the texel's column and row) as
+// 0xAARRGGBB.
+image::Image DrawPicture(unsigned width, unsigned height, const std::function<std::uint32_t(unsigned x, unsigned y)>& texel);
 // A square A8R8G8B8 image of one level, each texel from the function (x, y in 0..1 at texel centres)
 // as 0xAARRGGBB.
 image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel);

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
+#include <utility>
 
 #include "SampleData.h"
 
@@ -22,22 +22,6 @@ constexpr unsigned ButtonLooks = 5;
 constexpr unsigned SideBlocks = 3;
 constexpr unsigned ObjectiveCell = 32;
 constexpr unsigned ObjectiveStates = 4;
-
-image::Image DrawStrategicImage(unsigned width, unsigned height, const std::function<std::uint32_t(unsigned, unsigned)>& texel) {
-  image::Image picture;
-  picture.format = gfx::FormatA8R8G8B8;
-  picture.width = width;
-  picture.height = height;
-  picture.Allocate();
-  std::uint8_t* texels = picture.At(0, 0).data();
-  for (unsigned y = 0; y < height; ++y) {
-    for (unsigned x = 0; x < width; ++x) {
-      const std::uint32_t argb = texel(x, y);
-      std::memcpy(texels + (static_cast<std::size_t>(y) * width + x) * 4, &argb, 4);
-    }
-  }
-  return picture;
-}
 
 // The shape of a pictogram row at (u, v) in 0..1 of its cell: a runway with its hangar for an
 // airfield, a hull with a gun for a vehicle.
@@ -55,7 +39,7 @@ bool PictogramShape(unsigned row, float u, float v) {
 image::Image Pictograms(unsigned cell) {
   // Own in blue, without owner in grey, enemy in red.
   const float sides[SideBlocks][3] = {{0.25f, 0.45f, 0.95f}, {0.65f, 0.65f, 0.65f}, {0.9f, 0.2f, 0.15f}};
-  return DrawStrategicImage(cell * ButtonLooks * SideBlocks, cell * PictogramRows, [&](unsigned x, unsigned y) {
+  return DrawPicture(cell * ButtonLooks * SideBlocks, cell * PictogramRows, [&](unsigned x, unsigned y) {
     const unsigned column = x / cell;
     const unsigned block = column / ButtonLooks;
     const unsigned look = column % ButtonLooks;
@@ -77,7 +61,7 @@ image::Image Pictograms(unsigned cell) {
 image::Image ObjectiveMarks() {
   // Active yellow, disabled grey, completed green, failed red.
   const float states[ObjectiveStates][3] = {{0.95f, 0.8f, 0.2f}, {0.5f, 0.5f, 0.5f}, {0.3f, 0.85f, 0.3f}, {0.9f, 0.2f, 0.15f}};
-  return DrawStrategicImage(ObjectiveCell * 2 * ObjectiveStates, ObjectiveCell, [&](unsigned x, unsigned y) {
+  return DrawPicture(ObjectiveCell * 2 * ObjectiveStates, ObjectiveCell, [&](unsigned x, unsigned y) {
     const unsigned state = x / (2 * ObjectiveCell);
     const bool chosen = (x / ObjectiveCell) % 2 == 1;
     const float dx = static_cast<float>(x % ObjectiveCell) + 0.5f - ObjectiveCell / 2.0f;

@@ -21,16 +21,17 @@
 
 namespace sampledata {
 
-image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel) {
+image::Image DrawPicture(unsigned width, unsigned height, const std::function<std::uint32_t(unsigned x, unsigned y)>& texel) {
   image::Image out;
   out.format = gfx::FormatA8R8G8B8;
-  out.width = out.height = side;
+  out.width = width;
+  out.height = height;
   out.Allocate();
-  std::vector<std::uint8_t>& level = out.At(0, 0);
-  for (unsigned y = 0; y < side; ++y) {
-    for (unsigned x = 0; x < side; ++x) {
-      const std::uint32_t argb = texel((float(x) + 0.5f) / float(side), (float(y) + 0.5f) / float(side));
-      std::uint8_t* at = &level[(std::size_t(y) * side + x) * 4];
+  std::uint8_t* texels = out.At(0, 0).data();
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const std::uint32_t argb = texel(x, y);
+      std::uint8_t* at = texels + (std::size_t(y) * width + x) * 4;
       at[0] = std::uint8_t(argb);
       at[1] = std::uint8_t(argb >> 8);
       at[2] = std::uint8_t(argb >> 16);
@@ -38,6 +39,12 @@ image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x,
     }
   }
   return out;
+}
+
+image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel) {
+  return DrawPicture(side, side, [&](unsigned x, unsigned y) {
+    return texel((float(x) + 0.5f) / float(side), (float(y) + 0.5f) / float(side));
+  });
 }
 
 void WriteDdsFile(const std::filesystem::path& file, const image::Image& picture, const std::string& name) {
