@@ -14,6 +14,7 @@
 #include "Game/GameApplication.h"
 #include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
+#include "Game/MiniMapEffects.h"
 #include "Game/MiniMapView.h"
 #include "Game/StrategicMapDialog.h"
 #include "Game/UnitButton.h"
@@ -134,7 +135,7 @@ void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
   pictogramHalf_ = pictogramSize_ / 2;
   groupIconHalf_ = groupIconSize_ / 2;
   view_ = std::make_unique<MiniMapView>(MiniMapView::WholeMap);
-  if (!cellInstance_) cellInstance_ = std::make_unique<gui::TextureVColorModEffectInstance>();
+  if (!cellInstance_) cellInstance_ = std::make_unique<StrategicMiniMapEffectInstance>();
   cellInstance_->SetTexture(view_->GetTexture() ? view_->GetTexture() : render::TexturePtr(new render::Texture()));
   pictograms_ = StrategicGuiTexture(L"pictos.dds");
   objectiveIcons_ = StrategicGuiTexture(L"objectives.dds");
@@ -514,8 +515,8 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
                              r.top + static_cast<std::int32_t>(side * static_cast<float>(row)),
                              r.left + static_cast<std::int32_t>(side * static_cast<float>(column + 1)),
                              r.top + static_cast<std::int32_t>(side * static_cast<float>(row + 1))};
-        // The map shows through every cell, tinted by who holds it.
-        const std::uint32_t colour = CellGrid::Colour(cells_.At(column, row)) | 0xFF000000u;
+        // The map shows through every cell, tinted by who holds it and darkened under the war fog.
+        const std::uint32_t colour = CellGrid::Colour(cells_.At(column, row));
         pool.AddModulatedRect(cell, z(2), *cellInstance_, colour,
                               math::vec2(static_cast<float>(column) * cellFraction_, static_cast<float>(row) * cellFraction_),
                               math::vec2(static_cast<float>(column + 1) * cellFraction_,
