@@ -138,12 +138,20 @@ math::vec3 MiddleOfTheFront(int& count) {
 
 // For the first seconds the camera looks at the player's farmhouse behind the lines; then it stands
 // south-west of the player's front, looking north-east over it, so that the front shows close by
-// with the enemy coming on its right and the lake with its pines behind.
+// with the enemy coming on its right and the lake with its pines behind. While the player's airplanes
+// roll down their runway and climb away (the mission script sends them at once; they taxi out
+// first), it watches the runway's east end from beside it.
 constexpr int FarmhouseTicks = 70;
+constexpr int TakeOffFrom = 250;
+constexpr int TakeOffTo = 340;
 
 void MoveCamera(int tick) {
   if (tick < FarmhouseTicks) {
     LookAt(math::vec3(-345.0f, 28.0f, 15.0f), math::vec3(-380.0f, 8.0f, 60.0f));
+    return;
+  }
+  if (tick >= TakeOffFrom && tick < TakeOffTo) {
+    LookAt(math::vec3(-150.0f, 30.0f, -330.0f), math::vec3(-195.0f, 15.0f, -275.0f));
     return;
   }
   int own = 0;

@@ -37,11 +37,17 @@ class Output {
 
 using Generator = void (*)(const Output& output);
 
+// An A8R8G8B8 image of one level, each texel from the function (x, y the texel's column and row) as
+// 0xAARRGGBB.
+image::Image DrawPicture(unsigned width, unsigned height, const std::function<std::uint32_t(unsigned x, unsigned y)>& texel);
 // A square A8R8G8B8 image of one level, each texel from the function (x, y in 0..1 at texel centres)
 // as 0xAARRGGBB.
 image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel);
 // Writes the image as a DDS file; `name` names the file in the error.
 void WriteDdsFile(const std::filesystem::path& file, const image::Image& picture, const std::string& name);
+// Writes the image as a DDS file at the path and reads it back through the mount's name (as the game
+// finds it), failing when the texels differ.
+void WriteAndCheck(const image::Image& picture, const std::filesystem::path& path, const std::wstring& name);
 // Small value noise for drawn textures: the same values on every run and machine, in 0..1, tiling
 // with the period (in cells).
 float TileNoise(float x, float y, int period, unsigned seed);

@@ -64,19 +64,7 @@ gui::Rect R(int left, int top, int right, int bottom) { return gui::Rect{left, t
 // A picture of the size whose texels the function gives, as x, y -> ARGB.
 template <class Texel>
 image::Image PaintedImage(unsigned width, unsigned height, Texel texel) {
-  image::Image picture;
-  picture.format = gfx::FormatA8R8G8B8;
-  picture.width = width;
-  picture.height = height;
-  picture.Allocate();
-  std::uint8_t* texels = picture.At(0, 0).data();
-  for (unsigned y = 0; y < height; ++y) {
-    for (unsigned x = 0; x < width; ++x) {
-      const std::uint32_t argb = texel(x, y);
-      std::memcpy(texels + (static_cast<std::size_t>(y) * width + x) * 4, &argb, 4);
-    }
-  }
-  return picture;
+  return DrawPicture(width, height, texel);
 }
 
 void WriteDdsFile(const image::Image& picture, const std::filesystem::path& path) {

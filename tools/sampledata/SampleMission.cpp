@@ -3,6 +3,8 @@
 // players "Player" (west) and "Enemy" (east), each of its own alliance, and the objective of "Player".
 // Each side has three riflemen, a field gun, a light tank and a truck on its side of the valley, each
 // named "<player> <kind> <n>" (the mission script orders the computer side's units by these names);
+// "Player" also has an airfield with two airplanes ("Player airfield") south-west of its line, which
+// only the mission script orders;
 // pines stand on a ring round the lake and a farmhouse behind each side's line. The mission's script
 // ("Script.lua", hand-written beside it) gives the computer side its orders at the start; the
 // descriptors the objects are made from are the hand-written ones of "Descs/".
@@ -20,6 +22,7 @@
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
@@ -53,14 +56,21 @@ const SideLine Sides[] = {{L"Player", -120.0f, 1.5708f, 1.0f}, {L"Enemy", 120.0f
 // Both lines stand south of the lake, within a short march of each other, so that a short game sees
 // them meet.
 constexpr float LineZ = -150.0f;
+const wchar_t* const AirfieldDesc = L"Units/airfield.dsc";
+constexpr float AirfieldX = -230.0f;
+constexpr float AirfieldZ = -270.0f;
 
 // "Player" holds the valley's west side until the time runs out; the objective's script marks it
-// completed after five minutes of the mission as long as the player has units left.
+// completed after five minutes of the mission as long as the player has units left, and places its
+// mark on the maps at the player's line.
 const wchar_t* const HoldObjectiveScript =
     L"function Initialize()\n"
     L"end\n"
     L"function Main()\n"
     L"  if GetGameTime() >= 300 then objective.State = 2 end\n"
+    L"end\n"
+    L"function OnGetPosition()\n"
+    L"  return {-120, 0, -150}\n"
     L"end\n";
 
 // The computer side's own script: it reports once in a while that it is there; its orders come from
@@ -135,6 +145,16 @@ std::vector<objects::GameObjectPtr> MakeObjects() {
       unit->AdditionalScript = L"-- ordered by the mission script\n";
     }
   }
+  // The player's airfield, south-west behind its line, its runway along x with the take-off run
+  // towards the enemy; its two airplanes come with it. Made after the units, so that the units' ids
+  // stay as the demo's orders count them.
+  const objects::GameObjectPtr airfield = Stand(made, AirfieldDesc, AirfieldX, AirfieldZ, 3.14159265f);
+  if (airfield->GetKind() != objects::KindUnit) throw SampleDataError("Descs/Units/airfield.dsc does not make a unit");
+  airfield->Name = L"Player airfield";
+  airfield->SetPlayer(manager.FindPlayerByName(L"Player"));
+  airfield->AdditionalScript = L"-- ordered by the mission script\n";
+  // Its squadron parks aboard it, as placing it in the editor makes it.
+  static_cast<objects::Unit&>(*airfield).CreateCrew();
   return made;
 }
 
@@ -171,9 +191,13 @@ void ReadMissionBack() {
     throw SampleDataError("Games/Sample reads back wrong");
   }
   for (const objects::PlayerPtr& side : {player, enemy}) {
-    if (side->Units.size() != std::size(Kinds)) throw SampleDataError("Games/Sample: a side reads back without its units");
+    // The player's also: its airfield and the airfield's two airplanes.
+    if (side->Units.size() != std::size(Kinds) + (side == player ? 3 : 0)) {
+      throw SampleDataError("Games/Sample: a side reads back without its units");
+    }
   }
-  if (!map::GameMap::Instance().GetObjectByName(L"Enemy light tank")) {
+  if (!map::GameMap::Instance().GetObjectByName(L"Enemy light tank") ||
+      !map::GameMap::Instance().GetObjectByName(L"Player airfield")) {
     throw SampleDataError("Games/Sample: the units read back without their names");
   }
   game.Reset();

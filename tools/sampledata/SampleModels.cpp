@@ -5,8 +5,10 @@
 //     "Engine";
 //   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl", the field
 //     gun's shell "Models/sample_shell.mdl" and the world objects "Models/sample_pine.mdl",
-//     "Models/sample_farmhouse.mdl": one subset per box, the last box animated; the rifleman's muzzle
-//     and the field gun's barrel mount and muzzle as locators.
+//     "Models/sample_farmhouse.mdl", the airfield "Models/sample_airfield.mdl" and its airplane
+//     "Models/sample_airplane.mdl": one subset per box, the last box animated; the rifleman's muzzle,
+//     the field gun's barrel mount and muzzle, the airfield's runway and parking places and the
+//     airplane's bomb release as locators, the airplane's wheels and propellers as frame groups.
 // Every subset shows a drawn texture of "ModelTextures/" (SampleTextures.cpp).
 #include <cmath>
 #include <string>
@@ -278,6 +280,8 @@ struct BoxModelPlan {
   // After "locator_unload" (locator 0), in this order: the armed models' turret bases and muzzles,
   // which their descriptors' weapons name by index.
   std::vector<models::Locator> locators = {};
+  // Frame groups by name, of the pieces' frames (a piece's frame index is its place in the list).
+  std::vector<models::FrameGroup> groups = {};
 };
 
 std::vector<BoxModelPlan> BoxModelPlans() {
@@ -323,6 +327,32 @@ std::vector<BoxModelPlan> BoxModelPlans() {
         {L"chimney", vec3(1.5f, 3.6f, 3.0f), vec3(0.4f, 0.8f, 0.4f), L"plaster"}},
        0.0f,
        {}},
+      // The airfield: a runway along its x axis, a hangar and a tower beside it. Its airplanes appear
+      // at the hangar (1), roll from the runway's east end (2) to its west end (3) to take off, and
+      // park side by side before the hangar (4, 5).
+      {L"sample_airfield.mdl",
+       {{L"runway", vec3(0.0f, 0.05f, 0.0f), vec3(45.0f, 0.1f, 5.0f), L"concrete"},
+        {L"hangar", vec3(10.0f, 2.5f, 18.0f), vec3(8.0f, 2.5f, 5.0f), L"steel"},
+        {L"tower", vec3(-12.0f, 4.0f, 14.0f), vec3(1.5f, 4.0f, 1.5f), L"plaster"}},
+       0.0f,
+       {},
+       {Locator(L"airfield_spawn", math::vec3(10.0f, 0.0f, 10.0f)), Locator(L"airfield_start", math::vec3(40.0f, 0.0f, 0.0f)),
+        Locator(L"airfield_end", math::vec3(-40.0f, 0.0f, 0.0f)), Locator(L"parking_01", math::vec3(5.0f, 0.0f, 9.0f)),
+        Locator(L"parking_02", math::vec3(15.0f, 0.0f, 9.0f))}},
+      // The airplane, its nose along x: fuselage, wings, tail, the wheels (group "Wheels"), the stopped
+      // propeller's blade (group "Propeller") and the running propeller's disc (group
+      // "PropellerDisc"); its bombs drop from under the fuselage (1).
+      {L"sample_airplane.mdl",
+       {{L"fuselage", vec3(0.0f, 1.4f, 0.0f), vec3(3.0f, 0.5f, 0.5f), L"aircraft"},
+        {L"wings", vec3(0.5f, 0.0f, 0.0f), vec3(0.9f, 0.1f, 5.0f), L"aircraft"},
+        {L"tail", vec3(-2.7f, 0.5f, 0.0f), vec3(0.4f, 0.6f, 1.6f), L"aircraft"},
+        {L"wheels", vec3(0.8f, -0.9f, 0.0f), vec3(0.25f, 0.4f, 1.2f), L"dark_steel"},
+        {L"propeller", vec3(3.1f, 0.0f, 0.0f), vec3(0.05f, 1.1f, 0.12f), L"dark_steel"},
+        {L"propeller_disc", vec3(3.1f, 0.0f, 0.0f), vec3(0.03f, 1.1f, 1.1f), L"steel"}},
+       0.0f,
+       {},
+       {Locator(L"bomb", math::vec3(0.0f, -0.7f, 0.0f), 0, 0)},
+       {{L"Wheels", {3}}, {L"Propeller", {4}}, {L"PropellerDisc", {5}}}},
   };
 }
 
@@ -341,6 +371,7 @@ void WriteSampleModels(const Output& output) {
   for (const BoxModelPlan& plan : BoxModelPlans()) {
     const models::ModelPtr model = BoxModel(plan.pieces, plan.swing, plan.otherTracks);
     model->Locators.insert(model->Locators.end(), plan.locators.begin(), plan.locators.end());
+    model->Groups = plan.groups;
     // A soldier takes hits in the zone of its stance: standing, crouching or lying.
     if (std::wstring(plan.file) == L"sample_rifleman.mdl") {
       model->DamageZones = {{L"damagezone_stand", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.2f)), -1},
@@ -352,6 +383,7 @@ void WriteSampleModels(const Output& output) {
     models::LoadModel(back, plan.file);
     if (back->Frames.size() != model->Frames.size() || back->Subsets.size() != model->Subsets.size() ||
         back->GetAnimationId(L"idle") != 0 || back->Box.half.x <= 0.0f || back->Locators.size() != model->Locators.size() ||
+        back->Groups.size() != model->Groups.size() ||
         back->Subsets.front().Material.Texture->GetData()->GetName() != model->Subsets.front().Material.Texture->GetData()->GetName()) {
       const std::wstring file(plan.file);
       throw SampleDataError("Models/" + std::string(file.begin(), file.end()) + " reads back wrong");

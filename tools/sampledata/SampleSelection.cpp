@@ -69,6 +69,21 @@ image::Image IconColumn() {
   return picture;
 }
 
+void WriteSelectionTextures(const Output& output) {
+  output.Mount(L"Cursors/", "Media/Cursors");
+  WriteAndCheck(CircleAtlas(0x0000ff00u), output.Root() / "Media/Cursors/circle_green.dds", L"Cursors/circle_green.dds");
+  WriteAndCheck(CircleAtlas(0x00ff0000u), output.Root() / "Media/Cursors/circle_red.dds", L"Cursors/circle_red.dds");
+  const image::Image icons = IconColumn();
+  for (const char* menu : {"mainMenu", "mainMenu_1280"}) {
+    const std::string folder = std::string("Media/GUI/") + menu;
+    const std::wstring mount = L"Icons" + std::wstring(menu, menu + std::strlen(menu)) + L"/";
+    output.Mount(mount, folder);
+    WriteAndCheck(icons, output.Root() / folder / "soldier_icons.dds", mount + L"soldier_icons.dds");
+  }
+}
+
+}  // namespace
+
 void WriteAndCheck(const image::Image& picture, const std::filesystem::path& path, const std::wstring& name) {
   std::vector<std::uint8_t> bytes;
   const std::string label(name.begin(), name.end());
@@ -87,21 +102,6 @@ void WriteAndCheck(const image::Image& picture, const std::filesystem::path& pat
     throw SampleDataError(label + " reads back with other texels");
   }
 }
-
-void WriteSelectionTextures(const Output& output) {
-  output.Mount(L"Cursors/", "Media/Cursors");
-  WriteAndCheck(CircleAtlas(0x0000ff00u), output.Root() / "Media/Cursors/circle_green.dds", L"Cursors/circle_green.dds");
-  WriteAndCheck(CircleAtlas(0x00ff0000u), output.Root() / "Media/Cursors/circle_red.dds", L"Cursors/circle_red.dds");
-  const image::Image icons = IconColumn();
-  for (const char* menu : {"mainMenu", "mainMenu_1280"}) {
-    const std::string folder = std::string("Media/GUI/") + menu;
-    const std::wstring mount = L"Icons" + std::wstring(menu, menu + std::strlen(menu)) + L"/";
-    output.Mount(mount, folder);
-    WriteAndCheck(icons, output.Root() / folder / "soldier_icons.dds", mount + L"soldier_icons.dds");
-  }
-}
-
-}  // namespace
 
 SAMPLEDATA_GENERATOR("selection", WriteSelectionTextures);
 

@@ -5,7 +5,7 @@
 //     (light and clear at the shore, deep blue and opaque further out), the wave heights "bump.dds"
 //     and the sky the surface reflects, the cube map "sky.dds";
 //   "Media/Textures/Models/": one texture per surface of the sample models (cloth, steel, canvas, bark,
-//     plaster ...), which the models name as "ModelTextures/...".
+//     plaster, concrete ...), which the models name as "ModelTextures/...".
 // Every texture tiles: its patterns repeat with the image's side, so that the ground's repeats and a
 // box face's edges show no seam. Also the drawing helpers the other generators share (SampleData.h).
 #include <algorithm>
@@ -21,16 +21,17 @@
 
 namespace sampledata {
 
-image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel) {
+image::Image DrawPicture(unsigned width, unsigned height, const std::function<std::uint32_t(unsigned x, unsigned y)>& texel) {
   image::Image out;
   out.format = gfx::FormatA8R8G8B8;
-  out.width = out.height = side;
+  out.width = width;
+  out.height = height;
   out.Allocate();
-  std::vector<std::uint8_t>& level = out.At(0, 0);
-  for (unsigned y = 0; y < side; ++y) {
-    for (unsigned x = 0; x < side; ++x) {
-      const std::uint32_t argb = texel((float(x) + 0.5f) / float(side), (float(y) + 0.5f) / float(side));
-      std::uint8_t* at = &level[(std::size_t(y) * side + x) * 4];
+  std::uint8_t* texels = out.At(0, 0).data();
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const std::uint32_t argb = texel(x, y);
+      std::uint8_t* at = texels + (std::size_t(y) * width + x) * 4;
       at[0] = std::uint8_t(argb);
       at[1] = std::uint8_t(argb >> 8);
       at[2] = std::uint8_t(argb >> 16);
@@ -38,6 +39,12 @@ image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x,
     }
   }
   return out;
+}
+
+image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel) {
+  return DrawPicture(side, side, [&](unsigned x, unsigned y) {
+    return texel((float(x) + 0.5f) / float(side), (float(y) + 0.5f) / float(side));
+  });
 }
 
 void WriteDdsFile(const std::filesystem::path& file, const image::Image& picture, const std::string& name) {
@@ -143,6 +150,8 @@ const DrawnTexture Textures[] = {
     {"Models/needles.dds", 0.16f, 0.38f, 0.16f, Pattern::Blotches, 30},
     {"Models/plaster.dds", 0.82f, 0.78f, 0.68f, Pattern::Rows, 31},
     {"Models/tiles.dds", 0.62f, 0.28f, 0.22f, Pattern::Rows, 32},
+    {"Models/concrete.dds", 0.66f, 0.65f, 0.62f, Pattern::Speckle, 33},
+    {"Models/aircraft.dds", 0.5f, 0.56f, 0.66f, Pattern::Speckle, 34},
 };
 
 void WriteWaterTextures(const Output& output) {

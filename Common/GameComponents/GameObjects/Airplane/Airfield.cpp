@@ -33,11 +33,6 @@ void Airfield::Die() {
   SpawnRemains();
 }
 
-void Airfield::PostLoad() {
-  GameObjectLeaf::PostLoad();
-  Airplane::ReturnHome(Passengers, *this);
-}
-
 bool Airfield::FixPlacement() { return FixUprightPlacement(); }
 
 bool Airfield::CanTakeAsPassenger(const GameObject& object) const { return (object.GetFlags() & flags::Aerial) != 0; }
@@ -59,6 +54,14 @@ void Airfield::CreateCrew() {
     if (auto* unit = dynamic_cast<Unit*>(plane.get())) unit->CreateCrew();
     if (auto* airplane = dynamic_cast<Airplane*>(plane.get())) airplane->SetAirfield(GameObjectPtr(this));
   }
+}
+
+void Airfield::PostLoad() {
+  GameObjectLeaf::PostLoad();
+  // An airfield never moves, so nothing else gives it a drawn placement: it is drawn where it stands.
+  ResetPlacementTransform();
+  CommitPlacementTransform();
+  Airplane::ReturnHome(Passengers, *this);
 }
 
 void Airfield::AttackPlace(GameObjectCommand& command, const math::vec3& point) {

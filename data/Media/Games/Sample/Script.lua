@@ -1,8 +1,9 @@
 -- The sample mission: "Player" holds the west side of the valley, "Enemy" comes from the east. Each
 -- side's three riflemen, field gun, light tank and truck stand on the map from the start (the game
 -- folder's objects, named "<player> <kind>"), pines round the lake in the middle, a farmhouse behind
--- each side's line. Both lines stand south of the lake (z about -150), 240 units apart. At the start
--- the computer side's units are ordered forward, to the middle of the valley.
+-- each side's line. Both lines stand south of the lake (z about -150), 240 units apart; the enemy's
+-- airfield ("Player airfield") lies south-west of its line. At the start the computer side's units are
+-- ordered forward, to the middle of the valley.
 
 local advance = 40
 local line = -150
@@ -51,7 +52,26 @@ local function Alive(name)
   return id ~= nil and id ~= 0
 end
 
+-- At the first second the player's airfield, which nobody commands but scripts, sends its two
+-- airplanes against the place the enemy advances to: they taxi out, take off down the runway, bomb
+-- the place and come back to land.
+local airRaidAt = 1
+local airRaidSent = false
+local airRaidTarget = { 50, -150 }
+
+local function SendAirRaid()
+  airRaidSent = true
+  local target = GetTerrainPoint(airRaidTarget[1], 0, airRaidTarget[2])
+  if target == nil or not Alive("Player airfield") then
+    log("Sample: no air raid")
+    return
+  end
+  DoObjectScript("Player airfield", string.format("unit.AttackPlace({%f, %f, %f})", target[1], target[2], target[3]))
+  log("Sample: the player's airplanes take off")
+end
+
 function Main()
+  if not airRaidSent and GetGameTime() >= airRaidAt then SendAirRaid() end
   if GetGameTime() < nextVolley then return end
   nextVolley = nextVolley + 2
   for _, pair in ipairs(opposite) do
