@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "Game/GameProfile.h"
 #include "Gui/Button.h"
 #include "Gui/Dialog.h"
 #include "Gui/EditBox.h"
 #include "Gui/GuiTypes.h"
 #include "Gui/ScrollBar.h"
 
-class GameProfile;
 class NewProfileDialog;
 
 class SettingsDialog : public gui::Dialog {
@@ -72,6 +72,8 @@ class SettingsDialog : public gui::Dialog {
 
   gui::Button& GetNewProfileButton() { return newProfile_; }
   gui::Button& GetDeleteProfileButton() { return deleteProfile_; }
+  gui::Button& GetOkButton() { return ok_; }
+  gui::Button& GetCancelButton() { return cancel_; }
   gui::ComboBox& GetProfileList() { return profiles_; }
   gui::CheckControl& GetResolution() { return resolution_; }
   gui::CheckControl& GetShortcuts() { return shortcuts_; }
@@ -99,6 +101,8 @@ class SettingsDialog : public gui::Dialog {
   // Loads the profile of the name into the application; a profile that does not load is reported and
   // the one before stays. Whether it loaded.
   bool LoadProfile(const std::wstring& name);
+  // Saves the profile; a failure is reported. Whether it was saved.
+  bool SaveProfile(const GameProfile& profile);
 
   gui::Button newProfile_;
   gui::Button deleteProfile_;
@@ -112,6 +116,8 @@ class SettingsDialog : public gui::Dialog {
   gui::Slider music_;
   gui::Slider effects_;
   std::wstring openingName_;
+  // The profile as it was when the screen opened, for a Cancel that finds its file gone.
+  GameProfile opening_;
   gui::Size openingResolution_;
   std::unique_ptr<NewProfileDialog> newProfileDialog_;
 };
