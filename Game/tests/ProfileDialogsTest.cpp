@@ -516,4 +516,31 @@ TEST_F(ProfileDialogsTest, CancelWithoutAProfileNameGoesBackToTheNamelessDefault
   EXPECT_EQ(Profile().MusicVolume, 1.0f);
 }
 
+// ---- the played game's resources
+
+TEST_F(ProfileDialogsTest, TheSampleResourcesMakeBothScreensWithEveryControl) {
+  const std::wstring gui = std::filesystem::absolute("../SampleData/Media/GUI").wstring() + L'/';
+  poly::GetRootContext()->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui));
+  for (const wchar_t* menu : {L"mainMenu/", L"mainMenu_1280/"}) {
+    gui::ResourceManager::Instance().Initialize(L"IDmap.xml", poly::PolyContext(poly::PolyContext_Impl_CRT::Create(gui + menu)));
+    ProbeSettings& dialog = Open();
+    for (gui::Window* control : std::initializer_list<gui::Window*>{
+             &dialog.GetNewProfileButton(), &dialog.GetDeleteProfileButton(), &dialog.GetOkButton(),
+             &dialog.GetCancelButton(), &dialog.GetProfileList(), &dialog.GetResolution(), &dialog.GetShortcuts(),
+             &dialog.GetGamma(), &dialog.GetGameSpeed(), &dialog.GetMusic(), &dialog.GetEffects()}) {
+      EXPECT_NE(control->GetHandle(), 0u) << control->GetControlId();
+    }
+    EXPECT_EQ(dialog.GetResolution().GetItemCount(), 2);
+    settings.reset();
+
+    NewProfileDialog newProfile(true);
+    ASSERT_TRUE(newProfile.Create(N::ResourceId));
+    newProfile.OnInitDialog();
+    EXPECT_NE(newProfile.GetOkButton().GetHandle(), 0u);
+    EXPECT_NE(newProfile.GetCancelButton().GetHandle(), 0u);
+    EXPECT_NE(newProfile.GetNameBox().GetHandle(), 0u);
+    EXPECT_NE(gui::ResourceManager::Instance().Find(Box::ResourceId), nullptr);
+  }
+}
+
 }  // namespace

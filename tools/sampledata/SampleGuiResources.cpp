@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
+#include "Gui/EditBox.h"
 #include "Gui/Resource.h"
 #include "Gui/ResourceFile.h"
 #include "Gui/ResourceIdMap.h"
@@ -185,6 +186,141 @@ gui::DialogResourcePtr ClosedOrderPanel() {
   return dialog;
 }
 
+// ---- the settings screen (11), the new-profile screen (13) and the message box (9) they ask with
+
+gui::ControlResourcePtr ProfileLabel(const std::wstring& caption, int left, int top) {
+  gui::LabelResource* label = new gui::LabelResource();
+  label->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::AlignLeft;
+  label->rectangle = R(left, top, left + 120, top + 16);
+  label->caption = caption;
+  label->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  return gui::ControlResourcePtr(label);
+}
+
+gui::DialogResourcePtr ProfileDialog(std::int32_t id, int width, int height) {
+  gui::DialogResourcePtr dialog(new gui::DialogResource());
+  dialog->id = id;
+  dialog->style = gui::WindowStyle::Popup | gui::WindowStyle::Visible | gui::WindowStyle::PlacementCenter;
+  dialog->rectangle = R(0, 0, width, height);
+  dialog->textureName = L"GUI/mainmenu.dds";
+  dialog->texCoords = R(0, 8, 64, 56);
+  return dialog;
+}
+
+void TakeTextColours(gui::EditBoxResource& box) {
+  box.textureName = L"GUI/mainmenu.dds";
+  box.texCoords = R(0, 8, 64, 56);
+  box.textColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  box.selTextColor = render::ColorValue(0.0f, 0.0f, 0.0f, 1.0f);
+  box.selBkColor = render::ColorValue(1.0f, 1.0f, 0.5f, 1.0f);
+}
+
+gui::DialogResourcePtr SettingsScreen() {
+  gui::DialogResourcePtr dialog = ProfileDialog(11, 400, 344);
+  dialog->controls.push_back(ProfileLabel(L"Profile", 16, 16));
+  gui::ComboBoxResource* profiles = new gui::ComboBoxResource();
+  profiles->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::ComboBox::StyleDropDownList;
+  profiles->rectangle = R(136, 12, 384, 32);
+  profiles->controlId = 1059;
+  TakeTextColours(*profiles);
+  profiles->listBox.style = gui::WindowStyle::Child;
+  profiles->listBox.rectangle = R(0, 0, 248, 96);
+  profiles->listBox.textureName = L"GUI/mainmenu.dds";
+  profiles->listBox.coords = R(0, 8, 64, 56);
+  profiles->listBox.textColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  profiles->listBox.selectionColor = render::ColorValue(0.25f, 0.38f, 0.63f, 1.0f);
+  profiles->listBox.selectTextColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  profiles->button.style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  profiles->button.rectangle = R(0, 0, 20, 16);
+  profiles->button.textureName = L"GUI/mainmenu.dds";
+  profiles->button.texCoords = R(0, 64, 120, 80);
+  profiles->button.caption = L"v";
+  for (render::ColorValue& color : profiles->button.textColor) color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  dialog->controls.push_back(gui::ControlResourcePtr(profiles));
+  dialog->controls.push_back(PanelButton(1078, L"New", 136, 40));
+  dialog->controls.push_back(PanelButton(1079, L"Delete", 200, 40));
+  const std::pair<std::int32_t, const wchar_t*> sliders[] = {
+      {1062, L"Music"}, {1063, L"Effects"}, {1061, L"Game speed"}, {1060, L"Gamma"}};
+  int row = 0;
+  for (const auto& [id, caption] : sliders) {
+    const int top = 80 + 32 * row++;
+    dialog->controls.push_back(ProfileLabel(caption, 16, top));
+    gui::SliderResource* slider = new gui::SliderResource();
+    slider->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+    slider->rectangle = R(136, top, 384, top + 16);
+    slider->controlId = id;
+    slider->textureName = L"GUI/mainmenu.dds";
+    slider->line = gui::Size{232, 4};
+    slider->thumb = gui::Size{12, 16};
+    slider->lineTexCoords = R(80, 0, 120, 4);
+    slider->thumbTexCoords = R(0, 64, 24, 80);
+    dialog->controls.push_back(gui::ControlResourcePtr(slider));
+  }
+  // Two-item choices: resolution (1024 x 768, 1280 x 1024) and keyboard scheme.
+  const std::pair<std::int32_t, const wchar_t*> choices[] = {{1057, L"1024 / 1280"}, {1058, L"Keys B / A"}};
+  for (const auto& [id, caption] : choices) {
+    const int top = 80 + 32 * row++;
+    dialog->controls.push_back(ProfileLabel(caption, 16, top));
+    gui::CheckControlResource* choice = new gui::CheckControlResource();
+    choice->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+    choice->rectangle = R(136, top, 184, top + 16);
+    choice->controlId = id;
+    choice->textureName = L"GUI/mainmenu.dds";
+    for (int item = 0; item < 2; ++item) choice->items.push_back({R(24 * item, 64, 24 * item + 72, 80)});
+    choice->coordsMixed = R(48, 64, 120, 80);
+    dialog->controls.push_back(gui::ControlResourcePtr(choice));
+  }
+  dialog->controls.push_back(PanelButton(1055, L"OK", 248, 312));
+  dialog->controls.push_back(PanelButton(1056, L"Cancel", 320, 312));
+  return dialog;
+}
+
+gui::DialogResourcePtr NewProfileScreen() {
+  gui::DialogResourcePtr dialog = ProfileDialog(13, 280, 104);
+  dialog->controls.push_back(ProfileLabel(L"New profile name", 16, 12));
+  gui::EditBoxResource* name = new gui::EditBoxResource();
+  name->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::EditBox::StyleBlinkCaret;
+  name->rectangle = R(16, 36, 264, 56);
+  name->controlId = 1082;
+  TakeTextColours(*name);
+  dialog->controls.push_back(gui::ControlResourcePtr(name));
+  dialog->controls.push_back(PanelButton(1080, L"OK", 136, 72));
+  dialog->controls.push_back(PanelButton(1081, L"Cancel", 208, 72));
+  return dialog;
+}
+
+gui::DialogResourcePtr MessageBoxScreen() {
+  gui::DialogResourcePtr dialog = ProfileDialog(9, 360, 160);
+  gui::LabelResource* text = new gui::LabelResource();
+  text->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::AlignLeft;
+  text->rectangle = R(16, 16, 328, 104);
+  text->controlId = 10001;
+  dialog->controls.push_back(gui::ControlResourcePtr(text));
+  gui::ScrollBarResource* bar = new gui::ScrollBarResource();
+  bar->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  bar->rectangle = R(332, 16, 344, 104);
+  bar->controlId = 10002;
+  dialog->controls.push_back(gui::ControlResourcePtr(bar));
+  const wchar_t* captions[] = {L"OK", L"Cancel", L"Yes", L"No", L"Previous", L"Next"};
+  for (int i = 0; i < 6; ++i) dialog->controls.push_back(PanelButton(10003 + i, captions[i], 16 + 56 * i, 128));
+  return dialog;
+}
+
+// Adds the three dialogs to the folder's id map and writes their files.
+void AddProfileDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
+  const std::pair<const wchar_t*, gui::DialogResourcePtr> dialogs[] = {
+      {L"IDD_SETTINGS", SettingsScreen()}, {L"IDD_NEWPROFILE", NewProfileScreen()}, {L"IDD_MESSAGEBOX", MessageBoxScreen()}};
+  for (const auto& [name, dialog] : dialogs) {
+    map.Add(static_cast<std::uint32_t>(dialog->id), name);
+    for (const gui::ControlResourcePtr& control : dialog->controls) {
+      if (control->controlId == 0) continue;
+      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+              static_cast<std::uint32_t>(dialog->id));
+    }
+    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
+  }
+}
+
 void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
   gui::detail::ResourceIDMap map;
@@ -202,6 +338,7 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
               static_cast<std::uint32_t>(panel->id));
     }
   }
+  AddProfileDialogs(map, folder);
   gui::SaveIdMapFile(map, L"IDmap.xml", folder);
   gui::SaveResourceFile(*menu, L"IDD_MAINMENU.xml", folder);
   for (const auto& [name, panel] : panels) gui::SaveResourceFile(*panel, std::wstring(name) + L".xml", folder);
