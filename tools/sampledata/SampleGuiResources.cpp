@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
@@ -188,10 +189,20 @@ gui::DialogResourcePtr ClosedOrderPanel() {
 
 // ---- the settings screen (11), the new-profile screen (13) and the message box (9) they ask with
 
+// A visible child control of the profile screens at the rectangle, drawn from the menu texture
+// unless it is a label.
+template <class Resource>
+Resource* ProfileControl(std::int32_t id, const gui::Rect& rect, std::uint32_t style = 0) {
+  Resource* control = new Resource();
+  control->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | style;
+  control->rectangle = rect;
+  control->controlId = id;
+  if (!std::is_same_v<Resource, gui::LabelResource>) control->textureName = L"GUI/mainmenu.dds";
+  return control;
+}
+
 gui::ControlResourcePtr ProfileLabel(const std::wstring& caption, int left, int top) {
-  gui::LabelResource* label = new gui::LabelResource();
-  label->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::AlignLeft;
-  label->rectangle = R(left, top, left + 120, top + 16);
+  auto* label = ProfileControl<gui::LabelResource>(0, R(left, top, left + 120, top + 16), gui::WindowStyle::AlignLeft);
   label->caption = caption;
   label->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   return gui::ControlResourcePtr(label);
@@ -208,7 +219,6 @@ gui::DialogResourcePtr ProfileDialog(std::int32_t id, int width, int height) {
 }
 
 void TakeTextColours(gui::EditBoxResource& box) {
-  box.textureName = L"GUI/mainmenu.dds";
   box.texCoords = R(0, 8, 64, 56);
   box.textColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   box.selTextColor = render::ColorValue(0.0f, 0.0f, 0.0f, 1.0f);
@@ -218,10 +228,7 @@ void TakeTextColours(gui::EditBoxResource& box) {
 gui::DialogResourcePtr SettingsScreen() {
   gui::DialogResourcePtr dialog = ProfileDialog(11, 400, 344);
   dialog->controls.push_back(ProfileLabel(L"Profile", 16, 16));
-  gui::ComboBoxResource* profiles = new gui::ComboBoxResource();
-  profiles->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::ComboBox::StyleDropDownList;
-  profiles->rectangle = R(136, 12, 384, 32);
-  profiles->controlId = 1059;
+  auto* profiles = ProfileControl<gui::ComboBoxResource>(1059, R(136, 12, 384, 32), gui::ComboBox::StyleDropDownList);
   TakeTextColours(*profiles);
   profiles->listBox.style = gui::WindowStyle::Child;
   profiles->listBox.rectangle = R(0, 0, 248, 96);
@@ -241,34 +248,26 @@ gui::DialogResourcePtr SettingsScreen() {
   dialog->controls.push_back(PanelButton(1079, L"Delete", 200, 40));
   const std::pair<std::int32_t, const wchar_t*> sliders[] = {
       {1062, L"Music"}, {1063, L"Effects"}, {1061, L"Game speed"}, {1060, L"Gamma"}};
-  int row = 0;
+  int top = 80;
   for (const auto& [id, caption] : sliders) {
-    const int top = 80 + 32 * row++;
     dialog->controls.push_back(ProfileLabel(caption, 16, top));
-    gui::SliderResource* slider = new gui::SliderResource();
-    slider->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-    slider->rectangle = R(136, top, 384, top + 16);
-    slider->controlId = id;
-    slider->textureName = L"GUI/mainmenu.dds";
+    auto* slider = ProfileControl<gui::SliderResource>(id, R(136, top, 384, top + 16));
     slider->line = gui::Size{232, 4};
     slider->thumb = gui::Size{12, 16};
     slider->lineTexCoords = R(80, 0, 120, 4);
     slider->thumbTexCoords = R(0, 64, 24, 80);
     dialog->controls.push_back(gui::ControlResourcePtr(slider));
+    top += 32;
   }
   // Two-item choices: resolution (1024 x 768, 1280 x 1024) and keyboard scheme.
   const std::pair<std::int32_t, const wchar_t*> choices[] = {{1057, L"1024 / 1280"}, {1058, L"Keys B / A"}};
   for (const auto& [id, caption] : choices) {
-    const int top = 80 + 32 * row++;
     dialog->controls.push_back(ProfileLabel(caption, 16, top));
-    gui::CheckControlResource* choice = new gui::CheckControlResource();
-    choice->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-    choice->rectangle = R(136, top, 184, top + 16);
-    choice->controlId = id;
-    choice->textureName = L"GUI/mainmenu.dds";
+    auto* choice = ProfileControl<gui::CheckControlResource>(id, R(136, top, 184, top + 16));
     for (int item = 0; item < 2; ++item) choice->items.push_back({R(24 * item, 64, 24 * item + 72, 80)});
     choice->coordsMixed = R(48, 64, 120, 80);
     dialog->controls.push_back(gui::ControlResourcePtr(choice));
+    top += 32;
   }
   dialog->controls.push_back(PanelButton(1055, L"OK", 248, 312));
   dialog->controls.push_back(PanelButton(1056, L"Cancel", 320, 312));
@@ -278,10 +277,7 @@ gui::DialogResourcePtr SettingsScreen() {
 gui::DialogResourcePtr NewProfileScreen() {
   gui::DialogResourcePtr dialog = ProfileDialog(13, 280, 104);
   dialog->controls.push_back(ProfileLabel(L"New profile name", 16, 12));
-  gui::EditBoxResource* name = new gui::EditBoxResource();
-  name->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::EditBox::StyleBlinkCaret;
-  name->rectangle = R(16, 36, 264, 56);
-  name->controlId = 1082;
+  auto* name = ProfileControl<gui::EditBoxResource>(1082, R(16, 36, 264, 56), gui::EditBox::StyleBlinkCaret);
   TakeTextColours(*name);
   dialog->controls.push_back(gui::ControlResourcePtr(name));
   dialog->controls.push_back(PanelButton(1080, L"OK", 136, 72));
@@ -291,16 +287,10 @@ gui::DialogResourcePtr NewProfileScreen() {
 
 gui::DialogResourcePtr MessageBoxScreen() {
   gui::DialogResourcePtr dialog = ProfileDialog(9, 360, 160);
-  gui::LabelResource* text = new gui::LabelResource();
-  text->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::AlignLeft;
-  text->rectangle = R(16, 16, 328, 104);
-  text->controlId = 10001;
+  auto* text = ProfileControl<gui::LabelResource>(10001, R(16, 16, 328, 104), gui::WindowStyle::AlignLeft);
+  text->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   dialog->controls.push_back(gui::ControlResourcePtr(text));
-  gui::ScrollBarResource* bar = new gui::ScrollBarResource();
-  bar->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-  bar->rectangle = R(332, 16, 344, 104);
-  bar->controlId = 10002;
-  dialog->controls.push_back(gui::ControlResourcePtr(bar));
+  dialog->controls.push_back(gui::ControlResourcePtr(ProfileControl<gui::ScrollBarResource>(10002, R(332, 16, 344, 104))));
   const wchar_t* captions[] = {L"OK", L"Cancel", L"Yes", L"No", L"Previous", L"Next"};
   for (int i = 0; i < 6; ++i) dialog->controls.push_back(PanelButton(10003 + i, captions[i], 16 + 56 * i, 128));
   return dialog;
