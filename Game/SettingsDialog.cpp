@@ -102,6 +102,9 @@ void SettingsDialog::AttachControls() {
 }
 
 void SettingsDialog::FillFromProfile() {
+  // The sliders announce their new positions; filling them is no edit (a game speed above the
+  // slider's end would come back cut short).
+  filling_ = true;
   const GameProfile& profile = Profile();
   SetSlider(music_, profile.MusicVolume);
   SetSlider(effects_, profile.SoundVolume);
@@ -115,6 +118,7 @@ void SettingsDialog::FillFromProfile() {
   for (int item = 0; item < 2; ++item) {
     if (profile.Resolution.cx == Resolutions[item].cx) resolution_.SetCheckedItem(item);
   }
+  filling_ = false;
 }
 
 void SettingsDialog::OnInitDialog() {
@@ -253,15 +257,22 @@ void SettingsDialog::OnShortcutsChanged(const gui::Message&) {
 
 void SettingsDialog::OnSliderPressed(const gui::Message&) { PlayInterfaceSound(GammaSound); }
 
-void SettingsDialog::OnGammaChanged(const gui::Message&) { Profile().Gamma = gamma_.GetPos() * SliderUnit; }
-void SettingsDialog::OnGameSpeedChanged(const gui::Message&) { Profile().GameSpeed = gameSpeed_.GetPos() * SliderUnit; }
+void SettingsDialog::OnGammaChanged(const gui::Message&) {
+  if (!filling_) Profile().Gamma = gamma_.GetPos() * SliderUnit;
+}
+
+void SettingsDialog::OnGameSpeedChanged(const gui::Message&) {
+  if (!filling_) Profile().GameSpeed = gameSpeed_.GetPos() * SliderUnit;
+}
 
 void SettingsDialog::OnMusicChanged(const gui::Message&) {
+  if (filling_) return;
   Profile().MusicVolume = music_.GetPos() * SliderUnit;
   sound::SoundManager::Instance().SetVolume(MusicChannel, Profile().MusicVolume);
 }
 
 void SettingsDialog::OnEffectsChanged(const gui::Message&) {
+  if (filling_) return;
   Profile().SoundVolume = effects_.GetPos() * SliderUnit;
   sound::SoundManager::Instance().SetVolume(EffectsChannel, Profile().SoundVolume);
 }

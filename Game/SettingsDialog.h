@@ -120,4 +120,6 @@ class SettingsDialog : public gui::Dialog {
   GameProfile opening_;
   gui::Size openingResolution_;
   std::unique_ptr<NewProfileDialog> newProfileDialog_;
+  // While the controls are being filled from the profile.
+  bool filling_ = false;
 };

@@ -463,19 +463,26 @@ TEST_F(ProfileDialogsTest, TheOtherSettingsAreStoredInTheProfileAndReadBack) {
   EXPECT_EQ(saved.Resolution, (gui::Size{1024, 768}));
 }
 
-TEST_F(ProfileDialogsTest, OnlyAChangedResolutionIsAnnounced) {
+TEST_F(ProfileDialogsTest, ValuesTheControlsCannotShowAreKeptAndOnlyAChangedResolutionIsAnnounced) {
   GameProfile odd = Stored(L"Anna");
   odd.Resolution = {800, 600};
+  odd.GameSpeed = 1.5f;
+  odd.KeyboardSheme = 7;
   odd.Save();
   Profile().Load(L"Anna");
   ProbeSettings& dialog = Open();
-  // Neither item stands for 800 x 600; OK keeps it and says nothing.
+  // Neither item stands for 800 x 600 or scheme 7, nor the slider for 1.5; OK keeps them and says
+  // nothing.
   EXPECT_EQ(dialog.GetResolution().GetCheckedItem(), -1);
+  EXPECT_EQ(dialog.GetShortcuts().GetCheckedItem(), -1);
+  EXPECT_EQ(dialog.GetGameSpeed().GetPos(), 100.0f);
   dialog.GetOkButton().NotifyParent(gui::ButtonNotify::Clicked);
   EXPECT_TRUE(dialog.messages.empty());
   GameProfile saved;
   saved.Load(L"Anna");
   EXPECT_EQ(saved.Resolution, (gui::Size{800, 600}));
+  EXPECT_EQ(saved.GameSpeed, 1.5f);
+  EXPECT_EQ(saved.KeyboardSheme, 7);
 
   // Choosing 1280 x 1024 and back again is no change either.
   ProbeSettings& again = Open();
