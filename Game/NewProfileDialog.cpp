@@ -4,11 +4,9 @@
 #include "Gui/MessageBoxDialog.h"
 
 GUI_BEGIN_MESSAGE_MAP(NewProfileDialog, gui::Dialog)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, NewProfileDialog::OkId, NewProfileDialog, OnOKButton)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, NewProfileDialog::CancelId, NewProfileDialog,
-                    OnCancelButton)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::EditBox::NotifyChanged, NewProfileDialog::NameId, NewProfileDialog,
-                    OnNameChanged)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, OkId, NewProfileDialog, OnOKButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, CancelId, NewProfileDialog, OnCancelButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::EditBox::NotifyChanged, NameId, NewProfileDialog, OnNameChanged)
 GUI_END_MESSAGE_MAP()
 
 NewProfileDialog::NewProfileDialog(bool cancelAllowed, gui::Window* parent)

@@ -41,26 +41,22 @@ void SetSlider(gui::Slider& slider, float value) {
 }  // namespace
 
 GUI_BEGIN_MESSAGE_MAP(SettingsDialog, gui::Dialog)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, SettingsDialog::NewProfileId, SettingsDialog, OnNewProfile)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, SettingsDialog::DeleteProfileId, SettingsDialog,
-                    OnDeleteProfile)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, SettingsDialog::OkId, SettingsDialog, OnOKButton)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, SettingsDialog::CancelId, SettingsDialog, OnCancelButton)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Changed, SettingsDialog::ResolutionId, SettingsDialog,
-                    OnResolutionChanged)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Changed, SettingsDialog::ShortcutsId, SettingsDialog,
-                    OnShortcutsChanged)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyPressed, SettingsDialog::GameSpeedId, SettingsDialog, OnSliderPressed)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyChanged, SettingsDialog::GameSpeedId, SettingsDialog,
-                    OnGameSpeedChanged)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyPressed, SettingsDialog::GammaId, SettingsDialog, OnSliderPressed)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyChanged, SettingsDialog::GammaId, SettingsDialog, OnGammaChanged)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyPressed, SettingsDialog::MusicId, SettingsDialog, OnSliderPressed)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyChanged, SettingsDialog::MusicId, SettingsDialog, OnMusicChanged)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyPressed, SettingsDialog::EffectsId, SettingsDialog, OnSliderPressed)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyChanged, SettingsDialog::EffectsId, SettingsDialog, OnEffectsChanged)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::EditBox::NotifyChanged, SettingsDialog::ProfileListId, SettingsDialog,
-                    OnProfileSelected)
+  // The initialiser is read in the class's scope: the control ids need no qualification.
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, NewProfileId, SettingsDialog, OnNewProfile)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, DeleteProfileId, SettingsDialog, OnDeleteProfile)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, OkId, SettingsDialog, OnOKButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, CancelId, SettingsDialog, OnCancelButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Changed, ResolutionId, SettingsDialog, OnResolutionChanged)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Changed, ShortcutsId, SettingsDialog, OnShortcutsChanged)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyPressed, GameSpeedId, SettingsDialog, OnSliderPressed)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyChanged, GameSpeedId, SettingsDialog, OnGameSpeedChanged)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyPressed, GammaId, SettingsDialog, OnSliderPressed)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyChanged, GammaId, SettingsDialog, OnGammaChanged)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyPressed, MusicId, SettingsDialog, OnSliderPressed)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyChanged, MusicId, SettingsDialog, OnMusicChanged)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyPressed, EffectsId, SettingsDialog, OnSliderPressed)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::Slider::NotifyChanged, EffectsId, SettingsDialog, OnEffectsChanged)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::EditBox::NotifyChanged, ProfileListId, SettingsDialog, OnProfileSelected)
 GUI_END_MESSAGE_MAP()
 
 SettingsDialog::SettingsDialog(gui::Window* parent) : gui::Dialog(ResourceId, parent) {}
@@ -195,13 +191,16 @@ void SettingsDialog::OnDeleteProfile(const gui::Message&) {
       FillFromProfile();
     }
   } else {
+    // The list's choice, else the default profile, else the first one listed.
     std::wstring next = profiles_.GetText();
-    if (!IsListed(profiles_, next)) next = IsListed(profiles_, DefaultProfile) ? DefaultProfile : profiles_.GetList().GetItemText(0);
+    if (!IsListed(profiles_, next)) {
+      next = IsListed(profiles_, DefaultProfile) ? DefaultProfile : profiles_.GetList().GetItemText(0);
+    }
     profiles_.SelectString(next);
     if (!LoadProfile(next)) Profile().Reset(std::wstring());
     FillFromProfile();
   }
-  openingName_ = profiles_.GetText();
+  openingName_ = Profile().Name;
   opening_ = Profile();
 }
 

@@ -36,7 +36,8 @@ class SettingsDialog : public gui::Dialog {
   static constexpr int MusicChannel = 1;
   // The profile that is never deleted, and the texts the screen shows.
   static constexpr const wchar_t* DefaultProfile = L"Default";
-  static constexpr const wchar_t* DeleteQuestion = L"Deleting this profile will delete its SAVED GAMES as well.\nAre you sure?";
+  static constexpr const wchar_t* DeleteQuestion =
+      L"Deleting this profile will delete its SAVED GAMES as well.\nAre you sure?";
   static constexpr const wchar_t* RestartNotice = L"Video setting will be applied after restart game!";
 
   explicit SettingsDialog(gui::Window* parent = nullptr);

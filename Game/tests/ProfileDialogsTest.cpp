@@ -68,7 +68,9 @@ void WriteResources(const poly::PolyContext& folder) {
       Placed(TwoItems(), S::ShortcutsId, 10, 70, 100, 20),
   };
   const std::int32_t sliders[] = {S::GammaId, S::GameSpeedId, S::MusicId, S::EffectsId};
-  for (int i = 0; i < 4; ++i) settings.push_back(Placed(new gui::SliderResource(), sliders[i], 10, 100 + 30 * i, 200, 20));
+  for (int i = 0; i < 4; ++i) {
+    settings.push_back(Placed(new gui::SliderResource(), sliders[i], 10, 100 + 30 * i, 200, 20));
+  }
   const gui::DialogResourcePtr newProfile =
       DialogOf(N::ResourceId, {Placed(new gui::ButtonResource(), N::OkId, 10, 60, 60, 20),
                                Placed(new gui::ButtonResource(), N::CancelId, 80, 60, 60, 20),
@@ -502,7 +504,8 @@ TEST_F(ProfileDialogsTest, EscapeInAModalRunLeavesTheProfileAsSaved) {
     Move(dialog.GetMusic(), 100.0f);
     Move(dialog.GetGamma(), 10.0f);
     Check(dialog.GetResolution(), 0);
-    dialog.SendMessage(gui::Message{gui::MsgKeyDown, 0, 0, gui::MsgDataPtr(new gui::DefKeyData(0, 0, input::KeyEscape, 0))});
+    const gui::MsgDataPtr key(new gui::DefKeyData(0, 0, input::KeyEscape, 0));
+    dialog.SendMessage(gui::Message{gui::MsgKeyDown, 0, 0, key});
   };
   EXPECT_EQ(dialog.DoModal(), gui::ResultCancel);
   EXPECT_FLOAT_EQ(Profile().MusicVolume, 0.3f);
@@ -529,7 +532,8 @@ TEST_F(ProfileDialogsTest, TheSampleResourcesMakeBothScreensWithEveryControl) {
   const std::wstring gui = std::filesystem::absolute("../SampleData/Media/GUI").wstring() + L'/';
   poly::GetRootContext()->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui));
   for (const wchar_t* menu : {L"mainMenu/", L"mainMenu_1280/"}) {
-    gui::ResourceManager::Instance().Initialize(L"IDmap.xml", poly::PolyContext(poly::PolyContext_Impl_CRT::Create(gui + menu)));
+    const poly::PolyContext resources(poly::PolyContext_Impl_CRT::Create(gui + menu));
+    gui::ResourceManager::Instance().Initialize(L"IDmap.xml", resources);
     ProbeSettings& dialog = Open();
     for (gui::Window* control : std::initializer_list<gui::Window*>{
              &dialog.GetNewProfileButton(), &dialog.GetDeleteProfileButton(), &dialog.GetOkButton(),

@@ -290,7 +290,8 @@ gui::DialogResourcePtr MessageBoxScreen() {
   auto* text = ProfileControl<gui::LabelResource>(10001, R(16, 16, 328, 104), gui::WindowStyle::AlignLeft);
   text->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   dialog->controls.push_back(gui::ControlResourcePtr(text));
-  dialog->controls.push_back(gui::ControlResourcePtr(ProfileControl<gui::ScrollBarResource>(10002, R(332, 16, 344, 104))));
+  auto* bar = ProfileControl<gui::ScrollBarResource>(10002, R(332, 16, 344, 104));
+  dialog->controls.push_back(gui::ControlResourcePtr(bar));
   const wchar_t* captions[] = {L"OK", L"Cancel", L"Yes", L"No", L"Previous", L"Next"};
   for (int i = 0; i < 6; ++i) dialog->controls.push_back(PanelButton(10003 + i, captions[i], 16 + 56 * i, 128));
   return dialog;
@@ -299,7 +300,10 @@ gui::DialogResourcePtr MessageBoxScreen() {
 // Adds the three dialogs to the folder's id map and writes their files.
 void AddProfileDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
   const std::pair<const wchar_t*, gui::DialogResourcePtr> dialogs[] = {
-      {L"IDD_SETTINGS", SettingsScreen()}, {L"IDD_NEWPROFILE", NewProfileScreen()}, {L"IDD_MESSAGEBOX", MessageBoxScreen()}};
+      {L"IDD_SETTINGS", SettingsScreen()},
+      {L"IDD_NEWPROFILE", NewProfileScreen()},
+      {L"IDD_MESSAGEBOX", MessageBoxScreen()},
+  };
   for (const auto& [name, dialog] : dialogs) {
     map.Add(static_cast<std::uint32_t>(dialog->id), name);
     for (const gui::ControlResourcePtr& control : dialog->controls) {
