@@ -127,66 +127,6 @@ gui::DialogResourcePtr PanelDialog(std::int32_t id, const gui::Rect& rect) {
   return dialog;
 }
 
-// The unit status panel: the name, five bars and the four behaviour choices.
-gui::DialogResourcePtr StatusPanel() {
-  gui::DialogResourcePtr dialog = PanelDialog(3, R(0, 0, 248, 112));
-  gui::LabelResource* name = new gui::LabelResource();
-  name->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::AlignLeft;
-  name->rectangle = R(8, 4, 240, 18);
-  name->controlId = 1045;
-  name->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
-  dialog->controls.push_back(gui::ControlResourcePtr(name));
-  const std::int32_t bars[] = {1048, 1049, 1050, 1051, 1047};
-  for (int i = 0; i < 5; ++i) {
-    gui::ProgressBarResource* bar = new gui::ProgressBarResource();
-    bar->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-    bar->rectangle = R(8, 22 + 12 * i, 148, 30 + 12 * i);
-    bar->controlId = bars[i];
-    bar->textureName = L"GUI/mainmenu.dds";
-    bar->barCoords = R(80, 0, 120, 8);
-    bar->progressType = 2;
-    dialog->controls.push_back(gui::ControlResourcePtr(bar));
-  }
-  const std::int32_t choices[] = {1024, 1032, 1033, 1046};
-  for (int i = 0; i < 4; ++i) {
-    gui::CheckControlResource* choice = new gui::CheckControlResource();
-    choice->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-    choice->rectangle = R(160 + 20 * (i % 4), 24, 176 + 20 * (i % 4), 40);
-    choice->controlId = choices[i];
-    choice->textureName = L"GUI/mainmenu.dds";
-    const int items = choices[i] == 1033 ? 3 : 2;
-    for (int item = 0; item < items; ++item) choice->items.push_back({R(24 * item, 64, 24 * item + 72, 80)});
-    choice->coordsMixed = R(48, 64, 120, 80);
-    dialog->controls.push_back(gui::ControlResourcePtr(choice));
-  }
-  return dialog;
-}
-
-// The order panel: eight mode buttons, four immediate orders, menu, pause and hide.
-gui::DialogResourcePtr OrderPanel() {
-  gui::DialogResourcePtr dialog = PanelDialog(4, R(0, 0, 184, 112));
-  const std::pair<std::int32_t, const wchar_t*> buttons[] = {
-      {1019, L"Move"},   {1018, L"Attack"}, {1021, L"Assault"}, {1038, L"Fire at"}, {1020, L"Turn"},
-      {1043, L"Mine"},   {1083, L"Supply"}, {1084, L"Heal"},    {1053, L"Search"},  {1044, L"Unload"},
-      {1023, L"Stop"},   {1042, L"Deploy"}, {1036, L"Menu"},    {1022, L"Pause"},   {1040, L"Hide"},
-  };
-  int i = 0;
-  for (const auto& [id, caption] : buttons) {
-    dialog->controls.push_back(PanelButton(id, caption, 4 + 60 * (i % 3), 4 + 21 * (i / 3)));
-    ++i;
-  }
-  return dialog;
-}
-
-// The collapsed order panel: menu, pause and open.
-gui::DialogResourcePtr ClosedOrderPanel() {
-  gui::DialogResourcePtr dialog = PanelDialog(8, R(0, 0, 184, 26));
-  const std::pair<std::int32_t, const wchar_t*> buttons[] = {{1035, L"Menu"}, {1034, L"Pause"}, {1039, L"Orders"}};
-  int i = 0;
-  for (const auto& [id, caption] : buttons) dialog->controls.push_back(PanelButton(id, caption, 4 + 60 * i++, 4));
-  return dialog;
-}
-
 // ---- the settings screen (11), the new-profile screen (13) and the message box (9) they ask with
 
 // A visible child control of the profile screens at the rectangle, drawn from the menu texture
@@ -315,10 +255,71 @@ void AddProfileDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext&
   }
 }
 
+// The unit status panel: the name, five bars and the four behaviour choices.
+gui::DialogResourcePtr StatusPanel() {
+  gui::DialogResourcePtr dialog = PanelDialog(3, R(0, 0, 248, 112));
+  gui::LabelResource* name = new gui::LabelResource();
+  name->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::AlignLeft;
+  name->rectangle = R(8, 4, 240, 18);
+  name->controlId = 1045;
+  name->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  dialog->controls.push_back(gui::ControlResourcePtr(name));
+  const std::int32_t bars[] = {1048, 1049, 1050, 1051, 1047};
+  for (int i = 0; i < 5; ++i) {
+    gui::ProgressBarResource* bar = new gui::ProgressBarResource();
+    bar->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+    bar->rectangle = R(8, 22 + 12 * i, 148, 30 + 12 * i);
+    bar->controlId = bars[i];
+    bar->textureName = L"GUI/mainmenu.dds";
+    bar->barCoords = R(80, 0, 120, 8);
+    bar->progressType = 2;
+    dialog->controls.push_back(gui::ControlResourcePtr(bar));
+  }
+  const std::int32_t choices[] = {1024, 1032, 1033, 1046};
+  for (int i = 0; i < 4; ++i) {
+    gui::CheckControlResource* choice = new gui::CheckControlResource();
+    choice->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+    choice->rectangle = R(160 + 20 * (i % 4), 24, 176 + 20 * (i % 4), 40);
+    choice->controlId = choices[i];
+    choice->textureName = L"GUI/mainmenu.dds";
+    const int items = choices[i] == 1033 ? 3 : 2;
+    for (int item = 0; item < items; ++item) choice->items.push_back({R(24 * item, 64, 24 * item + 72, 80)});
+    choice->coordsMixed = R(48, 64, 120, 80);
+    dialog->controls.push_back(gui::ControlResourcePtr(choice));
+  }
+  return dialog;
+}
+
+// The order panel: eight mode buttons, four immediate orders, menu, pause and hide.
+gui::DialogResourcePtr OrderPanel() {
+  gui::DialogResourcePtr dialog = PanelDialog(4, R(0, 0, 184, 112));
+  const std::pair<std::int32_t, const wchar_t*> buttons[] = {
+      {1019, L"Move"},   {1018, L"Attack"}, {1021, L"Assault"}, {1038, L"Fire at"}, {1020, L"Turn"},
+      {1043, L"Mine"},   {1083, L"Supply"}, {1084, L"Heal"},    {1053, L"Search"},  {1044, L"Unload"},
+      {1023, L"Stop"},   {1042, L"Deploy"}, {1036, L"Menu"},    {1022, L"Pause"},   {1040, L"Hide"},
+  };
+  int i = 0;
+  for (const auto& [id, caption] : buttons) {
+    dialog->controls.push_back(PanelButton(id, caption, 4 + 60 * (i % 3), 4 + 21 * (i / 3)));
+    ++i;
+  }
+  return dialog;
+}
+
+// The collapsed order panel: menu, pause and open.
+gui::DialogResourcePtr ClosedOrderPanel() {
+  gui::DialogResourcePtr dialog = PanelDialog(8, R(0, 0, 184, 26));
+  const std::pair<std::int32_t, const wchar_t*> buttons[] = {{1035, L"Menu"}, {1034, L"Pause"}, {1039, L"Orders"}};
+  int i = 0;
+  for (const auto& [id, caption] : buttons) dialog->controls.push_back(PanelButton(id, caption, 4 + 60 * i++, 4));
+  return dialog;
+}
+
 void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
   gui::detail::ResourceIDMap map;
   map.Add(1, L"IDD_MAINMENU");
+  AddProfileDialogs(map, folder);
   const gui::DialogResourcePtr menu = MainMenu(width, height);
   for (const gui::ControlResourcePtr& control : menu->controls) {
     map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId), 1);
@@ -332,7 +333,6 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
               static_cast<std::uint32_t>(panel->id));
     }
   }
-  AddProfileDialogs(map, folder);
   gui::SaveIdMapFile(map, L"IDmap.xml", folder);
   gui::SaveResourceFile(*menu, L"IDD_MAINMENU.xml", folder);
   for (const auto& [name, panel] : panels) gui::SaveResourceFile(*panel, std::wstring(name) + L".xml", folder);
