@@ -42,6 +42,6 @@ run() {
   timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-asan -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
