@@ -10,7 +10,8 @@
 #include "Game/NewProfileDialog.h"
 #include "Gui/MessageBoxDialog.h"
 
-namespace {
+// Named, so that no other file of a unity batch meets these helpers.
+namespace settings_ui {
 
 using Box = gui::MessageBoxDialog;
 
@@ -38,7 +39,7 @@ void SetSlider(gui::Slider& slider, float value) {
   slider.SetPos(value * SliderScale);
 }
 
-}  // namespace
+}  // namespace settings_ui
 
 GUI_BEGIN_MESSAGE_MAP(SettingsDialog, gui::Dialog)
   // The initialiser is read in the class's scope: the control ids need no qualification.
@@ -80,7 +81,7 @@ void SettingsDialog::PlayInterfaceSound(const std::wstring& name) {
 }
 
 std::uint32_t SettingsDialog::ShowMessage(const std::wstring& text, std::uint32_t buttons) {
-  return Box::Show(this, text, buttons);
+  return settings_ui::Box::Show(this, text, buttons);
 }
 
 void SettingsDialog::AttachControls() {
@@ -102,17 +103,17 @@ void SettingsDialog::FillFromProfile() {
   // slider's end would come back cut short).
   filling_ = true;
   const GameProfile& profile = Profile();
-  SetSlider(music_, profile.MusicVolume);
-  SetSlider(effects_, profile.SoundVolume);
+  settings_ui::SetSlider(music_, profile.MusicVolume);
+  settings_ui::SetSlider(effects_, profile.SoundVolume);
   ApplyVolumes();
-  SetSlider(gameSpeed_, profile.GameSpeed);
-  SetSlider(gamma_, profile.Gamma);
+  settings_ui::SetSlider(gameSpeed_, profile.GameSpeed);
+  settings_ui::SetSlider(gamma_, profile.Gamma);
   // A value neither item stands for checks none, rather than leaving the last profile's choice shown.
   shortcuts_.SetCheckedItem(profile.KeyboardSheme == 0 ? 1 : profile.KeyboardSheme == 1 ? 0 : -1);
   profiles_.SelectString(profile.Name);
   resolution_.SetCheckedItem(-1);
   for (int item = 0; item < 2; ++item) {
-    if (profile.Resolution.cx == Resolutions[item].cx) resolution_.SetCheckedItem(item);
+    if (profile.Resolution.cx == settings_ui::Resolutions[item].cx) resolution_.SetCheckedItem(item);
   }
   filling_ = false;
 }
@@ -139,7 +140,7 @@ bool SettingsDialog::LoadProfile(const std::wstring& name) {
     Profile() = loaded;
     return true;
   } catch (const std::exception& error) {
-    ShowMessage(L"The profile cannot be read:\n" + ErrorMessage(error), Box::ButtonOk);
+    ShowMessage(L"The profile cannot be read:\n" + ErrorMessage(error), settings_ui::Box::ButtonOk);
     return false;
   }
 }
@@ -149,7 +150,7 @@ bool SettingsDialog::SaveProfile(const GameProfile& profile) {
     profile.Save();
     return true;
   } catch (const std::exception& error) {
-    ShowMessage(L"The profile cannot be saved:\n" + ErrorMessage(error), Box::ButtonOk);
+    ShowMessage(L"The profile cannot be saved:\n" + ErrorMessage(error), settings_ui::Box::ButtonOk);
     return false;
   }
 }
@@ -165,7 +166,7 @@ bool SettingsDialog::RunNewProfile(bool cancelAllowed) {
   made.Reset(name);
   if (!SaveProfile(made)) return false;
   Profile() = made;
-  if (!IsListed(profiles_, name)) profiles_.AddString(name);
+  if (!settings_ui::IsListed(profiles_, name)) profiles_.AddString(name);
   profiles_.SelectString(name);
   FillFromProfile();
   return true;
@@ -174,13 +175,14 @@ bool SettingsDialog::RunNewProfile(bool cancelAllowed) {
 void SettingsDialog::OnNewProfile(const gui::Message&) { RunNewProfile(true); }
 
 void SettingsDialog::OnDeleteProfile(const gui::Message&) {
+  using Box = gui::MessageBoxDialog;
   if (ShowMessage(DeleteQuestion, Box::ButtonYes | Box::ButtonNo) != Box::ResultYes) return;
   const std::wstring name = profiles_.GetText();
-  if (name == DefaultProfile || !IsListed(profiles_, name)) return;
+  if (name == DefaultProfile || !settings_ui::IsListed(profiles_, name)) return;
   try {
     GameProfile::Remove(name);
   } catch (const std::exception& error) {
-    ShowMessage(L"The profile cannot be deleted:\n" + ErrorMessage(error), Box::ButtonOk);
+    ShowMessage(L"The profile cannot be deleted:\n" + ErrorMessage(error), settings_ui::Box::ButtonOk);
     return;
   }
   profiles_.DeleteString(name);
@@ -193,8 +195,8 @@ void SettingsDialog::OnDeleteProfile(const gui::Message&) {
   } else {
     // The list's choice, else the default profile, else the first one listed.
     std::wstring next = profiles_.GetText();
-    if (!IsListed(profiles_, next)) {
-      next = IsListed(profiles_, DefaultProfile) ? DefaultProfile : profiles_.GetList().GetItemText(0);
+    if (!settings_ui::IsListed(profiles_, next)) {
+      next = settings_ui::IsListed(profiles_, DefaultProfile) ? DefaultProfile : profiles_.GetList().GetItemText(0);
     }
     profiles_.SelectString(next);
     if (!LoadProfile(next)) Profile().Reset(std::wstring());
@@ -206,7 +208,7 @@ void SettingsDialog::OnDeleteProfile(const gui::Message&) {
 
 void SettingsDialog::OnProfileSelected(const gui::Message&) {
   const std::wstring name = profiles_.GetText();
-  if (IsListed(profiles_, name) && LoadProfile(name)) {
+  if (settings_ui::IsListed(profiles_, name) && LoadProfile(name)) {
     FillFromProfile();
   } else {
     profiles_.SelectString(Profile().Name);
@@ -216,7 +218,9 @@ void SettingsDialog::OnProfileSelected(const gui::Message&) {
 void SettingsDialog::OnOKButton(const gui::Message&) {
   if (!SaveProfile(Profile())) return;
   const gui::Size& now = Profile().Resolution;
-  if (now.cx != openingResolution_.cx || now.cy != openingResolution_.cy) ShowMessage(RestartNotice, Box::ButtonOk);
+  if (now.cx != openingResolution_.cx || now.cy != openingResolution_.cy) {
+    ShowMessage(RestartNotice, settings_ui::Box::ButtonOk);
+  }
   SetResult(gui::ResultOk);
 }
 
@@ -241,37 +245,37 @@ void SettingsDialog::OnOK() { OnOKButton(gui::Message()); }
 void SettingsDialog::OnCancel() { OnCancelButton(gui::Message()); }
 
 void SettingsDialog::OnResolutionChanged(const gui::Message&) {
-  PlayInterfaceSound(ResolutionSound);
+  PlayInterfaceSound(settings_ui::ResolutionSound);
   const std::int32_t item = resolution_.GetCheckedItem();
   if (item == 0 || item == 1) {
-    const std::int32_t width = Resolutions[item].cx;
+    const std::int32_t width = settings_ui::Resolutions[item].cx;
     Profile().Resolution = gui::Size{width, width - 256};
   }
 }
 
 void SettingsDialog::OnShortcutsChanged(const gui::Message&) {
-  PlayInterfaceSound(ShortcutsSound);
+  PlayInterfaceSound(settings_ui::ShortcutsSound);
   Profile().KeyboardSheme = shortcuts_.GetCheckedItem() == 1 ? 0 : 1;
 }
 
-void SettingsDialog::OnSliderPressed(const gui::Message&) { PlayInterfaceSound(GammaSound); }
+void SettingsDialog::OnSliderPressed(const gui::Message&) { PlayInterfaceSound(settings_ui::GammaSound); }
 
 void SettingsDialog::OnGammaChanged(const gui::Message&) {
-  if (!filling_) Profile().Gamma = gamma_.GetPos() * SliderUnit;
+  if (!filling_) Profile().Gamma = gamma_.GetPos() * settings_ui::SliderUnit;
 }
 
 void SettingsDialog::OnGameSpeedChanged(const gui::Message&) {
-  if (!filling_) Profile().GameSpeed = gameSpeed_.GetPos() * SliderUnit;
+  if (!filling_) Profile().GameSpeed = gameSpeed_.GetPos() * settings_ui::SliderUnit;
 }
 
 void SettingsDialog::OnMusicChanged(const gui::Message&) {
   if (filling_) return;
-  Profile().MusicVolume = music_.GetPos() * SliderUnit;
+  Profile().MusicVolume = music_.GetPos() * settings_ui::SliderUnit;
   sound::SoundManager::Instance().SetVolume(MusicChannel, Profile().MusicVolume);
 }
 
 void SettingsDialog::OnEffectsChanged(const gui::Message&) {
   if (filling_) return;
-  Profile().SoundVolume = effects_.GetPos() * SliderUnit;
+  Profile().SoundVolume = effects_.GetPos() * settings_ui::SliderUnit;
   sound::SoundManager::Instance().SetVolume(EffectsChannel, Profile().SoundVolume);
 }

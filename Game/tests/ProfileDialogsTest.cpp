@@ -28,7 +28,8 @@
 #include "Gui/WindowManager.h"
 #include "Input/KeyCodes.h"
 
-namespace {
+// Named, so that no other test file of a unity batch meets these helpers.
+namespace profile_screens_test {
 
 using S = SettingsDialog;
 using N = NewProfileDialog;
@@ -554,4 +555,4 @@ TEST_F(ProfileDialogsTest, TheSampleResourcesMakeBothScreensWithEveryControl) {
   }
 }
 
-}  // namespace
+}  // namespace profile_screens_test
