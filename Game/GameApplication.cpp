@@ -218,10 +218,7 @@ int GameApplication::Exit() {
 void GameApplication::Shutdown() {
   SaveReplays();
   Game::Instance().Clear();
-  if (mainDialog_) {
-    mainDialog_->Close();
-    mainDialog_.reset();
-  }
+  mainDialog_.reset();
   gui::WindowManager& windows = gui::WindowManager::Instance();
   windows.DestroyAllWindows();
   windows.GetBufferPool().Release();

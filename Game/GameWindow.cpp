@@ -42,11 +42,24 @@ void GameWindow::ResetFrameTimes() {
   frameTimeIndex = 0;
 }
 
-GameWindow::GameWindow(gui::Window* owner) : owner_(owner), orderCircles_(std::make_unique<OrderCircles>()) {
+gui::CreateParams GameWindow::ViewportParams(gui::Window* owner) {
   gui::CreateParams params;
   params.style = gui::WindowStyle::Visible;
   params.parent = owner;
+  if (render::Renderer* renderer = render::GetRenderer()) {
+    const render::Viewport viewport = renderer->GetViewport();
+    params.rect = gui::Rect{0, 0, viewport.Width, viewport.Height};
+  }
+  return params;
+}
+
+GameWindow::GameWindow(gui::Window* owner) : GameWindow(owner, ViewportParams(owner)) {}
+
+GameWindow::GameWindow(gui::Window* owner, const gui::CreateParams& params)
+    : owner_(owner), orderCircles_(std::make_unique<OrderCircles>()) {
   Create(params);
+  // A top-level window's dialogs go back to the menu that owns it when they close.
+  if (params.parent == nullptr && owner != nullptr) SetOwner(owner);
   pausedText_ = common::Localization::Instance().GetText(PausedTextId);
   // Camera records arrive through the game's executor; they move this screen's camera.
   Game::Instance().GetNetCommandExecutor().CameraOrders = [this](const NetCommand& command) {
@@ -210,6 +223,7 @@ void GameWindow::ShowResult(std::int32_t outcome, const wchar_t* event) {
   scripts::EventTable::Instance().Clear(event);
   resultDialog_ = std::make_unique<MissionResultDialog>(static_cast<MissionResultDialog::Outcome>(outcome), this);
   resultDialog_->DoModal();
+  // The owner may delete this window on the command: nothing here touches it afterwards.
   SendOwnerCommand(CommandResultClosed);
 }
 

@@ -72,8 +72,12 @@ class GameWindow : public gui::Window {
   // Unit option bit: the unit shows order circles.
   static constexpr std::uint32_t OptionShowsOrders = 0x8;
 
-  // The owner receives the commands above; none in the program until the menu is a window.
+  // The owner receives the commands above. This form makes the window visible over the renderer's
+  // viewport, with the owner as its parent (screens and tests without the menu).
   explicit GameWindow(gui::Window* owner = nullptr);
+  // The menu's form: the window made with the parameters (the menu gives a hidden top-level window
+  // over the client area, control id 500), then the owner made its owner.
+  GameWindow(gui::Window* owner, const gui::CreateParams& params);
   ~GameWindow() override;
 
   // Mission start: the clocks, the saved game named by the ini file's "Game"/"Name", the path grid,
@@ -318,6 +322,8 @@ class GameWindow : public gui::Window {
 
  private:
   void SendOwnerCommand(std::int32_t code);
+  // The parameters of the one-argument form.
+  static gui::CreateParams ViewportParams(gui::Window* owner);
   void ExecuteCameraCommand(const NetCommand& command);
   // Records a camera order when recording or networked (camera orders never travel to peers).
   static void RecordCameraOrder(std::int32_t id, std::int32_t objectId, std::int32_t parameter, const math::vec3& point);

@@ -122,14 +122,8 @@ void GameWindow::ToggleButtonsPanel() {
 }
 
 void GameWindow::PlacePanels() {
-  std::int32_t width = GetRect().Width();
-  std::int32_t height = GetRect().Height();
-  // A screen not (yet) made a window of its own places its panels on the whole view.
-  render::Renderer* renderer = render::GetRenderer();
-  if ((width <= 0 || height <= 0) && renderer != nullptr) {
-    width = renderer->GetViewport().Width;
-    height = renderer->GetViewport().Height;
-  }
+  const std::int32_t width = GetRect().Width();
+  const std::int32_t height = GetRect().Height();
   auto bottom = [height](const gui::Window* panel) { return height - panel->GetRect().Height(); };
   const gui::Window* minimap = GetPanel(PanelMinimap);
   for (Panel panel : {PanelMinimap, PanelClosedMinimap}) {

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/common/Progress.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContext.h"
 #include "Game/ErrorMessage.h"
@@ -12,29 +14,143 @@
 #include "Game/GameApplication.h"
 #include "Game/GameProfile.h"
 #include "Game/GameWindow.h"
-#include "Engine/sound/SoundManager.h"
+#include "Game/NewProfileDialog.h"
+#include "Game/ProgressBarMorph.h"
+#include "Game/SettingsDialog.h"
+#include "Game/StrangerDialog.h"
+#include "Network/NetGame.h"
 
-StartDialog::StartDialog() = default;
-StartDialog::~StartDialog() = default;
+namespace {
 
-void StartDialog::Show() {
-  shown_ = true;
+constexpr std::int32_t ButtonClicked = gui::ButtonNotify::Clicked;
+
+// The buttons that lead to no screen yet stay disabled for good.
+constexpr std::int32_t DisabledIds[] = {1096, 1097, 1100, 1101, 1104};
+
+}  // namespace
+
+GUI_BEGIN_MESSAGE_MAP(StartDialog, gui::Dialog)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1099, StartDialog, OnStartButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1100, StartDialog, OnNothing)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1101, StartDialog, OnNothing)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1104, StartDialog, OnNothing)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1102, StartDialog, OnPageButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1103, StartDialog, OnStartButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1105, StartDialog, OnPageButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1000, StartDialog, OnPageButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1096, StartDialog, OnPageButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1001, StartDialog, OnSettingsButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1002, StartDialog, OnExitButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1003, StartDialog, OnResumeButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1109, StartDialog, OnPageButton)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandMenu, StartDialog::GameWindowId, StartDialog, OnGameMenuCode)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandResultClosed, StartDialog::GameWindowId, StartDialog,
+                    OnGameEndedCode)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandGameLoaded, StartDialog::GameWindowId, StartDialog,
+                    OnLoadingAlmostDoneCode)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, StartDialog::GameWindowId, StartDialog,
+                    OnLoadingDoneCode)
+GUI_END_MESSAGE_MAP()
+
+StartDialog::StartDialog() : gui::Dialog(ResourceId, nullptr) {}
+
+StartDialog::~StartDialog() {
+  DropLoadingScreen();
+  gameWindow_.reset();
+  // The embedded controls must leave the window tree before their objects go.
+  if (GetHandle() != 0) Destroy();
+}
+
+gui::Window* StartDialog::GetControl(std::int32_t id) {
+  for (int i = 0; i < 6; ++i) {
+    if (MainButtonIds[i] == id) return &mainButtons_[i];
+  }
+  if (id >= FirstPageButtonId && id < FirstPageButtonId + PageButtonCount) return &pageButtons_[id - FirstPageButtonId];
+  if (id == MainPictureId) return &mainPicture_;
+  if (id == PagePictureId) return &pagePicture_;
+  return nullptr;
+}
+
+void StartDialog::AttachControls() {
+  for (int i = 0; i < 6; ++i) AttachControl(MainButtonIds[i], &mainButtons_[i]);
+  for (int i = 0; i < PageButtonCount; ++i) AttachControl(FirstPageButtonId + i, &pageButtons_[i]);
+  AttachControl(MainPictureId, &mainPicture_);
+  AttachControl(PagePictureId, &pagePicture_);
+}
+
+void StartDialog::OnInitDialog() {
+  gui::Dialog::OnInitDialog();
+  for (std::int32_t id : DisabledIds) GetControl(id)->Enable(false);
+  SetPage(PageMain);
+  GetControl(1099)->Enable(true);
+}
+
+void StartDialog::OnShow(bool visible) {
+  gui::Dialog::OnShow(visible);
+  if (!visible) return;
   // Menu music is optional data: without the file the menu stays quiet and says so in the log, rather
   // than showing a box every time it appears.
-  const wchar_t* const music = L"music/brief01.ogg";
   if (!sound::SoundManager::Instance().IsInitialized()) return;
-  if (!poly::PolyContext().Confined()->IsFile(poly::PolyPath(std::wstring(L"Sounds/") + music))) {
-    debug::LogFormat(common::format(L"Menu music %s not found") % music);
+  if (!poly::PolyContext().Confined()->IsFile(poly::PolyPath(std::wstring(L"Sounds/") + MenuMusic))) {
+    debug::LogFormat(common::format(L"Menu music %s not found") % MenuMusic);
     return;
   }
   try {
-    sound::SoundManager::Instance().PlayMusic(0, music);
+    sound::SoundManager::Instance().PlayMusic(0, MenuMusic);
   } catch (const std::exception& error) {
     debug::LogFormat(common::format(L"Menu music not played (%s)") % ErrorMessage(error));
   }
 }
 
-void StartDialog::FitToClient() { placement_ = GameApplication::Instance().GetClientRect(); }
+void StartDialog::ShowMenu(bool show) {
+  if (IsCreated()) SetVisible(show);
+}
+
+void StartDialog::SetPage(int page) {
+  page_ = page;
+  const bool missionLoaded = Game::Instance().HasName();
+  for (std::int32_t id : {1000, 1096, 1001, 1097, 1002, MainPictureId}) GetControl(id)->SetVisible(page == PageMain);
+  GetControl(1003)->SetVisible(page == PageGame && missionLoaded);
+  gui::Window* start = GetControl(1099);
+  start->SetVisible(page == PageGame);
+  // A replayed mission cannot be left for another one: the recording goes on with the one it has.
+  start->Enable(!(page == PageGame && missionLoaded && GameApplication::Instance().GetAppState() != 0));
+  for (std::int32_t id : {1100, 1101, 1102}) GetControl(id)->SetVisible(page == PageGame);
+  for (std::int32_t id : {1103, 1104, 1105}) GetControl(id)->SetVisible(page == PageMore);
+  for (std::int32_t id : {1106, 1107, 1108, 1109}) GetControl(id)->SetVisible(page == PageOptions);
+  GetControl(PagePictureId)->SetVisible(page == PageGame || page == PageOptions || page == PageMore);
+}
+
+void StartDialog::OnPageButton(const gui::Message& message) {
+  switch (message.controlId) {
+    case 1000:
+    case 1105: SetPage(PageGame); break;
+    case 1096: SetPage(PageOptions); break;
+    default: SetPage(PageMain); break;
+  }
+}
+
+void StartDialog::FitToClient() {
+  const gui::Rect& client = GameApplication::Instance().GetClientRect();
+  const gui::Rect& own = GetRect();
+  if (IsCreated()) {
+    SetWindowPos(0, client.left + (client.Width() - own.Width()) / 2, client.top + (client.Height() - own.Height()) / 2,
+                 0, 0, gui::WindowPos::KeepSize);
+  }
+  if (gameWindow_) gameWindow_->SetWindowPos(0, 0, 0, client.Width(), client.Height(), 0);
+}
+
+void StartDialog::SetMouseInWindow(bool inside) {
+  mouseInWindow_ = inside;
+  if (!gameWindow_) return;
+  gameWindow_->SetMouseInWindow(inside);
+  if (!inside) gameWindow_->ResetScrollState();
+}
+
+void StartDialog::SetGameReplayMode() {
+  replayMode_ = true;
+  if (gameWindow_) gameWindow_->SetInputReplay(true);
+}
 
 void StartDialog::TickGame() {
   if (managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused) return;
@@ -43,7 +159,16 @@ void StartDialog::TickGame() {
   if (gameWindow_) {
     gameWindow_->RefreshGroups();
     gameWindow_->PruneSelection();
+    if (network::NetGame::Instance().IsPlayback()) gameWindow_->SyncMousePosition();
   }
+}
+
+void StartDialog::RememberProfile() {
+  GameApplication& application = GameApplication::Instance();
+  if (application.GetProfile().Name.empty()) return;
+  common::IniFile ini(application.GetIniFileName());
+  ini.section = L"PlayerProfile";
+  ini.set(L"Name", application.GetProfile().Name);
 }
 
 void StartDialog::SelectFirstProfile() {
@@ -63,13 +188,29 @@ void StartDialog::SelectFirstProfile() {
       debug::LogFormat(common::format(L"Profile skipped: %s (%s)") % GameProfile::FilePath(name) % ErrorMessage(error));
       continue;
     }
-    if (!application.GetProfile().Name.empty()) {
-      common::IniFile ini(application.GetIniFileName());
-      ini.section = L"PlayerProfile";
-      ini.set(L"Name", application.GetProfile().Name);
-    }
+    RememberProfile();
     return;
   }
+  if (application.GetAppState() >= GameApplication::StatePlayCommands) {
+    debug::LogLine(L"No player profile: the replay plays without one");
+    return;
+  }
+  firstProfile_ = std::make_unique<NewProfileDialog>(false, this);
+  const std::uint32_t result = firstProfile_->DoModal();
+  const std::wstring name = firstProfile_->GetName();
+  firstProfile_.reset();
+  // Without a name there is no folder to save into: the defaults stay, unsaved, until a profile is made.
+  if (result != gui::ResultOk || !GameProfile::IsValidName(name)) {
+    debug::LogLine(L"No player profile made");
+    return;
+  }
+  application.GetProfile().Reset(name);
+  try {
+    application.GetProfile().Save();
+  } catch (const std::exception& error) {
+    debug::LogFormat(common::format(L"Profile not saved: %s (%s)") % GameProfile::FilePath(name) % ErrorMessage(error));
+  }
+  RememberProfile();
 }
 
 void StartDialog::UpdateGame() {
@@ -85,30 +226,96 @@ void StartDialog::StartGame() {
 }
 
 bool StartDialog::StartMission(const std::wstring& name) {
-  gameWindow_ = std::make_unique<GameWindow>();
+  gameWindow_.reset();
+  const gui::Rect client = GameApplication::Instance().GetClientRect();
+  gameWindow_ = std::make_unique<GameWindow>(
+      this, gui::CreateParams{gui::WindowStyle::Overlapped, client, nullptr, GameWindowId});
+  if (replayMode_) gameWindow_->SetInputReplay(true);
+  loading_ = std::make_unique<ProgressBarMorph>();
+  loading_->Create(gui::WindowStyle::Overlapped | gui::WindowStyle::Visible, client, nullptr, 0);
+  common::ProgressHolder::Instance().SetProgress(loading_.get());
+  ShowMenu(false);
   bool loaded = false;
   try {
     loaded = gameWindow_->Init(name);
   } catch (const common::exception& error) {
     debug::LogLine(ErrorMessage(error));
   }
+  DropLoadingScreen();
   if (!loaded) {
     // Nothing to start: back to the main menu.
     gameWindow_.reset();
     Game::Instance().Clear();
     debug::LogLine(L"Game not started");
-    Show();
+    ShowMenu(true);
     return false;
   }
-  Close();
   // The briefing runs on a held game clock: the mission's time starts when it closes.
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   clock.Pause(true);
   gameWindow_->RunBriefing();
   clock.Pause(false);
   GameApplication::Instance().BeginMission();
+  gameWindow_->SetVisible(true);
   debug::LogLine(L"Game Started");
   return true;
+}
+
+void StartDialog::DropLoadingScreen() {
+  if (!loading_) return;
+  common::ProgressHolder& progress = common::ProgressHolder::Instance();
+  if (progress.GetProgress() == loading_.get()) progress.SetProgress(nullptr);
+  loading_->Destroy();
+  loading_.reset();
+}
+
+void StartDialog::ResumeGame() {
+  if (gameWindow_) gameWindow_->SetVisible(true);
+  ShowMenu(false);
+  managers::TimeManager::Instance().Clock().Pause(false);
+}
+
+void StartDialog::OnGameMenu() {
+  managers::TimeManager::Instance().Clock().Pause(true);
+  if (gameWindow_) gameWindow_->SetVisible(false);
+  ShowMenu(true);
+  SetPage(PageGame);
+}
+
+void StartDialog::OnGameEnded() {
+  debug::LogLine(L"Game terminated");
+  managers::TimeManager::Instance().Clock().Stop();
+  // Sent from inside the game screen's frame, which touches nothing of itself once it has sent it.
+  gameWindow_.reset();
+  ShowMenu(true);
+  SetPage(PageGame);
+}
+
+void StartDialog::SetLoadingPosition(double share) {
+  if (!loading_) return;
+  loading_->SetPos(static_cast<double>(loading_->GetMaximum()) * share);
+}
+
+void StartDialog::OnLoadingAlmostDone() { SetLoadingPosition(0.95); }
+
+void StartDialog::OnLoadingDone() { SetLoadingPosition(1.0); }
+
+void StartDialog::OnSettings() {
+  settings_ = std::make_unique<SettingsDialog>(this);
+  settings_->DoModal();
+  RememberProfile();
+  settings_.reset();
+}
+
+void StartDialog::OnExit() {
+  debug::LogLine(L"Game terminated");
+  gameWindow_.reset();
+  exitScreen_ = std::make_unique<StrangerDialog>(this);
+  ShowMenu(false);
+  exitScreen_->DoModal();
+  exitScreen_.reset();
+  GameApplication::Instance().ClearWindow();
+  GameApplication::Instance().Quit();
 }
 
 void StartDialog::EndGame() { gameWindow_.reset(); }

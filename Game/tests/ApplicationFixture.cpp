@@ -16,6 +16,7 @@
 #include "Game/SelectionManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Gui/ResourceFile.h"
+#include "MenuResources.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
 #include "Network/NetGame.h"
@@ -122,13 +123,13 @@ void ResetManagers() {
 ApplicationTest::ApplicationTest() : previousFolder_(std::filesystem::current_path()) {
   previousClock_ = platform::SetClock(&clock);
   std::filesystem::current_path(folder.Path());
-  // The main menu's GUI folder with an id map naming no dialog.
+  // The main menu's GUI folders with the menu's screens.
   for (const char* menu : {"Media/GUI/mainMenu", "Media/GUI/mainMenu_1280"}) {
     folder.MakeFolder(menu);
     const std::string menuFolder(menu);
-    gui::SaveIdMapFile(gui::detail::ResourceIDMap(), L"IDmap.xml",
-                       poly::PolyContext(poly::PolyContext_Impl_CRT::Create(
-                           folder.Root() + std::wstring(menuFolder.begin(), menuFolder.end()) + L"/")));
+    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(
+                               folder.Root() + std::wstring(menuFolder.begin(), menuFolder.end()) + L"/")),
+                           menutest::MenuScreens());
   }
   // The system cursors of the cursor table: one frame each.
   platform::CursorImage arrow;

@@ -163,7 +163,8 @@ TEST_F(Application, StartUpReadsEverySettingAndBuildsTheMainMenu) {
   // The main menu over the client area, the GUI folder of a 1024-wide view.
   ASSERT_NE(app.GetMainDialog(), nullptr);
   EXPECT_TRUE(app.GetMainDialog()->IsShown());
-  EXPECT_EQ(app.GetMainDialog()->GetPlacement().Width(), 1024);
+  // Resource 1 is 300 x 400: centred in the 1024 x 768 client area.
+  EXPECT_EQ(app.GetMainDialog()->GetRect(), (gui::Rect{362, 184, 662, 584}));
   EXPECT_EQ(gui::ResourceManager::Instance().GetIdMapFile(), L"IDmap.xml");
   EXPECT_TRUE(gui::WindowManager::Instance().GetBufferPool().HasEffects());
   EXPECT_NE(gui::WindowManager::Instance().GetFrameUpdate(), nullptr);

@@ -2,9 +2,11 @@
 // "GUI/mainMenu_1280" (any other width), each with its id map "IDmap.xml" and one file per dialog,
 // and the texture the dialogs are drawn with, "GUI/mainmenu.dds". Each screen adds its dialog here
 // as it comes: the main menu (dialog 1) with its buttons and pictures, and the game screen's panels,
-// the unit status panel (3), the order panel (4) and its collapsed form (8).
+// the unit status panel (3), the order panel (4) and its collapsed form (8); the mission result (6)
+// and the farewell (15); and the loading screen's pictures, "GUI/Loaders/".
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <type_traits>
@@ -18,6 +20,7 @@
 #include "Gui/ResourceManager.h"
 #include "Gui/Window.h"
 #include "Platform/Image/Dds.h"
+#include "Platform/Image/StbCodecs.h"
 #include "SampleData.h"
 
 namespace sampledata {
@@ -315,6 +318,91 @@ gui::DialogResourcePtr ClosedOrderPanel() {
   return dialog;
 }
 
+// The main menu's modal screens: the mission result (6), one button per outcome, and the farewell
+// (15), a line and its close button; both with their ids entered into the folder's id map.
+void WriteMenuScreens(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
+  const auto screen = [](std::int32_t id, int width, int height) {
+    gui::DialogResourcePtr dialog = PanelDialog(id, R(0, 0, width, height));
+    dialog->style = gui::WindowStyle::Popup | gui::WindowStyle::Visible | gui::WindowStyle::NoResize |
+                    gui::WindowStyle::PlacementCenter;
+    return dialog;
+  };
+  gui::DialogResourcePtr result = screen(6, 224, 64);
+  result->controls.push_back(MenuButton(1029, L"Victory", 16, 16));
+  result->controls.push_back(MenuButton(1030, L"Defeat", 16, 16));
+  gui::DialogResourcePtr farewell = screen(15, 320, 96);
+  gui::LabelResource* line = new gui::LabelResource();
+  line->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  line->rectangle = R(8, 12, 312, 30);
+  line->controlId = 1127;
+  line->caption = L"Thank you for playing";
+  line->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  farewell->controls.push_back(gui::ControlResourcePtr(line));
+  farewell->controls.push_back(MenuButton(1128, L"Close", 64, 48));
+  const std::pair<const wchar_t*, gui::DialogResourcePtr> screens[] = {{L"IDD_RESULT", result}, {L"IDD_STRANGER", farewell}};
+  for (const auto& [name, dialog] : screens) {
+    map.Add(static_cast<std::uint32_t>(dialog->id), name);
+    for (const gui::ControlResourcePtr& control : dialog->controls) {
+      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+              static_cast<std::uint32_t>(dialog->id));
+    }
+    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
+  }
+}
+
+// An uncompressed 32-bit TGA, top row first, of one colour with a lighter frame.
+std::vector<std::uint8_t> TgaPicture(int width, int height, std::uint32_t argb) {
+  std::vector<std::uint8_t> bytes(18, 0);
+  bytes[2] = 2;  // true colour, uncompressed
+  bytes[12] = static_cast<std::uint8_t>(width & 0xFF);
+  bytes[13] = static_cast<std::uint8_t>(width >> 8);
+  bytes[14] = static_cast<std::uint8_t>(height & 0xFF);
+  bytes[15] = static_cast<std::uint8_t>(height >> 8);
+  bytes[16] = 32;
+  bytes[17] = 0x28;  // 8 alpha bits, top-left origin
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool frame = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+      const std::uint32_t texel = frame ? (argb | 0x00404040u) : argb;
+      for (int shift : {0, 8, 16, 24}) bytes.push_back(static_cast<std::uint8_t>(texel >> shift));  // B, G, R, A
+    }
+  }
+  return bytes;
+}
+
+// The loading screen's pictures under "GUI/Loaders/": six backgrounds it cross-fades through (each a
+// gradient of its own hue), the "loading" label and the bar's fill and back.
+void WriteLoaderPictures(const Output& output) {
+  const std::filesystem::path folder = output.Root() / "Media/GUI/Loaders";
+  std::filesystem::create_directories(folder);
+  const auto write = [&folder](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  constexpr int Width = 256;
+  constexpr int Height = 192;
+  const std::uint8_t hues[6][3] = {{90, 60, 30}, {40, 70, 40}, {40, 50, 90}, {80, 40, 70}, {90, 80, 40}, {50, 50, 50}};
+  for (int picture = 0; picture < 6; ++picture) {
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(Width) * Height * 3);
+    for (int y = 0; y < Height; ++y) {
+      for (int x = 0; x < Width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          texels[(static_cast<std::size_t>(y) * Width + x) * 3 + c] =
+              static_cast<std::uint8_t>(hues[picture][c] + (y * 100) / Height + (x * 40) / Width);
+        }
+      }
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!image::stb::WriteJpg(bytes, Width, Height, 3, texels.data(), 90)) {
+      throw SampleDataError("GUI/Loaders/z_" + std::to_string(picture) + ".jpg cannot be written");
+    }
+    write("z_" + std::to_string(picture) + ".jpg", bytes);
+  }
+  write("loading.tga", TgaPicture(187, 18, 0xFF806020u));
+  write("progresbar.tga", TgaPicture(168, 20, 0xFF30A040u));
+  write("progresbar_back.tga", TgaPicture(168, 20, 0xFF202020u));
+}
+
 void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
   gui::detail::ResourceIDMap map;
@@ -333,6 +421,7 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
               static_cast<std::uint32_t>(panel->id));
     }
   }
+  WriteMenuScreens(map, folder);
   gui::SaveIdMapFile(map, L"IDmap.xml", folder);
   gui::SaveResourceFile(*menu, L"IDD_MAINMENU.xml", folder);
   for (const auto& [name, panel] : panels) gui::SaveResourceFile(*panel, std::wstring(name) + L".xml", folder);
@@ -360,6 +449,7 @@ void WriteGuiResources(const Output& output) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   WriteMenuFolder(L"mainMenu", 1024, 768);
   WriteMenuFolder(L"mainMenu_1280", 1280, 1024);
+  WriteLoaderPictures(output);
 }
 
 }  // namespace

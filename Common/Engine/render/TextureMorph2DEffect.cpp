@@ -27,4 +27,16 @@ void TextureMorph2DEffect::SetMorph(const TexturePtr& from, const TexturePtr& to
   Impl().SetFloat(coefficient_, coefficient);
 }
 
+TextureMorph2DEffectInstance::TextureMorph2DEffectInstance() : EffectInstance(GetSharedEffect<TextureMorph2DEffect>()) {}
+
+void TextureMorph2DEffectInstance::Apply() {
+  static_cast<TextureMorph2DEffect&>(Effect()).SetMorph(From, To, Coefficient);
+}
+
+bool TextureMorph2DEffectInstance::IsCompatible(int, const EffectInstance& other) {
+  const auto* morph = dynamic_cast<const TextureMorph2DEffectInstance*>(&other);
+  return morph != nullptr && SameResource(From, morph->From) && SameResource(To, morph->To) &&
+         Coefficient == morph->Coefficient;
+}
+
 }  // namespace render

@@ -1,0 +1,28 @@
+#include "Game/StrangerDialog.h"
+
+#include "Game/CenteredDialog.h"
+
+GUI_BEGIN_MESSAGE_MAP(StrangerDialog, gui::Dialog)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, StrangerDialog::CloseButtonId, StrangerDialog, OnCloseButton)
+GUI_END_MESSAGE_MAP()
+
+StrangerDialog::StrangerDialog(gui::Window* parent) : gui::Dialog(ResourceId, parent) {}
+
+StrangerDialog::~StrangerDialog() {
+  // The embedded button must leave the window tree before its object goes.
+  if (GetHandle() != 0) Destroy();
+}
+
+bool StrangerDialog::PreCreate(gui::CreateParams& params) {
+  PlaceCentered(params);
+  return true;
+}
+
+void StrangerDialog::AttachControls() { AttachControl(CloseButtonId, &close_); }
+
+void StrangerDialog::OnInitDialog() {
+  gui::Dialog::OnInitDialog();
+  timerId_ = SetTimer(Lifetime);
+}
+
+void StrangerDialog::OnTimer(const gui::Message&) { SetResult(gui::ResultOk); }

@@ -1,0 +1,485 @@
+// The main menu of the application under test: its pages and buttons, a mission started through the
+// loading screen, the game screen it owns, the in-game menu on a held clock, the game screen's codes,
+// the settings, farewell and first-profile screens; and the loading screen and the small modal
+// screens on their own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApplicationFixture.h"
+#include "Engine/render/Renderer.h"
+#include "Engine/render/TextureMorph2DEffect.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/common/Progress.h"
+#include "Foundation/managers/TimeManager.h"
+#include "Foundation/poly/PolyContextCRT.h"
+#include "Game/Game.h"
+#include "Game/GameProfile.h"
+#include "Game/GameWindow.h"
+#include "Game/MissionResultDialog.h"
+#include "Game/NewProfileDialog.h"
+#include "Game/ProgressBarMorph.h"
+#include "Game/SettingsDialog.h"
+#include "Game/StartDialog.h"
+#include "Game/StrangerDialog.h"
+#include "Gui/FrameUpdateFunctor.h"
+#include "Gui/ResourceManager.h"
+#include "Gui/WindowManager.h"
+#include "GameFolderWriter.h"
+#include "MenuResources.h"
+#include "support/MapFolderFixture.h"
+
+namespace menu_test {
+namespace {
+
+using app_test::ApplicationTest;
+using app_test::RecordingRenderer;
+
+gui::Message MenuCommand(std::int32_t controlId, std::int32_t code = 0) {
+  gui::Message message;
+  message.id = gui::MsgCommand;
+  message.code = code;
+  message.controlId = controlId;
+  return message;
+}
+
+// Each turn of a modal loop: the manual clock moves on, an optional action runs against the screen
+// in front, then the application's own frame.
+class SteppedFrames : public gui::FrameUpdateFunctor {
+ public:
+  SteppedFrames(platform::ManualClock& clock, float step) : clock_(clock), step_(step) {
+    gui::WindowManager& windows = gui::WindowManager::Instance();
+    application_ = windows.GetFrameUpdate();
+    windows.SetFrameUpdate(this);
+  }
+  ~SteppedFrames() override { gui::WindowManager::Instance().SetFrameUpdate(application_); }
+  SteppedFrames(const SteppedFrames&) = delete;
+  SteppedFrames& operator=(const SteppedFrames&) = delete;
+
+  void operator()() override {
+    ++count;
+    clock_.AdvanceSeconds(step_);
+    if (action) action();
+    if (application_ != nullptr) (*application_)();
+  }
+
+  int count = 0;
+  std::function<void()> action;
+
+ private:
+  platform::ManualClock& clock_;
+  float step_;
+  gui::FrameUpdateFunctor* application_ = nullptr;
+};
+
+class MainMenu : public ApplicationTest {
+ protected:
+  void Start(const std::string& ini = "[Replay]\nType=0\n[Game]\nLogFile=game.log\nName=Bridge\n") {
+    WriteIni(ini);
+    Init();
+    DrainMessages();
+    App().GetClock().Start();
+    managers::TimeManager::Instance().Clock().Start();
+    boxes.clear();
+  }
+  StartDialog& Menu() { return *App().GetMainDialog(); }
+  // The menu folders with the profile and settings screens as well.
+  void WriteProfileScreens() {
+    for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+      menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)),
+                             menutest::MenuScreens(true));
+    }
+  }
+  // The mission "Bridge" on the map "Hills", for StartGame to find.
+  void WriteMission() {
+    maps_ = std::make_unique<map::testing::MapFolders>(false);
+    maps_->Write(L"Hills", map::testing::PreparedPicture());
+    folder.MakeFolder("Media/Games");
+    WriteGameFolder(L"Bridge", L"Hills");
+  }
+  void Click(std::int32_t id) { Menu().SendMessage(MenuCommand(id)); }
+  bool Shows(std::int32_t id) { return Menu().GetControl(id)->IsVisible(); }
+  std::vector<std::int32_t> ShownControls() {
+    std::vector<std::int32_t> shown;
+    for (std::int32_t id : {1000, 1096, 1001, 1097, 1002, 1003, 1090, 1098}) {
+      if (Shows(id)) shown.push_back(id);
+    }
+    for (std::int32_t id = 1099; id <= 1109; ++id) {
+      if (Shows(id)) shown.push_back(id);
+    }
+    return shown;
+  }
+  bool ClockHeld() {
+    return managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused;
+  }
+  std::string Log() {
+    debug::LogFile::Instance().Close();
+    return folder.Read("game.log");
+  }
+
+  std::unique_ptr<map::testing::MapFolders> maps_;
+};
+
+TEST_F(MainMenu, TheButtonsLeadFromPageToPage) {
+  Start();
+  EXPECT_TRUE(Menu().IsShown());
+  EXPECT_EQ(Menu().GetPage(), StartDialog::PageMain);
+  for (std::int32_t id : {1096, 1097, 1100, 1101, 1104}) EXPECT_FALSE(Menu().GetControl(id)->IsEnabled()) << id;
+  EXPECT_TRUE(Menu().GetControl(1099)->IsEnabled());
+  struct Case {
+    std::int32_t click;  // 0: SetPage(3), which no button leads to
+    int page;
+    std::vector<std::int32_t> shown;
+  };
+  const std::vector<std::int32_t> main = {1000, 1096, 1001, 1097, 1002, 1090};
+  const std::vector<std::int32_t> game = {1098, 1099, 1100, 1101, 1102};
+  const Case cases[] = {
+      {1000, 1, game},  {1102, 0, main}, {1096, 2, {1098, 1106, 1107, 1108, 1109}}, {1109, 0, main},
+      {0, 3, {1098, 1103, 1104, 1105}}, {1105, 1, game}, {1100, 1, game},  {1101, 1, game},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.click);
+    if (c.click == 0) {
+      Menu().SetPage(3);
+    } else {
+      Click(c.click);
+    }
+    EXPECT_EQ(Menu().GetPage(), c.page);
+    EXPECT_EQ(ShownControls(), c.shown);
+  }
+  // The disabled buttons stay disabled on every page.
+  for (std::int32_t id : {1096, 1097, 1100, 1101, 1104}) EXPECT_FALSE(Menu().GetControl(id)->IsEnabled()) << id;
+}
+
+TEST_F(MainMenu, AMissionStartsThroughTheLoadingScreenUnderAGameScreenTheMenuOwns) {
+  Start();
+  WriteMission();
+  Click(1000);
+  const std::size_t from = RecordingRenderer::Log().size();
+  Click(1099);
+  // The loader's reports and the game screen's two codes each presented a whole frame.
+  const std::vector<std::wstring> frames = Frames(from);
+  EXPECT_GE(frames.size(), 3u);
+  for (const std::wstring& frame : frames) {
+    EXPECT_EQ(frame.rfind(L"Clear", 0), 0u) << frame;
+  }
+  EXPECT_EQ(Menu().GetLoadingScreen(), nullptr);
+  EXPECT_EQ(common::ProgressHolder::Instance().GetProgress(), nullptr);
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  GameWindow& window = *Menu().GetGameWindow();
+  EXPECT_EQ(window.GetControlId(), StartDialog::GameWindowId);
+  EXPECT_TRUE(window.IsTopLevel());
+  EXPECT_EQ(window.GetParent(), nullptr);
+  EXPECT_EQ(window.GetOwner(), &Menu());
+  EXPECT_EQ(window.GetRect(), App().GetClientRect());
+  EXPECT_TRUE(window.IsVisible());
+  EXPECT_FALSE(Menu().IsShown());
+  EXPECT_EQ(Game::Instance().GetName(), L"Bridge");
+  EXPECT_FALSE(ClockHeld());
+  EXPECT_NE(Log().find("Game Started"), std::string::npos);
+  // A new size of the client area reaches the game screen.
+  App().SetClientRect(gui::Rect{0, 0, 800, 600});
+  Menu().FitToClient();
+  EXPECT_EQ(window.GetRect(), (gui::Rect{0, 0, 800, 600}));
+  // Starting again replaces the game screen and its mission.
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  EXPECT_TRUE(Game::Instance().HasName());
+}
+
+TEST_F(MainMenu, AFailedLoadTakesTheLoadingScreenDownAndBringsTheMenuBack) {
+  Start();
+  Game::Instance().SetMessageBoxes(false);
+  EXPECT_FALSE(Menu().StartMission(L"Nowhere"));
+  EXPECT_EQ(common::ProgressHolder::Instance().GetProgress(), nullptr);
+  EXPECT_EQ(Menu().GetLoadingScreen(), nullptr);
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_TRUE(Menu().IsShown());
+}
+
+TEST_F(MainMenu, TheInGameMenuHoldsTheClockUntilResumed) {
+  Start();
+  WriteMission();
+  Menu().StartGame();
+  GameWindow* window = Menu().GetGameWindow();
+  ASSERT_NE(window, nullptr);
+  // The player asks for the menu: code 1000 from the game screen.
+  window->RequestMenu();
+  EXPECT_TRUE(ClockHeld());
+  EXPECT_FALSE(window->IsVisible());
+  EXPECT_TRUE(Menu().IsShown());
+  EXPECT_EQ(Menu().GetPage(), StartDialog::PageGame);
+  EXPECT_TRUE(Shows(1003));
+  EXPECT_TRUE(Menu().GetControl(1099)->IsEnabled());
+  // No game tick runs while the menu is up.
+  const int epoch = Game::Instance().GetEpoch();
+  TickAfter(1.0f);
+  EXPECT_EQ(Game::Instance().GetEpoch(), epoch);
+  Click(1003);
+  EXPECT_FALSE(ClockHeld());
+  EXPECT_TRUE(window->IsVisible());
+  EXPECT_FALSE(Menu().IsShown());
+  TickAfter(0.5f);
+  EXPECT_GT(Game::Instance().GetEpoch(), epoch);
+  // Resuming without a hold leaves the clock running.
+  Menu().ResumeGame();
+  EXPECT_FALSE(ClockHeld());
+}
+
+TEST_F(MainMenu, AReplayedMissionCannotBeLeftForANewOne) {
+  Start("[Replay]\nType=2\n[Game]\nName=Bridge\n");
+  WriteMission();
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  Menu().OnGameMenu();
+  EXPECT_TRUE(Shows(1099));
+  EXPECT_FALSE(Menu().GetControl(1099)->IsEnabled());
+  // Back on the main page and again on the game page: the same.
+  Click(1102);
+  Click(1000);
+  EXPECT_FALSE(Menu().GetControl(1099)->IsEnabled());
+}
+
+TEST_F(MainMenu, TheEndOfTheMissionBringsTheMenuBackForGood) {
+  Start();
+  WriteMission();
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  Menu().SendMessage(MenuCommand(StartDialog::GameWindowId, GameWindow::CommandResultClosed));
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_TRUE(Menu().IsShown());
+  EXPECT_EQ(Menu().GetPage(), StartDialog::PageGame);
+  EXPECT_FALSE(Shows(1003));
+  EXPECT_EQ(managers::TimeManager::Instance().Clock().GetState(), common::Timer::Stopped);
+  EXPECT_NE(Log().find("Game terminated"), std::string::npos);
+}
+
+TEST_F(MainMenu, TheLoadingCodesOutsideALoadDoNothing) {
+  Start();
+  for (std::int32_t code : {GameWindow::CommandGameLoaded, GameWindow::CommandPanelsCreated}) {
+    Menu().SendMessage(MenuCommand(StartDialog::GameWindowId, code));
+  }
+  EXPECT_EQ(Menu().GetLoadingScreen(), nullptr);
+  EXPECT_TRUE(Menu().IsShown());
+}
+
+TEST_F(MainMenu, ExitShowsTheFarewellForTenSecondsThenQuits) {
+  Start();
+  WriteMission();
+  Menu().StartGame();
+  SteppedFrames frames(clock, 1.0f);
+  Click(1002);
+  EXPECT_GE(frames.count, 10);
+  EXPECT_LE(frames.count, 12);
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_FALSE(Menu().IsShown());
+  EXPECT_TRUE(QuitPosted());
+  EXPECT_NE(Log().find("Game terminated"), std::string::npos);
+}
+
+TEST_F(MainMenu, TheSettingsScreenRunsModallyAndItsProfileIsRemembered) {
+  WriteProfileScreens();
+  // A profile to start with, so that start-up asks for none.
+  folder.MakeFolder("Players");
+  poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
+  GameProfile profile;
+  profile.Reset(L"Bert");
+  profile.Save();
+  poly::CreateRootContext();
+  Start();
+  EXPECT_NE(folder.Read("VRK.ini").find("Name=Bert"), std::string::npos);
+  App().GetProfile().Reset(L"Carl");
+  SteppedFrames frames(clock, 0.1f);
+  frames.action = [] {
+    if (auto* settings = dynamic_cast<SettingsDialog*>(gui::WindowManager::Instance().GetActiveWindow())) settings->OnOK();
+  };
+  Click(1001);
+  EXPECT_GE(frames.count, 1);
+  EXPECT_NE(folder.Read("VRK.ini").find("Name=Carl"), std::string::npos);
+}
+
+TEST_F(MainMenu, WithNoProfileFolderTheFirstProfileIsAskedFor) {
+  // Only files in the profiles folder. Start-up finds no new-profile screen and makes no profile.
+  folder.Write("Players/readme.txt", "no profiles here");
+  Start();
+  ASSERT_TRUE(App().GetProfile().Name.empty());
+  WriteProfileScreens();
+  gui::ResourceManager::Instance().Initialize(
+      L"IDmap.xml", poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Media/GUI/mainMenu/")));
+  SteppedFrames frames(clock, 0.1f);
+  frames.action = [] {
+    auto* screen = dynamic_cast<NewProfileDialog*>(gui::WindowManager::Instance().GetActiveWindow());
+    if (screen == nullptr) return;
+    // Neither cancel nor an empty name ends it.
+    screen->OnCancel();
+    screen->OnOK();
+    if (screen->GetResult() != 0) return;
+    screen->GetNameBox().SetText(L"Dana", false);
+    screen->OnOK();
+  };
+  Menu().SelectFirstProfile();
+  EXPECT_GE(frames.count, 1);
+  EXPECT_EQ(App().GetProfile().Name, L"Dana");
+  EXPECT_NE(folder.Read("VRK.ini").find("Name=Dana"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path() / "Players/Dana/settings.gpr"));
+}
+
+TEST_F(MainMenu, WithoutTheNewProfileScreenNoNamelessProfileIsSaved) {
+  folder.Write("Players/readme.txt", "no profiles here");
+  Start();
+  Menu().SelectFirstProfile();
+  EXPECT_TRUE(App().GetProfile().Name.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Players/settings.gpr"));
+  EXPECT_EQ(folder.Read("VRK.ini").find("[PlayerProfile]"), std::string::npos);
+}
+
+TEST_F(MainMenu, TheMouseLeavingTheWindowReachesTheGameScreen) {
+  Start();
+  WriteMission();
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  Menu().SetMouseInWindow(false);
+  EXPECT_FALSE(Menu().IsMouseInWindow());
+  EXPECT_EQ(Menu().GetGameWindow()->GetCursorOwner(), nullptr);
+  Menu().SetGameReplayMode();
+  EXPECT_TRUE(Menu().IsGameReplayMode());
+}
+
+// ---- The loading screen on its own
+
+class LoadingScreen : public ApplicationTest {
+ protected:
+  LoadingScreen() {
+    Init();
+    screen.Create(gui::WindowStyle::Overlapped | gui::WindowStyle::Visible, gui::Rect{0, 0, 1024, 768}, nullptr, 0);
+  }
+  ~LoadingScreen() override { screen.Destroy(); }
+
+  ProgressBarMorph screen;
+};
+
+TEST_F(LoadingScreen, TheFractionPicksThePicturesTheirBlendAndTheFill) {
+  struct Case {
+    double min, max, position;
+    float fraction;
+    int from, to;
+    float coefficient;
+    std::int32_t fill;
+  };
+  const Case cases[] = {
+      {0.0, 100.0, 100.0, 100.0f / 110.0f, 5, 5, 0.0f, 152},  // the loader's end leaves the bar short
+      {0.0, 100.0 / 1.1, 16.0, 0.16f, 0, 1, 0.7f, 26},         // picture 0 blended 70 % towards 1
+      {0.0, 100.0 / 1.1, 12.5, 0.125f, 0, 1, 0.0f, 21},        // the end of a picture's hold: no blend yet
+      {0.0, 100.0 / 1.1, 30.0, 0.30f, 1, 2, 0.0f, 50},         // the second picture alone
+      {0.0, 100.0 / 1.1, 0.0, 0.0f, 0, 1, 0.0f, 0},
+      {0.0, 0.0, 50.0, 0.0f, 0, 1, 0.0f, 0},                   // an empty range shows the start
+      {10.0, 5.0, 7.0, 0.0f, 0, 1, 0.0f, 0},                   // so does a reversed one
+      {0.0, 100.0, 500.0, 1.0f, 5, 5, 0.0f, 168},              // past the end: the end
+      {0.0, 100.0, -50.0, 0.0f, 0, 1, 0.0f, 0},                // before the start: the start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    screen.SetRange(c.min, c.max);
+    EXPECT_TRUE(screen.SetPos(c.position));
+    EXPECT_NEAR(screen.GetFraction(), c.fraction, 1e-4f);
+    EXPECT_EQ(screen.GetFromPicture(), c.from);
+    EXPECT_EQ(screen.GetToPicture(), c.to);
+    EXPECT_NEAR(screen.GetCoefficient(), c.coefficient, 1e-3f);
+    EXPECT_EQ(ProgressBarMorph::FillWidth(screen.GetFraction()), c.fill);
+  }
+}
+
+TEST_F(LoadingScreen, EveryPositionPresentsAWholeFrame) {
+  screen.SetRange(0.0, 10.0);
+  EXPECT_EQ(screen.GetMaximum(), 11.0f);
+  EXPECT_EQ(screen.GetValue(), 0.0f);
+  RecordingRenderer::Log().clear();
+  for (int i = 1; i <= 3; ++i) screen.SetPos(i);
+  const std::vector<std::wstring> frames = Frames();
+  ASSERT_EQ(frames.size(), 3u);
+  // Cleared to opaque black, depth 1, stencil 0.
+  for (const std::wstring& frame : frames) {
+    EXPECT_EQ(frame.rfind(L"Clear 7 4278190080 1 0 | BeginScene", 0), 0u) << frame;
+  }
+  // Through the holder, as the loaders report.
+  {
+    common::ScopedProgress installed(screen);
+    common::ProgressHolder::Instance().SetText(L"Loading objects");
+    common::ProgressHolder::Instance().SetPos(4.0);
+  }
+  EXPECT_EQ(Frames().size(), 4u);
+  EXPECT_EQ(screen.GetText(), L"Loading objects");
+  screen.Refresh();
+  EXPECT_EQ(screen.GetValue(), 0.0f);
+}
+
+TEST_F(LoadingScreen, TheBackgroundQuadCoversTheWindowWithTheCrossFade) {
+  const geometry::Mesh& quad = screen.GetQuad();
+  ASSERT_EQ(quad.vertices.Count(), 4);
+  ASSERT_EQ(quad.indices.Count(), 6);
+  EXPECT_EQ(quad.vertices.Fvf(), 258u);
+  const math::vec3 corner = quad.vertices.Element<math::vec3>(2, geometry::SlotPosition);
+  EXPECT_EQ(corner.x, 1024.0f);
+  EXPECT_EQ(corner.y, 768.0f);
+  EXPECT_EQ(corner.z, 0.5f);
+  EXPECT_EQ(quad.vertices.Element<math::vec2>(2, geometry::SlotTexCoord0).x, 1.0f);
+  EXPECT_EQ(quad.indices.indices, (std::vector<std::uint16_t>{0, 1, 2, 2, 3, 0}));
+  ASSERT_NE(screen.GetMorph(), nullptr);
+  EXPECT_EQ(screen.GetMorph()->GetEffect()->GetResourceName(), L"TextureMorph2D");
+}
+
+// ---- The small modal screens
+
+class ModalScreens : public ApplicationTest {
+ protected:
+  ModalScreens() {
+    Init();
+    App().GetClock().Start();
+  }
+};
+
+TEST_F(ModalScreens, TheFarewellClosesByItselfOrByItsButton) {
+  {
+    SteppedFrames frames(clock, 1.0f);
+    StrangerDialog screen;
+    EXPECT_EQ(screen.DoModal(), gui::ResultOk);
+    EXPECT_GE(frames.count, 10);
+  }
+  SteppedFrames frames(clock, 0.1f);
+  StrangerDialog screen;
+  frames.action = [&screen] { screen.SendMessage(MenuCommand(StrangerDialog::CloseButtonId)); };
+  EXPECT_EQ(screen.DoModal(), gui::ResultOk);
+  EXPECT_EQ(frames.count, 1);
+}
+
+TEST_F(ModalScreens, TheMissionResultShowsTheButtonOfItsOutcome) {
+  struct Case {
+    MissionResultDialog::Outcome outcome;
+    std::int32_t shown, hidden;
+  };
+  for (const Case& c : {Case{MissionResultDialog::Win, 1029, 1030}, Case{MissionResultDialog::Defeat, 1030, 1029}}) {
+    SteppedFrames frames(clock, 0.1f);
+    MissionResultDialog screen(c.outcome, nullptr);
+    bool checked = false;
+    frames.action = [&] {
+      if (!checked) {
+        EXPECT_TRUE(screen.FindChild(c.shown)->IsVisible());
+        EXPECT_FALSE(screen.FindChild(c.hidden)->IsVisible());
+        checked = true;
+      }
+      screen.SendMessage(MenuCommand(c.shown));
+    };
+    EXPECT_EQ(screen.DoModal(), gui::ResultOk);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(frames.count, 1);
+  }
+}
+
+}  // namespace
+}  // namespace menu_test
