@@ -529,7 +529,7 @@ TEST_F(ProfileDialogsTest, CancelWithoutAProfileNameGoesBackToTheNamelessDefault
 
 // ---- the played game's resources
 
-TEST_F(ProfileDialogsTest, TheSampleResourcesMakeBothScreensWithEveryControl) {
+TEST_F(ProfileDialogsTest, TheSampleResourcesMakeTheSettingsScreenWithEveryControl) {
   const std::wstring gui = std::filesystem::absolute("../SampleData/Media/GUI").wstring() + L'/';
   poly::GetRootContext()->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui));
   for (const wchar_t* menu : {L"mainMenu/", L"mainMenu_1280/"}) {
@@ -545,12 +545,6 @@ TEST_F(ProfileDialogsTest, TheSampleResourcesMakeBothScreensWithEveryControl) {
     EXPECT_EQ(dialog.GetResolution().GetItemCount(), 2);
     settings.reset();
 
-    NewProfileDialog newProfile(true);
-    ASSERT_TRUE(newProfile.Create(N::ResourceId));
-    newProfile.OnInitDialog();
-    EXPECT_NE(newProfile.GetOkButton().GetHandle(), 0u);
-    EXPECT_NE(newProfile.GetCancelButton().GetHandle(), 0u);
-    EXPECT_NE(newProfile.GetNameBox().GetHandle(), 0u);
     EXPECT_NE(gui::ResourceManager::Instance().Find(Box::ResourceId), nullptr);
   }
 }

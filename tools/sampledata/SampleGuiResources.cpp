@@ -130,7 +130,9 @@ gui::DialogResourcePtr PanelDialog(std::int32_t id, const gui::Rect& rect) {
   return dialog;
 }
 
-// ---- the settings screen (11), the new-profile screen (13) and the message box (9) they ask with
+// ---- the settings screen (11) and the message box (9) it asks with. The new-profile screen (13) is
+// left out while the program's headless runs (tests, the demo recording) start without a profile:
+// its first-profile question would wait for an answer none of them gives.
 
 // A visible child control of the profile screens at the rectangle, drawn from the menu texture
 // unless it is a label.
@@ -217,17 +219,6 @@ gui::DialogResourcePtr SettingsScreen() {
   return dialog;
 }
 
-gui::DialogResourcePtr NewProfileScreen() {
-  gui::DialogResourcePtr dialog = ProfileDialog(13, 280, 104);
-  dialog->controls.push_back(ProfileLabel(L"New profile name", 16, 12));
-  auto* name = ProfileControl<gui::EditBoxResource>(1082, R(16, 36, 264, 56), gui::EditBox::StyleBlinkCaret);
-  TakeTextColours(*name);
-  dialog->controls.push_back(gui::ControlResourcePtr(name));
-  dialog->controls.push_back(PanelButton(1080, L"OK", 136, 72));
-  dialog->controls.push_back(PanelButton(1081, L"Cancel", 208, 72));
-  return dialog;
-}
-
 gui::DialogResourcePtr MessageBoxScreen() {
   gui::DialogResourcePtr dialog = ProfileDialog(9, 360, 160);
   auto* text = ProfileControl<gui::LabelResource>(10001, R(16, 16, 328, 104), gui::WindowStyle::AlignLeft);
@@ -240,11 +231,10 @@ gui::DialogResourcePtr MessageBoxScreen() {
   return dialog;
 }
 
-// Adds the three dialogs to the folder's id map and writes their files.
+// Adds the dialogs to the folder's id map and writes their files.
 void AddProfileDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
   const std::pair<const wchar_t*, gui::DialogResourcePtr> dialogs[] = {
       {L"IDD_SETTINGS", SettingsScreen()},
-      {L"IDD_NEWPROFILE", NewProfileScreen()},
       {L"IDD_MESSAGEBOX", MessageBoxScreen()},
   };
   for (const auto& [name, dialog] : dialogs) {
