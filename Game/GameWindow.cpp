@@ -15,6 +15,7 @@
 #include "Game/GameNetHooks.h"
 #include "Game/LabelRender.h"
 #include "Game/MissionResultDialog.h"
+#include "Game/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -24,6 +25,7 @@
 #include "Gui/Resource.h"
 #include "Gui/ResourceManager.h"
 #include "Network/NetPacket.h"
+#include "Particles/ParticleSystemPool.h"
 #include "Scripts/EventTable.h"
 
 namespace {
@@ -150,6 +152,7 @@ void GameWindow::UpdateGame() {
     lastRunTick_ = tickNow;
     map.BuildPendingDecals(frameTime, false);
     map::UpdateFogTexture(map);
+    if (StrategicMap* strategic = GetStrategicMap()) strategic->Refresh();
     return;
   }
   if (!inputReplay_) {
@@ -171,6 +174,7 @@ void GameWindow::UpdateGame() {
   map::UpdateFogTexture(map);
   orderCircles_->Expire(game.GetClock().GameSeconds());
   ShowHoverInfo();
+  UpdateIconPanel();
 }
 
 void GameWindow::ShowHoverInfo() {
@@ -304,6 +308,9 @@ void GameWindow::Render(float depthFactor) {
   map.RenderObjects(*view);
   DrawSelectionOverlays(depthFactor);
   DrawScreenTexts(*renderer);
+  partsys::ParticleSystemPool& particles = partsys::ParticleSystemPool::Instance();
+  particles.RenderAll();
+  particles.DrawBuffers();
   DrawLabelsAndFrame(depthFactor);
   DrawDebugOverlays(showObjectOverlays_, showGridOverlay_);
 }

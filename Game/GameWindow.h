@@ -24,6 +24,7 @@
 #include "Game/SelectionFrame.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/ObjectManager/MissionObjective.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "Gui/Window.h"
 #include "Gui/WindowManager.h"
@@ -35,8 +36,11 @@ namespace render {
 class Renderer;
 }
 
+class StrategicMap;
 class ButtonsDialog;
 class StatisticDialog;
+class MinimapDialog;
+class IconPanel;
 
 class GameWindow : public gui::Window {
  public:
@@ -123,7 +127,10 @@ class GameWindow : public gui::Window {
   void CancelOrderMode();
   void IssueQueuedOrder();
   void OnMapClick(const math::vec3& point);
+  // From the minimap: the map's own point stands, whatever the cursor over the 3D view says.
   void AttackPlaceFromMap(const math::vec3& point);
+  // The attack-place order at the point for every selected unit whose gun reaches it.
+  void IssueAttackPlaceAt(const math::vec3& point);
   // The assault: the behaviours of the assault set on every selected unit, through its record.
   void IssueAssaultBehaviours();
 
@@ -154,12 +161,20 @@ class GameWindow : public gui::Window {
   // The typed panels; none while the slot is empty.
   ButtonsDialog* GetButtonsPanel() const;
   StatisticDialog* GetStatisticsPanel() const;
+  MinimapDialog* GetMinimapPanel() const;
+  IconPanel* GetIconPanel() const;
+  // The icon panel gets the single selected unit or house (or nothing) and shows while it has icons.
+  void UpdateIconPanel();
   void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
   void ToggleMinimap();
   void ToggleButtonsPanel();
   // 2 shows the strategic map in place of this window, 1 goes back; nothing without the map.
   void ShowStrategicMap(int command);
   bool IsStrategicMapVisible() const;
+  StrategicMap* GetStrategicMap() const;
+  // The objective the strategic map chose at its start (the first active one); none without.
+  const scripts::MissionObjectivePtr& GetCurrentObjective() const { return currentObjective_; }
+  void SetCurrentObjective(const scripts::MissionObjectivePtr& objective) { currentObjective_ = objective; }
   // The strategic map's briefing, once after Init with the game clock held.
   void RunBriefing();
   // Takes the Tab key (not Alt+Tab, which is the desktop's): it opens the strategic map.
@@ -285,6 +300,11 @@ class GameWindow : public gui::Window {
   const gui::Point& GetMousePosition() const { return mousePosition_; }
   const math::ray& GetCursorRay() const { return cursorRay_; }
   const objects::GameObjectPtr& GetHighlighted() const { return highlighted_; }
+  // The object the world highlight and labels show (its hover flag follows); a panel may point at one.
+  void SetHighlighted(const objects::GameObjectPtr& object);
+  const render::TexturePtr& GetUnitIconTexture() const { return unitIcons_; }
+  // The texture coordinates of the object's cell in the unit-icon texture; false without a texture.
+  bool GetUnitIconCell(const objects::GameObject& object, math::vec2& uv0, math::vec2& uv1) const;
   const objects::GameObjectPtr& GetObjectUnderCursor() const { return underCursor_; }
   const void* GetCursorOwner() const { return cursorOwner_; }
   int GetCameraDragMode() const { return cameraDragMode_; }
@@ -401,4 +421,5 @@ class GameWindow : public gui::Window {
   // Which of the open or closed minimap and buttons panel shows when the panels show.
   bool minimapShown_ = true;
   bool buttonsShown_ = true;
+  scripts::MissionObjectivePtr currentObjective_;
 };

@@ -8,8 +8,11 @@
 #include "Game/ButtonsDialog.h"
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
+#include "Game/IconPanel.h"
+#include "Game/MinimapDialog.h"
 #include "Game/MissionResultDialog.h"
 #include "Game/StatisticDialog.h"
+#include "Game/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "Gui/Message.h"
 #include "Gui/WindowManager.h"
@@ -42,7 +45,8 @@ void GameWindow::SetPanel(Panel panel, std::unique_ptr<gui::Window> window) {
   DropPanel(panel);
   panels_[panel] = std::move(window);
   gui::Window* added = panels_[panel].get();
-  if (added != nullptr && added->GetParent() != this) added->SetParent(this, added->GetControlId());
+  // A top-level panel (the strategic map) stays on the top level: it shows while this window hides.
+  if (added != nullptr && added->IsChild() && added->GetParent() != this) added->SetParent(this, added->GetControlId());
 }
 
 namespace {
@@ -65,12 +69,42 @@ std::unique_ptr<Panel> MakePanel(GameWindow* window, bool shown) {
 void GameWindow::CreatePanels() {
   minimapShown_ = true;
   buttonsShown_ = true;
+  // The strategic map, top-level and hidden: it stands in for this window while it shows.
+  SetPanel(PanelStrategicMap, MakePanel<StrategicMap>(this, false));
   SetPanel(PanelStatistics, MakePanel<StatisticDialog>(this, true));
   if (auto buttons = MakePanel<ButtonsDialog>(this, true)) {
     buttons->SetOpen(true);
     SetPanel(PanelButtons, std::move(buttons));
   }
   SetPanel(PanelClosedButtons, MakePanel<ClosedButtonsDialog>(this, false));
+  if (auto minimap = MakePanel<MinimapDialog>(this, true)) {
+    minimap->SetOpen(true);
+    SetPanel(PanelMinimap, std::move(minimap));
+  }
+  SetPanel(PanelClosedMinimap, MakePanel<ClosedMinimapDialog>(this, false));
+  auto icons = std::make_unique<IconPanel>(this);
+  icons->Show();
+  if (icons->IsActive()) {
+    icons->SetVisible(false);
+    SetPanel(PanelIcons, std::move(icons));
+  }
+}
+
+MinimapDialog* GameWindow::GetMinimapPanel() const { return dynamic_cast<MinimapDialog*>(GetPanel(PanelMinimap)); }
+
+IconPanel* GameWindow::GetIconPanel() const { return dynamic_cast<IconPanel*>(GetPanel(PanelIcons)); }
+
+void GameWindow::UpdateIconPanel() {
+  IconPanel* icons = GetIconPanel();
+  if (icons == nullptr) return;
+  const std::vector<objects::GameObjectPtr>& selection = map::GameMap::Instance().GetSelection();
+  objects::GameObjectPtr shown;
+  if (selection.size() == 1 &&
+      (selection[0]->GetKind() == objects::KindUnit || selection[0]->GetKind() == objects::KindHouse)) {
+    shown = selection[0];
+  }
+  const bool any = icons->Update(shown);
+  if (icons->IsVisible() != any) icons->SetVisible(any);
 }
 
 ButtonsDialog* GameWindow::GetButtonsPanel() const { return dynamic_cast<ButtonsDialog*>(GetPanel(PanelButtons)); }
@@ -115,6 +149,8 @@ void GameWindow::ShowPanels(bool show) {
 
 void GameWindow::ToggleMinimap() {
   SwapPanels(GetPanel(PanelMinimap), GetPanel(PanelClosedMinimap), minimapShown_, L"Minimap_Hide", L"Minimap_Show");
+  if (MinimapDialog* minimap = GetMinimapPanel()) minimap->SetOpen(minimapShown_);
+  if (auto* closed = dynamic_cast<ClosedMinimapDialog*>(GetPanel(PanelClosedMinimap))) closed->SetOpen(!minimapShown_);
 }
 
 void GameWindow::ToggleButtonsPanel() {
@@ -142,8 +178,19 @@ void GameWindow::PlacePanels() {
   gui::Window* icons = GetPanel(PanelIcons);
   if (icons != nullptr && minimap != nullptr) {
     const std::int32_t statisticsHeight = statistics != nullptr ? statistics->GetRect().Height() : 0;
-    PlacePanel(icons, minimap->GetRect().Width() + 5, bottom(icons) - statisticsHeight - 5);
+    const std::int32_t x = minimap->GetRect().Width() + 5;
+    const std::int32_t y = bottom(icons) - statisticsHeight - 5;
+    // The icon row keeps its bottom edge there as it is rebuilt.
+    if (auto* row = dynamic_cast<IconPanel*>(icons)) {
+      row->SetPanelPosition(gui::Point{x, y + icons->GetRect().Height()});
+    } else {
+      PlacePanel(icons, x, y);
+    }
   }
+}
+
+StrategicMap* GameWindow::GetStrategicMap() const {
+  return dynamic_cast<StrategicMap*>(GetPanel(PanelStrategicMap));
 }
 
 bool GameWindow::IsStrategicMapVisible() const {
@@ -164,11 +211,22 @@ void GameWindow::ShowStrategicMap(int command) {
     SetVisible(true);
     gui::WindowManager::Instance().Activate(this);
     if (input::UserInput* input = GameApplication::Instance().GetUserInput()) input->Reset();
+    MinimapDialog* minimap = GetMinimapPanel();
+    if (minimap != nullptr && minimap->IsVisible()) minimap->GetMap().RestartObjectiveBlink();
   }
 }
 
-// The briefing is the strategic map's; without it there is nothing to run.
-void GameWindow::RunBriefing() {}
+// The briefing is the strategic map's; without it there is nothing to run. Played-back and bounded
+// runs have no player to end it, so they go without.
+void GameWindow::RunBriefing() {
+  StrategicMap* map = GetStrategicMap();
+  if (map == nullptr) return;
+  GameApplication& application = GameApplication::Instance();
+  const int state = application.GetAppState();
+  if (state >= GameApplication::StatePlayCommands || application.GetTickLimit().IsActive()) return;
+  map->RunBriefing();
+  gui::WindowManager::Instance().Activate(this);
+}
 
 bool GameWindow::PreTranslateMessage(const gui::Message& message) {
   if (message.id != gui::MsgKeyDown) return gui::Window::PreTranslateMessage(message);
@@ -180,10 +238,10 @@ bool GameWindow::PreTranslateMessage(const gui::Message& message) {
   return true;
 }
 
-// The groups and the panels' unit buttons drop their dead only when the map removed objects; the unit
-// buttons of the strategic map and the buttons panel come with their panels.
+// The groups and the panels' unit buttons drop their dead only when the map removed objects.
 void GameWindow::RefreshGroups() {
   if ((map::GameMap::Instance().GetFlags() & map::GameMap::RemovalsPending) == 0) return;
+  if (StrategicMap* strategic = GetStrategicMap()) strategic->PruneUnitButtons();
   for (UnitGroup& group : groups_) PruneGroupMembers(group.Members);
   if (ButtonsDialog* buttons = GetButtonsPanel()) buttons->UpdateButtons();
 }

@@ -224,6 +224,15 @@ void WriteObjectSeeds(const std::filesystem::path& folder) {
   world.Objects.push_back(new objects::Effect());
   world.Objects.push_back(new objects::Trigger());
   WriteBoth(folder, "world", "Objects", world);
+
+  // An airfield and its airplane, which names it in its record.
+  managers::ObjectContainer squadron;
+  auto* field = new objects::Airfield();
+  auto* plane = new objects::Airplane();
+  plane->Airfield = field;
+  squadron.Objects.push_back(field);
+  squadron.Objects.push_back(plane);
+  WriteBoth(folder, "squadron", "Objects", squadron);
 }
 
 // A short command-stream replay: orders, tick records and camera records.

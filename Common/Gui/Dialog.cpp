@@ -9,6 +9,7 @@
 #include "Gui/ResourceManager.h"
 #include "Gui/TextureMath.h"
 #include "Gui/WindowManager.h"
+#include "Platform/Window/Window.h"
 
 namespace gui {
 
@@ -78,6 +79,13 @@ std::uint32_t Dialog::RunModalLoop() {
   while (result_ == 0 && created_) {
     if (FrameUpdateFunctor* frame = WindowManager::Instance().GetFrameUpdate()) (*frame)();
     if (result_ != 0 || !created_) break;
+    // The frame leaves a posted quit in the queue for the outer message loop; a dialog that waited
+    // for its own answer would keep the program from ever closing.
+    platform::Message quit;
+    if (platform::PeekMessage(quit, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE)) {
+      result_ = ResultCancel;
+      break;
+    }
     OnIdle();
   }
   return result_;

@@ -61,7 +61,7 @@ class Dialog : public Window {
   // the owner) and destroys it. Returns the result.
   std::uint32_t DoModal();
   // Frames (the manager's frame functor, when there is one) and OnIdle until a result is set, or
-  // until the dialog is destroyed meanwhile.
+  // until the dialog is destroyed meanwhile; a quit posted to the program ends it with ResultCancel.
   std::uint32_t RunModalLoop();
   // Moves the rectangle by the placement bits of the style (Client: from the owner's client
   // coordinates; Center: the screen's centre; CenterMouse: around the last mouse position;

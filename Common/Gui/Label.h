@@ -86,6 +86,11 @@ class MultiStringLabel : public Label {
   const std::vector<Line>& GetLines() const { return lines_; }
   std::int32_t GetLinesPerPage() const { return linesPerPage_; }
   std::int32_t GetLineHeight() const { return lineHeight_; }
+  ScrollBar* GetScrollBar() const { return scrollBar_; }
+
+ protected:
+  // For labels that lay their text out themselves but keep the page and the bar here.
+  void SetLinesPerPage(std::int32_t lines) { linesPerPage_ = lines; }
 
  private:
   std::vector<Line> lines_;

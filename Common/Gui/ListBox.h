@@ -97,6 +97,11 @@ class ListBox : public Window {
   std::int32_t GetCurSel() const { return current_; }
   void SetColors(const math::color4& text, const math::color4& selection, const math::color4& focus,
                  const math::color4& selectText);
+  const math::color4& GetTextColor() const { return textColor_; }
+  const math::color4& GetSelectionColor() const { return selectionColor_; }
+  const math::color4& GetFocusColor() const { return focusColor_; }
+  const math::color4& GetSelectTextColor() const { return selectTextColor_; }
+  std::int32_t GetMargin() const { return margin_; }
   void SetVariableHeight(bool on);
   void SetWrapItemText(bool on);
   void EnsureVisible(std::int32_t index);

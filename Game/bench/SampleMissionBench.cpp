@@ -9,10 +9,13 @@
 //   many units are left at the end.
 //
 //   build/Game/bench/game_bench --benchmark_filter=SampleMission
+//
+//   The 2,000-unit run prints the world's state check every 100 ticks on the standard error.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -22,9 +25,11 @@
 #include "Game/GameFolders.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
+#include "GameComponents/ObjectManager/WorldStateCheck.h"
 #include "GeneratedMission.h"
 #include "Platform/Clock/Clock.h"
 #include "support/Simulation.h"
@@ -149,6 +154,13 @@ void BM_SampleMission2000Units(benchmark::State& state) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       total += seconds;
       worst = std::max(worst, seconds);
+      // The state check every 100 ticks, outside the measured time: a change that should leave the
+      // simulation alone must print the same values.
+      if (tick % 100 == 99) {
+        objects::StateWriter out;
+        objects::WriteWorldStateCheck(out);
+        std::fprintf(stderr, "check %d %016llx\n", tick, static_cast<unsigned long long>(out.Digest()));
+      }
     }
     state.PauseTiming();
     moved = 0.0;

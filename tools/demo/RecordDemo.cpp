@@ -32,27 +32,31 @@ namespace {
 
 enum Unit { Rifleman1, Rifleman2, Rifleman3, FieldGun, LightTank, Truck };
 
+// A move of one of the player's units to a point.
 struct Order {
   int tick;
   Unit unit;
-  std::int32_t id;
-  // MoveTo: the point; AttackObject: the enemy unit with this place among the enemy's units.
   float x, z;
-  int target;
 };
 
-// West is the player's side, the lake lies east of the middle (its centre near 60, 40).
+// West is the player's side; both lines stand south of the lake (z about -150), the player's about
+// x = -120, the enemy's about x = 120, coming west. The player's tank and riflemen go forward and
+// take on the enemy's; the field gun fires on the enemy's tank as it comes into range.
 const Order Orders[] = {
-    {5, LightTank, NetCommand::MoveTo, -170.0f, 0.0f, -1},
-    {5, Rifleman1, NetCommand::MoveTo, -200.0f, -30.0f, -1},
-    {6, Rifleman2, NetCommand::MoveTo, -200.0f, -10.0f, -1},
-    {7, Rifleman3, NetCommand::MoveTo, -200.0f, 10.0f, -1},
-    {20, Truck, NetCommand::MoveTo, -260.0f, -40.0f, -1},
-    {60, LightTank, NetCommand::MoveTo, -110.0f, -20.0f, -1},
-    {90, LightTank, NetCommand::AttackObject, 0.0f, 0.0f, LightTank},
-    {100, FieldGun, NetCommand::AttackObject, 0.0f, 0.0f, Truck},
-    {120, Rifleman1, NetCommand::MoveTo, -150.0f, -40.0f, -1},
-    {150, Rifleman2, NetCommand::MoveTo, -150.0f, -20.0f, -1},
+    {5, LightTank, -70.0f, -150.0f}, {5, Rifleman1, -60.0f, -172.0f}, {6, Rifleman2, -60.0f, -160.0f},
+    {7, Rifleman3, -60.0f, -148.0f}, {20, Truck, -170.0f, -175.0f},
+};
+
+// From EngageFrom on, every EngageEvery ticks, each of these units is ordered to attack its target
+// again (an attack order fires one burst), or the enemy nearest to it once that one is dead.
+constexpr int EngageFrom = 50;
+constexpr int EngageEvery = 10;
+struct Engagement {
+  Unit unit;
+  int target;  // the enemy unit with this place among the enemy's units
+};
+const Engagement Engagements[] = {
+    {LightTank, LightTank}, {FieldGun, LightTank}, {Rifleman1, Rifleman1}, {Rifleman2, Rifleman2}, {Rifleman3, Rifleman3},
 };
 
 std::vector<objects::GameObjectPtr> UnitsOf(const wchar_t* name) {
@@ -65,38 +69,51 @@ std::vector<objects::GameObjectPtr> UnitsOf(const wchar_t* name) {
   return units;
 }
 
-void GiveOrders(int tick) {
-  const std::vector<objects::GameObjectPtr> own = UnitsOf(L"Player");
-  const std::vector<objects::GameObjectPtr> enemy = UnitsOf(L"Enemy");
-  for (const Order& order : Orders) {
-    if (order.tick != tick || std::size_t(order.unit) >= own.size()) continue;
-    NetCommand command;
-    command.id = order.id;
-    command.objectId = own[std::size_t(order.unit)]->GetId();
-    command.parameter = 0;
-    command.x = order.x;
-    command.z = order.z;
-    if (order.id == NetCommand::AttackObject) {
-      if (order.target < 0 || std::size_t(order.target) >= enemy.size()) continue;
-      command.parameter = enemy[std::size_t(order.target)]->GetId();
+void Issue(std::int32_t id, const objects::GameObjectPtr& unit, float x, float z, std::int32_t parameter) {
+  NetCommand command;
+  command.id = id;
+  command.objectId = unit->GetId();
+  command.parameter = parameter;
+  command.x = x;
+  command.z = z;
+  GameNetHooks::IssueOrder(command);
+}
+
+void Engage(int tick, const std::vector<objects::GameObjectPtr>& own, const std::vector<objects::GameObjectPtr>& enemy) {
+  if (tick < EngageFrom || (tick - EngageFrom) % EngageEvery != 0) return;
+  for (const Engagement& engagement : Engagements) {
+    if (std::size_t(engagement.unit) >= own.size() || own[std::size_t(engagement.unit)]->IsDyingOrDead()) continue;
+    const objects::GameObjectPtr& unit = own[std::size_t(engagement.unit)];
+    objects::GameObjectPtr target;
+    if (std::size_t(engagement.target) < enemy.size() && !enemy[std::size_t(engagement.target)]->IsDyingOrDead()) {
+      target = enemy[std::size_t(engagement.target)];
+    } else {
+      float nearest = 0.0f;
+      for (const objects::GameObjectPtr& other : enemy) {
+        if (other->IsDyingOrDead()) continue;
+        const float d = math::Distance(other->CurrentState().GetPosition(), unit->CurrentState().GetPosition());
+        if (!target || d < nearest) {
+          target = other;
+          nearest = d;
+        }
+      }
     }
-    GameNetHooks::IssueOrder(command);
+    if (target) Issue(NetCommand::AttackObject, unit, 0.0f, 0.0f, target->GetId());
   }
 }
 
-// The camera looks from the south-west at the middle of every unit on the map.
-void FollowTheFighting() {
-  math::vec3 centre(0.0f, 0.0f, 0.0f);
-  int count = 0;
-  for (const wchar_t* side : {L"Player", L"Enemy"}) {
-    for (const objects::GameObjectPtr& unit : UnitsOf(side)) {
-      centre = centre + unit->CurrentState().GetPosition();
-      ++count;
-    }
+void GiveOrders(int tick) {
+  const std::vector<objects::GameObjectPtr> own = UnitsOf(L"Player");
+  const std::vector<objects::GameObjectPtr> enemy = UnitsOf(L"Enemy");
+  Engage(tick, own, enemy);
+  for (const Order& order : Orders) {
+    if (order.tick != tick || std::size_t(order.unit) >= own.size()) continue;
+    Issue(NetCommand::MoveTo, own[std::size_t(order.unit)], order.x, order.z, 0);
   }
-  if (count == 0) return;
-  centre = centre * (1.0f / float(count));
-  const math::vec3 eye = centre + math::vec3(-60.0f, 190.0f, -260.0f);
+}
+
+// Points the camera from the eye at the centre.
+void LookAt(const math::vec3& eye, const math::vec3& centre) {
   math::vec3 direction = centre - eye;
   direction = direction * (1.0f / direction.Length());
   math::vec3 right = math::vec3(direction.z, 0.0f, -direction.x);
@@ -104,6 +121,35 @@ void FollowTheFighting() {
   const math::vec3 up(direction.y * right.z - direction.z * right.y, direction.z * right.x - direction.x * right.z,
                       direction.x * right.y - direction.y * right.x);
   Game::Instance().GetCamera().JumpTo(eye, direction, up);
+}
+
+// The middle of the player's living riflemen and tank, the units that go forward.
+math::vec3 MiddleOfTheFront(int& count) {
+  const std::vector<objects::GameObjectPtr> own = UnitsOf(L"Player");
+  math::vec3 centre(0.0f, 0.0f, 0.0f);
+  count = 0;
+  for (const Unit unit : {Rifleman1, Rifleman2, Rifleman3, LightTank}) {
+    if (std::size_t(unit) >= own.size() || own[std::size_t(unit)]->IsDyingOrDead()) continue;
+    centre = centre + own[std::size_t(unit)]->CurrentState().GetPosition();
+    ++count;
+  }
+  return count > 0 ? centre * (1.0f / float(count)) : centre;
+}
+
+// For the first seconds the camera looks at the player's farmhouse behind the lines; then it stands
+// south-west of the player's front, looking north-east over it, so that the front shows close by
+// with the enemy coming on its right and the lake with its pines behind.
+constexpr int FarmhouseTicks = 70;
+
+void MoveCamera(int tick) {
+  if (tick < FarmhouseTicks) {
+    LookAt(math::vec3(-345.0f, 28.0f, 15.0f), math::vec3(-380.0f, 8.0f, 60.0f));
+    return;
+  }
+  int own = 0;
+  const math::vec3 player = MiddleOfTheFront(own);
+  if (own == 0) return;
+  LookAt(player + math::vec3(-18.0f, 24.0f, -30.0f), player + math::vec3(6.0f, 0.0f, 10.0f));
 }
 
 int Record() {
@@ -132,7 +178,7 @@ int Record() {
     lastTick = tick;
     // Orders given now run, and are recorded, with the coming tick.
     GiveOrders(tick + 1);
-    FollowTheFighting();
+    MoveCamera(tick + 1);
   }
   const int code = application.Exit();
   const TickLimit& limit = application.GetTickLimit();

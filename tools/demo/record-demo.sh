@@ -2,7 +2,7 @@
 # Records the sample tree's demo: record-demo.sh RECORDER SAMPLE-TREE [TICKS]
 # Runs the recorder (the program with a player giving orders) headless on the sample mission in a
 # folder of its own beside the tree, whose VRK.ini asks for a recorded command stream, for TICKS ticks
-# (default 300: half a minute of game time). Writes into SAMPLE-TREE/Media/Replays/:
+# (default 500: fifty seconds of game time). Writes into SAMPLE-TREE/Media/Replays/:
 #   demo.replay   the command stream (orders, every tick's check, the camera), played by the tree's VRK.ini
 #   demo.checks   the state check after every tick of the recording, one "tick digest" line each
 #   demo.summary  the recording's one-line summary (ticks run, final check value)
@@ -10,7 +10,7 @@
 set -euo pipefail
 recorder=$(realpath "$1")
 tree=$(realpath "$2")
-ticks=${3:-300}
+ticks=${3:-500}
 run="$tree/../DemoRecording"
 rm -rf "$run"
 mkdir -p "$run" "$tree/Media/Replays"

@@ -6,9 +6,13 @@
 //
 // A generator raises on any failure (an exception of the engine, or SampleDataError for a file that
 // reads back wrong); the tool then reports it and exits with a non-zero code.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+
+#include "Platform/Image/Image.h"
 
 namespace sampledata {
 
@@ -32,6 +36,17 @@ class Output {
 };
 
 using Generator = void (*)(const Output& output);
+
+// A square A8R8G8B8 image of one level, each texel from the function (x, y in 0..1 at texel centres)
+// as 0xAARRGGBB.
+image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel);
+// Writes the image as a DDS file; `name` names the file in the error.
+void WriteDdsFile(const std::filesystem::path& file, const image::Image& picture, const std::string& name);
+// Small value noise for drawn textures: the same values on every run and machine, in 0..1, tiling
+// with the period (in cells).
+float TileNoise(float x, float y, int period, unsigned seed);
+// 0xAARRGGBB from colour components in 0..1, clamped.
+std::uint32_t Argb(float r, float g, float b, float a = 1.0f);
 
 // Registers a generator under a name; returns true, for the static initialiser of the macro.
 bool RegisterGenerator(const char* name, Generator generator);

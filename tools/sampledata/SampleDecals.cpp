@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,7 +18,6 @@
 #include "Foundation/poly/PolyContext.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapWriter.h"
-#include "Platform/Image/Dds.h"
 #include "SampleData.h"
 
 namespace sampledata {
@@ -38,37 +36,13 @@ const Mark Marks[] = {
     {150.0f, 20.0f, 12.0f, 2.5f},   {200.0f, -45.0f, 16.0f, 4.0f},
 };
 
-// An A8R8G8B8 image of one level, texels from the function (x, y in 0..1) as 0xAARRGGBB.
-template <class Texel>
-image::Image Draw(unsigned side, Texel texel) {
-  image::Image out;
-  out.format = gfx::FormatA8R8G8B8;
-  out.width = out.height = side;
-  out.Allocate();
-  std::vector<std::uint8_t>& level = out.At(0, 0);
-  for (unsigned y = 0; y < side; ++y) {
-    for (unsigned x = 0; x < side; ++x) {
-      const std::uint32_t argb = texel((float(x) + 0.5f) / float(side), (float(y) + 0.5f) / float(side));
-      std::uint8_t* at = &level[(std::size_t(y) * side + x) * 4];
-      at[0] = std::uint8_t(argb);
-      at[1] = std::uint8_t(argb >> 8);
-      at[2] = std::uint8_t(argb >> 16);
-      at[3] = std::uint8_t(argb >> 24);
-    }
-  }
-  return out;
-}
-
 void WriteDds(const Output& output, const char* name, const image::Image& picture) {
-  std::vector<std::uint8_t> bytes;
-  if (!image::WriteDds(picture, bytes)) throw SampleDataError(std::string("Decals/") + name + " cannot be written");
-  std::ofstream(output.Root() / "Media/Decals" / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteDdsFile(output.Root() / "Media/Decals" / name, picture, std::string("Decals/") + name);
 }
 
 void WriteTextures(const Output& output) {
   std::filesystem::create_directories(output.Root() / "Media/Decals");
-  WriteDds(output, "scorch.dds", Draw(64, [](float x, float y) {
+  WriteDds(output, "scorch.dds", DrawImage(64, [](float x, float y) {
              const float d = std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f)) * 2.0f;
              const float alpha = std::clamp(1.0f - d * d, 0.0f, 1.0f);
              // A little unevenness, so the mark does not look stamped.
@@ -77,7 +51,7 @@ void WriteTextures(const Output& output) {
              return (std::uint32_t(alpha * 255.0f) << 24) | (grey << 16) | (grey << 8) | grey;
            }));
   // Normals straight up: (0.5, 0.5, 1) as colour.
-  WriteDds(output, "null_bump.dds", Draw(4, [](float, float) { return 0xFF8080FFu; }));
+  WriteDds(output, "null_bump.dds", DrawImage(4, [](float, float) { return 0xFF8080FFu; }));
 }
 
 // The decals of every patch, each once, in the order they were made.

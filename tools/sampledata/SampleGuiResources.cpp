@@ -3,13 +3,17 @@
 // and the texture the dialogs are drawn with, "GUI/mainmenu.dds". Each screen adds its dialog here
 // as it comes: the main menu (dialog 1) with its buttons and pictures, and the game screen's panels,
 // the unit status panel (3), the order panel (4) and its collapsed form (8); the mission result (6)
-// and the farewell (15); and the loading screen's pictures, "GUI/Loaders/".
+// and the farewell (15); the strategic map (12); the minimap (2) and its collapsed form (5); and the
+// loading screen's pictures, "GUI/Loaders/".
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
@@ -58,6 +62,57 @@ image::Image MenuTexture() {
 }
 
 gui::Rect R(int left, int top, int right, int bottom) { return gui::Rect{left, top, right, bottom}; }
+
+// A picture of the size whose texels the function gives, as x, y -> ARGB.
+template <class Texel>
+image::Image PaintedImage(unsigned width, unsigned height, Texel texel) {
+  image::Image picture;
+  picture.format = gfx::FormatA8R8G8B8;
+  picture.width = width;
+  picture.height = height;
+  picture.Allocate();
+  std::uint8_t* texels = picture.At(0, 0).data();
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const std::uint32_t argb = texel(x, y);
+      std::memcpy(texels + (static_cast<std::size_t>(y) * width + x) * 4, &argb, 4);
+    }
+  }
+  return picture;
+}
+
+void WriteDdsFile(const image::Image& picture, const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!image::WriteDds(picture, bytes)) throw SampleDataError(path.string() + " cannot be written as DDS");
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The minimap's markers: the order markers, rings in a 2 x 2 atlas of 32-pixel images that widen
+// image by image; the objective marker, 32 frames of 32 x 32 one under the other, a ring that pulses.
+void WriteMinimapMarkers(const Output& output) {
+  const auto ring = [](unsigned x, unsigned y, float radius, std::uint32_t colour) {
+    const float dx = static_cast<float>(x % 32) + 0.5f - 16.0f;
+    const float dy = static_cast<float>(y % 32) + 0.5f - 16.0f;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    return std::fabs(distance - radius) < 1.5f ? colour : 0x00000000u;
+  };
+  for (const auto& [name, colour] : {std::pair<const char*, std::uint32_t>{"circle_green.dds", 0xFF20FF20u},
+                                     std::pair<const char*, std::uint32_t>{"circle_red.dds", 0xFFFF2020u}}) {
+    const std::uint32_t markerColour = colour;
+    WriteDdsFile(PaintedImage(64, 64,
+                              [&](unsigned x, unsigned y) {
+                                return ring(x, y, 6.0f + 3.0f * static_cast<float>((x / 32) + 2 * (y / 32)), markerColour);
+                              }),
+                 output.Root() / "Media/Cursors" / name);
+  }
+  WriteDdsFile(PaintedImage(32, 1024,
+                            [&](unsigned x, unsigned y) {
+                              const float phase = static_cast<float>(y / 32) / 32.0f;
+                              return ring(x, y, 4.0f + 10.0f * std::sin(3.14159265f * phase), 0xFFFFE040u);
+                            }),
+               output.Root() / "Media/GUI/b_point.dds");
+}
 
 gui::ControlResourcePtr MenuButton(std::int32_t id, const std::wstring& caption, int left, int top) {
   gui::ButtonResource* button = new gui::ButtonResource();
@@ -308,6 +363,117 @@ gui::DialogResourcePtr ClosedOrderPanel() {
   return dialog;
 }
 
+// Each dialog under its name: its id and its controls' ids entered into the folder's id map, its file
+// written.
+void WriteDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder,
+                  std::initializer_list<std::pair<const wchar_t*, gui::DialogResourcePtr>> dialogs) {
+  for (const auto& [name, dialog] : dialogs) {
+    map.Add(static_cast<std::uint32_t>(dialog->id), name);
+    for (const gui::ControlResourcePtr& control : dialog->controls) {
+      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+              static_cast<std::uint32_t>(dialog->id));
+    }
+    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
+  }
+}
+
+// The open minimap: the map picture, the mode button (tactical, strategic), the strategic-map and hide
+// buttons, and the picture beside them that the status panel overlaps; the collapsed one: a button.
+// Both with their ids entered into the folder's id map.
+void WriteMinimapPanels(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
+  gui::DialogResourcePtr open = PanelDialog(2, R(0, 0, 232, 176));
+  gui::ControlResource* view = new gui::ControlResource();
+  view->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  view->rectangle = R(4, 4, 172, 172);
+  view->controlId = 1031;
+  open->controls.push_back(gui::ControlResourcePtr(view));
+  gui::MultiButtonResource* mode = new gui::MultiButtonResource();
+  mode->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  mode->rectangle = R(176, 4, 232, 22);
+  mode->controlId = 1026;
+  mode->textureName = L"GUI/mainmenu.dds";
+  mode->items = {{32006, R(0, 64, 56, 82)}, {32007, R(24, 64, 80, 82)}};
+  open->controls.push_back(gui::ControlResourcePtr(mode));
+  open->controls.push_back(PanelButton(1005, L"Map", 176, 26));
+  open->controls.push_back(PanelButton(1017, L"Hide", 176, 48));
+  gui::PictureResource* picture = new gui::PictureResource();
+  picture->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
+  picture->rectangle = R(176, 64, 232, 176);
+  picture->textureName = L"GUI/mainmenu.dds";
+  picture->texCoords = R(0, 8, 64, 56);
+  picture->controlId = 1037;
+  open->controls.push_back(gui::ControlResourcePtr(picture));
+  gui::DialogResourcePtr closed = PanelDialog(5, R(0, 0, 64, 26));
+  closed->controls.push_back(PanelButton(1025, L"Map", 4, 4));
+  WriteDialogs(map, folder, {{L"IDD_MINIMAP", open}, {L"IDD_MINIMAP_CLOSED", closed}});
+}
+
+// The strategic map over the whole screen: the map view in a square on the left; tabs and the close
+// and briefing buttons above it; on the right the objective list with its description (objectives
+// tab), the unit's name, the seven order buttons and stop (units tab). The briefing button shows only
+// while the briefing runs.
+gui::DialogResourcePtr StrategicMapDialog(int width, int height) {
+  gui::DialogResourcePtr dialog(new gui::DialogResource());
+  dialog->id = 12;
+  dialog->style = gui::WindowStyle::Popup | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
+  dialog->rectangle = R(0, 0, width, height);
+  dialog->textureName = L"GUI/mainmenu.dds";
+  dialog->texCoords = R(0, 8, 64, 56);
+  const int side = height - 64;
+  const int right = 16 + side + 16;
+  const auto add = [&dialog](gui::ControlResource* control, std::int32_t id, const gui::Rect& rect, bool visible) {
+    control->controlId = id;
+    control->style = gui::WindowStyle::Child | (visible ? gui::WindowStyle::Visible : 0u);
+    control->rectangle = rect;
+    dialog->controls.push_back(gui::ControlResourcePtr(control));
+    return control;
+  };
+  const auto label = [&add](std::int32_t id, const gui::Rect& rect) {
+    auto* text = static_cast<gui::LabelResource*>(add(new gui::LabelResource(), id, rect, true));
+    text->style |= gui::WindowStyle::AlignLeft;
+    text->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+    return text;
+  };
+  add(new gui::ControlResource(), 1071, R(16, 48, 16 + side, 48 + side), true);
+  dialog->controls.push_back(PanelButton(1052, L"Objectives", 16, 16));
+  dialog->controls.push_back(PanelButton(1054, L"Units", 76, 16));
+  dialog->controls.push_back(PanelButton(1070, L"Close", width - 72, 16));
+  gui::ControlResourcePtr start = PanelButton(1112, L"Start", width - 72, 16);
+  start->style &= ~gui::WindowStyle::Visible;
+  dialog->controls.push_back(start);
+  label(1072, R(right, 16, width - 80, 32))->caption = L"Strategic map";
+  label(1073, R(right, 48, width - 16, 64));
+  label(1069, R(right, 72, width - 16, 88));
+  dialog->controls.push_back(PanelButton(1110, L"Briefing", right, 96));
+  dialog->controls.push_back(MenuPicture(1111, R(right, 120, width - 16, 136)));
+  dialog->controls.push_back(MenuPicture(1074, R(right, 120, width - 16, 136)));
+  auto* list = static_cast<gui::ListBoxResource*>(add(new gui::ListBoxResource(), 1087, R(right, 144, width - 32, height - 16), true));
+  list->fontName = L"Default";
+  list->scroll.fontName = L"Default";
+  list->scrollH.fontName = L"Default";
+  list->textColor = render::ColorValue(0.8f, 0.8f, 0.8f, 1.0f);
+  list->selectionColor = render::ColorValue(0.3f, 1.0f, 0.4f, 1.0f);
+  list->focusColor = render::ColorValue(1.0f, 0.3f, 0.2f, 1.0f);
+  list->selectTextColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  label(1088, R(right, 144, width - 32, height - 16))->fontName = L"Default";
+  add(new gui::ScrollBarResource(), 1089, R(width - 28, 144, width - 16, height - 16), true);
+  const std::pair<std::int32_t, const wchar_t*> orders[] = {{1066, L"Move"},   {1067, L"Attack"}, {1068, L"-"},
+                                                            {1065, L"-"},      {1076, L"-"},      {1085, L"Unload"},
+                                                            {1086, L"-"},      {1064, L"Stop"}};
+  int i = 0;
+  for (const auto& [id, caption] : orders) {
+    dialog->controls.push_back(PanelButton(id, caption, right + 60 * (i % 4), 144 + 21 * (i / 4)));
+    ++i;
+  }
+  add(new gui::ScrollBarResource(), 1075, R(right, 196, width - 16, 208), true);
+  return dialog;
+}
+
+// The strategic map's dialog with its ids entered into the folder's id map.
+void WriteStrategicMap(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder, int width, int height) {
+  WriteDialogs(map, folder, {{L"IDD_STRATEGICMAP", StrategicMapDialog(width, height)}});
+}
+
 // The main menu's modal screens: the mission result (6), one button per outcome, and the farewell
 // (15), a line and its close button; both with their ids entered into the folder's id map.
 void WriteMenuScreens(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
@@ -329,15 +495,7 @@ void WriteMenuScreens(gui::detail::ResourceIDMap& map, const poly::PolyContext& 
   line->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   farewell->controls.push_back(gui::ControlResourcePtr(line));
   farewell->controls.push_back(MenuButton(1128, L"Close", 64, 48));
-  const std::pair<const wchar_t*, gui::DialogResourcePtr> screens[] = {{L"IDD_RESULT", result}, {L"IDD_STRANGER", farewell}};
-  for (const auto& [name, dialog] : screens) {
-    map.Add(static_cast<std::uint32_t>(dialog->id), name);
-    for (const gui::ControlResourcePtr& control : dialog->controls) {
-      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
-              static_cast<std::uint32_t>(dialog->id));
-    }
-    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
-  }
+  WriteDialogs(map, folder, {{L"IDD_RESULT", result}, {L"IDD_STRANGER", farewell}});
 }
 
 // An uncompressed 32-bit TGA, top row first, of one colour with a lighter frame.
@@ -398,6 +556,7 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   gui::detail::ResourceIDMap map;
   map.Add(1, L"IDD_MAINMENU");
   AddProfileDialogs(map, folder);
+  WriteStrategicMap(map, folder, width, height);
   const gui::DialogResourcePtr menu = MainMenu(width, height);
   for (const gui::ControlResourcePtr& control : menu->controls) {
     map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId), 1);
@@ -411,6 +570,7 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
               static_cast<std::uint32_t>(panel->id));
     }
   }
+  WriteMinimapPanels(map, folder);
   WriteMenuScreens(map, folder);
   gui::SaveIdMapFile(map, L"IDmap.xml", folder);
   gui::SaveResourceFile(*menu, L"IDD_MAINMENU.xml", folder);
@@ -437,6 +597,7 @@ void WriteGuiResources(const Output& output) {
   if (!image::WriteDds(texture, bytes)) throw SampleDataError("GUI/mainmenu.dds cannot be written as DDS");
   std::ofstream(output.Root() / "Media/GUI/mainmenu.dds", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteMinimapMarkers(output);
   WriteMenuFolder(L"mainMenu", 1024, 768);
   WriteMenuFolder(L"mainMenu_1280", 1280, 1024);
   WriteLoaderPictures(output);

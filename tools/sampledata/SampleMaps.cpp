@@ -4,8 +4,13 @@
 //   "Maps/Valley": 1024 units in 8 x 8 patches, the map of the sample mission: two ridges along the
 //                  west and east edges, a lake in the middle of the valley between them and three
 //                  terrain layers (grass, sand, rock).
+// The layers tile the drawn ground textures "MapTextures/grass.dds", "sand.dds" and "rock.dds": sand
+// on shores and low ground, rock on the steep and high ground, grass elsewhere; the colour maps tint
+// the ground in large soft patches, lighter and darker, a little yellower or greener.
+#include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -16,6 +21,9 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/MapWriter.h"
 #include "GameComponents/GameMap/ReliefPatch.h"
+#include "GameComponents/GameMap/WaterDesc.h"
+#include "Engine/render/Texture.h"
+#include "Engine/render/TextureData.h"
 #include "SampleData.h"
 
 namespace sampledata {
@@ -47,6 +55,36 @@ class ReliefHeights : public map::HeightFunction {
 
  private:
   Relief relief_;
+};
+
+// Paints every texel of a patch by the ground under it: the layer by height and slope, the tint by
+// large-scale noise.
+class GroundBrush : public map::TerrainBrush {
+ public:
+  GroundBrush(Relief relief, int layers, float mapSize) : relief_(relief), mapSize_(mapSize) {
+    for (int id = 0; id < layers; ++id) layers_[id] = 0;
+  }
+  std::map<int, std::uint8_t>& BrushLayers() override { return layers_; }
+  std::uint8_t LayerAt(const math::vec3& world, std::uint8_t) override {
+    const float h = relief_(world.x, world.z);
+    const float slope = std::abs(relief_(world.x + 2.0f, world.z) - relief_(world.x - 2.0f, world.z)) +
+                        std::abs(relief_(world.x, world.z + 2.0f) - relief_(world.x, world.z - 2.0f));
+    const int sand = 1, rock = layers_.size() > 2 ? 2 : 0;
+    const int layer = h < 2.5f ? sand : (h > 16.0f || slope > 3.0f) ? rock : 0;
+    return layers_[layer];
+  }
+  std::uint32_t ColorAt(const math::vec3& world, std::uint32_t present) override {
+    const float u = world.x / mapSize_ + 0.5f, v = world.z / mapSize_ + 0.5f;
+    const float light = 0.85f + 0.3f * TileNoise(u, v, 6, 41);
+    const float warm = 0.08f * (TileNoise(u, v, 4, 43) - 0.5f);
+    const std::uint32_t rgb = Argb(0.5f * light * (1.0f + warm), 0.5f * light, 0.5f * light * (1.0f - warm)) & 0x00FFFFFFu;
+    return (present & 0xFF000000u) | rgb;
+  }
+
+ private:
+  Relief relief_;
+  float mapSize_;
+  std::map<int, std::uint8_t> layers_;
 };
 
 struct MapPlan {
@@ -83,6 +121,10 @@ void BuildMap(map::GameMap& map, const MapPlan& plan) {
       patch->InitFlat(0.0f, 0);
       ReliefHeights heights(plan.relief);
       patch->EditHeights(math::box(box.centre, math::vec3(1000.0f, 1000.0f, 1000.0f)), heights);
+      GroundBrush brush(plan.relief, static_cast<int>(plan.layers.size()), mapSize);
+      const math::box whole(box.centre, math::vec3(box.half.x + 8.0f, 1000.0f, box.half.z + 8.0f));
+      patch->PaintLayers(whole, brush);
+      patch->PaintColors(whole, brush);
       patch->Changed = 0;
       builder.SetPatch(slot, patch);
     }
@@ -111,6 +153,11 @@ void BuildMap(map::GameMap& map, const MapPlan& plan) {
   grid.GetGrid().SetCells(std::move(cells), patches, CellsPerSide);
   grid.GetGrid().SetCellSize(CellSize);
   map.SetPrepared(true);
+  // The water's look, drawn by the texture generator.
+  render::WaterDesc& water = map.GetWaterDesc();
+  water.Gradient = L"WaterTextures/depth.dds";
+  water.Bump = L"WaterTextures/bump.dds";
+  water.Reflection = L"WaterTextures/sky.dds";
 }
 
 std::vector<float> Ground(map::GameMap& map) {
@@ -125,17 +172,49 @@ std::vector<float> Ground(map::GameMap& map) {
   return heights;
 }
 
+// A layer's tiling texture, stored in the map by name.
+render::TexturePtr GroundTexture(const wchar_t* name) {
+  return render::TexturePtr(new render::Texture(std::wstring(L"MapTextures/") + name + L".dds"));
+}
+
 const std::vector<MapPlan>& Plans() {
   static const std::vector<MapPlan> plans = {
       {L"Hills", 4, &Hills,
-       {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, {}}, map::TerrainLayer{1, L"Sand", 0.1f, 0.0f, 4, {}}},
+       {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, GroundTexture(L"grass")},
+        map::TerrainLayer{1, L"Sand", 0.1f, 0.0f, 4, GroundTexture(L"sand")}},
        map::MapDescription{L"Rolling hills with a bay in the north-east", L"Players: 2"}},
       {L"Valley", 8, &Valley,
-       {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, {}}, map::TerrainLayer{1, L"Sand", 0.15f, 0.0f, 4, {}},
-        map::TerrainLayer{2, L"Rock", 0.05f, 0.5f, 5, {}}},
+       {map::TerrainLayer{0, L"Grass", 0.1f, 0.0f, 3, GroundTexture(L"grass")},
+        map::TerrainLayer{1, L"Sand", 0.15f, 0.0f, 4, GroundTexture(L"sand")},
+        map::TerrainLayer{2, L"Rock", 0.05f, 0.5f, 5, GroundTexture(L"rock")}},
        map::MapDescription{L"A valley between two ridges with a lake in its middle", L"Players: 2"}},
   };
   return plans;
+}
+
+// The map's picture for the minimap and the strategic map, "MiniMap/MiniMap.dds": the ground seen from
+// above in the colours of its layers, water blue by depth, lit from the north-west so the relief shows.
+// Picture u runs with x and v against z, as the map windows read it.
+void WriteMiniMap(const Output& output, const MapPlan& plan) {
+  const float mapSize = 128.0f * static_cast<float>(plan.patchesPerSide);
+  const image::Image picture = DrawImage(256, [&](float u, float v) {
+    const float x = (u - 0.5f) * mapSize, z = (0.5f - v) * mapSize;
+    const float h = plan.relief(x, z);
+    if (h < 0.0f) {
+      const float deep = std::min(1.0f, -h / 8.0f);
+      return Argb(0.20f - 0.12f * deep, 0.38f - 0.15f * deep, 0.55f - 0.1f * deep);
+    }
+    const float dx = plan.relief(x + 2.0f, z) - plan.relief(x - 2.0f, z);
+    const float dz = plan.relief(x, z + 2.0f) - plan.relief(x, z - 2.0f);
+    const float slope = std::abs(dx) + std::abs(dz);
+    const float light = std::clamp(0.9f + 0.08f * (dz - dx), 0.6f, 1.15f);
+    const bool rocky = plan.layers.size() > 2 && (h > 16.0f || slope > 3.0f);
+    if (h < 2.5f) return Argb(0.76f * light, 0.70f * light, 0.50f * light);
+    if (rocky) return Argb(0.52f * light, 0.50f * light, 0.47f * light);
+    return Argb(0.33f * light, 0.52f * light, 0.22f * light);
+  });
+  const std::string name(plan.name, plan.name + std::wcslen(plan.name));
+  WriteDdsFile(output.Root() / "Media/Maps" / name / "MiniMap/MiniMap.dds", picture, "Maps/" + name + "/MiniMap/MiniMap.dds");
 }
 
 void WriteSampleMaps(const Output& output) {
@@ -147,12 +226,14 @@ void WriteSampleMaps(const Output& output) {
     map::MapWriter(poly::PolyContext().GetSubContext(std::wstring(L"MapsRoot/") + plan.name, true))
         .WriteMap(map, plan.description);
     map.Reset();
+    WriteMiniMap(output, plan);
 
     map.Load(plan.name);
     map.LoadGridMap();
     if (map.GetPatchCount() != plan.patchesPerSide * plan.patchesPerSide || !map.IsPrepared() || Ground(map) != built ||
         !map.GetGridMap().HasCells() ||
-        map.GetLayers().Layers.size() != plan.layers.size()) {
+        map.GetLayers().Layers.size() != plan.layers.size() || map.GetWaterDesc().Bump != L"WaterTextures/bump.dds" ||
+        map.GetLayers().Layers.front().DetailTexture->GetData()->GetName() != L"MapTextures/grass.dds") {
       throw SampleDataError("Maps/" + std::string(plan.name, plan.name + std::wcslen(plan.name)) + " reads back wrong");
     }
     map.Reset();

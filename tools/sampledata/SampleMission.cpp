@@ -49,7 +49,10 @@ struct SideLine {
   const wchar_t* player;
   float x, yaw, towards;
 };
-const SideLine Sides[] = {{L"Player", -300.0f, 1.5708f, 1.0f}, {L"Enemy", 300.0f, -1.5708f, -1.0f}};
+const SideLine Sides[] = {{L"Player", -120.0f, 1.5708f, 1.0f}, {L"Enemy", 120.0f, -1.5708f, -1.0f}};
+// Both lines stand south of the lake, within a short march of each other, so that a short game sees
+// them meet.
+constexpr float LineZ = -150.0f;
 
 // "Player" holds the valley's west side until the time runs out; the objective's script marks it
 // completed after five minutes of the mission as long as the player has units left.
@@ -123,10 +126,13 @@ std::vector<objects::GameObjectPtr> MakeObjects() {
     const objects::PlayerPtr player = manager.FindPlayerByName(side.player);
     for (const UnitKind& kind : Kinds) {
       const objects::GameObjectPtr unit =
-          Stand(made, kind.desc, side.x + kind.dx * side.towards, kind.dz, side.yaw);
+          Stand(made, kind.desc, side.x + kind.dx * side.towards, LineZ + kind.dz, side.yaw);
       if (unit->GetKind() != objects::KindUnit) throw SampleDataError("Descs/" + Narrow(kind.desc) + " does not make a unit");
       unit->Name = std::wstring(side.player) + L' ' + kind.name;
       unit->SetPlayer(player);
+      // An object runs the script text others send it (the mission's DoObjectScript orders) only
+      // with a script state, which a script of its own gives it.
+      unit->AdditionalScript = L"-- ordered by the mission script\n";
     }
   }
   return made;

@@ -3,15 +3,19 @@
 //   "Models/sample_light_tank.mdl": hull, tracks, a turret and an animated gun, drawn by two subsets,
 //     with the frame group "Turret", the locators descriptors and objects look for and the damage zone
 //     "Engine";
-//   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl" and the
-//     world objects "Models/sample_pine.mdl", "Models/sample_farmhouse.mdl": one subset per box, the
-//     last box animated.
+//   "Models/sample_rifleman.mdl", "Models/sample_field_gun.mdl", "Models/sample_truck.mdl", the field
+//     gun's shell "Models/sample_shell.mdl" and the world objects "Models/sample_pine.mdl",
+//     "Models/sample_farmhouse.mdl": one subset per box, the last box animated; the rifleman's muzzle
+//     and the field gun's barrel mount and muzzle as locators.
+// Every subset shows a drawn texture of "ModelTextures/" (SampleTextures.cpp).
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
+#include "Engine/render/Material.h"
+#include "Engine/render/TextureData.h"
 #include "GameComponents/Model/ModelSerial.h"
 #include "SampleData.h"
 
@@ -19,7 +23,8 @@ namespace sampledata {
 
 namespace {
 
-// Position with a fourth component (the frame within its subset), normal, one texture coordinate set.
+// Position with a fourth component (the model's frame index of the vertex's frame), normal, one
+// texture coordinate set.
 constexpr std::uint32_t SkinVertexFormat = 0x4112;
 
 struct SkinVertex {
@@ -71,6 +76,16 @@ models::Locator Locator(const wchar_t* name, const math::vec3& position, int par
   return locator;
 }
 
+// The surface of a piece: a drawn texture (SampleTextures.cpp) under a nearly white light.
+render::Material TexturedMaterial(const wchar_t* texture) {
+  render::Material material;
+  material.Diffuse = math::color4(0.9f, 0.9f, 0.9f, 1.0f);
+  material.Ambient = math::color4(1.0f, 1.0f, 1.0f, 1.0f);
+  material.Power = 8.0f;
+  material.Texture = new render::Texture(std::wstring(L"ModelTextures/") + texture + L".dds");
+  return material;
+}
+
 models::ModelPtr SampleTank() {
   models::ModelPtr model(new models::Model);
 
@@ -106,7 +121,8 @@ models::ModelPtr SampleTank() {
     frame.BonePaletteId = piece.paletteSlot;
     frame.Box = math::box(piece.centre, piece.half);
     model->Frames.push_back(frame);
-    AddBox(mesh, piece.centre, piece.half, static_cast<float>(piece.paletteSlot));
+    // The vertex names its frame by the model's frame index; the effect finds the frame's palette slot.
+    AddBox(mesh, piece.centre, piece.half, static_cast<float>(model->Frames.size() - 1));
   }
   mesh.type = geometry::TriangleList;
   mesh.UpdateDrawRange();
@@ -118,9 +134,7 @@ models::ModelPtr SampleTank() {
     subset.StartFrame = 2 * s;
     subset.FrameCount = 2;
     subset.BonePalette = {pieces[2 * s].bone, pieces[2 * s + 1].bone};
-    subset.Material.Diffuse = s == 0 ? math::color4(0.35f, 0.4f, 0.25f, 1.0f) : math::color4(0.3f, 0.35f, 0.2f, 1.0f);
-    subset.Material.Ambient = math::color4(0.5f, 0.5f, 0.5f, 1.0f);
-    subset.Material.Power = 8.0f;
+    subset.Material = TexturedMaterial(s == 0 ? L"olive" : L"olive_dark");
     model->Subsets.push_back(subset);
   }
 
@@ -134,7 +148,10 @@ models::ModelPtr SampleTank() {
       Locator(L"gun_fire", math::vec3(0.0f, 0.0f, 2.0f), 3, 0),
   };
 
+  // Shots hit a tank only in a zone: the engine at the back, the hull with its tracks, the turret.
   model->DamageZones.push_back({L"Engine", math::box(math::vec3(0.0f, 0.8f, -1.6f), math::vec3(1.0f, 0.4f, 0.6f)), -1});
+  model->DamageZones.push_back({L"Hull", math::box(math::vec3(0.0f, 0.6f, 0.0f), math::vec3(1.5f, 0.6f, 2.4f)), -1});
+  model->DamageZones.push_back({L"Turret", math::box(math::vec3(0.0f, 1.5f, -0.3f), math::vec3(0.8f, 0.3f, 1.0f)), -1});
 
   // The gun sways left and right about its own y axis, two seconds a cycle.
   models::AnimationTrack idle;
@@ -170,7 +187,7 @@ struct BoxPiece {
   const wchar_t* name;
   math::vec3 offset;  // of the bone, from the root bone (the first piece's from the model's origin)
   math::vec3 half;
-  math::color4 colour;
+  const wchar_t* texture;  // below "ModelTextures/", without ".dds"
 };
 
 models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
@@ -193,15 +210,13 @@ models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
     frame.BonePaletteId = 0;
     frame.Box = math::box(math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half);
     model->Frames.push_back(frame);
-    AddBox(mesh, math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half, 0.0f);
+    AddBox(mesh, math::vec3(0.0f, 0.0f, 0.0f), pieces[i].half, static_cast<float>(n));
     models::Subset subset;
     subset.GeometryMeshSubset = {geometry::TriangleList, 36 * n, 12, 24 * n, 24};
     subset.StartFrame = n;
     subset.FrameCount = 1;
     subset.BonePalette = {n};
-    subset.Material.Diffuse = pieces[i].colour;
-    subset.Material.Ambient = math::color4(0.5f, 0.5f, 0.5f, 1.0f);
-    subset.Material.Power = 8.0f;
+    subset.Material = TexturedMaterial(pieces[i].texture);
     model->Subsets.push_back(subset);
   }
   mesh.type = geometry::TriangleList;
@@ -260,43 +275,52 @@ struct BoxModelPlan {
   std::vector<BoxPiece> pieces;
   float swing;
   std::vector<std::wstring> otherTracks;
+  // After "locator_unload" (locator 0), in this order: the armed models' turret bases and muzzles,
+  // which their descriptors' weapons name by index.
+  std::vector<models::Locator> locators = {};
 };
 
 std::vector<BoxModelPlan> BoxModelPlans() {
-  const math::color4 uniform(0.3f, 0.35f, 0.2f, 1.0f), skin(0.8f, 0.65f, 0.5f, 1.0f);
-  const math::color4 steel(0.4f, 0.42f, 0.35f, 1.0f), dark(0.2f, 0.2f, 0.2f, 1.0f);
-  const math::color4 paint(0.35f, 0.38f, 0.3f, 1.0f), canvas(0.45f, 0.4f, 0.3f, 1.0f);
-  const math::color4 bark(0.4f, 0.28f, 0.15f, 1.0f), needles(0.15f, 0.35f, 0.15f, 1.0f);
-  const math::color4 walls(0.75f, 0.7f, 0.6f, 1.0f), tiles(0.55f, 0.25f, 0.2f, 1.0f);
   using math::vec3;
   return {
       {L"sample_rifleman.mdl",
-       {{L"body", vec3(0.0f, 1.0f, 0.0f), vec3(0.25f, 0.45f, 0.15f), uniform},
-        {L"legs", vec3(0.0f, -0.6f, 0.0f), vec3(0.2f, 0.4f, 0.12f), uniform},
-        {L"head", vec3(0.0f, 0.6f, 0.0f), vec3(0.12f, 0.13f, 0.12f), skin}},
+       {{L"body", vec3(0.0f, 1.0f, 0.0f), vec3(0.25f, 0.45f, 0.15f), L"uniform"},
+        {L"legs", vec3(0.0f, -0.6f, 0.0f), vec3(0.2f, 0.4f, 0.12f), L"uniform"},
+        {L"head", vec3(0.0f, 0.6f, 0.0f), vec3(0.12f, 0.13f, 0.12f), L"skin"}},
        0.4f,
-       SoldierTracks()},
+       SoldierTracks(),
+       // 1: the rifle's muzzle, at the right shoulder, on the body.
+       {Locator(L"locator_fire_01", math::vec3(0.2f, 0.35f, 0.5f), 0, 0)}},
       {L"sample_field_gun.mdl",
-       {{L"carriage", vec3(0.0f, 0.5f, 0.0f), vec3(0.9f, 0.3f, 1.2f), steel},
-        {L"shield", vec3(0.0f, 0.5f, 0.6f), vec3(0.9f, 0.5f, 0.05f), steel},
-        {L"barrel", vec3(0.0f, 0.4f, 1.2f), vec3(0.07f, 0.07f, 1.1f), dark}},
+       {{L"carriage", vec3(0.0f, 0.5f, 0.0f), vec3(0.9f, 0.3f, 1.2f), L"steel"},
+        {L"shield", vec3(0.0f, 0.5f, 0.6f), vec3(0.9f, 0.5f, 0.05f), L"steel"},
+        {L"barrel", vec3(0.0f, 0.4f, 1.2f), vec3(0.07f, 0.07f, 1.1f), L"dark_steel"}},
        0.1f,
-       {}},
+       {},
+       // 1: the barrel's mount, turning the barrel; 2: its muzzle.
+       {Locator(L"locator_turret_main_01", math::vec3(0.0f, 0.0f, 0.0f), 2, 0),
+        Locator(L"locator_fire_main_01", math::vec3(0.0f, 0.0f, 1.1f), 2, 0)}},
       {L"sample_truck.mdl",
-       {{L"chassis", vec3(0.0f, 0.8f, 0.0f), vec3(1.1f, 0.3f, 2.6f), paint},
-        {L"cargo", vec3(0.0f, 0.7f, -0.8f), vec3(1.1f, 0.5f, 1.6f), canvas},
-        {L"cab", vec3(0.0f, 0.7f, 1.8f), vec3(1.0f, 0.6f, 0.7f), paint}},
+       {{L"chassis", vec3(0.0f, 0.8f, 0.0f), vec3(1.1f, 0.3f, 2.6f), L"paint"},
+        {L"cargo", vec3(0.0f, 0.7f, -0.8f), vec3(1.1f, 0.5f, 1.6f), L"canvas"},
+        {L"cab", vec3(0.0f, 0.7f, 1.8f), vec3(1.0f, 0.6f, 0.7f), L"paint"}},
        0.05f,
        {}},
+      // The field gun's shell in flight.
+      {L"sample_shell.mdl",
+       {{L"body", vec3(0.0f, 0.0f, 0.0f), vec3(0.06f, 0.06f, 0.2f), L"dark_steel"},
+        {L"tip", vec3(0.0f, 0.0f, 0.25f), vec3(0.04f, 0.04f, 0.05f), L"steel"}},
+       0.0f,
+       {}},
       {L"sample_pine.mdl",
-       {{L"trunk", vec3(0.0f, 1.5f, 0.0f), vec3(0.2f, 1.5f, 0.2f), bark},
-        {L"crown", vec3(0.0f, 2.5f, 0.0f), vec3(1.2f, 2.0f, 1.2f), needles}},
+       {{L"trunk", vec3(0.0f, 1.5f, 0.0f), vec3(0.2f, 1.5f, 0.2f), L"bark"},
+        {L"crown", vec3(0.0f, 2.5f, 0.0f), vec3(1.2f, 2.0f, 1.2f), L"needles"}},
        0.05f,
        {}},
       {L"sample_farmhouse.mdl",
-       {{L"walls", vec3(0.0f, 2.0f, 0.0f), vec3(4.0f, 2.0f, 6.0f), walls},
-        {L"roof", vec3(0.0f, 2.6f, 0.0f), vec3(4.4f, 0.6f, 6.4f), tiles},
-        {L"chimney", vec3(1.5f, 3.6f, 3.0f), vec3(0.4f, 0.8f, 0.4f), walls}},
+       {{L"walls", vec3(0.0f, 2.0f, 0.0f), vec3(4.0f, 2.0f, 6.0f), L"plaster"},
+        {L"roof", vec3(0.0f, 2.6f, 0.0f), vec3(4.4f, 0.6f, 6.4f), L"tiles"},
+        {L"chimney", vec3(1.5f, 3.6f, 3.0f), vec3(0.4f, 0.8f, 0.4f), L"plaster"}},
        0.0f,
        {}},
   };
@@ -316,6 +340,7 @@ void WriteSampleModels(const Output& output) {
 
   for (const BoxModelPlan& plan : BoxModelPlans()) {
     const models::ModelPtr model = BoxModel(plan.pieces, plan.swing, plan.otherTracks);
+    model->Locators.insert(model->Locators.end(), plan.locators.begin(), plan.locators.end());
     // A soldier takes hits in the zone of its stance: standing, crouching or lying.
     if (std::wstring(plan.file) == L"sample_rifleman.mdl") {
       model->DamageZones = {{L"damagezone_stand", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.2f)), -1},
@@ -326,7 +351,8 @@ void WriteSampleModels(const Output& output) {
     models::ModelPtr back;
     models::LoadModel(back, plan.file);
     if (back->Frames.size() != model->Frames.size() || back->Subsets.size() != model->Subsets.size() ||
-        back->GetAnimationId(L"idle") != 0 || back->Box.half.x <= 0.0f) {
+        back->GetAnimationId(L"idle") != 0 || back->Box.half.x <= 0.0f || back->Locators.size() != model->Locators.size() ||
+        back->Subsets.front().Material.Texture->GetData()->GetName() != model->Subsets.front().Material.Texture->GetData()->GetName()) {
       const std::wstring file(plan.file);
       throw SampleDataError("Models/" + std::string(file.begin(), file.end()) + " reads back wrong");
     }

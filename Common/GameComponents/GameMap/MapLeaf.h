@@ -5,10 +5,15 @@
 // slot's view count and state, which only decide drawing and streaming. An object leaf holds the
 // objects standing on 32 x 32 world units, its height tracking theirs.
 #include <cstdint>
+#include <vector>
 
 #include "Foundation/geometry/Box.h"
 #include "GameComponents/GameMap/BasePatch.h"
 #include "GameComponents/GameMap/ObjectSet.h"
+
+namespace objects {
+class Unit;
+}
 
 namespace map {
 
@@ -39,6 +44,11 @@ struct MapLeaf {
 struct ObjectLeaf {
   math::box Box;  // x and z fixed at build; y spans the objects in it
   ObjectSet Objects;
+  // The units among Objects, in no particular order, as the neighbour scans of units keep them
+  // between the changes of the leaf's units (UnitsRevision: the set's unit revision they were
+  // taken at; 0 before the first scan).
+  std::vector<objects::Unit*> Units;
+  std::uint32_t UnitsRevision = 0;
 };
 
 }  // namespace map

@@ -10,7 +10,11 @@ namespace {
 bool IdLess(const std::pair<std::int32_t, ObjectSet::iterator>& entry, std::int32_t id) { return entry.first < id; }
 }  // namespace
 
-ObjectSet::ObjectSet() { positions_.fill(objects_.end()); }
+// Revisions start at 1, so that a copy marked 0 is never current.
+ObjectSet::ObjectSet() {
+  positions_.fill(objects_.end());
+  revisions_.fill(1);
+}
 
 std::vector<ObjectSet::IdEntry>::iterator ObjectSet::LowerBound(std::int32_t id) {
   return std::lower_bound(ids_.begin(), ids_.end(), id, IdLess);
@@ -32,6 +36,7 @@ bool ObjectSet::Insert(const objects::GameObjectPtr& object) {
     if (positions_[k] == next) positions_[k] = node;
   }
   ids_.insert(slot, IdEntry(id, node));
+  ++revisions_[kind];
   return true;
 }
 
@@ -44,7 +49,9 @@ bool ObjectSet::Erase(const objects::GameObject& object) {
   for (iterator& position : positions_) {
     if (position == node) position = next;
   }
+  const int kind = (*node)->GetKind();
   objects_.erase(node);
+  ++revisions_[kind];
   return true;
 }
 
@@ -63,6 +70,7 @@ void ObjectSet::Clear() {
   ids_.clear();
   objects_.clear();
   positions_.fill(objects_.end());
+  for (std::uint32_t& revision : revisions_) ++revision;
 }
 
 }  // namespace map

@@ -46,6 +46,9 @@ class ObjectSet {
   // second as it goes when objects may join.
   iterator KindBegin(int kind) { return positions_[kind]; }
   const_iterator KindBegin(int kind) const { return positions_[kind]; }
+  // Changes every time an object of the kind joins or leaves: a copy of a kind's objects made
+  // elsewhere is current while the number it was made at still stands.
+  std::uint32_t KindRevision(int kind) const { return revisions_[kind]; }
 
  private:
   using IdEntry = std::pair<std::int32_t, iterator>;
@@ -55,6 +58,7 @@ class ObjectSet {
   List objects_;
   std::vector<IdEntry> ids_;                     // sorted by id
   std::array<iterator, KindCount + 1> positions_;
+  std::array<std::uint32_t, KindCount> revisions_;
 };
 
 }  // namespace map

@@ -70,6 +70,26 @@ TEST_F(ObjectSetTest, ErasingTheFirstOfAGroupMovesItsPosition) {
   EXPECT_FALSE(set_.Contains(1));
 }
 
+TEST_F(ObjectSetTest, AKindsRevisionChangesWithItsObjectsOnly) {
+  const GameObjectPtr tank = Make(L"Tank");
+  const GameObjectPtr shell = Make(L"Shell");
+  const std::uint32_t units = set_.KindRevision(0);
+  EXPECT_NE(units, 0u);
+  set_.Insert(shell);
+  set_.Erase(*shell);
+  EXPECT_EQ(set_.KindRevision(0), units);
+  set_.Insert(tank);
+  const std::uint32_t joined = set_.KindRevision(0);
+  EXPECT_NE(joined, units);
+  set_.Insert(tank);  // refused: no change
+  EXPECT_EQ(set_.KindRevision(0), joined);
+  set_.Erase(*tank);
+  EXPECT_NE(set_.KindRevision(0), joined);
+  const std::uint32_t before = set_.KindRevision(0);
+  set_.Clear();
+  EXPECT_NE(set_.KindRevision(0), before);
+}
+
 TEST_F(ObjectSetTest, AWalkTakesInObjectsThatJoinAheadOfIt) {
   const GameObjectPtr tank = Make(L"Tank");
   const GameObjectPtr mine = Make(L"Mine");

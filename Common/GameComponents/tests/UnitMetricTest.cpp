@@ -283,6 +283,45 @@ TEST_F(UnitMetricTest, StandingUnitsBlockTheCellsAroundThem) {
   EXPECT_TRUE(Detour(tank, 6, 5, 7, 5));
 }
 
+// The unit's path request runs the search with the metric's per-search tables; they change no path.
+TEST_F(UnitMetricTest, APathRequestFindsThePathOfTheMetricAlone) {
+  const objects::PlayerPtr blue = NewPlayer(L"Blue");
+  Unit& tank = Place(L"tank.dsc", 2, 2);
+  Unit& standing = Place(L"tank.dsc", 4, 3);
+  Unit& moving = Place(L"tank.dsc", 3, 1);
+  Unit& friendTank = Place(L"tank.dsc", 1, 4);
+  for (Unit* unit : {&tank, &standing, &moving, &friendTank}) {
+    unit->SetPlayer(blue);
+    unit->Radius = 3.0f;  // a standing unit keeps the search out of the cells around its own
+  }
+  static_cast<objects::UnitState&>(moving.CurrentStateRef()).MoveState = Unit::Moving;
+  // The friend plans across the way, far from the tank.
+  friendTank.CurrentPath = new map::Path;
+  for (std::int32_t column = 4; column < 16; ++column) {
+    friendTank.CurrentPath->PushBack(math::vec3(), At(grid_, column, 12));
+  }
+  sim_.Run(1);
+  const Cell& goalCell = *At(grid_, 13, 14);
+  const math::vec3 from = tank.ScanPosition;
+  const math::vec3 to(float(goalCell.X - grid_.GetHalfSize()), 0.0f, float(goalCell.Y - grid_.GetHalfSize()));
+  tank.NextUnitScan = 0;
+  ASSERT_TRUE(tank.RefreshNearbyUnits());
+  ASSERT_EQ(tank.NearbyUnits.size(), 3u);
+  const map::PathPtr alone = grid_.FindPath(tank, from, to);
+  // The request scans no more this tick: it searches among the same units.
+  const map::PathPtr requested = tank.RequestPath(from, to);
+  ASSERT_TRUE(alone && requested);
+  std::vector<const Cell*> expected;
+  for (const map::PathPoint& point : *alone) expected.push_back(point.Cell.get());
+  // The request drops a first point within a cell of the unit.
+  if (expected.size() > requested->Size()) expected.erase(expected.begin());
+  std::vector<const Cell*> cells;
+  for (const map::PathPoint& point : *requested) cells.push_back(point.Cell.get());
+  EXPECT_EQ(cells, expected);
+  EXPECT_TRUE(requested->IsComplete());
+  friendTank.CurrentPath.reset();
+}
+
 TEST_F(UnitMetricTest, PathsGoRoundSlowGroundAndWalls) {
   // A wall across the middle with a gap at its right end, and a band of slow ground before it that
   // leaves a fast lane to the gap.

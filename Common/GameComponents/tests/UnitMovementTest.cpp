@@ -418,6 +418,31 @@ TEST_F(UnitMovementTest, NearbyUnitsAreInIdOrderWithoutTheUnitItsTrainOrItsFollo
   EXPECT_FALSE(tank.RefreshNearbyUnits());
 }
 
+TEST_F(UnitMovementTest, NearbyUnitsFollowUnitsIntoAndOutOfTheLeavesScanned) {
+  Unit& tank = Place(L"tank.dsc", math::vec3(0.0f, 0.0f, 0.0f));
+  Unit& other = Place(L"tank.dsc", math::vec3(100.0f, 0.0f, 100.0f));
+  sim_.Start();
+  const auto ids = [&] {
+    std::vector<std::int32_t> found;
+    for (const objects::UnitPtr& unit : tank.NearbyUnits) found.push_back(unit->GetId());
+    return found;
+  };
+  ASSERT_TRUE(tank.RefreshNearbyUnits());
+  EXPECT_EQ(ids(), std::vector<std::int32_t>{});
+  // Into the leaves the scan walks, then out again.
+  for (const math::vec3& place : {math::vec3(4.0f, 0.0f, 4.0f), math::vec3(100.0f, 0.0f, 100.0f)}) {
+    math::mat4x4 world;
+    world.SetTranslation(place);
+    other.SetTransform(world);
+    other.ScanPosition = place;
+    map::GameMap::Instance().MoveObject(GameObjectPtr(&other));
+    tank.NextUnitScan = 0;
+    ASSERT_TRUE(tank.RefreshNearbyUnits());
+    const bool near = place.x < 50.0f;
+    EXPECT_EQ(ids(), near ? std::vector<std::int32_t>{other.GetId()} : std::vector<std::int32_t>{});
+  }
+}
+
 TEST_F(UnitMovementTest, AFollowerCatchesUpInStepsOfFifteenTicks) {
   Unit& leader = Place(L"tank.dsc", math::vec3(-60.0f, 0.0f, 2.0f));
   Unit& follower = Place(L"tank.dsc", math::vec3(-64.0f, 0.0f, 14.0f));

@@ -9,6 +9,7 @@
 
 #include "Engine/render/Texture.h"
 #include "Foundation/common/Exception.h"
+#include "Platform/Window/Window.h"
 #include "Gui/Dialog.h"
 #include "ResourceTestSupport.h"
 
@@ -222,6 +223,23 @@ TEST_F(DialogRunTest, AResultSetAtInitialisationEndsTheRunWithoutAFrame) {
   dialog.resultAtInit = gui::ResultOk;
   EXPECT_EQ(dialog.DoModal(), gui::ResultOk);
   EXPECT_EQ(frame.frames, 0);
+}
+
+// A dialog waiting for an answer must not keep the program from closing; the quit stays queued for
+// the program's own loop.
+TEST_F(DialogRunTest, AQuitPostedDuringTheRunEndsItWithCancel) {
+  LoadDialogs();
+  RunDialog dialog(2, nullptr, log);
+  frame.onFrame = [](int frames) {
+    if (frames == 2) platform::PostQuitMessage(5);
+  };
+  EXPECT_EQ(dialog.DoModal(), gui::ResultCancel);
+  EXPECT_EQ(frame.frames, 2);
+  EXPECT_EQ(log, (Log{"Init", "Idle"}));
+  platform::Message message;
+  ASSERT_TRUE(platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE));
+  EXPECT_EQ(message.id, platform::WM_QUIT);
+  EXPECT_EQ(message.wParam, 5u);
 }
 
 TEST_F(DialogRunTest, WindowsRememberedByTheRunAndDestroyedMeanwhileAreLeftAlone) {

@@ -53,6 +53,10 @@ sampler2D FogSampler = sampler_state {
   AddressV = Clamp;
 };
 
+// What the player's units do not see now stays dim rather than black: the ground is known, only what
+// moves on it is not.
+float Fogged(float seen) { return 0.6 + 0.4 * seen; }
+
 struct BB_VS_OUTPUT {
   float4 Position : POSITION;
   float2 Uv : TEXCOORD0;
@@ -127,7 +131,7 @@ float4 DrawPS(BB_PS_INPUT i) : COLOR {
   float2 shadowUv = i.Shadow.xy / i.Shadow.w;
   float lit = (tex2D(ShadowSampler, shadowUv).x + vBillBrdUp.w < i.Shadow.z / i.Shadow.w) ? vLightDir.w : 1.0;
   float3 light = cLightAmbient.rgb * cMatAmbient.rgb + cLightDiffuse.rgb * cMatDiffuse.rgb * lit;
-  float fog = tex2D(FogSampler, i.FogUv).b;
+  float fog = Fogged(tex2D(FogSampler, i.FogUv).b);
   clip(base.a - 0.5);
   return float4(base.rgb * light * fog, base.a * cMatDiffuse.a);
 }

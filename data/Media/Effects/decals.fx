@@ -50,6 +50,10 @@ sampler2D FogSampler = sampler_state {
   AddressV = Clamp;
 };
 
+// What the player's units do not see now stays dim rather than black: the ground is known, only what
+// moves on it is not.
+float Fogged(float seen) { return 0.6 + 0.4 * seen; }
+
 struct DECAL_VS_OUTPUT {
   float4 Position : POSITION;
   float2 Uv : TEXCOORD0;
@@ -88,7 +92,7 @@ float4 DecalPS(DECAL_PS_INPUT i) : COLOR {
   float lit = (tex2D(ShadowSampler, shadowUv).x + vLightDir.w < i.Shadow.z / i.Shadow.w) ? 0.0 : 1.0;
   float diffuse = saturate(dot(normal, -vLightDir.xyz)) * lit;
   float3 light = cLightAmbient.rgb + cLightDiffuse.rgb * diffuse;
-  float fog = tex2D(FogSampler, i.FogUv).b;
+  float fog = Fogged(tex2D(FogSampler, i.FogUv).b);
   return float4(base.rgb * light * fog, base.a);
 }
 

@@ -56,6 +56,10 @@ sampler2D FogSampler = sampler_state {
   AddressV = Clamp;
 };
 
+// What the player's units do not see now stays dim rather than black: the ground is known, only what
+// moves on it is not.
+float Fogged(float seen) { return 0.6 + 0.4 * seen; }
+
 struct SKIN_VS_OUTPUT {
   float4 Position : POSITION;
   float2 Uv : TEXCOORD0;
@@ -141,7 +145,7 @@ float4 DrawPS(SKIN_PS_INPUT i) : COLOR {
   float lit = (tex2D(ShadowSampler, shadowUv).x + vEyePos.w < i.Shadow.z / i.Shadow.w) ? vLightDir.w : 1.0;
   float diffuse = saturate(dot(normalize(i.Normal), -vLightDir.xyz)) * lit;
   float3 light = cLightAmbient.rgb * cMatAmbient.rgb + cLightDiffuse.rgb * cMatDiffuse.rgb * diffuse;
-  float fog = tex2D(FogSampler, i.FogUv).b;
+  float fog = Fogged(tex2D(FogSampler, i.FogUv).b);
   return float4(surface.rgb * light * fog, surface.a * cMatDiffuse.a);
 }
 

@@ -39,6 +39,10 @@ sampler2D FogSampler = sampler_state {
   AddressV = Clamp;
 };
 
+// What the player's units do not see now stays dim rather than black: the ground is known, only what
+// moves on it is not.
+float Fogged(float seen) { return 0.6 + 0.4 * seen; }
+
 struct SPLINE_VS_OUTPUT {
   float4 Position : POSITION;
   float2 Uv : TEXCOORD0;
@@ -69,7 +73,7 @@ float4 SplinePS(SPLINE_PS_INPUT i) : COLOR {
   float2 shadowUv = i.Shadow.xy / i.Shadow.w;
   float lit = (tex2D(ShadowSampler, shadowUv).x + vLightDir.w < i.Shadow.z / i.Shadow.w) ? 0.0 : 1.0;
   float3 light = cLightAmbient.rgb + cLightDiffuse.rgb * i.Diffuse * lit;
-  return float4(base.rgb * light * tex2D(FogSampler, i.FogUv).b, base.a);
+  return float4(base.rgb * light * Fogged(tex2D(FogSampler, i.FogUv).b), base.a);
 }
 
 technique TechSpline {

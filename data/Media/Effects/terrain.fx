@@ -93,6 +93,10 @@ sampler2D FogSampler = sampler_state {
   AddressV = Clamp;
 };
 
+// What the player's units do not see now stays dim rather than black: the ground is known, only what
+// moves on it is not.
+float Fogged(float seen) { return 0.6 + 0.4 * seen; }
+
 struct BLEND_VS_OUTPUT {
   float4 Position : POSITION;
   float2 PatchUv : TEXCOORD0;  // into the layer and colour maps
@@ -137,7 +141,7 @@ float4 LayerBlendPS(BLEND_PS_INPUT i) : COLOR {
   float2 shadowUv = i.Shadow.xy / i.Shadow.w;
   float lit = (tex2D(ShadowSampler, shadowUv).x + vParams.z < i.Shadow.z / i.Shadow.w) ? 0.0 : 1.0;
   float3 light = cLightAmbient + cLightDiffuse * i.World.w * lit;
-  float fog = tex2D(FogSampler, world.xz * InvMapSize + 0.5).b;
+  float fog = Fogged(tex2D(FogSampler, world.xz * InvMapSize + 0.5).b);
   return float4(ground * tint.rgb * 2.0 * light * fog, saturate(weight));
 }
 

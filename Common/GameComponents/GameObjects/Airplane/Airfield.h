@@ -1,5 +1,8 @@
 #pragma once
-// An airfield: a unit whose passengers are its parked airplanes.
+// An airfield: a unit whose passengers are its parked airplanes. It makes its squadron when the
+// mission creates it, sends every parked airplane against a place on an attack order, and parks
+// each one that lands back at the parking place its count of airplanes aboard gives. Nobody selects
+// or commands it directly: its orders come from scripts and from its own airplanes.
 #include <cstdint>
 #include <string>
 
@@ -29,6 +32,19 @@ class Airfield : public GameObjectLeaf<Airfield, Unit, AirfieldState, AirfieldDe
   void Die() override;
   // Stands upright on the ground whatever its slope.
   bool FixPlacement() override;
+  // The unit's editor drawing, then the runway and the parking places.
+  void RenderEditor() override;
+  // Every parked airplane, the last parked first, goes on a sortie against the point; the order
+  // itself ends at once.
+  void AttackPlace(GameObjectCommand& command, const math::vec3& point) override;
+  // Parks a landed airplane at the place of index = airplanes aboard.
+  void Load(GameObjectCommand& command, GameObjectPtr target) override;
+  // The unit's crew, then "Passengers" airplanes of "CrewDescName", parked and at home here.
+  void CreateCrew() override;
+  // Only aircraft park here.
+  bool CanTakeAsPassenger(const GameObject& object) const override;
+  // While an airplane is aboard, the squadron reaches any point.
+  bool CanGunTargetPoint(const math::vec3& point, std::int32_t gun) const override;
 };
 
 }  // namespace objects

@@ -56,6 +56,7 @@ namespace objects {
 
 class GameObject;
 class GameObjectCommandDesc;
+class Unit;
 class Player;
 class StateWriter;
 struct gameobject_savestate;
@@ -190,6 +191,8 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   virtual void OnLoad(const math::mat4x4& world, GameObject& carrier);
   virtual void OnUnload(const math::mat4x4& world, GameObject& carrier);
   virtual bool CanUnloadHere(const math::vec3& point);
+  // Whether a member (with its soldier flag) may get out now; objects that carry nobody say no.
+  virtual bool CanUnload(int /*soldier*/) { return false; }
   // Writes a world matrix into the next state and derives the rest of the placement.
   virtual void SetTransform(const math::mat4x4& world);
   virtual void ResetPlacementTransform();
@@ -293,6 +296,9 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   std::uint32_t GetOptions() const { return options_; }
   void SetOptions(std::uint32_t bits, bool on) { options_ = on ? options_ | bits : options_ & ~bits; }
   std::uint32_t GetScriptFlags() const { return scriptFlags_; }
+  // The object as a unit, or null. A plain field instead of a type query: the scans of what is near
+  // a unit ask it of every object around, every tick.
+  Unit* AsUnit() const { return unit_; }
   // Returns whether the crew or passengers changed, and forgets it.
   bool TakeCargoChanged();
 
@@ -509,6 +515,9 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   std::int32_t cameraViewCount_ = 0;
   std::int32_t visibilityCountdown_ = 0;
   math::mat4x4 renderTransform_;
+
+  // Set by the unit base to the object itself.
+  Unit* unit_ = nullptr;
 };
 
 }  // namespace objects

@@ -61,10 +61,14 @@ void WriteState(StateWriter& out, const UnitState& state) {
 
 Unit::Unit(const std::wstring& descName, std::int32_t id, std::int32_t kind, std::uint32_t flagBits,
            std::uint32_t optionBits)
-    : GameObject(descName, id, kind, flagBits | UnitFlags, optionBits | UnitOptions) {}
+    : GameObject(descName, id, kind, flagBits | UnitFlags, optionBits | UnitOptions) {
+  unit_ = this;
+}
 
 Unit::Unit(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
-    : GameObject(kind, flagBits | UnitFlags, optionBits | UnitOptions) {}
+    : GameObject(kind, flagBits | UnitFlags, optionBits | UnitOptions) {
+  unit_ = this;
+}
 
 // Members go in the reverse of the order the record declares them (the language's own order).
 // A unit in a group's list is held by it, so none is destroyed while a group lists it.
@@ -256,6 +260,10 @@ bool Unit::CanUnloadHere(const math::vec3& point) {
   if (!desc || !desc->IsAmphibian) return true;
   const map::Cell* cell = map::GameMap::Instance().GetGridMap().FindCell(point.x, point.z);
   return !cell || cell->WaterDepth <= 0.0f;
+}
+
+bool Unit::CanUnload(int /*soldier*/) {
+  return (flags_ & (flags::Dying | flags::Dead)) == 0 && CanUnloadHere(CurrentState().GetPosition());
 }
 
 // ---- Compartments -----------------------------------------------------------------------------------

@@ -171,6 +171,8 @@ class Unit : public GameObject {
   void OnLoad(const math::mat4x4& world, GameObject& carrier) override;
   void OnUnload(const math::mat4x4& world, GameObject& carrier) override;
   bool CanUnloadHere(const math::vec3& point) override;
+  // Alive and where members may step out (an amphibian not afloat).
+  bool CanUnload(int soldier) override;
   void SetPlayer(const PlayerPtr& player) override;
   void EnterCameraView() override;
   void LeaveCameraView() override;
@@ -696,11 +698,32 @@ class Unit : public GameObject {
   bool WindDownOrder(GameObjectCommand& command, bool able, std::int32_t endState);
   void TakeOrder(GameObjectCommand& command);
   void OrderStarted(const GameObjectCommand& command);
-  // For the length of one search: the cells of the friendly planned paths the step cost avoids, one
-  // key per path and cell, sorted, so a step looks them up instead of walking every path.
+  // For the length of one search: the cells of the friendly planned paths the step cost avoids, each
+  // with the number of planned paths that hold it, in a table open-addressed by the cell's key, so a
+  // step looks its cell up instead of walking every path.
+  struct FriendlyCell {
+    std::uint64_t Key;
+    std::int32_t Paths;     // 0: a free slot
+    std::int32_t LastPath;  // the last path counted
+  };
   void PrepareFriendlyCells(const map::GridMap& grid);
-  std::vector<std::uint64_t> friendlyCells_;
+  std::int32_t FriendlyPaths(std::uint64_t key) const;
+  std::vector<FriendlyCell> friendlyCells_;
   bool friendlyCellsReady_ = false;
+  // Also for the length of one search: what the metric reads on every step and cannot change while
+  // the search runs: the terrain speeds, and the units near that may refuse a detour step (their
+  // place, the distance that refuses, and whether they refuse beyond the first step too).
+  struct SearchBlocker {
+    math::vec3 Position;
+    float Reach;
+    bool Always;
+  };
+  void PrepareSearch(const map::GridMap& grid);
+  void EndSearch();
+  float SearchSpeed(std::int32_t terrain) const;
+  std::vector<SearchBlocker> searchBlockers_;
+  float searchSpeeds_[10] = {};
+  bool searchReady_ = false;
   // The ids of the standing units CurrentPath was planned around (by the check of the way ahead);
   // empty for a path planned otherwise. Meeting only them again needs no new plan.
   std::vector<std::int32_t> plannedAround_;

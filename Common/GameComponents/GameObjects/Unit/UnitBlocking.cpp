@@ -51,6 +51,43 @@ void VisitObjectsNear(const math::vec3& centre, float range, std::int32_t first,
   }
 }
 
+// The units indexed in the map's object leaves under the square around the centre (or every unit of
+// a map without leaves), duplicates possible: VisitObjectsNear of the unit kind, from the leaves'
+// copies of their units, which stay current while the units stay in the same leaves.
+template <class Visit>
+void VisitUnitsNear(const math::vec3& centre, float range, const Visit& visit) {
+  map::GameMap& gameMap = map::GameMap::Instance();
+  const map::ObjectTree& tree = gameMap.GetObjectTree();
+  if (tree.Empty()) {
+    VisitObjectsNear(centre, range, KindUnit, KindTransient, [&](const GameObjectPtr& object) { visit(object->AsUnit()); });
+    return;
+  }
+  static std::vector<int> unitLeaves;
+  unitLeaves.clear();
+  tree.WalkBox(math::box(centre, math::vec3(range, range, range)), unitLeaves);
+  for (const int index : unitLeaves) {
+    map::ObjectLeaf& leaf = gameMap.GetObjectLeaf(index);
+    const std::uint32_t revision = leaf.Objects.KindRevision(KindUnit);
+    if (leaf.UnitsRevision != revision) {
+      leaf.Units.clear();
+      for (auto it = leaf.Objects.KindBegin(KindUnit); it != leaf.Objects.KindBegin(KindTransient); ++it) {
+        if (Unit* unit = (*it)->AsUnit()) leaf.Units.push_back(unit);
+      }
+      leaf.UnitsRevision = revision;
+    }
+    for (Unit* unit : leaf.Units) visit(unit);
+  }
+}
+
+// math::DistanceSq(a, b) to the bit, inline: the neighbour scan takes it for every unit around.
+inline float ScanDistanceSq(const math::vec3& a, const math::vec3& b) {
+  const math::vec3 d = b - a;
+  const double x = d.x;
+  const double y = d.y;
+  const double z = d.z;
+  return static_cast<float>(x * x + y * y + z * z);
+}
+
 // Whether the sphere meets the object's box placed by its current state.
 bool SphereMeetsBody(const GameObject& object, const math::vec3& point, float radius) {
   const math::sphere local(math::Transform(point, object.CurrentState().Inverse), radius);
@@ -68,14 +105,14 @@ bool Unit::RefreshNearbyUnits() {
   NextUnitScan = tick + desc.UnitScanInterval;
   const float range = ((flags_ & flags::Water) ? 12.0f : 4.0f) * Radius;
   NearbyUnits.clear();
-  VisitObjectsNear(ScanPosition, range + 0.5f * map::GameMap::ObjectLeafSize, KindUnit, KindTransient, [&](const GameObjectPtr& object) {
-    auto* other = dynamic_cast<Unit*>(object.get());
+  const auto take = [&](Unit* other) {
     if (!other || other == this) return;
     const float reach = other->Radius + range;
-    if (math::DistanceSq(other->ScanPosition, ScanPosition) <= reach * reach + BlockEpsilon) {
+    if (ScanDistanceSq(other->ScanPosition, ScanPosition) <= reach * reach + BlockEpsilon) {
       NearbyUnits.emplace_back(other);
     }
-  });
+  };
+  VisitUnitsNear(ScanPosition, range + 0.5f * map::GameMap::ObjectLeafSize, take);
   // Units found through several leaves are found once; the unit's own train stays out.
   NearbyUnits.erase(std::remove_if(NearbyUnits.begin(), NearbyUnits.end(),
                                    [&](const UnitPtr& other) {

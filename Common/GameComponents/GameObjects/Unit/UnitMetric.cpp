@@ -51,6 +51,11 @@ std::uint64_t CellKey(const map::Cell& cell) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cell.X)) << 32) | static_cast<std::uint32_t>(cell.Y);
 }
 
+// The first slot of a cell key in the friendly-cell table of the mask's size.
+std::size_t FriendlySlot(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
 }  // namespace
 
 std::int32_t Unit::Pass(const map::Cell& cell) const {
@@ -72,30 +77,86 @@ bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t
 }
 
 // Cell centres lie a side apart: with a side above the tolerance, a path passes near a cell only
-// through that very cell, which a sorted table of keys answers. Smaller sides keep the walk.
+// through that very cell, which a table of cells answers. Smaller sides keep the walk.
 void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
   friendlyCells_.clear();
   friendlyCellsReady_ = false;
   const bool infantry = (flags_ & flags::Soldier) != 0;
   if (MovingStyle != 0 || grid.GetGrid().GetCellSize() <= FriendlyTolerance(infantry)) return;
-  std::vector<std::uint64_t> cells;
+  const auto counts = [&](const UnitPtr& other) {
+    return other && Regards(*other) && other->CurrentPath && other->GetOwnerId() == ownerId_;
+  };
+  std::size_t points = 0;
   for (const UnitPtr& other : NearbyUnits) {
-    if (!other || !Regards(*other) || !other->CurrentPath || other->GetOwnerId() != ownerId_) continue;
-    cells.clear();
-    for (const map::PathPoint& point : *other->CurrentPath) {
-      if (point.Cell) cells.push_back(CellKey(*point.Cell));
-    }
-    std::sort(cells.begin(), cells.end());
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    friendlyCells_.insert(friendlyCells_.end(), cells.begin(), cells.end());
+    if (counts(other)) points += other->CurrentPath->Size();
   }
-  std::sort(friendlyCells_.begin(), friendlyCells_.end());
+  // At most half full, so every probe ends at a free slot.
+  std::size_t size = 16;
+  while (size < 2 * points) size *= 2;
+  friendlyCells_.assign(size, FriendlyCell{0, 0, -1});
+  const std::size_t mask = size - 1;
+  // Each entry of the list counts once per cell, as often as it is listed.
+  std::int32_t path = 0;
+  for (const UnitPtr& other : NearbyUnits) {
+    if (!counts(other)) continue;
+    for (const map::PathPoint& point : *other->CurrentPath) {
+      if (!point.Cell) continue;
+      const std::uint64_t key = CellKey(*point.Cell);
+      std::size_t slot = FriendlySlot(key, mask);
+      while (friendlyCells_[slot].Paths != 0 && friendlyCells_[slot].Key != key) slot = (slot + 1) & mask;
+      FriendlyCell& cell = friendlyCells_[slot];
+      if (cell.Paths == 0) cell.Key = key;
+      if (cell.LastPath != path) {
+        ++cell.Paths;
+        cell.LastPath = path;
+      }
+    }
+    ++path;
+  }
   friendlyCellsReady_ = true;
+}
+
+std::int32_t Unit::FriendlyPaths(std::uint64_t key) const {
+  if (friendlyCells_.empty()) return 0;
+  const std::size_t mask = friendlyCells_.size() - 1;
+  for (std::size_t slot = FriendlySlot(key, mask); friendlyCells_[slot].Paths != 0; slot = (slot + 1) & mask) {
+    if (friendlyCells_[slot].Key == key) return friendlyCells_[slot].Paths;
+  }
+  return 0;
+}
+
+void Unit::PrepareSearch(const map::GridMap& grid) {
+  static_assert(sizeof(searchSpeeds_) / sizeof(float) == UnitDesc::TerrainTypes, "one speed per terrain type");
+  PrepareFriendlyCells(grid);
+  for (std::size_t terrain = 0; terrain < UnitDesc::TerrainTypes; ++terrain) {
+    searchSpeeds_[terrain] = GetTerrainMaxSpeed(static_cast<std::int32_t>(terrain));
+  }
+  // The units CanStepDetour weighs, with what of them it reads, in the same filters.
+  searchBlockers_.clear();
+  for (const UnitPtr& other : NearbyUnits) {
+    if (!other || other == Towing || other == TowedBy || (Leader && other.get() == Leader.get())) continue;
+    if (!Regards(*other)) continue;
+    const bool always =
+        (other->MoveFlags & (Suspending | Suspended)) || !IsMovingState(other->CurrentUnitState().MoveState);
+    searchBlockers_.push_back({other->ScanPosition, Radius + other->Radius, always});
+  }
+  searchReady_ = true;
+}
+
+void Unit::EndSearch() {
+  friendlyCellsReady_ = false;
+  searchReady_ = false;
+}
+
+// GetTerrainMaxSpeed, read from the table while a search runs.
+inline float Unit::SearchSpeed(std::int32_t terrain) const {
+  if (!searchReady_) return GetTerrainMaxSpeed(terrain);
+  return terrain >= 0 && terrain < static_cast<std::int32_t>(UnitDesc::TerrainTypes) ? searchSpeeds_[terrain] : 0.0f;
 }
 
 std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid) {
   if (!cell || !goal) return Never;
-  const float speeds = GetTerrainMaxSpeed(goal->TerrainType) + GetTerrainMaxSpeed(cell->TerrainType);
+  const float speeds = SearchSpeed(goal->TerrainType) + SearchSpeed(cell->TerrainType);
   if (speeds == 0.0f) return Never;
   const float dx = static_cast<float>(goal->X) - static_cast<float>(cell->X);
   const float dy = static_cast<float>(goal->Y) - static_cast<float>(cell->Y);
@@ -107,7 +168,7 @@ std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, co
 
 std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) {
   if (!from || !to) return Never;
-  const float speeds = GetTerrainMaxSpeed(to->TerrainType) + GetTerrainMaxSpeed(from->TerrainType);
+  const float speeds = SearchSpeed(to->TerrainType) + SearchSpeed(from->TerrainType);
   if (speeds == 0.0f) return Never;
   const float diagonal = from->X != to->X && from->Y != to->Y ? 1.4f : 1.0f;
   const std::int32_t cellSize = grid.GetGrid().GetCellSize();
@@ -122,9 +183,9 @@ std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, cons
                     std::fabs(ScanPosition.z - (static_cast<float>(to->Y) - half));
     const float limit = (infantry ? 3.0f : 6.0f) * side;
     if (m > limit && friendlyCellsReady_) {
-      const std::uint64_t key = CellKey(*to);
-      const auto range = std::equal_range(friendlyCells_.begin(), friendlyCells_.end(), key);
-      for (auto it = range.first; it != range.second; ++it) cost += FriendlyPathPenalty;
+      // One penalty after the other, as the walk below adds them.
+      const std::int32_t paths = FriendlyPaths(CellKey(*to));
+      for (std::int32_t i = 0; i < paths; ++i) cost += FriendlyPathPenalty;
     } else if (m > limit) {
       const std::int32_t tolerance = FriendlyTolerance(infantry);
       for (const UnitPtr& other : NearbyUnits) {
@@ -146,7 +207,7 @@ bool Unit::CanPassCell(const map::Cell* cell) {
     const UnitDesc* towed = Towing->GetUnitDesc();
     if (towed && towed->WaterDepth < cell->WaterDepth) return false;
   }
-  return !(GetTerrainMaxSpeed(cell->TerrainType) <= SpeedEpsilon && SpeedFactor != 0.0f);
+  return !(SearchSpeed(cell->TerrainType) <= SpeedEpsilon && SpeedFactor != 0.0f);
 }
 
 bool Unit::IsPassable(const math::vec3& point) {
@@ -164,7 +225,7 @@ bool Unit::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*m
   if (IsStartCell(*from)) {
     if (to->WaterDepth < from->WaterDepth && Pass(*to) <= desc->MaxPassability) return true;
     return Pass(*to) < desc->MaxPassability && to->WaterDepth <= from->WaterDepth &&
-           (GetTerrainMaxSpeed(to->TerrainType) > SpeedEpsilon || SpeedFactor == 0.0f);
+           (SearchSpeed(to->TerrainType) > SpeedEpsilon || SpeedFactor == 0.0f);
   }
 
   if (!CanPassCell(to)) return false;
@@ -204,6 +265,17 @@ bool Unit::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMa
 
   const bool firstStep = IsStartCell(*from);
   const math::vec3 place(fx, (to->MinHeight + to->MaxHeight) / 2.0f, fz);
+  if (searchReady_) {
+    for (const SearchBlocker& blocker : searchBlockers_) {
+      if (!firstStep && !blocker.Always) continue;
+      // A length is never below any one of its coordinates' sizes, so a unit that far off along one
+      // axis cannot refuse the step: the length need not be taken.
+      const math::vec3 d = place - blocker.Position;
+      if (std::fabs(d.x) >= blocker.Reach || std::fabs(d.z) >= blocker.Reach) continue;
+      if (d.Length() < blocker.Reach) return false;
+    }
+    return true;
+  }
   for (const UnitPtr& other : NearbyUnits) {
     if (!other || other == Towing || other == TowedBy || (Leader && other.get() == Leader.get())) continue;
     if (!Regards(*other)) continue;

@@ -96,9 +96,16 @@ map::PathPtr Unit::RequestPath(const math::vec3& from, const math::vec3& to) {
     if (way.LengthSquared() >= SearchReach * SearchReach) goal = from + math::Normalize(way) * SearchReach;
   }
   map::GridMap& grid = map::GameMap::Instance().GetGridMap();
-  PrepareFriendlyCells(grid);
-  map::PathPtr path = grid.FindPath(*this, from, goal);
-  friendlyCellsReady_ = false;
+  map::PathPtr path;
+  {
+    // The metric's tables hold only while the search runs, also when it throws.
+    struct SearchScope {
+      Unit& unit;
+      ~SearchScope() { unit.EndSearch(); }
+    } scope{*this};
+    PrepareSearch(grid);
+    path = grid.FindPath(*this, from, goal);
+  }
   if (path && path->Empty()) path.reset();
   if (path && path->Size() > 1 &&
       DistanceXZ(path->Front().Position, ScanPosition) < static_cast<float>(grid.GetGrid().GetCellSize())) {

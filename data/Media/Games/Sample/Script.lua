@@ -1,10 +1,11 @@
 -- The sample mission: "Player" holds the west side of the valley, "Enemy" comes from the east. Each
 -- side's three riflemen, field gun, light tank and truck stand on the map from the start (the game
 -- folder's objects, named "<player> <kind>"), pines round the lake in the middle, a farmhouse behind
--- each side's line. At the start the computer side's units are ordered forward, to the lake's
--- eastern shore.
+-- each side's line. Both lines stand south of the lake (z about -150), 240 units apart. At the start
+-- the computer side's units are ordered forward, to the middle of the valley.
 
-local advance = 200
+local advance = 40
+local line = -150
 local kinds = {
   { name = "rifleman 1", dx = 0, dz = -20 },
   { name = "rifleman 2", dx = 0, dz = -10 },
@@ -19,7 +20,7 @@ function Initialize()
   for _, kind in ipairs(kinds) do
     local name = "Enemy " .. kind.name
     -- The enemy faces west: its forward offsets point to smaller x.
-    local goal = GetTerrainPoint(advance - kind.dx, 0, kind.dz)
+    local goal = GetTerrainPoint(advance - kind.dx, 0, line + kind.dz)
     if goal == nil then
       log("Sample: no ground for " .. name)
     elseif GetObjectId(name) == nil then
@@ -31,4 +32,34 @@ function Initialize()
     end
   end
   log("Sample: the enemy advances (" .. ordered .. " units)")
+end
+
+-- From the tenth second on, every two seconds, each of the computer side's armed units is ordered to
+-- attack its opposite number of the player's side (an attack order fires one burst and closes in
+-- to the weapon's range first); once that one is dead, the player's light tank, then nothing.
+local opposite = {
+  { name = "rifleman 1", target = "rifleman 1" },
+  { name = "rifleman 2", target = "rifleman 2" },
+  { name = "rifleman 3", target = "rifleman 3" },
+  { name = "field gun", target = "light tank" },
+  { name = "light tank", target = "light tank" },
+}
+local nextVolley = 10
+
+local function Alive(name)
+  local id = GetObjectId(name)
+  return id ~= nil and id ~= 0
+end
+
+function Main()
+  if GetGameTime() < nextVolley then return end
+  nextVolley = nextVolley + 2
+  for _, pair in ipairs(opposite) do
+    local name = "Enemy " .. pair.name
+    local target = "Player " .. pair.target
+    if not Alive(target) then target = "Player light tank" end
+    if Alive(name) and Alive(target) then
+      DoObjectScript(name, string.format("unit.AttackObject(%q)", target))
+    end
+  end
 end
