@@ -1,5 +1,8 @@
 #include "Game/GameProfile.h"
 
+#include <cstdint>
+#include <cwchar>
+
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/poly/PolyContext.h"
@@ -17,7 +20,41 @@ void RequireValidName(const std::wstring& name) {
 
 bool GameProfile::IsValidName(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
-  return name.find_first_of(L"/\\") == std::wstring::npos;
+  std::size_t bytes = 0;
+  for (const wchar_t c : name) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) return false;
+    if (std::wcschr(L"/\\:*?\"<>|", c) != nullptr) return false;
+    bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+  }
+  // The longest folder name common file systems take.
+  return bytes <= 255;
+}
+
+std::vector<std::wstring> GameProfile::ListNames() {
+  std::vector<std::wstring> names;
+  const poly::PolyContext root = poly::PolyContext().Confined();
+  if (!root->IsDirectory(FolderName)) return names;
+  for (const auto& entry : root.GetSubContext(FolderName)) {
+    if (entry.isDirectory && IsValidName(entry.name)) names.push_back(entry.name);
+  }
+  return names;
+}
+
+void GameProfile::Remove(const std::wstring& name) {
+  RequireValidName(name);
+  const poly::PolyContext players = poly::PolyContext().Confined().GetSubContext(FolderName);
+  for (const auto& entry : players) {
+    if (entry.name != name) continue;
+    if (entry.isLink) {
+      // A link in place of the folder goes alone; what it points to may be another player's.
+      players->RemoveFile(name);
+    } else if (entry.isDirectory) {
+      players.GetSubContext(name).RemoveAll(true);
+      players->RemoveDirectory(name);
+    }
+    return;
+  }
 }
 
 std::wstring GameProfile::FilePath(const std::wstring& name) { return FolderName + name + L'/' + FileName; }

@@ -4,11 +4,13 @@
 // folder of its own, named by the profile, below the mounted folder "Players/". The application holds
 // the current profile; the profile and settings screens read and write it through the same calls.
 //
-// A profile name reaches the file system only when it is one path component: not empty, no '/' or
-// '\', not "." or "..". Files are opened through the confined root, so a name can never lead out of
+// A profile name reaches the file system only when it is one folder name: not empty, not "." or "..",
+// no separator, control character or character some file systems refuse in names (: * ? " < > |), at
+// most 255 bytes as UTF-8. Files are opened through the confined root, so a name can never lead out of
 // "Players/".
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "Gui/GuiTypes.h"
 
@@ -21,6 +23,17 @@ class GameProfile {
 
   // Whether the name may name a profile folder.
   static bool IsValidName(const std::wstring& name);
+  // What the player is told when a name cannot be a profile name.
+  static constexpr const wchar_t* InvalidNameText =
+      L"This name cannot be a profile name.\nUse letters, digits and spaces; not \".\" or \"..\", "
+      L"and none of / \\ : * ? \" < > |.";
+  // The names of the profile folders of "Players/", in listing order; entries that are files, or
+  // folders whose names are not profile names, are left out. None when "Players/" does not exist.
+  static std::vector<std::wstring> ListNames();
+  // Deletes the folder of the profile with everything in it, and nothing else: raises
+  // common::access_violation_error for an invalid name (or a folder that leads out of "Players/"), and
+  // the file system's errors when something cannot be removed. Nothing for a profile without a folder.
+  static void Remove(const std::wstring& name);
 
   // Every setting to its default, with the given name.
   void Reset(const std::wstring& name);

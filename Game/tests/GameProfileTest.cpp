@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
@@ -111,7 +114,9 @@ TEST_F(GameProfileTest, AStoredNameIsTakenOnlyWhenItIsAValidName) {
 }
 
 TEST_F(GameProfileTest, InvalidNamesAreRefusedBeforeAnyFileIsTouched) {
-  const std::wstring names[] = {L"", L".", L"..", L"../Players", L"a/b", L"a\\b", L"/abs"};
+  const std::wstring names[] = {L"", L".", L"..", L"../Players", L"a/b", L"a\\b", L"/abs",
+                                L"C:", L"tab\there", L"line\n", L"del\x7f", L"what?", L"<x>", L"a|b",
+                                L"star*", L"quote\"", std::wstring(86, L'\u20ac')};
   for (const std::wstring& name : names) {
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     EXPECT_FALSE(GameProfile::IsValidName(name));
@@ -125,6 +130,42 @@ TEST_F(GameProfileTest, InvalidNamesAreRefusedBeforeAnyFileIsTouched) {
   }
   EXPECT_TRUE(GameProfile::IsValidName(L"Player 1"));
   EXPECT_TRUE(GameProfile::IsValidName(L"..hidden"));
+  EXPECT_TRUE(GameProfile::IsValidName(L"J\u00f6rg"));
+  // 255 bytes as UTF-8 is the longest folder name.
+  EXPECT_TRUE(GameProfile::IsValidName(std::wstring(85, L'\u20ac')));
+}
+
+TEST_F(GameProfileTest, RemovingAProfileRemovesItsFolderAndNothingElse) {
+  Sample(L"Anna").Save();
+  Sample(L"Annabel").Save();
+  folder.Write("Players/Anna/Saves/one.sav", "saved game");
+  folder.Write("Players/notes.txt", "not a profile");
+  folder.MakeFolder("Players/bad:name");
+  folder.Write("Outside/keep.txt", "kept");
+  std::filesystem::create_directory_symlink(folder / "Outside", folder / "Players/Linked");
+
+  std::vector<std::wstring> names = GameProfile::ListNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Anna", L"Annabel"}));
+
+  GameProfile::Remove(L"Anna");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Players/Anna"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Players/Annabel/settings.gpr"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Players/notes.txt"));
+  // A link that leads out of "Players/" is no profile: neither it nor what it leads to is touched. A
+  // link to another profile goes alone.
+  GameProfile::Remove(L"Linked");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "Players/Linked"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Outside/keep.txt"));
+  std::filesystem::create_directory_symlink(folder / "Players/Annabel", folder / "Players/Alias");
+  GameProfile::Remove(L"Alias");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / "Players/Alias"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Players/Annabel/settings.gpr"));
+  // Nothing of the name, or a name that is none: nothing happens, or a refusal.
+  EXPECT_NO_THROW(GameProfile::Remove(L"Nobody"));
+  EXPECT_THROW(GameProfile::Remove(L".."), common::access_violation_error);
+  EXPECT_THROW(GameProfile::Remove(L"../Outside"), common::access_violation_error);
+  EXPECT_TRUE(std::filesystem::exists(folder / "Outside/keep.txt"));
 }
 
 TEST_F(GameProfileTest, AProfileWithoutANameWritesNothing) {

@@ -12,10 +12,12 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
+#include "Gui/EditBox.h"
 #include "Gui/Resource.h"
 #include "Gui/ResourceFile.h"
 #include "Gui/ResourceIdMap.h"
@@ -169,6 +171,124 @@ gui::DialogResourcePtr PanelDialog(std::int32_t id, const gui::Rect& rect) {
   dialog->textureName = L"GUI/mainmenu.dds";
   dialog->texCoords = R(0, 8, 64, 56);
   return dialog;
+}
+
+// ---- the settings screen (11) and the message box (9) it asks with. The new-profile screen (13) is
+// left out while the program's headless runs (tests, the demo recording) start without a profile:
+// its first-profile question would wait for an answer none of them gives.
+
+// A visible child control of the profile screens at the rectangle, drawn from the menu texture
+// unless it is a label.
+template <class Resource>
+Resource* ProfileControl(std::int32_t id, const gui::Rect& rect, std::uint32_t style = 0) {
+  Resource* control = new Resource();
+  control->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | style;
+  control->rectangle = rect;
+  control->controlId = id;
+  if (!std::is_same_v<Resource, gui::LabelResource>) control->textureName = L"GUI/mainmenu.dds";
+  return control;
+}
+
+gui::ControlResourcePtr ProfileLabel(const std::wstring& caption, int left, int top) {
+  auto* label = ProfileControl<gui::LabelResource>(0, R(left, top, left + 120, top + 16), gui::WindowStyle::AlignLeft);
+  label->caption = caption;
+  label->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  return gui::ControlResourcePtr(label);
+}
+
+gui::DialogResourcePtr ProfileDialog(std::int32_t id, int width, int height) {
+  gui::DialogResourcePtr dialog(new gui::DialogResource());
+  dialog->id = id;
+  dialog->style = gui::WindowStyle::Popup | gui::WindowStyle::Visible | gui::WindowStyle::PlacementCenter;
+  dialog->rectangle = R(0, 0, width, height);
+  dialog->textureName = L"GUI/mainmenu.dds";
+  dialog->texCoords = R(0, 8, 64, 56);
+  return dialog;
+}
+
+void TakeTextColours(gui::EditBoxResource& box) {
+  box.texCoords = R(0, 8, 64, 56);
+  box.textColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  box.selTextColor = render::ColorValue(0.0f, 0.0f, 0.0f, 1.0f);
+  box.selBkColor = render::ColorValue(1.0f, 1.0f, 0.5f, 1.0f);
+}
+
+gui::DialogResourcePtr SettingsScreen() {
+  gui::DialogResourcePtr dialog = ProfileDialog(11, 400, 344);
+  dialog->controls.push_back(ProfileLabel(L"Profile", 16, 16));
+  auto* profiles = ProfileControl<gui::ComboBoxResource>(1059, R(136, 12, 384, 32), gui::ComboBox::StyleDropDownList);
+  TakeTextColours(*profiles);
+  profiles->listBox.style = gui::WindowStyle::Child;
+  profiles->listBox.rectangle = R(0, 0, 248, 96);
+  profiles->listBox.textureName = L"GUI/mainmenu.dds";
+  profiles->listBox.coords = R(0, 8, 64, 56);
+  profiles->listBox.textColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  profiles->listBox.selectionColor = render::ColorValue(0.25f, 0.38f, 0.63f, 1.0f);
+  profiles->listBox.selectTextColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  profiles->button.style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  profiles->button.rectangle = R(0, 0, 20, 16);
+  profiles->button.textureName = L"GUI/mainmenu.dds";
+  profiles->button.texCoords = R(0, 64, 120, 80);
+  profiles->button.caption = L"v";
+  for (render::ColorValue& color : profiles->button.textColor) color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  dialog->controls.push_back(gui::ControlResourcePtr(profiles));
+  dialog->controls.push_back(PanelButton(1078, L"New", 136, 40));
+  dialog->controls.push_back(PanelButton(1079, L"Delete", 200, 40));
+  const std::pair<std::int32_t, const wchar_t*> sliders[] = {
+      {1062, L"Music"}, {1063, L"Effects"}, {1061, L"Game speed"}, {1060, L"Gamma"}};
+  int top = 80;
+  for (const auto& [id, caption] : sliders) {
+    dialog->controls.push_back(ProfileLabel(caption, 16, top));
+    auto* slider = ProfileControl<gui::SliderResource>(id, R(136, top, 384, top + 16));
+    slider->line = gui::Size{232, 4};
+    slider->thumb = gui::Size{12, 16};
+    slider->lineTexCoords = R(80, 0, 120, 4);
+    slider->thumbTexCoords = R(0, 64, 24, 80);
+    dialog->controls.push_back(gui::ControlResourcePtr(slider));
+    top += 32;
+  }
+  // Two-item choices: resolution (1024 x 768, 1280 x 1024) and keyboard scheme.
+  const std::pair<std::int32_t, const wchar_t*> choices[] = {{1057, L"1024 / 1280"}, {1058, L"Keys B / A"}};
+  for (const auto& [id, caption] : choices) {
+    dialog->controls.push_back(ProfileLabel(caption, 16, top));
+    auto* choice = ProfileControl<gui::CheckControlResource>(id, R(136, top, 184, top + 16));
+    for (int item = 0; item < 2; ++item) choice->items.push_back({R(24 * item, 64, 24 * item + 72, 80)});
+    choice->coordsMixed = R(48, 64, 120, 80);
+    dialog->controls.push_back(gui::ControlResourcePtr(choice));
+    top += 32;
+  }
+  dialog->controls.push_back(PanelButton(1055, L"OK", 248, 312));
+  dialog->controls.push_back(PanelButton(1056, L"Cancel", 320, 312));
+  return dialog;
+}
+
+gui::DialogResourcePtr MessageBoxScreen() {
+  gui::DialogResourcePtr dialog = ProfileDialog(9, 360, 160);
+  auto* text = ProfileControl<gui::LabelResource>(10001, R(16, 16, 328, 104), gui::WindowStyle::AlignLeft);
+  text->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  dialog->controls.push_back(gui::ControlResourcePtr(text));
+  auto* bar = ProfileControl<gui::ScrollBarResource>(10002, R(332, 16, 344, 104));
+  dialog->controls.push_back(gui::ControlResourcePtr(bar));
+  const wchar_t* captions[] = {L"OK", L"Cancel", L"Yes", L"No", L"Previous", L"Next"};
+  for (int i = 0; i < 6; ++i) dialog->controls.push_back(PanelButton(10003 + i, captions[i], 16 + 56 * i, 128));
+  return dialog;
+}
+
+// Adds the dialogs to the folder's id map and writes their files.
+void AddProfileDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
+  const std::pair<const wchar_t*, gui::DialogResourcePtr> dialogs[] = {
+      {L"IDD_SETTINGS", SettingsScreen()},
+      {L"IDD_MESSAGEBOX", MessageBoxScreen()},
+  };
+  for (const auto& [name, dialog] : dialogs) {
+    map.Add(static_cast<std::uint32_t>(dialog->id), name);
+    for (const gui::ControlResourcePtr& control : dialog->controls) {
+      if (control->controlId == 0) continue;
+      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+              static_cast<std::uint32_t>(dialog->id));
+    }
+    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
+  }
 }
 
 // The unit status panel: the name, five bars and the four behaviour choices.
@@ -423,6 +543,7 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName, true);
   gui::detail::ResourceIDMap map;
   map.Add(1, L"IDD_MAINMENU");
+  AddProfileDialogs(map, folder);
   WriteStrategicMap(map, folder, width, height);
   const gui::DialogResourcePtr menu = MainMenu(width, height);
   for (const gui::ControlResourcePtr& control : menu->controls) {
