@@ -193,8 +193,9 @@ void StartDialog::SelectFirstProfile() {
     RememberProfile();
     return;
   }
-  if (application.GetAppState() >= GameApplication::StatePlayCommands) {
-    debug::LogLine(L"No player profile: the replay plays without one");
+  // Nobody answers a name prompt in a replay or a bounded run: it would wait for ever.
+  if (application.GetAppState() >= GameApplication::StatePlayCommands || application.GetTickLimit().IsActive()) {
+    debug::LogLine(L"No player profile: the run goes on without one");
     return;
   }
   firstProfile_ = std::make_unique<NewProfileDialog>(false, this);

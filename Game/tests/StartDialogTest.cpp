@@ -4,6 +4,7 @@
 // screens on their own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "Game/SettingsDialog.h"
 #include "Game/StartDialog.h"
 #include "Game/StrangerDialog.h"
+#include "Game/TickLimit.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
@@ -328,6 +330,23 @@ TEST_F(MainMenu, WithNoProfileFolderTheFirstProfileIsAskedFor) {
   EXPECT_EQ(App().GetProfile().Name, L"Dana");
   EXPECT_NE(folder.Read("VRK.ini").find("Name=Dana"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path() / "Players/Dana/settings.gpr"));
+}
+
+// A bounded run has nobody to type a name: it goes on without a profile instead of waiting for ever.
+TEST_F(MainMenu, ABoundedRunAsksForNoProfile) {
+  folder.Write("Players/readme.txt", "no profiles here");
+  Start();
+  WriteProfileScreens();
+  gui::ResourceManager::Instance().Initialize(
+      L"IDmap.xml", poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Media/GUI/mainMenu/")));
+  ::setenv(TickLimit::Variable, "5", 1);
+  App().GetTickLimit().ReadEnvironment();
+  ::unsetenv(TickLimit::Variable);
+  SteppedFrames frames(clock, 0.1f);
+  Menu().SelectFirstProfile();
+  App().GetTickLimit().Reset();
+  EXPECT_EQ(frames.count, 0);
+  EXPECT_TRUE(App().GetProfile().Name.empty());
 }
 
 TEST_F(MainMenu, WithoutTheNewProfileScreenNoNamelessProfileIsSaved) {

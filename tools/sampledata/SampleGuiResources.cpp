@@ -274,11 +274,24 @@ gui::DialogResourcePtr MessageBoxScreen() {
   return dialog;
 }
 
+// Asks for a new profile's name: the name box, OK and Cancel.
+gui::DialogResourcePtr NewProfileScreen() {
+  gui::DialogResourcePtr dialog = ProfileDialog(13, 320, 112);
+  dialog->controls.push_back(ProfileLabel(L"New profile", 16, 16));
+  auto* name = ProfileControl<gui::EditBoxResource>(1082, R(16, 40, 304, 60));
+  TakeTextColours(*name);
+  dialog->controls.push_back(gui::ControlResourcePtr(name));
+  dialog->controls.push_back(PanelButton(1080, L"OK", 168, 76));
+  dialog->controls.push_back(PanelButton(1081, L"Cancel", 240, 76));
+  return dialog;
+}
+
 // Adds the dialogs to the folder's id map and writes their files.
 void AddProfileDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
   const std::pair<const wchar_t*, gui::DialogResourcePtr> dialogs[] = {
       {L"IDD_SETTINGS", SettingsScreen()},
       {L"IDD_MESSAGEBOX", MessageBoxScreen()},
+      {L"IDD_NEWPROFILE", NewProfileScreen()},
   };
   for (const auto& [name, dialog] : dialogs) {
     map.Add(static_cast<std::uint32_t>(dialog->id), name);
