@@ -89,14 +89,15 @@ void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
   for (const UnitPtr& other : NearbyUnits) {
     if (counts(other)) points += other->CurrentPath->Size();
   }
-  // At most half full, so every probe ends at a free slot. A larger table of an earlier search serves
-  // as well: what a lookup finds does not depend on the size.
+  // At most half full, so every probe ends at a free slot. A somewhat larger table of an earlier
+  // search serves as well (what a lookup finds does not depend on the size); a much larger one is
+  // cut down, as its lookups would spread over memory.
   std::size_t size = 16;
   while (size < 2 * points) size *= 2;
   ++friendlyStamp_;
-  if (friendlyCells_.size() < size || friendlyStamp_ == 0) {
+  if (friendlyCells_.size() < size || friendlyCells_.size() > 4 * size || friendlyStamp_ == 0) {
     friendlyStamp_ = 1;
-    friendlyCells_.assign(std::max(size, friendlyCells_.size()), FriendlyCell{0, 0, -1, 0});
+    friendlyCells_.assign(size, FriendlyCell{0, 0, -1, 0});
   }
   const std::uint32_t stamp = friendlyStamp_;
   const std::size_t mask = friendlyCells_.size() - 1;
