@@ -281,7 +281,8 @@ void Game::LoadCommonSettings() {
   ini.get(L"XmlFiles", xmlFiles_, true);
   descs::DescCache::Instance().Initialize(xmlFiles_);
   managers::ObjectManager::Instance().RegisterClasses();
-  // Made here, before any mission asks it for a system, so that it outlives the objects holding them.
-  partsys::ParticleSystemPool::Instance();
+  // Made here, before any mission asks it for a system, so that it outlives the objects holding them;
+  // each mission starts with its ready buffers.
+  partsys::ParticleSystemPool::Instance().Reset();
   if (render::Renderer* renderer = render::GetRenderer()) renderer->SetRestoreResourceHandler(reinstancer_.get());
 }

@@ -25,6 +25,7 @@
 #include "Gui/Resource.h"
 #include "Gui/ResourceManager.h"
 #include "Network/NetPacket.h"
+#include "Particles/ParticleSystemPool.h"
 #include "Scripts/EventTable.h"
 
 namespace {
@@ -173,6 +174,7 @@ void GameWindow::UpdateGame() {
   map::UpdateFogTexture(map);
   orderCircles_->Expire(game.GetClock().GameSeconds());
   ShowHoverInfo();
+  UpdateIconPanel();
 }
 
 void GameWindow::ShowHoverInfo() {
@@ -306,6 +308,9 @@ void GameWindow::Render(float depthFactor) {
   map.RenderObjects(*view);
   DrawSelectionOverlays(depthFactor);
   DrawScreenTexts(*renderer);
+  partsys::ParticleSystemPool& particles = partsys::ParticleSystemPool::Instance();
+  particles.RenderAll();
+  particles.DrawBuffers();
   DrawLabelsAndFrame(depthFactor);
   DrawDebugOverlays(showObjectOverlays_, showGridOverlay_);
 }

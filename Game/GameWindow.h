@@ -39,6 +39,8 @@ class Renderer;
 class StrategicMap;
 class ButtonsDialog;
 class StatisticDialog;
+class MinimapDialog;
+class IconPanel;
 
 class GameWindow : public gui::Window {
  public:
@@ -125,7 +127,10 @@ class GameWindow : public gui::Window {
   void CancelOrderMode();
   void IssueQueuedOrder();
   void OnMapClick(const math::vec3& point);
+  // From the minimap: the map's own point stands, whatever the cursor over the 3D view says.
   void AttackPlaceFromMap(const math::vec3& point);
+  // The attack-place order at the point for every selected unit whose gun reaches it.
+  void IssueAttackPlaceAt(const math::vec3& point);
   // The assault: the behaviours of the assault set on every selected unit, through its record.
   void IssueAssaultBehaviours();
 
@@ -156,6 +161,10 @@ class GameWindow : public gui::Window {
   // The typed panels; none while the slot is empty.
   ButtonsDialog* GetButtonsPanel() const;
   StatisticDialog* GetStatisticsPanel() const;
+  MinimapDialog* GetMinimapPanel() const;
+  IconPanel* GetIconPanel() const;
+  // The icon panel gets the single selected unit or house (or nothing) and shows while it has icons.
+  void UpdateIconPanel();
   void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
   void ToggleMinimap();
   void ToggleButtonsPanel();
@@ -291,6 +300,11 @@ class GameWindow : public gui::Window {
   const gui::Point& GetMousePosition() const { return mousePosition_; }
   const math::ray& GetCursorRay() const { return cursorRay_; }
   const objects::GameObjectPtr& GetHighlighted() const { return highlighted_; }
+  // The object the world highlight and labels show (its hover flag follows); a panel may point at one.
+  void SetHighlighted(const objects::GameObjectPtr& object);
+  const render::TexturePtr& GetUnitIconTexture() const { return unitIcons_; }
+  // The texture coordinates of the object's cell in the unit-icon texture; false without a texture.
+  bool GetUnitIconCell(const objects::GameObject& object, math::vec2& uv0, math::vec2& uv1) const;
   const objects::GameObjectPtr& GetObjectUnderCursor() const { return underCursor_; }
   const void* GetCursorOwner() const { return cursorOwner_; }
   int GetCameraDragMode() const { return cameraDragMode_; }

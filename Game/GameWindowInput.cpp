@@ -12,6 +12,7 @@
 #include "Game/GameApplication.h"
 #include "Game/ButtonsDialog.h"
 #include "Game/GameWindow.h"
+#include "Game/MinimapDialog.h"
 #include "Game/StatisticDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -345,8 +346,10 @@ void GameWindow::HandleAction(const input::GameAction& action) {
     case ModeSupplyButton:
       PressOrderKey(id);
       break;
-    case Nothing:
-    case MinimapMode: break;
+    case Nothing: break;
+    case MinimapMode:
+      if (MinimapDialog* minimap = GetMinimapPanel()) minimap->ToggleMapMode();
+      break;
     case StickDrag:
       if (cameraFree) {
         MoveCameraByDrag(mousePosition_, gui::Point{-action.AxisLX, -action.AxisLY});
@@ -434,12 +437,15 @@ void GameWindow::UpdateHover() {
   if (!IsRealObject(object) || (object->GetFlags() & objects::flags::Visible) == 0) {
     object = objects::GetNullGameObject();
   }
-  if (object != highlighted_) {
-    if (IsRealObject(highlighted_)) highlighted_->SetFlags(objects::flags::Hovered, false);
-    if (IsRealObject(object)) object->SetFlags(objects::flags::Hovered, true);
-    highlighted_ = object;
-  }
+  SetHighlighted(object);
   underCursor_ = object;
+}
+
+void GameWindow::SetHighlighted(const objects::GameObjectPtr& object) {
+  if (object == highlighted_) return;
+  if (IsRealObject(highlighted_)) highlighted_->SetFlags(objects::flags::Hovered, false);
+  if (IsRealObject(object)) object->SetFlags(objects::flags::Hovered, true);
+  highlighted_ = object;
 }
 
 void GameWindow::UpdateMoveBlocked() {
@@ -497,8 +503,10 @@ void GameWindow::SetCursorOwner(const void* owner, int cursor) {
   } else if (IsMouseOver()) {
     UpdateCursor();
   } else {
-    // The minimap's map view keeps its own cursor once it exists.
-    SetSystemCursor(CursorStandard);
+    // The minimap's map view keeps its own cursor.
+    MinimapDialog* minimap = GetMinimapPanel();
+    const gui::Window* over = gui::WindowManager::Instance().GetMouseOverWindow();
+    if (minimap == nullptr || over != &minimap->GetMap()) SetSystemCursor(CursorStandard);
   }
 }
 

@@ -98,7 +98,10 @@ void GameWindow::IssueAttackObject(bool) {
 }
 
 void GameWindow::IssueAttackPlace(const math::vec3& point, bool) {
-  if (!cursorPointValid_) return;
+  if (cursorPointValid_) IssueAttackPlaceAt(point);
+}
+
+void GameWindow::IssueAttackPlaceAt(const math::vec3& point) {
   for (objects::Unit* unit : SelectedUnits()) {
     if (!unit->CanGunTargetPoint(point, 0)) continue;
     GameNetHooks::IssueOrder(OrderRecord(NetCommand::AttackPlace, unit->GetId(), 1, point));
@@ -230,7 +233,7 @@ void GameWindow::IssueContextOrder(const math::vec3& point) {
 }
 
 void GameWindow::AttackPlaceFromMap(const math::vec3& point) {
-  IssueAttackPlace(point, false);
+  IssueAttackPlaceAt(point);
   if (orderMode_ == ModeAttackPlace) ReleaseOrderButton();
   UpdateCursor();
 }

@@ -8,6 +8,8 @@
 #include "Game/ButtonsDialog.h"
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
+#include "Game/IconPanel.h"
+#include "Game/MinimapDialog.h"
 #include "Game/MissionResultDialog.h"
 #include "Game/StatisticDialog.h"
 #include "Game/StrategicMapDialog.h"
@@ -75,6 +77,34 @@ void GameWindow::CreatePanels() {
     SetPanel(PanelButtons, std::move(buttons));
   }
   SetPanel(PanelClosedButtons, MakePanel<ClosedButtonsDialog>(this, false));
+  if (auto minimap = MakePanel<MinimapDialog>(this, true)) {
+    minimap->SetOpen(true);
+    SetPanel(PanelMinimap, std::move(minimap));
+  }
+  SetPanel(PanelClosedMinimap, MakePanel<ClosedMinimapDialog>(this, false));
+  auto icons = std::make_unique<IconPanel>(this);
+  icons->Show();
+  if (icons->IsActive()) {
+    icons->SetVisible(false);
+    SetPanel(PanelIcons, std::move(icons));
+  }
+}
+
+MinimapDialog* GameWindow::GetMinimapPanel() const { return dynamic_cast<MinimapDialog*>(GetPanel(PanelMinimap)); }
+
+IconPanel* GameWindow::GetIconPanel() const { return dynamic_cast<IconPanel*>(GetPanel(PanelIcons)); }
+
+void GameWindow::UpdateIconPanel() {
+  IconPanel* icons = GetIconPanel();
+  if (icons == nullptr) return;
+  const std::vector<objects::GameObjectPtr>& selection = map::GameMap::Instance().GetSelection();
+  objects::GameObjectPtr shown;
+  if (selection.size() == 1 &&
+      (selection[0]->GetKind() == objects::KindUnit || selection[0]->GetKind() == objects::KindHouse)) {
+    shown = selection[0];
+  }
+  const bool any = icons->Update(shown);
+  if (icons->IsVisible() != any) icons->SetVisible(any);
 }
 
 ButtonsDialog* GameWindow::GetButtonsPanel() const { return dynamic_cast<ButtonsDialog*>(GetPanel(PanelButtons)); }
@@ -119,6 +149,8 @@ void GameWindow::ShowPanels(bool show) {
 
 void GameWindow::ToggleMinimap() {
   SwapPanels(GetPanel(PanelMinimap), GetPanel(PanelClosedMinimap), minimapShown_, L"Minimap_Hide", L"Minimap_Show");
+  if (MinimapDialog* minimap = GetMinimapPanel()) minimap->SetOpen(minimapShown_);
+  if (auto* closed = dynamic_cast<ClosedMinimapDialog*>(GetPanel(PanelClosedMinimap))) closed->SetOpen(!minimapShown_);
 }
 
 void GameWindow::ToggleButtonsPanel() {
@@ -146,7 +178,14 @@ void GameWindow::PlacePanels() {
   gui::Window* icons = GetPanel(PanelIcons);
   if (icons != nullptr && minimap != nullptr) {
     const std::int32_t statisticsHeight = statistics != nullptr ? statistics->GetRect().Height() : 0;
-    PlacePanel(icons, minimap->GetRect().Width() + 5, bottom(icons) - statisticsHeight - 5);
+    const std::int32_t x = minimap->GetRect().Width() + 5;
+    const std::int32_t y = bottom(icons) - statisticsHeight - 5;
+    // The icon row keeps its bottom edge there as it is rebuilt.
+    if (auto* row = dynamic_cast<IconPanel*>(icons)) {
+      row->SetPanelPosition(gui::Point{x, y + icons->GetRect().Height()});
+    } else {
+      PlacePanel(icons, x, y);
+    }
   }
 }
 
@@ -172,6 +211,8 @@ void GameWindow::ShowStrategicMap(int command) {
     SetVisible(true);
     gui::WindowManager::Instance().Activate(this);
     if (input::UserInput* input = GameApplication::Instance().GetUserInput()) input->Reset();
+    MinimapDialog* minimap = GetMinimapPanel();
+    if (minimap != nullptr && minimap->IsVisible()) minimap->GetMap().RestartObjectiveBlink();
   }
 }
 

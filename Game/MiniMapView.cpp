@@ -1,8 +1,13 @@
 #include "Game/MiniMapView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "Engine/render/Texture.h"
+#include "Foundation/common/IniFile.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyPath.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -38,6 +43,37 @@ math::vec3 OnGround(float x, float z) {
 }
 
 }  // namespace
+
+std::uint32_t MiniMapGrid::PackColour(const float rgba[4]) {
+  const auto channel = [](float value) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+  };
+  return channel(rgba[3]) << 24 | channel(rgba[0]) << 16 | channel(rgba[1]) << 8 | channel(rgba[2]);
+}
+
+MiniMapGrid MiniMapGrid::Read(const std::wstring& iniFile) {
+  common::IniFile ini(iniFile);
+  ini.section = L"StrategicMap";
+  MiniMapGrid grid;
+  const float defaults[4] = {0.75f, 0.75f, 0.75f, 1.0f};
+  float rgba[4] = {0.75f, 0.75f, 0.75f, 1.0f};
+  try {
+    ini.getarray(L"GridColor", rgba, 4, defaults);
+  } catch (const std::exception& error) {
+    debug::LogLine(ini.file + L", section \"StrategicMap\", key \"GridColor\": " + common::NarrowToWide(error.what()) +
+                   L"; the default colour is used");
+    std::copy(defaults, defaults + 4, rgba);
+  }
+  grid.colour = PackColour(rgba);
+  try {
+    ini.get(L"PatternID", grid.pattern, 0);
+  } catch (const std::exception& error) {
+    debug::LogLine(ini.file + L", section \"StrategicMap\", key \"PatternID\": " + common::NarrowToWide(error.what()) +
+                   L"; pattern 0 is used");
+    grid.pattern = 0;
+  }
+  return grid;
+}
 
 MiniMapView::MiniMapView(int mode) : texture_(map::GameMap::Instance().LoadMiniMapTexture()), mode_(mode) {}
 

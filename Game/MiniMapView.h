@@ -7,10 +7,22 @@
 // picture covers the map square; in the tactical mode it is centred on the point the camera looks at,
 // turned with the camera, and spans the view size in world units.
 #include <array>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Engine/render/RenderFwd.h"
 #include "Foundation/math/Vector.h"
+
+// The grid the whole-map pictures draw, from the ini file's section "StrategicMap": "GridColor" (R, G,
+// B, A in 0..1, packed as ARGB, each channel truncated) and the line pattern "PatternID". A bad value is
+// logged, naming the file and key, and its default taken: a wrong line costs the grid, not the screen.
+struct MiniMapGrid {
+  std::uint32_t colour = 0xFFBFBFBFu;
+  int pattern = 0;
+  static std::uint32_t PackColour(const float rgba[4]);
+  static MiniMapGrid Read(const std::wstring& iniFile);
+};
 
 class MiniMapView {
  public:
@@ -34,6 +46,7 @@ class MiniMapView {
   void JumpCamera(float u, float v);
 
   int GetMode() const { return mode_; }
+  void SetMode(int mode) { mode_ = mode; }
   float GetViewSize() const { return viewSize_; }
   void SetViewSize(float size) { viewSize_ = size; }
   const render::TexturePtr& GetTexture() const { return texture_; }

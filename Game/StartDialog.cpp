@@ -19,6 +19,7 @@
 #include "Game/SettingsDialog.h"
 #include "Game/StrangerDialog.h"
 #include "Network/NetGame.h"
+#include "Particles/ParticleSystemPool.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ void StartDialog::TickGame() {
   if (managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused) return;
   if (!Game::Instance().HasName()) return;
   Game::Instance().Update();
+  partsys::ParticleSystemPool::Instance().UpdateAll();
   if (gameWindow_) {
     gameWindow_->RefreshGroups();
     gameWindow_->PruneSelection();

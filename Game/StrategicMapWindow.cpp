@@ -14,6 +14,7 @@
 #include "Game/GameApplication.h"
 #include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
+#include "Game/MiniMapEffects.h"
 #include "Game/MiniMapView.h"
 #include "Game/StrategicMapDialog.h"
 #include "Game/UnitButton.h"
@@ -118,12 +119,7 @@ StrategicMapWindow::~StrategicMapWindow() {
   unitButtons_.clear();
 }
 
-std::uint32_t StrategicMapWindow::PackGridColour(const float rgba[4]) {
-  const auto channel = [](float value) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-  };
-  return channel(rgba[3]) << 24 | channel(rgba[0]) << 16 | channel(rgba[1]) << 8 | channel(rgba[2]);
-}
+std::uint32_t StrategicMapWindow::PackGridColour(const float rgba[4]) { return MiniMapGrid::PackColour(rgba); }
 
 void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
   gameWindow_ = gameWindow;
@@ -139,7 +135,7 @@ void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
   pictogramHalf_ = pictogramSize_ / 2;
   groupIconHalf_ = groupIconSize_ / 2;
   view_ = std::make_unique<MiniMapView>(MiniMapView::WholeMap);
-  if (!cellInstance_) cellInstance_ = std::make_unique<gui::TextureVColorModEffectInstance>();
+  if (!cellInstance_) cellInstance_ = std::make_unique<StrategicMiniMapEffectInstance>();
   cellInstance_->SetTexture(view_->GetTexture() ? view_->GetTexture() : render::TexturePtr(new render::Texture()));
   pictograms_ = StrategicGuiTexture(L"pictos.dds");
   objectiveIcons_ = StrategicGuiTexture(L"objectives.dds");
@@ -149,19 +145,9 @@ void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
   cellFraction_ = cells_.n > 0 ? 1.0f / static_cast<float>(cells_.n) : 0.0f;
   cellSize_ = cells_.n > 0 ? static_cast<float>(width_) / static_cast<float>(cells_.n) : 0.0f;
 
-  common::IniFile ini(GameApplication::Instance().GetIniFileName());
-  ini.section = L"StrategicMap";
-  const float defaults[4] = {0.75f, 0.75f, 0.75f, 1.0f};
-  float rgba[4] = {0.75f, 0.75f, 0.75f, 1.0f};
-  try {
-    ini.getarray(L"GridColor", rgba, 4, defaults);
-  } catch (const std::exception&) {
-    // A line with too many or too few numbers: the default colour, and the log says where.
-    debug::LogFormat(common::format(L"%s: [StrategicMap] GridColor needs four numbers") % ini.file);
-    std::copy(defaults, defaults + 4, rgba);
-  }
-  gridColour_ = PackGridColour(rgba);
-  ini.get(L"PatternID", patternId_, 0);
+  const MiniMapGrid grid = MiniMapGrid::Read(GameApplication::Instance().GetIniFileName());
+  gridColour_ = grid.colour;
+  patternId_ = grid.pattern;
 
   selected_ = objects::GetNullGameObject();
   hovered_ = objects::GetNullGameObject();
@@ -529,8 +515,8 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
                              r.top + static_cast<std::int32_t>(side * static_cast<float>(row)),
                              r.left + static_cast<std::int32_t>(side * static_cast<float>(column + 1)),
                              r.top + static_cast<std::int32_t>(side * static_cast<float>(row + 1))};
-        // The map shows through every cell, tinted by who holds it.
-        const std::uint32_t colour = CellGrid::Colour(cells_.At(column, row)) | 0xFF000000u;
+        // The map shows through every cell, tinted by who holds it and darkened under the war fog.
+        const std::uint32_t colour = CellGrid::Colour(cells_.At(column, row));
         pool.AddModulatedRect(cell, z(2), *cellInstance_, colour,
                               math::vec2(static_cast<float>(column) * cellFraction_, static_cast<float>(row) * cellFraction_),
                               math::vec2(static_cast<float>(column + 1) * cellFraction_,

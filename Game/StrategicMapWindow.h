@@ -20,10 +20,8 @@
 class GameWindow;
 class MiniMapView;
 class StrategicMap;
+class StrategicMiniMapEffectInstance;
 class UnitButton;
-namespace gui {
-class TextureVColorModEffectInstance;
-}
 
 class StrategicMapWindow : public gui::Window {
  public:
@@ -119,7 +117,7 @@ class StrategicMapWindow : public gui::Window {
   math::vec3 mouseWorld_;
   std::int32_t cursorState_ = CursorNone;
   std::array<std::int32_t, 5> depthSlots_{};
-  std::unique_ptr<gui::TextureVColorModEffectInstance> cellInstance_;
+  std::unique_ptr<StrategicMiniMapEffectInstance> cellInstance_;
   std::unique_ptr<MiniMapView> view_;
   CellGrid cells_;
   GameWindow* gameWindow_ = nullptr;

@@ -136,13 +136,21 @@ void GameWindow::DrawUnitOverlay(const objects::GameObjectPtr& object, float dep
   }
 }
 
+bool GameWindow::GetUnitIconCell(const objects::GameObject& object, math::vec2& uv0, math::vec2& uv1) const {
+  const gui::Size size = gui::Window::GetTextureSize(unitIcons_);
+  const float w = static_cast<float>(size.cx);
+  const float h = static_cast<float>(size.cy);
+  if (!(w > 0.0f) || !(h > 0.0f)) return false;
+  const int index = std::max(0, object.GetDesc() ? object.GetDesc()->IconIndex : 0);
+  uv0 = math::vec2((w - static_cast<float>(IconCell)) / w + 0.5f / w, static_cast<float>(IconCell * index) / h + 0.5f / h);
+  uv1 = math::vec2(1.0f + 0.5f / w, static_cast<float>(IconCell * (index + 1)) / h + 0.5f / h);
+  return true;
+}
+
 void GameWindow::DrawUnitIcons(float depthFactor) {
   render::Renderer* renderer = render::GetRenderer();
   map::ViewCache* view = Game::Instance().GetMapView();
   if (renderer == nullptr || view == nullptr) return;
-  const gui::Size size = gui::Window::GetTextureSize(unitIcons_);
-  const float w = static_cast<float>(size.cx);
-  const float h = static_cast<float>(size.cy);
   const float z = static_cast<float>(GetDepth()) * depthFactor;
   gui::BufferPool& pool = gui::WindowManager::Instance().GetBufferPool();
   const auto visit = [&](const objects::GameObjectPtr& object) {
@@ -150,11 +158,9 @@ void GameWindow::DrawUnitIcons(float depthFactor) {
       if ((object->GetFlags() & objects::flags::Visible) != 0) DrawUnitOverlay(object, depthFactor);
       return;
     }
-    if ((object->GetFlags() & objects::flags::Soldier) == 0 || !(w > 0.0f) || !(h > 0.0f)) return;
-    const int index = std::max(0, object->GetDesc() ? object->GetDesc()->IconIndex : 0);
-    const math::vec2 uv0((w - static_cast<float>(IconCell)) / w + 0.5f / w,
-                         static_cast<float>(IconCell * index) / h + 0.5f / h);
-    const math::vec2 uv1(1.0f + 0.5f / w, static_cast<float>(IconCell * (index + 1)) / h + 0.5f / h);
+    math::vec2 uv0;
+    math::vec2 uv1;
+    if ((object->GetFlags() & objects::flags::Soldier) == 0 || !GetUnitIconCell(*object, uv0, uv1)) return;
     math::vec3 top = object->GetTopPoint();
     renderer->ProjectToScreen(top);
     const int x = static_cast<int>(std::lround(top.x));

@@ -135,9 +135,12 @@ inline Buffer* BufferPool::TexturedBuffer(const render::TexturePtr& texture, int
   currentTexture_->SetTexture(texture);
   // The answer of the current-buffer step for such a request: every instance bound in the effect set
   // is one of ours, so the texture says it all.
+  // The effect is compared as well: a caller's own instance on the same texture (a tinted or a
+  // shaded draw, of another vertex layout maybe) must not take plain texture requests.
   Buffer* current = effectSet_.GetCurrent();
   if (current != nullptr && current->GetInstance() != nullptr && current->HasRoom(vertices, indices) &&
-      static_cast<const TextureEffectInstance*>(current->GetInstance())->GetTexture() == texture) {
+      &current->GetInstance()->Effect() == &currentTexture_->Effect() &&
+      static_cast<const TexturedEffectInstance*>(current->GetInstance())->GetTexture() == texture) {
     return current;
   }
   return FindTexturedBuffer(vertices, indices);
@@ -201,6 +204,38 @@ void BufferPool::AddModulatedRect(const Rect& rect, float z, render::EffectInsta
   WriteVertex(out, 1, PatternVertex{c.right, c.top, z, color, uv1.x, uv0.y});
   WriteVertex(out, 2, PatternVertex{c.right, c.bottom, z, color, uv1.x, uv1.y});
   WriteVertex(out, 3, PatternVertex{c.left, c.bottom, z, color, uv0.x, uv1.y});
+}
+
+void BufferPool::AddColorLine(const math::vec2& p0, const math::vec2& p1, float z, std::uint32_t color) {
+  if (!vertexColor_) return;
+  Buffer& buffer = *colorSet_.GetBuffer<ColorVertex>(*vertexColor_, 2, 2, geometry::LineList).first;
+  const auto base = static_cast<std::uint16_t>(buffer.GetVertexCount());
+  std::uint16_t* line = buffer.AllocIndices(2);
+  line[0] = base;
+  line[1] = static_cast<std::uint16_t>(base + 1);
+  std::uint8_t* out = buffer.AllocVertices<ColorVertex>(2);
+  WriteVertex(out, 0, ColorVertex{p0.x, p0.y, z, color});
+  WriteVertex(out, 1, ColorVertex{p1.x, p1.y, z, color});
+}
+
+namespace {
+
+template <class Vertex>
+void AddInstanceQuad(BufferSet& set, render::EffectInstance& instance, const Vertex (&vertices)[4]) {
+  Buffer& buffer = *set.GetBuffer<Vertex>(instance, 4, 6, geometry::TriangleList).first;
+  buffer.AddQuadIndices(static_cast<std::uint16_t>(buffer.GetVertexCount()));
+  std::uint8_t* out = buffer.AllocVertices<Vertex>(4);
+  for (int i = 0; i < 4; ++i) WriteVertex(out, i, vertices[i]);
+}
+
+}  // namespace
+
+void BufferPool::AddQuad(render::EffectInstance& instance, const TextureVertex (&vertices)[4]) {
+  if (vertexColor_) AddInstanceQuad(effectSet_, instance, vertices);
+}
+
+void BufferPool::AddQuad(render::EffectInstance& instance, const PatternVertex (&vertices)[4]) {
+  if (vertexColor_) AddInstanceQuad(effectSet_, instance, vertices);
 }
 
 void BufferPool::AddPatternLine(int pattern, const math::vec2& p0, const math::vec2& p1, const Rect& rect, float z,

@@ -108,6 +108,12 @@ class BufferPool {
   // One line of pattern row `pattern` from p0 to p1, given as fractions of the rectangle.
   void AddPatternLine(int pattern, const math::vec2& p0, const math::vec2& p1, const Rect& rect, float z,
                       std::uint32_t color);
+  // One line in one colour from p0 to p1, in screen pixels.
+  void AddColorLine(const math::vec2& p0, const math::vec2& p1, float z, std::uint32_t color);
+  // A quad of four given vertices (round the quad) through the caller's own instance, for the screens
+  // that draw GUI geometry with an effect of their own; the instance must outlive the frame's flush.
+  void AddQuad(render::EffectInstance& instance, const TextureVertex (&vertices)[4]);
+  void AddQuad(render::EffectInstance& instance, const PatternVertex (&vertices)[4]);
 
   // "Color Buffers:" and the colour set's detailed statistics, "Effect buffers:" and the effect set's.
   std::wstring GetStatistics() const;

@@ -31,20 +31,6 @@ void serialize(Archive& ar, EmitterList& emitters, const unsigned int version) {
   common::SerializeOwnedPointers(ar, *emitters.list, "null emitter");
 }
 
-Emitter::Emitter() = default;
-
-Emitter::Emitter(const EmitterTiming& timing)
-    : Life(timing.Life),
-      EmitStart(timing.EmitStart),
-      Loop(timing.Loop),
-      ParticleLife(timing.ParticleLife),
-      ParticleLifeSpread(timing.ParticleLifeSpread) {}
-
-Emitter::~Emitter() = default;
-
-// The count starts afresh: basic_counted's copy takes none.
-EmitterPtr Emitter::Clone() const { return EmitterPtr(new Emitter(*this)); }
-
 template <class Archive>
 void Emitter::serialize(Archive& ar, unsigned version) {
   common::CheckClassVersion(version, 3, "partsys::Emitter");
@@ -114,6 +100,10 @@ template void ParticleSystem::serialize(boost::archive::binary_oarchive&, unsign
 void TakeLoadedParticleSystem(ParticleSystem& system, ParticleSystem& loaded) {
   system.TimeScale = loaded.TimeScale;
   system.emitters_.swap(loaded.emitters_);
+  for (const EmitterPtr& emitter : system.emitters_) {
+    emitter->Owner = &system;
+    emitter->LoadTexture();
+  }
 }
 
 namespace {

@@ -13,8 +13,8 @@ namespace partsys {
 // Reads the template file "Particles/" + name of the root confined to the mounts into the system,
 // replacing its emitters and time scale. A file that does not open raises the file system's error
 // (common::file_open_error, common::path_not_found_error); a damaged one raises
-// common::archive_error naming it; the system is left as it was in both cases. The emitters'
-// textures are not loaded: nothing draws them yet.
+// common::archive_error naming it; the system is left as it was in both cases. Every emitter's
+// texture is loaded by its name (a default texture when that gives none).
 void LoadParticleSystem(ParticleSystem& system, const std::wstring& name);
 // The same from bytes; `name` names them in errors.
 void ReadParticleSystem(ParticleSystem& system, std::streambuf& bytes, const std::wstring& name);

@@ -3,12 +3,10 @@
 // the transform its owner places it by. Owners get their own copy of a named template from the
 // ParticleSystemPool and keep it as long as they show the effect.
 //
-// This is its least form: systems copy the template's time scale and transform and answer the owner's
-// calls (start, stop and resume emission, visibility, placement, the enable switch, the per-frame
-// update) and hold the emitters their template file gave them (ParticleFile.h), but do not run them yet,
-// so they draw nothing and are never alive; they do know their emitters' timing, from which an owner in
-// the simulation can fix its own lifetime without running them. Otherwise presentation only: the
-// simulation never reads a running particle system.
+// A copy's emitters are on the pool's list, which updates and draws them, from the copy's construction
+// to its destruction; a template's are not. Presentation only: the simulation never reads a running
+// particle system (an owner in the simulation may fix its own lifetime from the template's timing,
+// which needs no running).
 #include <string>
 #include <vector>
 
@@ -28,15 +26,16 @@ class ParticleSystem : public common::basic_counted {
  public:
   // A template's defaults: time scale 1, identity transform, emitting, visible, enabled.
   ParticleSystem() = default;
-  // A copy of a template for one owner: its time scale, transform and a copy of each emitter; emission
-  // not stopped.
+  // A copy of a template for one owner: its time scale, transform and a copy of each emitter, owned by
+  // the copy and listed with the pool; emission not stopped.
   ParticleSystem(const ParticleSystem& from);
   ParticleSystem& operator=(const ParticleSystem&) = delete;
   ~ParticleSystem() override;
 
-  // Restarts every emitter.
+  // Restarts every stopped emitter (dropping its particles).
   void Start();
-  // Stops every emitter; the system is stopped until ResumeEmission.
+  // Stops every emitter, letting live particles finish; the system is stopped until ResumeEmission,
+  // which goes on emitting without dropping them.
   void StopEmission();
   void ResumeEmission();
   bool IsStopped() const { return stopped_; }
@@ -51,11 +50,11 @@ class ParticleSystem : public common::basic_counted {
   // The owner's placement; new particles are emitted through it.
   void SetTransform(const math::mat4x4& transform) { transform_ = transform; }
   const math::mat4x4& GetTransform() const { return transform_; }
-  // One frame of every emitter.
+  // One frame of every emitter at the game clock's time (the pool's UpdateAll does the same for all).
   void Update();
 
   // The emitters, in order; copies take copies of their template's.
-  void AddEmitter(const EmitterPtr& emitter) { emitters_.push_back(emitter); }
+  void AddEmitter(const EmitterPtr& emitter);
   // An emitter with that timing and the defaults otherwise.
   void AddEmitterTiming(const EmitterTiming& timing) { AddEmitter(EmitterPtr(new Emitter(timing))); }
   const std::vector<EmitterPtr>& GetEmitters() const { return emitters_; }

@@ -77,6 +77,8 @@ class GeneratedMission {
   }
   // The synchronised state of the whole mission now.
   std::vector<std::uint8_t> Check() const { return sim_->Check(); }
+  // For tests that place objects of their own.
+  objects::testing::Simulation& Sim() { return *sim_; }
 
   std::vector<objects::PlayerPtr> players;
   std::vector<objects::GameObjectPtr> own;

@@ -1,5 +1,6 @@
 // The effect files of the sample data that the game's own effects load (the labels, the loading
-// screen's cross-fade) compile with the effect framework and offer what those effects look up.
+// screen's cross-fade, the minimap's pictures) compile with the effect framework and offer what those
+// effects look up.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,6 +30,8 @@ TEST(SampleEffectFiles, CompileWithTheirTechniqueAndParameters) {
   const Case cases[] = {
       {"labels.fx", {"vBillBrdUp", "vBillBrdRight", "tTexture", "mViewProj", "vEyePos"}},
       {"morphtex_tl.fx", {"tTextureFrom", "tTextureTo", "vCoeff", "vInvScreenSize"}},
+      {"gui_fog.fx", {"TLParameters", "tTexture", "InvMapSize", "WarFogTexture"}},
+      {"gui_strategic.fx", {"TLParameters", "tTexture", "InvMapSize", "WarFogTexture"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -3,12 +3,16 @@
 // and the texture the dialogs are drawn with, "GUI/mainmenu.dds". Each screen adds its dialog here
 // as it comes: the main menu (dialog 1) with its buttons and pictures, and the game screen's panels,
 // the unit status panel (3), the order panel (4) and its collapsed form (8); the mission result (6)
-// and the farewell (15); the strategic map (12); and the loading screen's pictures, "GUI/Loaders/".
+// and the farewell (15); the strategic map (12); the minimap (2) and its collapsed form (5); and the
+// loading screen's pictures, "GUI/Loaders/".
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/poly/PolyContext.h"
@@ -56,6 +60,57 @@ image::Image MenuTexture() {
 }
 
 gui::Rect R(int left, int top, int right, int bottom) { return gui::Rect{left, top, right, bottom}; }
+
+// A picture of the size whose texels the function gives, as x, y -> ARGB.
+template <class Texel>
+image::Image PaintedImage(unsigned width, unsigned height, Texel texel) {
+  image::Image picture;
+  picture.format = gfx::FormatA8R8G8B8;
+  picture.width = width;
+  picture.height = height;
+  picture.Allocate();
+  std::uint8_t* texels = picture.At(0, 0).data();
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const std::uint32_t argb = texel(x, y);
+      std::memcpy(texels + (static_cast<std::size_t>(y) * width + x) * 4, &argb, 4);
+    }
+  }
+  return picture;
+}
+
+void WriteDdsFile(const image::Image& picture, const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!image::WriteDds(picture, bytes)) throw SampleDataError(path.string() + " cannot be written as DDS");
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The minimap's markers: the order markers, rings in a 2 x 2 atlas of 32-pixel images that widen
+// image by image; the objective marker, 32 frames of 32 x 32 one under the other, a ring that pulses.
+void WriteMinimapMarkers(const Output& output) {
+  const auto ring = [](unsigned x, unsigned y, float radius, std::uint32_t colour) {
+    const float dx = static_cast<float>(x % 32) + 0.5f - 16.0f;
+    const float dy = static_cast<float>(y % 32) + 0.5f - 16.0f;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    return std::fabs(distance - radius) < 1.5f ? colour : 0x00000000u;
+  };
+  for (const auto& [name, colour] : {std::pair<const char*, std::uint32_t>{"circle_green.dds", 0xFF20FF20u},
+                                     std::pair<const char*, std::uint32_t>{"circle_red.dds", 0xFFFF2020u}}) {
+    const std::uint32_t markerColour = colour;
+    WriteDdsFile(PaintedImage(64, 64,
+                              [&](unsigned x, unsigned y) {
+                                return ring(x, y, 6.0f + 3.0f * static_cast<float>((x / 32) + 2 * (y / 32)), markerColour);
+                              }),
+                 output.Root() / "Media/Cursors" / name);
+  }
+  WriteDdsFile(PaintedImage(32, 1024,
+                            [&](unsigned x, unsigned y) {
+                              const float phase = static_cast<float>(y / 32) / 32.0f;
+                              return ring(x, y, 4.0f + 10.0f * std::sin(3.14159265f * phase), 0xFFFFE040u);
+                            }),
+               output.Root() / "Media/GUI/b_point.dds");
+}
 
 gui::ControlResourcePtr MenuButton(std::int32_t id, const std::wstring& caption, int left, int top) {
   gui::ButtonResource* button = new gui::ButtonResource();
@@ -188,6 +243,51 @@ gui::DialogResourcePtr ClosedOrderPanel() {
   return dialog;
 }
 
+// Each dialog under its name: its id and its controls' ids entered into the folder's id map, its file
+// written.
+void WriteDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder,
+                  std::initializer_list<std::pair<const wchar_t*, gui::DialogResourcePtr>> dialogs) {
+  for (const auto& [name, dialog] : dialogs) {
+    map.Add(static_cast<std::uint32_t>(dialog->id), name);
+    for (const gui::ControlResourcePtr& control : dialog->controls) {
+      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
+              static_cast<std::uint32_t>(dialog->id));
+    }
+    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
+  }
+}
+
+// The open minimap: the map picture, the mode button (tactical, strategic), the strategic-map and hide
+// buttons, and the picture beside them that the status panel overlaps; the collapsed one: a button.
+// Both with their ids entered into the folder's id map.
+void WriteMinimapPanels(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
+  gui::DialogResourcePtr open = PanelDialog(2, R(0, 0, 232, 176));
+  gui::ControlResource* view = new gui::ControlResource();
+  view->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  view->rectangle = R(4, 4, 172, 172);
+  view->controlId = 1031;
+  open->controls.push_back(gui::ControlResourcePtr(view));
+  gui::MultiButtonResource* mode = new gui::MultiButtonResource();
+  mode->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  mode->rectangle = R(176, 4, 232, 22);
+  mode->controlId = 1026;
+  mode->textureName = L"GUI/mainmenu.dds";
+  mode->items = {{32006, R(0, 64, 56, 82)}, {32007, R(24, 64, 80, 82)}};
+  open->controls.push_back(gui::ControlResourcePtr(mode));
+  open->controls.push_back(PanelButton(1005, L"Map", 176, 26));
+  open->controls.push_back(PanelButton(1017, L"Hide", 176, 48));
+  gui::PictureResource* picture = new gui::PictureResource();
+  picture->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
+  picture->rectangle = R(176, 64, 232, 176);
+  picture->textureName = L"GUI/mainmenu.dds";
+  picture->texCoords = R(0, 8, 64, 56);
+  picture->controlId = 1037;
+  open->controls.push_back(gui::ControlResourcePtr(picture));
+  gui::DialogResourcePtr closed = PanelDialog(5, R(0, 0, 64, 26));
+  closed->controls.push_back(PanelButton(1025, L"Map", 4, 4));
+  WriteDialogs(map, folder, {{L"IDD_MINIMAP", open}, {L"IDD_MINIMAP_CLOSED", closed}});
+}
+
 // The strategic map over the whole screen: the map view in a square on the left; tabs and the close
 // and briefing buttons above it; on the right the objective list with its description (objectives
 // tab), the unit's name, the seven order buttons and stop (units tab). The briefing button shows only
@@ -251,13 +351,7 @@ gui::DialogResourcePtr StrategicMapDialog(int width, int height) {
 
 // The strategic map's dialog with its ids entered into the folder's id map.
 void WriteStrategicMap(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder, int width, int height) {
-  const gui::DialogResourcePtr dialog = StrategicMapDialog(width, height);
-  map.Add(static_cast<std::uint32_t>(dialog->id), L"IDD_STRATEGICMAP");
-  for (const gui::ControlResourcePtr& control : dialog->controls) {
-    map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
-            static_cast<std::uint32_t>(dialog->id));
-  }
-  gui::SaveResourceFile(*dialog, L"IDD_STRATEGICMAP.xml", folder);
+  WriteDialogs(map, folder, {{L"IDD_STRATEGICMAP", StrategicMapDialog(width, height)}});
 }
 
 // The main menu's modal screens: the mission result (6), one button per outcome, and the farewell
@@ -281,15 +375,7 @@ void WriteMenuScreens(gui::detail::ResourceIDMap& map, const poly::PolyContext& 
   line->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   farewell->controls.push_back(gui::ControlResourcePtr(line));
   farewell->controls.push_back(MenuButton(1128, L"Close", 64, 48));
-  const std::pair<const wchar_t*, gui::DialogResourcePtr> screens[] = {{L"IDD_RESULT", result}, {L"IDD_STRANGER", farewell}};
-  for (const auto& [name, dialog] : screens) {
-    map.Add(static_cast<std::uint32_t>(dialog->id), name);
-    for (const gui::ControlResourcePtr& control : dialog->controls) {
-      map.Add(static_cast<std::uint32_t>(control->controlId), L"IDC_" + std::to_wstring(control->controlId),
-              static_cast<std::uint32_t>(dialog->id));
-    }
-    gui::SaveResourceFile(*dialog, std::wstring(name) + L".xml", folder);
-  }
+  WriteDialogs(map, folder, {{L"IDD_RESULT", result}, {L"IDD_STRANGER", farewell}});
 }
 
 // An uncompressed 32-bit TGA, top row first, of one colour with a lighter frame.
@@ -363,6 +449,7 @@ void WriteMenuFolder(const std::wstring& folderName, int width, int height) {
               static_cast<std::uint32_t>(panel->id));
     }
   }
+  WriteMinimapPanels(map, folder);
   WriteMenuScreens(map, folder);
   gui::SaveIdMapFile(map, L"IDmap.xml", folder);
   gui::SaveResourceFile(*menu, L"IDD_MAINMENU.xml", folder);
@@ -389,6 +476,7 @@ void WriteGuiResources(const Output& output) {
   if (!image::WriteDds(texture, bytes)) throw SampleDataError("GUI/mainmenu.dds cannot be written as DDS");
   std::ofstream(output.Root() / "Media/GUI/mainmenu.dds", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteMinimapMarkers(output);
   WriteMenuFolder(L"mainMenu", 1024, 768);
   WriteMenuFolder(L"mainMenu_1280", 1280, 1024);
   WriteLoaderPictures(output);

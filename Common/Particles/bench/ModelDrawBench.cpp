@@ -8,16 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/d3dRenderer/d3dRenderer.h"
-#include "Engine/bench/QuietWindowLayer.h"
-#include "Engine/d3dView/d3dView.h"
 #include "Engine/managers/InstancingManager.h"
-#include "Engine/render/PixelFormat.h"
-#include "Foundation/poly/PolyContextCRT.h"
-#include "Foundation/poly/PolyContextVFS.h"
 #include "GameComponents/Model/ModelInstance.h"
 #include "Particles/SkinEffects.h"
-#include "Platform/Gfx/RecordingDevice.h"
+#include "RecordingRendererScene.h"
 
 namespace {
 
@@ -61,24 +55,12 @@ models::ModelPtr BenchModel() {
   return model;
 }
 
-struct BenchScene {
-  std::shared_ptr<gfx::RecordingScript> script = std::make_shared<gfx::RecordingScript>();
-  render_bench::QuietWindowLayer layer;
-  int windowId = 1;
-  render::RenderWindow window{&windowId, true};
-  render::Renderer* renderer = nullptr;
+struct BenchScene : particles_bench::RecordingRendererScene {
   models::ModelPtr model;
   std::vector<std::unique_ptr<objects::ModelInstance>> objects;
   std::vector<math::mat4x4> worlds;
 
   BenchScene() {
-    const auto root = poly::CreateRootContext();
-    root->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(L"" PARTICLES_BENCH_EFFECTS));
-    root->Mount(L"Fonts/", poly::PolyContext_Impl_CRT::Create(L"" PARTICLES_BENCH_FONTS));
-    render::d3dRender::SetViewWindowLayer(&layer);
-    render::d3dRender::SetDirect3DFactory([this](int) -> gfx::Direct3D* { return new gfx::RecordingDirect3D(script); });
-    renderer = render::CreateRenderer(render::Renderer::Direct3DKind);
-    renderer->InitRenderer(window, render::ViewParams(64, 32, 1, render::FormatA8R8G8B8, 0, 1, render::FormatD24S8, 0));
     models::InstallSkinEffects();
     model = BenchModel();
     for (int i = 0; i < kObjects; ++i) {
@@ -92,9 +74,6 @@ struct BenchScene {
     objects.clear();
     model.reset();
     models::UninstallSkinEffects();
-    render::DestroyRenderer();
-    render::d3dRender::SetDirect3DFactory(nullptr);
-    render::d3dRender::SetViewWindowLayer(nullptr);
   }
 };
 

@@ -27,34 +27,18 @@
 #include "GLTestSupport.h"
 #include "GameComponents/Model/ModelInstance.h"
 #include "Particles/SkinEffects.h"
+#include "ParticlesGLSupport.h"
 #include "Platform/Image/ImageFile.h"
 #include "Platform/Image/TextureFiles.h"
 
 namespace {
 
 using engine_gl_test::MatchesGolden;
+using particles_gl_test::SolidTexture;
+using particles_gl_test::WhiteFog;
 using render::d3dRender::d3dRenderer;
 
 constexpr int PictureSize = 64;
-
-render::TexturePtr SolidTexture(std::uint32_t argb) {
-  render::TexturePtr texture(new render::Texture(
-      render::TextureDesc(render::TexturePlain, render::UsageDynamic, 2, 2, 1, 1, render::FormatA8R8G8B8)));
-  render::SurfaceData r;
-  texture->GetImpl()->Lock(r, 2, render::SurfaceSelector{});
-  const std::uint32_t texels[2] = {argb, argb};
-  for (int y = 0; y < 2; ++y) std::memcpy(static_cast<std::uint8_t*>(r.Data) + y * r.Pitch, texels, 8);
-  r.Modified = 1;
-  texture->GetImpl()->Unlock(r);
-  return texture;
-}
-
-class WhiteFog final : public render::WarFogSource {
- public:
-  float GetMapSize() const override { return 64.0f; }
-  render::TexturePtr GetFogTexture() const override { return texture; }
-  render::TexturePtr texture;
-};
 
 class CameraLight final : public render::Light, public render::Camera {};
 
@@ -161,25 +145,10 @@ class ModelDrawingGLTest : public testing::Test {
   void SetUp() override {
     managers::TimeManager::Instance().Reset();
     managers::TimeManager::Instance().Clock().Start();
-    poly::CreateRootContext()->Mount(L"Effects/",
-                                     poly::PolyContext_Impl_CRT::Create(common::NarrowToWide(SAMPLE_EFFECTS_DIR)));
-    render_test::MountTestFonts();
-    renderer = static_cast<d3dRenderer*>(render::CreateRenderer(render::Renderer::Direct3DKind));
-    try {
-      renderer->InitRenderer(window_, render::ViewParams(PictureSize, PictureSize, 1, render::FormatA8R8G8B8, 0, 1,
-                                                         render::FormatD24S8, 0));
-    } catch (const render::InitRendererError& e) {
-      GTEST_SKIP() << "no OpenGL device here: " << e.what();
-    }
-    // x to the right, z up, depth from y; the arm scaled into the picture.
-    camera.view = math::mat4x4(0.25f, 0, 0, 0,  //
-                               0, 0, 0.1f, 0,  //
-                               0, 0.25f, 0, 0,  //
-                               -0.8f, -0.25f, 0.5f, 1);
-    camera.viewProjection = camera.view;
-    camera.dir = math::vec3(0, 1, 0);
-    camera.up = math::vec3(0, 0, 1);
-    camera.right = math::vec3(1, 0, 0);
+    const std::string why = particles_gl_test::StartRenderer(window_, PictureSize, renderer);
+    if (!why.empty()) GTEST_SKIP() << why;
+    // The arm scaled into the picture.
+    particles_gl_test::LookFromTheFront(camera);
     light.Diffuse = render::ColorValue(0.5f, 0.5f, 0.5f, 0);
     light.Ambient = render::ColorValue(0.5f, 0.5f, 0.5f, 0);
     light.dir = math::vec3(0, 1, 0);

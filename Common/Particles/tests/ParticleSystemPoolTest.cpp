@@ -6,13 +6,17 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Particles/ParticleFile.h"
 #include "Particles/ParticleSystemPool.h"
+#include "Scripts/EventTable.h"
 
 namespace {
 
@@ -82,7 +86,7 @@ TEST_F(ParticleSystemPoolTest, ASystemFollowsItsOwnersCalls) {
   EXPECT_TRUE(system->IsVisible());
   EXPECT_TRUE(system->IsEnabled());
   EXPECT_EQ(system->GetTransform(), math::mat4x4());
-  EXPECT_FALSE(system->IsAlive());  // no emitters yet
+  EXPECT_TRUE(system->IsAlive());  // its emitter is in its first cycle
 
   system->StopEmission();
   EXPECT_TRUE(system->IsStopped());
@@ -103,6 +107,76 @@ TEST_F(ParticleSystemPoolTest, ASystemFollowsItsOwnersCalls) {
   const partsys::ParticleSystem copy(*system);
   EXPECT_FALSE(copy.IsStopped());
   EXPECT_EQ(copy.GetTransform(), placed);
+}
+
+TEST_F(ParticleSystemPoolTest, CopiesAreListedRunIndependentlyAndLeaveTheListWithTheirLastHolder) {
+  managers::TimeManager::Instance().Reset();
+  WriteTemplate("smoke.psy");
+  const std::size_t before = pool_.GetEmitters().size();
+  ParticleSystemPtr first = pool_.Create(L"smoke.psy");
+  ParticleSystemPtr second = pool_.Create(L"smoke.psy");
+  ASSERT_EQ(pool_.GetEmitters().size(), before + 2);
+  EXPECT_EQ(pool_.GetEmitters()[before], first->GetEmitters()[0].get());
+  EXPECT_EQ(first->GetEmitters()[0]->Owner, first.get());
+  // The template's emitter is not listed: only copies run.
+  EXPECT_NE(first->GetEmitters()[0], pool_.LoadTemplate(L"smoke.psy")->GetEmitters()[0]);
+
+  // Copies run apart: one stopped keeps its particles, the other goes on emitting.
+  managers::TimeManager::Instance().Clock().Start();
+  managers::TimeManager::Instance().Advance(0.5f);
+  pool_.UpdateAll();
+  const std::size_t born = first->GetEmitters()[0]->Particles.size();
+  EXPECT_GT(born, 0u);
+  EXPECT_EQ(second->GetEmitters()[0]->Particles.size(), born);
+  first->StopEmission();
+  managers::TimeManager::Instance().Advance(0.25f);
+  pool_.UpdateAll();
+  EXPECT_LE(first->GetEmitters()[0]->Particles.size(), born);
+  EXPECT_GT(second->GetEmitters()[0]->Particles.size(), born);
+
+  // After Clear the copies stay listed and keep running.
+  pool_.Clear();
+  EXPECT_EQ(pool_.GetEmitters().size(), before + 2);
+  pool_.UpdateAll();
+
+  // The last holder's release takes the emitters off the list at once.
+  first.reset();
+  ASSERT_EQ(pool_.GetEmitters().size(), before + 1);
+  EXPECT_EQ(pool_.GetEmitters()[before], second->GetEmitters()[0].get());
+  second.reset();
+  EXPECT_EQ(pool_.GetEmitters().size(), before);
+  // An emitter not listed is ignored.
+  partsys::Emitter stray;
+  pool_.UnregisterEmitter(&stray);
+  EXPECT_EQ(pool_.GetEmitters().size(), before);
+  managers::TimeManager::Instance().Reset();
+}
+
+TEST_F(ParticleSystemPoolTest, CreateLogsTheNameWhileTheScriptEventExists) {
+  WriteTemplate("fire.psy");
+  const std::string logName = (folder_ / "game.log").string();
+  debug::LogFile& log = debug::LogFile::Instance();
+  log.Open(std::wstring(logName.begin(), logName.end()));
+  pool_.Create(L"fire.psy");
+  scripts::EventTable::Instance().Set(L"log.particles.Create", new scripts::Event);
+  pool_.Create(L"fire.psy");
+  scripts::EventTable::Instance().Clear(L"log.particles.Create");
+  pool_.Create(L"fire.psy");
+  log.Close();
+  log.Reset();
+  std::ifstream in(logName);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("Create PartSys(fire.psy)\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("Create PartSys", at + 1), std::string::npos) << text;
+}
+
+TEST_F(ParticleSystemPoolTest, ANameDifferingInCaseIsAnotherTemplate) {
+  WriteTemplate("dust.psy");
+  WriteTemplate("Dust.psy");
+  pool_.Create(L"dust.psy");
+  pool_.Create(L"Dust.psy");
+  EXPECT_EQ(pool_.GetTemplateCount(), 2u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectFileSupport.h"
 #include "Engine/console/ConsoleRenderer.h"
 #include "Engine/managers/InstancingManager.h"
 #include "Engine/render/Camera.h"
@@ -563,24 +564,7 @@ TEST_F(SkinEffectTest, SpheresReportZonesWithTheirNearestPoints) {
 
 // ---- the effect files
 
-std::string SkinEffectSource(const std::string& file) {
-  std::string root = TEST_DATA_DIR;
-  root.erase(root.size() - std::string("Common/Particles/tests/data").size());
-  std::ifstream in(root + "data/Media/Effects/" + file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(SkinEffectFiles, CompileWithTheirTechniquesAndParameters) {
-  gfx::Ptr<gfx::RecordingDirect3D> d3d = gfx::Ptr<gfx::RecordingDirect3D>::Adopt(new gfx::RecordingDirect3D());
-  gfx::PresentParameters params;
-  params.BackBufferWidth = params.BackBufferHeight = 4;
-  params.Windowed = 1;
-  gfx::Ptr<gfx::Device> device;
-  ASSERT_TRUE(gfx::Succeeded(d3d->CreateDevice(0, gfx::DeviceTypeHal, nullptr, 0, &params, device.out())));
-  const auto noIncludes = [](const std::string&, std::string&, std::string& error) {
-    error = "no includes";
-    return false;
-  };
   const std::vector<const char*> common = {"matViewProj", "matLightViewProj", "matShadowTexProj", "vLightDir",
                                            "cLightDiffuse", "cLightAmbient", "tShadowMap", "arrBones", "arrFrames",
                                            "tBaseTexture", "cMatDiffuse", "cMatAmbient", "matWorld", "vParams",
@@ -592,14 +576,9 @@ TEST(SkinEffectFiles, CompileWithTheirTechniquesAndParameters) {
   for (const FileCase& c : {FileCase{"mskin.fx", {"vEyePos", "tDamageTexture"}},
                             FileCase{"bbskin.fx", {"vBillBrdUp", "vBillBrdRight"}}}) {
     SCOPED_TRACE(c.file);
-    const std::string source = SkinEffectSource(c.file);
-    ASSERT_FALSE(source.empty());
+    gfx::Ptr<gfx::Device> device;
     std::unique_ptr<fx::Effect> effect;
-    std::string messages;
-    ASSERT_TRUE(gfx::Succeeded(
-        fx::CreateEffect(device.get(), source.data(), source.size(), c.file, noIncludes, effect, &messages)))
-        << messages;
-    EXPECT_TRUE(messages.empty()) << messages;
+    ASSERT_TRUE(particles_test::CompileSampleEffect(c.file, device, effect));
     for (const char* technique : {"TechShadow", "TechDraw", "TechShadowInst", "TechDrawInst"}) {
       const int found = effect->GetTechniqueByName(technique);
       ASSERT_GE(found, 0) << technique;

@@ -191,6 +191,8 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   virtual void OnLoad(const math::mat4x4& world, GameObject& carrier);
   virtual void OnUnload(const math::mat4x4& world, GameObject& carrier);
   virtual bool CanUnloadHere(const math::vec3& point);
+  // Whether a member (with its soldier flag) may get out now; objects that carry nobody say no.
+  virtual bool CanUnload(int /*soldier*/) { return false; }
   // Writes a world matrix into the next state and derives the rest of the placement.
   virtual void SetTransform(const math::mat4x4& world);
   virtual void ResetPlacementTransform();

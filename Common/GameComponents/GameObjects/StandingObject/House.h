@@ -41,6 +41,8 @@ class House : public GameObjectLeaf<House, StandingObject, HouseState, HouseDesc
   // placement itself for a negative index or a place the model has no locator for.
   math::mat4x4 GetGarrisonSeat(std::int32_t place) const;
   const Cargo& GetGarrison() const { return Garrison; }
+  // The garrison leaves a standing house at any time.
+  bool CanUnload(int /*soldier*/) override { return (GetFlags() & (flags::Dying | flags::Dead)) == 0; }
   // The fire-position locators of the descriptor; none before set-up.
   const std::vector<int>& FirePositions() const;
 

@@ -262,6 +262,10 @@ bool Unit::CanUnloadHere(const math::vec3& point) {
   return !cell || cell->WaterDepth <= 0.0f;
 }
 
+bool Unit::CanUnload(int /*soldier*/) {
+  return (flags_ & (flags::Dying | flags::Dead)) == 0 && CanUnloadHere(CurrentState().GetPosition());
+}
+
 // ---- Compartments -----------------------------------------------------------------------------------
 
 bool Unit::HasCrew() const { return Crew.GetCapacity() > 0; }

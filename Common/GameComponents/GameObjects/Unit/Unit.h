@@ -171,6 +171,8 @@ class Unit : public GameObject {
   void OnLoad(const math::mat4x4& world, GameObject& carrier) override;
   void OnUnload(const math::mat4x4& world, GameObject& carrier) override;
   bool CanUnloadHere(const math::vec3& point) override;
+  // Alive and where members may step out (an amphibian not afloat).
+  bool CanUnload(int soldier) override;
   void SetPlayer(const PlayerPtr& player) override;
   void EnterCameraView() override;
   void LeaveCameraView() override;
