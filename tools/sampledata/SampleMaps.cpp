@@ -7,6 +7,7 @@
 // The layers tile the drawn ground textures "MapTextures/grass.dds", "sand.dds" and "rock.dds": sand
 // on shores and low ground, rock on the steep and high ground, grass elsewhere; the colour maps tint
 // the ground in large soft patches, lighter and darker, a little yellower or greener.
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <map>
@@ -191,6 +192,31 @@ const std::vector<MapPlan>& Plans() {
   return plans;
 }
 
+// The map's picture for the minimap and the strategic map, "MiniMap/MiniMap.dds": the ground seen from
+// above in the colours of its layers, water blue by depth, lit from the north-west so the relief shows.
+// Picture u runs with x and v against z, as the map windows read it.
+void WriteMiniMap(const Output& output, const MapPlan& plan) {
+  const float mapSize = 128.0f * static_cast<float>(plan.patchesPerSide);
+  const image::Image picture = DrawImage(256, [&](float u, float v) {
+    const float x = (u - 0.5f) * mapSize, z = (0.5f - v) * mapSize;
+    const float h = plan.relief(x, z);
+    if (h < 0.0f) {
+      const float deep = std::min(1.0f, -h / 8.0f);
+      return Argb(0.20f - 0.12f * deep, 0.38f - 0.15f * deep, 0.55f - 0.1f * deep);
+    }
+    const float dx = plan.relief(x + 2.0f, z) - plan.relief(x - 2.0f, z);
+    const float dz = plan.relief(x, z + 2.0f) - plan.relief(x, z - 2.0f);
+    const float slope = std::abs(dx) + std::abs(dz);
+    const float light = std::clamp(0.9f + 0.08f * (dz - dx), 0.6f, 1.15f);
+    const bool rocky = plan.layers.size() > 2 && (h > 16.0f || slope > 3.0f);
+    if (h < 2.5f) return Argb(0.76f * light, 0.70f * light, 0.50f * light);
+    if (rocky) return Argb(0.52f * light, 0.50f * light, 0.47f * light);
+    return Argb(0.33f * light, 0.52f * light, 0.22f * light);
+  });
+  const std::string name(plan.name, plan.name + std::wcslen(plan.name));
+  WriteDdsFile(output.Root() / "Media/Maps" / name / "MiniMap/MiniMap.dds", picture, "Maps/" + name + "/MiniMap/MiniMap.dds");
+}
+
 void WriteSampleMaps(const Output& output) {
   output.Mount(L"MapsRoot/", "Media/Maps");
   map::GameMap& map = map::GameMap::Instance();
@@ -200,6 +226,7 @@ void WriteSampleMaps(const Output& output) {
     map::MapWriter(poly::PolyContext().GetSubContext(std::wstring(L"MapsRoot/") + plan.name, true))
         .WriteMap(map, plan.description);
     map.Reset();
+    WriteMiniMap(output, plan);
 
     map.Load(plan.name);
     map.LoadGridMap();

@@ -27,6 +27,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/AirplaneFixtures.h"
 #include "support/GridFixtures.h"
+#include "support/MadeObjects.h"
 #include "support/SavedGame.h"
 #include "support/Simulation.h"
 
@@ -76,19 +77,7 @@ void WriteData(Simulation& sim) {
   const auto writePlane = [&](const wchar_t* name, bool direct) {
     auto desc = objects::testing::NewFlyingDesc(L"plane.mdl", FlyingHeight);
     desc->Name = L"Plane";
-    desc->SlowdownDistance = 50.0f;
-    desc->BombLocator = 0;
-    desc->ExplosionDescName = L"Detonation.dsc";
-    objects::ArmamentDesc& armament = desc->Armament;
-    armament.GunDescs.resize(1);
-    objects::ArmamentDesc::GunDescriptor& gun = armament.GunDescs[0];
-    gun.CanFireDirect = direct;
-    gun.ShellDesc = direct ? L"" : L"Shell.dsc";
-    gun.DetonationDesc = L"Detonation.dsc";
-    gun.ReloadTime = 3;
-    gun.DirectMaxRadius = 120.0f;
-    armament.PriorityTable.assign(objects::ArmamentDesc::PriorityRows, std::vector<float>{1.0f});
-    armament.Ammo1 = 50;
+    objects::testing::ArmPlane(*desc, direct);
     sim.WriteDesc(name, *desc);
   };
   writePlane(L"plane.dsc", true);
@@ -120,15 +109,7 @@ void WriteData(Simulation& sim) {
 
 // An airfield made as the mission's creators make one: with its squadron, started, on the map.
 Airfield& MakeField(const std::wstring& desc, const math::vec3& at) {
-  objects::Transformation placement;
-  placement.SetTranslation(at);
-  const GameObjectPtr made = objects::CreateObject(desc, placement);
-  auto& field = dynamic_cast<Airfield&>(*made);
-  field.CreateCrew();
-  field.SetFlags(objects::flags::Changed);
-  field.Start();
-  map::GameMap::Instance().AddObject(made);
-  return field;
+  return objects::testing::MakeWithCrew<Airfield>(desc, at);
 }
 
 Airplane& PlaneOf(const Airfield& field, std::size_t index) {
@@ -538,6 +519,30 @@ TEST_F(AirplaneTest, SavedGamesKeepPlanesTaxiingAndFlying) {
     EXPECT_FALSE(loadedFlying.IsDyingOrDead());
     EXPECT_GT(loadedFlying.CurrentState().GetPosition().y, FlyingHeight - 6.0f);
   }
+}
+
+TEST_F(AirplaneTest, SavedGamesKeepParkedPlanesAtHome) {
+  const std::int32_t fieldId = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f}).GetId();
+  sim_.Run(2);
+  for (const bool xml : {false, true}) {
+    SCOPED_TRACE(xml ? "XML" : "binary");
+    const std::string saved = objects::testing::SaveGame(xml);
+    objects::testing::ResetSimulationSingletons();
+    BuildFlatGrid();
+    ASSERT_EQ(objects::testing::LoadGame(saved, xml), 0);
+    auto& field = dynamic_cast<Airfield&>(*map_.GetObjectById(fieldId));
+    ASSERT_EQ(field.GetPassengers().Size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(PlaneOf(field, i).GetMode(), objects::Parked);
+      EXPECT_EQ(PlaneOf(field, i).GetAirfield().get(), &field);
+    }
+  }
+  // Still at home: an attack order sends them out.
+  auto& field = dynamic_cast<Airfield&>(*map_.GetObjectById(fieldId));
+  Airplane& last = PlaneOf(field, 1);
+  sim_.Queue(GameObjectPtr(&field), new objects::AttackPlaceCommand({120.0f, 0.0f, 100.0f}, false),
+             GameObjectCommand::Replace);
+  EXPECT_TRUE(RunUntil([&] { return last.GetMode() == objects::Flying; }, 800));
 }
 
 TEST_F(AirplaneTest, ADamagedRecordNamesTheClass) {

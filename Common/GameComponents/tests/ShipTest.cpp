@@ -21,6 +21,7 @@
 #include "GameComponents/GameObjects/Ship/Submarine.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/GridFixtures.h"
+#include "support/MadeObjects.h"
 #include "support/Players.h"
 #include "support/SavedGame.h"
 #include "support/Simulation.h"
@@ -105,15 +106,7 @@ class ShipTest : public ::testing::Test {
 
   // A ship made as the mission's creators make one: with its crew, passengers and turrets.
   Ship& MakeShip(const std::wstring& desc, const math::vec3& at) {
-    objects::Transformation placement;
-    placement.SetTranslation(at);
-    const GameObjectPtr made = objects::CreateObject(desc, placement);
-    Ship& ship = dynamic_cast<Ship&>(*made);
-    ship.CreateCrew();
-    ship.SetFlags(objects::flags::Changed);
-    ship.Start();
-    map_.AddObject(made);
-    return ship;
+    return objects::testing::MakeWithCrew<Ship>(desc, at);
   }
 
   void Order(GameObjectPtr object, GameObjectCommand* command) {

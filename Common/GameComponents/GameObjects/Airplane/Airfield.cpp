@@ -33,6 +33,11 @@ void Airfield::Die() {
   SpawnRemains();
 }
 
+void Airfield::PostLoad() {
+  GameObjectLeaf::PostLoad();
+  Airplane::ReturnHome(Passengers, *this);
+}
+
 bool Airfield::FixPlacement() { return FixUprightPlacement(); }
 
 bool Airfield::CanTakeAsPassenger(const GameObject& object) const { return (object.GetFlags() & flags::Aerial) != 0; }
@@ -57,13 +62,7 @@ void Airfield::CreateCrew() {
 }
 
 void Airfield::AttackPlace(GameObjectCommand& command, const math::vec3& point) {
-  if (command.State == Command::New && !Passengers.IsEmpty()) {
-    // A copy: a sortie may change the list it walks.
-    const std::vector<GameObjectPtr> members = Passengers.Members();
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-      if ((*it)->GetLeafId() == Airplane::Id) static_cast<Airplane&>(**it).SendOnMission(point);
-    }
-  }
+  if (command.State == Command::New) Airplane::SendSquadron(Passengers, point);
   command.State = Command::Done;
 }
 

@@ -41,6 +41,8 @@ class Airfield : public GameObjectLeaf<Airfield, Unit, AirfieldState, AirfieldDe
   void Load(GameObjectCommand& command, GameObjectPtr target) override;
   // The unit's crew, then "Passengers" airplanes of "CrewDescName", parked and at home here.
   void CreateCrew() override;
+  // The unit's, then the parked airplanes are at home here again.
+  void PostLoad() override;
   // Only aircraft park here.
   bool CanTakeAsPassenger(const GameObject& object) const override;
   // While an airplane is aboard, the squadron reaches any point.

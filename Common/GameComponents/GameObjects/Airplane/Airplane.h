@@ -76,6 +76,12 @@ class Airplane : public GameObjectLeaf<Airplane, Unit, AirplaneState, AirplaneDe
   // Called by the airfield for one of its parked airplanes: take-off, the run at the point (strafing
   // with a direct-fire gun, else bombing) and the landing back home. False when busy or homeless.
   bool SendOnMission(const math::vec3& point);
+  // A carrier's attack order: its aircraft passengers, the last aboard first, each sent on a mission
+  // against the point (a busy or homeless one ignores it).
+  static void SendSquadron(const Cargo& passengers, const math::vec3& point);
+  // After a load: the airplanes parked among a carrier's passengers are at home there again (their
+  // record leaves the link out).
+  static void ReturnHome(const Cargo& passengers, GameObject& carrier);
 
   // ---- The game object's operations -----------------------------------------------------------------
   void Start() override;

@@ -42,7 +42,10 @@ void Airplane::serialize(Archive& archive, unsigned version) {
     const float speed = next_.Speed;
     archive << make_nvp("Mode", mode);
     archive << make_nvp("LocalTransform", LocalTransform);
-    archive << make_nvp("Airfield", Airfield);
+    // A parked airplane's home is the carrier whose record holds it: a link back would be a cycle,
+    // which the load refuses. The carrier gives it back after the load (ReturnHome).
+    const GameObjectPtr home = (flags_ & flags::Cargo) ? GameObjectPtr() : Airfield;
+    archive << make_nvp("Airfield", home);
     archive << make_nvp("Goal", goal);
     archive << make_nvp("Speed", speed);
     archive << make_nvp("AttackPoint", AttackPoint);
@@ -91,6 +94,14 @@ void Airplane::PostLoad() {
   }
   std::lock_guard<common::CriticalSection> guard(lock_);
   current_ = next_;
+}
+
+void Airplane::ReturnHome(const Cargo& passengers, GameObject& carrier) {
+  for (const GameObjectPtr& member : passengers.Members()) {
+    if (member->GetLeafId() != Id || !member->HasFlags(flags::Cargo)) continue;
+    auto& airplane = static_cast<Airplane&>(*member);
+    if (!airplane.HasAirfield()) airplane.SetAirfield(GameObjectPtr(&carrier));
+  }
 }
 
 }  // namespace objects

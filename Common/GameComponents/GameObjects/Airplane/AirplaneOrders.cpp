@@ -380,6 +380,14 @@ bool Airplane::SendOnMission(const math::vec3& point) {
   return true;
 }
 
+void Airplane::SendSquadron(const Cargo& passengers, const math::vec3& point) {
+  // A copy: a sortie may change the list it walks.
+  const std::vector<GameObjectPtr> members = passengers.Members();
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    if ((*it)->GetLeafId() == Id && ((*it)->GetFlags() & flags::Aerial)) static_cast<Airplane&>(**it).SendOnMission(point);
+  }
+}
+
 // ---- Landing --------------------------------------------------------------------------------------
 
 bool Airplane::IsInAttackZone() const {

@@ -9,6 +9,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/math/Scalar.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/Airplane/Airplane.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Ship/SeaLevel.h"
 
@@ -54,6 +55,7 @@ void Ship::ReinitializeFromDesc() {
 
 void Ship::PostLoad() {
   GameObjectLeaf::PostLoad();
+  if (IsCarrier()) Airplane::ReturnHome(Passengers, *this);
   Turrets.PostLoad();
   // The set-up ran before the turrets were loaded back into their seats' list.
   if (!Turrets.IsEmpty()) Capabilities |= CapArmed;

@@ -8,6 +8,7 @@
 #include "Foundation/math/Scalar.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameObjects/Airplane/Airplane.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/Ship/Ship.h"
@@ -104,7 +105,8 @@ void Ship::TurnTo(GameObjectCommand& command, const math::vec3& /*point*/) { com
 
 void Ship::AttackPlace(GameObjectCommand& command, const math::vec3& point) {
   if (IsCarrier()) {
-    // Sending the aircraft out is the aircraft's own order; the ship's part ends here.
+    // The aircraft fly the attack as their own orders; the ship's part ends here.
+    if (command.State == Command::New) Airplane::SendSquadron(Passengers, point);
     command.State = Command::Done;
     return;
   }
@@ -220,6 +222,9 @@ void Ship::CreateCrew() {
       const GameObjectPtr passenger = CreateObject(desc->CrewDescName, placement);
       AddPassenger(passenger, -1);
       if (auto* unit = dynamic_cast<Unit*>(passenger.get())) unit->CreateCrew();
+      if (passenger->GetFlags() & flags::Aerial) {
+        if (auto* airplane = dynamic_cast<Airplane*>(passenger.get())) airplane->SetAirfield(GameObjectPtr(this));
+      }
     }
   }
   for (std::size_t i = 0; i < desc->ShipTurrets.size() && i < desc->TurretLocators.size(); ++i) {

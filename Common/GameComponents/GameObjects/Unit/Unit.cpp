@@ -109,21 +109,7 @@ void Unit::UpdateAttached() {
   Crew.UpdateTransforms(model_, CrewLocatorsOf(desc), owner);
   Passengers.UpdateTransforms(model_, PassengerLocatorsOf(desc), owner);
 
-  if (!transport_ || unloadDelay_ == 0 || !desc_ || desc_->UnloadLocator < 0 || !model_.IsValid() ||
-      !model_.IsValidLocator(desc_->UnloadLocator)) {
-    return;
-  }
-  math::vec3 door;
-  model_.GetLocatorPosition(door, desc_->UnloadLocator);
-  door.Transform(owner);
-  const float fraction = desc_->UnloadDelay > 0 ? static_cast<float>(unloadDelay_) / desc_->UnloadDelay : 0.0f;
-  GameObjectState& passing = transport_->NextStateRef();
-  const math::vec3 position = door + (passing.GetPosition() - door) * fraction;
-  math::vec3 toDoor = door - position;
-  const float yaw = toDoor.x * toDoor.x + toDoor.z * toDoor.z > 0.0f ? std::atan2(-toDoor.z, toDoor.x) : passing.Yaw;
-  passing.Set(passing.Normal, yaw, position);
-  transport_->ResetPlacementTransform();
-  transport_->SetFlags(flags::Changed);
+  MovePassingMember(owner);
 }
 
 void Unit::Start() {

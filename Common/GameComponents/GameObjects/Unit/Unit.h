@@ -643,6 +643,9 @@ class Unit : public GameObject {
   // The same down an unload ramp: every pivot on the higher of ground and ramp. The drawn height is
   // the pivots' mean (tanks) or the logical height (vehicles, meanHeight false).
   void PlaceHullOnRamp(const math::plane& ramp, const math::mat4x4& relative, bool meanHeight);
+  // The member passing through the door, a step of the way from the hold to the unload locator; a
+  // unit member is drawn on the ramp plane of the locator, in the carrier's frame.
+  void MovePassingMember(const math::mat4x4& owner);
   bool PivotsOnGround(const math::plane* ramp, math::vec3 (&pivots)[4], float& sum);
   bool HasPivots() const;
   // Each tick before movement: every gun's aim point in the unit's frame; a gun whose target died or

@@ -6,8 +6,10 @@
 // ticks left of its passage. An unload order counts it down once per tick and holds the carrier
 // still while it runs.
 #include <algorithm>
+#include <cmath>
 
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/geometry/Primitives.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
@@ -369,6 +371,33 @@ void Unit::PrepareToBattle(GameObjectCommand& command, GameObjectPtr target) {
   const GameObjectPtr member = tractor->TakeFirstSoldierPassenger();
   member->SetHolder(GameObjectPtr(this));
   TakeCrew(member);
+}
+
+// ---- The door passage -------------------------------------------------------------------------------
+
+void Unit::MovePassingMember(const math::mat4x4& owner) {
+  if (!transport_ || unloadDelay_ == 0 || !desc_ || desc_->UnloadLocator < 0 || !model_.IsValid() ||
+      !model_.IsValidLocator(desc_->UnloadLocator)) {
+    return;
+  }
+  // The locator stands at the foot of the ramp, its up axis the ramp's normal: the member comes down
+  // the ramp's plane as it nears the door.
+  const math::mat4x4 doorFrame = model_.GetLocatorMatrix(desc_->UnloadLocator) * owner;
+  const math::vec3 door = doorFrame.GetTranslation();
+  const float fraction = desc_->UnloadDelay > 0 ? static_cast<float>(unloadDelay_) / desc_->UnloadDelay : 0.0f;
+  GameObjectState& passing = transport_->NextStateRef();
+  const math::vec3 position = door + (passing.GetPosition() - door) * fraction;
+  const math::vec3 toDoor = door - position;
+  const float yaw = toDoor.x * toDoor.x + toDoor.z * toDoor.z > 0.0f ? std::atan2(-toDoor.z, toDoor.x) : passing.Yaw;
+  passing.Set(passing.Normal, yaw, position);
+  // Aircraft keep their own placement: they leave along the runway, not down a ramp.
+  if (transport_->GetKind() == KindUnit && !(transport_->GetFlags() & flags::Aerial)) {
+    const math::plane ramp(door, math::Normalize(math::TransformNormal(math::AxisY, doorFrame)));
+    static_cast<Unit&>(*transport_).ApplyRelativeTransform(ramp, NextState().Inverse);
+  } else {
+    transport_->ResetPlacementTransform();
+  }
+  transport_->SetFlags(flags::Changed);
 }
 
 }  // namespace objects
