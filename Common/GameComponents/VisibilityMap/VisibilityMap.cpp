@@ -52,6 +52,7 @@ void VisibilityMap::Init(float mapSize) {
 
 void VisibilityMap::Clear() {
   observers_.clear();
+  observerIndex_.entries.clear();
   growing_.clear();
   shrinking_.clear();
   for (objects::PlayerPtr& slot : slots_) slot.reset();
@@ -215,13 +216,23 @@ void VisibilityMap::Forget(std::int32_t id) {
   ApplyRuns(found->second.Runs, found->second.Slot, -1);
   growing_.erase(id);
   shrinking_.erase(id);
+  observerIndex_.entries.erase(id);
   observers_.erase(found);
 }
 
-void VisibilityMap::UpdateObserverPosition(std::int32_t id, const math::vec3& position) {
+VisibilityMap::Observer* VisibilityMap::IndexedObserver(std::int32_t id) {
+  const auto indexed = observerIndex_.entries.find(id);
+  if (indexed != observerIndex_.entries.end()) return indexed->second;
   const auto found = observers_.find(id);
-  if (found == observers_.end()) return;
-  Observer& observer = found->second;
+  if (found == observers_.end()) return nullptr;
+  observerIndex_.entries.emplace(id, &found->second);
+  return &found->second;
+}
+
+void VisibilityMap::UpdateObserverPosition(std::int32_t id, const math::vec3& position) {
+  Observer* const indexed = IndexedObserver(id);
+  if (!indexed) return;
+  Observer& observer = *indexed;
   std::int32_t x = 0;
   std::int32_t y = 0;
   CellOf(position, x, y);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -134,6 +135,20 @@ class VisibilityMap {
   std::vector<std::int32_t> cells_;  // (x + dimension * y) * 8 + slot
   std::int32_t radiusStep_ = 1;
   std::map<std::int32_t, Observer> observers_;
+  // Every object that moves asks for its observer each tick: a hashed index to the map's entries
+  // (whose places stay put until erased) answers without the tree walk. Lookups only, never iterated,
+  // and a copy starts empty so it never points into another map.
+  struct ObserverIndex {
+    ObserverIndex() = default;
+    ObserverIndex(const ObserverIndex&) {}
+    ObserverIndex& operator=(const ObserverIndex&) {
+      entries.clear();
+      return *this;
+    }
+    std::unordered_map<std::int32_t, Observer*> entries;
+  };
+  ObserverIndex observerIndex_;
+  Observer* IndexedObserver(std::int32_t id);
   std::set<std::int32_t> growing_;
   std::set<std::int32_t> shrinking_;
   std::array<objects::PlayerPtr, SlotCount> slots_;  // null: free

@@ -355,6 +355,40 @@ TEST_F(TraceLineTest, TiesGoToWhatWasFoundFirstAndAerialObjectsAreTraced) {
   (void)twin;
 }
 
+// The cheap test before the exact one must never drop a line the exact test hits: lines through the
+// box of a turned airborne model whose box lies far from its origin, and lines just past its faces.
+TEST_F(TraceLineTest, GrazingLinesOfTurnedOffCentreModelsAreJudgedAsTheExactTestJudges) {
+  const math::box local({12.0f, 0.5f, -4.0f}, {3.0f, 1.0f, 2.0f});
+  WriteModelDesc(L"offset", L"Airplane", local);
+  const GameObjectPtr plane = sim_.Place(L"offset.dsc", math::vec3(30.0f, 40.0f, 5.0f), 0.7f);
+  ASSERT_TRUE(map_.GetUnindexedObjects().Contains(plane->GetId()));
+  const math::mat4x4& world = plane->CurrentState().Matrix;
+  struct Case {
+    math::vec3 through;  // in the model's frame
+    math::vec3 along;    // in the model's frame
+    bool hit;
+  };
+  const math::vec3 c = local.centre;
+  const math::vec3 h = local.half;
+  const Case cases[] = {
+      {c + math::vec3(h.x, h.y, h.z) * 0.99f, math::vec3(1, 0, 0), true},    // just inside a corner
+      {c + math::vec3(-h.x, -h.y, h.z) * 0.99f, math::vec3(0, 0, 1), true},  // another corner, across
+      {c + math::vec3(0.0f, h.y * 1.02f, 0.0f), math::vec3(1, 0, 0), false},  // just above the top
+      {c + math::vec3(h.x * 1.02f, 0.0f, 0.0f), math::vec3(0, 1, 0), false},  // just past a side
+      {c + math::vec3(0.0f, 0.0f, -h.z * 1.02f), math::vec3(1, 0, 0), false},
+      {math::vec3(), math::vec3(1, 0, 0), false},  // through the model's origin, which the box is far from
+  };
+  for (const Case& row : cases) {
+    const math::vec3 point = math::Transform(row.through, world);
+    const math::vec3 direction = math::TransformNormal(row.along, world);
+    for (const float length : {1.0f, 40.0f}) {
+      const Trace trace = Run(point - direction * length, point + direction * length, shooter_);
+      EXPECT_EQ(trace.object == plane, row.hit) << row.through.x << ' ' << row.through.y << ' ' << row.through.z
+                                                << " length " << length;
+    }
+  }
+}
+
 TEST_F(MapQueryTest, PicksFindUnitsBehindHillsAndGetObjectAtPrefersTheNearerCentre) {
   const auto ridge = [](float x, float) { return 5.0f + 40.0f * std::exp(-x * x / 200.0f); };
   Build({"rrrr", "rrrr", "rrrr", "rrrr"}, ridge);

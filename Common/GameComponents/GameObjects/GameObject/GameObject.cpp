@@ -448,8 +448,61 @@ bool GameObject::IntersectSphere(const math::sphere& sphere, std::vector<int>& z
 
 math::vec3 GameObject::GetBoundingCenter() const { return GetLocalBoundingBox().centre; }
 
+namespace {
+
+// The exact test below costs two transforms and six face clips per object, and a line trace asks it of
+// every airborne object: this cheaper world-space test says no first for the objects plainly out of
+// reach. The model box lies inside the ball about the object's position whose radius is its farthest
+// corner from the model origin times the Frobenius norm of the matrix's rotation part (a bound of
+// how far the matrix can stretch); the segment missing that ball, with room for the rounding of the
+// inverse the exact test uses, cannot meet the box. Only a no is ever answered here, so results stay
+// as the exact test alone gives them.
+bool SegmentMissesObjectBall(const math::segment& segment, const math::box& box, const math::mat4x4& world) {
+  const float(&m)[4][4] = world.m;
+  // The box around the segment stands in for it: missing the box, the ball misses the segment.
+  const float gapX =
+      std::max(std::max(m[3][0] - std::max(segment.p0.x, segment.p1.x), std::min(segment.p0.x, segment.p1.x) - m[3][0]), 0.0f);
+  const float gapY =
+      std::max(std::max(m[3][1] - std::max(segment.p0.y, segment.p1.y), std::min(segment.p0.y, segment.p1.y) - m[3][1]), 0.0f);
+  const float gapZ =
+      std::max(std::max(m[3][2] - std::max(segment.p0.z, segment.p1.z), std::min(segment.p0.z, segment.p1.z) - m[3][2]), 0.0f);
+  const float gapSq = gapX * gapX + gapY * gapY + gapZ * gapZ;
+  float stretch = 0.0f;
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) stretch += m[row][column] * m[row][column];
+  }
+  const float ex = std::fabs(box.centre.x) + std::fabs(box.half.x);
+  const float ey = std::fabs(box.centre.y) + std::fabs(box.half.y);
+  const float ez = std::fabs(box.centre.z) + std::fabs(box.half.z);
+  const float radiusSq = (ex * ex + ey * ey + ez * ez) * stretch;
+  // Room for rounding: a hundredth of the radius, plus what the inverse's rounding can move a point at
+  // these coordinates by.
+  // (Pairs of std::max: the list form runs as a loop through memory.)
+  const float centreMagnitude = std::max(std::max(std::fabs(m[3][0]), std::fabs(m[3][1])), std::fabs(m[3][2]));
+  const float startMagnitude =
+      std::max(std::max(std::fabs(segment.p0.x), std::fabs(segment.p0.y)), std::fabs(segment.p0.z));
+  const float endMagnitude =
+      std::max(std::max(std::fabs(segment.p1.x), std::fabs(segment.p1.y)), std::fabs(segment.p1.z));
+  const float magnitude = std::max(std::max(centreMagnitude, startMagnitude), endMagnitude);
+  const float slack = 0.01f + magnitude * 1e-3f;
+  // Compared squared without a root: (r * 1.01 + slack)^2 is at most r^2 * 1.03 + slack^2 * 104.
+  if (!(gapSq > radiusSq * 1.03f + slack * slack * 110.0f)) return false;
+  // The exact test lets a segment or matrix with a NaN or an infinity through; so does this one.
+  const float all = segment.p0.x + segment.p0.y + segment.p0.z + segment.p1.x + segment.p1.y + segment.p1.z +
+                    m[3][0] + m[3][1] + m[3][2] + stretch + radiusSq;
+  if (!std::isfinite(all)) return false;
+  // A singular matrix keeps its old inverse, which the bound says nothing about.
+  const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  return std::fabs(det) >= 1e-3f;
+}
+
+}  // namespace
+
 bool GameObject::IntersectRay(const math::segment& segment, int& part, math::vec3& point) const {
   if (kind_ == KindTransient || !model_.IsValid()) return false;
+  if (SegmentMissesObjectBall(segment, model_.GetBoundingBox(), CurrentState().Matrix)) return false;
   math::segment local = segment;
   local.Transform(CurrentState().Inverse);
   math::segment inModel = local;

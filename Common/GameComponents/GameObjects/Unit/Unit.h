@@ -704,14 +704,18 @@ class Unit : public GameObject {
   // For the length of one search: the cells of the friendly planned paths the step cost avoids, each
   // with the number of planned paths that hold it, in a table open-addressed by the cell's key, so a
   // step looks its cell up instead of walking every path.
+  // A slot is taken only when its stamp is the current search's, so a table kept from an earlier
+  // search is reused without being cleared.
   struct FriendlyCell {
     std::uint64_t Key;
-    std::int32_t Paths;     // 0: a free slot
+    std::int32_t Paths;
     std::int32_t LastPath;  // the last path counted
+    std::uint32_t Stamp;
   };
   void PrepareFriendlyCells(const map::GridMap& grid);
   std::int32_t FriendlyPaths(std::uint64_t key) const;
   std::vector<FriendlyCell> friendlyCells_;
+  std::uint32_t friendlyStamp_ = 0;
   bool friendlyCellsReady_ = false;
   // Also for the length of one search: what the metric reads on every step and cannot change while
   // the search runs: the terrain speeds, and the units near that may refuse a detour step (their

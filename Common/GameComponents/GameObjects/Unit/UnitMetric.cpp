@@ -79,7 +79,6 @@ bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t
 // Cell centres lie a side apart: with a side above the tolerance, a path passes near a cell only
 // through that very cell, which a table of cells answers. Smaller sides keep the walk.
 void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
-  friendlyCells_.clear();
   friendlyCellsReady_ = false;
   const bool infantry = (flags_ & flags::Soldier) != 0;
   if (MovingStyle != 0 || grid.GetGrid().GetCellSize() <= FriendlyTolerance(infantry)) return;
@@ -90,11 +89,18 @@ void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
   for (const UnitPtr& other : NearbyUnits) {
     if (counts(other)) points += other->CurrentPath->Size();
   }
-  // At most half full, so every probe ends at a free slot.
+  // At most half full, so every probe ends at a free slot. A somewhat larger table of an earlier
+  // search serves as well (what a lookup finds does not depend on the size); a much larger one is
+  // cut down, as its lookups would spread over memory.
   std::size_t size = 16;
   while (size < 2 * points) size *= 2;
-  friendlyCells_.assign(size, FriendlyCell{0, 0, -1});
-  const std::size_t mask = size - 1;
+  ++friendlyStamp_;
+  if (friendlyCells_.size() < size || friendlyCells_.size() > 4 * size || friendlyStamp_ == 0) {
+    friendlyStamp_ = 1;
+    friendlyCells_.assign(size, FriendlyCell{0, 0, -1, 0});
+  }
+  const std::uint32_t stamp = friendlyStamp_;
+  const std::size_t mask = friendlyCells_.size() - 1;
   // Each entry of the list counts once per cell, as often as it is listed.
   std::int32_t path = 0;
   for (const UnitPtr& other : NearbyUnits) {
@@ -103,9 +109,9 @@ void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
       if (!point.Cell) continue;
       const std::uint64_t key = CellKey(*point.Cell);
       std::size_t slot = FriendlySlot(key, mask);
-      while (friendlyCells_[slot].Paths != 0 && friendlyCells_[slot].Key != key) slot = (slot + 1) & mask;
+      while (friendlyCells_[slot].Stamp == stamp && friendlyCells_[slot].Key != key) slot = (slot + 1) & mask;
       FriendlyCell& cell = friendlyCells_[slot];
-      if (cell.Paths == 0) cell.Key = key;
+      if (cell.Stamp != stamp) cell = FriendlyCell{key, 0, -1, stamp};
       if (cell.LastPath != path) {
         ++cell.Paths;
         cell.LastPath = path;
@@ -119,7 +125,8 @@ void Unit::PrepareFriendlyCells(const map::GridMap& grid) {
 std::int32_t Unit::FriendlyPaths(std::uint64_t key) const {
   if (friendlyCells_.empty()) return 0;
   const std::size_t mask = friendlyCells_.size() - 1;
-  for (std::size_t slot = FriendlySlot(key, mask); friendlyCells_[slot].Paths != 0; slot = (slot + 1) & mask) {
+  for (std::size_t slot = FriendlySlot(key, mask); friendlyCells_[slot].Stamp == friendlyStamp_;
+       slot = (slot + 1) & mask) {
     if (friendlyCells_[slot].Key == key) return friendlyCells_[slot].Paths;
   }
   return 0;
