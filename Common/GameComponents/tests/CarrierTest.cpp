@@ -257,6 +257,8 @@ struct RampStep {
   math::vec3 position;
   math::vec3 normal;
   math::mat4x4 drawn;
+  math::mat4x4 onScreen;   // where a frame at the tick draws it: the carrier places it
+  math::mat4x4 shipOnScreen;
 };
 
 std::vector<RampStep> DriveDownTheRamp(Simulation& sim, Ship*& shipOut, GameObjectPtr& tankOut) {
@@ -272,7 +274,9 @@ std::vector<RampStep> DriveDownTheRamp(Simulation& sim, Ship*& shipOut, GameObje
     sim.Run(1);
     if (!ship.IsInTransport()) continue;
     const auto& next = static_cast<const Unit&>(*tank).NextUnitState();
-    steps.push_back({next.GetPosition(), next.Normal, next.Render.Matrix});
+    ship.DoUpdateAnimation(1.0f);
+    steps.push_back({next.GetPosition(), next.Normal, next.Render.Matrix, tank->GetRenderTransform(),
+                     ship.GetRenderTransform()});
   }
   shipOut = &ship;
   tankOut = tank;
@@ -306,6 +310,10 @@ TEST(LandingShip, ATankComesDownTheRampDrawnOnItsPlane) {
     EXPECT_NEAR(drawnAt.x, step.position.x, 1e-3f);
     EXPECT_NEAR(drawnAt.y, foot.y + RampRise * (foot.x - drawnAt.x), 0.05f);
     EXPECT_NEAR(math::Dot(math::Normalize(math::TransformNormal(math::AxisY, world)), rampNormal), 1.0f, 1e-4f);
+    // A frame draws it there: the carrier hands it its own drawn placement.
+    const math::vec3 onScreen = step.onScreen.GetTranslation();
+    const math::vec3 expected = (step.drawn * step.shipOnScreen).GetTranslation();
+    EXPECT_LT(math::Distance(onScreen, expected), 1e-3f);
   }
   EXPECT_GT(steps.front().position.y, steps.back().position.y + 0.5f);
   // Set down beside the ship, drawn in the world's frame again.

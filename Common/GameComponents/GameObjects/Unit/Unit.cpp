@@ -359,6 +359,7 @@ void Unit::Render() {
   const UnitDesc* desc = GetUnitDesc();
   Crew.Render(CrewLocatorsOf(desc));
   Passengers.Render(PassengerLocatorsOf(desc));
+  if (GameObject* member = RampMember()) member->Render();
 }
 
 void Unit::RenderShadow() {
@@ -367,6 +368,18 @@ void Unit::RenderShadow() {
   const UnitDesc* desc = GetUnitDesc();
   Crew.RenderShadow(CrewLocatorsOf(desc));
   Passengers.RenderShadow(PassengerLocatorsOf(desc));
+  if (GameObject* member = RampMember()) member->RenderShadow();
+}
+
+GameObject* Unit::RampMember() const {
+  // Only a unit coming down the ramp has a placement in this carrier's frame; one leaving otherwise
+  // keeps its world placement, and the map draws it once it stands outside.
+  if (!transport_ || unloadDelay_ == 0 || transport_->GetKind() != KindUnit ||
+      (transport_->GetFlags() & flags::Aerial) || !desc_ || desc_->UnloadLocator < 0 || !model_.IsValid() ||
+      !model_.IsValidLocator(desc_->UnloadLocator)) {
+    return nullptr;
+  }
+  return transport_.get();
 }
 
 void Unit::RenderEditor() {
@@ -516,6 +529,7 @@ void Unit::DoUpdateAnimation(float factor) {
   const bool changed = (flags_ & flags::Changed) != 0;
   Crew.UpdateAnimation(CrewLocatorsOf(desc), factor, renderTransform_, changed);
   Passengers.UpdateAnimation(PassengerLocatorsOf(desc), factor, renderTransform_, changed);
+  if (GameObject* member = RampMember()) member->DoUpdateAnimationAttached(factor, renderTransform_, changed);
 }
 
 void Unit::DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, bool force) {
@@ -526,6 +540,7 @@ void Unit::DoUpdateAnimationAttached(float factor, const math::mat4x4& carrier, 
   const bool changed = force || (flags_ & flags::Changed) != 0;
   Crew.UpdateAnimation(CrewLocatorsOf(desc), factor, renderTransform_, changed);
   Passengers.UpdateAnimation(PassengerLocatorsOf(desc), factor, renderTransform_, changed);
+  if (GameObject* member = RampMember()) member->DoUpdateAnimationAttached(factor, renderTransform_, changed);
 }
 
 void Unit::WriteStateCheck(StateWriter& out) const {

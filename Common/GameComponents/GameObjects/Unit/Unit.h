@@ -646,6 +646,8 @@ class Unit : public GameObject {
   // The member passing through the door, a step of the way from the hold to the unload locator; a
   // unit member is drawn on the ramp plane of the locator, in the carrier's frame.
   void MovePassingMember(const math::mat4x4& owner);
+  // The unit member on its way down the ramp, drawn and animated by this carrier; null otherwise.
+  GameObject* RampMember() const;
   bool PivotsOnGround(const math::plane* ramp, math::vec3 (&pivots)[4], float& sum);
   bool HasPivots() const;
   // Each tick before movement: every gun's aim point in the unit's frame; a gun whose target died or
