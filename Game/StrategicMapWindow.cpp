@@ -24,7 +24,6 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "Gui/BufferPool.h"
-#include "Gui/GuiEffects.h"
 #include "Gui/Message.h"
 #include "Gui/Resource.h"
 #include "Gui/ResourceManager.h"

@@ -57,6 +57,17 @@ class ReliefHeights : public map::HeightFunction {
   Relief relief_;
 };
 
+enum class Ground { Grass, Sand, Rock };
+
+// The ground's layer at a point: sand on shores and low ground, rock on the steep and high ground
+// (where the map has a rock layer), grass elsewhere.
+Ground GroundAt(Relief relief, float x, float z, bool rocky) {
+  const float h = relief(x, z);
+  const float slope = std::abs(relief(x + 2.0f, z) - relief(x - 2.0f, z)) + std::abs(relief(x, z + 2.0f) - relief(x, z - 2.0f));
+  if (h < 2.5f) return Ground::Sand;
+  return rocky && (h > 16.0f || slope > 3.0f) ? Ground::Rock : Ground::Grass;
+}
+
 // Paints every texel of a patch by the ground under it: the layer by height and slope, the tint by
 // large-scale noise.
 class GroundBrush : public map::TerrainBrush {
@@ -66,12 +77,8 @@ class GroundBrush : public map::TerrainBrush {
   }
   std::map<int, std::uint8_t>& BrushLayers() override { return layers_; }
   std::uint8_t LayerAt(const math::vec3& world, std::uint8_t) override {
-    const float h = relief_(world.x, world.z);
-    const float slope = std::abs(relief_(world.x + 2.0f, world.z) - relief_(world.x - 2.0f, world.z)) +
-                        std::abs(relief_(world.x, world.z + 2.0f) - relief_(world.x, world.z - 2.0f));
-    const int sand = 1, rock = layers_.size() > 2 ? 2 : 0;
-    const int layer = h < 2.5f ? sand : (h > 16.0f || slope > 3.0f) ? rock : 0;
-    return layers_[layer];
+    const Ground ground = GroundAt(relief_, world.x, world.z, layers_.size() > 2);
+    return layers_[ground == Ground::Sand ? 1 : ground == Ground::Rock ? 2 : 0];
   }
   std::uint32_t ColorAt(const math::vec3& world, std::uint32_t present) override {
     const float u = world.x / mapSize_ + 0.5f, v = world.z / mapSize_ + 0.5f;
@@ -206,12 +213,12 @@ void WriteMiniMap(const Output& output, const MapPlan& plan) {
     }
     const float dx = plan.relief(x + 2.0f, z) - plan.relief(x - 2.0f, z);
     const float dz = plan.relief(x, z + 2.0f) - plan.relief(x, z - 2.0f);
-    const float slope = std::abs(dx) + std::abs(dz);
     const float light = std::clamp(0.9f + 0.08f * (dz - dx), 0.6f, 1.15f);
-    const bool rocky = plan.layers.size() > 2 && (h > 16.0f || slope > 3.0f);
-    if (h < 2.5f) return Argb(0.76f * light, 0.70f * light, 0.50f * light);
-    if (rocky) return Argb(0.52f * light, 0.50f * light, 0.47f * light);
-    return Argb(0.33f * light, 0.52f * light, 0.22f * light);
+    switch (GroundAt(plan.relief, x, z, plan.layers.size() > 2)) {
+      case Ground::Sand: return Argb(0.76f * light, 0.70f * light, 0.50f * light);
+      case Ground::Rock: return Argb(0.52f * light, 0.50f * light, 0.47f * light);
+      default: return Argb(0.33f * light, 0.52f * light, 0.22f * light);
+    }
   });
   const std::string name(plan.name, plan.name + std::wcslen(plan.name));
   WriteDdsFile(output.Root() / "Media/Maps" / name / "MiniMap/MiniMap.dds", picture, "Maps/" + name + "/MiniMap/MiniMap.dds");

@@ -374,12 +374,7 @@ void Unit::RenderShadow() {
 GameObject* Unit::RampMember() const {
   // Only a unit coming down the ramp has a placement in this carrier's frame; one leaving otherwise
   // keeps its world placement, and the map draws it once it stands outside.
-  if (!transport_ || unloadDelay_ == 0 || transport_->GetKind() != KindUnit ||
-      (transport_->GetFlags() & flags::Aerial) || !desc_ || desc_->UnloadLocator < 0 || !model_.IsValid() ||
-      !model_.IsValidLocator(desc_->UnloadLocator)) {
-    return nullptr;
-  }
-  return transport_.get();
+  return HasDoorPassage() && PassesDownTheRamp(*transport_) ? transport_.get() : nullptr;
 }
 
 void Unit::RenderEditor() {

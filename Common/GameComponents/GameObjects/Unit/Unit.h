@@ -646,6 +646,10 @@ class Unit : public GameObject {
   // The member passing through the door, a step of the way from the hold to the unload locator; a
   // unit member is drawn on the ramp plane of the locator, in the carrier's frame.
   void MovePassingMember(const math::mat4x4& owner);
+  // A member is passing the door and the model has the unload locator it passes by.
+  bool HasDoorPassage() const;
+  // Units go down the ramp; aircraft leave along the runway in their own placement.
+  static bool PassesDownTheRamp(const GameObject& member);
   // The unit member on its way down the ramp, drawn and animated by this carrier; null otherwise.
   GameObject* RampMember() const;
   bool PivotsOnGround(const math::plane* ramp, math::vec3 (&pivots)[4], float& sum);

@@ -375,11 +375,17 @@ void Unit::PrepareToBattle(GameObjectCommand& command, GameObjectPtr target) {
 
 // ---- The door passage -------------------------------------------------------------------------------
 
+bool Unit::HasDoorPassage() const {
+  return transport_ && unloadDelay_ != 0 && desc_ && desc_->UnloadLocator >= 0 && model_.IsValid() &&
+         model_.IsValidLocator(desc_->UnloadLocator);
+}
+
+bool Unit::PassesDownTheRamp(const GameObject& member) {
+  return member.GetKind() == KindUnit && !(member.GetFlags() & flags::Aerial);
+}
+
 void Unit::MovePassingMember(const math::mat4x4& owner) {
-  if (!transport_ || unloadDelay_ == 0 || !desc_ || desc_->UnloadLocator < 0 || !model_.IsValid() ||
-      !model_.IsValidLocator(desc_->UnloadLocator)) {
-    return;
-  }
+  if (!HasDoorPassage()) return;
   // The locator stands at the foot of the ramp, its up axis the ramp's normal: the member comes down
   // the ramp's plane as it nears the door.
   const math::mat4x4 doorFrame = model_.GetLocatorMatrix(desc_->UnloadLocator) * owner;
@@ -391,7 +397,7 @@ void Unit::MovePassingMember(const math::mat4x4& owner) {
   const float yaw = toDoor.x * toDoor.x + toDoor.z * toDoor.z > 0.0f ? std::atan2(-toDoor.z, toDoor.x) : passing.Yaw;
   passing.Set(passing.Normal, yaw, position);
   // Aircraft keep their own placement: they leave along the runway, not down a ramp.
-  if (transport_->GetKind() == KindUnit && !(transport_->GetFlags() & flags::Aerial)) {
+  if (PassesDownTheRamp(*transport_)) {
     const math::plane ramp(door, math::Normalize(math::TransformNormal(math::AxisY, doorFrame)));
     static_cast<Unit&>(*transport_).ApplyRelativeTransform(ramp, NextState().Inverse);
   } else {
