@@ -17,7 +17,7 @@
 #include "Network/NetGame.h"
 #include "Scripts/LuaApi.h"
 #include "GameComponents/GroupManager/GroupManager.h"
-#include "GameComponents/Model/ModelCache.h"
+#include "Models/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
 // Told by the renderer after a lost device was reset: the map view's objects enter it again, so that

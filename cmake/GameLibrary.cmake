@@ -19,7 +19,7 @@
 # static initialisers that nothing references, and a plain static link would drop them.
 #
 # Include folders: a library's sources and its users include it by its folder below the repository root
-# or below Common/ ("Platform/...", "Foundation/...", "GameComponents/Model/..."). Each library gets a
+# or below Common/ ("Platform/...", "Foundation/...", "Models/..."). Each library gets a
 # folder of its own in the build tree, ${CMAKE_BINARY_DIR}/include/<target>, holding one link named after
 # that path to the library's source folder, and publishes only that folder. A library therefore sees
 # itself and, through its DEPS, what lies below it; an include of a library above it, or beside it, is

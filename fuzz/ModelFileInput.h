@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Foundation/common/Serialization.h"
-#include "GameComponents/Model/ModelInstance.h"
-#include "GameComponents/Model/ModelSerial.h"
+#include "Models/ModelInstance.h"
+#include "Models/ModelSerial.h"
 
 namespace fuzz {
 

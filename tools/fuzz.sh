@@ -27,7 +27,7 @@ if [[ $target == fuzz_desc_file ]]; then
   find Common/Descs/tests/data -type f | while read -r f; do cp -n "$f" "$corpus/fixture-$(echo "$f" | tr / _)"; done
 fi
 if [[ $target == fuzz_model_file ]]; then
-  find Common/GameComponents/Model/tests/data -type f | while read -r f; do cp -n "$f" "$corpus/fixture-$(echo "$f" | tr / _)"; done
+  find Common/Models/tests/data -type f | while read -r f; do cp -n "$f" "$corpus/fixture-$(echo "$f" | tr / _)"; done
   cmake --build "$build" -j "${FUZZ_JOBS:-4}" --target sampledata
   "$build"/tools/sampledata/sampledata "$build/sampledata" >/dev/null
   find "$build/sampledata/Media/Models" -type f | while read -r f; do cp -n "$f" "$corpus/sample-$(basename "$f")"; done

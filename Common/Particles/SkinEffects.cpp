@@ -8,7 +8,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/render/ShadowMapRef.h"
 #include "Engine/render/Texture.h"
-#include "GameComponents/Model/Model.h"
+#include "Models/Model.h"
 
 namespace models {
 

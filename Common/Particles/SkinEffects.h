@@ -15,7 +15,7 @@
 #include "Engine/render/Effect.h"
 #include "Engine/render/InstanceStream.h"
 #include "Engine/render/WarFogHelper.h"
-#include "GameComponents/Model/ModelEffectInstance.h"
+#include "Models/ModelEffectInstance.h"
 
 namespace models {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/Game.h"
-#include "GameComponents/Model/ModelCache.h"
+#include "Models/ModelCache.h"
 
 namespace {
 

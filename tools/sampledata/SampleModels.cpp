@@ -18,7 +18,7 @@
 #include "Foundation/poly/PolyContext.h"
 #include "Engine/render/Material.h"
 #include "Engine/render/TextureData.h"
-#include "GameComponents/Model/ModelSerial.h"
+#include "Models/ModelSerial.h"
 #include "SampleData.h"
 
 namespace sampledata {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Foundation/common/Log.h"
-#include "GameComponents/Model/ModelCache.h"
+#include "Models/ModelCache.h"
 #include "Descs/descs/BasicDesc.h"
 #include "LuaTestState.h"
 

@@ -11,7 +11,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/NullGameObject.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
-#include "GameComponents/Model/ModelSerial.h"
+#include "Models/ModelSerial.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/EventTable.h"
 #include "Scripts/ScriptObject.h"

@@ -14,7 +14,7 @@
 #include "GameComponents/GameObjects/GameObject/Transformation.h"
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
-#include "GameComponents/Model/ModelEffectInstance.h"
+#include "Models/ModelEffectInstance.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Particles/ParticleSystem.h"
 #include "support/LevelMapTest.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Engine/managers/InstancingManager.h"
-#include "GameComponents/Model/ModelInstance.h"
+#include "Models/ModelInstance.h"
 #include "Particles/SkinEffects.h"
 #include "RecordingRendererScene.h"
 

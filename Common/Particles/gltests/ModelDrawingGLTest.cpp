@@ -25,7 +25,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "GLTestSupport.h"
-#include "GameComponents/Model/ModelInstance.h"
+#include "Models/ModelInstance.h"
 #include "Particles/SkinEffects.h"
 #include "ParticlesGLSupport.h"
 #include "Platform/Image/ImageFile.h"

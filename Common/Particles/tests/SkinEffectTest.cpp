@@ -20,7 +20,7 @@
 #include "Engine/render/ShadowMapRef.h"
 #include "Engine/render/Texture.h"
 #include "Foundation/common/TextConversion.h"
-#include "GameComponents/Model/ModelInstance.h"
+#include "Models/ModelInstance.h"
 #include "Particles/SkinEffects.h"
 #include "Platform/Fx/Effect.h"
 #include "Platform/Gfx/RecordingDevice.h"

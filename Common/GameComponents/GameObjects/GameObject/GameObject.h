@@ -29,7 +29,7 @@
 #include "Foundation/math/Random.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommand.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectState.h"
-#include "GameComponents/Model/ModelInstance.h"
+#include "Models/ModelInstance.h"
 #include "Particles/ParticleSystem.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaValue.h"

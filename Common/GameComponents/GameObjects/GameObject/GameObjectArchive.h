@@ -20,7 +20,7 @@
 
 #include "Foundation/common/Counted.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectState.h"
-#include "GameComponents/Model/Model.h"
+#include "Models/Model.h"
 #include "Scripts/LuaValue.h"
 
 namespace objects {

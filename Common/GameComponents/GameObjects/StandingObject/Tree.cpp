@@ -7,7 +7,7 @@
 #include "Foundation/common/Log.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
-#include "GameComponents/Model/Model.h"
+#include "Models/Model.h"
 
 namespace objects {
 

@@ -25,7 +25,7 @@
 #include "Descs/descs/BasicDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommand.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
-#include "GameComponents/Model/ModelCache.h"
+#include "Models/ModelCache.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 
 namespace partsys {

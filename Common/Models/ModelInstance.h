@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "GameComponents/Model/Model.h"
-#include "GameComponents/Model/ModelState.h"
+#include "Models/Model.h"
+#include "Models/ModelState.h"
 
 namespace managers {
 class InstancingManager;

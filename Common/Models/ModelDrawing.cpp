@@ -4,9 +4,9 @@
 
 #include "Engine/managers/InstancingManager.h"
 #include "Engine/render/Renderer.h"
-#include "GameComponents/Model/Model.h"
-#include "GameComponents/Model/ModelEffectInstance.h"
-#include "GameComponents/Model/ModelState.h"
+#include "Models/Model.h"
+#include "Models/ModelEffectInstance.h"
+#include "Models/ModelState.h"
 
 namespace models {
 

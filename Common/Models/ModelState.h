@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Foundation/math/Matrix.h"
-#include "GameComponents/Model/Model.h"
+#include "Models/Model.h"
 
 namespace models {
 

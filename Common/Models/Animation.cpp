@@ -1,4 +1,4 @@
-#include "GameComponents/Model/Animation.h"
+#include "Models/Animation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GameComponents/Model/ModelInstance.h"
+#include "Models/ModelInstance.h"
 #include "ModelFixtures.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "Foundation/common/ArchiveFwd.h"
-#include "GameComponents/Model/Model.h"
+#include "Models/Model.h"
 
 namespace common {
 template <class Archive>

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Foundation/managers/TimeManager.h"
-#include "GameComponents/Model/ModelState.h"
+#include "Models/ModelState.h"
 
 namespace {
 

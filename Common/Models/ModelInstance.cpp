@@ -1,9 +1,9 @@
-#include "GameComponents/Model/ModelInstance.h"
+#include "Models/ModelInstance.h"
 
 #include "Engine/render/Mesh.h"
 #include "Engine/render/Renderer.h"
 #include "Foundation/geometry/Primitives.h"
-#include "GameComponents/Model/ModelEffectInstance.h"
+#include "Models/ModelEffectInstance.h"
 
 namespace objects {
 

@@ -24,7 +24,7 @@
 #include "Foundation/geometry/Mesh.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/math/Matrix.h"
-#include "GameComponents/Model/Animation.h"
+#include "Models/Animation.h"
 
 namespace managers {
 class InstancingManager;

@@ -6,7 +6,7 @@
 
 #include <boost/serialization/version.hpp>
 
-#include "GameComponents/Model/Model.h"
+#include "Models/Model.h"
 
 BOOST_CLASS_VERSION(models::Model, 3)
 BOOST_CLASS_VERSION(models::Subset, 3)

@@ -1,4 +1,4 @@
-#include "GameComponents/Model/ModelSerial.h"
+#include "Models/ModelSerial.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,8 @@
 #include "Foundation/common/PathText.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/poly/PolyContext.h"
-#include "GameComponents/Model/ModelArchive.h"
-#include "GameComponents/Model/ModelEffectInstance.h"
+#include "Models/ModelArchive.h"
+#include "Models/ModelEffectInstance.h"
 
 namespace models {
 

@@ -14,8 +14,8 @@
 #include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/GeometryArchive.h"
 #include "Foundation/geometry/MeshArchive.h"
-#include "GameComponents/Model/ModelArchive.h"
-#include "GameComponents/Model/Model.h"
+#include "Models/ModelArchive.h"
+#include "Models/Model.h"
 
 namespace models {
 

@@ -1,8 +1,8 @@
-#include "GameComponents/Model/ModelCache.h"
+#include "Models/ModelCache.h"
 
 #include <utility>
 
-#include "GameComponents/Model/ModelSerial.h"
+#include "Models/ModelSerial.h"
 
 namespace models {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GameComponents/Model/Animation.h"
+#include "Models/Animation.h"
 #include "ModelFixtures.h"
 
 namespace {

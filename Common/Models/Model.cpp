@@ -1,11 +1,11 @@
-#include "GameComponents/Model/Model.h"
+#include "Models/Model.h"
 
 #include "Foundation/common/CaseFold.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/geometry/MeshClip.h"
 #include "Foundation/managers/TimeManager.h"
-#include "GameComponents/Model/ModelEffectInstance.h"
-#include "GameComponents/Model/ModelState.h"
+#include "Models/ModelEffectInstance.h"
+#include "Models/ModelState.h"
 
 namespace models {
 

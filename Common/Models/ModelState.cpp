@@ -1,11 +1,11 @@
-#include "GameComponents/Model/ModelState.h"
+#include "Models/ModelState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "Foundation/managers/TimeManager.h"
-#include "GameComponents/Model/ModelEffectInstance.h"
+#include "Models/ModelEffectInstance.h"
 
 namespace models {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Engine/managers/InstancingManager.h"
-#include "GameComponents/Model/ModelEffectInstance.h"
-#include "GameComponents/Model/ModelInstance.h"
+#include "Models/ModelEffectInstance.h"
+#include "Models/ModelInstance.h"
 #include "ModelFixtures.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Engine/render/TextureImpl.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
-#include "GameComponents/Model/ModelArchive.h"
+#include "Models/ModelArchive.h"
 #include "ModelFixtures.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
-#include "GameComponents/Model/ModelCache.h"
-#include "GameComponents/Model/ModelSerial.h"
-#include "GameComponents/Model/ModelState.h"
+#include "Models/ModelCache.h"
+#include "Models/ModelSerial.h"
+#include "Models/ModelState.h"
 
 namespace models_test {
 

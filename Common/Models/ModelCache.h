@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Foundation/common/Singleton.h"
-#include "GameComponents/Model/Model.h"
+#include "Models/Model.h"
 
 namespace models {
 

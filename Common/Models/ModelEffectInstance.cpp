@@ -1,9 +1,9 @@
-#include "GameComponents/Model/ModelEffectInstance.h"
+#include "Models/ModelEffectInstance.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "GameComponents/Model/ModelState.h"
+#include "Models/ModelState.h"
 
 namespace models {
 
