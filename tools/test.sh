@@ -45,3 +45,20 @@ run() {
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-asan -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
+
+# ThreadSanitizer: a configuration of its own that builds only the test binaries holding threaded tests
+# and runs only their "*Threads.*" cases (suites named so: "SoundThreads", "NetThreads", ...).
+tsan_targets=(engine_tests network_tests)
+timed "build-tsan configure" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DENABLE_TSAN=ON -DGAME_UNITY_BUILD=ON -DWARNINGS_AS_ERRORS=ON
+timed "build-tsan build" cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
+tsan_tests() {
+  local target binary
+  for target in "${tsan_targets[@]}"; do
+    binary=$(find build-tsan -name "$target" -type f -executable | head -n 1)
+    (cd "$(dirname "$binary")" &&
+      ALSOFT_DRIVERS=null TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        "./$target" --gtest_filter='*Threads.*' --gtest_brief=1)
+  done
+}
+timed "build-tsan tests" tsan_tests
