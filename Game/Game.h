@@ -60,7 +60,8 @@ class Game {
   // Runs the ticks that are due on the game clock, each once the network session allows it.
   void Update();
   // The clocks start, the epoch goes to -1, the visibility and the objects start, then the mission
-  // script's "Initialize" runs.
+  // script's "Initialize" runs. An object that cannot start (a rail car without rails) is reported as
+  // the loader reports one that cannot be set up and leaves the mission; the rest plays.
   void StartMission();
   // With a loaded script: "Initialize", then "MainAI" stands in for a missing "Main".
   void RunStartScripts();
@@ -102,7 +103,8 @@ class Game {
   void ChooseLocalPlayer();
 
   // Reads the open game folder into the session: "Game.dat" (map name, camera, light, fog, the object
-  // manager's ids and players), "Script.lua", the map, the local player. A failure is logged with the
+  // manager's ids and players), "Script.lua", the map, the objects, the local player, "Mission.dat" and
+  // "Splines.dat", whose splines become the map's rail lines (none without the file). A failure is logged with the
   // file it concerns, the session is cleared, and false tells the caller there is no mission to start.
   bool LoadGameFolder();
   // SetGameFolder, then LoadGameFolder; a refused name is reported like any other load failure.
