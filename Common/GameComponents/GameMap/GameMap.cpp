@@ -1,5 +1,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 
+#include "Engine/render/ColoringEffect.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -67,6 +69,7 @@ void GameMap::Unload() {
   water_.Clear();
   blendInstance_.reset();
   shadowGenInstance_.reset();
+  coloringInstance_.reset();
   blendParameters_ = TerrainMap::BlendParams();
   if (&MapLayers() == &layers_) SetMapLayers(nullptr);
   layers_ = TerrainLayerContainer();
@@ -501,6 +504,7 @@ void MapBuilder::Finish() {
       slot.State = LoadDefault;
     }
     slot.Patch->SetBounds(slot.Box);
+    slot.Patch->SetEffectInstance(map_.coloringInstance_.get());
     // The patches were read before the map's layers were installed: their blend groups are made now.
     if (slot.Patch->IsRelief()) static_cast<ReliefPatch&>(*slot.Patch).Terrain.RebuildInstances();
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "Engine/render/ColoringEffect.h"
 #include "Foundation/geometry/Mesh.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
@@ -84,6 +85,14 @@ void GameMap::Render(ViewCache& view) {
   water_.Render();
   decals_.Render();
 }
+
+void GameMap::RenderPass(ViewCache& view, int flags) {
+  for (MapLeaf* slot : view.VisibleSlots) {
+    if (slot->Patch) slot->Patch->RenderPass(flags);
+  }
+}
+
+render::EffectInstance* GameMap::GetColoringInstance() const { return coloringInstance_.get(); }
 
 void GameMap::RenderObjects(ViewCache& view) {
   for (const objects::GameObjectPtr& object : view.StaticSet) object->Render();

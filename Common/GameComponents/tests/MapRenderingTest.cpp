@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Engine/console/ConsoleRenderer.h"
+#include "Engine/render/ColoringEffect.h"
+#include "Engine/render/DrawBatchQueue.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/TextureImpl.h"
@@ -635,6 +637,115 @@ TEST_F(LoadedMapRendering, TheVisiblePatchesGiveWaterDecalsAndLayerDraws) {
     }
   }
   Map().Render(Map().GetCacheEntry(view));
+}
+
+// A road piece over the patch whose corner of lowest x and z is `origin`: a flat quad 0.2 above the
+// level, 40 long in x and 8 wide, textured along its length.
+map::ModifierMesh RoadPiece(const math::vec3& origin, float level, const std::wstring& texture) {
+  map::ModifierMesh road;
+  road.vertices.Create(0x112, 4);
+  road.type = geometry::TriangleList;
+  const float corners[4][2] = {{10, 20}, {50, 20}, {50, 28}, {10, 28}};
+  for (int k = 0; k < 4; ++k) {
+    road.vertices.Element<math::vec3>(k, geometry::SlotPosition) =
+        math::vec3(origin.x + corners[k][0], level + 0.2f, origin.z + corners[k][1]);
+    road.vertices.Element<math::vec3>(k, geometry::SlotNormal) = math::AxisY;
+    road.vertices.Element<math::vec2>(k, geometry::SlotTexCoord0) = math::vec2(k == 1 || k == 2 ? 5.0f : 0.0f, k >= 2 ? 1.0f : 0.0f);
+  }
+  road.indices.indices = {0, 2, 1, 0, 3, 2};
+  road.UpdateDrawRange();
+  road.Instance = std::make_shared<map::SplineEffectInstance>(texture);
+  road.TerrainId = 6;
+  return road;
+}
+
+const render::ConsoleRenderer& Console() { return static_cast<const render::ConsoleRenderer&>(*render::GetRenderer()); }
+
+// A visible relief patch of the loaded map with two road pieces of one texture and one of another:
+// the patch draws its layers, then each road with its own instance; the roads of one texture share
+// a group. Its passes draw the same, or relief and roads with the map's colouring instance, or the
+// relief's normals; its heights table shows as points.
+TEST_F(LoadedMapRendering, RoadsDrawAfterTheLayersAndThePassesAsTheirFlagsSay) {
+  render::Camera camera;
+  camera.SetPerspective(1.5707963f, 1.0f, 2000.0f);
+  camera.SetViewNormalized(math::vec3(0.0f, 600.0f, 0.0f), math::vec3(0.0f, -1.0f, 0.0f), math::AxisZ);
+  map::ViewCache& view = Map().GetCacheEntry(Map().RegisterView(&camera));
+  Map().StreamVisiblePatches(view);
+  map::ReliefPatch* relief = nullptr;
+  for (map::MapLeaf* slot : view.VisibleSlots) {
+    if (relief == nullptr) relief = dynamic_cast<map::ReliefPatch*>(slot->Patch.get());
+  }
+  ASSERT_NE(relief, nullptr);
+  // Every patch the map made has the map's colouring instance for its passes.
+  const auto* coloring = dynamic_cast<const render::ColoringEffectInstance*>(Map().GetColoringInstance());
+  ASSERT_NE(coloring, nullptr);
+  EXPECT_EQ(coloring->Params, render::ColorValue(2.0f, 1.0f, 1.0f, 0.0f));
+  EXPECT_EQ(relief->EffectInstance, coloring);
+
+  float level = 0.0f;
+  relief->GetGroundHeight(relief->Origin + math::vec3(30.0f, 0.0f, 24.0f), level);
+  for (const wchar_t* texture : {L"MapTextures/road.dds", L"MapTextures/track.dds", L"MapTextures/road.dds"}) {
+    relief->Modifiers.Modifiers.push_back(RoadPiece(relief->Origin, level, texture));
+  }
+  // Read with the patch, the meshes get their device copies as the patch does.
+  relief->ReleaseDrawn();
+  relief->AcquireDrawn();
+  for (const map::ModifierMesh& mesh : relief->Modifiers.Modifiers) EXPECT_TRUE(mesh.GetRenderMesh());
+
+  relief->Render();
+  const std::vector<render::ConsoleDraw>& draws = Console().Draws();
+  ASSERT_EQ(draws.size(), relief->Terrain.GetInstances().size() + 3);
+  EXPECT_EQ(draws.front().Effect, L"LayerBlendEffect");
+  for (std::size_t k = draws.size() - 3; k < draws.size(); ++k) {
+    EXPECT_EQ(draws[k].Effect, L"SplineEffect");
+    EXPECT_EQ(draws[k].Vertices, 4);
+  }
+  const std::vector<map::ModifierMesh>& roads = relief->Modifiers.Modifiers;
+  EXPECT_TRUE(roads[0].Instance->IsCompatible(0, *roads[2].Instance));
+  EXPECT_FALSE(roads[0].Instance->IsCompatible(0, *roads[1].Instance));
+  EXPECT_FALSE(roads[0].Instance->IsCompatible(0, *Map().GetColoringInstance()));
+  EXPECT_TRUE(roads[0].Instance->Compare(*roads[1].Instance));
+  EXPECT_FALSE(roads[1].Instance->Compare(*roads[0].Instance));
+  EXPECT_EQ(roads[0].Instance->GetTexture()->GetData()->GetName(), L"MapTextures/road.dds");
+  // Every draw keeps its own mesh inside the texture's group.
+  EXPECT_EQ(roads[0].Instance->GetBatchMode(0), render::DrawBatchQueue::GroupMode);
+  EXPECT_EQ(roads[0].Instance->GetBatchMode(1), render::DrawBatchQueue::AppendMode);
+
+  const std::size_t layerDraws = relief->Terrain.GetInstances().size();
+  struct Case {
+    int flags;
+    std::size_t coloured;  // draws with the colouring effect
+    std::size_t spline;    // with the spline effect
+    int lines;             // normals
+  };
+  const int reliefVertices = relief->Relief.vertices.Count();
+  for (const Case& c : {Case{0x11, 0, 3, 0}, Case{0x21, 4, 0, 0}, Case{0x41, 0, 0, reliefVertices},
+                        Case{0x71, 4, 3, reliefVertices}, Case{0x01, 0, 0, 0}}) {
+    SCOPED_TRACE(c.flags);
+    render::GetRenderer()->EndScene();
+    relief->RenderPass(c.flags);
+    std::size_t coloured = 0;
+    std::size_t spline = 0;
+    std::size_t layers = 0;
+    for (const render::ConsoleDraw& draw : Console().Draws()) {
+      coloured += draw.Effect == L"ColoringEffect";
+      spline += draw.Effect == L"SplineEffect";
+      layers += draw.Effect == L"LayerBlendEffect";
+    }
+    EXPECT_EQ(coloured, c.coloured);
+    EXPECT_EQ(spline, c.spline);
+    EXPECT_EQ(layers, c.spline > 0 ? layerDraws : 0u);
+    EXPECT_EQ(Console().DrawnLines(), c.lines);
+  }
+  render::GetRenderer()->EndScene();
+  relief->DebugDrawHeights();
+  // Every fourth entry of the table in x and z.
+  const int side = map::MapInfoData::Instance().HeightTableSide;
+  const int perSide = (side + 3) / 4;
+  EXPECT_EQ(Console().DrawnPoints(), perSide * perSide);
+  render::GetRenderer()->EndScene();
+  relief->Modifiers.DrawNormals();
+  EXPECT_EQ(Console().DrawnLines(), 3 * 4);
 }
 
 }  // namespace
