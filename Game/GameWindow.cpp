@@ -150,7 +150,7 @@ void GameWindow::UpdateGame() {
     // The map stands in for the 3D view, which is left as it was; the war fog still follows the
     // sight of the units.
     lastRunTick_ = tickNow;
-    map.BuildPendingDecals(frameTime, false);
+    map.BuildPendingDecals(frameTime, true);
     map::UpdateFogTexture(map);
     if (StrategicMap* strategic = GetStrategicMap()) strategic->Refresh();
     return;
@@ -166,7 +166,8 @@ void GameWindow::UpdateGame() {
     game.AdjustCamera(GetAverageFrameTime());
   }
   game.UpdateView(true);
-  map.BuildPendingDecals(frameTime, false);
+  // A decal that lands on ground in view joins the drawn batches at once.
+  map.BuildPendingDecals(frameTime, true);
   game.ApplyCameraChange();
   UpdateCursorPoint();
   // The drawn objects move between ticks: their render transforms follow the game time.

@@ -159,8 +159,9 @@ class TerrainMap {
   // Painting over a world box; true when a texel changed.
   bool PaintLayers(const math::box& area, const math::vec3& origin, TerrainBrush& brush);
   bool PaintColors(const math::vec3& origin, const math::box& area, TerrainBrush& brush);
-  // The patch's texturing as bytes (an editor's undo copy). A damaged text raises
-  // common::archive_error.
+  // The patch's texturing as bytes (an editor's undo copy). Restoring makes the textures again and
+  // the blend groups draw with them. A damaged text, or maps of another size than the patch's, raises
+  // common::archive_error and changes nothing.
   void SaveLayers(std::string& text) const;
   void RestoreLayers(const std::string& text);
   void SaveColors(std::string& text) const;
@@ -183,7 +184,7 @@ class TerrainMap {
   std::vector<std::uint32_t> Colors;     // c x c ARGB tints
   LayerTable Layers;                     // LayerId <-> index byte
   // The two maps as textures (one byte, pixel format 21; four bytes, format 1), made from the bytes
-  // by UpdateTextures; none without a renderer.
+  // by UpdateTextures, which hands them to the blend groups; none without a renderer.
   render::TexturePtr LayerTexture;
   render::TexturePtr ColorTexture;
   void UpdateTextures();

@@ -19,6 +19,7 @@
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/TextureImpl.h"
 #include "Engine/render/TextureData.h"
+#include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/poly/PolyContextCRT.h"
@@ -434,6 +435,52 @@ TEST_F(MapRendering, LayerGroupsOfThreeMakeTheInstances) {
   EXPECT_EQ(terrain.GetInstances()[1]->GetValues(), math::vec3(24.0f / 255.0f, 1.0f, 1.0f));
   terrain.Clear();
   EXPECT_TRUE(terrain.GetInstances().empty());
+  map::SetMapLayers(nullptr);
+}
+
+// The texels of an A8R8G8B8 texture held in memory, as the null renderer reads them back.
+std::vector<std::uint32_t> Texels(const render::TexturePtr& texture) {
+  render::SurfaceData data;
+  render::GetRenderer()->ReadTextureData(data, texture, nullptr, render::SurfaceSelector());
+  std::vector<std::uint32_t> texels;
+  for (int y = 0; y < data.Height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(data.Data) + y * data.Pitch);
+    texels.insert(texels.end(), row, row + data.Width);
+  }
+  render::Renderer::ReleaseTextureData(data);
+  return texels;
+}
+
+// An editor's undo puts back a patch's colours: the colour texture the blend groups draw with shows
+// them, not the colours before; tints of another size are refused and change nothing.
+TEST_F(MapRendering, RestoredColoursReachTheDrawnColourMap) {
+  map::TerrainLayerContainer layers;
+  layers.Layers.emplace_back(12, L"Layer", 0.1f, 0.0f, 3);
+  layers.RebuildIndex();
+  map::SetMapLayers(&layers);
+  map::MapInfoData::Instance().TexelsPerPatch = 8;
+  map::TerrainMap terrain;
+  terrain.Init(12);
+  std::string saved;
+  terrain.Colors[9] = 0xFF102030u;
+  terrain.SaveColors(saved);
+  terrain.Colors.assign(terrain.Colors.size(), 0xFFFFFFFFu);
+  terrain.UpdateTextures();
+  ASSERT_EQ(Texels(terrain.ColorTexture)[9], 0xFFFFFFFFu);
+
+  terrain.RestoreColors(saved);
+  EXPECT_EQ(terrain.Colors[9], 0xFF102030u);
+  const std::vector<std::uint32_t> drawn = Texels(terrain.GetInstances()[0]->GetColorMap());
+  EXPECT_EQ(drawn, terrain.Colors);
+  EXPECT_EQ(terrain.GetInstances()[0]->GetColorMap(), terrain.ColorTexture);
+
+  map::TerrainMap small;
+  map::MapInfoData::Instance().TexelsPerPatch = 4;
+  small.Init(12);
+  std::string smallColours;
+  small.SaveColors(smallColours);
+  EXPECT_THROW(terrain.RestoreColors(smallColours), common::archive_error);
+  EXPECT_EQ(terrain.Colors[9], 0xFF102030u);
   map::SetMapLayers(nullptr);
 }
 
