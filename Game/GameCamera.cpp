@@ -4,6 +4,7 @@
 // read by a tick.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Engine/sound/AudioDevice.h"
 #include "Foundation/math/Scalar.h"
@@ -126,11 +127,16 @@ bool Game::CheckCameraArea() {
   const float margin = camera_.Settings.BorderSize;
   inside.half.x = std::max(inside.half.x - margin, 0.0f);
   inside.half.z = std::max(inside.half.z - margin, 0.0f);
-  map::VisibleArea outline;
-  outline.Update(map, camera_);
+  map::VisibleArea area;
+  area.Update(map, camera_);
+  // The view's outline on the ground: its far corners on the level of the ground it sees. With a corner
+  // above the horizon there is no such outline, and the area's middle points stand in for it as
+  // before (a corner that missed keeps the map's centre).
+  std::vector<math::vec3> corners;
+  const std::vector<math::vec3>& outline = area.IntersectFarCorners(camera_, corners) ? corners : area.GetMiddlePoints();
   float below[2] = {0.0f, 0.0f};
   float above[2] = {0.0f, 0.0f};
-  for (const math::vec3& point : outline.GetMiddlePoints()) {
+  for (const math::vec3& point : outline) {
     const math::vec2 outside = inside.OffsetOutside2D(point.x, point.z);
     const float axes[2] = {outside.x, outside.y};
     for (int axis = 0; axis < 2; ++axis) {

@@ -70,10 +70,14 @@ TEST_F(GameCameraTest, WithEasingTheHeightCheckEasesTowardsTheZoomTarget) {
 
 TEST_F(GameCameraTest, TheAreaCheckMovesTheViewBackInsideTheMap) {
   game.LookAt(math::vec3(250.0f, 5.0f, 0.0f));
-  map::VisibleArea outline;
-  outline.Update(map::GameMap::Instance(), Camera());
+  map::VisibleArea area;
+  area.Update(map::GameMap::Instance(), Camera());
+  // The view's far corners on the ground it sees lie within the map, less its border.
+  std::vector<math::vec3> outline;
+  ASSERT_TRUE(area.IntersectFarCorners(Camera(), outline));
+  ASSERT_EQ(outline.size(), 4u);
   const float limit = 256.0f - Camera().Settings.BorderSize;
-  for (const math::vec3& point : outline.GetMiddlePoints()) {
+  for (const math::vec3& point : outline) {
     EXPECT_LE(std::fabs(point.x), limit + 0.01f);
     EXPECT_LE(std::fabs(point.z), limit + 0.01f);
   }

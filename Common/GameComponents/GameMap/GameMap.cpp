@@ -394,15 +394,28 @@ void GameMap::RemoveFromSelection(const objects::GameObject& object) {
                    selection_.end());
 }
 
+namespace {
+
+// The object's own selection marks (a house's members take theirs with it).
+void MarkSelected(objects::GameObject& object, bool on) {
+  if (on) {
+    object.Select();
+  } else {
+    object.Deselect();
+  }
+}
+
+}  // namespace
+
 void GameMap::SelectObject(const objects::GameObjectPtr& object, int mode) {
   switch (mode) {
     case SelectOnly:
       ClearSelection();
-      object->SetFlags(objects::flags::Selected);
+      MarkSelected(*object, true);
       selection_.push_back(object);
       break;
     case SelectToggle:
-      object->SetFlags(objects::flags::Selected, !(object->GetFlags() & objects::flags::Selected));
+      MarkSelected(*object, !(object->GetFlags() & objects::flags::Selected));
       if (object->GetFlags() & objects::flags::Selected) {
         selection_.push_back(object);
       } else {
@@ -414,7 +427,7 @@ void GameMap::SelectObject(const objects::GameObjectPtr& object, int mode) {
       SetSelectedFlags(true);
       break;
     case SelectRemove:
-      object->SetFlags(objects::flags::Selected, false);
+      MarkSelected(*object, false);
       RemoveFromSelection(*object);
       break;
     default:
@@ -441,7 +454,7 @@ void GameMap::SetSelection(const std::vector<objects::GameObjectPtr>& objects) {
 }
 
 void GameMap::SetSelectedFlags(bool on) {
-  for (const objects::GameObjectPtr& object : selection_) object->SetFlags(objects::flags::Selected, on);
+  for (const objects::GameObjectPtr& object : selection_) MarkSelected(*object, on);
 }
 
 objects::GameObjectPtr GameMap::GetFirstSelected() const {

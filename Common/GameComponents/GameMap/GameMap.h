@@ -331,7 +331,7 @@ class GameMap {
   void Render(ViewCache& view);
   // Every visible patch of the view draws the passes of the flags (ReliefPatch::Pass).
   void RenderPass(ViewCache& view, int flags);
-  // The standing set, the view's batches flushed, then the moving set.
+  // The standing set (houses with their garrisons), the view's batches flushed, then the moving set.
   void RenderObjects(ViewCache& view);
   void RenderObjectShadows(ViewCache& view);
   // The units of the moving set draw their paths.
@@ -348,6 +348,8 @@ class GameMap {
   // A decal for the ground at the position, unless the path cell there holds 4 already; its patches
   // receive it from BuildPendingDecals or ApplyVisiblePendingDecals.
   void AddDecal(const std::wstring& descName, const math::vec3& position, float size, float angle);
+  // The same for a decal as exchanged in XML.
+  void AddDecal(const DecalExchangeStruct& decal) { AddDecal(decal.Desc, decal.Position, decal.Size, decal.Angle); }
   // A decal loaded with the map lies on every patch under its footprint (no per-cell limit).
   void RegisterDecal(Decal* decal);
   // Applies pending decals within the frame's budget (5 ms after a frame longer than 30 ms, else

@@ -799,28 +799,40 @@ TEST_F(LoadedMapRendering, RoadsDrawAfterTheLayersAndThePassesAsTheirFlagsSay) {
 
 namespace {
 
-// The descriptor target's input with damage made here: cut short and with bytes flipped, each file
-// loads and makes its decals, or fails cleanly; nothing crashes.
+// The seed cut short at many places and with bytes flipped, each read by the target's reader.
+template <class Read>
+void ReadDamaged(const std::string& seed, const Read& read) {
+  const std::size_t size = seed.size();
+  for (std::size_t cut = 1; cut < size; cut += std::max<std::size_t>(1, size / 31)) read(seed.substr(0, cut));
+  for (std::size_t at = 1; at < size; at += std::max<std::size_t>(1, size / 47)) {
+    std::string flipped = seed;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+    read(flipped);
+  }
+  read(seed);
+}
+
+template <class Record>
+std::string XmlRecord(const Record& record, const char* root) {
+  std::stringbuf bytes;
+  common::XmlOArchiveFile file(bytes, L"record");
+  common::SaveItem(file, root, record);
+  file.Close();
+  return bytes.str();
+}
+
+// The descriptor target's inputs with damage made here: cut short and with bytes flipped, each
+// descriptor file loads and makes its decals, and each exchanged decal is placed, or fails cleanly;
+// nothing crashes.
 TEST(DecalDescRecord, CutAndFlippedDescriptorsLoadOrFailCleanly) {
   map::DecalDesc desc;
   desc.Texture = L"Decals/crater.dds";
   desc.TexSize = math::vec2(1.0f, 0.5f);
   desc.SizeRange = math::vec2(2.0f, 10.0f);
   desc.Priority = 3;
-  std::stringbuf bytes;
-  common::XmlOArchiveFile file(bytes, L"crater");
-  common::SaveItem(file, "DecalDesc", desc);
-  file.Close();
-  const std::string seed = bytes.str();
-  const std::size_t size = seed.size();
-  for (std::size_t cut = 1; cut < size; cut += std::max<std::size_t>(1, size / 31))
-    fuzz::ReadDecalDesc(seed.substr(0, cut));
-  for (std::size_t at = 1; at < size; at += std::max<std::size_t>(1, size / 47)) {
-    std::string flipped = seed;
-    flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
-    fuzz::ReadDecalDesc(flipped);
-  }
-  fuzz::ReadDecalDesc(seed);
+  ReadDamaged(XmlRecord(desc, "DecalDesc"), [](const std::string& bytes) { fuzz::ReadDecalDesc(bytes); });
+  const map::DecalExchangeStruct exchanged(L"crater", math::vec3(1.0f, 2.0f, 3.0f), 8.0f, 0.5f);
+  ReadDamaged(XmlRecord(exchanged, "Decal"), [](const std::string& bytes) { fuzz::ReadDecalExchange(bytes); });
 }
 
 }  // namespace

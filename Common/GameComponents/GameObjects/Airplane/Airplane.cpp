@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Engine/render/Renderer.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Unit/UnitGeometry.h"
@@ -317,7 +319,17 @@ void Airplane::CommitPlacementTransform() { current_.Render = next_.Render; }
 
 void Airplane::RenderShadow() {
   if (!(flags_ & flags::Visible)) return;
-  Unit::RenderShadow();
+  render::Renderer* renderer = render::GetRenderer();
+  const auto* light = renderer != nullptr ? dynamic_cast<const render::DirLight*>(renderer->GetLightCamera()) : nullptr;
+  if (light == nullptr) {
+    Unit::RenderShadow();
+    return;
+  }
+  // A plane high over the ground the light's volume was fitted to casts its shadow from inside that
+  // volume; one beside it casts none.
+  math::mat4x4 world = GetRenderTransform();
+  if (!light->PlaceShadowCaster(world, GetLocalBoundingBox()) || !GetModel().IsValid()) return;
+  GetModel().Render(world);
 }
 
 void Airplane::WriteStateCheck(StateWriter& out) const {
