@@ -773,6 +773,35 @@ TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   EXPECT_TRUE(tank.AttackCommands.empty());
 }
 
+// A gun whose shells are torpedoes or tracers launches them as it launches shells: they fly towards
+// the place and go at their impact, leaving no detonation; none stays behind at the muzzle.
+TEST_F(UnitFireTest, TorpedoesAndTracersAreLaunchedAsShellsAreAndGoAtTheirImpact) {
+  sim_.AddModel(L"torpedo.mdl").Box = math::box(math::vec3(), math::vec3(1.0f, 0.2f, 0.2f));
+  for (const wchar_t* projectile : {L"Torpedo.dsc", L"Tracer.dsc"}) {
+    SCOPED_TRACE(common::WideToNarrow(projectile));
+    WriteTank(L"launcher.dsc", [projectile](UnitDesc& desc) {
+      ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
+      gun.CanFireBallistic = true;
+      gun.ShellDesc = projectile;
+      gun.BallisticDeadZone = 50.0f;
+      gun.StockBallisticAngle = 0.5f;
+    });
+    Unit& tank = Place(L"launcher.dsc", math::vec3(100, 5, -100));
+    Order(tank, new objects::AttackPlaceCommand(math::vec3(250, 5, -100), true));
+    std::vector<boost::intrusive_ptr<objects::ShellObject>> fired;
+    for (int i = 0; i < 80; ++i) {
+      sim_.Run(1);
+      if (fired.empty()) fired = ObjectsOf<objects::ShellObject>();
+    }
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_TRUE(fired[0]->IsLaunched());
+    EXPECT_EQ(fired[0]->GetLauncherId(), tank.GetId());
+    EXPECT_TRUE(fired[0]->IsDyingOrDead());
+    EXPECT_TRUE(ObjectsOf<objects::ShellObject>().empty());
+    EXPECT_TRUE(ObjectsOf<objects::Detonation>().empty());
+  }
+}
+
 TEST_F(UnitFireTest, BrokenDescriptorsWhileFiringAreLoggedAndTheShotIsLost) {
   WriteTank(L"gunner.dsc", [](UnitDesc& desc) { desc.Armament.GunDescs[0].Speed = 50.0f; });
   Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
