@@ -117,6 +117,9 @@ class Game {
   map::MapCamera& GetCamera() { return camera_; }
   MainLight& GetMainLight() { return mainLight_; }
   render::FogParameters& GetFog() { return fog_; }
+  // What a frame is cleared to: with a mission under fog, the fog's colour, so that the far view
+  // fades into the same sky the horizon shows; black otherwise.
+  render::ColorValue GetClearColor() const;
 
   // The record of "Game.dat", root "Game", class version 1: "MapName", "MainCamera", "MainLight",
   // "FogParameters", "ObjectManager"; version 0 also carried "LabelRender" and "LuaScript", read and

@@ -136,7 +136,16 @@ bool Game::CheckCameraArea() {
   const std::vector<math::vec3>& outline = area.IntersectFarCorners(camera_, corners) ? corners : area.GetMiddlePoints();
   float below[2] = {0.0f, 0.0f};
   float above[2] = {0.0f, 0.0f};
-  for (const math::vec3& point : outline) {
+  const float reach = camera_.Settings.MaxZ;
+  for (math::vec3 point : outline) {
+    // A corner that grazes the horizon meets the level thousands of units away: the camera sees no
+    // ground beyond its far clip, so the outline ends there.
+    const math::vec2 away(point.x - camera_.eye.x, point.z - camera_.eye.z);
+    const float distance = away.Length();
+    if (distance > reach && distance > 0.0f) {
+      point.x = camera_.eye.x + away.x * (reach / distance);
+      point.z = camera_.eye.z + away.y * (reach / distance);
+    }
     const math::vec2 outside = inside.OffsetOutside2D(point.x, point.z);
     const float axes[2] = {outside.x, outside.y};
     for (int axis = 0; axis < 2; ++axis) {
@@ -305,4 +314,11 @@ void Game::UpdateCameraFrame(float seconds) {
   AdjustCamera(seconds);
   UpdateView(true);
   ApplyCameraChange();
+}
+
+render::ColorValue Game::GetClearColor() const {
+  if (!HasName() || !fog_.Enable || !map::GameMap::Instance().IsLoaded()) return render::ColorValue{};
+  render::ColorValue colour = fog_.Color;
+  colour.a = 1.0f;
+  return colour;
 }
