@@ -10,6 +10,10 @@
 // With TACTICS_CHECK_LOG=FILE as well, the run writes the state check after every frame that ran
 // ticks into FILE, one line "TICK DIGEST" each: two runs, or a recording and its playback, compare
 // tick by tick.
+//
+// With TACTICS_SELECT=NAME@TICK as well, once TICK ticks have run the object of that name is selected
+// alone, as the player's click on it selects it, so that a captured frame shows what a selection
+// shows (a selected house marks its garrison). Selection is the screen's: no tick reads it.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,11 +23,18 @@ class TickLimit {
  public:
   static constexpr const char* Variable = "TACTICS_TICKS";
   static constexpr const char* CheckLogVariable = "TACTICS_CHECK_LOG";
+  static constexpr const char* SelectVariable = "TACTICS_SELECT";
   static constexpr float TickSeconds = 0.1f;
 
   // Reads the variable: unset or empty leaves the limit off; anything but a whole number from 1 to
-  // 10,000,000 is refused with a failure naming the variable.
+  // 10,000,000 is refused with a failure naming the variable, as is a selection that is not a name, "@"
+  // and such a number.
   void ReadEnvironment();
+  // The selection asked for, once `ticksRun` ticks have run: the object of the name on the map is
+  // selected alone (a name on no object selects nothing), once.
+  void SelectWhenDue(int ticksRun);
+  const std::wstring& GetSelectName() const { return selectName_; }
+  int GetSelectTick() const { return selectTick_; }
   bool IsActive() const { return limit_ > 0; }
   int GetLimit() const { return limit_; }
 
@@ -49,6 +60,8 @@ class TickLimit {
   void LogCheck(int tick);
 
   std::shared_ptr<std::FILE> checkLog_;
+  std::wstring selectName_;
+  int selectTick_ = -1;
   int loggedTick_ = -1;
   int limit_ = 0;
   bool reached_ = false;
