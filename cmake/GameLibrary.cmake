@@ -2,8 +2,8 @@
 # and bench/ folders, with the test binary of the folder's tests/ registered with CTest.
 #
 #   game_library(<target> [DEPS <targets...>] [SYSTEM_DEPS <targets...>] [PCH <headers...>]
-#                [TEST_DEPS <targets...>] [EXCLUDE <sub-folders...>] [NO_UNITY] [NO_UNITY_TESTS]
-#                [TEST_SHARDS <n>])
+#                [TEST_DEPS <targets...>] [TEST_DEFINES <definitions...>] [EXCLUDE <sub-folders...>]
+#                [NO_UNITY] [NO_UNITY_TESTS] [TEST_SHARDS <n>])
 #
 # DEPS are the libraries of ours this one may use; they and everything below them are all it can
 # include (see "Include folders" below). EXCLUDE names sub-folders that are libraries of their own. A
@@ -156,8 +156,8 @@ function(game_library target)
     _game_symlink(${PROJECT_SOURCE_DIR}/fuzz ${GAME_INCLUDE_ROOT}/tests/fuzz)
   endif()
 
-  cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "TEST_SHARDS" "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;EXCLUDE"
-                        ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "TEST_SHARDS"
+                        "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;TEST_DEFINES;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE rel_sources RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER rel_sources EXCLUDE REGEX "(^|/)(tests|bench)/")
@@ -209,15 +209,17 @@ function(game_library target)
   if(EXISTS ${dir}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
     if(test_sources)
+      set(test_includes ${dir}/tests ${GAME_INCLUDE_ROOT}/tests)
+      file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${dir}/tests/data)
+      set(test_defines TEST_DATA_DIR="${data_dir}" ${ARG_TEST_DEFINES})
       if(NOT ARG_NO_UNITY_TESTS)
         _game_unity_batches(test_sources ${target}_tests ${prefix} ${test_sources})
       endif()
       add_executable(${target}_tests ${test_sources})
       target_link_libraries(${target}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>"
                             ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
-      target_include_directories(${target}_tests PRIVATE ${dir}/tests ${GAME_INCLUDE_ROOT}/tests)
-      file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${dir}/tests/data)
-      target_compile_definitions(${target}_tests PRIVATE TEST_DATA_DIR="${data_dir}")
+      target_include_directories(${target}_tests PRIVATE ${test_includes})
+      target_compile_definitions(${target}_tests PRIVATE ${test_defines})
       game_add_gtests(${target}_tests LABELS ${target} ENVIRONMENT "ALSOFT_DRIVERS=null"
                       SHARDS ${ARG_TEST_SHARDS})
     endif()
