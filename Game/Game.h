@@ -207,6 +207,8 @@ class Game {
   // A failed load is shown in a message box (the default) or only logged.
   void SetMessageBoxes(bool show) { messageBoxes_ = show; }
   bool ShowsMessageBoxes() const { return messageBoxes_; }
+  // A load failure in a message box (with the message-box flag) or in the log.
+  void ReportLoadError(const std::wstring& text) const;
   // The table "game" (and the global functions) in the mission script state.
   void RegisterScriptFunctions();
 
@@ -228,8 +230,6 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
   void ResetLight();
-  // A load failure in a message box (with the message-box flag) or in the log.
-  void ReportLoadError(const std::wstring& text) const;
   // Restores the saved view when the camera breaks its limits.
   void CheckOrUndo();
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "Game/StartDialog.h"
 #include "Game/StrangerDialog.h"
 #include "Game/TickLimit.h"
+#include "GameComponents/GameMap/GameMap.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
@@ -195,12 +197,42 @@ TEST_F(MainMenu, AMissionStartsThroughTheLoadingScreenUnderAGameScreenTheMenuOwn
 
 TEST_F(MainMenu, AFailedLoadTakesTheLoadingScreenDownAndBringsTheMenuBack) {
   Start();
-  Game::Instance().SetMessageBoxes(false);
-  EXPECT_FALSE(Menu().StartMission(L"Nowhere"));
-  EXPECT_EQ(common::ProgressHolder::Instance().GetProgress(), nullptr);
-  EXPECT_EQ(Menu().GetLoadingScreen(), nullptr);
-  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
-  EXPECT_TRUE(Menu().IsShown());
+  WriteMission();
+  // A missing game folder (reported by the loader), a map without its path grid (the engine's own
+  // failure), and a failure of any other kind: the device running out of memory presenting the loading
+  // screen's frame once the mission and its path grid were read.
+  const auto outOfMemory = [] {
+    if (map::GameMap::Instance().GetGridMap().HasCells()) throw std::bad_alloc();
+  };
+  struct Case {
+    const char* what;
+    const wchar_t* mission;
+    std::function<void()> onPresent;
+    const wchar_t* reported;
+  };
+  const Case cases[] = {
+      {"no such mission", L"Nowhere", nullptr, L"Nowhere"},
+      {"no path grid", L"Bridge", nullptr, L"no paths"},
+      {"out of memory", L"Bridge", outOfMemory, L"bad_alloc"},
+  };
+  const std::filesystem::path paths = maps_->Native(L"Hills") / "Paths.dat";
+  std::filesystem::rename(paths, folder.Path() / "Paths.dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    RecordingRenderer::OnPresent() = c.onPresent;
+    if (c.onPresent) std::filesystem::copy_file(folder.Path() / "Paths.dat", paths);
+    EXPECT_FALSE(Menu().StartMission(c.mission));
+    RecordingRenderer::OnPresent() = nullptr;
+    EXPECT_EQ(common::ProgressHolder::Instance().GetProgress(), nullptr);
+    EXPECT_EQ(Menu().GetLoadingScreen(), nullptr);
+    EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+    EXPECT_FALSE(Game::Instance().HasName());
+    EXPECT_TRUE(Menu().IsShown());
+    // The player is told.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(c.reported), std::wstring::npos) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+  }
 }
 
 TEST_F(MainMenu, TheInGameMenuHoldsTheClockUntilResumed) {
