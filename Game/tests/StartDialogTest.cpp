@@ -14,6 +14,7 @@
 
 #include "ApplicationFixture.h"
 #include "Engine/render/Renderer.h"
+#include "Engine/render/ScreenLog.h"
 #include "Engine/render/TextureMorph2DEffect.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Progress.h"
@@ -30,6 +31,8 @@
 #include "Game/StrangerDialog.h"
 #include "Game/TickLimit.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Scripts/GlobalFunctions.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
@@ -262,6 +265,42 @@ TEST_F(MainMenu, TheInGameMenuHoldsTheClockUntilResumed) {
   // Resuming without a hold leaves the clock running.
   Menu().ResumeGame();
   EXPECT_FALSE(ClockHeld());
+}
+
+TEST_F(MainMenu, TheMissionsScreenFunctionsWarningsAndDebugTextReachTheScreenLogs) {
+  Start("[Replay]\nType=0\n[Game]\nLogFile=game.log\nName=Bridge\n[ScreenLogs]\nTimeToLive=10\n");
+  WriteMission();
+  folder.Write("Media/Games/Bridge/Script.lua",
+               "function Initialize()\n"
+               "  EnableScreenLog(true)\n"
+               "  SetupScreenLog(20, -40, 5)\n"
+               "  ScreenLog('Hold the bridge')\n"
+               "  ScreenWarning('Tanks to the north')\n"
+               "  ScreenError('The bridge is lost')\n"
+               "  ScreenLogUser('Reinforcements', 2)\n"
+               "end\n");
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  // An obsolete function's notice and an object's debug text take the same road.
+  scripts::ScriptWarning(Game::Instance().GetScriptState(), L"StartSmokes: OBSOLETE!");
+  objects::GetNullGameObject()->GetDebugText();
+
+  render::Renderer& renderer = *App().GetRenderer();
+  EXPECT_TRUE(renderer.IsScreenLogVisible());
+  EXPECT_EQ(renderer.GetScreenLog().X(), 20);
+  EXPECT_EQ(renderer.GetScreenLog().Life(), 5.0f);
+  std::vector<std::pair<std::wstring, int>> lines;
+  for (const render::ScreenLog::Line& line : renderer.GetScreenLog().Lines()) lines.emplace_back(line.Text, line.Color);
+  using L = render::ScreenLog;
+  const std::vector<std::pair<std::wstring, int>> expected = {
+      {L"Hold the bridge", L::Normal}, {L"Tanks to the north", L::Warning}, {L"The bridge is lost", L::Error},
+      {L"Reinforcements", L::User2},   {L"StartSmokes: OBSOLETE!", L::Warning}, {L"GameObjectId : 0", L::Error},
+      {L"PlayerId : 0", L::Error},     {L"GameObjectFlags: 0x00000000", L::Error}};
+  EXPECT_EQ(lines, expected);
+  const std::string log = Log();
+  for (const char* copy : {"SL:Hold the bridge", "SL_Warn:Tanks to the north", "SL_Err:The bridge is lost"}) {
+    EXPECT_NE(log.find(copy), std::string::npos) << copy;
+  }
 }
 
 TEST_F(MainMenu, AReplayedMissionCannotBeLeftForANewOne) {
