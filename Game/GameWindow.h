@@ -329,6 +329,8 @@ class GameWindow : public gui::Window {
   bool IsInputLocked() const { return inputLocked_; }
   void SetMoveBlocked(bool blocked) { moveBlocked_ = blocked; }
   bool IsPaused() const { return paused_; }
+  // Whether the statistics panel was last told that nothing is under the cursor.
+  bool IsHoverInfoCleared() const { return hoverInfoCleared_; }
   bool IsMissionEndCheckEnabled() const { return missionEndCheck_; }
   void SetInputReplay(bool replay) { inputReplay_ = replay; }
   int GetLastRunTick() const { return lastRunTick_; }

@@ -15,6 +15,7 @@
 #include "ApplicationFixture.h"
 #include "Engine/render/Renderer.h"
 #include "Engine/render/ScreenLog.h"
+#include "Engine/render/SystemCursors.h"
 #include "Engine/render/TextureMorph2DEffect.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Progress.h"
@@ -196,6 +197,17 @@ TEST_F(MainMenu, AMissionStartsThroughTheLoadingScreenUnderAGameScreenTheMenuOwn
   Menu().StartGame();
   ASSERT_NE(Menu().GetGameWindow(), nullptr);
   EXPECT_TRUE(Game::Instance().HasName());
+}
+
+TEST_F(MainMenu, AStartedMissionReplacesTheCursorAFormerOneLeft) {
+  Start();
+  WriteMission();
+  render::SystemCursors& cursors = App().GetRenderer()->GetSystemCursors();
+  // An order mode of the last mission left its aiming cursor; the mouse is over the menu.
+  cursors.SetCursor(GameWindow::CursorAimActive);
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  EXPECT_EQ(cursors.GetCurrent(), GameWindow::CursorStandard);
 }
 
 TEST_F(MainMenu, AFailedLoadTakesTheLoadingScreenDownAndBringsTheMenuBack) {
