@@ -35,10 +35,12 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Gui/FrameUpdateFunctor.h"
+#include "Gui/MessageBoxDialog.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
 #include "GameFolderWriter.h"
 #include "MenuResources.h"
+#include "MissionScriptGlobal.h"
 #include "support/MapFolderFixture.h"
 
 namespace menu_test {
@@ -313,6 +315,46 @@ TEST_F(MainMenu, TheMissionsScreenFunctionsWarningsAndDebugTextReachTheScreenLog
   for (const char* copy : {"SL:Hold the bridge", "SL_Warn:Tanks to the north", "SL_Err:The bridge is lost"}) {
     EXPECT_NE(log.find(copy), std::string::npos) << copy;
   }
+}
+
+TEST_F(MainMenu, AMissionsMessageBoxIsShownToThePlayerWhileTheGameStandsStill) {
+  // The GUI folders with the message box as well.
+  std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
+  screens.push_back(menutest::MessageBoxResource());
+  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
+  }
+  Start();
+  WriteMission();
+  // The third tick's "Main" asks; the box stays up for five frames of its loop, then OK is pressed.
+  folder.Write("Media/Games/Bridge/Script.lua",
+               "function Main()\n"
+               "  ticks = (ticks or 0) + 1\n"
+               "  if ticks == 3 then game.MessageBox('Bridge taken') end\n"
+               "end\n");
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  SteppedFrames frames(clock, 0.5f);
+  std::vector<std::wstring> shown;
+  std::vector<double> ticksSeen;
+  frames.action = [&] {
+    auto* box = dynamic_cast<gui::MessageBoxDialog*>(gui::WindowManager::Instance().GetActiveWindow());
+    ASSERT_NE(box, nullptr);
+    shown.push_back(box->GetLabel().GetCaption());
+    ticksSeen.push_back(MissionScriptGlobal("ticks"));
+    EXPECT_TRUE(ClockHeld());
+    if (frames.count == 5) box->FindChild(gui::MessageBoxDialog::FirstButtonId)->NotifyParent(0);
+  };
+  for (int frame = 0; frame < 10 && frames.count == 0; ++frame) TickAfter(0.1f);
+  ASSERT_EQ(frames.count, 5);
+  EXPECT_EQ(shown, std::vector<std::wstring>(5, L"Bridge taken"));
+  // Two and a half seconds went by under the box, and no tick ran.
+  EXPECT_EQ(ticksSeen, std::vector<double>(5, 3.0));
+  EXPECT_FALSE(ClockHeld());
+  EXPECT_TRUE(boxes.empty());
+  TickAfter(0.1f);
+  EXPECT_LE(MissionScriptGlobal("ticks"), 5.0);
+  EXPECT_NE(Log().find("Message: Bridge taken"), std::string::npos);
 }
 
 TEST_F(MainMenu, AReplayedMissionCannotBeLeftForANewOne) {
