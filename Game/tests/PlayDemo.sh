@@ -8,7 +8,7 @@
 # play:  the program plays the recorded command stream headless (null renderer) twice, the whole demo;
 #        the session checks every tick against the recording as it goes, and the state check after every
 #        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's, as is the
-#        final summary.
+#        final summary; the program's standard error stays empty (its debugger output goes to the log).
 # frame: the program plays the demo in the capture state on the main renderer (Mesa, headless EGL), one
 #        frame a game second, and the frames at the chosen ticks, scaled down, match their golden images
 #        GOLDEN-DIR/DEMO_NAME.png within a small tolerance. Each FRAME is TICK:NAME (the frame captured at
@@ -51,9 +51,14 @@ if [ "$mode" = play ]; then
   ticks=$(wc -l <"$recorded")
   for run in one two; do
     dir=$(folder $run)
-    (cd "$dir" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$dir/checks" "$program") >"$dir/summary" ||
-      stale "run $run: the playback stopped: $(cat "$dir/summary")"
+    (cd "$dir" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$dir/checks" "$program") \
+      >"$dir/summary" 2>"$dir/errors" || stale "run $run: the playback stopped: $(cat "$dir/summary" "$dir/errors")"
     echo "run $run: $(cat "$dir/summary")"
+    if [ -s "$dir/errors" ]; then
+      echo "run $run wrote to standard error:"
+      head -5 "$dir/errors"
+      exit 1
+    fi
   done
   cmp -s "$base/one/checks" "$base/two/checks" || stale "the two playbacks differ: $(diff "$base/one/checks" "$base/two/checks" | head -3)"
   cmp -s "$base/one/checks" "$recorded" || stale "the playback differs from the recording: $(diff "$base/one/checks" "$recorded" | head -3)"
