@@ -192,8 +192,8 @@ void MakeSampleWorks(std::vector<objects::GameObjectPtr>& made) {
   Named(made, L"Units/wagon.dsc", L"Player wagon 2", L"Player", x, -29.0f, 0.0f);
   for (const float z : {-200.0f, 20.0f, 220.0f}) Stand(made, L"World/signal.dsc", x + 5.0f, z, 0.0f);
   // Beside the player's farmhouse, the two who garrison it.
-  Named(made, L"Units/rifleman.dsc", L"Player rifleman 4", L"Player", -372.0f, 50.0f, 1.5708f);
-  Named(made, L"Units/rifleman.dsc", L"Player rifleman 5", L"Player", -372.0f, 70.0f, 1.5708f);
+  Named(made, L"Units/rifleman.dsc", L"Player rifleman 4", L"Player", -371.0f, 53.0f, 1.5708f);
+  Named(made, L"Units/rifleman.dsc", L"Player rifleman 5", L"Player", -371.0f, 67.0f, 1.5708f);
   // Three trenches before the player's line, a rifleman in each (a soldier standing in a trench takes
   // it when the mission starts).
   const float trenchZ[] = {-185.0f, -167.0f, -133.0f};
