@@ -307,15 +307,29 @@ TEST_F(PresentationTest, SegmentsAndSpheresNeedAModelAndASolidObject) {
                                   part, point));
   EXPECT_FALSE(effect->IntersectRay(down, part, point));
 
-  std::vector<int> zones{7};
+  std::vector<objects::DamageZoneHit> zones{{7, math::vec3()}};
+  const auto indexes = [&zones] {
+    std::vector<int> touched;
+    for (const objects::DamageZoneHit& hit : zones) touched.push_back(hit.Zone);
+    return touched;
+  };
   // The house is turned a quarter: its long side (model z) lies along world x.
   EXPECT_TRUE(house->IntersectSphere(math::sphere(math::vec3(12.5f, 0.5f, 20.0f), 0.6f), zones));
-  EXPECT_EQ(zones, std::vector<int>{0});
+  EXPECT_EQ(indexes(), std::vector<int>{0});
   EXPECT_TRUE(house->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, 20.0f), 0.2f), zones));
-  EXPECT_EQ(zones, (std::vector<int>{0, 1}));
+  EXPECT_EQ(indexes(), (std::vector<int>{0, 1}));
+  // Each zone's point is the one of its box nearest to the centre, in model space: the hull's top
+  // face and the turret's bottom face under the centre.
+  EXPECT_TRUE(zones[0].Point.Equals(math::vec3(0.0f, 1.0f, 0.0f), 1e-5f));
+  EXPECT_TRUE(zones[1].Point.Equals(math::vec3(0.0f, 1.0f, 0.0f), 1e-5f));
+  // A centre beyond the hull's end (model z 3) by 0.5 touches it at the end face.
+  EXPECT_TRUE(house->IntersectSphere(math::sphere(math::vec3(13.5f, 0.25f, 20.0f), 0.6f), zones));
+  ASSERT_EQ(indexes(), std::vector<int>{0});
+  EXPECT_NEAR(std::fabs(zones[0].Point.z), 3.0f, 1e-5f);
+  EXPECT_NEAR(zones[0].Point.y, 0.25f, 1e-5f);
   house->GetModel().ActivateDamageZone(0, false);
   EXPECT_TRUE(house->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, 20.0f), 0.2f), zones));
-  EXPECT_EQ(zones, std::vector<int>{1});
+  EXPECT_EQ(indexes(), std::vector<int>{1});
   EXPECT_FALSE(house->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, 30.0f), 1.0f), zones));
   EXPECT_TRUE(zones.empty());
   EXPECT_FALSE(bare->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, -20.0f), 5.0f), zones));

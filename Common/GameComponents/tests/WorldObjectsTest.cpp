@@ -667,7 +667,7 @@ TEST_F(WorldObjectsTest, ATriggerRunsItsScriptUntilTheScriptEndsIt) {
   EXPECT_TRUE(OnMap(silent->GetId()));
   EXPECT_FALSE(silent->IsDyingOrDead());
   // Never met by rays or spheres.
-  std::vector<int> zones;
+  std::vector<objects::DamageZoneHit> zones;
   EXPECT_FALSE(silent->IntersectSphere(math::sphere(math::vec3(12.0f, 0.0f, 20.0f), 5.0f), zones));
 }
 

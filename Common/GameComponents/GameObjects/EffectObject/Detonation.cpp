@@ -98,6 +98,11 @@ void Detonation::Live(int tick) {
   if (delay_ < 1) ApplyDamage();
 }
 
+void Detonation::Die() {
+  GameObject::Die();
+  SpawnRemains();
+}
+
 std::vector<GameObjectPtr> Detonation::QueryObjectsInSphere(const math::sphere& sphere) {
   std::vector<GameObjectPtr> found;
   auto consider = [&](const GameObjectPtr& object) {
@@ -128,19 +133,9 @@ void Detonation::ApplyDamage() {
   const DetonationDesc& desc = GetLeafDesc();
   if (std::fabs(desc.Radius) <= math::Epsilon) return;
   const math::sphere sphere(CurrentState().GetPosition(), desc.Radius);
-  std::vector<int> zones;
   std::vector<DamageZoneHit> hits;
   for (const GameObjectPtr& object : QueryObjectsInSphere(sphere)) {
-    zones.clear();
-    if (!object->IntersectSphere(sphere, zones)) continue;
-    hits.clear();
-    for (const int zone : zones) {
-      DamageZoneHit hit;
-      hit.Zone = zone;
-      object->GetDamageZoneCenter(zone, hit.Point);
-      hits.push_back(hit);
-    }
-    object->CheckSplashDamage(desc.Damage, caliber_, hits, sphere);
+    if (object->IntersectSphere(sphere, hits)) object->CheckSplashDamage(desc.Damage, caliber_, hits, sphere);
   }
 }
 

@@ -49,6 +49,8 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   void Start() override;
   // Counts the delay down, deals the damage once, then burns out and dies.
   void Live(int tick) override;
+  // The object's death, then the remains its descriptor names.
+  void Die() override;
   // Damages every object within the radius once, in ascending id order, through CheckSplashDamage.
   void ApplyDamage();
   // The objects whose box meets the sphere, in ascending id order, each once; transient ones skipped.

@@ -136,4 +136,9 @@ void ShellObject::Live(int tick) {
 
 void ShellObject::Hit(bool /*terrainHit*/) { Die(); }
 
+void ShellObject::Die() {
+  GameObject::Die();
+  SpawnRemains();
+}
+
 }  // namespace objects

@@ -10,7 +10,7 @@
 
 namespace objects {
 
-struct TorpedoState : GameObjectState {};
+struct TorpedoState : ShellLeafState {};
 
 class Torpedo : public GameObjectLeaf<Torpedo, ShellObject, TorpedoState, TorpedoDesc, 17> {
  public:
