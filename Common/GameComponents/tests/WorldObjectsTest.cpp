@@ -2,7 +2,9 @@
 // objects, triggers and demolitions, on the small level map (ground at 5) with the simulation harness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Descs/objects/RuineDesc.h"
 #include "Descs/objects/TreeDesc.h"
 #include "Descs/objects/TrenchDesc.h"
+#include "Descs/objects/UnitDesc.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/geometry/Primitives.h"
@@ -20,6 +23,7 @@
 #include "GameComponents/GameObjects/EffectObject/Effect.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
+#include "GameComponents/GameObjects/Mine/Mine.h"
 #include "GameComponents/GameObjects/SpecialObject/Demolition.h"
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
 #include "GameComponents/GameObjects/StandingObject/Bridge.h"
@@ -33,6 +37,7 @@
 #include "support/LevelMapTest.h"
 #include "support/Players.h"
 #include "support/SavedGame.h"
+#include "support/ScriptTestSupport.h"
 #include "support/Simulation.h"
 
 namespace {
@@ -745,6 +750,87 @@ TEST_F(WorldObjectsTest, AMineWhosePlacementIsPendingSettlesUprightOnTheGround) 
   dead->SetFlags(flags::PlacementPending | flags::Dead);
   EXPECT_TRUE(dead->FixPlacement());
   EXPECT_NEAR(dead->NextState().GetPosition().y, ground_ + 2.0f, 1e-5f);
+}
+
+// Units that run into what lies on the ground: two vehicles driving off over one mine in the same
+// tick set it off once; the detonation knows the ground under the mine and no caliber. A demolition
+// does not react to being run over: only its script's collision hook hears of it.
+TEST_F(WorldObjectsTest, UnitsRunningIntoAMineSetItOffOnceAndADemolitionOnlyTellsItsScript) {
+  WorldWriteScripted(sim_, L"charge.dsc", L"Demolition", L"charge.lua",
+                     "runOver = 0\nfunction CheckCollision(other) runOver = runOver + 1 end\n");
+  auto jeep = WorldNewDesc<objects::UnitDesc>(L"Vehicle");
+  for (auto& terrain : jeep->TerrainDescriptors) terrain = {1.0f, 0.25f, 0.0f, 0.0f};
+  sim_.WriteDesc(L"jeep.dsc", *jeep);
+  // Mines and charges keep the height they are laid at: on the ground.
+  const math::vec3 mineAt(-60.0f, ground_, -60.0f);
+  const math::vec3 chargeAt(60.0f, ground_, -60.0f);
+  const GameObjectPtr mine = sim_.Place(L"Mine.dsc", mineAt);
+  const GameObjectPtr plain = sim_.Place(L"Demolition.dsc", chargeAt + math::vec3(0.0f, 0.0f, 30.0f));
+  const GameObjectPtr charge = sim_.Place(L"charge.dsc", chargeAt);
+  std::vector<GameObjectPtr> drivers;
+  for (const math::vec3& at : {mineAt, mineAt + math::vec3(0.5f, 0.0f, 0.0f), chargeAt,
+                               chargeAt + math::vec3(0.0f, 0.0f, 30.0f)}) {
+    drivers.push_back(sim_.Place(L"jeep.dsc", at));
+  }
+  sim_.Start();
+  const std::int32_t lastId = managers::ObjectManager::Instance().GetObjectIds();
+  for (const GameObjectPtr& driver : drivers) {
+    const math::vec3 goal = driver->CurrentState().GetPosition() + math::vec3(40.0f, 0.0f, 0.0f);
+    sim_.Queue(driver, new objects::MoveToCommand(goal, false, 0.0f), GameObjectCommand::Replace);
+  }
+  sim_.Run(1);
+
+  EXPECT_TRUE(mine->IsDyingOrDead());
+  const std::vector<GameObjectPtr> made = MadeAfter(lastId);
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(made.front()->GetLeafId(), objects::Detonation::Id);
+  const auto& detonation = static_cast<const objects::Detonation&>(*made.front());
+  EXPECT_EQ(detonation.GetTerrainType(), map_.GetTerrainType(mineAt));
+  EXPECT_EQ(detonation.GetCaliber(), -1.0f);
+  EXPECT_TRUE(detonation.CurrentState().GetPosition().Equals(mine->CurrentState().GetPosition(), 1e-5f));
+
+  for (const GameObjectPtr& demolition : {plain, charge}) EXPECT_FALSE(demolition->IsDyingOrDead());
+  EXPECT_EQ(objects::testing::Results(*charge, L"runOver"), "1");
+}
+
+// A mine whose detonation cannot be made when it goes off still goes, and says why in the log in the
+// forms an impact uses.
+TEST_F(WorldObjectsTest, AMineWhoseDetonationFailsStillGoesAndLogsWhy) {
+  auto& manager = managers::ObjectManager::Instance();
+  const struct {
+    const char* what;
+    managers::ObjectManager::Creator creator;
+    std::string line;  // the start of the logged line, or the whole line when `whole`
+    bool whole;
+  } cases[] = {
+      {"a failure of the game",
+       [](const std::wstring&, std::int32_t, const objects::Transformation&) -> GameObjectPtr {
+         throw common::failure(L"no charge");
+       },
+       "Incorrect ExplosionDesc(Detonation.dsc): ", false},
+      {"a standard error",
+       [](const std::wstring&, std::int32_t, const objects::Transformation&) -> GameObjectPtr {
+         throw std::runtime_error("no room");
+       },
+       "Incorrect ExplosionDesc(Detonation.dsc): no room", true},
+      {"anything else",
+       [](const std::wstring&, std::int32_t, const objects::Transformation&) -> GameObjectPtr { throw 42; },
+       "Incorrect ExplosionDesc(Detonation.dsc)", true},
+  };
+  float x = -90.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto mine = boost::dynamic_pointer_cast<objects::Mine>(sim_.Place(L"Mine.dsc", math::vec3(x, 0.0f, 90.0f)));
+    x += 20.0f;
+    manager.RegisterCreator(L"Detonation", c.creator);
+    objects::testing::LogCapture log;
+    EXPECT_NO_THROW(mine->Explode());
+    EXPECT_TRUE(mine->IsDyingOrDead());
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return c.whole ? line == c.line : line.rfind(c.line, 0) == 0 && line.find("no charge") != std::string::npos;
+    })) << (lines.empty() ? std::string() : lines.back());
+  }
 }
 
 TEST_F(WorldObjectsTest, ATrenchLinksItsOccupantBackAfterALoadAndLetsRaysThroughWhileHeld) {

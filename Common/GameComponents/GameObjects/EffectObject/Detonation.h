@@ -72,4 +72,10 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   partsys::ParticleSystemPtr particleSystem_;
 };
 
+// The explosion an impact leaves: the object of the descriptor made at the placement, a detonation
+// set off on the terrain code with the caliber, started and handed to the map. One that cannot be
+// made is logged ("Incorrect ExplosionDesc(%s): %s" with the error's message or text, or
+// "Incorrect ExplosionDesc(%s)" for any other fault) and play goes on; null then.
+GameObjectPtr SpawnExplosion(const std::wstring& name, const Transformation& placement, int terrainCode, float caliber);
+
 }  // namespace objects

@@ -67,6 +67,9 @@ class ShellObject : public GameObject {
   math::vec3 PositionAt(float t) const { return startPosition_ + (velocity_ + acceleration_ * t) * t; }
 
  protected:
+  // Keeps the launched flight at one height: no climb, no fall.
+  void LevelFlight(float height);
+
   ShellObject(const std::wstring& descName, std::int32_t id, std::int32_t kind, std::uint32_t flagBits,
               std::uint32_t optionBits)
       : GameObject(descName, id, kind, flagBits | flags::Mobile, optionBits) {}
