@@ -329,6 +329,57 @@ TEST_F(WorldObjectsTest, StandingObjectsSettleOnTheGroundAndStandUprightWhenThey
   }
 }
 
+// A bridge rests on the base height of the patch under it, and always upright: over open sea and
+// over a lake the sea level, over a gorge the gorge's floor; where the map gives no base height (a
+// patch without ground, or no patch outside the map) it keeps its height and waits for one.
+TEST_F(WorldObjectsTest, ABridgeRestsOnThePatchBaseHeightOverWaterAndGorges) {
+  // Rows of patches, the highest z first: open sea; a gorge 30 deep across x -30 to 30, its floor 10
+  // above the sea; a patch without ground; a lake whose bed lies 10 below the sea.
+  const auto field = [](float x, float z) {
+    if (z < -128.0f) return -10.0f;
+    return std::fabs(x) < 30.0f ? 10.0f : 40.0f;
+  };
+  map::testing::SetSmallMapParameters();
+  map::testing::BuildMap(map_, {"oooo", "rrrr", "eeee", "rrrr"}, field);
+  map::testing::BuildMapGrid(map_, field);
+  sim_.AddModel(L"deck.mdl").Box = math::box(math::vec3(0.0f, 2.0f, 0.0f), math::vec3(20.0f, 2.0f, 4.0f));
+  auto desc = WorldNewDesc<objects::GameObjectDesc>(L"Bridge");
+  desc->ModelFile = L"deck.mdl";
+  sim_.WriteDesc(L"deck.dsc", *desc);
+  struct Case {
+    const char* what;
+    math::vec3 at;
+    bool found;
+    float height;
+  };
+  const Case cases[] = {
+      {"open sea", {0.0f, 20.0f, 190.0f}, true, 0.0f},
+      {"a gorge", {0.0f, 20.0f, 64.0f}, true, 10.0f},
+      {"a lake", {0.0f, 20.0f, -190.0f}, true, 0.0f},
+      {"a patch without ground", {0.0f, 20.0f, -64.0f}, false, 20.0f},
+      {"outside the map", {400.0f, 20.0f, 0.0f}, false, 20.0f},
+  };
+  const math::vec3 lean = math::Normalize(math::vec3(0.2f, 1.0f, 0.1f));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    objects::Transformation placement;
+    placement.Set(lean, 0.75f, c.at);
+    const GameObjectPtr bridge = objects::CreateObject(L"deck.dsc", placement);
+    bridge->SetFlags(flags::Placed, false);
+    bridge->SetFlags(flags::PlacementPending);
+    objects::testing::LogCapture log;
+    EXPECT_EQ(bridge->FixPlacement(), c.found);
+    EXPECT_EQ(bridge->HasFlags(flags::PlacementPending), !c.found);
+    EXPECT_NEAR(bridge->NextState().GetPosition().y, c.height, 1e-3f);
+    EXPECT_FLOAT_EQ(bridge->NextState().GetPosition().x, c.at.x);
+    EXPECT_TRUE(bridge->NextState().Normal.Equals(math::AxisY, 1e-5f));
+    EXPECT_NEAR(bridge->NextState().Yaw, 0.75f, 1e-5f);
+    if (!c.found && c.at.x < 256.0f) {
+      EXPECT_TRUE(log.Contains("Base Height not found for 0"));
+    }
+  }
+}
+
 TEST_F(WorldObjectsTest, PlacementWaitsForTheGroundButTakesTheHeightItIsGiven) {
   // The grid alone answers for a patch without its table: not ready, an estimate all the same.
   map_.Reset();
@@ -469,7 +520,10 @@ TEST_F(TreeTest, TheCrownFallsBelowTheCrownLevelAndTheTreeAtZero) {
     float health;
     bool crown;
   };
-  for (const Case& c : {Case{25.9f, false}, Case{26.0f, true}, Case{26.5f, true}}) {
+  // A health beyond the int range keeps its crown under a hit of nothing, as any health above the
+  // level does.
+  for (const Case& c : {Case{25.9f, false}, Case{26.0f, true}, Case{26.5f, true}, Case{3.0e9f, true},
+                        Case{1.0e30f, true}}) {
     objects::Tree& tree = PlaceTree();
     const int crown = tree.GetModel().GetFrameGroupId(L"Crown");
     ASSERT_EQ(crown, 0);
@@ -584,6 +638,10 @@ TEST_F(WorldObjectsTest, EffectsStopEmittingOnTimeAndDieWhenTheirParticlesAreGon
   smoke->AddEmitterTiming({0.0f, 0.5f, false, 0.25f, 0.25f});
   sim_.WriteParticleSystem(L"fire.psy");
   partsys::ParticleSystemPool::Instance().LoadTemplate(L"fire.psy")->AddEmitterTiming({0.0f, 1.0f, true, 0.25f, 0.0f});
+  // Haze emits for ever; its particles live 0.5 s give or take 0.25 (a spread written negative): up
+  // to 0.75 s, 8 ticks after a stop.
+  sim_.WriteParticleSystem(L"haze.psy");
+  partsys::ParticleSystemPool::Instance().LoadTemplate(L"haze.psy")->AddEmitterTiming({0.0f, 1.0f, true, 0.5f, -0.25f});
   // Ages emits longer than any count of ticks holds: it never ends.
   sim_.WriteParticleSystem(L"ages.psy");
   partsys::ParticleSystemPool::Instance().LoadTemplate(L"ages.psy")->AddEmitterTiming({0.0f, 1.0e12f, false, 0.0f, 0.0f});
@@ -597,7 +655,7 @@ TEST_F(WorldObjectsTest, EffectsStopEmittingOnTimeAndDieWhenTheirParticlesAreGon
   const Case cases[] = {
       {L"puff", {L"smoke.psy"}, 0, 0, 10}, {L"short", {L"smoke.psy"}, 3, 3, 8}, {L"burn", {L"fire.psy"}, 3, 3, 6},
       {L"still", {}, 3, 0, 3},             {L"idle", {}, 0, 0, 0},              {L"lost", {L"none.psy"}, 0, 0, 1},
-      {L"ages", {L"ages.psy"}, 0, 0, 0},
+      {L"ages", {L"ages.psy"}, 0, 0, 0},    {L"haze", {L"haze.psy"}, 3, 3, 11},
   };
   sim_.Start();
   for (const Case& c : cases) {
