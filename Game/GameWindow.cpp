@@ -164,12 +164,9 @@ void GameWindow::UpdateGame() {
     }
     frameTimes[static_cast<std::size_t>(frameTimeIndex)] = frameTime;
     frameTimeIndex = (frameTimeIndex + 1) % FrameTimeCount;
-    game.RefreshCamera(true);
-    game.AdjustCamera(GetAverageFrameTime());
   }
-  game.UpdateView(true);
-  map.BuildPendingDecals(frameTime, false);
-  game.ApplyCameraChange();
+  // An input replay moves the camera by its recorded keys: the camera's own motion waits.
+  game.UpdateCameraFrame(GetAverageFrameTime(), !inputReplay_);
   UpdateCursorPoint();
   // The drawn objects move between ticks: their render transforms follow the game time.
   if (map::ViewCache* view = game.GetMapView()) map.UpdateAnimations(*view);
