@@ -67,6 +67,7 @@ void GameApplication::Reset() {
   noRender_ = false;
   missionRunning_ = false;
   tickLimit_.Reset();
+  listening_.Reset();
   inputReplayName_.clear();
   commandReplayName_.clear();
   replayer_.Reset();
@@ -136,6 +137,7 @@ void GameApplication::Abandon() {
 
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
+  listening_.ReadEnvironment();
   CreateMainWindow(show);
   LoadSettings();
   StartNamedMission();
@@ -228,6 +230,7 @@ void GameApplication::Shutdown() {
   userInput_.reset();
   sound::SoundManager::Instance().Clear(true);
   sound::AudioDevice::Instance().Close();
+  listening_.Finish();
   RemoveCursors();
   managers::SelectionManager::Instance().ReleaseResources();
   managers::LabelRender::Instance().Clear();

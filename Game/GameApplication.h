@@ -27,6 +27,7 @@
 #include "Foundation/poly/PolyContext.h"
 #include "Game/GameProfile.h"
 #include "Game/GameReplayer.h"
+#include "Game/SoundListening.h"
 #include "Game/TickLimit.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/GuiTypes.h"
@@ -139,6 +140,7 @@ class GameApplication {
   input::GameActions& GetTakenActions() { return takenActions_; }
   GameReplayer& GetReplayer() { return replayer_; }
   TickLimit& GetTickLimit() { return tickLimit_; }
+  SoundListening& GetSoundListening() { return listening_; }
   StartDialog* GetMainDialog() const { return mainDialog_.get(); }
   render::Renderer* GetRenderer() const { return renderer_; }
   platform::WindowHandle GetWindow() const { return window_; }
@@ -243,6 +245,7 @@ class GameApplication {
   std::wstring commandReplayName_;
   GameReplayer replayer_;
   TickLimit tickLimit_;
+  SoundListening listening_;
   int appState_ = StateNormal;
   int replayMouseX_ = -1;
   int replayMouseY_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Engine/sound/AudioDevice.h"
 #include "Engine/sound/SoundClock.h"
@@ -70,6 +71,8 @@ void SoundManager::Reset() {
   tooManySounds_ = false;
   random_.seed(1);
   lock_.ResetWorstWait();
+  keepJournal_ = false;
+  journal_.clear();
 }
 
 void SoundManager::StopThread() {
@@ -431,6 +434,18 @@ void SoundManager::PlayScheme(SoundEmitter* object, const math::vec3& position, 
   auto at = std::find_if(requests_.begin(), requests_.end(),
                          [&](const PlayRequest& queued) { return queued.Weight < weight; });
   requests_.insert(at, std::move(request));
+  if (keepJournal_) journal_.push_back(name);
+}
+
+void SoundManager::KeepRequestJournal(bool keep) {
+  MainCall call(*this);
+  keepJournal_ = keep;
+  journal_.clear();
+}
+
+std::vector<std::wstring> SoundManager::TakeRequestJournal() {
+  MainCall call(*this);
+  return std::exchange(journal_, {});
 }
 
 void SoundManager::StopObjectLoop(SoundEmitter& object, const std::wstring& name) {

@@ -158,6 +158,10 @@ class SoundManager : private SoundContext {
   // (AudioDevice::Render), under the lock; false without one.
   bool Mix(std::int16_t* destination, int frames);
 
+  // Kept only when asked for (a listening run): the scheme of every 3D sound queued, in order.
+  void KeepRequestJournal(bool keep);
+  std::vector<std::wstring> TakeRequestJournal();
+
   // Callers hold the sound lock.
   SoundStream* GetStream(const std::wstring& name) override;
   std::vector<SoundStream*> GetStreams(const std::vector<std::wstring>& names);
@@ -248,6 +252,8 @@ class SoundManager : private SoundContext {
   SamplePtr interfaceSound_;
   MusicPtr music_[2];
   std::minstd_rand random_{1};
+  bool keepJournal_ = false;
+  std::vector<std::wstring> journal_;
 };
 
 }  // namespace sound
