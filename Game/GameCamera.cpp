@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Engine/sound/AudioDevice.h"
+#include "Engine/sound/SoundManager.h"
 #include "Foundation/math/Scalar.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -86,11 +86,8 @@ bool Game::UpdateView(bool refreshCache) {
 
 void Game::UpdateListener() {
   if (!HasName()) return;
-  sound::Listener& listener = sound::Listener::Instance();
-  listener.Position = camera_.eye;
-  listener.Forward = camera_.dir;
-  listener.Up = camera_.up;
-  listener.Apply();
+  // The sound thread reads the listener: it is written under the sound lock.
+  sound::SoundManager::Instance().SetListener(camera_.eye, camera_.dir, camera_.up);
 }
 
 // ---- Limits ---------------------------------------------------------------------------------------------

@@ -74,7 +74,7 @@ GameWindow::~GameWindow() {
   game.GetNetCommandExecutor().CameraOrders = nullptr;
   if (paused_) {
     managers::TimeManager::Instance().Clock().Pause(false);
-    sound::SoundManager::Instance().SetGamePaused(false);
+    sound::SoundManager::Instance().Resume();
   }
   GameApplication::Instance().EndMission();
   selectionFrame_.Reset();
@@ -256,7 +256,11 @@ void GameWindow::TogglePause() {
   const bool pause = clock.GetState() != common::Timer::Paused;
   clock.Pause(pause);
   paused_ = pause;
-  sound::SoundManager::Instance().SetGamePaused(pause);
+  if (pause) {
+    sound::SoundManager::Instance().Pause();
+  } else {
+    sound::SoundManager::Instance().Resume();
+  }
 }
 
 void GameWindow::RequestMenu() {

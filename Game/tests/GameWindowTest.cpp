@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Engine/sound/SoundManager.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
 #include "Game/GameWindow.h"
@@ -258,15 +259,19 @@ TEST_F(GameWindowTest, APlayerWithEnemiesLeftNeitherWinsNorLoses) {
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
 }
 
-TEST_F(GameWindowTest, PauseHoldsTheGameClockAndTheMenuRequestGoesToTheOwner) {
+TEST_F(GameWindowTest, PauseHoldsTheGameClockAndTheSoundAndTheMenuRequestGoesToTheOwner) {
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   clock.Start();
+  sound::SoundManager& sound = sound::SoundManager::Instance();
+  const int held = sound.GetPauseCount();
   window->TogglePause();
   EXPECT_TRUE(window->IsPaused());
   EXPECT_EQ(clock.GetState(), common::Timer::Paused);
+  EXPECT_EQ(sound.GetPauseCount(), held + 1);
   window->TogglePause();
   EXPECT_FALSE(window->IsPaused());
   EXPECT_EQ(clock.GetState(), common::Timer::Running);
+  EXPECT_EQ(sound.GetPauseCount(), held);
   window->RequestMenu();
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandMenu});
 }
