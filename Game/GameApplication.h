@@ -28,6 +28,7 @@
 #include "Game/GameProfile.h"
 #include "Game/GameReplayer.h"
 #include "Game/RendererScreenOutput.h"
+#include "Game/SoundListening.h"
 #include "Game/TickLimit.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/GuiTypes.h"
@@ -140,6 +141,7 @@ class GameApplication {
   input::GameActions& GetTakenActions() { return takenActions_; }
   GameReplayer& GetReplayer() { return replayer_; }
   TickLimit& GetTickLimit() { return tickLimit_; }
+  SoundListening& GetSoundListening() { return listening_; }
   StartDialog* GetMainDialog() const { return mainDialog_.get(); }
   render::Renderer* GetRenderer() const { return renderer_; }
   platform::WindowHandle GetWindow() const { return window_; }
@@ -244,6 +246,7 @@ class GameApplication {
   std::wstring commandReplayName_;
   GameReplayer replayer_;
   TickLimit tickLimit_;
+  SoundListening listening_;
   int appState_ = StateNormal;
   int replayMouseX_ = -1;
   int replayMouseY_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Engine/render/Camera.h"
 #include "Engine/render/Renderer.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
@@ -94,6 +95,8 @@ math::vec3 Airplane::AirfieldLocatorPosition(const GameObject& airfield, int loc
 
 void Airplane::ReinitializeFromDesc() {
   Unit::ReinitializeFromDesc();
+  // Airplanes fly their airfield's sorties and their scripts' orders: no player orders them.
+  SetOptions(options::Controllable, false);
   FallSmoke.reset();
   if (const AirplaneDesc* desc = PlaneDesc()) {
     const UnitDesc::ExhaustDescriptor& smoke = desc->FallSmokeDesc;
@@ -320,16 +323,19 @@ void Airplane::CommitPlacementTransform() { current_.Render = next_.Render; }
 void Airplane::RenderShadow() {
   if (!(flags_ & flags::Visible)) return;
   render::Renderer* renderer = render::GetRenderer();
-  const auto* light = renderer != nullptr ? dynamic_cast<const render::DirLight*>(renderer->GetLightCamera()) : nullptr;
-  if (light == nullptr) {
-    Unit::RenderShadow();
+  render::Light* lightCamera = renderer != nullptr ? renderer->GetLightCamera() : nullptr;
+  if (const auto* light = dynamic_cast<const render::DirLight*>(lightCamera)) {
+    // A plane high over the ground the light's volume was fitted to casts its shadow from inside that
+    // volume; one beside it casts none.
+    math::mat4x4 world = GetRenderTransform();
+    if (!light->PlaceShadowCaster(world, GetLocalBoundingBox()) || !GetModel().IsValid()) return;
+    GetModel().Render(world);
     return;
   }
-  // A plane high over the ground the light's volume was fitted to casts its shadow from inside that
-  // volume; one beside it casts none.
-  math::mat4x4 world = GetRenderTransform();
-  if (!light->PlaceShadowCaster(world, GetLocalBoundingBox()) || !GetModel().IsValid()) return;
-  GetModel().Render(world);
+  // Any other light camera: only a plane it sees casts a shadow.
+  const render::Camera* camera = lightCamera != nullptr ? lightCamera->GetCameraPart() : nullptr;
+  if (camera && !camera->Intersects(GetWorldBoundingBox())) return;
+  Unit::RenderShadow();
 }
 
 void Airplane::WriteStateCheck(StateWriter& out) const {
