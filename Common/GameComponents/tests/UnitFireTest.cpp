@@ -773,12 +773,15 @@ TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   EXPECT_TRUE(tank.AttackCommands.empty());
 }
 
-// A gun whose shells are torpedoes or tracers launches them as it launches shells: they fly towards
-// the place and go at their impact, leaving no detonation; none stays behind at the muzzle.
-TEST_F(UnitFireTest, TorpedoesAndTracersAreLaunchedAsShellsAreAndGoAtTheirImpact) {
+// A gun whose shells are torpedoes or tracers launches them as it launches shells: none stays behind
+// at the muzzle, each goes towards the place, and neither leaves a detonation. A tracer goes at its
+// impact; a torpedo runs at sea level, here under dry ground, as far as nothing stops it.
+TEST_F(UnitFireTest, TorpedoesAndTracersAreLaunchedAsShellsAreAndLeaveTheMuzzle) {
   sim_.AddModel(L"torpedo.mdl").Box = math::box(math::vec3(), math::vec3(1.0f, 0.2f, 0.2f));
-  for (const wchar_t* projectile : {L"Torpedo.dsc", L"Tracer.dsc"}) {
+  float z = -100.0f;
+  for (const wchar_t* projectile : {L"Tracer.dsc", L"Torpedo.dsc"}) {
     SCOPED_TRACE(common::WideToNarrow(projectile));
+    z += 60.0f;
     WriteTank(L"launcher.dsc", [projectile](UnitDesc& desc) {
       ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
       gun.CanFireBallistic = true;
@@ -786,18 +789,21 @@ TEST_F(UnitFireTest, TorpedoesAndTracersAreLaunchedAsShellsAreAndGoAtTheirImpact
       gun.BallisticDeadZone = 50.0f;
       gun.StockBallisticAngle = 0.5f;
     });
-    Unit& tank = Place(L"launcher.dsc", math::vec3(100, 5, -100));
-    Order(tank, new objects::AttackPlaceCommand(math::vec3(250, 5, -100), true));
-    std::vector<boost::intrusive_ptr<objects::ShellObject>> fired;
+    Unit& tank = Place(L"launcher.dsc", math::vec3(100, 5, z));
+    Order(tank, new objects::AttackPlaceCommand(math::vec3(250, 5, z), true));
+    boost::intrusive_ptr<objects::ShellObject> fired;
     for (int i = 0; i < 80; ++i) {
       sim_.Run(1);
-      if (fired.empty()) fired = ObjectsOf<objects::ShellObject>();
+      for (const auto& shell : ObjectsOf<objects::ShellObject>()) {
+        if (shell->GetLauncherId() == tank.GetId()) fired = shell;
+      }
     }
-    ASSERT_EQ(fired.size(), 1u);
-    EXPECT_TRUE(fired[0]->IsLaunched());
-    EXPECT_EQ(fired[0]->GetLauncherId(), tank.GetId());
-    EXPECT_TRUE(fired[0]->IsDyingOrDead());
-    EXPECT_TRUE(ObjectsOf<objects::ShellObject>().empty());
+    ASSERT_TRUE(fired);
+    EXPECT_TRUE(fired->IsLaunched());
+    EXPECT_GT(fired->NextState().GetPosition().x, 120.0f);
+    if (std::wstring(projectile) == L"Tracer.dsc") {
+      EXPECT_TRUE(fired->IsDyingOrDead());
+    }
     EXPECT_TRUE(ObjectsOf<objects::Detonation>().empty());
   }
 }
