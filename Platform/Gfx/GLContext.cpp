@@ -1,4 +1,10 @@
+#define GL_GLEXT_PROTOTYPES
 #include "Platform/Gfx/GLContext.h"
+
+#include <GL/glcorearb.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace gfx {
 
@@ -30,6 +36,24 @@ int ClosestPixelFormat(const std::vector<GLPixelFormat>& formats, const GLPixelF
     }
   }
   return best;
+}
+
+bool UseZeroToOneDepth() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (version == nullptr) return false;
+  int major = 0, minor = 0;
+  std::sscanf(version, "%d.%d", &major, &minor);
+  bool present = major > 4 || (major == 4 && minor >= 5);
+  if (!present) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count && !present; ++i) {
+      const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+      present = name != nullptr && std::strcmp(name, "GL_ARB_clip_control") == 0;
+    }
+  }
+  if (present) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  return present;
 }
 
 std::unique_ptr<GLContext> GLDrawable::CreateContext(GLProfile profile, std::string& error) {

@@ -47,6 +47,11 @@ inline bool operator!=(const GLPixelFormat& a, const GLPixelFormat& b) { return 
 // part: the channels make the colour, and a pbuffer or a window decides the buffering.
 int ClosestPixelFormat(const std::vector<GLPixelFormat>& formats, const GLPixelFormat& request);
 
+// Clip-space depth from 0 to 1, as Direct3D's projections give it, on the current context where it can
+// take it (OpenGL 4.5, or the clip-control extension); false where it cannot, or without a context: the
+// depths then map from -1 to 1.
+bool UseZeroToOneDepth();
+
 class GLContext {
  public:
   GLContext() = default;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Debug/Sinks.h"
+#include "Platform/Gfx/GLContext.h"
 #include "Platform/Gfx/Fvf.h"
 #include "Platform/Gfx/GLFormats.h"
 #include "Platform/Gfx/GLShaders.h"
@@ -1047,7 +1048,7 @@ bool GLDevice::Open() {
   glGetFloatv(GL_POINT_SIZE_RANGE, range);
   caps_.MaxPointSize = range[1];
 
-  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  UseZeroToOneDepth();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glFrontFace(GL_CCW);  // the device's clockwise faces, once y is turned over

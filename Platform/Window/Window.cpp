@@ -639,6 +639,14 @@ WindowProcedure SetWindowProcedure(WindowHandle window, WindowProcedure procedur
   return procedure;
 }
 
+WindowProcedure GetWindowProcedure(WindowHandle window) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  const WindowRecord* record = Find(system, window);
+  if (record == nullptr) return WindowProcedure();
+  return record->procedure ? record->procedure : WindowProcedure(DefWindowProc);
+}
+
 void* GetNativeWindow(WindowHandle window) {
   WindowSystem& system = System();
   std::lock_guard<std::mutex> lock(system.mutex);

@@ -120,6 +120,8 @@ bool RecreateWindow(WindowHandle window);
 
 // Replaces the window's procedure; returns the one before (empty for an unknown window).
 WindowProcedure SetWindowProcedure(WindowHandle window, WindowProcedure procedure);
+// The window's procedure (DefWindowProc for a window made without one; empty for an unknown window).
+WindowProcedure GetWindowProcedure(WindowHandle window);
 // The event source's own object for the window (the SDL window for the SDL source), for the code that
 // draws into it; nullptr when there is none.
 void* GetNativeWindow(WindowHandle window);
