@@ -354,8 +354,14 @@ class SdlEventSource final : public EventSource {
     return true;
   }
 
+  // Without a window manager X maps the window again to change its frame, which takes the focus away:
+  // the window that had it gets it back.
   void SetNativeBordered(NativeWindowId id, bool bordered) override {
-    if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_SetWindowBordered(window, bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (window == nullptr) return;
+    const bool focused = SDL_GetKeyboardFocus() == window;
+    SDL_SetWindowBordered(window, bordered ? SDL_TRUE : SDL_FALSE);
+    if (focused && SDL_GetKeyboardFocus() != window) SDL_SetWindowInputFocus(window);
   }
 
   void MoveNativeWindow(NativeWindowId id, const Rect& rect, bool topmost) override {

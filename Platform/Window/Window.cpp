@@ -455,8 +455,15 @@ void SyncFullScreen(WindowHandle window) {
     if (popup) mode = system.changedMode;
     if (mode && wasFullscreen && SameMode(*mode, record->nativeMode)) return;
   }
+  // A mode of the desktop's size needs no change: the popup window covers the screen as it is, which
+  // also works where no window manager would take a window to full screen.
+  DisplayMode found;
+  DisplayMode desktop;
+  const bool otherSize = mode && source->FindNativeDisplayMode(*mode, found) &&
+                         !(source->GetNativeDesktopMode(desktop) && found.width == desktop.width &&
+                           found.height == desktop.height);
   bool fullscreen = false;
-  if (mode) {
+  if (otherSize) {
     fullscreen = source->SetNativeFullscreen(native, true, mode->width, mode->height, mode->refreshRate);
   } else if (wasFullscreen) {
     source->SetNativeFullscreen(native, false, 0, 0, 0);

@@ -76,9 +76,11 @@ bool FillClientRect(WindowHandle window, const Rect& rect, std::uint32_t color);
 // A window takes the whole screen by the road of the system the game was written for: the display mode
 // changes as a full-screen change (ChangeDisplayMode), the window takes the popup style (no frame) and
 // is placed over the screen (SetWindowPos with GetScreenRect); leaving full screen gives the window its
-// style back, restores the desktop mode and places the window at its old rectangle. On SDL the changed
-// mode shows while a popup window of the program covers the screen (SDL changes modes only for a
-// full-screen window), and the desktop mode comes back when no popup window is left in it.
+// style back, restores the desktop mode and places the window at its old rectangle. On SDL a changed
+// mode of another size than the desktop's shows while a popup window of the program is full screen in
+// it (SDL changes modes only for a full-screen window), and the desktop mode comes back when no popup
+// window is left in it; a mode of the desktop's size needs no change, the popup window covering the
+// screen as it is.
 
 // Window styles, with the Windows numbers. Windows are made WS_OVERLAPPEDWINDOW; a WS_POPUP window has
 // no frame. The visible bit reads the window's state; setting it changes nothing (ShowWindow does).

@@ -227,6 +227,14 @@ TEST_F(WindowClassTest, APopupWindowIsFullScreenInAChangedModeUntilTheModeOrItsS
   EXPECT_EQ(placed.bottom, 320);
   EXPECT_FALSE(source_->IsTopmost());
 
+  // A mode of the desktop's size needs no change: the popup window only covers the screen.
+  ASSERT_TRUE(ChangeDisplayMode(DisplayMode{1000, 700, 32, 60}));
+  ASSERT_TRUE(SetWindowStyle(window_, WS_POPUP | WS_VISIBLE));
+  EXPECT_FALSE(source_->IsFullscreen());
+  EXPECT_FALSE(source_->IsBordered());
+  ASSERT_TRUE(SetWindowStyle(window_, WS_OVERLAPPEDWINDOW));
+  ASSERT_TRUE(RestoreDisplayMode());
+
   // Restoring the mode also takes a popup window out of full screen, without its frame.
   ASSERT_TRUE(ChangeDisplayMode(DisplayMode{800, 600, 0, 0}));
   ASSERT_TRUE(SetWindowStyle(window_, WS_POPUP));
