@@ -78,7 +78,10 @@ void glRenderer::InitRendererShared(RenderWindow& window, const ViewParams& para
 int glRenderer::CreateView(RenderWindow& window, const ViewParams& params) {
   auto view = std::make_unique<glRender::glView>(window);
   view->Create(params);
-  return views_.Add(std::move(view));
+  const int id = views_.Add(std::move(view));
+  // A context is current once made; drawing stays with the current view.
+  if (glRender::glView* current = CurrentView(); current != nullptr && id != currentView_) current->Bind();
+  return id;
 }
 
 int glRenderer::GetMainView() const { return windowed_ ? mainView_ : secondMainView_; }

@@ -77,6 +77,10 @@ void glView::MakeCurrent() {
   ApplyViewport();
 }
 
+void glView::Bind() {
+  if (hasContext_) window_.MakeGLContextCurrent();
+}
+
 void glView::EnterFullScreen(const ViewParams& params) {
   render::EnterFullScreen(window_, params);
   Reset(params);

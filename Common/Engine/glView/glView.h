@@ -33,6 +33,8 @@ class glView {
   void Reset(const ViewParams& params);
   // With a context: binds it, takes the requested viewport as the current one and applies it.
   void MakeCurrent();
+  // With a context: binds it, nothing else.
+  void Bind();
   // Full screen with the parameters, and back with the kept ones (WindowLayer.h), each ending in a
   // reset.
   void EnterFullScreen(const ViewParams& params);

@@ -6,7 +6,7 @@
 //
 // The operations go through the installed window layer (WindowLayer.h), so tests see every step a
 // renderer takes on its windows. The record does not own what it holds: the view that acquired a
-// device context or made a context releases and deletes them.
+// device context or made a context releases and deletes them, so each view has a record of its own.
 #include <cstdint>
 
 #include "Engine/render/RenderTypes.h"

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "Engine/glRenderer/glRenderer.h"
+#include "Engine/render/Effect.h"
+#include "Engine/render/Mesh.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
 #include "Engine/render/TextureData.h"
+#include "Engine/render/TextureImpl.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/common/TextConversion.h"
 #include "Foundation/tests/TempFolder.h"
 #include "RecordingWindowLayer.h"
 
@@ -84,6 +91,7 @@ class GLRendererTest : public testing::Test {
   int mainId = 1, secondId = 2, otherId = 3;
   render::RenderWindow window{&mainId, true};
   render::RenderWindow second{&secondId, true};
+  render::RenderWindow other{&otherId, true};
   glRenderer* renderer = nullptr;
 
  private:
@@ -110,8 +118,9 @@ TEST_F(GLRendererTest, InitRendererMakesOneViewWithItsContextCurrentButNeverRead
   EXPECT_EQ((std::vector<float>{float(v.X), float(v.Y), float(v.Width), float(v.Height), v.MinZ, v.MaxZ}),
             (std::vector<float>{0, 0, 64, 32, 0, 1}));
   EXPECT_EQ(renderer->CreateView(second, ViewParams(0, 0, 1, 3, 0, 1, 51, 0)), 1);
-  EXPECT_EQ(layer.calls.back(), "describe pixel format");
-  EXPECT_EQ(layer.From("device context second"), MakeContext("second", "1x1")) << "a size of 0 is taken as 1";
+  EXPECT_EQ(layer.From("device context second"), Join({MakeContext("second", "1x1"), {"make current main"}}))
+      << "a size of 0 is taken as 1; the current view's context is bound again";
+  EXPECT_EQ(renderer->GetCurrentView(), 0);
 }
 
 TEST_F(GLRendererTest, InitRendererSharedGivesTheSecondWindowAViewWithoutContextForFullScreen) {
@@ -120,7 +129,7 @@ TEST_F(GLRendererTest, InitRendererSharedGivesTheSecondWindowAViewWithoutContext
   EXPECT_EQ(renderer->GetMainView(), 0);
   ASSERT_NE(renderer->GetView(1), nullptr);
   EXPECT_FALSE(renderer->GetView(1)->HasContext());
-  EXPECT_EQ(renderer->CreateView(window, Windowed()), 2);
+  EXPECT_EQ(renderer->CreateView(other, Windowed()), 2);
 
   renderer->SetViewParams(FullScreen());
   renderer->ToggleWindowMode();
@@ -298,7 +307,7 @@ TEST_F(GLRendererTest, AHeadlessViewsBuffersFollowItsSize) {
 }
 
 TEST_F(GLRendererTest, SetCurrentViewReturnsThePreviousIdAndKeepsTheViewForAnIdOfNone) {
-  render_test::TempFolder folder;
+  testing_support::TempFolder folder;
   const std::wstring logName = folder.Root() + L"gl.log";
   debug::LogFile::Instance().Open(logName);
   renderer->InitRenderer(window, Windowed());
