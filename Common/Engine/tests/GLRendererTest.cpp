@@ -92,6 +92,7 @@ class GLRendererTest : public testing::Test {
   render::RenderWindow window{&mainId, true};
   render::RenderWindow second{&secondId, true};
   render::RenderWindow other{&otherId, true};
+  render::RenderWindow headless;
   glRenderer* renderer = nullptr;
 
  private:
@@ -300,7 +301,6 @@ TEST_F(GLRendererTest, ResizeViewSetsBothViewportsAndScreenSpaceParametersThough
 }
 
 TEST_F(GLRendererTest, AHeadlessViewsBuffersFollowItsSize) {
-  render::RenderWindow headless;
   renderer->InitRenderer(headless, Windowed());
   renderer->ResizeView(0, 100, 50);
   EXPECT_EQ(layer.calls.back(), "resize device context none 100x50");
