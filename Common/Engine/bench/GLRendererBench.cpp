@@ -1,6 +1,8 @@
 // The OpenGL renderer (kind 2) headless on EGL, on a 1024 x 768 view: a frame of 10,000 DrawLine calls
 // against the same OpenGL calls written directly (target: within 1.2x), and an empty frame (clear,
-// present). Every frame ends in glFinish, so the drawing is in the time and not only its queueing.
+// present). Every frame ends in glFinish, so the drawing is in the time and not only its queueing. On a
+// busy machine compare them with repetitions in random order (--benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true), and LP_NUM_THREADS=0 keeps llvmpipe to this thread.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
