@@ -370,8 +370,10 @@ void GameApplication::ReadClientRect() {
   if (platform::GetClientRect(window_, rect)) clientRect_ = gui::Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
+// In full screen the window covers the screen and the main view keeps the full-screen size: the sizes
+// the window reports on its way there and back are the switch's own, not the player's.
 void GameApplication::OnResize() {
-  if (!videoReady_ || inactive_ || renderer_ == nullptr) return;
+  if (!videoReady_ || inactive_ || renderer_ == nullptr || !renderer_->IsWindowed()) return;
   ReadClientRect();
   const int view = renderer_->GetMainView();
   renderer_->ResizeView(view, clientRect_.Width(), clientRect_.Height());

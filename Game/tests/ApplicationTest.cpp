@@ -364,6 +364,30 @@ TEST_F(Application, HotkeysDoWhatTheirTableSays) {
   EXPECT_TRUE(QuitPosted());
 }
 
+// The window's size is the main view's while windowed. In full screen the view keeps the full-screen
+// size whatever size the window that covers the screen reports.
+TEST_F(Application, ResizingTheWindowResizesTheMainViewOnlyWhileWindowed) {
+  Start();
+  TickAfter(0.0f);
+  render::Renderer& renderer = *App().GetRenderer();
+  struct Step {
+    bool toggle;
+    int width, height;
+    int viewWidth;
+  };
+  for (const Step& step : {Step{false, 800, 600, 800}, Step{true, 1280, 1024, 800}, Step{false, 1024, 768, 800},
+                           Step{true, 640, 480, 640}}) {
+    if (step.toggle) {
+      App().GetTakenActions().push_back(Action(GameApplication::HotkeyToggleFullscreen));
+      TickAfter(0.03f);
+    }
+    source->Resize(step.width, step.height);
+    DrainMessages();
+    EXPECT_EQ(renderer.GetViewport().Width, step.viewWidth)
+        << step.width << " with the renderer " << (renderer.IsWindowed() ? "windowed" : "in full screen");
+  }
+}
+
 TEST_F(Application, LosingFocusPausesEverythingAndRegainingItDropsPendingInput) {
   Start();
   TickAfter(0.0f);
