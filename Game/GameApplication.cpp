@@ -67,6 +67,7 @@ void GameApplication::Reset() {
   noRender_ = false;
   missionRunning_ = false;
   tickLimit_.Reset();
+  orders_.Reset();
   inputReplayName_.clear();
   commandReplayName_.clear();
   replayer_.Reset();
@@ -136,6 +137,7 @@ void GameApplication::Abandon() {
 
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
+  orders_.ReadEnvironment();
   CreateMainWindow(show);
   LoadSettings();
   StartNamedMission();
