@@ -68,6 +68,7 @@ void GameApplication::Reset() {
   missionRunning_ = false;
   tickLimit_.Reset();
   orders_.Reset();
+  runReported_ = false;
   inputReplayName_.clear();
   commandReplayName_.clear();
   replayer_.Reset();

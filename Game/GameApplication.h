@@ -255,6 +255,8 @@ class GameApplication {
   GameReplayer replayer_;
   TickLimit tickLimit_;
   OrderList orders_;
+  // The end of a bounded run was reported.
+  bool runReported_ = false;
   int appState_ = StateNormal;
   int replayMouseX_ = -1;
   int replayMouseY_ = 0;

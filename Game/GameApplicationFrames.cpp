@@ -46,7 +46,11 @@ void GameApplication::Tick() {
     }
   }
   tickLimit_.AfterFrame();
-  if (tickLimit_.IsReached()) orders_.Report();
+  if (tickLimit_.IsReached() && !runReported_) {
+    runReported_ = true;
+    orders_.Report();
+    network::NetGame::Instance().LogFigures();
+  }
   // A game waiting for another player's packet sleeps until something arrives instead of spinning
   // through frames; one that arrives wakes it at once.
   network::NetGame& session = network::NetGame::Instance();

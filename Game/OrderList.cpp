@@ -89,9 +89,8 @@ void OrderList::BeforeFrame() {
   }
 }
 
-void OrderList::Report() {
-  if (reported_ || orders_.empty() || !Game::Instance().HasName()) return;
-  reported_ = true;
+void OrderList::Report() const {
+  if (orders_.empty() || !Game::Instance().HasName()) return;
   const map::GameMap& map = map::GameMap::Instance();
   std::vector<int> reported;
   // The last order of each unit is where it was sent.

@@ -37,8 +37,8 @@ class OrderList {
 
   // Before a frame: the orders now due are given (once the mission runs and has a game screen).
   void BeforeFrame();
-  // At the end of the run: where the ordered units stand (once).
-  void Report();
+  // At the end of the run: where the ordered units stand.
+  void Report() const;
 
   // Back to no orders. For tests.
   void Reset() { *this = OrderList(); }
@@ -46,5 +46,4 @@ class OrderList {
  private:
   std::vector<Order> orders_;
   std::size_t next_ = 0;
-  bool reported_ = false;
 };

@@ -131,13 +131,16 @@ bool NetGame::Tick(int requestedTick) {
     }
     ReceivePacket();
     if (!AllPlayersReady()) return false;
-    const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sentAt_).count();
-    ++waits_.ticks;
-    waits_.totalMs += waited;
-    waits_.maxMs = std::max(waits_.maxMs, waited);
-    if (!begun_) {
+    if (begun_) {
+      // Tick 0 waits for the others to load their missions: not counted.
+      const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sentAt_).count();
+      ++waits_.ticks;
+      waits_.totalMs += waited;
+      waits_.maxMs = std::max(waits_.maxMs, waited);
+    } else {
       // From here on a newcomer could never catch up with the game: it is turned away.
       begun_ = true;
+      begunAt_ = std::chrono::steady_clock::now();
       acceptConnections_ = false;
       debug::LogFormat(common::format(L"NetGame: the game begins with %d players") % PlayerIds().size());
     }
@@ -224,6 +227,15 @@ void NetGame::ResendToNewcomers() {
   // others get it twice and drop the second copy as a tick already past.
   sentTo_ = present;
   peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
+}
+
+void NetGame::LogFigures() const {
+  if (!networked_ || !begun_) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begunAt_).count();
+  const double mean = waits_.ticks > 0 ? waits_.totalMs / waits_.ticks : 0.0;
+  debug::LogFormat(common::format(L"NetGame: %d ticks after the first in %.3f s, waiting %.3f ms a tick on average and %.3f ms at "
+                                  L"most, %d check values differed") %
+                   waits_.ticks % seconds % mean % waits_.maxMs % mismatches_);
 }
 
 void NetGame::WaitForData(std::chrono::milliseconds timeout) {

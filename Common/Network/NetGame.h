@@ -149,13 +149,17 @@ class NetGame {
   // The session ended under this machine (its host went): the game goes on without the others.
   bool IsSessionLost() const { return sessionLost_; }
 
-  // For each networked tick: how long it waited for the others after this player's packet went out.
+  // For each networked tick after the first: how long it waited for the others after this player's
+  // packet went out.
   struct WaitFigures {
     int ticks = 0;
     double totalMs = 0.0;
     double maxMs = 0.0;
   };
   WaitFigures GetWaitFigures() const { return waits_; }
+  // In a network game: one log line with the ticks run after the first, the seconds since the first,
+  // the wait per tick on average and at most, and the check values that differed.
+  void LogFigures() const;
 
   bool IsNetworked() const { return networked_; }
   void SetNetworked(bool networked) { networked_ = networked; }
@@ -244,6 +248,7 @@ class NetGame {
   std::vector<int> sentTo_;
   int waitingLogged_ = -1;
   std::chrono::steady_clock::time_point sentAt_;
+  std::chrono::steady_clock::time_point begunAt_;
   WaitFigures waits_;
   std::vector<NetPlayer> players_;  // player lock
   std::atomic<int> ownPlayerId_{-1};

@@ -378,6 +378,21 @@ TEST(NetGame, TheFirstTickWaitsForEveryPlayerAndTheGameOnceBegunTakesNoMore) {
   EXPECT_TRUE(RunTogether({&host, &third}, 6));
 }
 
+TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsPlaysOnAloneRatherThanWait) {
+  LogCapture log;
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  Player joiner;
+  JoinSession(joiner, L"Joiner", port);
+  ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
+  host.session.Reset();
+  ASSERT_TRUE(TickWithin(joiner.session));
+  EXPECT_TRUE(joiner.session.IsSessionLost());
+  EXPECT_TRUE(log.Contains("NetGame: the session ended: the game goes on without the others")) << log.Text();
+  ASSERT_TRUE(TickWithin(joiner.session));
+  EXPECT_EQ(joiner.session.GetTick(), 2);
+}
+
 TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
   Lockstep game(2);
   network::NetGame& host = game[0].session;
