@@ -113,6 +113,7 @@ bool NetGame::Tick(int requestedTick) {
     {
       std::lock_guard<common::CriticalSection> lock(playerLock_);
       for (NetPlayer& player : players_) player.tick = -1;
+      leaving_.clear();
     }
     DropOldMission();
   }
@@ -152,7 +153,26 @@ bool NetGame::Tick(int requestedTick) {
   ExecuteCommands(networked_ ? receivedList_ : local_);
   RecordOrCheckTick();
   ++tick_;
+  if (networked_) ForgetLeftPlayers();
   return true;
+}
+
+void NetGame::ForgetLeftPlayers() {
+  std::vector<int> done;
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    for (const NetPlayer& player : leaving_) done.push_back(player.id);
+  }
+  if (done.empty()) return;
+  {
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    for (const Received& packet : received_) done.erase(std::remove(done.begin(), done.end(), packet.sender), done.end());
+    for (int id : done) bufferedBytes_.erase(id);
+  }
+  std::lock_guard<common::CriticalSection> lock(playerLock_);
+  for (int id : done) {
+    leaving_.erase(std::remove_if(leaving_.begin(), leaving_.end(), [id](const NetPlayer& p) { return p.id == id; }), leaving_.end());
+  }
 }
 
 void NetGame::ReadReplayedCommands() {
@@ -272,12 +292,15 @@ void NetGame::SendTickPacket() {
 
 void NetGame::ReceivePacket() {
   // At most one packet per player still missing this tick: the first of that player's for this tick.
-  // A faster player's next packet waits until this tick has run.
+  // A faster player's next packet waits until this tick has run. A player who left still has what it
+  // sent before it went read, at the ticks it was sent for.
   std::vector<int> waiting;
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
-    for (const NetPlayer& player : players_) {
-      if (player.id != ownPlayerId_ && player.tick != tick_) waiting.push_back(player.id);
+    for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
+      for (const NetPlayer& player : *list) {
+        if (player.id != ownPlayerId_ && player.tick != tick_) waiting.push_back(player.id);
+      }
     }
   }
   std::vector<Received> taken;
@@ -328,14 +351,15 @@ void NetGame::ReceivePacket() {
     bool known = false;
     {
       std::lock_guard<common::CriticalSection> lock(playerLock_);
-      for (NetPlayer& player : players_) {
-        if (player.id != packet.sender) continue;
-        player.tick = header.tick;
-        player.checkValue = header.checkValue;
-        known = true;
+      for (std::vector<NetPlayer>* list : {&players_, &leaving_}) {
+        for (NetPlayer& player : *list) {
+          if (player.id != packet.sender) continue;
+          player.tick = header.tick;
+          player.checkValue = header.checkValue;
+          known = true;
+        }
       }
     }
-    // A player that left meanwhile takes its orders with it.
     if (known) receivedList_.insert(receivedList_.end(), commands.begin(), commands.end());
   }
 }
@@ -361,12 +385,15 @@ bool NetGame::AllPlayersReady() {
   for (const NetPlayer& player : players_) {
     if (player.id != ownPlayerId_ && player.tick != tick_) return false;
   }
-  for (const NetPlayer& player : players_) {
-    if (player.id == ownPlayerId_ || player.checkValue == ownCheckValue_) continue;
-    debug::trace(L"Out of sync!\n");
-    debug::LogFormat(common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d") % tick_ % player.id %
-                     player.checkValue % ownCheckValue_);
-    ++mismatches_;
+  // A player who left is waited for no more; what it sent for this tick was read with the others'.
+  for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
+    for (const NetPlayer& player : *list) {
+      if (player.id == ownPlayerId_ || player.tick != tick_ || player.checkValue == ownCheckValue_) continue;
+      debug::trace(L"Out of sync!\n");
+      debug::LogFormat(common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d") % tick_ % player.id %
+                       player.checkValue % ownCheckValue_);
+      ++mismatches_;
+    }
   }
   return true;
 }
@@ -542,16 +569,26 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
 }
 
 void NetGame::RemovePlayer(int id) {
+  // Once the game began, a player who leaves had its packets sent to everyone before it went: each
+  // machine still reads them at their ticks, so the ones behind run its last orders as the ones ahead
+  // did. Before, nobody ran a tick with it, and nothing of it counts.
+  const bool keep = begun_ && id != ownPlayerId_;
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
-    players_.erase(std::remove_if(players_.begin(), players_.end(), [id](const NetPlayer& p) { return p.id == id; }), players_.end());
+    const auto gone = std::find_if(players_.begin(), players_.end(), [id](const NetPlayer& p) { return p.id == id; });
+    if (gone != players_.end()) {
+      if (keep) leaving_.push_back(*gone);
+      players_.erase(gone);
+    }
   }
   if (ownPlayerId_ == id) ownPlayerId_ = -1;
   {
     std::lock_guard<common::CriticalSection> lock(receiveLock_);
-    received_.erase(std::remove_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; }),
-                    received_.end());
-    bufferedBytes_.erase(id);
+    if (!keep) {
+      received_.erase(std::remove_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; }),
+                      received_.end());
+      bufferedBytes_.erase(id);
+    }
     ++arrivals_;
   }
   arrived_.notify_all();
@@ -561,6 +598,7 @@ void NetGame::ClearPlayers() {
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
     players_.clear();
+    leaving_.clear();
   }
   ownPlayerId_ = -1;
   {

@@ -18,7 +18,8 @@
 // for players (N of M)" in the log). A player's tick 0 packet goes out once its mission is loaded, so
 // tick 0 runs on every peer only when all of them have loaded. Once it ran, the game has begun: the
 // session takes no more players (a joiner is refused, and told why), and a player who leaves is no
-// longer waited for.
+// longer waited for; what it sent before it went is still read at the ticks it was sent for, on every
+// machine alike.
 //
 // A player's packets are read in the order they came. A packet for a tick this machine already ran
 // is dropped (and logged) when a packet for the tick it waits for comes after it; a packet for a lower
@@ -226,6 +227,8 @@ class NetGame {
   void DropOldMission();
   bool AllPlayersReady();
   std::vector<int> PlayerIds() const;
+  // Players who left and whose packets have all been read are forgotten.
+  void ForgetLeftPlayers();
   void FlushRefusals();
   void NoteArrival();
   void ExecuteCommands(std::vector<NetCommand>& list);
@@ -251,6 +254,8 @@ class NetGame {
   std::chrono::steady_clock::time_point begunAt_;
   WaitFigures waits_;
   std::vector<NetPlayer> players_;  // player lock
+  // Players who left after the game began, until what they sent before has been read; player lock.
+  std::vector<NetPlayer> leaving_;
   std::atomic<int> ownPlayerId_{-1};
   int mode_ = ModeNone;
   NetReplayer replayer_;

@@ -7,6 +7,8 @@
 //   mismatches        ticks at which any player's state check (TACTICS_CHECK_LOG) differs from the
 //                     host's (target 0)
 //   value_mismatches  check values of tick packets that differed, over all players (target 0)
+//   incomplete        players whose check log or figures were not whole (target 0; the run's
+//                     folder is then kept)
 //   ticks_per_s       ticks of the game after the first (which waits for every player to load) over
 //                     the seconds of its slowest player
 //   wait_ms_mean/max  how long a tick waited for the others after the player's own packet went out,
@@ -207,27 +209,39 @@ void BM_ProgramsPlayTheSampleOnLoopback(benchmark::State& state) {
       break;
     }
     const std::vector<std::string> host = Lines(dirs[0] / "checks");
-    double mismatches = host.size() == static_cast<std::size_t>(game.ticks) ? 0.0 : 1.0;
+    double mismatches = 0.0;
+    double incomplete = 0.0;
     double differed = 0.0;
     double slowest = 0.0;
     double waitMean = 0.0;
     double waitMax = 0.0;
-    for (const fs::path& dir : dirs) {
-      const std::vector<std::string> checks = Lines(dir / "checks");
-      for (std::size_t tick = 0; tick < host.size(); ++tick) {
-        if (tick >= checks.size() || checks[tick] != host[tick]) ++mismatches;
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+      const std::vector<std::string> checks = Lines(dirs[i] / "checks");
+      if (checks.size() != static_cast<std::size_t>(game.ticks)) {
+        ++incomplete;
+        std::fprintf(stderr, "player %zu logged %zu checks\n", i, checks.size());
       }
-      const Figures figures = FiguresOf(dir);
-      if (!figures.found) ++mismatches;
+      for (std::size_t tick = 0; tick < host.size() && tick < checks.size(); ++tick) {
+        if (checks[tick] == host[tick]) continue;
+        if (mismatches == 0.0) std::fprintf(stderr, "player %zu: %s, the host: %s\n", i, checks[tick].c_str(), host[tick].c_str());
+        ++mismatches;
+      }
+      const Figures figures = FiguresOf(dirs[i]);
+      if (!figures.found) {
+        ++incomplete;
+        std::fprintf(stderr, "player %zu logged no figures\n", i);
+      }
       differed += figures.differed;
       slowest = std::max(slowest, figures.seconds);
       waitMean += figures.waitMean / static_cast<double>(dirs.size());
       waitMax = std::max(waitMax, figures.waitMax);
     }
-    fs::remove_all(game.folder);
+    // Kept for a look when anything went wrong.
+    if (mismatches + incomplete + differed == 0.0) fs::remove_all(game.folder);
     state.SetIterationTime(slowest);
     state.counters["mismatches"] = mismatches;
     state.counters["value_mismatches"] = differed;
+    state.counters["incomplete"] = incomplete;
     state.counters["ticks_per_s"] = slowest > 0.0 ? (game.ticks - 1) / slowest : 0.0;
     state.counters["wait_ms_mean"] = waitMean;
     state.counters["wait_ms_max"] = waitMax;

@@ -440,6 +440,43 @@ TEST(NetGame, APlayerWhoLeavesIsNoLongerWaitedFor) {
   EXPECT_EQ(game[0].session.GetTick(), 13);
 }
 
+TEST(NetGame, APlayerWhoLeavesHasItsLastOrdersRunByTheOnesBehindAsByTheOnesAhead) {
+  Lockstep game(3);
+  ASSERT_TRUE(game.Run(3));
+  network::NetGame& behind = game[0].session;
+  network::NetGame& ahead = game[1].session;
+  network::NetGame& leaving = game[2].session;
+  // The third gives an order for tick 3 and goes; the second has read its packet, the first has not
+  // asked for tick 3 yet.
+  leaving.QueueCommand(Order(NetCommand::MoveTo, 33));
+  EXPECT_FALSE(leaving.Tick(3));
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const int third = leaving.GetOwnPlayerId();
+  const auto read = [&] {
+    for (const network::NetPlayer& player : ahead.GetPlayers()) {
+      if (player.id == third) return player.tick == 3;
+    }
+    return false;
+  };
+  while (!read() && std::chrono::steady_clock::now() < giveUp) {
+    ahead.Tick(3);
+    ahead.WaitForData(1ms);
+  }
+  ASSERT_TRUE(read());
+  leaving.Reset();
+  ASSERT_TRUE(WaitForPlayers(behind, 2));
+  ASSERT_TRUE(WaitForPlayers(ahead, 2));
+  ASSERT_TRUE(RunTogether({&game[0], &game[1]}, 6));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& executed = game[i].hooks->executed;
+    EXPECT_EQ(std::count_if(executed.begin(), executed.end(),
+                            [](const Executed& e) { return e.command.objectId == 33 && e.tick == 3; }),
+              1)
+        << "player " << i;
+  }
+  EXPECT_EQ(behind.GetMismatchCount(), 0);
+}
+
 TEST(NetGame, TheHandlerKeepsTheTableOfPlayers) {
   Player player;
   int port = HostSession(player, L"Host\x01", 2);
