@@ -36,6 +36,7 @@
 #include "Platform/Text/CodePage.h"
 #include "Platform/Window/Window.h"
 #include "Scripts/GameServices.h"
+#include "Scripts/ScreenOutput.h"
 
 namespace {
 
@@ -214,6 +215,8 @@ void GameApplication::InitScreenLogs() {
   bool enable = false;
   ini.get(L"Enable", enable, false);
   renderer_->EnableScreenLog(enable);
+  // From here on the scripts' screen functions show their lines in these logs.
+  scripts::SetScreenOutput(&screenOutput_);
 }
 
 void GameApplication::InitNetwork() {
