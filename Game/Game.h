@@ -194,9 +194,11 @@ class Game {
   void ResetCamera(bool refresh);
   // The light to its defaults, the camera's projection to its defaults, then ResetCamera.
   void ResetLightAndCamera();
-  // What the session does with the camera each frame, before drawing: RefreshCamera (true), AdjustCamera,
-  // UpdateView (true), ApplyCameraChange.
-  void UpdateCameraFrame(float seconds);
+  // The camera's part of the game window's frame, before drawing: unless an input replay drives the
+  // camera (ownMotion false), RefreshCamera (true) and AdjustCamera by the averaged frame time; then
+  // UpdateView (true), the map's pending decals by the game clock's last frame time, and
+  // ApplyCameraChange.
+  void UpdateCameraFrame(float seconds, bool ownMotion = true);
   // With a mission, the sound listener takes the camera's place and orientation.
   void UpdateListener();
 

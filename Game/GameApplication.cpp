@@ -1,6 +1,7 @@
 // The application's life: window creation, the message loop, the window procedure and shut-down.
 #include "Game/GameApplication.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "Engine/render/Renderer.h"
@@ -69,6 +70,7 @@ void GameApplication::Reset() {
   tickLimit_.Reset();
   orders_.Reset();
   runReported_ = false;
+  listening_.Reset();
   inputReplayName_.clear();
   commandReplayName_.clear();
   replayer_.Reset();
@@ -140,6 +142,7 @@ void GameApplication::Abandon() {
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
   orders_.ReadEnvironment();
+  listening_.ReadEnvironment();
   CreateMainWindow(show);
   LoadSettings();
   StartNamedMission();
@@ -230,8 +233,15 @@ void GameApplication::Shutdown() {
   videoReady_ = false;
   // Its polling thread ends with it.
   userInput_.reset();
-  sound::SoundManager::Instance().Clear(true);
+  sound::SoundManager& sounds = sound::SoundManager::Instance();
+  // How long the frames ever stood still behind the sound thread's passes.
+  if (sounds.IsInitialized()) {
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(sounds.GetLock().GetWorstWait());
+    debug::LogFormat(common::format(L"Sound lock: the main thread waited at most %d us") % static_cast<int>(wait.count()));
+  }
+  sounds.Clear(true);
   sound::AudioDevice::Instance().Close();
+  listening_.Finish();
   RemoveCursors();
   managers::SelectionManager::Instance().ReleaseResources();
   managers::LabelRender::Instance().Clear();

@@ -30,6 +30,7 @@
 #include "Game/GameReplayer.h"
 #include "Game/OrderList.h"
 #include "Game/RendererScreenOutput.h"
+#include "Game/SoundListening.h"
 #include "Game/TickLimit.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/GuiTypes.h"
@@ -151,6 +152,7 @@ class GameApplication {
   GameReplayer& GetReplayer() { return replayer_; }
   TickLimit& GetTickLimit() { return tickLimit_; }
   OrderList& GetOrderList() { return orders_; }
+  SoundListening& GetSoundListening() { return listening_; }
   StartDialog* GetMainDialog() const { return mainDialog_.get(); }
   render::Renderer* GetRenderer() const { return renderer_; }
   platform::WindowHandle GetWindow() const { return window_; }
@@ -258,6 +260,7 @@ class GameApplication {
   OrderList orders_;
   // The end of a bounded run was reported.
   bool runReported_ = false;
+  SoundListening listening_;
   int appState_ = StateNormal;
   int replayMouseX_ = -1;
   int replayMouseY_ = 0;

@@ -46,6 +46,12 @@ void GameApplication::Tick() {
     }
   }
   tickLimit_.AfterFrame();
+  if (listening_.IsActive()) {
+    // A bounded run's frame is its step of the game clock; otherwise the real time it took.
+    const bool capturing = appState_ == StateCaptureCommands || appState_ == StateCaptureInput;
+    const float bounded = missionRunning_ && capturing ? frameStep_ : TickLimit::TickSeconds;
+    listening_.AfterFrame(tickLimit_.IsActive() ? bounded : clock_.DeltaSeconds());
+  }
   if (tickLimit_.IsReached() && !runReported_) {
     runReported_ = true;
     orders_.Report();

@@ -354,6 +354,7 @@ void GameApplication::InitSound() {
   ini.section = L"Game";
   bool noSound = false;
   ini.get(L"NoSound", noSound, false);
+  listening_.BeforeSoundStarts();
   if (!noSound && appState_ != StateRecordInput && appState_ != StateCaptureInput) {
     sound::AudioDevice::Instance().Open(window_, 2, 44100, 16);
   }

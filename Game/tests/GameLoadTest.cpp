@@ -154,6 +154,11 @@ TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
   EXPECT_EQ(managers::WayPointManager::Instance().GetWayPoints().size(), 2u);
   EXPECT_EQ(managers::WayPointManager::Instance().Find(L"Ford").Coords.z, 20.0f);
   EXPECT_TRUE(managers::GroupManager::Instance().GetGroup(L"Scouts"));
+  // The loaded camera has no zoom anchored yet and the zoom range of factor 0.
+  const map::MapCamera& camera = game.GetCamera();
+  EXPECT_EQ(camera.GetZoomFactor(), -1.0f);
+  EXPECT_EQ(camera.GetNearDistance(), camera.Settings.MinDistance);
+  EXPECT_EQ(camera.GetFarDistance(), camera.Settings.MaxDistance);
 
   game.Clear();
   EXPECT_TRUE(managers::WayPointManager::Instance().GetWayPoints().empty());

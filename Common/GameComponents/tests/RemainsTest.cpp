@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
 #include <set>
 #include <string>
 #include <vector>
@@ -277,6 +278,42 @@ TEST_F(RemainsTest, RemainsStandWhereTheSimulationHasTheObjectNotWhereItIsDrawn)
   const GameObjectPtr ruin = OnMap(house->GetId() + 1);
   ASSERT_TRUE(ruin);
   EXPECT_EQ(ruin->CurrentState().GetPosition(), house->CurrentState().GetPosition());
+}
+
+// The projectiles and explosions die as every object does, then leave their descriptor's remains:
+// here an effect and a crater (without a model they have no ruin).
+TEST_F(RemainsTest, ProjectilesAndDetonationsLeaveTheirRemainsWhenTheyDie) {
+  const wchar_t* classes[] = {L"Shell", L"Torpedo", L"Tracer", L"Detonation"};
+  float x = -60.0f;
+  for (const wchar_t* className : classes) {
+    SCOPED_TRACE(std::string(className, className + std::wcslen(className)));
+    descs::BasicDescPtr made = Simulation::NewDesc(className);
+    auto& desc = dynamic_cast<GameObjectDesc&>(*made);
+    desc.EffectDescs = {L"Effect.dsc"};
+    desc.DecalDescs = {L"crater"};
+    const std::wstring name = std::wstring(className) + L"_remains.dsc";
+    sim_.WriteDesc(name, desc);
+    const math::vec3 at(x, 5.0f, 40.0f);
+    x += 30.0f;
+    const GameObjectPtr object = sim_.Place(name, at);
+    // A detonation's file keeps only the basic descriptor: its lists come from scripts.
+    auto& loaded = const_cast<GameObjectDesc&>(*object->GetDesc());
+    loaded.EffectDescs = desc.EffectDescs;
+    loaded.DecalDescs = desc.DecalDescs;
+    LogCapture log;
+    const std::int32_t lastId = managers::ObjectManager::Instance().GetObjectIds();
+    const std::size_t decals = map_.GetPendingDecalCount();
+    const int draws = object->GetRandomGenerator().GetCalls();
+    object->Die();
+    EXPECT_TRUE(object->HasFlags(flags::Dying));
+    // Ruin, effect and decal picks and the decal's turn.
+    EXPECT_EQ(object->GetRandomGenerator().GetCalls() - draws, 4);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+    const std::vector<GameObjectPtr> left = MadeAfter(lastId);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front()->DescName, L"Effect.dsc");
+    EXPECT_EQ(map_.GetPendingDecalCount(), decals + 1);
+  }
 }
 
 // ---- Death --------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Unit/UnitGeometry.h"
 #include "GameComponents/ObjectManager/Player.h"
@@ -150,11 +151,11 @@ void Unit::Die() {
   UnitState& next = NextUnitStateRef();
   SetMoveState(next, Stopped);
   next.Speed = next.TargetSpeed = next.TurnRate = next.TargetTurnRate = 0.0f;
-  MoveFlags &= ~(MoveActive | Driving | Steering | EngineRunning | Reversing);
-  for (const partsys::ParticleSystemPtr& exhaust : Exhausts) exhaust->StopEmission();
-  for (const partsys::ParticleSystemPtr& trace : Traces) {
-    if (trace) trace->StopEmission();
-  }
+  MoveFlags &= ~(MoveActive | Driving | Steering);
+  // Stopped as any stop is: logged, its move orders ended; then the exhausts, the moving sound and the
+  // traces go.
+  OnStopped();
+  StopEngineEffects();
 
   const UnitDesc* desc = GetUnitDesc();
   const auto release = [&](Cargo& compartment, const std::vector<int>& locators) {
@@ -239,6 +240,13 @@ void Unit::OnUnload(const math::mat4x4& world, GameObject& carrier) {
   // Leaving the carrier: it sees again, whether or not its carriage flag has been cleared yet.
   ObserveAt(world.GetTranslation());
   GameObject::OnUnload(world, carrier);
+  // Let out through a door, a unit that can move makes for the point it was set down at (aircraft
+  // leave along their runway instead).
+  const GameObjectDesc* door = carrier.GetDesc().get();
+  if (door && door->UnloadLocator >= 0 && carrier.GetModel().IsValid() &&
+      carrier.GetModel().IsValidLocator(door->UnloadLocator) && !(flags_ & flags::Aerial) && CanMove()) {
+    (new EscapeCommand(world.GetTranslation(), false))->Post(*this, GameObjectCommand::Front);
+  }
 }
 
 bool Unit::CanUnloadHere(const math::vec3& point) {
