@@ -68,6 +68,8 @@ void GameApplication::Reset() {
   noRender_ = false;
   missionRunning_ = false;
   tickLimit_.Reset();
+  orders_.Reset();
+  runReported_ = false;
   listening_.Reset();
   inputReplayName_.clear();
   commandReplayName_.clear();
@@ -139,6 +141,7 @@ void GameApplication::Abandon() {
 
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
+  orders_.ReadEnvironment();
   listening_.ReadEnvironment();
   CreateMainWindow(show);
   LoadSettings();
