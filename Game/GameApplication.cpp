@@ -68,6 +68,8 @@ void GameApplication::Reset() {
   noRender_ = false;
   missionRunning_ = false;
   tickLimit_.Reset();
+  orders_.Reset();
+  runReported_ = false;
   listening_.Reset();
   inputReplayName_.clear();
   commandReplayName_.clear();
@@ -139,6 +141,7 @@ void GameApplication::Abandon() {
 
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
+  orders_.ReadEnvironment();
   listening_.ReadEnvironment();
   CreateMainWindow(show);
   LoadSettings();
@@ -370,8 +373,10 @@ void GameApplication::ReadClientRect() {
   if (platform::GetClientRect(window_, rect)) clientRect_ = gui::Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
+// In full screen the window covers the screen and the main view keeps the full-screen size: the sizes
+// the window reports on its way there and back are the switch's own, not the player's.
 void GameApplication::OnResize() {
-  if (!videoReady_ || inactive_ || renderer_ == nullptr) return;
+  if (!videoReady_ || inactive_ || renderer_ == nullptr || !renderer_->IsWindowed()) return;
   ReadClientRect();
   const int view = renderer_->GetMainView();
   renderer_->ResizeView(view, clientRect_.Width(), clientRect_.Height());

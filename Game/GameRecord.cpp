@@ -161,6 +161,7 @@ bool Game::LoadGameFolder() {
       common::BinaryIArchiveFile file(L"Game.dat", folder_);
       common::LoadItem(file, "Game", *this);
     }
+    ApplyNetworkRules();
     LoadMissionScript();
     SetMapName(mapName_);
     // The loaded camera starts at rest, no zoom anchored yet, its zoom range refitted from the first

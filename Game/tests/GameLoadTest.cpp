@@ -34,6 +34,7 @@
 #include "support/MapFolderFixture.h"
 #include "support/Simulation.h"
 #include "GameFolderWriter.h"
+#include "NetworkRole.h"
 
 namespace {
 
@@ -168,6 +169,26 @@ TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
   EXPECT_TRUE(managers::WayPointManager::Instance().GetWayPoints().empty());
   EXPECT_TRUE(managers::GroupManager::Instance().GetGroups().empty());
   EXPECT_EQ(game.GetClearColor(), render::ColorValue{});
+}
+
+TEST_F(GameLoadTest, AMissionLoadedOnAJoiningMachinePlaysEnemyUnderTheNetworkRules) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  WriteGameFolder(L"Bridge", L"Hills");
+  OtherHost host;
+  TakeRole(Role::Joining, host.Port());
+  Game& game = Game::Instance();
+  ASSERT_TRUE(game.LoadSavedGame(L"Bridge"));
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  EXPECT_EQ(manager.GetCurrentPlayer()->Name, L"Enemy");
+  EXPECT_TRUE(manager.FindPlayerByName(L"Player")->IsHumanControlled);
+  EXPECT_TRUE(manager.FindPlayerByName(L"Enemy")->IsHumanControlled);
+  // Loading cleared the object manager; the rules were set again for this mission.
+  EXPECT_TRUE(manager.IsNetworkGame());
+  LeaveRole();
+  // Alone, the same folder is played by "Player" with the rules off.
+  ASSERT_TRUE(game.LoadSavedGame(L"Bridge"));
+  EXPECT_EQ(manager.GetCurrentPlayer()->Name, L"Player");
+  EXPECT_FALSE(manager.IsNetworkGame());
 }
 
 TEST_F(GameLoadTest, AFolderWithoutMissionDataLoadsWithNoneOfIt) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The end-to-end runs of the sample tree's demos:
 #   PlayDemo.sh PROGRAM SAMPLE-TREE play DEMO MISSION
+#   PlayDemo.sh PROGRAM SAMPLE-TREE drawn DEMO MISSION
 #   PlayDemo.sh PROGRAM SAMPLE-TREE frame DEMO MISSION FRAMETOOL GOLDEN-DIR FRAME...
 # DEMO names the recording (Media/Replays/DEMO.replay, written by the build's recorder with its
 # DEMO.checks and DEMO.summary), MISSION the game folder it was recorded on.
@@ -9,6 +10,10 @@
 #        the session checks every tick against the recording as it goes, and the state check after every
 #        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's, as is the
 #        final summary; the program's standard error stays empty (its debugger output goes to the log).
+# drawn: drawing never changes the simulation: the demo played for a bounded number of ticks on the
+#        null renderer with one frame a tick, and on the main renderer (Mesa, headless EGL) drawing every
+#        frame, two frames a tick (TACTICS_FRAMES_PER_TICK), checks every tick alike in both runs and as
+#        the recording did.
 # frame: the program plays the demo in the capture state on the main renderer (Mesa, headless EGL), one
 #        frame a game second, and the frames at the chosen ticks, scaled down, match their golden images
 #        GOLDEN-DIR/DEMO_NAME.png within a small tolerance. Each FRAME is TICK:NAME (the frame captured at
@@ -65,6 +70,23 @@ if [ "$mode" = play ]; then
   cmp -s "$base/one/summary" "$tree/Media/Replays/$demo.summary" || stale "the summary differs from the recording's: $(cat "$tree/Media/Replays/$demo.summary")"
   grep -q "Game Started" "$base/one/game.log" || stale "the mission did not start"
   echo "the demo $demo played twice as recorded, $ticks ticks checked"
+  exit 0
+fi
+
+if [ "$mode" = drawn ]; then
+  ticks=120
+  null=$(folder null)
+  (cd "$null" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$null/checks" "$program") >"$null/summary" 2>/dev/null ||
+    stale "the null renderer's run stopped: $(cat "$null/summary")"
+  drawn=$(folder drawn)
+  (cd "$drawn" && TACTICS_FRAMES_PER_TICK=2 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$drawn/checks" "$program") >"$drawn/summary" 2>/dev/null ||
+    stale "the main renderer's run stopped: $(cat "$drawn/summary")"
+  echo "null renderer: $(cat "$null/summary")"
+  echo "main renderer: $(cat "$drawn/summary")"
+  [ "$(wc -l <"$null/checks")" = $ticks ] || stale "the null renderer's run logged $(wc -l <"$null/checks") ticks"
+  cmp -s "$null/checks" "$drawn/checks" || stale "drawing changed the simulation: $(diff "$null/checks" "$drawn/checks" | head -3)"
+  [ "$(head -$ticks "$recorded")" = "$(cat "$null/checks")" ] || stale "the runs differ from the recording"
+  echo "$ticks ticks alike drawn and not drawn"
   exit 0
 fi
 

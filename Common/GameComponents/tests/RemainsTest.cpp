@@ -199,6 +199,45 @@ TEST_F(RemainsTest, DetonationBurstsAtTheLocatorOnTheObjectOrOnTheGroundBelow) {
   }
 }
 
+TEST_F(RemainsTest, AnEffectAtALocatorStandsWhereTheTicksPutItsBoneHoweverManyFramesWereDrawn) {
+  // A part that drawing spins (a radar dish) carries the effect's locator, 3 units off its axis.
+  models::Model& model = sim_.AddModel(L"dish.mdl");
+  model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(4.0f, 1.0f, 4.0f));
+  model.RootBone = new models::Bone;
+  model.BoneCount = 1;
+  model.Locators.resize(2);
+  for (models::Locator& locator : model.Locators) {
+    locator.ParentBone = 0;
+    locator.Type = 0;
+  }
+  model.Locators[0].Name = L"dish";
+  model.Locators[1].Name = L"fx";
+  model.Locators[1].Transform.SetTranslation(math::vec3(3.0f, 0.0f, 0.0f));
+  descs::BasicDescPtr made = Simulation::NewDesc(L"House");
+  auto& desc = dynamic_cast<GameObjectDesc&>(*made);
+  desc.EffectDescs = {L"Detonation.dsc"};
+  desc.ModelFile = L"dish.mdl";
+  desc.EffectLocator = 1;
+  desc.Rotations.resize(1);
+  desc.Rotations[0].Locator = 0;
+  desc.Rotations[0].Speed = 0.3f;
+  sim_.WriteDesc(L"radar.dsc", desc);
+
+  int n = 0;
+  for (const int frames : {0, 1, 7}) {
+    SCOPED_TRACE(frames);
+    const math::vec3 at(-60.0f + 40.0f * n++, 5.0f, -20.0f);
+    const GameObjectPtr radar = sim_.Place(L"radar.dsc", at);
+    for (int frame = 0; frame < frames; ++frame) radar->DoUpdateAnimation(1.0f);
+    radar->SpawnRemains();
+    const GameObjectPtr effect = OnMap(radar->GetId() + 1);
+    ASSERT_TRUE(effect);
+    const math::vec3 placed = effect->CurrentState().GetPosition();
+    EXPECT_NEAR(placed.x, at.x + 3.0f, 1e-4f);
+    EXPECT_NEAR(placed.z, at.z, 1e-4f);
+  }
+}
+
 TEST_F(RemainsTest, ARemainsStepThatFailsIsLoggedAndTheOthersStillAppear) {
   WriteBroken(L"badruin.dsc");
   WriteBroken(L"badeffect.dsc");

@@ -322,7 +322,7 @@ void GameObject::AnimateModel() {
   if (!model_.IsValid()) return;
   if (desc_) {
     for (const GameObjectDesc::RotationDescriptor& rotation : desc_->Rotations) {
-      model_.RotateFrame(model_.GetLocatorFrameId(rotation.Locator), math::AxisY, rotation.Speed);
+      model_.SpinFrame(model_.GetLocatorFrameId(rotation.Locator), math::AxisY, rotation.Speed);
     }
   }
   model_.UpdateFrames();

@@ -142,8 +142,8 @@ void Unit::ApplyChanges() {
     moved = moved || StockFrameIds[i] >= 0;
   }
   for (const std::int32_t frame : TurretFrameIds) moved = moved || frame >= 0;
-  // The guns read their locators during the tick: they stand where this tick's angles put them, not
-  // where the last frame drawn between the ticks left them.
+  // The guns read their locators in the simulation's pose, where this tick's angles put them; the
+  // drawn pose takes them too, until the next frame interpolates.
   if (moved) model_.UpdateFrames();
 }
 
@@ -488,7 +488,7 @@ void Unit::PlaceEffects(std::vector<partsys::ParticleSystemPtr>& systems, bool t
     const int locator = traces ? (from < desc->Traces.size() ? desc->Traces[from].Locator : -1)
                                : (from < ExhaustLocators.size() ? ExhaustLocators[from] : -1);
     if (!model_.IsValidLocator(locator)) continue;
-    math::mat4x4 place = model_.GetLocatorMatrix(locator) * renderTransform_;
+    math::mat4x4 place = model_.GetDrawnLocatorMatrix(locator) * renderTransform_;
     if (reversed) {
       const math::vec3 xAxis(place.m[0][0], place.m[0][1], place.m[0][2]);
       for (int c = 0; c < 3; ++c) {
@@ -511,16 +511,16 @@ void Unit::DoUpdateAnimation(float factor) {
     for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
       const TurretState& turret = Armament.Turrets[i];
       if (TurretFrameIds[i] >= 0) {
-        model_.SetFrameRotation(TurretFrameIds[i], math::AxisY,
-                                math::LerpAngle(turret.PreviousAngle, turret.Angle, factor));
+        model_.PoseFrameRotation(TurretFrameIds[i], math::AxisY,
+                                 math::LerpAngle(turret.PreviousAngle, turret.Angle, factor));
       }
     }
     bool moved = false;
     for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
       const GunState& gun = Armament.Guns[i];
       if (StockFrameIds[i] >= 0) {
-        model_.SetFrameRotation(StockFrameIds[i], math::AxisZ,
-                                gun.Saved.Elevation + (gun.Live.Elevation - gun.Saved.Elevation) * factor);
+        model_.PoseFrameRotation(StockFrameIds[i], math::AxisZ,
+                                 gun.Saved.Elevation + (gun.Live.Elevation - gun.Saved.Elevation) * factor);
         moved = true;
       }
     }
