@@ -165,6 +165,10 @@ void WriteBoats(const Output& output) {
     submarine->Armament = gun->Armament;
   }
   Vessel(*submarine, L"submarine", L"sample_submarine.mdl", 900.0f, 24, 9.0f, 3.0f, 0.05f, 0.4f);
+  // A submarine finds its way as a unit does, for which the depth is the deepest water it may enter,
+  // not the least it needs as a ship's is: it swims, in water of any depth the lake has.
+  submarine->WaterDepth = 1000.0f;
+  submarine->IsAmphibian = true;
   objects::ArmamentDesc::GunDescriptor tube = submarine->Armament.GunDescs.at(0);
   tube.Name = L"torpedo tube";
   tube.TurretNumber = -1;
