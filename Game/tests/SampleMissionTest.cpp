@@ -177,10 +177,11 @@ TEST_F(SampleMissionTest, EveryMissionsObjectsSaveLoadAndSaveAgainAlike) {
     }
   }
   // The kinds the sample missions hold, and those their play makes: the valley's fight with its rail
-  // cars, trenches, mines and signals, the lake's boats, bridge, charge, watch and fire.
+  // cars, trenches, mines and signals; the lake's boats with the gunboat's tracers, the bridge, its
+  // charge and watch, and the fire.
   for (const wchar_t* kind : {L"Soldier", L"Tank", L"Cannon", L"Vehicle", L"Airfield", L"Airplane", L"Tree", L"House",
                               L"Shell", L"Detonation", L"Train", L"Trench", L"Mine", L"Stand", L"Ship", L"Submarine",
-                              L"Bridge", L"Demolition", L"Trigger", L"Effect"}) {
+                              L"Bridge", L"Demolition", L"Trigger", L"Effect", L"Tracer"}) {
     EXPECT_EQ(saved.count(kind), 1u) << common::WideToNarrow(kind);
   }
 }

@@ -132,6 +132,9 @@ void WriteBoats(const Output& output) {
     desc->ModelFile = L"sample_boat_gun.mdl";
     desc->Health = 300.0f;
     desc->VisibleRange = 200.0f;
+    // Carried by the boat, a turret cannot turn itself to bear as a field gun does: its barrel turns
+    // all round.
+    for (auto& barrel : desc->Armament.TurretDescs) barrel.TurnLeftAngle = barrel.TurnRightAngle = 3.1415927f;
     gun(desc->Armament.GunDescs.at(0));
     Write(output, file, *desc);
   };
