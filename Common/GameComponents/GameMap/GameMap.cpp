@@ -41,6 +41,14 @@ void GameMap::Unload() {
   // The objects let go of what they hold first: a unit's path holds cells of the grid cleared below.
   const std::vector<objects::GameObjectPtr> leaving(objects_.begin(), objects_.end());
   for (const objects::GameObjectPtr& object : leaving) object->ReleaseLinks();
+  // Orders name their targets: two units ordered against each other would otherwise hold each other,
+  // and all they hold, for ever once the map has let go of both.
+  for (const objects::GameObjectPtr& object : leaving) {
+    for (objects::CommandList* list : {&object->DefaultCommands, &object->MoveCommands, &object->AttackCommands,
+                                       &object->StateCommands}) {
+      list->clear();
+    }
+  }
   prepared_ = 0;
   flags_ &= ~Loaded;
   // The views stay registered for the next map; their first update culls it.

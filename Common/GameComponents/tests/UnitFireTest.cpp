@@ -749,6 +749,22 @@ TEST_F(UnitFireTest, AnInstantShotAt500LandsFiveTicksLater) {
   EXPECT_FALSE(tank.FireInstantShot(0, math::vec3(5, 60, 10), math::vec3(40, 60, 10), false));
 }
 
+// Two units ordered against each other name each other in their orders: once the map lets go of
+// them, nothing holds either any more.
+TEST_F(UnitFireTest, UnitsOrderedAgainstEachOtherAreLetGoWithTheMap) {
+  WriteTank(L"gunner.dsc", [](UnitDesc&) {});
+  const GameObjectPtr first(&Place(L"gunner.dsc", math::vec3(100, 5, 100)));
+  const GameObjectPtr second(&Place(L"gunner.dsc", math::vec3(150, 5, 100)));
+  Order(static_cast<Unit&>(*first), new objects::AttackObjectCommand(second, math::vec3(0.0f, 1.0f, 0.0f), false));
+  Order(static_cast<Unit&>(*second), new objects::AttackObjectCommand(first, math::vec3(0.0f, 1.0f, 0.0f), false));
+  sim_.Run(2);
+  ASSERT_FALSE(first->AttackCommands.empty());
+  ASSERT_FALSE(second->AttackCommands.empty());
+  map::GameMap::Instance().Unload();
+  EXPECT_EQ(first->use_count(), 1);
+  EXPECT_EQ(second->use_count(), 1);
+}
+
 TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   WriteTank(L"gunner.dsc", [](UnitDesc& desc) {
     ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
