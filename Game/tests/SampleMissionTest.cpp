@@ -18,6 +18,7 @@
 #include "Game/Game.h"
 #include "Game/GameFolders.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/Airplane/Airfield.h"
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
@@ -178,10 +179,10 @@ TEST_F(SampleMissionTest, EveryMissionsObjectsSaveLoadAndSaveAgainAlike) {
   }
   // The kinds the sample missions hold, and those their play makes: the valley's fight with its rail
   // cars, trenches, mines and signals; the lake's boats with the gunboat's tracers, the bridge, its
-  // charge and watch, and the fire.
+  // charge and watch, the submarine's torpedo, and the fire.
   for (const wchar_t* kind : {L"Soldier", L"Tank", L"Cannon", L"Vehicle", L"Airfield", L"Airplane", L"Tree", L"House",
                               L"Shell", L"Detonation", L"Train", L"Trench", L"Mine", L"Stand", L"Ship", L"Submarine",
-                              L"Bridge", L"Demolition", L"Trigger", L"Effect", L"Tracer"}) {
+                              L"Bridge", L"Demolition", L"Trigger", L"Effect", L"Tracer", L"Torpedo"}) {
     EXPECT_EQ(saved.count(kind), 1u) << common::WideToNarrow(kind);
   }
 }
@@ -226,6 +227,40 @@ TEST_F(SampleMissionTest, TheLakesSubmarineSailsWhereTheScriptSendsIt) {
   const math::vec3 start = submarine->CurrentState().GetPosition();
   for (int tick = 0; tick < 150; ++tick) Step();
   EXPECT_LT(submarine->CurrentState().GetPosition().x, start.x - 20.0f);
+}
+
+// The lake's submarine turns its bow on the gunboat when the script orders its tube to fire at the
+// gunboat's place: the torpedo leaves the bow, runs level on the water towards the gunboat and ends
+// there, on the gunboat or the shore, or runs out within the mission's first minute.
+TEST_F(SampleMissionTest, TheLakesSubmarineLoosesATorpedoThatRunsUntilItEnds) {
+  ASSERT_TRUE(Start(L"Lake"));
+  const objects::GameObjectPtr submarine = map::GameMap::Instance().GetObjectByName(L"Enemy submarine");
+  ASSERT_NE(submarine->GetId(), 0);
+  objects::GameObjectPtr torpedo;
+  std::vector<math::vec3> run;
+  int ended = -1;
+  for (int tick = 0; tick < 600 && ended < 0; ++tick) {
+    Step();
+    if (!torpedo) {
+      for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
+        if (object->GetObjectTypeName() == L"Torpedo") torpedo = object;
+      }
+      if (!torpedo) continue;
+    }
+    const auto& objects = map::GameMap::Instance().GetObjects();
+    if (torpedo->IsDyingOrDead() || std::find(objects.begin(), objects.end(), torpedo) == objects.end()) {
+      ended = tick;
+    } else {
+      run.push_back(torpedo->CurrentState().GetPosition());
+    }
+  }
+  ASSERT_TRUE(torpedo) << "no torpedo left the tube";
+  EXPECT_GE(ended, 0) << "the torpedo still runs";
+  ASSERT_GE(run.size(), 2u) << "the torpedo was never seen in flight";
+  const float sea = map::MapInfoData::Instance().SeaLevel;
+  for (const math::vec3& at : run) EXPECT_NEAR(at.y, sea, 0.05f);
+  // It ran towards the gunboat, west of the submarine.
+  EXPECT_LT(run.back().x, run.front().x - 1.0f);
 }
 
 }  // namespace

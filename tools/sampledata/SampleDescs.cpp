@@ -160,8 +160,11 @@ void WriteBoats(const Output& output) {
   gunboat->ShipTurrets = {{L"Units/boat_gun.dsc"}, {L"Units/boat_mg.dsc"}};
   Write(output, L"Units/gunboat.dsc", *gunboat);
 
-  // The submarine: the deck gun on its tower (turret 0) and the torpedo tube in the bow, aimed by
-  // turning the boat.
+  // The submarine: the torpedo tube in the bow, aimed by turning the boat, and the deck gun on its
+  // tower (turret 0). The tube is gun 0: a gun with no turret other than the first takes no order but
+  // a player's, and only the first fires at a place, as a torpedo is fired, its shell launched.
+  // Attacks on an object take the deck gun (the tube weighs nothing in the priority table): they fire
+  // straight, which a tube cannot.
   auto submarine = New<objects::SubmarineDesc>(L"Submarine");
   {
     const auto gun = CopyOf<objects::UnitDesc>(L"Units/field_gun.dsc");
@@ -185,8 +188,11 @@ void WriteBoats(const Output& output) {
   tube.BallisticMaxRadius = 200.0f;
   tube.ReloadTime = 80;
   tube.BurstReloadTime = 80;
-  submarine->Armament.GunDescs.push_back(tube);
-  for (auto& row : submarine->Armament.PriorityTable) row.resize(submarine->Armament.GunDescs.size(), 1.0f);
+  submarine->Armament.GunDescs.insert(submarine->Armament.GunDescs.begin(), tube);
+  for (auto& row : submarine->Armament.PriorityTable) {
+    row.resize(1, 1.0f);
+    row.insert(row.begin(), 0.0f);
+  }
   Write(output, L"Units/submarine.dsc", *submarine);
 }
 

@@ -1,6 +1,8 @@
 -- The lake mission, on the lake and the river north of it: the player's gunboat ("Player gunboat")
 -- and the enemy's submarine ("Enemy submarine") fight on the lake, each ordered to fire on the other
 -- every three seconds while both are afloat, the submarine creeping west along the lake as it does.
+-- Once, the submarine turns its bow on the gunboat and looses a torpedo at where it is instead, and
+-- holds its deck gun while it comes about.
 -- The player's truck ("Player truck") takes the north road east over the bridge; once it is across,
 -- the bridge's watch sets off the charge on the bridge (their descriptors' scripts).
 
@@ -26,12 +28,22 @@ function Initialize()
 end
 
 local nextVolley = 3
+local volley = 0
 
 function Main()
   if GetGameTime() < nextVolley then return end
   nextVolley = nextVolley + 3
+  volley = volley + 1
   if Alive("Player gunboat") and Alive("Enemy submarine") then
     DoObjectScript("Player gunboat", "unit.AttackObject('Enemy submarine')")
-    DoObjectScript("Enemy submarine", "unit.AttackObject('Player gunboat')")
+    if volley == 2 then
+      -- The tube is the submarine's first gun, the one a fire order on a place takes.
+      local at = GetPosition("Player gunboat")
+      if at ~= nil then
+        DoObjectScript("Enemy submarine", string.format("unit.AttackPlace({%f, %f, %f})", at[1], at[2], at[3]))
+      end
+    elseif volley ~= 3 then
+      DoObjectScript("Enemy submarine", "unit.AttackObject('Player gunboat')")
+    end
   end
 end
