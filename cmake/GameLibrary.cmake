@@ -10,7 +10,7 @@
 # library whose folder has no source yet builds from an empty file, so a folder can be registered
 # before its first class lands. PCH headers are written as they are included (<boost/...> or
 # [["Foundation/common/X.h"]]), never as absolute paths: a path of this clone inside the precompiled
-# header would keep ccache from sharing it with another clone.
+# header would keep ccache from sharing it with another clone. The test binary precompiles them too.
 #
 # Unity builds (GAME_UNITY_BUILD, on in the sanitizer configuration) compile the library and its tests
 # in batches of files. Two files of a batch must not define the same name in an unnamed namespace or
@@ -227,6 +227,9 @@ function(game_library target)
                             ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
       target_include_directories(${target}_tests PRIVATE ${test_includes})
       target_compile_definitions(${target}_tests PRIVATE ${test_defines})
+      if(ARG_PCH)
+        target_precompile_headers(${target}_tests PRIVATE ${ARG_PCH})
+      endif()
       game_add_gtests(${target}_tests LABELS ${target} ENVIRONMENT "ALSOFT_DRIVERS=null"
                       SHARDS ${ARG_TEST_SHARDS})
     endif()
