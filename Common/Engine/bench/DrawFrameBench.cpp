@@ -21,6 +21,7 @@
 #include "Engine/render/Mesh.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
+#include "Engine/tests/FontTestSupport.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -127,6 +128,8 @@ struct DrawScene {
     folder.Write("Coloring.fx", coloring);
     for (int e = 0; e < kEffects; ++e) folder.Write("Coloring" + std::to_string(e) + ".fx", coloring);
     poly::CreateRootContext()->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
+    // The renderer loads the default font when it starts.
+    render_test::MountTestFonts();
     renderer = render::CreateRenderer(render::Renderer::Direct3DKind);
     try {
       renderer->InitRenderer(window, render::ViewParams(kFrameWidth, kFrameHeight, 1, render::FormatA8R8G8B8, 0, 1,

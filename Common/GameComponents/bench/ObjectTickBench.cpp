@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Descs/objects/GameObjectDesc.h"
@@ -37,6 +38,13 @@ void ReportPerObjectTick(benchmark::State& state, int objects = ObjectCount) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A rail line along the front of the placed objects: rail cars are placed on the nearest one.
+void LayRails() {
+  map::RailPoints points;
+  for (int i = 0; i <= 50; ++i) points.push_back(math::vec3(float(i), 0.0f, -4.0f));
+  map::GameMap::Instance().GetRails().Set(1, 2, std::move(points));
+}
+
 // Times TickCount ticks of the simulation that place() fills with ObjectCount objects; setting up
 // and tearing down are not timed.
 template <class Place>
@@ -44,6 +52,7 @@ void TimeTicks(benchmark::State& state, Place place, int objects = ObjectCount) 
   for (auto _ : state) {
     state.PauseTiming();
     auto sim = std::make_unique<Simulation>();
+    LayRails();
     place(*sim);
     sim->Start();
     TickDriver& driver = sim->Driver();
