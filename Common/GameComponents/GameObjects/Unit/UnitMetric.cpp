@@ -72,9 +72,7 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   float slotSpeeds[TerrainTypes + 1] = {};
   for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) slotSpeeds[terrain] = unit.GetTerrainMaxSpeed(terrain);
   for (int byte = 0; byte < 256; ++byte) {
-    const auto terrain = static_cast<std::int8_t>(static_cast<std::uint8_t>(byte));
-    slots_[byte] = static_cast<std::uint8_t>(terrain >= 0 && terrain < TerrainTypes ? terrain : TerrainTypes);
-    speeds_[byte] = slotSpeeds[slots_[byte]];
+    speeds_[byte] = slotSpeeds[Slots[static_cast<std::size_t>(byte)]];
     enterable_[byte] = !(speeds_[byte] <= SpeedEpsilon && moving_);
   }
   for (int from = 0; from <= TerrainTypes; ++from) {

@@ -7,6 +7,7 @@
 //
 // Everything is single precision and truncated the same way on every machine: peers plan the same
 // paths.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -42,7 +43,7 @@ class UnitPathMetric {
     return ToCost(((d * side_ / speeds) * 100.0f + static_cast<float>(Pass(*goal.Ground))) * 1.3f + 0.5f);
   }
 
-  std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
+  ASTAR_INLINE std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
     const int a = Slot(from.Ground->TerrainType);
     const int b = Slot(to.Ground->TerrainType);
     if (stepless_[a][b]) return Never;
@@ -92,10 +93,10 @@ class UnitPathMetric {
     const bool swimsTo = amphibian_ && to.WaterDepth >= waterline_;
     if (swimsFrom && swimsTo) return true;
     // A swimming amphibian meets the ground no lower than the sea.
-    const float highest = std::fmax(swimsFrom ? std::fmax(from.MaxHeight, seaLevel_) : from.MaxHeight,
-                                    swimsTo ? std::fmax(to.MaxHeight, seaLevel_) : to.MaxHeight);
-    const float lowest = std::fmin(swimsFrom ? std::fmax(from.MinHeight, seaLevel_) : from.MinHeight,
-                                   swimsTo ? std::fmax(to.MinHeight, seaLevel_) : to.MinHeight);
+    const float highest = Larger(swimsFrom ? Larger(from.MaxHeight, seaLevel_) : from.MaxHeight,
+                                 swimsTo ? Larger(to.MaxHeight, seaLevel_) : to.MaxHeight);
+    const float lowest = Smaller(swimsFrom ? Larger(from.MinHeight, seaLevel_) : from.MinHeight,
+                                 swimsTo ? Larger(to.MinHeight, seaLevel_) : to.MinHeight);
     if ((highest - lowest) / side_ > MaxSlope) return false;
     if (step.From.X == step.To.X || step.From.Y == step.To.Y) return true;
     // No cutting corners: both cells beside a diagonal step must be passable.
@@ -106,7 +107,7 @@ class UnitPathMetric {
   }
 
   // The step test the search uses (Unit::CanStepDetour): also clear of the units standing near.
-  bool CanStepDetour(const map::GridMap::Step& step) const {
+  ASTAR_INLINE bool CanStepDetour(const map::GridMap::Step& step) const {
     if (!CanStep(step)) return false;
     if (ignoresUnits_) return true;
     const float fx = static_cast<float>(step.To.X) - half_;
@@ -129,13 +130,13 @@ class UnitPathMetric {
    public:
     Strategy(const UnitPathMetric& metric, std::int32_t budget, std::int32_t* counter)
         : BudgetLeft(budget), Counter(counter), metric_(metric) {}
-    std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
+    ASTAR_INLINE std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
       return metric_.Estimate(cell, goal);
     }
-    std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
+    ASTAR_INLINE std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
       return metric_.StepCost(from, to);
     }
-    bool CanStep(const map::GridMap::Step& step) const { return metric_.CanStepDetour(step); }
+    ASTAR_INLINE bool CanStep(const map::GridMap::Step& step) const { return metric_.CanStepDetour(step); }
 
     std::int32_t BudgetLeft;
     std::int32_t* Counter;
@@ -154,6 +155,10 @@ class UnitPathMetric {
   static constexpr float MaxSlope = 0.7f;
   static constexpr float FriendlyPathPenalty = 8000.0f;
 
+  // The larger and the smaller of two heights as std::fmax and std::fmin give them (one that is not a
+  // number gives way to the other), without the library call.
+  static float Larger(float a, float b) { return (a < b || a != a) ? b : a; }
+  static float Smaller(float a, float b) { return (b < a || a != a) ? b : a; }
   // A float cost as int32, truncated; beyond the range (or not a number) it is Never.
   static std::int32_t ToCost(float value) {
     return value >= 0.0f && value < 2147483520.0f ? static_cast<std::int32_t>(value) : Never;
@@ -161,7 +166,12 @@ class UnitPathMetric {
   // The terrain types 0 to 9 have slots of their own; every other type has the last, speed 0.
   // Terrain types are read by their byte: the types 0 to 9 have slots of their own, every other type
   // shares the last, of speed 0.
-  int Slot(std::int8_t terrain) const { return slots_[static_cast<std::uint8_t>(terrain)]; }
+  static constexpr std::array<std::uint8_t, 256> Slots = [] {
+    std::array<std::uint8_t, 256> slots{};
+    for (int byte = 0; byte < 256; ++byte) slots[byte] = static_cast<std::uint8_t>(byte < TerrainTypes ? byte : TerrainTypes);
+    return slots;
+  }();
+  static int Slot(std::int8_t terrain) { return Slots[static_cast<std::uint8_t>(terrain)]; }
   float Speed(std::int8_t terrain) const { return speeds_[static_cast<std::uint8_t>(terrain)]; }
   std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
   std::int32_t FriendlyPaths(const map::astar::Place& place) const;
@@ -197,10 +207,9 @@ class UnitPathMetric {
   float friendlyLimit_ = 0.0f;
   std::int32_t friendlyTolerance_ = 0;
   math::vec3 scan_;
-  // By terrain byte: the speed, the slot, and whether a cell of it may be entered (a terrain without
-  // speed may not, while the unit moves at all).
+  // By terrain byte: the speed, and whether a cell of it may be entered (a terrain without speed may
+  // not, while the unit moves at all).
   float speeds_[256] = {};
-  std::uint8_t slots_[256] = {};
   bool enterable_[256] = {};
   // (diagonal * side / speeds) * 100 of every pair of terrain slots, straight and diagonal, and
   // whether the pair's speeds add up to 0 (no step).
