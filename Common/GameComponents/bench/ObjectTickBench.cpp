@@ -4,11 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <utility>
 #include <vector>
 
+#include "BenchRails.h"
 #include "Descs/objects/GameObjectDesc.h"
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/bench/SmokeRun.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -21,7 +22,7 @@ namespace {
 using objects::testing::Simulation;
 
 constexpr int ObjectCount = 2000;
-constexpr int TickCount = 1000;
+const int TickCount = bench::Rounds(1000, 10);
 
 // Every class whose objects tick (trees never do).
 std::vector<std::wstring> TickedClasses(Simulation& sim) {
@@ -38,13 +39,6 @@ void ReportPerObjectTick(benchmark::State& state, int objects = ObjectCount) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// A rail line along the front of the placed objects: rail cars are placed on the nearest one.
-void LayRails() {
-  map::RailPoints points;
-  for (int i = 0; i <= 50; ++i) points.push_back(math::vec3(float(i), 0.0f, -4.0f));
-  map::GameMap::Instance().GetRails().Set(1, 2, std::move(points));
-}
-
 // Times TickCount ticks of the simulation that place() fills with ObjectCount objects; setting up
 // and tearing down are not timed.
 template <class Place>
@@ -52,7 +46,7 @@ void TimeTicks(benchmark::State& state, Place place, int objects = ObjectCount) 
   for (auto _ : state) {
     state.PauseTiming();
     auto sim = std::make_unique<Simulation>();
-    LayRails();
+    bench::LayRails(-4.0f);
     place(*sim);
     sim->Start();
     TickDriver& driver = sim->Driver();
