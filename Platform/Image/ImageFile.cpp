@@ -156,20 +156,19 @@ std::uint8_t Byte(float v) {
   return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
 }
 
-// Little-endian fields of a BMP header.
-void Put16(std::uint8_t*& at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-  at += 2;
+// Little-endian fields of a BMP header, appended.
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
-void Put32(std::uint8_t*& at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  at += 4;
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 // A BMP (or DIB: no file header) of 32-bit colour rows, as stb_image_write writes one: with alpha 32
 // bits a pixel (B, G, R, A, which is how the rows hold them) under a V4 header with bit fields, else
-// 24 bits a pixel (B, G, R) in rows padded to 4 bytes; the last row first.
+// 24 bits a pixel (B, G, R) in rows padded to 4 bytes; the last row first. The bytes are appended to
+// room reserved once, never filled twice: a captured frame writes one a frame.
 void WriteBmpFromRows(unsigned width, unsigned height, const std::uint8_t* rows, std::size_t pitch, bool alpha,
                       bool fileHeader, std::vector<std::uint8_t>& out) {
   const std::uint32_t w = width;
@@ -177,44 +176,44 @@ void WriteBmpFromRows(unsigned width, unsigned height, const std::uint8_t* rows,
   const std::uint32_t pad = alpha ? 0 : (0u - w * 3u) & 3u;
   const std::uint32_t rowBytes = alpha ? w * 4 : w * 3 + pad;
   const std::uint32_t infoBytes = alpha ? 108 : 40;
-  const std::size_t total = (fileHeader ? 14 : 0) + infoBytes + static_cast<std::size_t>(rowBytes) * h;
-  out.resize(total);
-  std::uint8_t* at = out.data();
+  out.clear();
+  out.reserve((fileHeader ? 14 : 0) + infoBytes + static_cast<std::size_t>(rowBytes) * h);
   if (fileHeader) {
-    *at++ = 'B';
-    *at++ = 'M';
-    Put32(at, 14 + infoBytes + rowBytes * h);
-    Put16(at, 0);
-    Put16(at, 0);
-    Put32(at, 14 + infoBytes);
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, 14 + infoBytes + rowBytes * h);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, 14 + infoBytes);
   }
-  Put32(at, infoBytes);
-  Put32(at, w);
-  Put32(at, h);
-  Put16(at, 1);
-  Put16(at, alpha ? 32 : 24);
-  Put32(at, alpha ? 3 : 0);
-  for (int i = 0; i < 5; ++i) Put32(at, 0);
+  Put32(out, infoBytes);
+  Put32(out, w);
+  Put32(out, h);
+  Put16(out, 1);
+  Put16(out, alpha ? 32 : 24);
+  Put32(out, alpha ? 3 : 0);
+  for (int i = 0; i < 5; ++i) Put32(out, 0);
   if (alpha) {
-    Put32(at, 0xff0000);
-    Put32(at, 0xff00);
-    Put32(at, 0xff);
-    Put32(at, 0xff000000u);
-    for (int i = 0; i < 13; ++i) Put32(at, 0);
+    Put32(out, 0xff0000);
+    Put32(out, 0xff00);
+    Put32(out, 0xff);
+    Put32(out, 0xff000000u);
+    for (int i = 0; i < 13; ++i) Put32(out, 0);
   }
+  std::vector<std::uint8_t> row(alpha ? 0 : rowBytes, 0);
   for (std::uint32_t y = h; y-- > 0;) {
     const std::uint8_t* from = rows + static_cast<std::size_t>(y) * pitch;
     if (alpha) {
-      std::memcpy(at, from, static_cast<std::size_t>(w) * 4);
-      at += static_cast<std::size_t>(w) * 4;
+      out.insert(out.end(), from, from + static_cast<std::size_t>(w) * 4);
       continue;
     }
-    for (std::uint32_t x = 0; x < w; ++x, from += 4, at += 3) {
-      at[0] = from[0];
-      at[1] = from[1];
-      at[2] = from[2];
+    std::uint8_t* to = row.data();
+    for (std::uint32_t x = 0; x < w; ++x, from += 4, to += 3) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
     }
-    for (std::uint32_t i = 0; i < pad; ++i) *at++ = 0;
+    out.insert(out.end(), row.begin(), row.end());
   }
 }
 
