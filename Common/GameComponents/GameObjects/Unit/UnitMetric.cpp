@@ -50,7 +50,6 @@ std::uint64_t CentreKey(std::int32_t x, std::int32_t y) {
 UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   const UnitDesc* desc = unit.GetUnitDesc();
   const std::int32_t cellSize = grid.GetGrid().GetCellSize();
-  cellSize_ = cellSize;
   hasDesc_ = desc != nullptr;
   infantry_ = (unit.flags_ & flags::Soldier) != 0;
   moving_ = unit.SpeedFactor != 0.0f;
@@ -96,7 +95,6 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
                         !IsMovingState(other->CurrentUnitState().MoveState);
     blockers_.push_back({other->ScanPosition, unit.Radius + other->Radius, always});
   }
-  MarkStandingBlockers(grid);
 
   // The friendly planned paths, each entry of the list once per cell, as often as it is listed.
   if (unit.MovingStyle != 0 || unit.NearbyUnits.empty()) return;
@@ -146,44 +144,6 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
       }
     }
     ++path;
-  }
-}
-
-void UnitPathMetric::MarkStandingBlockers(map::GridMap& grid) {
-  if (ignoresUnits_ || std::none_of(blockers_.begin(), blockers_.end(), [](const Blocker& b) { return b.Always; })) {
-    return;
-  }
-  // The places of the flat grid a standing unit refuses, found by the test the step applies, over the
-  // columns and rows a little wider than its reach.
-  blocked_ = grid.LendPlaceCounts();
-  blockedSpan_ = grid.GetFlatSpan();
-  blocked_->NextRound();
-  const auto& ground = grid.GetGrid().GetGround();
-  const double side = side_;
-  for (const Blocker& blocker : blockers_) {
-    if (!blocker.Always || !(blocker.Reach > 0.0f)) continue;
-    // The columns (rows) whose centres lie within the reach, widened by two and by what single
-    // precision may round away at such distances: the test decides every place in between.
-    const auto range = [&](float world, std::int64_t& first, std::int64_t& last) {
-      const double centre = (static_cast<double>(world) + half_) / side - 0.5;
-      const double reach = static_cast<double>(blocker.Reach) / side;
-      const double slack = 2.0 + (std::fabs(static_cast<double>(world)) + half_ + blocker.Reach) / side / 1048576.0;
-      if (!(centre - reach - slack < blockedSpan_ && centre + reach + slack >= 0.0)) return false;
-      first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(centre - reach - slack)));
-      last = std::min<std::int64_t>(blockedSpan_ - 1, static_cast<std::int64_t>(std::ceil(centre + reach + slack)));
-      return first <= last;
-    };
-    std::int64_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
-    if (!range(blocker.Position.x, c0, c1) || !range(blocker.Position.z, r0, r1)) continue;
-    for (std::int64_t r = r0; r <= r1; ++r) {
-      for (std::int64_t c = c0; c <= c1; ++c) {
-        const std::size_t place = static_cast<std::size_t>(r * blockedSpan_ + c);
-        const map::astar::Place at{&ground[place], static_cast<std::int32_t>(c * cellSize_ + cellSize_ / 2),
-                                   static_cast<std::int32_t>(r * cellSize_ + cellSize_ / 2),
-                                   static_cast<std::int32_t>(place)};
-        if (Refuses(blocker, at)) blocked_->Count(place);
-      }
-    }
   }
 }
 

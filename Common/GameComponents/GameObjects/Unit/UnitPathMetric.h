@@ -113,14 +113,14 @@ class UnitPathMetric {
     const float fx = static_cast<float>(step.To.X) - half_;
     const float fz = static_cast<float>(step.To.Y) - half_;
     if (std::fabs(scan_.x - fx) + std::fabs(scan_.z - fz) > detourReach_) return true;
-    // Beyond the first step only standing units refuse: their places are marked once for the
-    // search.
-    if (!step.FromStart && static_cast<std::uint32_t>(step.To.Node) < BlockedPlaces()) {
-      return blocked_->Get(static_cast<std::size_t>(step.To.Node)) == 0;
-    }
+    const math::vec3 place(fx, (step.To.Ground->MinHeight + step.To.Ground->MaxHeight) / 2.0f, fz);
     for (const Blocker& blocker : blockers_) {
       if (!step.FromStart && !blocker.Always) continue;
-      if (Refuses(blocker, step.To)) return false;
+      // A length is never below any one of its coordinates' sizes, so a unit that far off along one
+      // axis cannot refuse the step: the length need not be taken.
+      const math::vec3 d = place - blocker.Position;
+      if (std::fabs(d.x) >= blocker.Reach || std::fabs(d.z) >= blocker.Reach) continue;
+      if (d.Length() < blocker.Reach) return false;
     }
     return true;
   }
@@ -151,14 +151,6 @@ class UnitPathMetric {
   static map::astar::Place PlaceOf(const map::Cell& cell) { return map::astar::Place{&cell, cell.X, cell.Y, -1}; }
 
  private:
-  // A unit near that may refuse a detour step: its place, the distance that refuses, and whether it
-  // refuses beyond the first step too (it stands).
-  struct Blocker {
-    math::vec3 Position;
-    float Reach;
-    bool Always;
-  };
-
   static constexpr float SpeedEpsilon = math::Epsilon;
   static constexpr float MaxSlope = 0.7f;
   static constexpr float FriendlyPathPenalty = 8000.0f;
@@ -184,23 +176,13 @@ class UnitPathMetric {
   std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
   std::int32_t FriendlyPaths(const map::astar::Place& place) const;
 
-  // Whether the unit refuses a step onto the place (within the detour's reach): a sphere of its reach
-  // round the place's centre at mid-height holds it. A length is never below any one of its
-  // coordinates' sizes, so a unit that far off along one axis cannot refuse: the length need not be
-  // taken.
-  bool Refuses(const Blocker& blocker, const map::astar::Place& to) const {
-    const math::vec3 place(static_cast<float>(to.X) - half_, (to.Ground->MinHeight + to.Ground->MaxHeight) / 2.0f,
-                           static_cast<float>(to.Y) - half_);
-    const math::vec3 d = place - blocker.Position;
-    if (std::fabs(d.x) >= blocker.Reach || std::fabs(d.z) >= blocker.Reach) return false;
-    return d.Length() < blocker.Reach;
-  }
-  // The places of the flat grid marked as refused by standing units: 0 without marks.
-  std::uint32_t BlockedPlaces() const {
-    return blocked_ ? static_cast<std::uint32_t>(blockedSpan_) * static_cast<std::uint32_t>(blockedSpan_) : 0;
-  }
-  void MarkStandingBlockers(map::GridMap& grid);
-
+  // A unit near that may refuse a detour step: its place, the distance that refuses, and whether it
+  // refuses beyond the first step too (it stands).
+  struct Blocker {
+    math::vec3 Position;
+    float Reach;
+    bool Always;
+  };
   // How the friendly planned paths are counted: not at all (style other than 0, nobody near), by
   // the table of their cells (a side above the tolerance: a path passes near a cell only through
   // it), or by a walk over their points.
@@ -237,9 +219,6 @@ class UnitPathMetric {
   // The friendly paths' cells: a count per place of the flat grid (filled in rounds, one per path),
   // others by their centres; or, for the walk, every path's points.
   map::GridMap::PlaceCounts::Lease counts_;
-  map::GridMap::PlaceCounts::Lease blocked_;
-  std::int32_t blockedSpan_ = 0;
-  std::int32_t cellSize_ = 0;
   std::int32_t countsSpan_ = 0;
   std::uint32_t countsPlaces_ = 0;
   std::map<std::uint64_t, std::int32_t> farCounts_;
