@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -71,9 +72,12 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   }
   float slotSpeeds[TerrainTypes + 1] = {};
   for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) slotSpeeds[terrain] = unit.GetTerrainMaxSpeed(terrain);
-  for (int byte = 0; byte < 256; ++byte) {
-    speeds_[byte] = slotSpeeds[Slots[static_cast<std::size_t>(byte)]];
-    enterable_[byte] = !(speeds_[byte] <= SpeedEpsilon && moving_);
+  // Every byte beyond the ten types reads the last slot: speed 0, enterable only at a standstill.
+  std::fill(std::begin(speeds_), std::end(speeds_), 0.0f);
+  std::fill(std::begin(enterable_), std::end(enterable_), !moving_);
+  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) {
+    speeds_[terrain] = slotSpeeds[terrain];
+    enterable_[terrain] = !(speeds_[terrain] <= SpeedEpsilon && moving_);
   }
   for (int from = 0; from <= TerrainTypes; ++from) {
     for (int to = 0; to <= TerrainTypes; ++to) {
