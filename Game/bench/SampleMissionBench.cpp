@@ -225,7 +225,7 @@ void BM_SampleMissionUnits(benchmark::State& state) {
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-BENCHMARK(BM_SampleMissionLoad)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleMissionLoad)->Iterations(bench::Rounds(5, 1))->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMission2000Units)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMissionUnits)
     ->Arg(500)
