@@ -126,12 +126,6 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   countsPlaces_ = static_cast<std::uint32_t>(countsSpan_) * static_cast<std::uint32_t>(countsSpan_);
   const std::int32_t span = countsSpan_;
   const std::int64_t wide = cellSize;
-  // c / wide for c >= 0: by the grid's multiplication where it is exact, which spares the search of
-  // every unit the divisions of every point of its friends' paths.
-  const map::GridMap::Grid& cells = grid.GetGrid();
-  const auto divide = [&](std::int64_t c) -> std::int64_t {
-    return c < (std::int64_t(1) << 30) ? cells.DivideBySide(static_cast<std::int32_t>(c)) : c / wide;
-  };
   std::int32_t path = 0;
   std::map<std::uint64_t, std::int32_t> lastPath;
   for (const UnitPtr& other : unit.NearbyUnits) {
@@ -142,13 +136,9 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
       // A centre that is a place of the flat grid is counted there, any other by its centre.
       const std::int64_t x = std::int64_t(point.Cell->X) - wide / 2;
       const std::int64_t y = std::int64_t(point.Cell->Y) - wide / 2;
-      if (x >= 0 && y >= 0) {
-        const std::int64_t column = divide(x);
-        const std::int64_t row = divide(y);
-        if (column * wide == x && row * wide == y && column < span && row < span) {
-          counts_->Count(static_cast<std::size_t>(row * span + column));
-          continue;
-        }
+      if (x >= 0 && y >= 0 && x % wide == 0 && y % wide == 0 && x / wide < span && y / wide < span) {
+        counts_->Count(static_cast<std::size_t>((y / wide) * span + x / wide));
+        continue;
       }
       const std::uint64_t key = CentreKey(point.Cell->X, point.Cell->Y);
       const auto [last, fresh] = lastPath.emplace(key, path);
