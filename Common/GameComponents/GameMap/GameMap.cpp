@@ -349,8 +349,12 @@ void GameMap::UpdateCells(const math::box& box) {
   if (!grid_.GetCellRange(box, column0, column1, row0, row1)) return;
   for (std::int32_t row = row0; row <= row1; ++row) {
     for (std::int32_t column = column0; column <= column1; ++column) {
-      // A place without a stored cell has a template standing for it, which no object changes.
-      if (Cell* cell = grid_.FindStoredCell(column, row)) UpdateCell(*cell);
+      // A place without a stored cell has a template standing for it, which no object changes. The
+      // search reads the ground from the grid's table.
+      if (Cell* cell = grid_.FindStoredCell(column, row)) {
+        UpdateCell(*cell);
+        grid_.GetGrid().RefreshGround(column, row);
+      }
     }
   }
 }
