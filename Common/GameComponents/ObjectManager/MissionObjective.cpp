@@ -171,7 +171,7 @@ bool MissionObjective::GetPosition(math::vec3& position) {
   const int top = ScriptState.GetTop();
   GetGlobalGuarded(ScriptState, "OnGetPosition");
   bool read = false;
-  if (ScriptState.IsFunction(-1) && ScriptState.Call(0, 1)) read = ReadPosition(ScriptState, -1, position) != 0;
+  if (ScriptState.IsFunction(-1) && ScriptState.Call(0, 1, "OnGetPosition")) read = ReadPosition(ScriptState, -1, position) != 0;
   ScriptState.SetTop(top);
   return read;
 }

@@ -89,7 +89,9 @@ TEST(Transformation, AnyAngleNormalisesInRangeAtOnce) {
     const float normal = objects::NormalizeAngle(c.given);
     EXPECT_GE(normal, -math::Pi);
     EXPECT_LE(normal, math::Pi);
-    if (!std::isnan(c.expected)) EXPECT_NEAR(normal, c.expected, 1e-4f);
+    if (!std::isnan(c.expected)) {
+      EXPECT_NEAR(normal, c.expected, 1e-4f);
+    }
     EXPECT_EQ(objects::NormalizeAngle(normal), normal);
   }
 }

@@ -78,7 +78,7 @@ void Unit::CallScriptFunction(const char* function) {
   const GameObjectPtr keep(this);
   const int top = scriptState_.GetTop();
   scripts::GetGlobalGuarded(scriptState_, function);
-  if (scriptState_.IsFunction(-1)) scriptState_.Call(0, 0);
+  if (scriptState_.IsFunction(-1)) scriptState_.Call(0, 0, function);
   if (scriptState_.IsOpen()) scriptState_.SetTop(top);
 }
 

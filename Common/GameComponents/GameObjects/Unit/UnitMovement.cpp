@@ -249,7 +249,7 @@ void Unit::CallScriptSetter(const char* function, std::int32_t value) {
   scripts::GetGlobalGuarded(scriptState_, function);
   if (scriptState_.IsFunction(-1)) {
     scriptState_.PushInteger(value);
-    scriptState_.Call(1, 0);
+    scriptState_.Call(1, 0, function);
   }
   if (scriptState_.IsOpen()) scriptState_.SetTop(top);
 }
