@@ -130,6 +130,8 @@ bool Game::AllowTick(int tick) {
 
 
 void Game::Update() {
+  // A frame of a script's message box, run from inside a tick or the mission start.
+  if (scriptBoxes_ > 0) return;
   managers::TimeManager& time = managers::TimeManager::Instance();
   common::Timer& gameClock = time.Clock();
   const int startTick = time.GetTick();

@@ -57,8 +57,13 @@ class Game {
   bool HasName() const { return !name_.empty(); }
   const std::wstring& GetName() const { return name_; }
 
-  // Runs the ticks that are due on the game clock, each once the network session allows it.
+  // Runs the ticks that are due on the game clock, each once the network session allows it; none
+  // while a message box of the mission script is up.
   void Update();
+  // The mission script's message: logged, and shown to the player in the GUI's modal message box with
+  // the game clock held (without the GUI's box, in the program's own). A played-back or bounded run,
+  // which nobody watches, only logs it.
+  void ShowScriptMessage(const std::wstring& text);
   // The clocks start, the epoch goes to -1, the visibility and the objects start, then the mission
   // script's "Initialize" runs.
   void StartMission();
@@ -207,6 +212,8 @@ class Game {
   // A failed load is shown in a message box (the default) or only logged.
   void SetMessageBoxes(bool show) { messageBoxes_ = show; }
   bool ShowsMessageBoxes() const { return messageBoxes_; }
+  // A load failure in a message box (with the message-box flag) or in the log.
+  void ReportLoadError(const std::wstring& text) const;
   // The table "game" (and the global functions) in the mission script state.
   void RegisterScriptFunctions();
 
@@ -228,8 +235,6 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
   void ResetLight();
-  // A load failure in a message box (with the message-box flag) or in the log.
-  void ReportLoadError(const std::wstring& text) const;
   // Restores the saved view when the camera breaks its limits.
   void CheckOrUndo();
 
@@ -254,6 +259,8 @@ class Game {
   bool cameraLocked_ = false;
   bool messageBoxes_ = true;
   bool mapView_ = false;
+  // Message boxes of the mission script running now: their loops run frames, but no tick.
+  int scriptBoxes_ = 0;
   int epoch_ = -1;
   math::vec3 viewCenter_;
   std::unique_ptr<TickDriver> tickDriver_;

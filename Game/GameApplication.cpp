@@ -105,6 +105,7 @@ void GameApplication::Reset() {
 }
 
 void GameApplication::DeleteRenderer() {
+  if (scripts::GetScreenOutput() == &screenOutput_) scripts::SetScreenOutput(nullptr);
   if (renderer_ == nullptr) return;
   // The global pointer is cleared with it.
   if (render::GetRenderer() == renderer_) {

@@ -27,6 +27,7 @@
 #include "Foundation/poly/PolyContext.h"
 #include "Game/GameProfile.h"
 #include "Game/GameReplayer.h"
+#include "Game/RendererScreenOutput.h"
 #include "Game/TickLimit.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/GuiTypes.h"
@@ -284,6 +285,8 @@ class GameApplication {
   int countedFrames_ = 0;
 
   int rendererKind_ = 1;
+  // The scripts' screen functions reach the on-screen log through it from the screen-log settings on.
+  RendererScreenOutput screenOutput_;
   // Start-up lines for the log, written once it is open.
   std::wstring startupNotes_;
 };

@@ -32,6 +32,7 @@
 #include "Platform/Fiber/Fiber.h"
 #include "Platform/Window/Window.h"
 #include "Scripts/GameServices.h"
+#include "Scripts/ScreenOutput.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ void GameApplication::InitScreenLogs() {
   bool enable = false;
   ini.get(L"Enable", enable, false);
   renderer_->EnableScreenLog(enable);
+  // From here on the scripts' screen functions show their lines in these logs.
+  scripts::SetScreenOutput(&screenOutput_);
 }
 
 void GameApplication::InitNetwork() {

@@ -4,9 +4,15 @@
 // or mistyped argument (a number that is not finite among them) makes it do nothing.
 #include <cmath>
 
+#include "Foundation/common/Log.h"
+#include "Foundation/common/Timer.h"
+#include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Scalar.h"
 #include "Game/Game.h"
+#include "Game/GameApplication.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "Gui/MessageBoxDialog.h"
+#include "Gui/WindowManager.h"
 #include "Platform/Debug/Sinks.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaBind.h"
@@ -100,9 +106,8 @@ int CameraLock(Game& game, LuaState& state) {
   return 0;
 }
 
-int ShowMessageBox(Game& /*game*/, LuaState& state) {
-  if (!state.IsString(1)) return 0;
-  platform::MessageBox(nullptr, state.ToString(1), std::wstring(), platform::MB_OK);
+int ShowMessageBox(Game& game, LuaState& state) {
+  if (state.IsString(1)) game.ShowScriptMessage(state.ToString(1));
   return 0;
 }
 
@@ -129,6 +134,34 @@ const GameMethodEntry GameMethods[] = {
 };
 
 }  // namespace
+
+void Game::ShowScriptMessage(const std::wstring& text) {
+  debug::LogLine(L"Message: " + text);
+  GameApplication& application = GameApplication::Instance();
+  if (application.GetAppState() >= GameApplication::StatePlayCommands || application.GetTickLimit().IsActive()) return;
+  // The box's loop runs whole frames: only where the application runs them, else the program's own box.
+  if (gui::WindowManager::Instance().GetFrameUpdate() != nullptr) {
+    // While it is up the game clock is held and no tick runs, whatever the frames of its loop do.
+    struct Hold {
+      explicit Hold(int& boxes) : boxes_(boxes) {
+        ++boxes_;
+        managers::TimeManager::Instance().Clock().Pause(true);
+      }
+      ~Hold() {
+        managers::TimeManager::Instance().Clock().Pause(false);
+        --boxes_;
+      }
+      Hold(const Hold&) = delete;
+      Hold& operator=(const Hold&) = delete;
+      int& boxes_;
+    };
+    const Hold hold(scriptBoxes_);
+    if (gui::MessageBoxDialog::Show(nullptr, text, gui::MessageBoxDialog::ButtonOk) != static_cast<std::uint32_t>(-1)) {
+      return;
+    }
+  }
+  platform::MessageBox(nullptr, text, std::wstring(), platform::MB_OK);
+}
 
 void Game::RegisterScriptFunctions() {
   scripts::RegisterGlobalFunctions(scriptState_);

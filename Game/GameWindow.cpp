@@ -133,6 +133,8 @@ bool GameWindow::Init(const std::wstring& name) {
   SendOwnerCommand(CommandPanelsCreated);
   orderMode_ = ModeNone;
   lastRunTick_ = 0;
+  // The cursor a former mission or screen left is replaced by this one's.
+  SetCursorOwner(nullptr, -1);
   UpdateLayout();
   return true;
 }
@@ -278,7 +280,17 @@ void GameWindow::UpdateLayout() {
 
 void GameWindow::OnShow(bool visible) {
   gui::Window::OnShow(visible);
-  gui::WindowManager::Instance().SetMouseMoveHandler(visible ? &edgeScrollHandler_ : nullptr);
+  gui::WindowManager& manager = gui::WindowManager::Instance();
+  manager.SetMouseMoveHandler(visible ? &edgeScrollHandler_ : nullptr);
+  // The HUD's tool tips show in the statistics panel while this screen is up; hidden, it leaves the
+  // display to whoever took it (the strategic map).
+  StatisticDialog* statistics = GetStatisticsPanel();
+  gui::Window* toolTips = statistics != nullptr ? statistics->GetToolTipWindow() : nullptr;
+  if (visible) {
+    manager.SetToolTipWindow(toolTips);
+  } else if (manager.GetToolTipWindow() == toolTips) {
+    manager.SetToolTipWindow(nullptr);
+  }
   sound::SoundManager& sound = sound::SoundManager::Instance();
   if (visible) {
     sound.Resume();

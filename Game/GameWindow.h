@@ -12,7 +12,8 @@
 //
 // The owner window (the menu) is told what happens with Command messages whose control id is this
 // window's: 1002 the saved game loaded, 1003 the panels made, 1000 the player asks for the menu, 1001
-// the mission-result screen closed. The HUD panels come later; every use of one checks that it exists.
+// the mission-result screen closed. The HUD panels are made from the GUI's dialog resources: a panel
+// whose dialog the resources lack is left out, so every use of one checks that it exists.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -103,7 +104,7 @@ class GameWindow : public gui::Window {
   void CheckMovieEvents();
   void TogglePause();
   void RequestMenu();
-  // The HUD panels (none exist yet); ShowPanels shows or hides those that do.
+  // The HUD panels that the GUI's resources make; ShowPanels shows or hides those that exist.
   void CreatePanels();
   void DestroyPanels();
   void ShowPanels(bool show);
@@ -329,6 +330,8 @@ class GameWindow : public gui::Window {
   bool IsInputLocked() const { return inputLocked_; }
   void SetMoveBlocked(bool blocked) { moveBlocked_ = blocked; }
   bool IsPaused() const { return paused_; }
+  // Whether the statistics panel was last told that nothing is under the cursor.
+  bool IsHoverInfoCleared() const { return hoverInfoCleared_; }
   bool IsMissionEndCheckEnabled() const { return missionEndCheck_; }
   void SetInputReplay(bool replay) { inputReplay_ = replay; }
   int GetLastRunTick() const { return lastRunTick_; }

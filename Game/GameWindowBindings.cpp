@@ -37,6 +37,9 @@ void WithKeyTable(void (*operation)(input::UserInput&, const input::BindingDef*,
 
 void GameWindow::OnMouseHover(bool entered) {
   gui::Window::OnMouseHover(entered);
+  // A tool tip may have taken the statistics panel's name meanwhile: the next frame over the
+  // battlefield shows what is under the cursor (or nothing) there again.
+  hoverInfoCleared_ = false;
   input::UserInput* input = GameApplication::Instance().GetUserInput();
   if (entered) {
     if (input != nullptr) AddTable(*input, input::GameMouseBindings, std::size(input::GameMouseBindings));

@@ -1,8 +1,8 @@
 // The player's hands on the battlefield: the frame's input actions become selection, unit groups,
 // camera bookmarks, camera moves, order modes and orders; the cursor point, the object under the
 // cursor and the mouse cursor follow the mouse. The orders themselves are issued by
-// GameWindowOrders.cpp. The HUD panels the table reaches come later; every use of one is left out
-// until they exist.
+// GameWindowOrders.cpp. The HUD panels the table reaches (buttons, minimap, statistics) are used
+// when they exist: a panel whose dialog the GUI's resources lack is passed over.
 #include <algorithm>
 #include <cmath>
 

@@ -1,6 +1,7 @@
 // The game window's HUD panels by slot, the strategic map's place in the screen and the HUD refresh
-// after each game update. The panels' own classes come with the HUD; until a slot holds a panel every
-// operation here passes it over, so the screen works with any set of panels, none included.
+// after each game update. A slot holds its panel when the GUI's resources hold the panel's dialog;
+// every operation here passes an empty slot over, so the screen works with any set of panels, none
+// included.
 #include <algorithm>
 
 #include "Engine/render/Renderer.h"
@@ -64,8 +65,8 @@ std::unique_ptr<Panel> MakePanel(GameWindow* window, bool shown) {
 
 }  // namespace
 
-// The panels whose classes exist, each only when the GUI resources hold its dialog: the statistics and
-// the open buttons panel shown, the closed buttons panel hidden.
+// Every panel, each only when the GUI resources hold its dialog: the statistics panel, the open buttons
+// panel and the open minimap shown; the closed forms, the icon panel and the strategic map hidden.
 void GameWindow::CreatePanels() {
   minimapShown_ = true;
   buttonsShown_ = true;

@@ -177,7 +177,7 @@ void SettingsDialog::OnNewProfile(const gui::Message&) { RunNewProfile(true); }
 void SettingsDialog::OnDeleteProfile(const gui::Message&) {
   using Box = gui::MessageBoxDialog;
   if (ShowMessage(DeleteQuestion, Box::ButtonYes | Box::ButtonNo) != Box::ResultYes) return;
-  const std::wstring name = profiles_.GetText();
+  const std::wstring name = profiles_.GetChosenText();
   if (name == DefaultProfile || !settings_ui::IsListed(profiles_, name)) return;
   try {
     GameProfile::Remove(name);
@@ -194,7 +194,7 @@ void SettingsDialog::OnDeleteProfile(const gui::Message&) {
     }
   } else {
     // The list's choice, else the default profile, else the first one listed.
-    std::wstring next = profiles_.GetText();
+    std::wstring next = profiles_.GetChosenText();
     if (!settings_ui::IsListed(profiles_, next)) {
       next = settings_ui::IsListed(profiles_, DefaultProfile) ? DefaultProfile : profiles_.GetList().GetItemText(0);
     }
@@ -207,7 +207,7 @@ void SettingsDialog::OnDeleteProfile(const gui::Message&) {
 }
 
 void SettingsDialog::OnProfileSelected(const gui::Message&) {
-  const std::wstring name = profiles_.GetText();
+  const std::wstring name = profiles_.GetChosenText();
   if (settings_ui::IsListed(profiles_, name) && LoadProfile(name)) {
     FillFromProfile();
   } else {

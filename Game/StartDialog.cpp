@@ -1,5 +1,6 @@
 #include "Game/StartDialog.h"
 
+#include <exception>
 #include <vector>
 
 #include "Engine/sound/SoundManager.h"
@@ -239,10 +240,13 @@ bool StartDialog::StartMission(const std::wstring& name) {
   common::ProgressHolder::Instance().SetProgress(loading_.get());
   ShowMenu(false);
   bool loaded = false;
+  // Whatever a load fails with, the player hears of it and gets the menu back.
   try {
     loaded = gameWindow_->Init(name);
-  } catch (const common::exception& error) {
-    debug::LogLine(ErrorMessage(error));
+  } catch (const std::exception& error) {
+    Game::Instance().ReportLoadError(ErrorMessage(error));
+  } catch (...) {
+    Game::Instance().ReportLoadError(L"Unknown error while loading the mission");
   }
   DropLoadingScreen();
   if (!loaded) {

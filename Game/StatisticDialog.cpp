@@ -8,6 +8,7 @@
 #include "Game/GameNetHooks.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "Gui/WindowManager.h"
 
 namespace {
 
@@ -51,9 +52,13 @@ GUI_END_MESSAGE_MAP()
 StatisticDialog::StatisticDialog(gui::Window* parent) : PanelDialog(ResourceId, parent) {}
 
 StatisticDialog::~StatisticDialog() {
+  gui::WindowManager& manager = gui::WindowManager::Instance();
+  if (manager.GetToolTipWindow() == &name_) manager.SetToolTipWindow(nullptr);
   // The embedded controls must leave the window tree before their objects go.
   if (GetHandle() != 0) Destroy();
 }
+
+gui::Window* StatisticDialog::GetToolTipWindow() { return name_.GetHandle() != 0 ? &name_ : nullptr; }
 
 void StatisticDialog::AttachControls() {
   for (int i = 0; i < ChoiceCount; ++i) AttachControl(ChoiceIds[i], &choices_[i]);

@@ -46,6 +46,9 @@ class StatisticDialog : public PanelDialog {
   gui::CheckControl& GetChoice(Choice choice) { return choices_[choice]; }
   gui::MaskedProgressBar& GetBar(Bar bar) { return bars_[bar]; }
   gui::Label& GetNameLabel() { return name_; }
+  // Where the game screen shows the tool tips of the HUD while it is shown: the name label, free
+  // whenever the mouse is off the battlefield, whose unit it names (none without the label).
+  gui::Window* GetToolTipWindow();
   // The maximum and the value each bar's number shows.
   const std::pair<std::int32_t, std::int32_t>& GetNumbers(Bar bar) const { return numbers_[bar]; }
   bool AreBarsShown() const { return barsShown_; }

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr std::uint32_t CellColours[4] = {0xFFFFFFFF, 0x0050FF64, 0x00FF4020, 0x00FFF046};
 constexpr std::uint32_t NameColour = 0xFFFFFFFF;
 constexpr const wchar_t* PauseFont = L"arial_20";
 
@@ -63,40 +62,6 @@ float TexelCoord(float pixel, std::int32_t size) {
 gui::BufferPool& Pool() { return gui::WindowManager::Instance().GetBufferPool(); }
 
 }  // namespace
-
-// ---- the cell grid
-
-void StrategicMapWindow::CellGrid::Resize(std::int32_t size) {
-  n = std::max(size, 0);
-  cells.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
-}
-
-void StrategicMapWindow::CellGrid::Clear() { std::fill(cells.begin(), cells.end(), 0); }
-
-std::int32_t StrategicMapWindow::CellGrid::Index(float u, float v) const {
-  if (n <= 0) return -1;
-  // A point on the far border belongs to the last cell.
-  const std::int32_t column = std::clamp(static_cast<std::int32_t>(std::floor(u * static_cast<float>(n))), 0, n - 1);
-  const std::int32_t row = std::clamp(static_cast<std::int32_t>(std::floor(v * static_cast<float>(n))), 0, n - 1);
-  return column + row * n;
-}
-
-void StrategicMapWindow::CellGrid::MarkOwn(float u, float v) {
-  const std::int32_t index = Index(u, v);
-  if (index >= 0) cells[static_cast<std::size_t>(index)] |= 1;
-}
-
-void StrategicMapWindow::CellGrid::MarkEnemy(float u, float v) {
-  const std::int32_t index = Index(u, v);
-  if (index >= 0) cells[static_cast<std::size_t>(index)] |= 2;
-}
-
-std::int32_t StrategicMapWindow::CellGrid::At(std::int32_t column, std::int32_t row) const {
-  if (column < 0 || row < 0 || column >= n || row >= n) return 0;
-  return cells[static_cast<std::size_t>(column + row * n)];
-}
-
-std::uint32_t StrategicMapWindow::CellGrid::Colour(std::int32_t value) { return CellColours[value & 3]; }
 
 // ---- the view
 
@@ -138,11 +103,7 @@ void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
   cellInstance_->SetTexture(view_->GetTexture() ? view_->GetTexture() : render::TexturePtr(new render::Texture()));
   pictograms_ = StrategicGuiTexture(L"pictos.dds");
   objectiveIcons_ = StrategicGuiTexture(L"objectives.dds");
-  const float mapSize = map::MapInfoData::Instance().MapSize;
-  const float viewSize = view_->GetViewSize();
-  cells_.Resize(viewSize > 0.0f ? static_cast<std::int32_t>(std::floor(mapSize / viewSize + 0.5f)) : 0);
-  cellFraction_ = cells_.n > 0 ? 1.0f / static_cast<float>(cells_.n) : 0.0f;
-  cellSize_ = cells_.n > 0 ? static_cast<float>(width_) / static_cast<float>(cells_.n) : 0.0f;
+  cells_.Resize(CellGrid::SideFor(map::MapInfoData::Instance().MapSize, view_->GetViewSize()));
 
   const MiniMapGrid grid = MiniMapGrid::Read(GameApplication::Instance().GetIniFileName());
   gridColour_ = grid.colour;
@@ -167,7 +128,6 @@ void StrategicMapWindow::OnMove() {
   height_ = GetRect().Height();
   xScale_ = width_ > 0 ? 1.0f / static_cast<float>(width_) : 0.0f;
   yScale_ = height_ > 0 ? 1.0f / static_cast<float>(height_) : 0.0f;
-  if (cells_.n > 0) cellSize_ = static_cast<float>(width_) / static_cast<float>(cells_.n);
   gui::Window::OnMove();
 }
 
@@ -445,12 +405,7 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
   gui::BufferPool& pool = Pool();
   const gui::Rect& r = GetWindowRect();
   const auto z = [&](int slot) { return static_cast<float>(depthSlots_[static_cast<std::size_t>(slot)]) * depthFactor; };
-  const std::int32_t n = cells_.n;
-  for (std::int32_t i = 1; i < n; ++i) {
-    const float f = static_cast<float>(i) / static_cast<float>(n);
-    pool.AddPatternLine(patternId_, math::vec2(f, 0.001f), math::vec2(f, 0.999f), r, z(0), gridColour_);
-    pool.AddPatternLine(patternId_, math::vec2(0.001f, f), math::vec2(0.999f, f), r, z(0), gridColour_);
-  }
+  cells_.DrawLines(pool, r, z(0), patternId_, gridColour_);
   const auto pixel = [&](const math::vec2& p) {
     return gui::Point{r.left + static_cast<std::int32_t>(static_cast<float>(r.Width()) * p.x),
                       r.top + static_cast<std::int32_t>(static_cast<float>(r.Height()) * p.y)};
@@ -467,11 +422,11 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
     const std::uint32_t options = object->GetOptions();
     std::uint32_t colour = OtherColour;
     if ((options & objects::options::Own) != 0) {
-      cells_.MarkOwn(point.x, point.y);
+      cells_.MarkAt(point, CellGrid::Own);
       colour = OwnColour;
     } else if ((options & objects::options::Enemy) != 0) {
       if ((object->GetFlags() & objects::flags::Visible) == 0) continue;
-      cells_.MarkEnemy(point.x, point.y);
+      cells_.MarkAt(point, CellGrid::Enemy);
       colour = EnemyColour;
     }
     if ((object->GetFlags() & objects::flags::Strategic) != 0) continue;
@@ -483,7 +438,7 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
       std::vector<gui::Rect> drawn;
       for (const objects::GameObjectPtr& member : gameWindow_->GetGroup(g).Members) {
         const math::vec2 point = view_->WorldToMap(MapObjectPosition(*member));
-        cells_.MarkOwn(point.x, point.y);
+        cells_.MarkAt(point, CellGrid::Own);
         const gui::Point p = pixel(point);
         const gui::Rect icon{p.x - groupIconHalf_, p.y - groupIconHalf_, p.x - groupIconHalf_ + groupIconSize_,
                              p.y - groupIconHalf_ + groupIconSize_};
@@ -506,23 +461,7 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
       }
     }
   }
-  if (n > 0 && cellInstance_) {
-    const float side = static_cast<float>(r.Width()) / static_cast<float>(n);
-    for (std::int32_t row = 0; row < n; ++row) {
-      for (std::int32_t column = 0; column < n; ++column) {
-        const gui::Rect cell{r.left + static_cast<std::int32_t>(side * static_cast<float>(column)),
-                             r.top + static_cast<std::int32_t>(side * static_cast<float>(row)),
-                             r.left + static_cast<std::int32_t>(side * static_cast<float>(column + 1)),
-                             r.top + static_cast<std::int32_t>(side * static_cast<float>(row + 1))};
-        // The map shows through every cell, tinted by who holds it and darkened under the war fog.
-        const std::uint32_t colour = CellGrid::Colour(cells_.At(column, row));
-        pool.AddModulatedRect(cell, z(2), *cellInstance_, colour,
-                              math::vec2(static_cast<float>(column) * cellFraction_, static_cast<float>(row) * cellFraction_),
-                              math::vec2(static_cast<float>(column + 1) * cellFraction_,
-                                         static_cast<float>(row + 1) * cellFraction_));
-      }
-    }
-  }
+  if (cellInstance_) cells_.DrawCells(pool, r, z(2), *cellInstance_);
   RenderMarker(depthFactor);
 }
 

@@ -13,6 +13,7 @@
 
 #include "Engine/render/RenderFwd.h"
 #include "Foundation/math/Vector.h"
+#include "Game/CellGrid.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/MissionObjective.h"
 #include "Gui/Window.h"
@@ -36,21 +37,6 @@ class StrategicMapWindow : public gui::Window {
   static constexpr std::uint32_t PauseColour = 0x80FFFF00;
   static constexpr std::uint32_t DefaultGridColour = 0xFFBFBFBF;  // (0.75, 0.75, 0.75, 1.0) packed
   static constexpr std::int32_t PauseTextId = 2000;
-
-  // The cells of the grid: bit 1 an own object marked it, bit 2 an enemy.
-  struct CellGrid {
-    std::int32_t n = 0;
-    std::vector<std::int32_t> cells;
-    void Resize(std::int32_t size);
-    void Clear();
-    void MarkOwn(float u, float v);
-    void MarkEnemy(float u, float v);
-    std::int32_t At(std::int32_t column, std::int32_t row) const;
-    static std::uint32_t Colour(std::int32_t value);
-
-   private:
-    std::int32_t Index(float u, float v) const;
-  };
 
   StrategicMapWindow();
   ~StrategicMapWindow() override;
@@ -132,8 +118,6 @@ class StrategicMapWindow : public gui::Window {
   render::TexturePtr attackMarker_;
   std::int32_t markerTimer_ = -1;
   std::uint32_t gridColour_ = DefaultGridColour;
-  float cellFraction_ = 0.0f;
-  float cellSize_ = 0.0f;
   std::int32_t patternId_ = 0;
   std::vector<std::unique_ptr<UnitButton>> unitButtons_;
   std::int32_t pictogramSize_ = 32;

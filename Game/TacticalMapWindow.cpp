@@ -70,8 +70,7 @@ void TacticalMapWindow::Init(GameWindow* gameWindow) {
     mapInstance_->SetTexture(view_->GetTexture());
     strategicInstance_->SetTexture(view_->GetTexture());
   }
-  const float mapSize = map::MapInfoData::Instance().MapSize;
-  ResizeCells(static_cast<int>(std::floor(mapSize / view_->GetViewSize() + 0.5f)));
+  cells_.Resize(CellGrid::SideFor(map::MapInfoData::Instance().MapSize, view_->GetViewSize()));
   SetMode(Tactical);
   ReadGridSettings(GameApplication::Instance().GetIniFileName());
 }
@@ -96,13 +95,6 @@ void TacticalMapWindow::RestartObjectiveBlink() {
   SendMessage(message);
 }
 
-void TacticalMapWindow::ResizeCells(int n) {
-  cellCount_ = n > 0 ? n : 0;
-  cells_.assign(static_cast<std::size_t>(cellCount_) * static_cast<std::size_t>(cellCount_), 0);
-}
-
-void TacticalMapWindow::ClearCells() { std::fill(cells_.begin(), cells_.end(), 0); }
-
 std::int32_t TacticalMapWindow::UpdateDepth(std::int32_t next) {
   for (int i = 0; i < 5; ++i) depthSlots_[i] = next + i;
   return gui::Window::UpdateDepth(next + 5);
@@ -112,8 +104,7 @@ std::vector<TacticalMapWindow::Mark> TacticalMapWindow::CollectMarks(const gui::
   std::vector<Mark> marks;
   if (!view_) return marks;
   const bool strategic = mode_ != Tactical;
-  if (strategic) ClearCells();
-  const float n = static_cast<float>(cellCount_);
+  if (strategic) cells_.Clear();
   for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
     const std::uint32_t flags = object->GetFlags();
     const std::uint32_t options = object->GetOptions();
@@ -125,20 +116,16 @@ std::vector<TacticalMapWindow::Mark> TacticalMapWindow::CollectMarks(const gui::
     const bool own = (options & objects::options::Own) != 0;
     const bool enemy = (options & objects::options::Enemy) != 0;
     const bool visible = (flags & objects::flags::Visible) != 0;
-    // The last row and column take the map's far border as well.
-    const int column = std::min(static_cast<int>(p.x * n), cellCount_ - 1);
-    const int row = std::min(static_cast<int>(p.y * n), cellCount_ - 1);
-    const bool hasCell = strategic && cellCount_ > 0;
+    const int cell = (own ? CellGrid::Own : 0) | (enemy ? CellGrid::Enemy : 0);
     if ((flags & objects::flags::Strategic) != 0) {
-      if (hasCell && own) MarkOwn(column, row);
-      if (hasCell && enemy) MarkEnemy(column, row);
+      if (strategic) cells_.MarkAt(p, cell);
       AddPlus(marks, pixel);
     } else if (own) {
-      if (hasCell) MarkOwn(column, row);
+      if (strategic) cells_.MarkAt(p, CellGrid::Own);
       AddDot(marks, pixel, OwnColour);
     } else if (enemy) {
       if (!visible) continue;
-      if (hasCell) MarkEnemy(column, row);
+      if (strategic) cells_.MarkAt(p, CellGrid::Enemy);
       AddDot(marks, pixel, EnemyColour);
     } else if (!gone) {
       AddDot(marks, pixel, OtherColour);
@@ -198,36 +185,6 @@ void TacticalMapWindow::DrawBackground(const gui::Rect& r, float depthFactor) {
   pool.AddQuad(*mapInstance_, quad);
 }
 
-void TacticalMapWindow::DrawCells(const gui::Rect& r, float depthFactor) {
-  gui::BufferPool& pool = gui::WindowManager::Instance().GetBufferPool();
-  const float n = static_cast<float>(cellCount_);
-  const float gridZ = static_cast<float>(depthSlots_[0]) * depthFactor;
-  for (int i = 1; i < cellCount_; ++i) {
-    const float f = static_cast<float>(i) / n;
-    pool.AddPatternLine(patternId_, math::vec2(f, 0.001f), math::vec2(f, 0.999f), r, gridZ, gridColour_);
-    pool.AddPatternLine(patternId_, math::vec2(0.001f, f), math::vec2(0.999f, f), r, gridZ, gridColour_);
-  }
-  if (!strategicInstance_ || cellCount_ == 0) return;
-  const float z = static_cast<float>(depthSlots_[2]) * depthFactor;
-  const float side = static_cast<float>(r.right - r.left) / n;
-  for (int row = 0; row < cellCount_; ++row) {
-    for (int column = 0; column < cellCount_; ++column) {
-      const float x0 = static_cast<float>(r.left) + side * static_cast<float>(column);
-      const float y0 = static_cast<float>(r.top) + side * static_cast<float>(row);
-      const float u0 = static_cast<float>(column) / n;
-      const float v0 = static_cast<float>(row) / n;
-      const float u1 = static_cast<float>(column + 1) / n;
-      const float v1 = static_cast<float>(row + 1) / n;
-      const std::uint32_t colour = CellColour(column, row);
-      const gui::PatternVertex quad[4] = {{x0, y0, z, colour, u0, v0},
-                                          {x0 + side, y0, z, colour, u1, v0},
-                                          {x0 + side, y0 + side, z, colour, u1, v1},
-                                          {x0, y0 + side, z, colour, u0, v1}};
-      pool.AddQuad(*strategicInstance_, quad);
-    }
-  }
-}
-
 void TacticalMapWindow::DrawMarkers(const gui::Rect& r, float depthFactor) {
   gui::BufferPool& pool = gui::WindowManager::Instance().GetBufferPool();
   const float z = static_cast<float>(depthSlots_[0]) * depthFactor;
@@ -267,7 +224,10 @@ void TacticalMapWindow::Render(float depthFactor) {
   const gui::Rect& r = GetWindowRect();
   DrawBackground(r, depthFactor);
   const std::vector<Mark> marks = CollectMarks(r);
-  if (mode_ != Tactical) DrawCells(r, depthFactor);
+  if (mode_ != Tactical) {
+    cells_.DrawLines(pool, r, static_cast<float>(depthSlots_[0]) * depthFactor, patternId_, gridColour_);
+    if (strategicInstance_) cells_.DrawCells(pool, r, static_cast<float>(depthSlots_[2]) * depthFactor, *strategicInstance_);
+  }
   for (const Mark& mark : marks) {
     pool.AddColorRect(mark.rect, static_cast<float>(depthSlots_[mark.slot]) * depthFactor, mark.colour);
   }

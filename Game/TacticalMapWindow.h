@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine/render/Texture.h"
+#include "Game/CellGrid.h"
 #include "Game/MiniMapEffects.h"
 #include "Game/MiniMapView.h"
 #include "Gui/Window.h"
@@ -19,9 +20,6 @@ class GameWindow;
 class TacticalMapWindow : public gui::Window {
  public:
   enum Mode : int { Tactical = 0, Strategic = 1 };
-  // Cell bits: an own object, an enemy object marked the cell.
-  enum CellBits : int { CellOwn = 1, CellEnemy = 2 };
-  static constexpr std::uint32_t CellColours[4] = {0xFFFFFFFFu, 0x0050FF64u, 0x00FF4020u, 0x00FFF046u};
   static constexpr std::uint32_t OwnColour = 0xFF00FF00u;
   static constexpr std::uint32_t EnemyColour = 0xFFFF0000u;
   static constexpr std::uint32_t OtherColour = 0xFFBCBC00u;
@@ -68,14 +66,8 @@ class TacticalMapWindow : public gui::Window {
   // The camera's view outline clipped to the picture, in the rectangle's pixels.
   std::vector<math::vec2> OutlinePoints(const gui::Rect& rect);
 
-  // The cell grid: n x n cells, row-major.
-  void ResizeCells(int n);
-  void ClearCells();
-  void MarkOwn(int column, int row) { cells_[Index(column, row)] |= CellOwn; }
-  void MarkEnemy(int column, int row) { cells_[Index(column, row)] |= CellEnemy; }
-  int GetCell(int column, int row) const { return cells_[Index(column, row)]; }
-  std::uint32_t CellColour(int column, int row) const { return CellColours[GetCell(column, row) & 3]; }
-  int GetCellCount() const { return cellCount_; }
+  // The strategic mode's cells, filled by every CollectMarks in that mode.
+  const CellGrid& GetCells() const { return cells_; }
 
   int GetMode() const { return mode_; }
   MiniMapView* GetView() const { return view_.get(); }
@@ -92,13 +84,9 @@ class TacticalMapWindow : public gui::Window {
   int GetPatternId() const { return patternId_; }
 
  private:
-  std::size_t Index(int column, int row) const {
-    return static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * static_cast<std::size_t>(cellCount_);
-  }
   // The client point of a mouse message as a fraction of the window; false without a usable size.
   bool NormalisedPoint(const gui::Message& message, float& u, float& v) const;
   void DrawBackground(const gui::Rect& rect, float depthFactor);
-  void DrawCells(const gui::Rect& rect, float depthFactor);
   void DrawMarkers(const gui::Rect& rect, float depthFactor);
 
   std::unique_ptr<MiniMapEffectInstance> mapInstance_;
@@ -106,8 +94,7 @@ class TacticalMapWindow : public gui::Window {
   std::unique_ptr<MiniMapView> view_;
   std::int32_t depthSlots_[5] = {};
   int mode_ = Tactical;
-  int cellCount_ = 0;
-  std::vector<int> cells_;
+  CellGrid cells_;
   GameWindow* gameWindow_ = nullptr;
   render::TexturePtr marker_;
   render::TexturePtr moveMarker_;

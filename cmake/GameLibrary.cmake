@@ -2,7 +2,8 @@
 # and bench/ folders, with the test binary of the folder's tests/ registered with CTest.
 #
 #   game_library(<target> [DEPS <targets...>] [SYSTEM_DEPS <targets...>] [PCH <headers...>]
-#                [TEST_DEPS <targets...>] [EXCLUDE <sub-folders...>] [NO_UNITY] [NO_UNITY_TESTS])
+#                [TEST_DEPS <targets...>] [TEST_DEFINES <definitions...>] [EXCLUDE <sub-folders...>]
+#                [NO_UNITY] [NO_UNITY_TESTS] [TEST_SHARDS <n>])
 #
 # DEPS are the libraries of ours this one may use; they and everything below them are all it can
 # include (see "Include folders" below). EXCLUDE names sub-folders that are libraries of their own. A
@@ -30,6 +31,44 @@
 # objects between clones. Test binaries also see fuzz/ ("fuzz/X.h").
 
 set(GAME_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
+
+# Test binaries are registered with CTest as whole processes, not one process per case: a sanitizer
+# binary takes about a second to start, which over two thousand cases was most of the test time. A
+# long binary is split into SHARDS processes (GoogleTest's own sharding) so that it does not hold up
+# the end of a parallel run. CTest's output on failure is GoogleTest's own, which names the failing
+# cases, and the case that was running when a process crashed or hung. GAME_TESTS_PER_CASE registers
+# every case on its own instead (for "ctest -R <case>"; a binary run by hand takes --gtest_filter too).
+option(GAME_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of its own" OFF)
+
+#   game_add_gtests(<binary> [WORKING_DIRECTORY <dir>] [LABELS <labels...>] [ENVIRONMENT <vars...>]
+#                   [SHARDS <n>])
+function(game_add_gtests binary)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY;SHARDS" "LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(GAME_TESTS_PER_CASE)
+    gtest_discover_tests(${binary}
+      WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+    return()
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(name ${binary})
+    set(environment ${ARG_ENVIRONMENT})
+    if(ARG_SHARDS GREATER 1)
+      string(APPEND name ".${shard}")
+      list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
+    endif()
+    add_test(NAME ${name} COMMAND ${binary} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()
 
 # Makes <link> a symbolic link to <original>, replacing a stale link but never a real file or folder.
 function(_game_symlink original link)
@@ -117,7 +156,8 @@ function(game_library target)
     _game_symlink(${PROJECT_SOURCE_DIR}/fuzz ${GAME_INCLUDE_ROOT}/tests/fuzz)
   endif()
 
-  cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "" "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "TEST_SHARDS"
+                        "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;TEST_DEFINES;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE rel_sources RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER rel_sources EXCLUDE REGEX "(^|/)(tests|bench)/")
@@ -169,19 +209,19 @@ function(game_library target)
   if(EXISTS ${dir}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
     if(test_sources)
+      set(test_includes ${dir}/tests ${GAME_INCLUDE_ROOT}/tests)
+      file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${dir}/tests/data)
+      set(test_defines TEST_DATA_DIR="${data_dir}" ${ARG_TEST_DEFINES})
       if(NOT ARG_NO_UNITY_TESTS)
         _game_unity_batches(test_sources ${target}_tests ${prefix} ${test_sources})
       endif()
       add_executable(${target}_tests ${test_sources})
       target_link_libraries(${target}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>"
                             ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
-      target_include_directories(${target}_tests PRIVATE ${dir}/tests ${GAME_INCLUDE_ROOT}/tests)
-      file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${dir}/tests/data)
-      target_compile_definitions(${target}_tests PRIVATE TEST_DATA_DIR="${data_dir}")
-      gtest_discover_tests(${target}_tests
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${target} ENVIRONMENT "ALSOFT_DRIVERS=null")
+      target_include_directories(${target}_tests PRIVATE ${test_includes})
+      target_compile_definitions(${target}_tests PRIVATE ${test_defines})
+      game_add_gtests(${target}_tests LABELS ${target} ENVIRONMENT "ALSOFT_DRIVERS=null"
+                      SHARDS ${ARG_TEST_SHARDS})
     endif()
   endif()
 endfunction()

@@ -42,9 +42,11 @@ run() {
   timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON
+# Every test binary runs as one process (or a few shards), its failing cases named in the output.
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON -DGAME_BENCHMARKS=ON
+# The sanitizer configuration builds everything but the benchmarks.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run build-asan -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
+  run build-asan -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON -DGAME_BENCHMARKS=OFF
 
 # ThreadSanitizer: a configuration of its own that builds only the test binaries holding threaded tests
 # and runs only their "*Threads.*" cases (suites named so: "SoundThreads", "NetThreads", ...).
@@ -58,7 +60,7 @@ tsan_tests() {
     binary=$(find build-tsan -name "$target" -type f -executable | head -n 1)
     (cd "$(dirname "$binary")" &&
       ALSOFT_DRIVERS=null TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        "./$target" --gtest_filter='*Threads.*' --gtest_brief=1)
+        "./$target" --gtest_filter='*Threads.*')
   done
 }
 timed "build-tsan tests" tsan_tests

@@ -27,11 +27,9 @@ void AddImage(const Window& window, float depthFactor, const TexCoords& uv) {
                                             math::vec2(uv.u0, uv.v0), math::vec2(uv.u1, uv.v1));
 }
 
-// Ends a press of the mouse: the capture goes, whoever holds it when `always`, else only from the
-// window itself, and the mouse-over window is found again.
-void EndCapture(Window* window, bool always) {
-  if (always || ControlManager().GetCaptureWindow() == window) Window::ReleaseCapture();
-}
+// Whether a release belongs to a press made on the window: every press takes the capture, so a
+// release that finds another holder, or none, ends a drag begun elsewhere.
+bool PressedHere(const Window* window) { return ControlManager().GetCaptureWindow() == window; }
 
 }  // namespace
 
@@ -139,7 +137,10 @@ void ButtonBase::Enable(bool enable) {
 }
 
 void ButtonBase::OnLButtonUp(const Message& message) {
-  EndCapture(this, false);
+  // A drag that began elsewhere and ends here neither clicks nor cancels anything: only the press
+  // made on this button is ended by its release.
+  if (!PressedHere(this)) return;
+  Window::ReleaseCapture();
   if (IsMouseOver() && IsClicked()) {
     OnClicked();
   } else {
@@ -381,7 +382,9 @@ void CheckControl::OnRButtonDown(const Message& message) {
 }
 
 bool CheckControl::EndClick() {
-  EndCapture(this, true);
+  // A release whose press was made elsewhere (a drag ending over the control) steps nothing.
+  if (!PressedHere(this)) return false;
+  Window::ReleaseCapture();
   return ControlManager().GetMouseOverWindow() == this;
 }
 

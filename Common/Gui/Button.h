@@ -59,6 +59,8 @@ class ButtonBase : public Window {
 
   // True clears a disabled request, false disables (both through SetState).
   virtual void Enable(bool enable);
+  // Ends the press made on this button (which holds the capture from it): a click over it, else the
+  // press is cancelled. A release without such a press, the end of a drag begun elsewhere, does nothing.
   virtual void OnLButtonUp(const Message& message);
   virtual void OnLButtonDblClk(const Message& message);
   virtual bool IsClicked() const;
@@ -192,7 +194,8 @@ class CheckControl : public Window {
   const std::vector<Item>& GetItemRecords() const { return items_; }
 
  private:
-  // Releases the capture and says whether the mouse is still over the control.
+  // Ends the press made on the control (releasing its capture) and says whether the mouse is still over
+  // it; a release whose press was made elsewhere ends nothing and says no.
   bool EndClick();
 
   std::vector<Item> items_;

@@ -400,7 +400,8 @@ void ComboBox::OnDropButtonChanged(const Message&) {
 }
 
 void ComboBox::OnListPick(const Message&) {
-  ReplaceText(list_.GetCurSelText());
+  chosen_ = list_.GetCurSelText();
+  ReplaceText(chosen_);
   button_.Uncheck(true);
   CloseDropDown();
   NotifyParent(NotifyChanged);
@@ -447,13 +448,29 @@ std::int32_t ComboBox::AddString(const std::wstring& text) {
 void ComboBox::DeleteString(const std::wstring& text) {
   const bool wasCurrent = list_.GetCurSel() != -1 && list_.GetCurSelText() == text;
   list_.DeleteString(text);
-  if ((GetStyle() & StyleDropDownList) != 0 && wasCurrent) ReplaceText(list_.GetCurSelText());
+  if ((GetStyle() & StyleDropDownList) != 0 && wasCurrent) {
+    chosen_ = list_.GetCurSelText();
+    ReplaceText(chosen_);
+  } else if (chosen_ == text) {
+    // The box may still show the name, but it no longer stands for an item.
+    chosen_.clear();
+  }
   button_.Enable(!list_.IsEmpty());
 }
 
 void ComboBox::SelectString(const std::wstring& text) {
   list_.SelectString(text);
-  ReplaceText(list_.GetCurSelText());
+  chosen_ = list_.GetCurSelText();
+  ReplaceText(chosen_);
+}
+
+std::wstring ComboBox::GetChosenText() const {
+  // Typing or deleting in the box leaves it showing something else than the chosen item's start.
+  if (!chosen_.empty() && chosen_.compare(0, text_.size(), text_) == 0 &&
+      text_.size() == std::min(chosen_.size(), static_cast<std::size_t>(std::max(maxLength_, 0)))) {
+    return chosen_;
+  }
+  return text_;
 }
 
 void ComboBox::PlaceChildren() {

@@ -111,6 +111,10 @@ class ComboBox : public EditBox {
   std::int32_t AddString(const std::wstring& text);
   void DeleteString(const std::wstring& text);
   void SelectString(const std::wstring& text);
+  // The full text of the item last picked from the list or selected, while the box still shows it
+  // (the box keeps only the first 20 characters of a longer one); otherwise the box's text. What a
+  // screen acts on when it means the chosen item, never a cut name that may be another item's.
+  std::wstring GetChosenText() const;
   // The button at the right of the box, the list at its bottom-left corner on the screen.
   void PlaceChildren();
   void CloseDropDown();
@@ -121,6 +125,7 @@ class ComboBox : public EditBox {
  private:
   ComboListBox list_;
   FixedButton button_;
+  std::wstring chosen_;
 };
 
 }  // namespace gui

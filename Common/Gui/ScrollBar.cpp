@@ -226,12 +226,10 @@ void ScrollBar::OnMouseMove(const Message& message) {
   const std::int32_t along = std::min(std::max(Along(point) - grabOffset_, track), track + std::max(span, 0));
   (IsHorizontal() ? thumbPosition_.x : thumbPosition_.y) = along;
   const std::int32_t range = maximum - minimum;
-  // An empty range or a track no longer than the thumb has only the minimum to give.
-  if (range <= 0 || span <= 0) {
-    position_ = minimum;
-  } else {
-    position_ = minimum + (along - track + span / (2 * range)) * range / span;
-  }
+  // An empty range or a track no longer than the thumb gives the thumb no room to stand for a
+  // position: the position stays, and nothing is announced (a list kept by the bar stays where it is).
+  if (range <= 0 || span <= 0) return;
+  position_ = minimum + (along - track + span / (2 * range)) * range / span;
   NotifyParent(NotifyScrolled, MsgDataPtr(new ScrollData(ThumbDragged)));
 }
 

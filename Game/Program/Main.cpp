@@ -1,10 +1,12 @@
 // The game program. It takes no arguments: everything comes from "VRK.ini" and the player profiles in
 // the current folder. Headless (TACTICS_HEADLESS=1) on a machine without a display, the window opens
-// on SDL's offscreen driver unless SDL_VIDEODRIVER names another.
+// on SDL's offscreen driver unless SDL_VIDEODRIVER names another. Its message boxes and debugger
+// output go where ProgramOutput says.
 #include <cstdlib>
 
 #include "Game/ApplicationMain.h"
 #include "Game/GameApplication.h"
+#include "Game/ProgramOutput.h"
 #include "Platform/Window/Messages.h"
 #include "Platform/Window/Window.h"
 
@@ -15,5 +17,6 @@ int main() {
   if (GameApplication::IsHeadlessRequested() && !hasDisplay && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
+  ProgramOutput::Install();
   return ApplicationMain(platform::SW_SHOWNORMAL);
 }

@@ -44,6 +44,11 @@ std::function<void()>& RecordingRenderer::OnDestroy() {
   return callback;
 }
 
+std::function<void()>& RecordingRenderer::OnPresent() {
+  static std::function<void()> callback;
+  return callback;
+}
+
 RecordingRenderer::RecordingRenderer() { ++Alive(); }
 
 RecordingRenderer::~RecordingRenderer() {
@@ -66,7 +71,10 @@ void RecordingRenderer::EndScene() {
   ConsoleRenderer::EndScene();
 }
 
-void RecordingRenderer::Present() { Log().push_back(L"Present"); }
+void RecordingRenderer::Present() {
+  Log().push_back(L"Present");
+  if (OnPresent()) OnPresent()();
+}
 
 void RecordingRenderer::SaveScreenShot(bool useTarget, const std::wstring& fileName, int fileFormat,
                                        render::TexturePtr) {
@@ -144,6 +152,7 @@ ApplicationTest::ApplicationTest() : previousFolder_(std::filesystem::current_pa
   }
   RecordingRenderer::Log().clear();
   RecordingRenderer::OnDestroy() = nullptr;
+  RecordingRenderer::OnPresent() = nullptr;
   RecordingRenderer::DeviceOk = true;
   render::SetRendererMaker(&MakeRecordingRenderer);
   platform::SetMessageBoxSink([this](const platform::MessageBoxRequest& request) {
@@ -160,6 +169,7 @@ ApplicationTest::ApplicationTest() : previousFolder_(std::filesystem::current_pa
 ApplicationTest::~ApplicationTest() {
   ResetManagers();
   RecordingRenderer::OnDestroy() = nullptr;
+  RecordingRenderer::OnPresent() = nullptr;
   render::SetRendererMaker(nullptr);
   platform::SetMessageBoxSink(nullptr);
   platform::SetDebugOutputSink(nullptr);

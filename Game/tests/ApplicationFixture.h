@@ -31,6 +31,8 @@ class RecordingRenderer : public render::ConsoleRenderer {
   static int& Alive();
   // Called from the destructor: lets a test look at the world as the renderer goes.
   static std::function<void()>& OnDestroy();
+  // Called by every Present: lets a test make the device fail as a back end would.
+  static std::function<void()>& OnPresent();
 
   RecordingRenderer();
   ~RecordingRenderer() override;

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Localization.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/debug/Trace.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -22,6 +25,7 @@
 #include "Game/Game.h"
 #include "Game/GameWindow.h"
 #include "Game/LabelRender.h"
+#include "Game/ProgramOutput.h"
 #include "Game/SelectionManager.h"
 #include "Game/StartDialog.h"
 #include "Gui/MessageMap.h"
@@ -692,6 +696,86 @@ TEST_F(Application, TheEntryShowsStartUpErrorsAndReturnsZero) {
     EXPECT_TRUE(boxes[0].caption.empty());
     render::SetRendererMaker([](int) -> render::Renderer* { return new RecordingRenderer(); });
     Restart();
+  }
+}
+
+// An environment variable set or unset for the life of the object, then put back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (previous_) {
+      ::setenv(name_, previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+TEST_F(Application, TheProgramsBoxesShowOverItsWindowOrOnStandardErrorAndAreLogged) {
+  ProgramOutput::Install();
+  struct Case {
+    const char* what;
+    bool display;
+    const char* headless;
+    bool inBox;
+  };
+  const Case cases[] = {{"a display", true, nullptr, true},
+                        {"a display, headless", true, "1", false},
+                        {"no display", false, nullptr, false}};
+  const std::string text = "Number of values is incorrect (1/2)!";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedVariable headless(GameApplication::HeadlessVariable, c.headless);
+    Restart();
+    source->SetHasDisplay(c.display);
+    WriteIni("[Game]\nLogFile=game.log\n[ScreenLogs]\nPosition=1\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (c.inBox) {
+      ASSERT_EQ(source->MessageBoxes().size(), 1u);
+      EXPECT_TRUE(Contains(source->MessageBoxes()[0].text, std::wstring(text.begin(), text.end())));
+      // Modal over the program's window.
+      EXPECT_NE(source->MessageBoxes()[0].owner, 0u);
+    } else {
+      EXPECT_TRUE(source->MessageBoxes().empty());
+    }
+    EXPECT_EQ(errors.find(text) != std::string::npos, !c.inBox) << errors;
+    debug::LogFile::Instance().Close();
+    EXPECT_NE(folder.Read("game.log").find(text), std::string::npos);
+  }
+}
+
+TEST_F(Application, DebuggerOutputGoesToTheLogAndToStandardErrorOnlyWhenAsked) {
+  ProgramOutput::Install();
+  WriteIni("[Game]\nLogFile=game.log\n");
+  Init();
+  for (const char* asked : {static_cast<const char*>(nullptr), "0", "1"}) {
+    const ScopedVariable variable(ProgramOutput::DebugOutputVariable, asked);
+    testing::internal::CaptureStderr();
+    debug::trace(L"Some trouble, intersection with %s not found\n") % (asked == nullptr ? L"none" : asked[0] == '0' ? L"zero" : L"one");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("Some trouble") != std::string::npos, asked != nullptr && asked[0] == '1') << errors;
+  }
+  debug::LogFile::Instance().Close();
+  const std::string log = folder.Read("game.log");
+  for (const char* line : {"intersection with none not found", "intersection with zero not found",
+                           "intersection with one not found"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
   }
 }
 

@@ -1,12 +1,15 @@
 // The script table "game" as the mission script calls it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Game/GameApplication.h"
 #include "MissionScriptGlobal.h"
 #include "Platform/Debug/Sinks.h"
 #include "SessionMapFixture.h"
+#include "support/Simulation.h"
 
 namespace {
 
@@ -86,11 +89,24 @@ TEST_F(GameScriptTest, CameraLockTakesItsArgumentAndDefaultsToOn) {
   EXPECT_FALSE(game.MoveCamera(math::vec3(1.0f, 0.0f, 0.0f)));
 }
 
-TEST_F(GameScriptTest, MessageBoxShowsItsText) {
+TEST_F(GameScriptTest, WithoutTheGuisBoxAMessageGoesToTheProgramsOwnAndTheLog) {
+  objects::testing::LogCapture log;
   Run(L"game.MessageBox('Bridge taken')\ngame.MessageBox()");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, L"Bridge taken");
   EXPECT_EQ(boxes[0].caption, L"");
+  EXPECT_TRUE(log.Contains("Message: Bridge taken"));
+}
+
+TEST_F(GameScriptTest, InABoundedRunAMessageIsOnlyLogged) {
+  ::setenv(TickLimit::Variable, "50", 1);
+  GameApplication::Instance().GetTickLimit().ReadEnvironment();
+  ::unsetenv(TickLimit::Variable);
+  objects::testing::LogCapture log;
+  Run(L"game.MessageBox('Bridge taken')");
+  GameApplication::Instance().GetTickLimit().Reset();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(log.Contains("Message: Bridge taken"));
 }
 
 TEST_F(GameScriptTest, ObjectFunctionsWithoutAnObjectDoNothing) {

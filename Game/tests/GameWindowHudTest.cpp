@@ -18,6 +18,8 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GameWindowProbes.h"
 #include "GeneratedMission.h"
+#include "StatisticPanelResource.h"
+#include "Gui/Button.h"
 #include "Gui/Message.h"
 #include "Gui/WindowManager.h"
 #include "Input/GameAction.h"
@@ -280,6 +282,48 @@ TEST_F(GameWindowHudTest, TabOpensTheStrategicMapWhichStopsTheViewAndTheDrawing)
   EXPECT_TRUE(window->IsVisible());
   window->Render(0.0f);
   EXPECT_EQ(static_cast<ShadowCountingRenderer*>(render::GetRenderer())->shadowPasses, 1);
+}
+
+TEST_F(GameWindowHudTest, TheHudsToolTipsShowInTheStatisticsPanelWhileTheScreenShows) {
+  common::Localization::Instance().SetFile(
+      strings.Write("Locale.lng", "[English]\n2000=Paused\n5001=Attack the target\n").wstring());
+  auto made = std::make_unique<StatisticDialog>(window.get());
+  ASSERT_TRUE(made->CreateFromResource(gametest::StatisticPanelResource()));
+  made->OnInitDialog();
+  StatisticDialog* statistics = made.get();
+  window->SetPanel(GameWindow::PanelStatistics, std::move(made));
+  gui::Button attack;
+  ASSERT_TRUE(attack.Create(gui::WindowStyle::Child | gui::WindowStyle::Visible, gui::Rect{10, 60, 60, 80}, statistics, 77));
+  attack.SetToolTipId(5001);
+  gui::WindowManager& manager = gui::WindowManager::Instance();
+  window->SetVisible(false);
+  window->SetVisible(true);
+  EXPECT_EQ(manager.GetToolTipWindow(), &statistics->GetNameLabel());
+
+  // Over the battlefield with nothing under the cursor, the panel was told so once.
+  mission.Start();
+  manager.SetMouseOverWindow(window.get());
+  window->UpdateGame();
+  EXPECT_TRUE(window->IsHoverInfoCleared());
+  // A button's tool tip takes the name label; back on the battlefield, the next frame tells the panel
+  // again.
+  manager.SetMouseOverWindow(&attack);
+  EXPECT_EQ(statistics->GetNameLabel().GetCaption(), L"Attack the target");
+  EXPECT_FALSE(window->IsHoverInfoCleared());
+  manager.SetMouseOverWindow(window.get());
+  EXPECT_FALSE(window->IsHoverInfoCleared());
+  window->UpdateGame();
+  EXPECT_TRUE(window->IsHoverInfoCleared());
+  EXPECT_EQ(statistics->GetNameLabel().GetCaption(), L"");
+
+  // Hidden (the strategic map stands in), the screen gives the display up.
+  window->SetVisible(false);
+  EXPECT_EQ(manager.GetToolTipWindow(), nullptr);
+  window->SetVisible(true);
+  EXPECT_EQ(manager.GetToolTipWindow(), &statistics->GetNameLabel());
+  attack.Destroy();
+  window->SetPanel(GameWindow::PanelStatistics, nullptr);
+  EXPECT_EQ(manager.GetToolTipWindow(), nullptr);
 }
 
 TEST_F(GameWindowHudTest, ThePausedTextAndTheBlinkingMapWarningAreDrawnWhenDue) {

@@ -6,9 +6,13 @@
 #include <typeinfo>
 
 #include "GameComponents/GameMap/CameraCommand.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GameWindowInputFixture.h"
+#include "GameWindowProbes.h"
 #include "Network/NetGame.h"
+#include "Network/NetPacket.h"
 
 namespace {
 
@@ -84,6 +88,53 @@ TEST_F(GameWindowInputTest, WithAnOrderModeALeftClickCancelsItAndARightClickExec
   EXPECT_EQ(Events()[0]->Object, mission.own[0]);
   // A queued move keeps the mode.
   EXPECT_EQ(window->GetOrderMode(), GameWindow::ModeMove);
+}
+
+TEST_F(GameWindowInputTest, SupplyAndHealModesOrderTheSelectionToTheObjectUnderTheCursorByItsId) {
+  // A hurt unit with a body the cursor's ray can hit (standing out of the ground), beside the player's.
+  objects::testing::Simulation& sim = mission.Sim();
+  sim.AddModel(L"hurt.mdl").Box = math::box(math::vec3(0.0f, 5.0f, 0.0f), math::vec3(1.0f, 5.0f, 1.0f));
+  boost::intrusive_ptr<objects::testing::WalkerDesc> desc(new objects::testing::WalkerDesc);
+  desc->ModelFile = L"hurt.mdl";
+  sim.WriteDesc(L"hurt.dsc", *desc);
+  const objects::GameObjectPtr hurt = sim.Place(L"hurt.dsc", PositionOf(mission.own[1]) + math::vec3(6.0f, 0.0f, 0.0f));
+  hurt->SetPlayer(mission.players[0]);
+  network::NetGame::Instance().SetMode(network::NetGame::ModeRecord);
+  Select({mission.own[0], mission.own[2]});
+  MouseTo(ScreenOf(PositionOf(hurt) + math::vec3(0.0f, 8.0f, 0.0f)));
+  ASSERT_TRUE(window->IsCursorPointValid());
+  const math::vec3 point = window->GetCursorPoint();
+  const auto& Events = gametest::GameWindowProbes::Events;
+  const auto& Records = gametest::GameWindowProbes::Records;
+  struct Case {
+    std::int32_t mode;
+    std::int32_t id;
+    const std::type_info& command;
+  };
+  const Case cases[] = {{GameWindow::ModeSupply, NetCommand::Supply, typeid(objects::SupplyCommand)},
+                        {GameWindow::ModeHeal, NetCommand::Heal, typeid(objects::HealCommand)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::size_t events = Events().size();
+    const std::size_t records = Records().size();
+    window->SetOrderMode(c.mode);
+    Feed({114});
+    EXPECT_EQ(window->GetOrderMode(), GameWindow::ModeNone);
+    ASSERT_EQ(Events().size(), events + 2);
+    ASSERT_EQ(Records().size(), records + 2);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const objects::GameObjectEventPtr& event = Events()[events + i];
+      const NetCommand& record = Records()[records + i];
+      EXPECT_EQ(event->Object, Selection()[i]);
+      EXPECT_EQ(typeid(*event->Command), c.command);
+      // The target travels in the record, so every machine supplies or heals the same object.
+      EXPECT_EQ(record.id, c.id);
+      EXPECT_EQ(record.objectId, Selection()[i]->GetId());
+      EXPECT_EQ(record.parameter, hurt->GetId());
+      EXPECT_EQ(math::vec3(record.x, record.y, record.z), point);
+    }
+  }
+  network::NetGame::Instance().SetMode(network::NetGame::ModeNone);
 }
 
 TEST_F(GameWindowInputTest, ClicksSelectOwnUnitsLeaveOthersAndClearOnTheGround) {

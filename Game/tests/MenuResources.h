@@ -50,6 +50,17 @@ inline gui::DialogResourcePtr MainMenuResource() {
   return menu;
 }
 
+// The message box (9): its text label and its six buttons.
+inline gui::DialogResourcePtr MessageBoxResource() {
+  gui::DialogResourcePtr box = ButtonDialog(9, {10003, 10004, 10005, 10006, 10007, 10008});
+  auto* label = new gui::LabelResource();
+  label->controlId = 10001;
+  label->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+  label->rectangle = gui::Rect{120, 8, 290, 100};
+  box->controls.push_back(gui::ControlResourcePtr(label));
+  return box;
+}
+
 // The menu's screens: 1 the menu, 6 the mission result, 15 the farewell; the others only when asked.
 inline std::vector<gui::DialogResourcePtr> MenuScreens(bool withProfileScreens = false) {
   std::vector<gui::DialogResourcePtr> screens = {MainMenuResource(), ButtonDialog(6, {1029, 1030}),

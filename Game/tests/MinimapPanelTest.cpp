@@ -168,8 +168,19 @@ TEST_F(MinimapPanelTest, TheModeButtonAndTheMapKeySwitchBetweenTacticalAndStrate
 }
 
 TEST_F(MinimapPanelTest, InitSizesTheCellGridStartsTheTimersAndReadsTheGridDefaults) {
+  // The view's share of the map, rounded; a map smaller than half a view still gets its one cell,
+  // which the units on it tint.
+  for (const auto& [mapSize, side] : {std::pair{1024.0f, 2}, std::pair{3000.0f, 6}, std::pair{200.0f, 1}}) {
+    Init(mapSize);
+    EXPECT_EQ(MapView().GetCells().GetSide(), side) << mapSize;
+  }
+  MapView().SetMode(Map::Strategic);
+  MapView().CollectMarks(MapRect());
+  EXPECT_EQ(MapView().GetCells().At(0, 0), CellGrid::Own | CellGrid::Enemy);
+  MapView().Render(1.0f);
+  MapView().SetMode(Map::Tactical);
+
   Init(1024.0f);
-  EXPECT_EQ(MapView().GetCellCount(), 2);
   EXPECT_NE(MapView().GetMarkerTimer(), -1);
   EXPECT_NE(MapView().GetObjectiveTimer(), -1);
   EXPECT_EQ(MapView().GetMarkerFrame(), -1);
@@ -181,15 +192,6 @@ TEST_F(MinimapPanelTest, InitSizesTheCellGridStartsTheTimersAndReadsTheGridDefau
   for (int i = 0; i < 5; ++i) EXPECT_EQ(MapView().GetDepthSlots()[i], 10 + i);
   EXPECT_EQ(MapView().GetDepth(), 15);
 
-  MapView().MarkOwn(1, 0);
-  MapView().MarkEnemy(1, 0);
-  MapView().MarkEnemy(0, 1);
-  EXPECT_EQ(MapView().GetCell(1, 0), 3);
-  EXPECT_EQ(MapView().CellColour(0, 0), 0xFFFFFFFFu);
-  EXPECT_EQ(MapView().CellColour(1, 0), 0x00FFF046u);
-  EXPECT_EQ(MapView().CellColour(0, 1), 0x00FF4020u);
-  MapView().ClearCells();
-  EXPECT_EQ(MapView().GetCell(1, 0), 0);
 }
 
 TEST_F(MinimapPanelTest, TheGridSettingsComeFromTheIniFileAndBadOnesFallBackToTheirDefaults) {
@@ -231,13 +233,13 @@ TEST_F(MinimapPanelTest, TheWholeMapShowsOwnAndSeenEnemiesAsDotsAndTintsTheirCel
     EXPECT_EQ(marks[static_cast<std::size_t>(i)].slot, 2);
   }
   // The own units stand south of the centre (row 1), the enemies north of it (row 0), all west.
-  EXPECT_EQ(MapView().GetCell(0, 1), Map::CellOwn);
-  EXPECT_EQ(MapView().GetCell(0, 0), Map::CellEnemy);
-  EXPECT_EQ(MapView().GetCell(1, 0), 0);
+  EXPECT_EQ(MapView().GetCells().At(0, 1), CellGrid::Own);
+  EXPECT_EQ(MapView().GetCells().At(0, 0), CellGrid::Enemy);
+  EXPECT_EQ(MapView().GetCells().At(1, 0), 0);
 
   mission.enemy[0]->SetFlags(objects::flags::Visible, false);
   MapView().CollectMarks(MapRect());
-  EXPECT_EQ(MapView().GetCell(0, 0), 0);
+  EXPECT_EQ(MapView().GetCells().At(0, 0), 0);
 }
 
 TEST_F(MinimapPanelTest, StrategicPointsAreGreyPlusesAndMarkTheirOwnersCellUnseenOrNot) {
@@ -257,7 +259,7 @@ TEST_F(MinimapPanelTest, StrategicPointsAreGreyPlusesAndMarkTheirOwnersCellUnsee
     EXPECT_EQ(mark.colour, Map::PointColour);
     EXPECT_EQ(mark.slot, 1);
   }
-  EXPECT_EQ(MapView().GetCell(0, 0), Map::CellEnemy);
+  EXPECT_EQ(MapView().GetCells().At(0, 0), CellGrid::Enemy);
 }
 
 TEST_F(MinimapPanelTest, TheTacticalViewDrawsDyingOwnUnitsButNotDyingNeutralsNorUnseenEnemies) {

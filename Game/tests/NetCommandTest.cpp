@@ -147,6 +147,10 @@ TEST(NetCommandExecutor, ARecordItCannotRunIsLoggedAndSkippedBeforeAnythingIsDon
   notFinite.y = std::numeric_limits<float>::quiet_NaN();
   NetCommand infiniteCamera = Order(NetCommand::CameraLookAt, nullptr, 0);
   infiniteCamera.x = std::numeric_limits<float>::infinity();
+  // A house of the sender's: an object, but no unit to take orders.
+  mission.Sim().WriteDesc(L"House.dsc", *objects::testing::Simulation::NewDesc(L"House"));
+  const objects::GameObjectPtr house = mission.Sim().Place(L"House.dsc", math::vec3(30.0f, 0.0f, 0.0f));
+  house->SetPlayer(mission.players[0]);
   struct Case {
     const char* what;
     NetCommand command;
@@ -154,6 +158,7 @@ TEST(NetCommandExecutor, ARecordItCannotRunIsLoggedAndSkippedBeforeAnythingIsDon
   };
   const Case cases[] = {
       {"missing unit", Order(NetCommand::MoveTo, nullptr, 1), "NetCmd 14: Object with id 9999 not found"},
+      {"a house", Order(NetCommand::MoveTo, house, 1), "is not unit"},
       {"the host's order for the joiner's unit", Order(NetCommand::MoveTo, mission.enemy[0], 1), "is not the sender's"},
       {"the joiner's order for the host's unit", Order(NetCommand::AttackPlace, mission.own[0], 2), "is not the sender's"},
       {"an unstamped order", Order(NetCommand::StopAll, mission.own[0], -1), "is not the sender's"},

@@ -4,7 +4,8 @@
 # play:  the program plays the recorded command stream headless (null renderer) twice, the whole demo;
 #        the session checks every tick against the recording as it goes, and the state check after every
 #        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's
-#        (Media/Replays/demo.checks, written by the build's recorder), as is the final summary.
+#        (Media/Replays/demo.checks, written by the build's recorder), as is the final summary; the
+#        program's standard error stays empty (its debugger output goes to the log).
 # frame: the program plays the first ten game seconds of the demo in the capture state on the main
 #        renderer (Mesa, headless EGL), one frame a game second; the last frame, scaled down, matches
 #        the golden image within a small tolerance. With GOLDEN_UPDATE=1 in the environment the
@@ -40,9 +41,14 @@ if [ "$mode" = play ]; then
   ticks=$(wc -l <"$recorded")
   for run in one two; do
     dir=$(folder $run)
-    (cd "$dir" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$dir/checks" "$program") >"$dir/summary" ||
-      stale "run $run: the playback stopped: $(cat "$dir/summary")"
+    (cd "$dir" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$dir/checks" "$program") \
+      >"$dir/summary" 2>"$dir/errors" || stale "run $run: the playback stopped: $(cat "$dir/summary" "$dir/errors")"
     echo "run $run: $(cat "$dir/summary")"
+    if [ -s "$dir/errors" ]; then
+      echo "run $run wrote to standard error:"
+      head -5 "$dir/errors"
+      exit 1
+    fi
   done
   cmp -s "$base/one/checks" "$base/two/checks" || stale "the two playbacks differ: $(diff "$base/one/checks" "$base/two/checks" | head -3)"
   cmp -s "$base/one/checks" "$recorded" || stale "the playback differs from the recording: $(diff "$base/one/checks" "$recorded" | head -3)"

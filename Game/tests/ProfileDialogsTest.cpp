@@ -200,6 +200,24 @@ class ProfileDialogsTest : public ::testing::Test {
     dialog->GetOkButton().NotifyParent(gui::ButtonNotify::Clicked);
   }
 
+  // The GUI folder of the sample data tree, the menu of the given size, as the game reads it.
+  static void UseSampleResources(const std::wstring& menu) {
+    const std::wstring gui = std::filesystem::absolute("../SampleData/Media/GUI").wstring() + L'/';
+    poly::GetRootContext()->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui));
+    gui::ResourceManager::Instance().Initialize(L"IDmap.xml",
+                                                poly::PolyContext(poly::PolyContext_Impl_CRT::Create(gui + menu)));
+  }
+
+  // The player's pick of the named profile in the dropped list: the list's own release over the item.
+  void Pick(const std::wstring& name) {
+    gui::ComboListBox& list = settings->GetProfileList().GetList();
+    for (std::int32_t i = 0; i < list.GetCount(); ++i) {
+      if (list.GetItemText(i) == name) list.SetCurSel(i);
+    }
+    ASSERT_EQ(list.GetCurSelText(), name);
+    list.SendMessage(gui::Message{gui::MsgLButtonUp, 0, 0, nullptr});
+  }
+
   static void Move(gui::Slider& slider, float position) {
     slider.NotifyParent(gui::Slider::NotifyPressed);
     slider.SetPos(position);
@@ -382,6 +400,36 @@ TEST_F(ProfileDialogsTest, DeletingRemovesOnlyThatProfilesFolderAfterAYes) {
   EXPECT_EQ(Listed().size(), 2u);
 }
 
+TEST_F(ProfileDialogsTest, ANameLongerThanTheBoxShowsIsChosenAndDeletedAsItself) {
+  // The played game's settings screen, and a name the box shows only the first 20 characters of: those
+  // 20 are another profile's whole name.
+  UseSampleResources(L"mainMenu/");
+  const std::wstring shortName = L"Abcdefghijklmnopqrst";
+  const std::wstring longName = shortName + L"Uvwxyz";
+  Stored(shortName, 0.3f);
+  Stored(longName, 0.7f);
+  Stored(L"Default", 0.4f);
+  folder.Write("Players/Abcdefghijklmnopqrst/Saves/one.sav", "saved game");
+  Profile().Load(L"Default");
+  ProbeSettings& dialog = Open();
+
+  Pick(longName);
+  EXPECT_EQ(dialog.GetProfileList().GetText(), shortName);
+  EXPECT_EQ(Profile().Name, longName);
+  EXPECT_FLOAT_EQ(Profile().MusicVolume, 0.7f);
+  dialog.GetDeleteProfileButton().NotifyParent(gui::ButtonNotify::Clicked);
+  EXPECT_FALSE(HasFolder("AbcdefghijklmnopqrstUvwxyz"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Players/Abcdefghijklmnopqrst/Saves/one.sav"));
+  std::vector<std::wstring> names = Listed();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{shortName, L"Default"}));
+
+  // The short name, chosen in its turn, is its own profile.
+  Pick(shortName);
+  EXPECT_EQ(Profile().Name, shortName);
+  EXPECT_FLOAT_EQ(Profile().MusicVolume, 0.3f);
+}
+
 TEST_F(ProfileDialogsTest, DeletingTheLastProfileAsksForANewOneThatCannotBeCancelled) {
   Stored(L"Anna");
   Profile().Load(L"Anna");
@@ -530,11 +578,8 @@ TEST_F(ProfileDialogsTest, CancelWithoutAProfileNameGoesBackToTheNamelessDefault
 // ---- the played game's resources
 
 TEST_F(ProfileDialogsTest, TheSampleResourcesMakeTheSettingsScreenWithEveryControl) {
-  const std::wstring gui = std::filesystem::absolute("../SampleData/Media/GUI").wstring() + L'/';
-  poly::GetRootContext()->Mount(L"GUI/", poly::PolyContext_Impl_CRT::Create(gui));
   for (const wchar_t* menu : {L"mainMenu/", L"mainMenu_1280/"}) {
-    const poly::PolyContext resources(poly::PolyContext_Impl_CRT::Create(gui + menu));
-    gui::ResourceManager::Instance().Initialize(L"IDmap.xml", resources);
+    UseSampleResources(menu);
     ProbeSettings& dialog = Open();
     for (gui::Window* control : std::initializer_list<gui::Window*>{
              &dialog.GetNewProfileButton(), &dialog.GetDeleteProfileButton(), &dialog.GetOkButton(),
@@ -543,6 +588,9 @@ TEST_F(ProfileDialogsTest, TheSampleResourcesMakeTheSettingsScreenWithEveryContr
       EXPECT_NE(control->GetHandle(), 0u) << control->GetControlId();
     }
     EXPECT_EQ(dialog.GetResolution().GetItemCount(), 2);
+    // The profile list hears its list's picks and its drop button.
+    EXPECT_EQ(dialog.GetProfileList().GetList().GetControlId(), gui::ComboBox::ListId);
+    EXPECT_EQ(dialog.GetProfileList().GetButton().GetControlId(), gui::ComboBox::ButtonId);
     settings.reset();
 
     EXPECT_NE(gui::ResourceManager::Instance().Find(Box::ResourceId), nullptr);

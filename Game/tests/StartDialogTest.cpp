@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "ApplicationFixture.h"
 #include "Engine/render/Renderer.h"
+#include "Engine/render/ScreenLog.h"
+#include "Engine/render/SystemCursors.h"
 #include "Engine/render/TextureMorph2DEffect.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Progress.h"
@@ -28,11 +31,16 @@
 #include "Game/StartDialog.h"
 #include "Game/StrangerDialog.h"
 #include "Game/TickLimit.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Scripts/GlobalFunctions.h"
 #include "Gui/FrameUpdateFunctor.h"
+#include "Gui/MessageBoxDialog.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
 #include "GameFolderWriter.h"
 #include "MenuResources.h"
+#include "MissionScriptGlobal.h"
 #include "support/MapFolderFixture.h"
 
 namespace menu_test {
@@ -193,14 +201,55 @@ TEST_F(MainMenu, AMissionStartsThroughTheLoadingScreenUnderAGameScreenTheMenuOwn
   EXPECT_TRUE(Game::Instance().HasName());
 }
 
+TEST_F(MainMenu, AStartedMissionReplacesTheCursorAFormerOneLeft) {
+  Start();
+  WriteMission();
+  render::SystemCursors& cursors = App().GetRenderer()->GetSystemCursors();
+  // An order mode of the last mission left its aiming cursor; the mouse is over the menu.
+  cursors.SetCursor(GameWindow::CursorAimActive);
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  EXPECT_EQ(cursors.GetCurrent(), GameWindow::CursorStandard);
+}
+
 TEST_F(MainMenu, AFailedLoadTakesTheLoadingScreenDownAndBringsTheMenuBack) {
   Start();
-  Game::Instance().SetMessageBoxes(false);
-  EXPECT_FALSE(Menu().StartMission(L"Nowhere"));
-  EXPECT_EQ(common::ProgressHolder::Instance().GetProgress(), nullptr);
-  EXPECT_EQ(Menu().GetLoadingScreen(), nullptr);
-  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
-  EXPECT_TRUE(Menu().IsShown());
+  WriteMission();
+  // A missing game folder (reported by the loader), a map without its path grid (the engine's own
+  // failure), and a failure of any other kind: the device running out of memory presenting the loading
+  // screen's frame once the mission and its path grid were read.
+  const auto outOfMemory = [] {
+    if (map::GameMap::Instance().GetGridMap().HasCells()) throw std::bad_alloc();
+  };
+  struct Case {
+    const char* what;
+    const wchar_t* mission;
+    std::function<void()> onPresent;
+    const wchar_t* reported;
+  };
+  const Case cases[] = {
+      {"no such mission", L"Nowhere", nullptr, L"Nowhere"},
+      {"no path grid", L"Bridge", nullptr, L"no paths"},
+      {"out of memory", L"Bridge", outOfMemory, L"bad_alloc"},
+  };
+  const std::filesystem::path paths = maps_->Native(L"Hills") / "Paths.dat";
+  std::filesystem::rename(paths, folder.Path() / "Paths.dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    RecordingRenderer::OnPresent() = c.onPresent;
+    if (c.onPresent) std::filesystem::copy_file(folder.Path() / "Paths.dat", paths);
+    EXPECT_FALSE(Menu().StartMission(c.mission));
+    RecordingRenderer::OnPresent() = nullptr;
+    EXPECT_EQ(common::ProgressHolder::Instance().GetProgress(), nullptr);
+    EXPECT_EQ(Menu().GetLoadingScreen(), nullptr);
+    EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+    EXPECT_FALSE(Game::Instance().HasName());
+    EXPECT_TRUE(Menu().IsShown());
+    // The player is told.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(c.reported), std::wstring::npos) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+  }
 }
 
 TEST_F(MainMenu, TheInGameMenuHoldsTheClockUntilResumed) {
@@ -230,6 +279,82 @@ TEST_F(MainMenu, TheInGameMenuHoldsTheClockUntilResumed) {
   // Resuming without a hold leaves the clock running.
   Menu().ResumeGame();
   EXPECT_FALSE(ClockHeld());
+}
+
+TEST_F(MainMenu, TheMissionsScreenFunctionsWarningsAndDebugTextReachTheScreenLogs) {
+  Start("[Replay]\nType=0\n[Game]\nLogFile=game.log\nName=Bridge\n[ScreenLogs]\nTimeToLive=10\n");
+  WriteMission();
+  folder.Write("Media/Games/Bridge/Script.lua",
+               "function Initialize()\n"
+               "  EnableScreenLog(true)\n"
+               "  SetupScreenLog(20, -40, 5)\n"
+               "  ScreenLog('Hold the bridge')\n"
+               "  ScreenWarning('Tanks to the north')\n"
+               "  ScreenError('The bridge is lost')\n"
+               "  ScreenLogUser('Reinforcements', 2)\n"
+               "end\n");
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  // An obsolete function's notice and an object's debug text take the same road.
+  scripts::ScriptWarning(Game::Instance().GetScriptState(), L"StartSmokes: OBSOLETE!");
+  objects::GetNullGameObject()->GetDebugText();
+
+  render::Renderer& renderer = *App().GetRenderer();
+  EXPECT_TRUE(renderer.IsScreenLogVisible());
+  EXPECT_EQ(renderer.GetScreenLog().X(), 20);
+  EXPECT_EQ(renderer.GetScreenLog().Life(), 5.0f);
+  std::vector<std::pair<std::wstring, int>> lines;
+  for (const render::ScreenLog::Line& line : renderer.GetScreenLog().Lines()) lines.emplace_back(line.Text, line.Color);
+  using L = render::ScreenLog;
+  const std::vector<std::pair<std::wstring, int>> expected = {
+      {L"Hold the bridge", L::Normal}, {L"Tanks to the north", L::Warning}, {L"The bridge is lost", L::Error},
+      {L"Reinforcements", L::User2},   {L"StartSmokes: OBSOLETE!", L::Warning}, {L"GameObjectId : 0", L::Error},
+      {L"PlayerId : 0", L::Error},     {L"GameObjectFlags: 0x00000000", L::Error}};
+  EXPECT_EQ(lines, expected);
+  const std::string log = Log();
+  for (const char* copy : {"SL:Hold the bridge", "SL_Warn:Tanks to the north", "SL_Err:The bridge is lost"}) {
+    EXPECT_NE(log.find(copy), std::string::npos) << copy;
+  }
+}
+
+TEST_F(MainMenu, AMissionsMessageBoxIsShownToThePlayerWhileTheGameStandsStill) {
+  // The GUI folders with the message box as well.
+  std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
+  screens.push_back(menutest::MessageBoxResource());
+  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
+  }
+  Start();
+  WriteMission();
+  // The third tick's "Main" asks; the box stays up for five frames of its loop, then OK is pressed.
+  folder.Write("Media/Games/Bridge/Script.lua",
+               "function Main()\n"
+               "  ticks = (ticks or 0) + 1\n"
+               "  if ticks == 3 then game.MessageBox('Bridge taken') end\n"
+               "end\n");
+  Menu().StartGame();
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  SteppedFrames frames(clock, 0.5f);
+  std::vector<std::wstring> shown;
+  std::vector<double> ticksSeen;
+  frames.action = [&] {
+    auto* box = dynamic_cast<gui::MessageBoxDialog*>(gui::WindowManager::Instance().GetActiveWindow());
+    ASSERT_NE(box, nullptr);
+    shown.push_back(box->GetLabel().GetCaption());
+    ticksSeen.push_back(MissionScriptGlobal("ticks"));
+    EXPECT_TRUE(ClockHeld());
+    if (frames.count == 5) box->FindChild(gui::MessageBoxDialog::FirstButtonId)->NotifyParent(0);
+  };
+  for (int frame = 0; frame < 10 && frames.count == 0; ++frame) TickAfter(0.1f);
+  ASSERT_EQ(frames.count, 5);
+  EXPECT_EQ(shown, std::vector<std::wstring>(5, L"Bridge taken"));
+  // Two and a half seconds went by under the box, and no tick ran.
+  EXPECT_EQ(ticksSeen, std::vector<double>(5, 3.0));
+  EXPECT_FALSE(ClockHeld());
+  EXPECT_TRUE(boxes.empty());
+  TickAfter(0.1f);
+  EXPECT_LE(MissionScriptGlobal("ticks"), 5.0);
+  EXPECT_NE(Log().find("Message: Bridge taken"), std::string::npos);
 }
 
 TEST_F(MainMenu, AReplayedMissionCannotBeLeftForANewOne) {

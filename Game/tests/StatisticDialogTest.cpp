@@ -7,37 +7,13 @@
 #include "Game/StatisticDialog.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"
+#include "StatisticPanelResource.h"
 #include "Gui/Resource.h"
 #include "Gui/WindowManager.h"
 
 namespace {
 
 using gametest::GeneratedMission;
-
-gui::DialogResource PanelResource() {
-  gui::DialogResource resource;
-  resource.id = StatisticDialog::ResourceId;
-  resource.style = gui::WindowStyle::Visible;
-  resource.rectangle = gui::Rect{0, 0, 200, 120};
-  auto place = [&resource](gui::ControlResource* control, std::int32_t id, const gui::Rect& rect) {
-    control->controlId = id;
-    control->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-    control->rectangle = rect;
-    resource.controls.push_back(gui::ControlResourcePtr(control));
-  };
-  for (int i = 0; i < StatisticDialog::ChoiceCount; ++i) {
-    auto* choice = new gui::CheckControlResource();
-    choice->items.resize(3);
-    place(choice, StatisticDialog::ChoiceIds[i], gui::Rect{10 + 20 * i, 90, 28 + 20 * i, 108});
-  }
-  place(new gui::LabelResource(), StatisticDialog::NameId, gui::Rect{10, 0, 190, 12});
-  for (int i = 0; i < StatisticDialog::BarCount; ++i) {
-    auto* bar = new gui::ProgressBarResource();
-    bar->progressType = 2;
-    place(bar, StatisticDialog::BarIds[i], gui::Rect{10, 14 + 14 * i, 110, 24 + 14 * i});
-  }
-  return resource;
-}
 
 class StatisticDialogTest : public ::testing::Test {
  protected:
@@ -48,7 +24,7 @@ class StatisticDialogTest : public ::testing::Test {
     render::GetRenderer()->InitRenderer(window, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));
     panelObject = std::make_unique<StatisticDialog>(nullptr);
     panel = panelObject.get();
-    EXPECT_TRUE(panel->CreateFromResource(PanelResource()));
+    EXPECT_TRUE(panel->CreateFromResource(gametest::StatisticPanelResource()));
     panel->OnInitDialog();
   }
   ~StatisticDialogTest() override {

@@ -13,6 +13,7 @@
 #include "Game/GameWindow.h"
 #include "Game/StrategicMapDialog.h"
 #include "Game/UnitButton.h"
+#include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"
 #include "Gui/FrameUpdateFunctor.h"
@@ -485,6 +486,17 @@ TEST_F(StrategicMapTest, AClickOnAnObjectiveIconChoosesThatObjective) {
   EXPECT_FALSE(map->GetSelectedObjective());
 }
 
+TEST_F(StrategicMapTest, AMapSmallerThanHalfAViewHasOneCellItsUnitsTint) {
+  map::MapInfoData::Instance().MapSize = 200.0f;
+  StrategicMapWindow& view = map->GetMapView();
+  view.Init(window.get(), map);
+  ASSERT_EQ(view.GetCells().GetSide(), 1);
+  map->SetVisible(true);
+  map->Refresh();
+  view.Render(1.0f);
+  EXPECT_EQ(view.GetCells().At(0, 0) & CellGrid::Own, CellGrid::Own);
+}
+
 TEST_F(StrategicMapTest, BothTabsDrawWithGroupsMarkersAndThePause) {
   MakeStrategic(mission.enemy[0]);
   map::GameMap::Instance().SetSelection({mission.own[0], mission.own[1]});
@@ -494,11 +506,11 @@ TEST_F(StrategicMapTest, BothTabsDrawWithGroupsMarkersAndThePause) {
   StrategicMapWindow& view = map->GetMapView();
   view.Render(1.0f);
   // The group's members marked their cell own; the enemy, seen or not, is left out while unseen.
-  const StrategicMapWindow::CellGrid& cells = view.GetCells();
-  ASSERT_GT(cells.n, 0);
+  const CellGrid& cells = view.GetCells();
+  ASSERT_GT(cells.GetSide(), 0);
   int own = 0;
-  for (int row = 0; row < cells.n; ++row) {
-    for (int column = 0; column < cells.n; ++column) own += cells.At(column, row) & 1;
+  for (int row = 0; row < cells.GetSide(); ++row) {
+    for (int column = 0; column < cells.GetSide(); ++column) own += cells.At(column, row) & CellGrid::Own;
   }
   EXPECT_GE(own, 1);
   // The order marker runs its seven frames on the timer and ends at the draw after them.

@@ -62,6 +62,11 @@ class EventSource {
   // Whether the system has a keyboard and a mouse at all.
   virtual bool HasKeyboard() const { return true; }
   virtual bool HasMouse() const { return true; }
+
+  // Shows the system's message box, modal over the native window (0: none), until it is closed; the
+  // type is the MessageBox type word (its icon bits choose the box's kind). False when the system has
+  // no display to show one on.
+  virtual bool ShowMessageBox(NativeWindowId, const std::wstring&, const std::wstring&, unsigned) { return false; }
 };
 
 // A source without a system behind it: the events are the ones a test queues, windows exist only as
@@ -84,6 +89,9 @@ class ScriptedEventSource final : public EventSource {
   bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override;
   bool HasKeyboard() const override { return hasKeyboard_; }
   bool HasMouse() const override { return hasMouse_; }
+  // With a display: the box is written down and closed at once; without one, none is shown.
+  bool ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
+                      unsigned type) override;
 
   // Events for the next Pump. Window-bound events go to the last window made unless one is given.
   void Queue(SystemEvent event);
@@ -112,6 +120,8 @@ class ScriptedEventSource final : public EventSource {
 
   void SetHasKeyboard(bool has) { hasKeyboard_ = has; }
   void SetHasMouse(bool has) { hasMouse_ = has; }
+  // Whether the system shows message boxes (a display); none by default, as on a headless machine.
+  void SetHasDisplay(bool has) { hasDisplay_ = has; }
 
   // What the program did to the system.
   NativeWindowId LastWindow() const { return lastWindow_; }
@@ -135,6 +145,13 @@ class ScriptedEventSource final : public EventSource {
     std::uint32_t color;
   };
   const std::vector<Fill>& Fills() const { return fills_; }
+  struct ShownBox {
+    NativeWindowId owner;
+    std::wstring text;
+    std::wstring caption;
+    unsigned type;
+  };
+  const std::vector<ShownBox>& MessageBoxes() const { return boxes_; }
   // Whether the window is full screen, and the mode it asked for.
   bool IsFullscreen(NativeWindowId window = 0) const;
   struct Mode {
@@ -173,6 +190,8 @@ class ScriptedEventSource final : public EventSource {
   Mode lastMode_;
   bool hasKeyboard_ = true;
   bool hasMouse_ = true;
+  bool hasDisplay_ = false;
+  std::vector<ShownBox> boxes_;
 };
 
 }  // namespace platform

@@ -156,6 +156,13 @@ void ScriptedEventSource::FillNativeWindow(NativeWindowId id, const Rect& rect, 
   fills_.push_back(Fill{id, rect, color});
 }
 
+bool ScriptedEventSource::ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
+                                         unsigned type) {
+  if (!hasDisplay_) return false;
+  boxes_.push_back(ShownBox{owner, text, caption, type});
+  return true;
+}
+
 bool ScriptedEventSource::SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height,
                                               int refreshRate) {
   Window* window = Find(id);

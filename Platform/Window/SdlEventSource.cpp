@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <cstring>
 #include <map>
@@ -216,6 +217,19 @@ std::vector<JoystickAxisType> AxisTypes(int deviceIndex, SDL_Joystick* joystick)
   return axes;
 }
 
+// The icon bits of the MessageBox type word choose SDL's kind of box.
+bool ShowBox(SDL_Window* parent, const std::wstring& text, const std::wstring& caption, unsigned type) {
+  constexpr unsigned IconStop = 0x10;
+  constexpr unsigned IconExclamation = 0x30;
+  const unsigned icon = type & 0xF0u;
+  const Uint32 kind = icon == IconStop ? SDL_MESSAGEBOX_ERROR
+                      : icon == IconExclamation ? SDL_MESSAGEBOX_WARNING
+                                                : SDL_MESSAGEBOX_INFORMATION;
+  const std::string title = WideToUtf8Lossy(caption);
+  const std::string message = WideToUtf8Lossy(text);
+  return SDL_ShowSimpleMessageBox(kind, title.c_str(), message.c_str(), parent) == 0;
+}
+
 class SdlEventSource final : public EventSource {
  public:
   explicit SdlEventSource(bool joysticks) : joysticks_(joysticks) {}
@@ -322,6 +336,12 @@ class SdlEventSource final : public EventSource {
     SDL_UpdateWindowSurface(window);
   }
 
+  bool ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
+                      unsigned type) override {
+    if (IsOffscreenDriver() || IsDummyDriver()) return false;
+    return ShowBox(SDL_GetWindowFromID(owner), text, caption, type);
+  }
+
   bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override {
     SDL_Window* window = SDL_GetWindowFromID(id);
     if (window == nullptr) return false;
@@ -341,6 +361,10 @@ class SdlEventSource final : public EventSource {
   static bool IsOffscreenDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+  }
+  static bool IsDummyDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "dummy") == 0;
   }
 
   void Translate(const SDL_Event& event, std::vector<SystemEvent>& events) {
@@ -511,6 +535,13 @@ class SdlEventSource final : public EventSource {
 };
 
 }  // namespace
+
+bool ShowSdlMessageBox(const std::wstring& text, const std::wstring& caption, unsigned type) {
+  // A driver asked for by name that draws nowhere has no box to show either.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return false;
+  return ShowBox(nullptr, text, caption, type);
+}
 
 std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {
   // Closing the last window is a message to the program, not the end of it; double clicks follow the

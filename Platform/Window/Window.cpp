@@ -923,6 +923,21 @@ EventSource* GetEventSource() {
   return system.source.get();
 }
 
+bool ShowSystemMessageBox(WindowHandle owner, const std::wstring& text, const std::wstring& caption, unsigned type) {
+  WindowSystem& system = System();
+  EventSource* source = nullptr;
+  NativeWindowId native = 0;
+  {
+    std::lock_guard<std::mutex> lock(system.mutex);
+    source = system.source.get();
+    const WindowRecord* record = owner != nullptr ? Find(system, owner) : nullptr;
+    if (record == nullptr && !system.windows.empty()) record = &system.windows.begin()->second;
+    if (record != nullptr) native = record->native;
+  }
+  if (source == nullptr) return ShowSdlMessageBox(text, caption, type);
+  return source->ShowMessageBox(native, text, caption, type);
+}
+
 int AddSystemEventListener(SystemEventListener listener) {
   WindowSystem& system = System();
   std::lock_guard<std::mutex> lock(system.mutex);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Debug/Sinks.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -71,6 +72,22 @@ TEST_F(WindowTest, CreateSendsCreateAndDestroySendsDestroyAndDropsQueuedMessages
   EXPECT_EQ(source_->OpenWindows(), 0u);
   EXPECT_FALSE(DestroyWindow(window_));
   EXPECT_FALSE(PostMessage(window_, WM_USER, 0, 0));
+}
+
+TEST_F(WindowTest, TheSystemsMessageBoxIsModalOverTheOwnerOrTheFirstWindowAndNeedsADisplay) {
+  const WindowHandle second = Create(0);
+  const NativeWindowId first = source_->LastWindow() - 1;
+  EXPECT_FALSE(ShowSystemMessageBox(nullptr, L"No display", L"", MB_OK));
+  EXPECT_TRUE(source_->MessageBoxes().empty());
+  source_->SetHasDisplay(true);
+  EXPECT_TRUE(ShowSystemMessageBox(nullptr, L"Over the first", L"Title", MB_ICONSTOP));
+  EXPECT_TRUE(ShowSystemMessageBox(second, L"Over its owner", L"", MB_OK));
+  ASSERT_EQ(source_->MessageBoxes().size(), 2u);
+  EXPECT_EQ(source_->MessageBoxes()[0].owner, first);
+  EXPECT_EQ(source_->MessageBoxes()[0].text, L"Over the first");
+  EXPECT_EQ(source_->MessageBoxes()[0].caption, L"Title");
+  EXPECT_EQ(source_->MessageBoxes()[0].type, MB_ICONSTOP);
+  EXPECT_EQ(source_->MessageBoxes()[1].owner, source_->LastWindow());
 }
 
 TEST_F(WindowTest, WindowRefusingCreationIsNotMade) {

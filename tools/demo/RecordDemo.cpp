@@ -21,6 +21,7 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameNetHooks.h"
+#include "Game/ProgramOutput.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -200,6 +201,7 @@ int main() {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
+  ProgramOutput::Install();
   try {
     return Record();
   } catch (const std::exception& error) {

@@ -218,6 +218,9 @@ gui::DialogResourcePtr SettingsScreen() {
   dialog->controls.push_back(ProfileLabel(L"Profile", 16, 16));
   auto* profiles = ProfileControl<gui::ComboBoxResource>(1059, R(136, 12, 384, 32), gui::ComboBox::StyleDropDownList);
   TakeTextColours(*profiles);
+  // The box hears its list's picks and its button's presses by these ids.
+  profiles->listBox.controlId = gui::ComboBox::ListId;
+  profiles->button.controlId = gui::ComboBox::ButtonId;
   profiles->listBox.style = gui::WindowStyle::Child;
   profiles->listBox.rectangle = R(0, 0, 248, 96);
   profiles->listBox.textureName = L"GUI/mainmenu.dds";

@@ -99,6 +99,54 @@ TEST_F(ControlsTest, AFixedButtonTogglesAndReportsWhereItWasLeft) {
   button.Destroy();
 }
 
+TEST_F(ControlsTest, AReleaseEndingADragBegunElsewhereLeavesEveryControlAsItWas) {
+  // The press lands on the window around the controls (which takes no capture), the mouse is dragged
+  // over the control and let go there, with either button.
+  const auto dragOnto = [this](std::uint16_t key) {
+    Press(300, 200, key);
+    Release(20, 20, key);
+  };
+  for (const bool pushed : {false, true}) {
+    SCOPED_TRACE(pushed ? "pushed" : "released");
+    gui::FixedButton fixed;
+    Place(fixed);
+    if (pushed) fixed.Check(false);
+    dragOnto(input::KeyMouseButton0);
+    EXPECT_EQ(fixed.IsPushed(), pushed);
+    fixed.Destroy();
+  }
+  gui::Button plain;
+  Place(plain);
+  dragOnto(input::KeyMouseButton0);
+  EXPECT_FALSE(plain.IsPushed());
+  plain.Destroy();
+  for (const std::uint16_t key : {input::KeyMouseButton0, static_cast<std::uint16_t>(input::KeyMouseButton0 + 1)}) {
+    gui::CheckControl check;
+    Place(check);
+    check.SetItemCount(3);
+    check.SetCheckedItem(1);
+    dragOnto(key);
+    EXPECT_EQ(check.GetCheckedItem(), 1) << key;
+    check.Destroy();
+  }
+  EXPECT_THAT(top.codes, IsEmpty());
+  EXPECT_EQ(Manager().GetCaptureWindow(), nullptr);
+
+  // A press on one control released over another acts on neither: the release is the first one's,
+  // which cancels its press.
+  gui::FixedButton first;
+  ASSERT_TRUE(first.Create(ChildVisible, R(10, 10, 110, 40), &top, ControlId));
+  gui::FixedButton second;
+  ASSERT_TRUE(second.Create(ChildVisible, R(10, 50, 110, 80), &top, ControlId + 1));
+  Press(20, 20);
+  Release(20, 60);
+  EXPECT_FALSE(first.IsPushed());
+  EXPECT_FALSE(second.IsPushed());
+  EXPECT_THAT(top.codes, IsEmpty());
+  first.Destroy();
+  second.Destroy();
+}
+
 TEST_F(ControlsTest, ARepeatButtonRepeatsWhileHeldOverIt) {
   gui::RepeatButton button(0.2f);
   Place(button);

@@ -102,6 +102,31 @@ TEST_F(ScrollBarTest, DraggingTheThumbPastTheEndPinsItAndGivesTheMaximum) {
   EXPECT_EQ(top.codes.size(), 3u);
 }
 
+TEST_F(ScrollBarTest, AThumbWithoutRoomToMoveKeepsThePositionWhenDragged) {
+  // A bar 20 x 45 leaves a track of 5 pixels, shorter than the thumb; then one whose range has shrunk
+  // to nothing under the thumb being dragged.
+  ScrollBar shortBar;
+  ASSERT_TRUE(shortBar.Create(ChildVisible, R(200, 10, 220, 55), &top, ControlId));
+  shortBar.Setup(R(0, 0, 40, 4), R(0, 8, 8, 16), R(8, 8, 16, 16));
+  shortBar.Layout();
+  shortBar.SetScrollPos(12);
+  Press(210, 31);  // client (10, 21): on the thumb at the track's start
+  ASSERT_TRUE(shortBar.IsDragging());
+  Input({MoveAction(210, 40)});
+  EXPECT_EQ(shortBar.GetScrollPos(), 12);
+  Release(210, 40);
+  shortBar.Destroy();
+
+  bar.SetScrollPos(20);
+  Press(20, 108);  // client (10, 98): on the thumb
+  ASSERT_TRUE(bar.IsDragging());
+  bar.maximum = bar.minimum;
+  Input({MoveAction(20, 150)});
+  EXPECT_EQ(bar.GetScrollPos(), 20);
+  Release(20, 150);
+  EXPECT_THAT(top.codes, IsEmpty());
+}
+
 // A horizontal slider 100 x 20 at (10, 10), range 0 to 100: its line is 100 pixels, one unit each.
 class SliderTest : public ControlsTest {
  protected:

@@ -6,9 +6,11 @@
 // trace particle systems, a script group and the metric through which the path search plans its
 // routes.
 //
-// The virtual operations stand in their fixed order after the game object's. Those whose behaviour
-// belongs to movement, guns, crews and orders keep least defaults here (they do nothing, answer
-// "no", or fail the command as the game object does) until those parts fill them in.
+// The virtual operations stand in their fixed order after the game object's. The unit's own
+// behaviour lives in the files beside this one: movement and path following (UnitMovement, UnitPath,
+// UnitBlocking, UnitFollow), guns and targets (UnitGuns, UnitFire), crews and passengers (UnitCrew,
+// UnitTransport), towing (UnitTowing), orders (UnitOrders) and the script table (UnitLua); the
+// leaves override what differs for their kind.
 //
 // Main thread only, inside the tick or the frame.
 #include <cstdint>

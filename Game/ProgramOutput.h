@@ -1,0 +1,27 @@
+#pragma once
+// Where the program's own messages go: its message boxes and its debugger output (the platform's
+// MessageBox and OutputDebugText). The program installs these at its start; tests install capturing
+// sinks of their own instead.
+//
+// A message box is written to the log, and shown where the player can see it: with a display, as a
+// modal box of the system over the program's window; headless (TACTICS_HEADLESS), without a display
+// or from another thread than the window's, on standard error.
+//
+// Debugger output (debug::trace, the platform's notes) goes to the log file; standard error carries
+// it too only when a developer asks for it with TACTICS_DEBUG_OUTPUT=1.
+#include <string>
+
+#include "Platform/Debug/Sinks.h"
+
+class ProgramOutput {
+ public:
+  static constexpr const char* DebugOutputVariable = "TACTICS_DEBUG_OUTPUT";
+
+  // Installs both sinks; the calling thread is the one whose boxes the system may show.
+  static void Install();
+  // The two sinks.
+  static int ShowMessage(const platform::MessageBoxRequest& request);
+  static void WriteDebugText(const std::wstring& text);
+  // Whether the environment asks for the debugger output on standard error as well.
+  static bool IsDebugOutputRequested();
+};
