@@ -3,12 +3,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Foundation/math/Integer.h"
 #include "Foundation/math/Random.h"
 #include "Foundation/math/Transcendental.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaRunScope.h"
-#include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaSandbox.h"
+#include "Scripts/LuaStackUtil.h"
 #include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
@@ -192,7 +193,7 @@ int Random(lua_State* state) {
 int RandomSeed(lua_State* state) {
   math::RandomGenerator* generator = RandomOf(state);
   if (generator == nullptr) return luaL_error(state, "no random generator");
-  generator->SetSeed(static_cast<std::uint32_t>(NumberToInt32(luaL_checknumber(state, 1))));
+  generator->SetSeed(static_cast<std::uint32_t>(math::ToInt32(luaL_checknumber(state, 1))));
   return 0;
 }
 

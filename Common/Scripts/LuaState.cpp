@@ -10,6 +10,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/debug/Trace.h"
+#include "Foundation/math/Integer.h"
 #include "Foundation/math/Random.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
@@ -544,7 +545,7 @@ int LuaState::PushString(const std::wstring& text) {
 
 double LuaState::ToNumber(int index) const { return lua_tonumber(state_, index); }
 
-std::int32_t LuaState::ToInteger(int index) const { return NumberToInt32(lua_tonumber(state_, index)); }
+std::int32_t LuaState::ToInteger(int index) const { return math::ToInt32(lua_tonumber(state_, index)); }
 
 bool LuaState::ToBoolean(int index) const { return lua_toboolean(state_, index) != 0; }
 

@@ -3,7 +3,8 @@
 # of the sample data tree, the mission played rather than the demo): scripts that never end are
 # stopped and the game goes on; a script cannot write over the program's files; an extreme angle from
 # a script places its object; a house descriptor with a garrison no house has is a load error naming
-# the file and the field.
+# the file and the field; extreme numbers in descriptors and objects (the sanitizer build checks
+# that none is undefined behaviour) leave the mission playing.
 set -euo pipefail
 program=$1
 sample=$2
@@ -72,5 +73,25 @@ expect_run writes "Sample: placed at an angle of 1e30"
 folder=$(mission garrison)
 sed -i 's|<Garrison>0</Garrison>|<Garrison>2147483647</Garrison>|' "$folder/Media/Descs/World/farmhouse.dsc"
 expect_run garrison "World/farmhouse.dsc" "Garrison 2147483647 is no number of places"
+
+# extreme NAME FILE ELEMENT VALUE: the first ELEMENT of FILE (below the tree) set to VALUE; the
+# mission plays into the volleys of its tenth second.
+extreme() {
+  local folder
+  folder=$(mission "$1")
+  sed -i "0,/<$3>[^<]*<\/$3>/s//<$3>$4<\/$3>/" "$folder/$2"
+  grep -qF "<$3>$4</$3>" "$folder/$2" || { echo "$1: no $3 in $2"; exit 1; }
+  ticks=150 expect_run "$1" "Game Started"
+}
+tank=Media/Descs/Units/light_tank.dsc
+extreme turn-acceleration "$tank" TurnAcceleration -3e38
+extreme turret-rotation "$tank" RotationSpeed -3e38
+extreme pathfind-delay "$tank" PathfindDelay 2147483647
+extreme smoothing-below "$tank" SmoothingFactor -1
+extreme smoothing-above "$tank" SmoothingFactor 2147483647
+extreme ammo-amount "$tank" AmmoAmount -2147483648
+extreme burst-reload "$tank" BurstReloadDecCoef nan
+extreme shot-speed "$tank" Speed nan
+extreme object-id Media/Games/Sample/Objects.xml Id 2147483647
 
 echo "the hostile data stopped nothing but itself"
