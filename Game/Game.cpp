@@ -15,6 +15,8 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Network/NetGame.h"
+#include "Network/NetInterface.h"
+#include "Foundation/common/Log.h"
 #include "Scripts/LuaApi.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "Models/ModelCache.h"
@@ -219,19 +221,27 @@ void Game::LoadMissionScript() {
   scripts_ = true;
 }
 
-void Game::ChooseLocalPlayer() {
-  network::NetGame& net = network::NetGame::Instance();
+void Game::ApplyNetworkRules() {
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  const bool networked = network::NetGame::Instance().IsNetworked();
+  manager.SetNetworkGame(networked);
+  if (!networked) return;
   const objects::PlayerPtr neutral = manager.GetNullPlayer();
-  if (net.IsNetworked()) {
-    for (const wchar_t* name : {L"Player", L"Enemy"}) {
-      const objects::PlayerPtr player = manager.FindPlayerByName(name);
-      if (player != neutral) player->IsHumanControlled = true;
-    }
+  for (const wchar_t* name : {L"Player", L"Enemy"}) {
+    const objects::PlayerPtr player = manager.FindPlayerByName(name);
+    if (player != neutral) player->IsHumanControlled = true;
   }
-  const bool joining = net.IsNetworked() && !net.AcceptsConnections();
+}
+
+void Game::ChooseLocalPlayer() {
+  ApplyNetworkRules();
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  const bool joining = network::NetGame::Instance().IsNetworked() && !NetInterface::Instance().IsHosting();
   if (!manager.SetCurrentPlayerByName(joining ? L"Enemy" : L"Player")) return;
   manager.GetCurrentPlayer()->IsHumanControlled = true;
+  if (network::NetGame::Instance().IsNetworked()) {
+    debug::LogFormat(common::format(L"Network game: this machine plays \"%s\"") % manager.GetCurrentPlayer()->Name);
+  }
 }
 
 void Game::UnloadMission() {

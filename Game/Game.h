@@ -101,9 +101,13 @@ class Game {
   // Read failures propagate; a script that does not run raises common::failure naming the file.
   void LoadMissionScript();
 
-  // Who this machine plays: "Player", but "Enemy" on the joining machine of a network game; it becomes
-  // current and human-controlled. In a network game both "Player" and "Enemy" are human-controlled on
-  // every machine, so that all of them simulate the same game.
+  // In a network game the mission's rules may not depend on which machine runs them: the object
+  // table's "IsHumanPlayer" answers the owner's human-controlled mark (not whether the owner is this
+  // machine's player), and both "Player" and "Enemy" are human-controlled. Set as soon as the
+  // mission's players are read, before any script of the mission runs; off otherwise.
+  void ApplyNetworkRules();
+  // Who this machine plays: "Player", but "Enemy" on a machine that joined a network game (networked
+  // and not hosting); it becomes current and human-controlled. The network rules are applied first.
   void ChooseLocalPlayer();
 
   // Reads the open game folder into the session: "Game.dat" (map name, camera, light, fog, the object
@@ -190,9 +194,11 @@ class Game {
   void ResetCamera(bool refresh);
   // The light to its defaults, the camera's projection to its defaults, then ResetCamera.
   void ResetLightAndCamera();
-  // What the session does with the camera each frame, before drawing: RefreshCamera (true), AdjustCamera,
-  // UpdateView (true), ApplyCameraChange.
-  void UpdateCameraFrame(float seconds);
+  // The camera's part of the game window's frame, before drawing: unless an input replay drives the
+  // camera (ownMotion false), RefreshCamera (true) and AdjustCamera by the averaged frame time; then
+  // UpdateView (true), the map's pending decals by the game clock's last frame time, and
+  // ApplyCameraChange.
+  void UpdateCameraFrame(float seconds, bool ownMotion = true);
   // With a mission, the sound listener takes the camera's place and orientation.
   void UpdateListener();
 

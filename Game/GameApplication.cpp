@@ -1,6 +1,7 @@
 // The application's life: window creation, the message loop, the window procedure and shut-down.
 #include "Game/GameApplication.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "Engine/render/Renderer.h"
@@ -67,6 +68,9 @@ void GameApplication::Reset() {
   noRender_ = false;
   missionRunning_ = false;
   tickLimit_.Reset();
+  orders_.Reset();
+  runReported_ = false;
+  listening_.Reset();
   inputReplayName_.clear();
   commandReplayName_.clear();
   replayer_.Reset();
@@ -137,6 +141,8 @@ void GameApplication::Abandon() {
 
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
+  orders_.ReadEnvironment();
+  listening_.ReadEnvironment();
   CreateMainWindow(show);
   LoadSettings();
   StartNamedMission();
@@ -227,8 +233,15 @@ void GameApplication::Shutdown() {
   videoReady_ = false;
   // Its polling thread ends with it.
   userInput_.reset();
-  sound::SoundManager::Instance().Clear(true);
+  sound::SoundManager& sounds = sound::SoundManager::Instance();
+  // How long the frames ever stood still behind the sound thread's passes.
+  if (sounds.IsInitialized()) {
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(sounds.GetLock().GetWorstWait());
+    debug::LogFormat(common::format(L"Sound lock: the main thread waited at most %d us") % static_cast<int>(wait.count()));
+  }
+  sounds.Clear(true);
   sound::AudioDevice::Instance().Close();
+  listening_.Finish();
   RemoveCursors();
   managers::SelectionManager::Instance().ReleaseResources();
   managers::LabelRender::Instance().Clear();
@@ -360,8 +373,10 @@ void GameApplication::ReadClientRect() {
   if (platform::GetClientRect(window_, rect)) clientRect_ = gui::Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
+// In full screen the window covers the screen and the main view keeps the full-screen size: the sizes
+// the window reports on its way there and back are the switch's own, not the player's.
 void GameApplication::OnResize() {
-  if (!videoReady_ || inactive_ || renderer_ == nullptr) return;
+  if (!videoReady_ || inactive_ || renderer_ == nullptr || !renderer_->IsWindowed()) return;
   ReadClientRect();
   const int view = renderer_->GetMainView();
   renderer_->ResizeView(view, clientRect_.Width(), clientRect_.Height());

@@ -16,6 +16,7 @@
 // setting that cannot be applied ends start-up with an exception; the entry shows it.
 //
 // Everything here runs on the main thread; the input thread only fills the input handler's queue.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +28,9 @@
 #include "Foundation/poly/PolyContext.h"
 #include "Game/GameProfile.h"
 #include "Game/GameReplayer.h"
+#include "Game/OrderList.h"
 #include "Game/RendererScreenOutput.h"
+#include "Game/SoundListening.h"
 #include "Game/TickLimit.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/GuiTypes.h"
@@ -69,8 +72,16 @@ class GameApplication {
   // Set (to anything but "0") in the environment, the application asks the renderer factory for the
   // null renderer instead of the main one: for machines without graphics, tests and CI.
   static constexpr const char* HeadlessVariable = "TACTICS_HEADLESS";
+  // For measuring network games: the peer layer's link shim, "DELAY,JITTER,LOSS" (see
+  // platform::net::LinkConditions).
+  static constexpr const char* LinkVariable = "TACTICS_NET_LINK";
+  // "Network"/"Players": the players a hosted session is for, by default and at most.
+  static constexpr int DefaultNetworkPlayers = 2;
+  static constexpr int MaxNetworkPlayers = 16;
   // Seconds between two hand-overs of the input actions to the GUI.
   static constexpr float DispatchInterval = 0.025f;
+  // The longest a frame waits for another player's packet before the next frame is drawn.
+  static constexpr std::chrono::milliseconds NetworkWait{5};
   static constexpr int FirstCaptureNumber = 1000000;
 
   static GameApplication& Instance();
@@ -140,6 +151,8 @@ class GameApplication {
   input::GameActions& GetTakenActions() { return takenActions_; }
   GameReplayer& GetReplayer() { return replayer_; }
   TickLimit& GetTickLimit() { return tickLimit_; }
+  OrderList& GetOrderList() { return orders_; }
+  SoundListening& GetSoundListening() { return listening_; }
   StartDialog* GetMainDialog() const { return mainDialog_.get(); }
   render::Renderer* GetRenderer() const { return renderer_; }
   platform::WindowHandle GetWindow() const { return window_; }
@@ -244,6 +257,10 @@ class GameApplication {
   std::wstring commandReplayName_;
   GameReplayer replayer_;
   TickLimit tickLimit_;
+  OrderList orders_;
+  // The end of a bounded run was reported.
+  bool runReported_ = false;
+  SoundListening listening_;
   int appState_ = StateNormal;
   int replayMouseX_ = -1;
   int replayMouseY_ = 0;

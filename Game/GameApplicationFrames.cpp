@@ -11,6 +11,7 @@
 #include "Game/StartDialog.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
+#include "Network/NetGame.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -38,6 +39,7 @@ void GameApplication::Tick() {
     return;
   }
   tickLimit_.BeforeFrame(missionRunning_ && (appState_ == StateCaptureCommands || appState_ == StateCaptureInput));
+  orders_.BeforeFrame();
   if (!missionRunning_) {
     FrameNormal();
   } else {
@@ -51,6 +53,21 @@ void GameApplication::Tick() {
     }
   }
   tickLimit_.AfterFrame();
+  if (listening_.IsActive()) {
+    // A bounded run's frame is its step of the game clock; otherwise the real time it took.
+    const bool capturing = appState_ == StateCaptureCommands || appState_ == StateCaptureInput;
+    const float bounded = missionRunning_ && capturing ? frameStep_ : TickLimit::TickSeconds;
+    listening_.AfterFrame(tickLimit_.IsActive() ? bounded : clock_.DeltaSeconds());
+  }
+  if (tickLimit_.IsReached() && !runReported_) {
+    runReported_ = true;
+    orders_.Report();
+    network::NetGame::Instance().LogFigures();
+  }
+  // A game waiting for another player's packet sleeps until something arrives instead of spinning
+  // through frames; one that arrives wakes it at once.
+  network::NetGame& session = network::NetGame::Instance();
+  if (Game::Instance().IsWaiting() && session.IsNetworked()) session.WaitForData(NetworkWait);
 }
 
 void GameApplication::UpdateFocus() {
@@ -179,6 +196,8 @@ void GameApplication::Render(std::uint32_t labelColor, bool drawReplayCursor) {
                    render::ColorValue{}, 1.0f, 0);
   renderer_->BeginScene();
   if (statistics_) DrawStats();
+  // Not only with the statistics: whoever plays must see why the game stands still.
+  if (Game::Instance().IsWaiting()) renderer_->DrawTextDepth(L"Waiting...", 5, 30, 0.0f, Red);
   renderer_->DrawText(buildLabel_, 5, 3, labelColor);
   gui::WindowManager::Instance().Render();
   if (drawReplayCursor && replayMouseX_ >= 0) renderer_->DrawCursorAt(replayMouseX_, replayMouseY_, frameTime_);
@@ -189,7 +208,6 @@ void GameApplication::DrawStats() {
   renderer_->DrawText(
       (common::format(L"FPS:%0.02f   Epoch=%i") % framesPerSecond_ % managers::TimeManager::Instance().GetTick()).str(),
       5, 18, Yellow);
-  if (Game::Instance().IsWaiting()) renderer_->DrawTextDepth(L"Waiting...", 5, 30, 0.0f, Red);
 }
 
 void GameApplication::CountFrame() {

@@ -1,6 +1,8 @@
 // Start-up configuration: the folders, the profile and every setting of "VRK.ini", in the order they
 // are read, with the fixed tables of cursors and hotkeys.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Engine/render/CursorDescFile.h"
 #include "Engine/render/Renderer.h"
@@ -12,6 +14,7 @@
 #include "Foundation/common/Localization.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/PathText.h"
+#include "Foundation/common/TextConversion.h"
 #include "Foundation/math/Color.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Game/ErrorMessage.h"
@@ -30,6 +33,7 @@
 #include "Network/NetInterface.h"
 #include "Particles/SkinEffects.h"
 #include "Platform/Fiber/Fiber.h"
+#include "Platform/Text/CodePage.h"
 #include "Platform/Window/Window.h"
 #include "Scripts/GameServices.h"
 #include "Scripts/ScreenOutput.h"
@@ -70,6 +74,30 @@ constexpr CursorEntry Cursors[] = {
 // A failure that names the setting: the ini file, its section and key, then what was wrong.
 [[noreturn]] void BadSetting(const common::IniFile& ini, const std::wstring& key, const std::wstring& text) {
   throw common::failure(COMMON_HERE, L"%s, section \"%s\", key \"%s\": %s") % ini.file % ini.section % key % text;
+}
+
+// The peer layer's link shim for measuring network games (TACTICS_NET_LINK=DELAY,JITTER,LOSS:
+// milliseconds, milliseconds, a share of frames from 0 to 1); none when the variable is unset.
+platform::net::LinkConditions LinkConditionsFromEnvironment() {
+  platform::net::LinkConditions link;
+  const char* value = std::getenv(GameApplication::LinkVariable);
+  if (value == nullptr || *value == '\0') return link;
+  long delay = -1;
+  long jitter = -1;
+  double loss = -1.0;
+  char rest = 0;
+  if (std::sscanf(value, "%ld,%ld,%lf%c", &delay, &jitter, &loss, &rest) != 3 || delay < 0 || delay > 10000 || jitter < 0 ||
+      jitter > delay || !(loss >= 0.0 && loss <= 0.5)) {
+    throw common::failure(COMMON_HERE,
+                          L"Environment variable %s: \"%s\" is not DELAY,JITTER,LOSS (milliseconds up to 10000, a jitter up to "
+                          L"the delay, a loss from 0 to 0.5)") %
+        common::NarrowToWide(GameApplication::LinkVariable) % common::NarrowToWide(value);
+  }
+  link.delay = std::chrono::milliseconds(delay);
+  link.jitter = std::chrono::milliseconds(jitter);
+  link.loss = loss;
+  link.resend = std::chrono::milliseconds(20);
+  return link;
 }
 
 template <class T>
@@ -206,8 +234,21 @@ void GameApplication::InitNetwork() {
   session.SetHooks(std::make_unique<GameNetHooks>());
   NetInterface& peer = NetInterface::Instance();
   if (net != 0) {
+    // The players a hosted session is for (its game begins when all are in), the port, and where a
+    // joiner looks for the host.
+    int players = DefaultNetworkPlayers;
+    int port = NetInterface::DefaultPort;
+    std::wstring address;
+    ini.get(L"Players", players, DefaultNetworkPlayers);
+    ini.get(L"Port", port, NetInterface::DefaultPort);
+    ini.get(L"Address", address, std::wstring());
+    if (players < 2 || players > MaxNetworkPlayers) BadSetting(ini, L"Players", L"not a number of players from 2 to 16");
+    if (port < 0 || port > 65535 || (net == 1 && port == 0)) BadSetting(ini, L"Port", L"not a port (1 to 65535, or 0 to host on any)");
+    peer.Options.link = LinkConditionsFromEnvironment();
     session.Start();
     session.SetAcceptConnections(true);
+    peer.Port = port;
+    peer.HostAddress = platform::WideToUtf8Lossy(address);
     peer.SetPeerInfo(playerName);
     if (net == 1) {
       peer.EnumHosts();
@@ -224,9 +265,13 @@ void GameApplication::InitNetwork() {
         }
         return true;
       });
+      debug::LogFormat(common::format(L"Network: joined session %s, a game of %d players") % network::NameForLog(host) %
+                       peer.GetSessionPlayers());
     } else if (net == 2) {
       peer.SessionName = host;
-      peer.Host(2);
+      peer.Host(players);
+      debug::LogFormat(common::format(L"Network: session %s hosted on port %d for %d players") % network::NameForLog(host) %
+                       peer.Port % players);
     }
   }
 
@@ -310,6 +355,7 @@ void GameApplication::InitSound() {
   ini.section = L"Game";
   bool noSound = false;
   ini.get(L"NoSound", noSound, false);
+  listening_.BeforeSoundStarts();
   if (!noSound && appState_ != StateRecordInput && appState_ != StateCaptureInput) {
     sound::AudioDevice::Instance().Open(window_, 2, 44100, 16);
   }

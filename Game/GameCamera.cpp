@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Engine/sound/AudioDevice.h"
+#include "Engine/sound/SoundManager.h"
 #include "Foundation/math/Scalar.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -21,6 +21,10 @@ constexpr float ResetAngle = 0.5236f;
 constexpr float ResetDistance = 30.0f;
 constexpr float ResetRayHeight = 1000.0f;
 constexpr float FarDistance = 800.0f;
+// The placement a reset of light and camera gives first: angles 50 and pi/2, distance 50 about the
+// origin (the reset view then takes over).
+constexpr float PlacementAngle = 50.0f;
+constexpr float PlacementDistance = 50.0f;
 
 }  // namespace
 
@@ -82,11 +86,8 @@ bool Game::UpdateView(bool refreshCache) {
 
 void Game::UpdateListener() {
   if (!HasName()) return;
-  sound::Listener& listener = sound::Listener::Instance();
-  listener.Position = camera_.eye;
-  listener.Forward = camera_.dir;
-  listener.Up = camera_.up;
-  listener.Apply();
+  // The sound thread reads the listener: it is written under the sound lock.
+  sound::SoundManager::Instance().SetListener(camera_.eye, camera_.dir, camera_.up);
 }
 
 // ---- Limits ---------------------------------------------------------------------------------------------
@@ -291,12 +292,16 @@ void Game::ResetLightAndCamera() {
   mainLight_ = MainLight();
   camera_.SetPerspective(math::Pi * 0.25f, camera_.Settings.MinZ, FarDistance);
   camera_.SetAspect(1.0f);
+  camera_.SetViewAngles(math::vec3(), PlacementAngle, math::HalfPi, PlacementDistance);
   ResetCamera(false);
 }
 
-void Game::UpdateCameraFrame(float seconds) {
-  RefreshCamera(true);
-  AdjustCamera(seconds);
+void Game::UpdateCameraFrame(float seconds, bool ownMotion) {
+  if (ownMotion) {
+    RefreshCamera(true);
+    AdjustCamera(seconds);
+  }
   UpdateView(true);
+  map::GameMap::Instance().BuildPendingDecals(clock_.DeltaSeconds(), false);
   ApplyCameraChange();
 }

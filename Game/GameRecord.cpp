@@ -166,11 +166,14 @@ bool Game::LoadGameFolder() {
       common::BinaryIArchiveFile file(L"Game.dat", folder_);
       common::LoadItem(file, "Game", *this);
     }
+    ApplyNetworkRules();
     LoadMissionScript();
     SetMapName(mapName_);
-    // The loaded camera starts at rest, its zoom range refitted from the first frame on.
+    // The loaded camera starts at rest, no zoom anchored yet, its zoom range refitted from the first
+    // frame on.
     camera_.ResetSpeed();
     cameraMoved_ = true;
+    camera_.SetZoomFactor(-1.0f);
     camera_.ApplyZoom(0.0f);
     const std::int32_t objectErrors = LoadObjectContainer(folder_, xmlFiles_);
     if (objectErrors > 0) {

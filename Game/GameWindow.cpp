@@ -74,7 +74,7 @@ GameWindow::~GameWindow() {
   game.GetNetCommandExecutor().CameraOrders = nullptr;
   if (paused_) {
     managers::TimeManager::Instance().Clock().Pause(false);
-    sound::SoundManager::Instance().SetGamePaused(false);
+    sound::SoundManager::Instance().Resume();
   }
   GameApplication::Instance().EndMission();
   selectionFrame_.Reset();
@@ -164,12 +164,9 @@ void GameWindow::UpdateGame() {
     }
     frameTimes[static_cast<std::size_t>(frameTimeIndex)] = frameTime;
     frameTimeIndex = (frameTimeIndex + 1) % FrameTimeCount;
-    game.RefreshCamera(true);
-    game.AdjustCamera(GetAverageFrameTime());
   }
-  game.UpdateView(true);
-  map.BuildPendingDecals(frameTime, false);
-  game.ApplyCameraChange();
+  // An input replay moves the camera by its recorded keys: the camera's own motion waits.
+  game.UpdateCameraFrame(GetAverageFrameTime(), !inputReplay_);
   UpdateCursorPoint();
   // The drawn objects move between ticks: their render transforms follow the game time.
   if (map::ViewCache* view = game.GetMapView()) map.UpdateAnimations(*view);
@@ -259,7 +256,11 @@ void GameWindow::TogglePause() {
   const bool pause = clock.GetState() != common::Timer::Paused;
   clock.Pause(pause);
   paused_ = pause;
-  sound::SoundManager::Instance().SetGamePaused(pause);
+  if (pause) {
+    sound::SoundManager::Instance().Pause();
+  } else {
+    sound::SoundManager::Instance().Resume();
+  }
 }
 
 void GameWindow::RequestMenu() {

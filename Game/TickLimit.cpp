@@ -1,5 +1,6 @@
 #include "Game/TickLimit.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -15,20 +16,27 @@ namespace {
 
 constexpr long MaxTicks = 10000000;
 
+// The whole number the variable holds, from 1 to most; 0 when it is unset or empty.
+int ReadCount(const char* variable, long most, const wchar_t* what) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') return 0;
+  char* end = nullptr;
+  const long count = std::strtol(value, &end, 10);
+  const bool digits = std::isdigit(static_cast<unsigned char>(value[0])) != 0 && *end == '\0';
+  if (!digits || count < 1 || count > most) {
+    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of %s from 1 to %d") %
+        common::NarrowToWide(variable) % common::NarrowToWide(value) % what % static_cast<int>(most);
+  }
+  return static_cast<int>(count);
+}
+
 }  // namespace
 
 void TickLimit::ReadEnvironment() {
   *this = TickLimit();
-  const char* value = std::getenv(Variable);
-  if (value == nullptr || *value == '\0') return;
-  char* end = nullptr;
-  const long ticks = std::strtol(value, &end, 10);
-  const bool digits = std::isdigit(static_cast<unsigned char>(value[0])) != 0 && *end == '\0';
-  if (!digits || ticks < 1 || ticks > MaxTicks) {
-    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of ticks from 1 to %d") %
-        common::NarrowToWide(Variable) % common::NarrowToWide(value) % static_cast<int>(MaxTicks);
-  }
-  limit_ = static_cast<int>(ticks);
+  limit_ = ReadCount(Variable, MaxTicks, L"ticks");
+  if (limit_ == 0) return;
+  framesPerTick_ = std::max(ReadCount(FramesVariable, MaxFramesPerTick, L"frames"), 1);
   const char* log = std::getenv(CheckLogVariable);
   if (log == nullptr || *log == '\0') return;
   std::FILE* file = std::fopen(log, "w");
@@ -44,8 +52,15 @@ void TickLimit::BeforeFrame(bool routineStepsClocks) {
   if (!IsActive() || reached_ || !game.HasName() || routineStepsClocks) return;
   game.SetFixedStep(true);
   // Tick 0 is due at the mission's start: the first frame runs it without a step, each later one the
-  // next tick.
-  if (game.GetEpoch() >= 0) game.StepTimers(TickSeconds);
+  // next tick. A tick that waits for another player is asked for again without a step.
+  if (game.GetEpoch() < 0 || game.IsWaiting()) return;
+  // The last frame of a tick steps what is left of it, so the clock stays on whole ticks.
+  if (++frame_ < framesPerTick_) {
+    game.StepTimers(TickSeconds / static_cast<float>(framesPerTick_));
+    return;
+  }
+  game.StepTimers(TickSeconds - (TickSeconds / static_cast<float>(framesPerTick_)) * static_cast<float>(framesPerTick_ - 1));
+  frame_ = 0;
 }
 
 void TickLimit::AfterFrame() {

@@ -7,9 +7,14 @@
 //
 // Without the variable nothing changes: the game runs on real time until the user ends it.
 //
-// With TACTICS_CHECK_LOG=FILE as well, the run writes the state check after every frame that ran
-// ticks into FILE, one line "TICK DIGEST" each: two runs, or a recording and its playback, compare
-// tick by tick.
+// With TACTICS_CHECK_LOG=FILE as well, the run writes the state check after every tick into FILE,
+// one line "TICK DIGEST" each: two runs, a recording and its playback, or the peers of a network game
+// compare tick by tick. With TACTICS_FRAMES_PER_TICK=N (1 to 100, default 1) the clocks move on by a
+// tick in N frames: the frames drawn between two ticks change nothing of what the ticks compute, so
+// such a run checks alike with one of another N.
+//
+// In a network game a frame whose tick waits for another player does not step the clocks: the tick
+// runs in a later frame, still one tick per frame at most, so every tick's check is logged.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,13 +24,16 @@ class TickLimit {
  public:
   static constexpr const char* Variable = "TACTICS_TICKS";
   static constexpr const char* CheckLogVariable = "TACTICS_CHECK_LOG";
+  static constexpr const char* FramesVariable = "TACTICS_FRAMES_PER_TICK";
+  static constexpr int MaxFramesPerTick = 100;
   static constexpr float TickSeconds = 0.1f;
 
-  // Reads the variable: unset or empty leaves the limit off; anything but a whole number from 1 to
-  // 10,000,000 is refused with a failure naming the variable.
+  // Reads the variables: unset or empty leaves the limit off; anything but a whole number from 1 to
+  // 10,000,000 (frames per tick: 1 to 100) is refused with a failure naming the variable.
   void ReadEnvironment();
   bool IsActive() const { return limit_ > 0; }
   int GetLimit() const { return limit_; }
+  int GetFramesPerTick() const { return framesPerTick_; }
 
   // Before a frame: with a mission running, the game clocks move on by one tick, unless the frame's
   // own routine steps them (the capture states step them by their frame time).
@@ -51,6 +59,9 @@ class TickLimit {
   std::shared_ptr<std::FILE> checkLog_;
   int loggedTick_ = -1;
   int limit_ = 0;
+  int framesPerTick_ = 1;
+  // Frames stepped since the last whole tick.
+  int frame_ = 0;
   bool reached_ = false;
   int ticksRun_ = 0;
   std::uint64_t check_ = 0;

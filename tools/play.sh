@@ -9,8 +9,10 @@
 # at PLAY_FPS frames a game second (default 2) and the frames are written as BMP files into
 # build/Play/Capture; a few of them are converted to PNG files in build/Play/Frames. It ends with one
 # line (the ticks run and the final state check, and whether the recording had the same state at that
-# tick) and the names of the two folders. PLAY_TICKS (default: the demo's length less the ten ticks a
-# frame may run past it) bounds the run; set with a display it bounds the windowed run the same way.
+# tick) and the names of the two folders. What the game played is mixed, on OpenAL's loopback device,
+# into build/Play/mix.wav to listen to (a listening run, Game/SoundListening.h). PLAY_TICKS (default:
+# the demo's length less the ten ticks a frame may run past it) bounds the run; set with a display it
+# bounds the windowed run the same way.
 # The log is build/Play/game.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,9 +34,9 @@ demo_ticks=$(wc -l <"$tree/Media/Replays/demo.checks")
 
 cd "$run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  # No display usually means no sound card either: OpenAL then plays to its null output.
+  # No display usually means no sound card either: the sound is mixed on OpenAL's loopback device.
   export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-  export TACTICS_TICKS=${PLAY_TICKS:-$((demo_ticks - 10))}
+  export TACTICS_TICKS=${PLAY_TICKS:-$((demo_ticks - 10))} TACTICS_SOUND_OUT=$run/mix.wav
   printf 'Capture=1\nFPS=%s\nFolder=./Capture\n' "${PLAY_FPS:-2}" >>VRK.ini
   summary=$("$root/build/Game/tactics" "$@")
   # "tactics: N ticks run, check value X": the recording's check after tick N - 1 is the same.
@@ -51,6 +53,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     "$root/build/tools/frames/frametool" png "${frames[$i]}" "Frames/$(basename "${frames[$i]}" .bmp).png" 512
   done
   echo "captured frames: $run/Capture (${#frames[@]} BMP files); to look at: $run/Frames"
+  echo "what the game played: $run/mix.wav"
   exit 0
 elif [ -n "${PLAY_TICKS:-}" ]; then
   export TACTICS_TICKS=$PLAY_TICKS

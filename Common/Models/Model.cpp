@@ -70,21 +70,36 @@ const Bone* Bone::FindBone(int id) const {
   return nullptr;
 }
 
-void Bone::UpdateBoneTransforms(ModelState& state, const math::mat4x4& parent) const {
+namespace {
+
+// The object-space transforms of the bone and its subtree in one pose (the drawn bones or the
+// simulation's), from the parent's.
+template <class BoneState>
+void PoseSubtree(const Bone& bone, std::vector<BoneState>& states, const math::mat4x4& parent) {
   const math::mat4x4* transform = &parent;
-  if (Id >= 0 && static_cast<std::size_t>(Id) < state.BoneStates.size()) {
-    ModelState::BoneTransformState& bone = state.BoneStates[Id];
-    if (Animated) {
-      math::MultiplyMatrices(bone.Transform, bone.Local, parent);
+  if (bone.Id >= 0 && static_cast<std::size_t>(bone.Id) < states.size()) {
+    BoneState& posed = states[bone.Id];
+    if (bone.Animated) {
+      math::MultiplyMatrices(posed.Transform, posed.Local, parent);
     } else {
-      math::MultiplyMatrices(bone.Transform, bone.Local, DefTransform);
-      bone.Transform.Multiply(parent);
+      math::MultiplyMatrices(posed.Transform, posed.Local, bone.DefTransform);
+      posed.Transform.Multiply(parent);
     }
-    bone.InverseTransform = bone.Transform;
-    bone.InverseTransform.Invert();
-    transform = &bone.Transform;
+    posed.InverseTransform = posed.Transform;
+    posed.InverseTransform.Invert();
+    transform = &posed.Transform;
   }
-  for (const BonePtr& child : Childs) child->UpdateBoneTransforms(state, *transform);
+  for (const BonePtr& child : bone.Childs) PoseSubtree(*child, states, *transform);
+}
+
+}  // namespace
+
+void Bone::UpdateBoneTransforms(ModelState& state, const math::mat4x4& parent) const {
+  PoseSubtree(*this, state.BoneStates, parent);
+}
+
+void Bone::UpdateSimTransforms(const ModelState& state, const math::mat4x4& parent) const {
+  PoseSubtree(*this, state.SimBones, parent);
 }
 
 // ---- records
@@ -118,9 +133,11 @@ void Model::InitPose(ModelState& state) const {
   for (int id = 0; id < static_cast<int>(state.BoneStates.size()); ++id) {
     const Bone* bone = FindBone(id);
     state.BoneStates[id].Local = bone != nullptr && bone->Animated ? bone->DefTransform : Identity;
+    if (static_cast<std::size_t>(id) < state.SimBones.size()) state.SimBones[id].Local = state.BoneStates[id].Local;
   }
   if (RootBone) RootBone->UpdateBoneTransforms(state, Identity);
   state.Dirty |= ModelState::DirtyBones;
+  state.SimDirty = true;
 }
 
 void Model::InitState(ModelState& state) const {
@@ -219,29 +236,45 @@ float Model::GetGroupDamage(const ModelState& state, int group) const {
 namespace {
 
 // The transform of the locator's parent bone in the state, null when it has none.
-const math::mat4x4* ParentTransform(const Locator& locator, const ModelState& state) {
-  if (locator.ParentBone < 0 || static_cast<std::size_t>(locator.ParentBone) >= state.BoneStates.size()) return nullptr;
-  return &state.BoneStates[locator.ParentBone].Transform;
+const math::mat4x4* ParentTransform(const Locator& locator, const std::vector<SimBoneState>& pose) {
+  if (locator.ParentBone < 0 || static_cast<std::size_t>(locator.ParentBone) >= pose.size()) return nullptr;
+  return &pose[locator.ParentBone].Transform;
 }
 
 }  // namespace
 
+const std::vector<SimBoneState>& Model::SimPose(const ModelState& state) const {
+  if (state.SimDirty) {
+    if (RootBone) RootBone->UpdateSimTransforms(state, Identity);
+    state.SimDirty = false;
+  }
+  return state.SimBones;
+}
+
 void Model::GetLocatorTransform(const ModelState& state, int index, math::mat4x4& out) const {
   const Locator& locator = GetLocator(index);
   out = locator.Transform;
-  if (const math::mat4x4* parent = ParentTransform(locator, state)) out.Multiply(*parent);
+  if (const math::mat4x4* parent = ParentTransform(locator, SimPose(state))) out.Multiply(*parent);
 }
 
 void Model::GetLocatorPosition(const ModelState& state, int index, math::vec3& out) const {
   const Locator& locator = GetLocator(index);
   out = locator.Transform.GetTranslation();
-  if (const math::mat4x4* parent = ParentTransform(locator, state)) out.Transform(*parent);
+  if (const math::mat4x4* parent = ParentTransform(locator, SimPose(state))) out.Transform(*parent);
 }
 
 void Model::GetLocatorDirection(const ModelState& state, int index, math::vec3& out) const {
   const Locator& locator = GetLocator(index);
   out = math::vec3(locator.Transform.m[0][0], locator.Transform.m[0][1], locator.Transform.m[0][2]);
-  if (const math::mat4x4* parent = ParentTransform(locator, state)) out.TransformNormal(*parent);
+  if (const math::mat4x4* parent = ParentTransform(locator, SimPose(state))) out.TransformNormal(*parent);
+}
+
+void Model::GetDrawnLocatorTransform(const ModelState& state, int index, math::mat4x4& out) const {
+  const Locator& locator = GetLocator(index);
+  out = locator.Transform;
+  if (locator.ParentBone >= 0 && static_cast<std::size_t>(locator.ParentBone) < state.BoneStates.size()) {
+    out.Multiply(state.BoneStates[locator.ParentBone].Transform);
+  }
 }
 
 void Model::ComputeBox() {

@@ -34,6 +34,14 @@ namespace models {
 
 class ModelState;
 
+// One bone of the simulation's pose (ModelState::SimBones): its local transform as the simulation set
+// it, and the object-space transforms made from it.
+struct SimBoneState {
+  math::mat4x4 Local;
+  math::mat4x4 Transform;
+  math::mat4x4 InverseTransform;
+};
+
 // A damage zone a sphere touches: the zone's index and the zone box's point nearest to the sphere's
 // centre (object space).
 struct DamageZoneHit {
@@ -74,6 +82,8 @@ class Bone : public common::basic_counted {
   const Bone* FindBone(int id) const;
   // The object-space transforms of this bone and its subtree in the state, from the parent's.
   void UpdateBoneTransforms(ModelState& state, const math::mat4x4& parent) const;
+  // The same for the simulation's pose (ModelState::SimBones).
+  void UpdateSimTransforms(const ModelState& state, const math::mat4x4& parent) const;
 
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
@@ -182,11 +192,16 @@ class Model : public common::ModelInfo {
   int GetGroupVisible(const ModelState& state, int group) const;
   // The damage of the group's first frame; 0 for a group without frames.
   float GetGroupDamage(const ModelState& state, int group) const;
-  // The locator in object space, through its parent bone's transform when it has one.
+  // The locator in object space, through its parent bone's transform in the simulation's pose when it
+  // has one.
   void GetLocatorTransform(const ModelState& state, int locator, math::mat4x4& out) const;
   void GetLocatorPosition(const ModelState& state, int locator, math::vec3& out) const;
   // The locator's x axis as a direction.
   void GetLocatorDirection(const ModelState& state, int locator, math::vec3& out) const;
+  // The locator as drawn: through its parent bone's drawn transform (presentation only).
+  void GetDrawnLocatorTransform(const ModelState& state, int locator, math::mat4x4& out) const;
+  // The simulation's pose of the state, its transforms brought up to date.
+  const std::vector<SimBoneState>& SimPose(const ModelState& state) const;
 
   // ---- drawing (presentation only)
   // Each subset's effect instance takes the world matrix and the renderer's cull code, and the
@@ -205,8 +220,8 @@ class Model : public common::ModelInfo {
   bool IsInstanceable(const Subset& subset) const;
 
   // ---- picking, in object space
-  // The model box, then the visible frames' boxes placed by their bones; a model without frames
-  // answers by its box.
+  // The model box, then the visible frames' boxes placed by their bones (in the simulation's pose, as
+  // every ray test); a model without frames answers by its box.
   bool IntersectsBox(const ModelState& state, const math::ray& ray) const;
   // The segment against the model box, then against the active damage zones (part = the zone) or,
   // for a model without zones, the visible frames (part = -1); the hit nearest to p0, the first on

@@ -40,10 +40,11 @@ int DrawModelSubsets(const Model& model, ModelState& state, const math::mat4x4& 
   return drawn;
 }
 
-// The ray in the space of the frame's bone; unchanged for a frame whose bone the state lacks.
-math::ray IntoBoneSpace(const Frame& frame, const ModelState& state, const math::ray& ray) {
-  if (!SubsetIndexIn(frame.BoneId, state.BoneStates.size())) return ray;
-  const math::mat4x4& toBone = state.BoneStates[frame.BoneId].InverseTransform;
+// The ray in the space of the frame's bone in the simulation's pose; unchanged for a frame whose bone
+// the pose lacks.
+math::ray IntoBoneSpace(const Frame& frame, const std::vector<SimBoneState>& pose, const math::ray& ray) {
+  if (!SubsetIndexIn(frame.BoneId, pose.size())) return ray;
+  const math::mat4x4& toBone = pose[frame.BoneId].InverseTransform;
   math::ray local;
   local.origin = math::Transform(ray.origin, toBone);
   local.direction = math::TransformNormal(ray.direction, toBone);
@@ -104,7 +105,7 @@ bool Model::IntersectsBox(const ModelState& state, const math::ray& ray) const {
   if (Frames.empty()) return true;
   for (std::size_t i = 0; i < Frames.size(); ++i) {
     if (!FrameShown(state, i)) continue;
-    const math::ray local = IntoBoneSpace(Frames[i], state, ray);
+    const math::ray local = IntoBoneSpace(Frames[i], SimPose(state), ray);
     if (Frames[i].Box.TestRay(local.origin, local.direction)) return true;
   }
   return false;
@@ -133,9 +134,9 @@ bool Model::IntersectRay(const ModelState& state, const math::segment& segment, 
     if (!FrameShown(state, i)) continue;
     const Frame& frame = Frames[i];
     math::vec3 hit;
-    if (!frame.Box.IntersectRay(hit, IntoBoneSpace(frame, state, ray))) continue;
-    if (SubsetIndexIn(frame.BoneId, state.BoneStates.size()))
-      hit = math::Transform(hit, state.BoneStates[frame.BoneId].Transform);
+    const std::vector<SimBoneState>& pose = SimPose(state);
+    if (!frame.Box.IntersectRay(hit, IntoBoneSpace(frame, pose, ray))) continue;
+    if (SubsetIndexIn(frame.BoneId, pose.size())) hit = math::Transform(hit, pose[frame.BoneId].Transform);
     const float distance = math::DistanceSq(hit, segment.p0);
     if (distance < nearest) {
       nearest = distance;

@@ -69,6 +69,12 @@ math::mat4x4 ModelInstance::GetLocatorMatrix(int locator) const {
   return out;
 }
 
+math::mat4x4 ModelInstance::GetDrawnLocatorMatrix(int locator) const {
+  math::mat4x4 out;
+  Shared().GetDrawnLocatorTransform(state_, locator, out);
+  return out;
+}
+
 void ModelInstance::GetLocatorPosition(math::vec3& out, int locator) const {
   Shared().GetLocatorPosition(state_, locator, out);
 }
@@ -100,26 +106,56 @@ math::mat4x4* ModelInstance::Local(int bone) {
   return &state_.BoneStates[bone].Local;
 }
 
+math::mat4x4* ModelInstance::SimLocal(int bone) {
+  if (state_.SimBones.size() != state_.BoneStates.size()) state_.SimBones.resize(state_.BoneStates.size());
+  state_.SimDirty = true;
+  return &state_.SimBones[static_cast<std::size_t>(bone)].Local;
+}
+
+namespace {
+
+void Rotate(math::mat4x4& local, const math::vec3& axis, float angle) {
+  math::mat4x4 rotation;
+  rotation.RotationAxis(axis, angle);
+  local = rotation * local;
+}
+
+void SetRotation(math::mat4x4& local, const math::vec3& axis, float angle) {
+  const math::vec3 offset = local.GetTranslation();
+  local.RotationAxis(axis, angle);
+  local.SetTranslation(offset);
+}
+
+}  // namespace
+
 void ModelInstance::RotateFrame(int bone, const math::vec3& axis, float angle) {
   math::mat4x4* local = Local(bone);
   if (local == nullptr) return;
-  math::mat4x4 rotation;
-  rotation.RotationAxis(axis, angle);
-  *local = rotation * *local;
+  Rotate(*local, axis, angle);
+  Rotate(*SimLocal(bone), axis, angle);
 }
 
 void ModelInstance::SetFrameRotation(int bone, const math::vec3& axis, float angle) {
   math::mat4x4* local = Local(bone);
   if (local == nullptr) return;
-  const math::vec3 offset = local->GetTranslation();
-  local->RotationAxis(axis, angle);
-  local->SetTranslation(offset);
+  SetRotation(*local, axis, angle);
+  SetRotation(*SimLocal(bone), axis, angle);
 }
 
 void ModelInstance::SetFramePosition(int bone, const math::vec3& offset) {
   math::mat4x4* local = Local(bone);
   if (local == nullptr) return;
   *local = math::mat4x4::Translation(offset) * *local;
+  math::mat4x4& simulated = *SimLocal(bone);
+  simulated = math::mat4x4::Translation(offset) * simulated;
+}
+
+void ModelInstance::PoseFrameRotation(int bone, const math::vec3& axis, float angle) {
+  if (math::mat4x4* local = Local(bone)) SetRotation(*local, axis, angle);
+}
+
+void ModelInstance::SpinFrame(int bone, const math::vec3& axis, float angle) {
+  if (math::mat4x4* local = Local(bone)) Rotate(*local, axis, angle);
 }
 
 bool ModelInstance::SetFrameFlags(std::vector<models::ModelFrameState>& flags) {

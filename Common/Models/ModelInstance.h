@@ -54,9 +54,12 @@ class ModelInstance {
   bool IsValidLocator(int locator) const;
   bool IsValidDamageZone(int zone) const;
 
-  // Object space, through the locator's parent bone when it has one.
+  // Object space, through the locator's parent bone when it has one, in the simulation's pose: the
+  // bones as the ticks set them, never as drawing posed them between ticks.
   void GetLocatorTransform(int locator, math::mat4x4& out) const;
   math::mat4x4 GetLocatorMatrix(int locator) const;
+  // As drawn in this frame (presentation only: effects that follow the drawn model).
+  math::mat4x4 GetDrawnLocatorMatrix(int locator) const;
   void GetLocatorPosition(math::vec3& out, int locator) const;
   void GetLocatorDirection(math::vec3& out, int locator) const;
   // The locator's bone when its Type is 0, else -1; -1 for an index outside the locators.
@@ -73,12 +76,16 @@ class ModelInstance {
   // The damage of the group's first frame.
   float GetGroupDamage(int group) const;
 
-  // Pose changes of one bone (turrets, propellers, lids); a bone id outside the model's bones is
-  // ignored. RotateFrame turns the bone further, SetFrameRotation sets its rotation keeping its
-  // offset, SetFramePosition moves it along its own axes.
+  // Pose changes of one bone by the simulation (turrets, recoil, lids), in its pose and the drawn one;
+  // a bone id outside the model's bones is ignored. RotateFrame turns the bone further,
+  // SetFrameRotation sets its rotation keeping its offset, SetFramePosition moves it along its own axes.
   void RotateFrame(int bone, const math::vec3& axis, float angle);
   void SetFrameRotation(int bone, const math::vec3& axis, float angle);
   void SetFramePosition(int bone, const math::vec3& offset);
+  // Pose changes by drawing alone (a turret between two ticks, a spinning propeller): the drawn pose
+  // only. PoseFrameRotation sets the rotation keeping the offset, SpinFrame turns the bone further.
+  void PoseFrameRotation(int bone, const math::vec3& axis, float angle);
+  void SpinFrame(int bone, const math::vec3& axis, float angle);
 
   // Drawing, presentation only (models::Model's operations on this object's state). Render leaves
   // out the subsets the last instancing pass took, RenderAll draws every one; AddToInstancing hands
@@ -100,7 +107,9 @@ class ModelInstance {
 
  private:
   const models::Model& Shared() const;
+  // The bone's drawn local transform and its simulated one; null for a bone outside the model.
   math::mat4x4* Local(int bone);
+  math::mat4x4* SimLocal(int bone);
 
   models::ModelPtr model_;
   models::ModelState state_;

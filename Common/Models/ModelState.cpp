@@ -57,6 +57,8 @@ float ModelState::UpdateAnimation(const std::vector<AnimationTrack>& tracks, flo
 
 void ModelState::Assign(const ModelState& other, const Model& model) {
   BoneStates = other.BoneStates;
+  SimBones = other.SimBones;
+  SimDirty = true;
   FrameStates = other.FrameStates;
   AnimationId = other.AnimationId;
   AnimationStart = other.AnimationStart;
@@ -83,6 +85,8 @@ void ModelState::Resize(int bones, int frames, int subsets) {
   // Effect instances point at bone states: they go before the bones may move.
   ResetEffectInstances(subsets);
   BoneStates.resize(static_cast<std::size_t>(std::max(bones, 0)));
+  SimBones.resize(BoneStates.size());
+  SimDirty = true;
   FrameStates.resize(static_cast<std::size_t>(std::max(frames, 0)));
 }
 

@@ -41,7 +41,7 @@ class ModelState {
   // Poses the animated bones at `now` (game seconds) and returns the animation position. A looping
   // track wraps; a track that has run its length poses its end and stops. Nothing for no animation.
   float UpdateAnimation(const std::vector<AnimationTrack>& tracks, float now);
-  // Takes the other state's poses, frames, zones and animation, with new effect instances for the
+  // Takes the other state's poses (drawn and simulated), frames, zones and animation, with new effect instances for the
   // model's subsets bound to this state.
   void Assign(const ModelState& other, const Model& model);
   // Swaps saved frame states in (loading a saved game) and marks them for the effect instances.
@@ -54,6 +54,15 @@ class ModelState {
   void ResetEffectInstances(int count);
 
   std::vector<BoneTransformState> BoneStates;  // by bone id
+
+  // The pose the simulation reads (locators, ray tests): each bone's local transform as the
+  // simulation set it (turrets, recoil, what scripts turn) and the object-space transforms made from
+  // it. Drawing poses BoneStates between ticks (animation on the game clock, interpolated turrets,
+  // spinning parts) and never this, so what a tick computes does not depend on the frames drawn
+  // before it, on this machine or any other. The transforms are brought up to date when next read
+  // (Model::SimPose).
+  mutable std::vector<SimBoneState> SimBones;  // by bone id
+  mutable bool SimDirty = true;
   std::vector<ModelFrameState> FrameStates;    // by frame index
   std::vector<std::unique_ptr<ModelEffectInstance>> EffectInstances;  // by subset
   std::vector<std::uint8_t> ZoneActive;        // by damage zone, 0 or 1

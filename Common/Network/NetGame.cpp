@@ -51,6 +51,11 @@ void NetGame::Reset() {
   networked_ = false;
   tick_ = 0;
   lastSentTick_ = -1;
+  begun_ = false;
+  sessionLost_ = false;
+  sentTo_.clear();
+  waitingLogged_ = -1;
+  waits_ = WaitFigures();
   mode_ = ModeNone;
   replayer_.Clear();
   acceptConnections_ = true;
@@ -63,12 +68,23 @@ void NetGame::Reset() {
   hooks_ = std::make_unique<NetGameHooks>();
   mismatches_ = 0;
   refusedPackets_ = 0;
+  std::lock_guard<common::CriticalSection> lock(refusalLock_);
+  refusals_.clear();
 }
 
 void NetGame::Start() {
   peer_.Close();
   ClearPlayers();
   started_ = true;
+  begun_ = false;
+  sessionLost_ = false;
+  acceptConnections_ = true;
+  sentTo_.clear();
+  waitingLogged_ = -1;
+  {
+    std::lock_guard<common::CriticalSection> lock(refusalLock_);
+    refusals_.clear();
+  }
   peer_.Initialize(ApplicationGuid, [this](net::MessageId id, void* message) { return OnMessage(id, message); });
   peer_.SessionName = SessionName;
   peer_.Port = NetInterface::DefaultPort;
@@ -94,13 +110,41 @@ bool NetGame::Tick(int requestedTick) {
     tick_ = 0;
     lastSentTick_ = -1;
     receivedList_.clear();
-    std::lock_guard<common::CriticalSection> lock(playerLock_);
-    for (NetPlayer& player : players_) player.tick = -1;
+    {
+      std::lock_guard<common::CriticalSection> lock(playerLock_);
+      for (NetPlayer& player : players_) player.tick = -1;
+      leaving_.clear();
+    }
+    DropOldMission();
   }
   if (networked_) {
-    if (lastSentTick_ != tick_) SendTickPacket();
+    {
+      // What arrives from here on wakes a game that waits for it (WaitForData).
+      std::lock_guard<common::CriticalSection> lock(receiveLock_);
+      seenArrivals_ = arrivals_;
+    }
+    FlushRefusals();
+    if (!Rendezvous()) return false;
+    if (lastSentTick_ != tick_) {
+      SendTickPacket();
+    } else if (!begun_) {
+      ResendToNewcomers();
+    }
     ReceivePacket();
     if (!AllPlayersReady()) return false;
+    if (begun_) {
+      // Tick 0 waits for the others to load their missions: not counted.
+      const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sentAt_).count();
+      ++waits_.ticks;
+      waits_.totalMs += waited;
+      waits_.maxMs = std::max(waits_.maxMs, waited);
+    } else {
+      // From here on a newcomer could never catch up with the game: it is turned away.
+      begun_ = true;
+      begunAt_ = std::chrono::steady_clock::now();
+      acceptConnections_ = false;
+      debug::LogFormat(common::format(L"NetGame: the game begins with %d players") % PlayerIds().size());
+    }
   }
   if (mode_ == ModePlayback) ReadReplayedCommands();
   if (!networked_) {
@@ -109,7 +153,26 @@ bool NetGame::Tick(int requestedTick) {
   ExecuteCommands(networked_ ? receivedList_ : local_);
   RecordOrCheckTick();
   ++tick_;
+  if (networked_) ForgetLeftPlayers();
   return true;
+}
+
+void NetGame::ForgetLeftPlayers() {
+  std::vector<int> done;
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    for (const NetPlayer& player : leaving_) done.push_back(player.id);
+  }
+  if (done.empty()) return;
+  {
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    for (const Received& packet : received_) done.erase(std::remove(done.begin(), done.end(), packet.sender), done.end());
+    for (int id : done) bufferedBytes_.erase(id);
+  }
+  std::lock_guard<common::CriticalSection> lock(playerLock_);
+  for (int id : done) {
+    leaving_.erase(std::remove_if(leaving_.begin(), leaving_.end(), [id](const NetPlayer& p) { return p.id == id; }), leaving_.end());
+  }
 }
 
 void NetGame::ReadReplayedCommands() {
@@ -150,7 +213,63 @@ void NetGame::QueueCommand(const NetCommand& command) {
   if (queueing_) local_.push_back(command);
 }
 
-int NetGame::GetCommandTick() const { return networked_ && lastSentTick_ == tick_ ? tick_ + 1 : tick_; }
+int NetGame::GetCommandTick() const {
+  const int tick = tick_;
+  return networked_ && lastSentTick_ == tick ? tick + 1 : tick;
+}
+
+int NetGame::GetExpectedPlayers() const { return std::max(peer_.GetSessionPlayers(), 1); }
+
+std::vector<int> NetGame::PlayerIds() const {
+  std::lock_guard<common::CriticalSection> lock(playerLock_);
+  std::vector<int> ids;
+  for (const NetPlayer& player : players_) ids.push_back(player.id);
+  return ids;
+}
+
+bool NetGame::Rendezvous() {
+  if (begun_ || sessionLost_) return true;
+  const int present = static_cast<int>(PlayerIds().size());
+  const int expected = GetExpectedPlayers();
+  if (present >= expected) return true;
+  if (present != waitingLogged_) {
+    waitingLogged_ = present;
+    debug::LogFormat(common::format(L"NetGame: Waiting for players (%d of %d)") % present % expected);
+  }
+  return false;
+}
+
+void NetGame::ResendToNewcomers() {
+  std::vector<int> present = PlayerIds();
+  std::sort(present.begin(), present.end());
+  if (std::includes(sentTo_.begin(), sentTo_.end(), present.begin(), present.end())) return;
+  // Someone left and another came before the game began: the newcomer never had this packet. The
+  // others get it twice and drop the second copy as a tick already past.
+  sentTo_ = present;
+  peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
+}
+
+void NetGame::LogFigures() const {
+  if (!networked_ || !begun_) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begunAt_).count();
+  const double mean = waits_.ticks > 0 ? waits_.totalMs / waits_.ticks : 0.0;
+  debug::LogFormat(common::format(L"NetGame: %d ticks after the first in %.3f s, waiting %.3f ms a tick on average and %.3f ms at "
+                                  L"most, %d check values differed") %
+                   waits_.ticks % seconds % mean % waits_.maxMs % mismatches_);
+}
+
+void NetGame::WaitForData(std::chrono::milliseconds timeout) {
+  std::unique_lock<common::CriticalSection> lock(receiveLock_);
+  arrived_.wait_for(lock, timeout, [this] { return arrivals_ != seenArrivals_; });
+}
+
+void NetGame::NoteArrival() {
+  {
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    ++arrivals_;
+  }
+  arrived_.notify_all();
+}
 
 void NetGame::SendTickPacket() {
   sendBuffer_.Clear();
@@ -165,32 +284,59 @@ void NetGame::SendTickPacket() {
   receivedList_.insert(receivedList_.end(), local_.begin(), local_.end());
   local_.clear();
   lastSentTick_ = tick_;
+  sentTo_ = PlayerIds();
+  std::sort(sentTo_.begin(), sentTo_.end());
+  sentAt_ = std::chrono::steady_clock::now();
   peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
 }
 
 void NetGame::ReceivePacket() {
-  // At most one packet per player still missing this tick, the oldest of that player: a faster
-  // player's next packet waits until this tick has run.
+  // At most one packet per player still missing this tick: the first of that player's for this tick.
+  // A faster player's next packet waits until this tick has run. A player who left still has what it
+  // sent before it went read, at the ticks it was sent for.
   std::vector<int> waiting;
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
-    for (const NetPlayer& player : players_) {
-      if (player.id != ownPlayerId_ && player.tick != tick_) waiting.push_back(player.id);
+    for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
+      for (const NetPlayer& player : *list) {
+        if (player.id != ownPlayerId_ && player.tick != tick_) waiting.push_back(player.id);
+      }
     }
   }
   std::vector<Received> taken;
+  std::vector<std::pair<int, int>> stale;
   {
     std::lock_guard<common::CriticalSection> lock(receiveLock_);
     for (int id : waiting) {
-      auto it = std::find_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; });
-      if (it == received_.end()) continue;
-      // A packet for an earlier tick than ours comes from a player who already began the next mission:
-      // it waits until this machine begins it too.
-      if (PacketTick(it->bytes) < tick_) continue;
-      bufferedBytes_[id] -= it->bytes.size();
-      taken.push_back(std::move(*it));
-      received_.erase(it);
+      std::vector<std::size_t> before;
+      std::size_t found = received_.size();
+      for (std::size_t i = 0; i < received_.size(); ++i) {
+        if (received_[i].sender != id) continue;
+        const int tick = PacketTick(received_[i].bytes);
+        if (tick == tick_) {
+          found = i;
+          break;
+        }
+        if (tick > tick_) break;
+        before.push_back(i);
+      }
+      // Without this tick's packet behind them, lower ticks may be a player's next mission: they wait.
+      if (found == received_.size()) continue;
+      before.push_back(found);
+      for (auto it = before.rbegin(); it != before.rend(); ++it) {
+        Received& packet = received_[*it];
+        bufferedBytes_[id] -= packet.bytes.size();
+        if (*it == found) {
+          taken.push_back(std::move(packet));
+        } else {
+          stale.emplace_back(id, PacketTick(packet.bytes));
+        }
+        received_.erase(received_.begin() + static_cast<std::ptrdiff_t>(*it));
+      }
     }
+  }
+  for (const auto& [sender, tick] : stale) {
+    Refuse(sender, (common::format(L"tick %d already past, dropped at tick %d") % tick % tick_.load()).str());
   }
   for (const Received& packet : taken) {
     receiveBuffer_.Clear();
@@ -200,27 +346,38 @@ void NetGame::ReceivePacket() {
     receiveBuffer_.ReadInt(header.player);
     receiveBuffer_.ReadInt(header.tick);
     receiveBuffer_.ReadInt(header.checkValue);
-    if (header.tick != tick_) {
-      // Left over from a mission that ended here before its tick ran.
-      debug::LogFormat(common::format(L"NetGame: packet of player %d for tick %d dropped at tick %d") % packet.sender %
-                       header.tick % tick_);
-      continue;
-    }
     std::vector<NetCommand> commands;
     ReadCommands(receiveBuffer_, commands);
     bool known = false;
     {
       std::lock_guard<common::CriticalSection> lock(playerLock_);
-      for (NetPlayer& player : players_) {
-        if (player.id != packet.sender) continue;
-        player.tick = header.tick;
-        player.checkValue = header.checkValue;
-        known = true;
+      for (std::vector<NetPlayer>* list : {&players_, &leaving_}) {
+        for (NetPlayer& player : *list) {
+          if (player.id != packet.sender) continue;
+          player.tick = header.tick;
+          player.checkValue = header.checkValue;
+          known = true;
+        }
       }
     }
-    // A player that left meanwhile takes its orders with it.
     if (known) receivedList_.insert(receivedList_.end(), commands.begin(), commands.end());
   }
+}
+
+void NetGame::DropOldMission() {
+  std::lock_guard<common::CriticalSection> lock(receiveLock_);
+  std::map<int, bool> begun;
+  std::deque<Received> kept;
+  for (Received& packet : received_) {
+    bool& current = begun[packet.sender];
+    current = current || PacketTick(packet.bytes) == 0;
+    if (current) {
+      kept.push_back(std::move(packet));
+    } else {
+      bufferedBytes_[packet.sender] -= packet.bytes.size();
+    }
+  }
+  received_.swap(kept);
 }
 
 bool NetGame::AllPlayersReady() {
@@ -228,12 +385,15 @@ bool NetGame::AllPlayersReady() {
   for (const NetPlayer& player : players_) {
     if (player.id != ownPlayerId_ && player.tick != tick_) return false;
   }
-  for (const NetPlayer& player : players_) {
-    if (player.id == ownPlayerId_ || player.checkValue == ownCheckValue_) continue;
-    debug::trace(L"Out of sync!\n");
-    debug::LogFormat(common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d") % tick_ % player.id %
-                     player.checkValue % ownCheckValue_);
-    ++mismatches_;
+  // A player who left is waited for no more; what it sent for this tick was read with the others'.
+  for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
+    for (const NetPlayer& player : *list) {
+      if (player.id == ownPlayerId_ || player.tick != tick_ || player.checkValue == ownCheckValue_) continue;
+      debug::trace(L"Out of sync!\n");
+      debug::LogFormat(common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d") % tick_ % player.id %
+                       player.checkValue % ownCheckValue_);
+      ++mismatches_;
+    }
   }
   return true;
 }
@@ -259,9 +419,57 @@ void NetGame::ExecuteCommands(std::vector<NetCommand>& list) {
 }
 
 void NetGame::Refuse(int sender, const std::wstring& why) {
+  const auto now = std::chrono::steady_clock::now();
+  int before = 0;
+  bool log = false;
+  bool drop = false;
+  {
+    std::lock_guard<common::CriticalSection> lock(refusalLock_);
+    Refusals& refusals = refusals_[sender];
+    ++refusals.total;
+    if (!refusals.logged || now - refusals.lastLine >= RefusalLogInterval) {
+      log = true;
+      before = refusals.sinceLine;
+      refusals.sinceLine = 0;
+      refusals.lastLine = now;
+      refusals.logged = true;
+    } else {
+      ++refusals.sinceLine;
+    }
+    if (refusals.total >= MaxRefusedPackets && !refusals.dropped) {
+      refusals.dropped = true;
+      drop = true;
+    }
+  }
   // Logged before it is counted: whoever watches the count from another thread finds the line written.
-  debug::LogFormat(common::format(L"NetGame: packet of player %d refused: %s") % sender % why);
+  if (log && before == 0) {
+    debug::LogFormat(common::format(L"NetGame: packet of player %d refused: %s") % sender % why);
+  } else if (log) {
+    debug::LogFormat(common::format(L"NetGame: packet of player %d refused: %s (and %d more since the last line)") % sender % why %
+                     before);
+  }
   ++refusedPackets_;
+  if (drop) {
+    debug::LogFormat(common::format(L"NetGame: player %d dropped after %d refused packets") % sender % MaxRefusedPackets);
+    peer_.DropPlayer(sender);
+  }
+}
+
+void NetGame::FlushRefusals() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<std::pair<int, int>> counts;
+  {
+    std::lock_guard<common::CriticalSection> lock(refusalLock_);
+    for (auto& [sender, refusals] : refusals_) {
+      if (refusals.sinceLine == 0 || now - refusals.lastLine < RefusalLogInterval) continue;
+      counts.emplace_back(sender, refusals.sinceLine);
+      refusals.sinceLine = 0;
+      refusals.lastLine = now;
+    }
+  }
+  for (const auto& [sender, count] : counts) {
+    debug::LogFormat(common::format(L"NetGame: %d more packets of player %d refused since the last line") % count % sender);
+  }
 }
 
 void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t size) {
@@ -271,12 +479,18 @@ void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t s
     Refuse(sender, PacketFaultText(fault));
     return;
   }
+  if (header.tick > tick_ + MaxTicksAhead) {
+    Refuse(sender, (common::format(L"tick %d beyond the game's %d") % header.tick % tick_.load()).str());
+    return;
+  }
+  bool known = false;
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
-    if (std::none_of(players_.begin(), players_.end(), [sender](const NetPlayer& p) { return p.id == sender; })) {
-      Refuse(sender, L"no such player");
-      return;
-    }
+    known = std::any_of(players_.begin(), players_.end(), [sender](const NetPlayer& p) { return p.id == sender; });
+  }
+  if (!known) {
+    Refuse(sender, L"no such player");
+    return;
   }
   Received packet;
   packet.sender = sender;
@@ -287,14 +501,24 @@ void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t s
     const auto bits = static_cast<std::uint32_t>(sender);
     for (std::size_t b = 0; b < 4; ++b) packet.bytes[at + b] = static_cast<std::uint8_t>(bits >> (8 * b));
   }
-  std::lock_guard<common::CriticalSection> lock(receiveLock_);
-  std::size_t& buffered = bufferedBytes_[sender];
-  if (buffered + size > MaxBufferedBytesPerPlayer) {
+  bool kept = false;
+  {
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    std::size_t& buffered = bufferedBytes_[sender];
+    if (buffered + size <= MaxBufferedBytesPerPlayer) {
+      buffered += size;
+      received_.push_back(std::move(packet));
+      ++arrivals_;
+      kept = true;
+    }
+  }
+  // Refused outside the lock: refusing may drop the player, whose going takes the lock.
+  if (!kept) {
     Refuse(sender, L"too much waiting to be read");
     return;
   }
-  buffered += size;
-  received_.push_back(std::move(packet));
+  arrived_.notify_all();
+  if (size != TickPacketHeaderSize) debug::LogFormat(common::format(L"Message received %d bytes") % size);
 }
 
 void NetGame::AddPlayer(int id) {
@@ -308,6 +532,7 @@ void NetGame::AddPlayer(int id) {
   }
   debug::LogFormat(common::format(L"Player %s connected") % NameForLog(info.name));
   if (info.local) ownPlayerId_ = id;
+  NoteArrival();
 }
 
 net::Result NetGame::OnMessage(net::MessageId id, void* message) {
@@ -323,14 +548,14 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
       case net::MessageId::IndicateConnect:
         return acceptConnections_ ? net::Result::Ok : net::Result::HostRejectedConnection;
       case net::MessageId::Receive: {
+        // Logged with its size when it is taken, as refused ones are when they are refused.
         const auto& receive = *static_cast<net::ReceiveMessage*>(message);
         AppendReceived(static_cast<int>(receive.sender), receive.data, receive.size);
-        if (receive.size != TickPacketHeaderSize) {
-          debug::LogFormat(common::format(L"Message received %d bytes") % receive.size);
-        }
         return net::Result::Ok;
       }
       case net::MessageId::TerminateSession:
+        // The others are gone: this machine's game goes on without them rather than wait for ever.
+        if (!sessionLost_.exchange(true)) debug::LogText(L"NetGame: the session ended: the game goes on without the others");
         ClearPlayers();
         return net::Result::Ok;
       default:
@@ -344,25 +569,45 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
 }
 
 void NetGame::RemovePlayer(int id) {
+  // Once the game began, a player who leaves had its packets sent to everyone before it went: each
+  // machine still reads them at their ticks, so the ones behind run its last orders as the ones ahead
+  // did. Before, nobody ran a tick with it, and nothing of it counts.
+  const bool keep = begun_ && id != ownPlayerId_;
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
-    players_.erase(std::remove_if(players_.begin(), players_.end(), [id](const NetPlayer& p) { return p.id == id; }), players_.end());
+    const auto gone = std::find_if(players_.begin(), players_.end(), [id](const NetPlayer& p) { return p.id == id; });
+    if (gone != players_.end()) {
+      if (keep) leaving_.push_back(*gone);
+      players_.erase(gone);
+    }
   }
   if (ownPlayerId_ == id) ownPlayerId_ = -1;
-  std::lock_guard<common::CriticalSection> lock(receiveLock_);
-  received_.erase(std::remove_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; }), received_.end());
-  bufferedBytes_.erase(id);
+  {
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    if (!keep) {
+      received_.erase(std::remove_if(received_.begin(), received_.end(), [id](const Received& r) { return r.sender == id; }),
+                      received_.end());
+      bufferedBytes_.erase(id);
+    }
+    ++arrivals_;
+  }
+  arrived_.notify_all();
 }
 
 void NetGame::ClearPlayers() {
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
     players_.clear();
+    leaving_.clear();
   }
   ownPlayerId_ = -1;
-  std::lock_guard<common::CriticalSection> lock(receiveLock_);
-  received_.clear();
-  bufferedBytes_.clear();
+  {
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    received_.clear();
+    bufferedBytes_.clear();
+    ++arrivals_;
+  }
+  arrived_.notify_all();
 }
 
 std::vector<NetPlayer> NetGame::GetPlayers() const {

@@ -9,18 +9,32 @@
 // from the game's deterministic generator), reads what the others sent, and lets the tick run only
 // when every other player's packet for the same tick has been read. It then executes the tick's
 // orders, its own and the received ones, sorted by (player id, order given) through the game's command
-// hook, so that every peer queues the same orders before the same tick. A packet for a lower tick than
-// the session's comes from a player who already began the next mission; it waits until this machine
-// begins it too (requestedTick 0), so every mission starts at tick 0 on all peers together. An order given after this tick's packet went out
-// travels with the next packet: GetCommandTick tells the game at which tick an order given now takes
-// effect everywhere, the issuing machine included.
+// hook, so that every peer queues the same orders before the same tick. An order given after this
+// tick's packet went out travels with the next packet: GetCommandTick tells the game at which tick an
+// order given now takes effect everywhere, the issuing machine included.
+//
+// The start: the session's first tick 0 waits until every player the session is for (the host's
+// player count, NetInterface::GetSessionPlayers) has joined; until then no packet goes out ("Waiting
+// for players (N of M)" in the log). A player's tick 0 packet goes out once its mission is loaded, so
+// tick 0 runs on every peer only when all of them have loaded. Once it ran, the game has begun: the
+// session takes no more players (a joiner is refused, and told why), and a player who leaves is no
+// longer waited for; what it sent before it went is still read at the ticks it was sent for, on every
+// machine alike.
+//
+// A player's packets are read in the order they came. A packet for a tick this machine already ran
+// is dropped (and logged) when a packet for the tick it waits for comes after it; a packet for a lower
+// tick with none after it may be the start of the next mission of a player who began it first, and
+// waits until this machine begins it too (requestedTick 0), which drops what that player sent of the
+// mission before. So every mission starts at tick 0 on all peers together.
 //
 // Received packets are checked before anything reads them: a packet that is not 16 + 32 x count bytes,
-// or whose player id is not the one of the connection it came on, is dropped and logged, and every
-// command it carries is stamped with that player id, which the game's command executor relies on to
-// check what a command may touch. A player may not keep more than MaxBufferedBytesPerPlayer waiting.
-// Check values that differ are traced ("Out of sync!"), logged with tick and player and counted; the
-// game goes on.
+// whose player id is not the one of the connection it came on, or whose tick lies beyond what the
+// lockstep allows, is refused, and every command it carries is stamped with that player id, which the
+// game's command executor relies on to check what a command may touch. A player may not keep more
+// than MaxBufferedBytesPerPlayer waiting. Refused and dropped packets are logged at most once a second
+// per player, the later line with the count since the one before; a player whose packets are refused
+// MaxRefusedPackets times is dropped from the session. Check values that differ are traced ("Out of
+// sync!"), logged with tick and player and counted; the game goes on.
 //
 // Threads: OnMessage runs on the peer's I/O thread and touches only the receive queue (receive lock)
 // and the player table (player lock); everything else belongs to the main thread. Neither side ever
@@ -32,6 +46,8 @@
 // failed" stops a playback that parted ways) and the camera is corrected. The end of the data ends the
 // playback at the next step.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -91,6 +107,12 @@ class NetGame {
   // The most bytes of one player's packets waiting to be read; more is dropped. A player that keeps to
   // the lockstep is never more than two packets ahead.
   static constexpr std::size_t MaxBufferedBytesPerPlayer = 1024 * 1024;
+  // A player's refused or dropped packets that make this session drop the player.
+  static constexpr int MaxRefusedPackets = 64;
+  // The most often a player's refused packets are written to the log.
+  static constexpr std::chrono::seconds RefusalLogInterval{1};
+  // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
+  static constexpr int MaxTicksAhead = 2;
 
   static NetGame& Instance();
   // A session over the process's network interface.
@@ -116,6 +138,29 @@ class NetGame {
   void QueueCommand(const NetCommand& command);
   // The tick whose packet will carry an order given now, and at whose start every peer executes it.
   int GetCommandTick() const;
+
+  // Waits until something arrived since the last step (a packet, a player who came or went) or the
+  // time is up: a game that waits for another player need not spin.
+  void WaitForData(std::chrono::milliseconds timeout);
+
+  // The session's first tick ran: no more players are taken.
+  bool HasBegun() const { return begun_; }
+  // The players a network game waits for before its first tick: the session's player count.
+  int GetExpectedPlayers() const;
+  // The session ended under this machine (its host went): the game goes on without the others.
+  bool IsSessionLost() const { return sessionLost_; }
+
+  // For each networked tick after the first: how long it waited for the others after this player's
+  // packet went out.
+  struct WaitFigures {
+    int ticks = 0;
+    double totalMs = 0.0;
+    double maxMs = 0.0;
+  };
+  WaitFigures GetWaitFigures() const { return waits_; }
+  // In a network game: one log line with the ticks run after the first, the seconds since the first,
+  // the wait per tick on average and at most, and the check values that differed.
+  void LogFigures() const;
 
   bool IsNetworked() const { return networked_; }
   void SetNetworked(bool networked) { networked_ = networked; }
@@ -145,7 +190,7 @@ class NetGame {
   // Installs the game's hooks; the "Mouse" setting carries over.
   void SetHooks(std::unique_ptr<NetGameHooks> hooks);
 
-  int GetTick() const { return tick_; }
+  int GetTick() const { return tick_.load(); }
   int GetLastSentTick() const { return lastSentTick_; }
   int GetOwnPlayerId() const { return ownPlayerId_; }
   int GetOwnCheckValue() const { return ownCheckValue_; }
@@ -163,9 +208,29 @@ class NetGame {
     std::vector<std::uint8_t> bytes;
   };
 
+  // The refused packets of one player, for the log and the drop.
+  struct Refusals {
+    std::chrono::steady_clock::time_point lastLine;
+    int sinceLine = 0;
+    int total = 0;
+    bool logged = false;
+    bool dropped = false;
+  };
+
+  // Before the first tick: every expected player is here (and has this player's tick 0 packet).
+  bool Rendezvous();
   void SendTickPacket();
+  // Tick 0's packet again to whoever joined after it went out.
+  void ResendToNewcomers();
   void ReceivePacket();
+  // A new mission: what each player sent before its first tick 0 packet belongs to the one before.
+  void DropOldMission();
   bool AllPlayersReady();
+  std::vector<int> PlayerIds() const;
+  // Players who left and whose packets have all been read are forgotten.
+  void ForgetLeftPlayers();
+  void FlushRefusals();
+  void NoteArrival();
   void ExecuteCommands(std::vector<NetCommand>& list);
   void ReadReplayedCommands();
   void RecordOrCheckTick();
@@ -177,9 +242,20 @@ class NetGame {
   bool started_ = false;
 
   bool networked_ = false;
-  int tick_ = 0;
+  // Read by the peer's thread to judge how far ahead a packet is.
+  std::atomic<int> tick_{0};
   int lastSentTick_ = -1;
+  std::atomic<bool> begun_{false};
+  std::atomic<bool> sessionLost_{false};
+  // The players tick 0's packet went to, and how many were here when the log last said so.
+  std::vector<int> sentTo_;
+  int waitingLogged_ = -1;
+  std::chrono::steady_clock::time_point sentAt_;
+  std::chrono::steady_clock::time_point begunAt_;
+  WaitFigures waits_;
   std::vector<NetPlayer> players_;  // player lock
+  // Players who left after the game began, until what they sent before has been read; player lock.
+  std::vector<NetPlayer> leaving_;
   std::atomic<int> ownPlayerId_{-1};
   int mode_ = ModeNone;
   NetReplayer replayer_;
@@ -191,6 +267,12 @@ class NetGame {
   NetPacket sendBuffer_;
   mutable common::CriticalSection receiveLock_;
   mutable common::CriticalSection playerLock_;
+  // Things that arrived (under the receive lock), and how many of them the last step had seen.
+  std::condition_variable_any arrived_;
+  std::uint64_t arrivals_ = 0;
+  std::uint64_t seenArrivals_ = 0;
+  common::CriticalSection refusalLock_;
+  std::map<int, Refusals> refusals_;  // refusal lock
   int ownCheckValue_ = 0;
   bool endOfReplay_ = false;
   std::vector<NetCommand> receivedList_;

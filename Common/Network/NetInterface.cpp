@@ -7,6 +7,15 @@
 
 namespace net = platform::net;
 
+namespace {
+
+// Why a host turned a joiner away, as the joiner is told.
+const wchar_t* RefusalText(net::Result result) {
+  return result == net::Result::SessionFull ? L"the session is full" : L"the host's game has begun";
+}
+
+}  // namespace
+
 NetInterface& NetInterface::Instance() { return common::Singleton<NetInterface>::Instance(); }
 
 NetInterface::NetInterface() = default;
@@ -17,6 +26,7 @@ void NetInterface::Reset() {
   Close();
   SessionName.clear();
   Port = DefaultPort;
+  HostAddress.clear();
   Options = net::PeerOptions();
   hosting_ = 0;
   application_ = net::Guid();
@@ -69,6 +79,7 @@ void NetInterface::Host(int maxPlayers) {
   if (result == net::Result::PortInUse) throw common::failure(COMMON_HERE, L"NetInterface: Host port conflict");
   if (result != net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: Host failed");
   Port = bound;
+  sessionPlayers_ = maxPlayers;
 }
 
 void NetInterface::EnumHosts() {
@@ -77,7 +88,7 @@ void NetInterface::EnumHosts() {
   StopEnumeration();
   net::Handle handle = 0;
   const net::Result result =
-      peer_->EnumHosts(application_, net::Address{std::string(), static_cast<std::uint16_t>(Port)}, EnumRetryInterval, handle);
+      peer_->EnumHosts(application_, net::Address{HostAddress, static_cast<std::uint16_t>(Port)}, EnumRetryInterval, handle);
   if (result != net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: EnumHosts failed");
   std::lock_guard<common::CriticalSection> lock(hostListLock_);
   enumeration_ = handle;
@@ -124,6 +135,7 @@ bool NetInterface::ConnectTo(const std::wstring& sessionName) {
   hosting_ = 0;
   // Not under the host-list lock: joining makes the peer call the handler, which may need it.
   if (peer_->Connect(host.desc, host.address) != net::Result::Ok) return false;
+  sessionPlayers_ = static_cast<int>(host.desc.maxPlayers);
   StopEnumeration();
   return true;
 }
@@ -137,6 +149,7 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
   net::Result lastFailure = net::Result::Ok;
   bool inFlight = false;
   bool joined = false;
+  int players = 0;
   const auto abandon = [&] {
     net::Handle handle = 0;
     {
@@ -151,18 +164,25 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
       throw common::failure(COMMON_HERE, L"NetInterface: Join cancelled");
     }
     if (inFlight) {
-      std::lock_guard<common::CriticalSection> lock(hostListLock_);
-      if (connectDone_) {
-        inFlight = false;
-        connecting_ = 0;
-        joined = connectResult_ == net::Result::Ok;
-        if (!joined) lastFailure = connectResult_;
-        nextAttempt = std::chrono::steady_clock::now() + retryPause;
+      {
+        std::lock_guard<common::CriticalSection> lock(hostListLock_);
+        if (connectDone_) {
+          inFlight = false;
+          connecting_ = 0;
+          joined = connectResult_ == net::Result::Ok;
+          if (!joined) lastFailure = connectResult_;
+          nextAttempt = std::chrono::steady_clock::now() + retryPause;
+        }
+      }
+      // A host that does not take this player now never will: its game has begun or it is full.
+      if (lastFailure == net::Result::HostRejectedConnection || lastFailure == net::Result::SessionFull) {
+        throw common::failure(COMMON_HERE, L"NetInterface: Join refused (%s)") % RefusalText(lastFailure);
       }
     } else if (std::chrono::steady_clock::now() >= nextAttempt) {
       FoundHost host;
       if (FindHost(sessionName, host)) {
         hosting_ = 0;
+        players = static_cast<int>(host.desc.maxPlayers);
         {
           std::lock_guard<common::CriticalSection> lock(hostListLock_);
           connectDone_ = false;
@@ -184,6 +204,7 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  sessionPlayers_ = players;
   StopEnumeration();
 }
 
@@ -200,9 +221,14 @@ net::Result NetInterface::SendToAll(const void* data, std::size_t size) {
   return peer_->SendTo(net::AllPlayers, data, size);
 }
 
+void NetInterface::DropPlayer(int player) {
+  if (peer_ && player > 0) peer_->DropPlayer(static_cast<net::PlayerId>(player));
+}
+
 void NetInterface::Close() {
   if (peer_) peer_->Close();
   peer_.reset();
+  sessionPlayers_ = 0;
   providerSelected_ = false;
   std::lock_guard<common::CriticalSection> lock(hostListLock_);
   enumeration_ = 0;

@@ -8,6 +8,7 @@
 // forwards what it does not handle to NetInterface::OnMessage. The host list, the running host
 // enumeration and the connect in flight are guarded by the host-list lock; nothing here waits for the
 // I/O thread while it holds that lock.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,10 +55,11 @@ class NetInterface {
   void Initialize(const std::wstring& applicationGuid, MessageHandler handler);
   void SelectServiceProvider();
   void SetPeerInfo(const std::wstring& name);
-  // Hosts SessionName on Port; Port 0 takes a free port and Port becomes it.
+  // Hosts SessionName on Port for at most that many players, the host included; Port 0 takes a free
+  // port and Port becomes it.
   void Host(int maxPlayers);
-  // Starts asking for hosts of the application on Port, on the local network and this machine, until
-  // a join succeeds or the peer closes.
+  // Starts asking for hosts of the application on Port, at HostAddress (empty: on the local network
+  // and this machine), until a join succeeds or the peer closes.
   void EnumHosts();
   void OnEnumHostsResponse(const platform::net::EnumHostsResponseMessage& response);
   // Joins the found session of that name, waiting for the result. False when no such session was found
@@ -65,12 +67,17 @@ class NetInterface {
   bool ConnectTo(const std::wstring& sessionName);
   // Waits until a host of that session name answers the running enumeration and takes this player;
   // calls pump about every millisecond meanwhile (the window's messages), and gives up when pump
-  // answers false ("NetInterface: Join cancelled") or the time is up ("NetInterface: Join timed out").
+  // answers false ("NetInterface: Join cancelled"), when the host turns the player away because its
+  // game has begun or it is full ("NetInterface: Join refused (...)", naming the reason), or when the
+  // time is up ("NetInterface: Join timed out"). A connection that failed otherwise is tried again.
   void Join(const std::wstring& sessionName, const std::function<bool()>& pump,
             std::chrono::milliseconds timeout = DefaultJoinTimeout);
   PeerInfo GetPeerInfo(int player) const;
   // To every other player, guaranteed; the result is the peer's and is not judged.
   platform::net::Result SendToAll(const void* data, std::size_t size);
+  // Closes the connection to the player, who leaves the session (Peer::DropPlayer); nothing without
+  // a peer. May be called from the message handler.
+  void DropPlayer(int player);
   // Closes the peer, when there is one.
   void Close();
 
@@ -79,12 +86,17 @@ class NetInterface {
 
   bool HasPeer() const { return peer_ != nullptr; }
   bool IsHosting() const { return hosting_ != 0; }
+  // How many players the session is for, the host included: what the host was started with, or what
+  // the joined host announced; 0 before either.
+  int GetSessionPlayers() const { return sessionPlayers_; }
   bool IsEnumerating() const;
   std::vector<FoundHost> GetFoundHosts() const;
   int GetLocalPlayer() const;
 
   std::wstring SessionName;
   int Port = DefaultPort;
+  // Where EnumHosts asks: an IPv4 address or "localhost"; empty for the local network and this machine.
+  std::string HostAddress;
   // The peer's limits and, for tests, its link shim; taken by Initialize.
   platform::net::PeerOptions Options;
 
@@ -96,6 +108,7 @@ class NetInterface {
 
   std::unique_ptr<platform::net::Peer> peer_;
   int hosting_ = 0;
+  std::atomic<int> sessionPlayers_{0};
   bool providerSelected_ = false;
   platform::net::Guid application_;
 

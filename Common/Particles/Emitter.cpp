@@ -18,6 +18,8 @@
 
 namespace partsys {
 
+float EmitterTiming::LongestParticleLife() const { return std::max(0.0f, ParticleLife + std::fabs(ParticleLifeSpread)); }
+
 namespace {
 
 constexpr float DegreesToRadians = 0.0174532924f;
@@ -212,7 +214,11 @@ void Emitter::EmitParticle(float birthTime) {
   p.DecayTime = tau;
   p.Drift = Gravity * (tau * GravityInfluence);
   const math::vec3 start = StartPosition();
-  math::vec3 velocity = math::Normalize(StartDirection(start)) * (ParticleSpeed + math::RandomSymmetric(ParticleSpeedSpread));
+  // The direction's draws come before the speed's: two calls in one expression would leave their
+  // order, and so the effect, to the compiler.
+  const math::vec3 direction = math::Normalize(StartDirection(start));
+  const float speed = ParticleSpeed + math::RandomSymmetric(ParticleSpeedSpread);
+  math::vec3 velocity = direction * speed;
   if (Owner != nullptr) velocity = math::TransformNormal(velocity, Owner->GetTransform());
   p.Offset = Gravity * (GravityInfluence * tau * tau) - velocity * tau;
   p.Position = Owner != nullptr ? math::Transform(start, Owner->GetTransform()) : start;

@@ -30,7 +30,11 @@ struct EmitterTiming {
   float Life = 1.0f;       // length of an emission cycle
   bool Loop = true;        // cycles repeat for ever
   float ParticleLife = 1.0f;
-  float ParticleLifeSpread = 0.0f;  // symmetric: a particle lives up to ParticleLife + spread
+  float ParticleLifeSpread = 0.0f;  // symmetric: a particle lives up to ParticleLife + |spread|
+
+  // The longest a particle lives: the life plus the spread's size (the spread is drawn both ways,
+  // whatever its sign), never below 0.
+  float LongestParticleLife() const;
 };
 
 // The gravity particles drift under, scaled by an emitter's GravityInfluence.

@@ -73,8 +73,8 @@ float ParticleSystem::GetLongestLifetime() const {
   float longest = 0.0f;
   for (const EmitterTiming& timing : GetEmitterTimings()) {
     if (timing.Loop) return -1.0f;
-    const float particle = std::max(0.0f, timing.ParticleLife + std::fabs(timing.ParticleLifeSpread));
-    longest = std::max(longest, std::max(0.0f, timing.EmitStart) + std::max(0.0f, timing.Life) + particle);
+    longest = std::max(longest, std::max(0.0f, timing.EmitStart) + std::max(0.0f, timing.Life) +
+                                    timing.LongestParticleLife());
   }
   // Data that overflows the float range lasts for ever.
   return std::isfinite(longest) ? longest : -1.0f;

@@ -170,7 +170,7 @@ bool SkinEffectInstance::Merge(render::EffectInstance& other) {
   if (skin == nullptr || GetSubset() == nullptr || skin->GetSubset() == nullptr) return false;
   const Subset& mine = *GetSubset();
   const Subset& theirs = *skin->GetSubset();
-  return render::SameMaterial(mine.Material, theirs.Material) && mine.DamageTexture == theirs.DamageTexture;
+  return render::SameMaterial(mine.Material, theirs.Material) && render::SameResource(mine.DamageTexture, theirs.DamageTexture);
 }
 
 bool SkinEffectInstance::IsCompatible(int level, const render::EffectInstance& other) {

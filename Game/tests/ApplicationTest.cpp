@@ -195,6 +195,9 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
       {"[Replay]\nType=9\n", false, L"not a replay type", false, false, false},
       {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", true, false, false},
       {"[Network]\nNet=2\n", false, L"NetInterface: Host port conflict", false, false, false},
+      {"[Network]\nNet=2\nPlayers=1\n", false, L"key \"Players\": not a number of players from 2 to 16", false, false, false},
+      {"[Network]\nNet=1\nPort=0\n", false, L"key \"Port\": not a port", false, false, false},
+      {"[Network]\nNet=2\nPort=70000\n", false, L"key \"Port\": not a port", false, false, false},
       {"[Replay]\nType=3\nName=missing.replay\n", false, L"missing.replay", true, false, false},
       {"[Replay]\nType=3\nName=damaged.replay\n", false, L"damaged.replay", true, false, false},
       {"", true, L"mainMenu (Path not found)", true, true, false},
@@ -362,6 +365,30 @@ TEST_F(Application, HotkeysDoWhatTheirTableSays) {
   App().GetTakenActions().push_back(Action(GameApplication::HotkeyQuit));
   TickAfter(0.03f);
   EXPECT_TRUE(QuitPosted());
+}
+
+// The window's size is the main view's while windowed. In full screen the view keeps the full-screen
+// size whatever size the window that covers the screen reports.
+TEST_F(Application, ResizingTheWindowResizesTheMainViewOnlyWhileWindowed) {
+  Start();
+  TickAfter(0.0f);
+  render::Renderer& renderer = *App().GetRenderer();
+  struct Step {
+    bool toggle;
+    int width, height;
+    int viewWidth;
+  };
+  for (const Step& step : {Step{false, 800, 600, 800}, Step{true, 1280, 1024, 800}, Step{false, 1024, 768, 800},
+                           Step{true, 640, 480, 640}}) {
+    if (step.toggle) {
+      App().GetTakenActions().push_back(Action(GameApplication::HotkeyToggleFullscreen));
+      TickAfter(0.03f);
+    }
+    source->Resize(step.width, step.height);
+    DrainMessages();
+    EXPECT_EQ(renderer.GetViewport().Width, step.viewWidth)
+        << step.width << " with the renderer " << (renderer.IsWindowed() ? "windowed" : "in full screen");
+  }
 }
 
 TEST_F(Application, LosingFocusPausesEverythingAndRegainingItDropsPendingInput) {
@@ -912,20 +939,25 @@ TEST_F(Application, TheGameScreenStartsTheMissionTheIniFileNamesAndTellsItsOwner
   EXPECT_TRUE(menu.commands.empty());
 }
 
-TEST_F(Application, TheStatisticsShowWhileTheGameWaitsForThePeers) {
+TEST_F(Application, AGameWaitingForThePeersSaysSoWithOrWithoutTheStatistics) {
   Start();
-  App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
-  TickAfter(0.0f);
-  TickAfter(0.03f);
-  ASSERT_TRUE(App().IsStatisticsShown());
   Game& game = Game::Instance();
   game.SetTickGate([](int) { return false; });
   game.StartMission();
   game.Update();
   ASSERT_TRUE(game.IsWaiting());
-  const std::size_t from = RecordingRenderer::Log().size();
+  std::size_t from = RecordingRenderer::Log().size();
+  TickAfter(0.01f);
+  EXPECT_FALSE(App().IsStatisticsShown());
+  EXPECT_TRUE(Contains(Frames(from).back(), L"Text Waiting... @5,30 #ffff3333"));
+  App().GetTakenActions().push_back(Action(GameApplication::HotkeyStatistics));
+  TickAfter(0.03f);
+  TickAfter(0.03f);
+  ASSERT_TRUE(App().IsStatisticsShown());
+  from = RecordingRenderer::Log().size();
   TickAfter(0.01f);
   EXPECT_TRUE(Contains(Frames(from).back(), L"Text Waiting... @5,30 #ffff3333"));
+  EXPECT_TRUE(Contains(Frames(from).back(), L"Epoch="));
   game.SetTickGate(nullptr);
 }
 

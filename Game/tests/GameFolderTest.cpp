@@ -12,6 +12,7 @@
 #include "Foundation/tests/TempFolder.h"
 #include "Game/Game.h"
 #include "MissionScriptGlobal.h"
+#include "NetworkRole.h"
 #include "Game/GameFolders.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Network/NetGame.h"
@@ -109,8 +110,7 @@ TEST_F(GameFolderTest, ANewFolderIsMadeOnlyWhenAsked) {
 }
 
 struct LocalPlayerCase {
-  bool networked;
-  bool hosting;
+  Role role;
   const wchar_t* current;
   bool playerHuman;
   bool enemyHuman;
@@ -118,14 +118,15 @@ struct LocalPlayerCase {
 
 TEST_F(GameFolderTest, TheLocalPlayerDependsOnTheMachinesRoleAndNetworkGamesFlagBothSides) {
   const LocalPlayerCase cases[] = {
-      {false, false, L"Player", true, false},
-      {true, true, L"Player", true, true},
-      {true, false, L"Enemy", true, true},
+      {Role::Alone, L"Player", true, false},
+      {Role::Hosting, L"Player", true, true},
+      {Role::Joining, L"Enemy", true, true},
   };
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
-  network::NetGame& net = network::NetGame::Instance();
+  OtherHost other;
   for (const LocalPlayerCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "networked " << c.networked << " hosting " << c.hosting);
+    SCOPED_TRACE(static_cast<int>(c.role));
+    TakeRole(c.role, other.Port());
     manager.Clear();
     const objects::PlayerPtr player(new objects::Player(L"Player"));
     const objects::PlayerPtr enemy(new objects::Player(L"Enemy"));
@@ -133,15 +134,15 @@ TEST_F(GameFolderTest, TheLocalPlayerDependsOnTheMachinesRoleAndNetworkGamesFlag
     enemy->Id = manager.NewPlayerId();
     manager.AddPlayer(player);
     manager.AddPlayer(enemy);
-    net.SetNetworked(c.networked);
-    net.SetAcceptConnections(c.hosting);
     Game::Instance().ChooseLocalPlayer();
     EXPECT_EQ(manager.GetCurrentPlayer()->Name, c.current);
     EXPECT_EQ(player->IsHumanControlled, c.playerHuman);
     EXPECT_EQ(enemy->IsHumanControlled, c.enemyHuman);
     EXPECT_FALSE(manager.GetNullPlayer()->IsHumanControlled);
+    // The object table's "IsHumanPlayer" answers by the human mark in a network game.
+    EXPECT_EQ(manager.IsNetworkGame(), c.role != Role::Alone);
   }
-  net.Reset();
+  LeaveRole();
   manager.Clear();
 }
 

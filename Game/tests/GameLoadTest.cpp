@@ -34,6 +34,7 @@
 #include "support/MapFolderFixture.h"
 #include "support/Simulation.h"
 #include "GameFolderWriter.h"
+#include "NetworkRole.h"
 
 namespace {
 
@@ -153,10 +154,35 @@ TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
   EXPECT_EQ(managers::WayPointManager::Instance().GetWayPoints().size(), 2u);
   EXPECT_EQ(managers::WayPointManager::Instance().Find(L"Ford").Coords.z, 20.0f);
   EXPECT_TRUE(managers::GroupManager::Instance().GetGroup(L"Scouts"));
+  // The loaded camera has no zoom anchored yet and the zoom range of factor 0.
+  const map::MapCamera& camera = game.GetCamera();
+  EXPECT_EQ(camera.GetZoomFactor(), -1.0f);
+  EXPECT_EQ(camera.GetNearDistance(), camera.Settings.MinDistance);
+  EXPECT_EQ(camera.GetFarDistance(), camera.Settings.MaxDistance);
 
   game.Clear();
   EXPECT_TRUE(managers::WayPointManager::Instance().GetWayPoints().empty());
   EXPECT_TRUE(managers::GroupManager::Instance().GetGroups().empty());
+}
+
+TEST_F(GameLoadTest, AMissionLoadedOnAJoiningMachinePlaysEnemyUnderTheNetworkRules) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  WriteGameFolder(L"Bridge", L"Hills");
+  OtherHost host;
+  TakeRole(Role::Joining, host.Port());
+  Game& game = Game::Instance();
+  ASSERT_TRUE(game.LoadSavedGame(L"Bridge"));
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  EXPECT_EQ(manager.GetCurrentPlayer()->Name, L"Enemy");
+  EXPECT_TRUE(manager.FindPlayerByName(L"Player")->IsHumanControlled);
+  EXPECT_TRUE(manager.FindPlayerByName(L"Enemy")->IsHumanControlled);
+  // Loading cleared the object manager; the rules were set again for this mission.
+  EXPECT_TRUE(manager.IsNetworkGame());
+  LeaveRole();
+  // Alone, the same folder is played by "Player" with the rules off.
+  ASSERT_TRUE(game.LoadSavedGame(L"Bridge"));
+  EXPECT_EQ(manager.GetCurrentPlayer()->Name, L"Player");
+  EXPECT_FALSE(manager.IsNetworkGame());
 }
 
 TEST_F(GameLoadTest, AFolderWithoutMissionDataLoadsWithNoneOfIt) {

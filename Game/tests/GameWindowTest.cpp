@@ -6,9 +6,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Engine/sound/SoundManager.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Game/Game.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameMap/CameraCommand.h"
+#include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -256,15 +259,19 @@ TEST_F(GameWindowTest, APlayerWithEnemiesLeftNeitherWinsNorLoses) {
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
 }
 
-TEST_F(GameWindowTest, PauseHoldsTheGameClockAndTheMenuRequestGoesToTheOwner) {
+TEST_F(GameWindowTest, PauseHoldsTheGameClockAndTheSoundAndTheMenuRequestGoesToTheOwner) {
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   clock.Start();
+  sound::SoundManager& sound = sound::SoundManager::Instance();
+  const int held = sound.GetPauseCount();
   window->TogglePause();
   EXPECT_TRUE(window->IsPaused());
   EXPECT_EQ(clock.GetState(), common::Timer::Paused);
+  EXPECT_EQ(sound.GetPauseCount(), held + 1);
   window->TogglePause();
   EXPECT_FALSE(window->IsPaused());
   EXPECT_EQ(clock.GetState(), common::Timer::Running);
+  EXPECT_EQ(sound.GetPauseCount(), held);
   window->RequestMenu();
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandMenu});
 }
@@ -278,6 +285,29 @@ TEST_F(GameWindowTest, TheFrameTimeAverageAlwaysDividesByForty) {
   EXPECT_NEAR(window->GetAverageFrameTime(), 0.4f / 40.0f, 1e-6f);
   // Posted events run once the tick moved on.
   EXPECT_EQ(window->GetLastRunTick(), 4);
+}
+
+// Each frame the window runs the session's camera sequence: the camera's own motion (a flight here)
+// moves on by the averaged frame time, except while an input replay drives the camera.
+TEST_F(GameWindowTest, TheFrameRunsTheCamerasOwnMotionUnlessAnInputReplayDrivesIt) {
+  Game& game = Game::Instance();
+  mission.Start();
+  game.SetFixedStep(true);
+  for (const bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "input replay" : "play");
+    window->SetInputReplay(replay);
+    map::MapCamera& camera = game.GetCamera();
+    const math::vec3 from = camera.eye;
+    camera.FlyTo(from + math::vec3(20.0f, 0.0f, 10.0f), camera.dir, camera.up, 0.5f);
+    for (int frame = 0; frame < 3; ++frame) {
+      game.StepTimers(0.4f);
+      window->UpdateGame();
+    }
+    EXPECT_EQ(math::Distance(camera.eye, from) > 0.1f, !replay);
+    EXPECT_EQ(camera.GetFlightState(), map::MapCamera::Flying);
+    camera.JumpTo(from, camera.dir, camera.up);
+  }
+  window->SetInputReplay(false);
 }
 
 TEST_F(GameWindowTest, OrderCirclesMarkTheUnitsThatShowThemAndExpire) {

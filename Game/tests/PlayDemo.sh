@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The end-to-end run of the sample tree's demo: PlayDemo.sh PROGRAM SAMPLE-TREE play|frame FRAMETOOL GOLDEN
+# The end-to-end run of the sample tree's demo: PlayDemo.sh PROGRAM SAMPLE-TREE play|drawn|frame FRAMETOOL GOLDEN
 #
 # play:  the program plays the recorded command stream headless (null renderer) twice, the whole demo;
 #        the session checks every tick against the recording as it goes, and the state check after every
 #        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's
 #        (Media/Replays/demo.checks, written by the build's recorder), as is the final summary; the
 #        program's standard error stays empty (its debugger output goes to the log).
+# drawn: drawing never changes the simulation: the demo played for a bounded number of ticks on the
+#        null renderer with one frame a tick, and on the main renderer (Mesa, headless EGL) drawing every
+#        frame, two frames a tick (TACTICS_FRAMES_PER_TICK), checks every tick alike in both runs and as
+#        the recording did.
 # frame: the program plays the first ten game seconds of the demo in the capture state on the main
 #        renderer (Mesa, headless EGL), one frame a game second; the last frame, scaled down, matches
 #        the golden image within a small tolerance. With GOLDEN_UPDATE=1 in the environment the
@@ -55,6 +59,23 @@ if [ "$mode" = play ]; then
   cmp -s "$base/one/summary" "$tree/Media/Replays/demo.summary" || stale "the summary differs from the recording's: $(cat "$tree/Media/Replays/demo.summary")"
   grep -q "Game Started" "$base/one/game.log" || stale "the mission did not start"
   echo "the demo played twice as recorded, $ticks ticks checked"
+  exit 0
+fi
+
+if [ "$mode" = drawn ]; then
+  ticks=120
+  null=$(folder null)
+  (cd "$null" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$null/checks" "$program") >"$null/summary" 2>/dev/null ||
+    stale "the null renderer's run stopped: $(cat "$null/summary")"
+  drawn=$(folder drawn)
+  (cd "$drawn" && TACTICS_FRAMES_PER_TICK=2 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$drawn/checks" "$program") >"$drawn/summary" 2>/dev/null ||
+    stale "the main renderer's run stopped: $(cat "$drawn/summary")"
+  echo "null renderer: $(cat "$null/summary")"
+  echo "main renderer: $(cat "$drawn/summary")"
+  [ "$(wc -l <"$null/checks")" = $ticks ] || stale "the null renderer's run logged $(wc -l <"$null/checks") ticks"
+  cmp -s "$null/checks" "$drawn/checks" || stale "drawing changed the simulation: $(diff "$null/checks" "$drawn/checks" | head -3)"
+  [ "$(head -$ticks "$recorded")" = "$(cat "$null/checks")" ] || stale "the runs differ from the recording"
+  echo "$ticks ticks alike drawn and not drawn"
   exit 0
 fi
 

@@ -64,6 +64,37 @@ TEST(TickLimitTest, ACheckLogThatCannotBeWrittenIsRefusedNamingTheVariable) {
   ::unsetenv(TickLimit::CheckLogVariable);
 }
 
+TEST(TickLimitTest, FramesPerTickAreAWholeNumberUpToAHundredAndOneWithout) {
+  const TickVariable variable("10");
+  const struct {
+    const char* value;
+    int frames;
+    bool refused;
+  } cases[] = {{nullptr, 1, false}, {"", 1, false}, {"1", 1, false}, {"3", 3, false}, {"100", 100, false},
+               {"0", 0, true},      {"101", 0, true}, {"2.5", 0, true}, {"two", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value != nullptr) {
+      ::setenv(TickLimit::FramesVariable, c.value, 1);
+    } else {
+      ::unsetenv(TickLimit::FramesVariable);
+    }
+    TickLimit limit;
+    if (c.refused) {
+      try {
+        limit.ReadEnvironment();
+        ADD_FAILURE() << "accepted";
+      } catch (const common::failure& error) {
+        EXPECT_NE(error.message().find(L"TACTICS_FRAMES_PER_TICK"), std::wstring::npos);
+      }
+    } else {
+      limit.ReadEnvironment();
+      EXPECT_EQ(limit.GetFramesPerTick(), c.frames);
+    }
+  }
+  ::unsetenv(TickLimit::FramesVariable);
+}
+
 TEST(TickLimitTest, ARunThatEndsEarlySaysHowFarItCame) {
   const TickVariable variable("40");
   TickLimit limit;

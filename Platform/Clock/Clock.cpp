@@ -34,8 +34,9 @@ ClockSource* SetClock(ClockSource* clock) {
   return previous != nullptr ? previous : &SystemClock();
 }
 
-std::uint32_t MillisecondsSinceStart() {
-  const ClockSource& clock = CurrentClock();
+std::uint32_t MillisecondsSinceStart() { return MillisecondsOf(CurrentClock()); }
+
+std::uint32_t MillisecondsOf(const ClockSource& clock) {
   const std::int64_t counter = clock.Counter();
   const std::int64_t frequency = clock.Frequency();
   // Split the division so that a high counter cannot overflow the multiplication by 1000.

@@ -56,5 +56,7 @@ class ScopedClock {
 
 // Milliseconds since the system started, read from the current clock; wraps after 49.7 days.
 std::uint32_t MillisecondsSinceStart();
+// The same reading of the given clock.
+std::uint32_t MillisecondsOf(const ClockSource& clock);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Debug/Sinks.h"
+#include "Platform/Gfx/GLContext.h"
 #include "Platform/Gfx/Fvf.h"
 #include "Platform/Gfx/GLFormats.h"
 #include "Platform/Gfx/GLShaders.h"
@@ -550,6 +551,15 @@ std::uint32_t GroupOf(RenderState s) {
 
 class GLSwapChain;
 
+// What a device or a reset may be asked for. Full screen takes the back buffer's format as the
+// display's, so it must name one; the display mode itself is the window layer's to change, before the
+// reset, and the back buffer of the reset is what the window in that mode shows. A window has no
+// refresh rate of its own.
+bool ValidPresentation(const PresentParameters& params) {
+  if (params.Windowed ? params.FullScreenRefreshRate != 0 : params.BackBufferFormat == FormatUnknown) return false;
+  return !params.EnableAutoDepthStencil || gl::Supports(params.AutoDepthStencilFormat, UsageDepthStencil, ResourceSurface);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -1038,7 +1048,7 @@ bool GLDevice::Open() {
   glGetFloatv(GL_POINT_SIZE_RANGE, range);
   caps_.MaxPointSize = range[1];
 
-  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  UseZeroToOneDepth();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glFrontFace(GL_CCW);  // the device's clockwise faces, once y is turned over
@@ -1144,7 +1154,7 @@ void GLDevice::ResetState() {
 }
 
 Result GLDevice::Reset(PresentParameters* params) {
-  if (!params) return ResultInvalidCall;
+  if (!params || !ValidPresentation(*params)) return ResultInvalidCall;
   host_->MakeCurrent();
   params_ = *params;
   const Result r = MakeOwnBuffers();
@@ -1732,9 +1742,7 @@ class GLDirect3D final : public Direct3D {
                       PresentParameters* params, Device** device) override {
     if (!device || !params || adapter != DefaultAdapter) return ResultInvalidCall;
     *device = nullptr;
-    if (!params->Windowed && params->BackBufferFormat == FormatUnknown) return ResultInvalidCall;
-    if (params->EnableAutoDepthStencil && !gl::Supports(params->AutoDepthStencilFormat, UsageDepthStencil, ResourceSurface))
-      return ResultInvalidCall;
+    if (!ValidPresentation(*params)) return ResultInvalidCall;
     auto host = factory_(params->DeviceWindow ? params->DeviceWindow : focus);
     if (!host) return ResultNotAvailable;
     auto* d = new GLDevice(std::move(host), focus, *params);

@@ -50,7 +50,8 @@ enum class LinkKind {
   MeshIn,    // a player's stream from a later joiner
 };
 
-// Streams not yet bound to a player that a peer keeps at once; more are closed at once.
+// Streams not yet bound to a player that a peer keeps at once; a further one takes the place of the
+// one that has been quiet longest.
 constexpr std::size_t MaxUnboundLinks = 32;
 
 SharedBytes Share(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
@@ -76,6 +77,8 @@ struct Link {
   // Frames the link shim holds back, with the time each goes out.
   std::deque<std::pair<SteadyClock::time_point, SharedBytes>> delayed;
   SteadyClock::time_point lastDue{};
+  // When the stream was accepted or last brought bytes.
+  SteadyClock::time_point lastActive{};
   std::mt19937 dice;
   std::size_t queuedBytes = 0;
   bool writing = false;
@@ -83,6 +86,8 @@ struct Link {
   bool closed = false;
   // The host said the player left; its stream is read to the end before the player goes.
   bool leaving = false;
+  // This peer asked the host to remove the player: what it still sends is not delivered.
+  bool shunned = false;
 
   LinkKind kind = LinkKind::Incoming;
   PlayerId player = 0;
@@ -236,8 +241,8 @@ struct Peer::Impl {
     if (it != links.end() && it->second == link) links.erase(it);
   }
 
-  void ArmDeadline(const std::shared_ptr<Link>& link) {
-    link->deadline.expires_after(options.handshakeTimeout);
+  void ArmDeadline(const std::shared_ptr<Link>& link, std::chrono::milliseconds timeout) {
+    link->deadline.expires_after(timeout);
     link->deadline.async_wait([this, link](const ErrorCode& error) {
       if (error || link->closed || link->created) return;
       Drop(link, DestroyReason::ConnectionLost);
@@ -247,6 +252,7 @@ struct Peer::Impl {
   void Read(const std::shared_ptr<Link>& link) {
     link->socket.async_read_some(asio::buffer(link->readBuffer), [this, link](const ErrorCode& error, std::size_t count) {
       if (link->closed) return;
+      link->lastActive = SteadyClock::now();
       if (error) {
         if (link->leaving) {
           Drop(link, DestroyReason::Removed, false);
@@ -384,6 +390,29 @@ struct Peer::Impl {
     }
   }
 
+  // DropPlayer. The host removes the player at once. Another player asks the host to, as for a
+  // broken stream, and meanwhile takes nothing from it: were it to close the stream itself, the
+  // dropped player would report the break too, and the host might remove the wrong one of the two.
+  // Should the host not act in time, the stream is closed all the same.
+  void Shun(PlayerId player) {
+    auto it = links.find(player);
+    if (it == links.end() || !it->second->created) return;
+    const std::shared_ptr<Link> link = it->second;
+    if (role != Role::Member || player == hostPlayer) {
+      Drop(link, DestroyReason::BadData);
+      return;
+    }
+    if (link->shunned || link->leaving) return;
+    link->shunned = true;
+    auto host = links.find(hostPlayer);
+    if (host != links.end()) SendFrame(host->second, wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{player}));
+    link->deadline.expires_after(options.handshakeTimeout);
+    link->deadline.async_wait([this, link](const ErrorCode& error) {
+      if (error || link->closed) return;
+      Drop(link, DestroyReason::BadData, false);
+    });
+  }
+
   // The host is gone: every other player goes with it.
   void LoseSession(DestroyReason reason) {
     role = Role::None;
@@ -423,20 +452,39 @@ struct Peer::Impl {
         pause->async_wait([this, pause](const ErrorCode&) { Accept(); });
         return;
       }
+      // Streams that connect and say nothing must not keep a real joiner out: the quietest of them
+      // goes. Only when every one has introduced itself is the newcomer turned away.
       if (unbound.size() >= MaxUnboundLinks) {
-        ErrorCode ignored;
-        link->socket.close(ignored);
-      } else {
-        ErrorCode ignored;
-        link->socket.set_option(tcp::no_delay(true), ignored);
-        const tcp::endpoint remote = link->socket.remote_endpoint(ignored);
-        if (!ignored && remote.address().is_v4()) link->ip = remote.address().to_v4().to_uint();
-        unbound.insert(link);
-        ArmDeadline(link);
-        Read(link);
+        const std::shared_ptr<Link> quietest = QuietestStranger();
+        if (!quietest) {
+          ErrorCode ignored;
+          link->socket.close(ignored);
+          Accept();
+          return;
+        }
+        CloseLink(quietest);
       }
+      ErrorCode ignored;
+      link->socket.set_option(tcp::no_delay(true), ignored);
+      const tcp::endpoint remote = link->socket.remote_endpoint(ignored);
+      if (!ignored && remote.address().is_v4()) link->ip = remote.address().to_v4().to_uint();
+      link->lastActive = SteadyClock::now();
+      unbound.insert(link);
+      ArmDeadline(link, options.introductionTimeout);
+      Read(link);
       Accept();
     });
+  }
+
+  // Of the unbound streams that have not introduced themselves, the one that brought nothing for the
+  // longest time; none when every one has.
+  std::shared_ptr<Link> QuietestStranger() const {
+    std::shared_ptr<Link> quietest;
+    for (const std::shared_ptr<Link>& link : unbound) {
+      if (link->kind != LinkKind::Incoming || link->waitingForAnnounce) continue;
+      if (!quietest || link->lastActive < quietest->lastActive) quietest = link;
+    }
+    return quietest;
   }
 
   bool OpenListener(std::uint16_t port, ErrorCode& error) {
@@ -487,6 +535,7 @@ struct Peer::Impl {
   }
 
   bool OnData(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    if (link->shunned) return true;
     if (link->created) {
       ReceiveMessage message{link->player, payload, size};
       Deliver(MessageId::Receive, &message);
@@ -512,8 +561,10 @@ struct Peer::Impl {
     } else if (hello.instance != desc.instance) {
       Refuse(link, Result::InvalidInstance);
     } else {
-      // Hello is the only frame of an unbound stream on the host: it now waits for its turn.
+      // Hello is the only frame of an unbound stream on the host: it now waits for its turn, which
+      // may take as long as admitting the joiners before it.
       link->kind = LinkKind::Joiner;
+      ArmDeadline(link, options.handshakeTimeout);
       waitingJoins.emplace_back(link, std::move(hello));
       NextJoin();
     }
@@ -566,7 +617,7 @@ struct Peer::Impl {
     }
     links[player] = link;
     SendFrame(link, wire::Kind::Welcome, wire::Encode(welcome));
-    ArmDeadline(link);
+    ArmDeadline(link, options.handshakeTimeout);
   }
 
   bool OnReady(const std::shared_ptr<Link>& link) {
@@ -612,6 +663,7 @@ struct Peer::Impl {
     link->player = hello.id;
     link->token = hello.token;
     link->waitingForAnnounce = true;
+    ArmDeadline(link, options.handshakeTimeout);
     if (announced.count(hello.id) != 0) AcceptPeer(link);
     return true;
   }
@@ -1071,6 +1123,14 @@ Result Peer::CancelAsyncOperation(Handle handle) {
     }
     return Result::InvalidHandle;
   });
+}
+
+Result Peer::DropPlayer(PlayerId player) {
+  if (!impl_) return Result::NotInitialized;
+  Impl& impl = *impl_;
+  if (player == 0 || player == impl.localPlayer) return Result::InvalidPlayer;
+  asio::post(impl.io, [&impl, player] { impl.Shun(player); });
+  return Result::Ok;
 }
 
 Result Peer::SendTo(PlayerId to, const void* data, std::size_t size) {

@@ -184,7 +184,10 @@ struct PeerOptions {
   // The most bytes waiting to go out to one player (or held for a player not yet announced to the
   // handler); beyond it that player's connection closes.
   std::size_t maxQueuedBytes = 4 * 1024 * 1024;
-  // A stream must introduce itself within this time.
+  // An accepted stream must introduce itself (its first frame read and judged) within this time.
+  std::chrono::milliseconds introductionTimeout{3000};
+  // A joiner must be connected to every player, and a leaving player's stream read to its end,
+  // within this time.
   std::chrono::milliseconds handshakeTimeout{10000};
   // Connect gives up after this time.
   std::chrono::milliseconds connectTimeout{15000};
@@ -224,6 +227,11 @@ class Peer {
   Result CancelAsyncOperation(Handle handle);
   // Guaranteed, in order, never to the sender. NoConnection when not in a session.
   Result SendTo(PlayerId to, const void* data, std::size_t size);
+  // Closes this peer's stream to the player, which is then reported destroyed (BadData): the host
+  // removes it from the session for everyone, another player reports the broken stream to the host,
+  // which removes it likewise; the host's own stream ends the session. Done on the I/O thread after
+  // the call returns, so the handler may call it. InvalidPlayer for the local player.
+  Result DropPlayer(PlayerId player);
 
   // Leaves the session: what was sent before goes out first (for at most a second), then the handler
   // is told that every player, the local one last, is destroyed; no message comes after the call. The

@@ -16,6 +16,14 @@
 
 namespace platform {
 
+// A display mode: size in pixels, bits per pixel (0: any), refresh rate in Hz (0: any).
+struct DisplayMode {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  int refreshRate = 0;
+};
+
 struct NativeWindow {
   NativeWindowId id = 0;  // 0: the window could not be made
   std::int32_t x = 0;     // screen position of the client area
@@ -55,9 +63,23 @@ class EventSource {
   virtual void SetNativeCursor(void*) {}
   // Fills a rectangle of the client area with an ARGB colour, where nothing else draws into the window.
   virtual void FillNativeWindow(NativeWindowId, const Rect&, std::uint32_t) {}
-  // Full screen in the display mode closest to the size and rate, or back to a window. False when the
-  // system refuses; the size the window gets arrives as a resize event.
+  // Full screen in the display mode closest to the size and rate, or back to a window in the desktop
+  // mode. False when the system refuses; the size the window gets arrives as a resize event.
   virtual bool SetNativeFullscreen(NativeWindowId, bool, int, int, int) { return false; }
+  // The mode the display started in, the one it shows now, and the available mode closest to a wanted
+  // one (at least its size); false when the system tells none.
+  virtual bool GetNativeDesktopMode(DisplayMode&) { return false; }
+  virtual bool GetNativeCurrentMode(DisplayMode& mode) { return GetNativeDesktopMode(mode); }
+  virtual bool FindNativeDisplayMode(const DisplayMode&, DisplayMode&) { return false; }
+  // A frame and title bar, or none; ignored while the window is full screen.
+  virtual void SetNativeBordered(NativeWindowId, bool) {}
+  // Moves and sizes the client area (screen coordinates); the events arrive through Pump.
+  virtual void MoveNativeWindow(NativeWindowId, const Rect&, bool) {}
+  // Brings the window to the front and gives it the focus.
+  virtual void RaiseNativeWindow(NativeWindowId) {}
+  // Destroys the native window and makes one like it (title, place, size, frame, full screen, shown or
+  // not); id 0 in the result when that fails, the old one then stays.
+  virtual NativeWindow RecreateNativeWindow(NativeWindowId) { return NativeWindow{}; }
 
   // Whether the system has a keyboard and a mouse at all.
   virtual bool HasKeyboard() const { return true; }
@@ -87,6 +109,13 @@ class ScriptedEventSource final : public EventSource {
   void SetNativeCursor(void* cursor) override { shownCursor_ = cursor; }
   void FillNativeWindow(NativeWindowId id, const Rect& rect, std::uint32_t color) override;
   bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override;
+  bool GetNativeDesktopMode(DisplayMode& mode) override;
+  bool GetNativeCurrentMode(DisplayMode& mode) override;
+  bool FindNativeDisplayMode(const DisplayMode& wanted, DisplayMode& found) override;
+  void SetNativeBordered(NativeWindowId id, bool bordered) override;
+  void MoveNativeWindow(NativeWindowId id, const Rect& rect, bool topmost) override;
+  void RaiseNativeWindow(NativeWindowId id) override;
+  NativeWindow RecreateNativeWindow(NativeWindowId id) override;
   bool HasKeyboard() const override { return hasKeyboard_; }
   bool HasMouse() const override { return hasMouse_; }
   // With a display: the box is written down and closed at once; without one, none is shown.
@@ -152,24 +181,31 @@ class ScriptedEventSource final : public EventSource {
     unsigned type;
   };
   const std::vector<ShownBox>& MessageBoxes() const { return boxes_; }
-  // Whether the window is full screen, and the mode it asked for.
+  // The display's modes, the first the desktop's (default: 1024 x 768, 32 bits, 60 Hz).
+  void SetDisplayModes(std::vector<DisplayMode> modes) { modes_ = std::move(modes); }
+  // Whether the window is full screen, and the mode the last full-screen change gave the display.
   bool IsFullscreen(NativeWindowId window = 0) const;
-  struct Mode {
-    int width = 0;
-    int height = 0;
-    int refreshRate = 0;
-  };
-  const Mode& LastMode() const { return lastMode_; }
+  const DisplayMode& LastMode() const { return lastMode_; }
+  // Whether the window has its frame, where it was placed last (screen rectangle of its client area)
+  // and whether above the others; how many native windows were made again.
+  bool IsBordered(NativeWindowId window = 0) const;
+  Rect Placement(NativeWindowId window = 0) const;
+  bool IsTopmost(NativeWindowId window = 0) const;
+  int Recreations() const { return recreations_; }
 
  private:
   struct Window {
-    NativeWindowId id;
-    bool visible;
+    NativeWindowId id = 0;
+    bool visible = false;
     bool fullscreen = false;
     int width = 0;
     int height = 0;
+    bool bordered = true;
+    bool topmost = false;
+    Rect placement;
   };
   Window* Find(NativeWindowId id);
+  const Window* Find(NativeWindowId id) const;
   void Key(bool down, std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window);
   NativeWindowId Target(NativeWindowId window) const { return window != 0 ? window : lastWindow_; }
 
@@ -187,7 +223,9 @@ class ScriptedEventSource final : public EventSource {
   std::uintptr_t nextNativeCursor_ = 1;
   void* shownCursor_ = nullptr;
   std::vector<Fill> fills_;
-  Mode lastMode_;
+  std::vector<DisplayMode> modes_{DisplayMode{1024, 768, 32, 60}};
+  DisplayMode lastMode_;
+  int recreations_ = 0;
   bool hasKeyboard_ = true;
   bool hasMouse_ = true;
   bool hasDisplay_ = false;

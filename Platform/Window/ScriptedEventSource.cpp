@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "Platform/Window/EventSource.h"
@@ -31,7 +32,12 @@ NativeWindow ScriptedEventSource::CreateNativeWindow(const std::wstring&, int wi
   native.id = nextWindow_++;
   native.width = width;
   native.height = height;
-  windows_.push_back(Window{native.id, false, false, width, height});
+  Window window;
+  window.id = native.id;
+  window.width = width;
+  window.height = height;
+  window.placement = Rect{0, 0, width, height};
+  windows_.push_back(window);
   lastWindow_ = native.id;
   return native;
 }
@@ -167,21 +173,106 @@ bool ScriptedEventSource::SetNativeFullscreen(NativeWindowId id, bool fullscreen
                                               int refreshRate) {
   Window* window = Find(id);
   if (window == nullptr) return false;
+  DisplayMode mode;
+  if (fullscreen && !FindNativeDisplayMode(DisplayMode{width, height, 0, refreshRate}, mode)) return false;
   window->fullscreen = fullscreen;
-  if (fullscreen) lastMode_ = Mode{width, height, refreshRate};
+  if (fullscreen) lastMode_ = mode;
   SystemEvent resized = MakeEvent(Kind::WindowResized, id);
-  resized.width = fullscreen ? width : window->width;
-  resized.height = fullscreen ? height : window->height;
+  resized.width = fullscreen ? mode.width : window->width;
+  resized.height = fullscreen ? mode.height : window->height;
   Queue(std::move(resized));
   return true;
 }
 
-bool ScriptedEventSource::IsFullscreen(NativeWindowId id) const {
-  const NativeWindowId target = Target(id);
+bool ScriptedEventSource::GetNativeDesktopMode(DisplayMode& mode) {
+  if (modes_.empty()) return false;
+  mode = modes_.front();
+  return true;
+}
+
+bool ScriptedEventSource::GetNativeCurrentMode(DisplayMode& mode) {
   for (const Window& window : windows_) {
-    if (window.id == target) return window.fullscreen;
+    if (window.fullscreen) {
+      mode = lastMode_;
+      return true;
+    }
   }
-  return false;
+  return GetNativeDesktopMode(mode);
+}
+
+// The smallest mode at least the wanted size; of those, one of the wanted rate and bits when there is.
+bool ScriptedEventSource::FindNativeDisplayMode(const DisplayMode& wanted, DisplayMode& found) {
+  const DisplayMode* best = nullptr;
+  const auto score = [&wanted](const DisplayMode& m) {
+    return std::make_tuple(static_cast<long long>(m.width) * m.height,
+                           wanted.refreshRate != 0 && m.refreshRate != wanted.refreshRate,
+                           wanted.bitsPerPixel != 0 && m.bitsPerPixel != wanted.bitsPerPixel);
+  };
+  for (const DisplayMode& mode : modes_) {
+    if (mode.width < wanted.width || mode.height < wanted.height) continue;
+    if (best == nullptr || score(mode) < score(*best)) best = &mode;
+  }
+  if (best == nullptr) return false;
+  found = *best;
+  return true;
+}
+
+void ScriptedEventSource::SetNativeBordered(NativeWindowId id, bool bordered) {
+  if (Window* window = Find(id)) window->bordered = bordered;
+}
+
+void ScriptedEventSource::MoveNativeWindow(NativeWindowId id, const Rect& rect, bool topmost) {
+  Window* window = Find(id);
+  if (window == nullptr) return;
+  window->placement = rect;
+  window->topmost = topmost;
+  if (window->fullscreen) return;
+  window->width = rect.right - rect.left;
+  window->height = rect.bottom - rect.top;
+  Move(rect.left, rect.top, id);
+  Resize(window->width, window->height, id);
+}
+
+void ScriptedEventSource::RaiseNativeWindow(NativeWindowId id) {
+  if (Find(id) != nullptr) Focus(true, id);
+}
+
+NativeWindow ScriptedEventSource::RecreateNativeWindow(NativeWindowId id) {
+  Window* old = Find(id);
+  if (old == nullptr) return NativeWindow{};
+  Window made = *old;
+  made.id = nextWindow_++;
+  DestroyNativeWindow(id);
+  windows_.push_back(made);
+  if (lastWindow_ == id) lastWindow_ = made.id;
+  ++recreations_;
+  NativeWindow native;
+  native.id = made.id;
+  native.x = made.placement.left;
+  native.y = made.placement.top;
+  native.width = made.width;
+  native.height = made.height;
+  return native;
+}
+
+bool ScriptedEventSource::IsFullscreen(NativeWindowId id) const {
+  const Window* window = Find(Target(id));
+  return window != nullptr && window->fullscreen;
+}
+
+bool ScriptedEventSource::IsBordered(NativeWindowId id) const {
+  const Window* window = Find(Target(id));
+  return window != nullptr && window->bordered;
+}
+
+Rect ScriptedEventSource::Placement(NativeWindowId id) const {
+  const Window* window = Find(Target(id));
+  return window != nullptr ? window->placement : Rect{};
+}
+
+bool ScriptedEventSource::IsTopmost(NativeWindowId id) const {
+  const Window* window = Find(Target(id));
+  return window != nullptr && window->topmost;
 }
 
 std::uint32_t ScriptedEventSource::AddJoystick(const std::wstring& name, std::vector<JoystickAxisType> axes, int buttons,
@@ -217,6 +308,13 @@ void ScriptedEventSource::JoystickButton(std::uint32_t instance, int button, boo
 
 ScriptedEventSource::Window* ScriptedEventSource::Find(NativeWindowId id) {
   for (Window& window : windows_) {
+    if (window.id == id) return &window;
+  }
+  return nullptr;
+}
+
+const ScriptedEventSource::Window* ScriptedEventSource::Find(NativeWindowId id) const {
+  for (const Window& window : windows_) {
     if (window.id == id) return &window;
   }
   return nullptr;

@@ -345,19 +345,106 @@ class SdlEventSource final : public EventSource {
   bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override {
     SDL_Window* window = SDL_GetWindowFromID(id);
     if (window == nullptr) return false;
+    // Leaving gives the display its desktop mode back.
     if (!fullscreen) return SDL_SetWindowFullscreen(window, 0) == 0;
-    SDL_DisplayMode wanted{};
-    wanted.w = width;
-    wanted.h = height;
-    wanted.refresh_rate = refreshRate;
     SDL_DisplayMode closest{};
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
-    if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr) return false;
+    if (!Closest(DisplayMode{width, height, 0, refreshRate}, closest)) return false;
     if (SDL_SetWindowDisplayMode(window, &closest) != 0) return false;
     return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
   }
 
+  bool GetNativeDesktopMode(DisplayMode& mode) override {
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
+    mode = ModeOf(desktop);
+    return true;
+  }
+
+  bool GetNativeCurrentMode(DisplayMode& mode) override {
+    SDL_DisplayMode current{};
+    if (SDL_GetCurrentDisplayMode(0, &current) != 0) return false;
+    mode = ModeOf(current);
+    return true;
+  }
+
+  bool FindNativeDisplayMode(const DisplayMode& wanted, DisplayMode& found) override {
+    SDL_DisplayMode closest{};
+    if (!Closest(wanted, closest)) return false;
+    found = ModeOf(closest);
+    return true;
+  }
+
+  // Without a window manager X maps the window again to change its frame, which takes the focus away:
+  // the window that had it gets it back.
+  void SetNativeBordered(NativeWindowId id, bool bordered) override {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (window == nullptr) return;
+    const bool focused = SDL_GetKeyboardFocus() == window;
+    SDL_SetWindowBordered(window, bordered ? SDL_TRUE : SDL_FALSE);
+    if (focused && SDL_GetKeyboardFocus() != window) SDL_SetWindowInputFocus(window);
+  }
+
+  void MoveNativeWindow(NativeWindowId id, const Rect& rect, bool topmost) override {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (window == nullptr) return;
+    SDL_SetWindowAlwaysOnTop(window, topmost ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowPosition(window, rect.left, rect.top);
+    SDL_SetWindowSize(window, std::max(1, rect.right - rect.left), std::max(1, rect.bottom - rect.top));
+  }
+
+  void RaiseNativeWindow(NativeWindowId id) override {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (window == nullptr) return;
+    SDL_RaiseWindow(window);
+    if (IsOffscreenDriver()) shownWithoutFocus_.push_back(id);
+  }
+
+  NativeWindow RecreateNativeWindow(NativeWindowId id) override {
+    SDL_Window* old = SDL_GetWindowFromID(id);
+    if (old == nullptr) return NativeWindow{};
+    const Uint32 flags = SDL_GetWindowFlags(old);
+    const std::string title = SDL_GetWindowTitle(old);
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(old, &x, &y);
+    SDL_GetWindowSize(old, &width, &height);
+    SDL_DisplayMode mode{};
+    const bool fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0 && SDL_GetWindowDisplayMode(old, &mode) == 0;
+    // The new window is made under the OpenGL attributes set now: a format set on the old one goes with it.
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL |
+                                              (flags & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP)));
+    if (window == nullptr) return NativeWindow{};
+    SDL_DestroyWindow(old);
+    if (fullscreen) {
+      SDL_SetWindowDisplayMode(window, &mode);
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+    }
+    NativeWindow native;
+    native.id = SDL_GetWindowID(window);
+    if ((flags & SDL_WINDOW_SHOWN) != 0) ShowNativeWindow(native.id, SW_SHOW);
+    SDL_GetWindowPosition(window, &native.x, &native.y);
+    SDL_GetWindowSize(window, &native.width, &native.height);
+    return native;
+  }
+
  private:
+  static DisplayMode ModeOf(const SDL_DisplayMode& mode) {
+    return DisplayMode{mode.w, mode.h, static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8, mode.refresh_rate};
+  }
+
+  // SDL's closest mode of the first display: the smallest at least the wanted size, nearest in rate,
+  // of the wanted depth when there is one.
+  static bool Closest(const DisplayMode& wanted, SDL_DisplayMode& closest) {
+    SDL_DisplayMode mode{};
+    mode.w = wanted.width;
+    mode.h = wanted.height;
+    mode.refresh_rate = wanted.refreshRate;
+    mode.format = wanted.bitsPerPixel == 32   ? SDL_PIXELFORMAT_RGB888
+                  : wanted.bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565
+                                              : SDL_PIXELFORMAT_UNKNOWN;
+    return SDL_GetClosestDisplayMode(0, &mode, &closest) != nullptr;
+  }
+
   static bool IsOffscreenDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::strcmp(driver, "offscreen") == 0;

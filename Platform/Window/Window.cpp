@@ -32,6 +32,10 @@ struct WindowRecord {
   bool visible = false;
   bool minimized = false;
   bool maximized = false;
+  std::uint32_t style = WS_OVERLAPPEDWINDOW;  // without WS_VISIBLE, which `visible` holds
+  // Whether the native window is full screen, and in which mode.
+  bool nativeFullscreen = false;
+  DisplayMode nativeMode;
 };
 
 constexpr std::uint8_t kDown = 0x80;
@@ -65,6 +69,8 @@ struct WindowSystem {
   std::map<std::wstring, WindowClass> classes;
   std::uint16_t nextAtom = 0xC000;
   int cursorCount = 0;
+  // The mode of the last full-screen change still in force.
+  std::optional<DisplayMode> changedMode;
 };
 
 // A message the system sends: delivered once the lock is let go.
@@ -418,6 +424,69 @@ bool NativeTarget(WindowHandle window, NativeWindowId& native, EventSource*& sou
   return true;
 }
 
+EventSource* CurrentSource() {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  return system.source.get();
+}
+
+bool SameMode(const DisplayMode& a, const DisplayMode& b) {
+  return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel &&
+         a.refreshRate == b.refreshRate;
+}
+
+// Brings a window's native side to its style and the display mode in force: a popup window is full
+// screen in a changed mode; any other window, or every one once the mode is restored, leaves full
+// screen and has a frame as its style says.
+void SyncFullScreen(WindowHandle window) {
+  WindowSystem& system = System();
+  EventSource* source = nullptr;
+  NativeWindowId native = 0;
+  bool popup = false;
+  bool wasFullscreen = false;
+  std::optional<DisplayMode> mode;
+  {
+    std::lock_guard<std::mutex> lock(system.mutex);
+    WindowRecord* record = Find(system, window);
+    if (record == nullptr || system.source == nullptr) return;
+    source = system.source.get();
+    native = record->native;
+    popup = (record->style & WS_POPUP) != 0;
+    wasFullscreen = record->nativeFullscreen;
+    if (popup) mode = system.changedMode;
+    if (mode && wasFullscreen && SameMode(*mode, record->nativeMode)) return;
+  }
+  // A mode of the desktop's size needs no change: the popup window covers the screen as it is, which
+  // also works where no window manager would take a window to full screen.
+  DisplayMode found;
+  DisplayMode desktop;
+  const bool otherSize = mode && source->FindNativeDisplayMode(*mode, found) &&
+                         !(source->GetNativeDesktopMode(desktop) && found.width == desktop.width &&
+                           found.height == desktop.height);
+  bool fullscreen = false;
+  if (otherSize) {
+    fullscreen = source->SetNativeFullscreen(native, true, mode->width, mode->height, mode->refreshRate);
+  } else if (wasFullscreen) {
+    source->SetNativeFullscreen(native, false, 0, 0, 0);
+  }
+  if (!fullscreen) source->SetNativeBordered(native, !popup);
+  std::lock_guard<std::mutex> lock(system.mutex);
+  if (WindowRecord* record = Find(system, window)) {
+    record->nativeFullscreen = fullscreen;
+    record->nativeMode = fullscreen ? *mode : DisplayMode{};
+  }
+}
+
+void SyncAllFullScreen() {
+  std::vector<WindowHandle> windows;
+  {
+    WindowSystem& system = System();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    for (const auto& entry : system.windows) windows.push_back(ToHandle(entry.first));
+  }
+  for (WindowHandle window : windows) SyncFullScreen(window);
+}
+
 bool Matches(const Message& message, WindowHandle window, std::uint32_t first, std::uint32_t last) {
   if (window != nullptr && message.window != window) return false;
   if (first == 0 && last == 0) return true;
@@ -576,6 +645,14 @@ WindowProcedure SetWindowProcedure(WindowHandle window, WindowProcedure procedur
   if (record == nullptr) return {};
   std::swap(record->procedure, procedure);
   return procedure;
+}
+
+WindowProcedure GetWindowProcedure(WindowHandle window) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  const WindowRecord* record = Find(system, window);
+  if (record == nullptr) return WindowProcedure();
+  return record->procedure ? record->procedure : WindowProcedure(DefWindowProc);
 }
 
 void* GetNativeWindow(WindowHandle window) {
@@ -743,11 +820,117 @@ bool FillClientRect(WindowHandle window, const Rect& rect, std::uint32_t color) 
   return true;
 }
 
-bool SetFullscreen(WindowHandle window, bool fullscreen, int width, int height, int refreshRate) {
+std::uint32_t GetWindowStyle(WindowHandle window) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  const WindowRecord* record = Find(system, window);
+  if (record == nullptr) return 0;
+  return record->style | (record->visible ? WS_VISIBLE : 0u);
+}
+
+bool SetWindowStyle(WindowHandle window, std::uint32_t style) {
+  {
+    WindowSystem& system = System();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    WindowRecord* record = Find(system, window);
+    if (record == nullptr) return false;
+    record->style = style & ~WS_VISIBLE;
+  }
+  SyncFullScreen(window);
+  return true;
+}
+
+bool GetDesktopDisplayMode(DisplayMode& mode) {
+  EventSource* source = CurrentSource();
+  return source != nullptr && source->GetNativeDesktopMode(mode);
+}
+
+bool GetCurrentDisplayMode(DisplayMode& mode) {
+  EventSource* source = CurrentSource();
+  return source != nullptr && source->GetNativeCurrentMode(mode);
+}
+
+bool ChangeDisplayMode(const DisplayMode& mode) {
+  EventSource* source = CurrentSource();
+  DisplayMode found;
+  if (source == nullptr || !source->FindNativeDisplayMode(mode, found)) return false;
+  {
+    WindowSystem& system = System();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    system.changedMode = mode;
+  }
+  SyncAllFullScreen();
+  return true;
+}
+
+bool RestoreDisplayMode() {
+  {
+    WindowSystem& system = System();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    system.changedMode.reset();
+  }
+  SyncAllFullScreen();
+  return true;
+}
+
+bool GetChangedDisplayMode(DisplayMode& mode) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  if (!system.changedMode) return false;
+  mode = *system.changedMode;
+  return true;
+}
+
+bool GetWindowRect(WindowHandle window, Rect& rect) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  const WindowRecord* record = Find(system, window);
+  if (record == nullptr) return false;
+  rect = Rect{record->position.x, record->position.y, record->position.x + record->width,
+              record->position.y + record->height};
+  return true;
+}
+
+bool SetWindowPos(WindowHandle window, const Rect& rect, bool topmost) {
   NativeWindowId native = 0;
   EventSource* source = nullptr;
-  return NativeTarget(window, native, source) &&
-         source->SetNativeFullscreen(native, fullscreen, width, height, refreshRate);
+  if (!NativeTarget(window, native, source)) return false;
+  source->MoveNativeWindow(native, rect, topmost);
+  return true;
+}
+
+bool GetScreenRect(Rect& rect) {
+  DisplayMode mode;
+  if (!GetCurrentDisplayMode(mode)) return false;
+  rect = Rect{0, 0, mode.width, mode.height};
+  return true;
+}
+
+WindowHandle GetForegroundWindow() { return GetActiveWindow(); }
+
+bool SetForegroundWindow(WindowHandle window) {
+  NativeWindowId native = 0;
+  EventSource* source = nullptr;
+  if (!NativeTarget(window, native, source)) return false;
+  source->RaiseNativeWindow(native);
+  return true;
+}
+
+bool RecreateWindow(WindowHandle window) {
+  NativeWindowId native = 0;
+  EventSource* source = nullptr;
+  if (!NativeTarget(window, native, source)) return false;
+  const NativeWindow made = source->RecreateNativeWindow(native);
+  if (made.id == 0) return false;
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  WindowRecord* record = Find(system, window);
+  if (record == nullptr) return false;
+  record->native = made.id;
+  record->position = Point{made.x, made.y};
+  record->width = made.width;
+  record->height = made.height;
+  return true;
 }
 
 bool TrackMouseLeave(WindowHandle window, bool cancel) {
@@ -974,6 +1157,7 @@ void ResetWindowSystem() {
     system.lastError.clear();
     system.classes.clear();
     system.cursorCount = 0;
+    system.changedMode.reset();
   }
   if (source != nullptr) {
     for (const auto& entry : windows) source->DestroyNativeWindow(entry.second.native);

@@ -71,10 +71,59 @@ void EndPaint(WindowHandle window);
 // Fills a rectangle of the client area with an ARGB colour where nothing else draws into the window.
 bool FillClientRect(WindowHandle window, const Rect& rect, std::uint32_t color);
 
-// Full screen in the display mode closest to the size and refresh rate, or back to the window it was.
-bool SetFullscreen(WindowHandle window, bool fullscreen, int width, int height, int refreshRate);
+// ---- full screen
+//
+// A window takes the whole screen by the road of the system the game was written for: the display mode
+// changes as a full-screen change (ChangeDisplayMode), the window takes the popup style (no frame) and
+// is placed over the screen (SetWindowPos with GetScreenRect); leaving full screen gives the window its
+// style back, restores the desktop mode and places the window at its old rectangle. On SDL a changed
+// mode of another size than the desktop's shows while a popup window of the program is full screen in
+// it (SDL changes modes only for a full-screen window), and the desktop mode comes back when no popup
+// window is left in it; a mode of the desktop's size needs no change, the popup window covering the
+// screen as it is.
+
+// Window styles, with the Windows numbers. Windows are made WS_OVERLAPPEDWINDOW; a WS_POPUP window has
+// no frame. The visible bit reads the window's state; setting it changes nothing (ShowWindow does).
+constexpr std::uint32_t WS_POPUP = 0x80000000u;
+constexpr std::uint32_t WS_VISIBLE = 0x10000000u;
+constexpr std::uint32_t WS_SYSMENU = 0x00080000u;
+constexpr std::uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000u;
+// 0 for an unknown window.
+std::uint32_t GetWindowStyle(WindowHandle window);
+bool SetWindowStyle(WindowHandle window, std::uint32_t style);
+
+// The mode the display started in (the system's own setting) and the one it shows now.
+bool GetDesktopDisplayMode(DisplayMode& mode);
+bool GetCurrentDisplayMode(DisplayMode& mode);
+// A full-screen change to the available mode closest to the one asked for (at least its size; bits and
+// refresh rate 0 take any): false, and nothing changed, when the display has none that large.
+bool ChangeDisplayMode(const DisplayMode& mode);
+// Back to the desktop mode; true when no change was left.
+bool RestoreDisplayMode();
+// The mode of the last ChangeDisplayMode still in force; false when there is none.
+bool GetChangedDisplayMode(DisplayMode& mode);
+
+// The screen rectangle of the window's client area (the frame belongs to the system).
+bool GetWindowRect(WindowHandle window, Rect& rect);
+// Moves and sizes the client area; topmost keeps the window above the others. A window in a full-screen
+// mode keeps covering the screen.
+bool SetWindowPos(WindowHandle window, const Rect& rect, bool topmost);
+// The primary screen in its current mode, from (0, 0).
+bool GetScreenRect(Rect& rect);
+// The program's window in the foreground (the active one, nullptr while another program has it), and
+// bringing one there: raised and given the focus.
+WindowHandle GetForegroundWindow();
+bool SetForegroundWindow(WindowHandle window);
+// Makes the window's native window again, like it (title, place, size, style, shown or not): for what
+// is fixed when a native window is made, such as an OpenGL pixel format. The handle, procedure and
+// queued messages stay; no WM_DESTROY or WM_CREATE is sent. False when it cannot be made (the old one
+// then stays).
+bool RecreateWindow(WindowHandle window);
+
 // Replaces the window's procedure; returns the one before (empty for an unknown window).
 WindowProcedure SetWindowProcedure(WindowHandle window, WindowProcedure procedure);
+// The window's procedure (DefWindowProc for a window made without one; empty for an unknown window).
+WindowProcedure GetWindowProcedure(WindowHandle window);
 // The event source's own object for the window (the SDL window for the SDL source), for the code that
 // draws into it; nullptr when there is none.
 void* GetNativeWindow(WindowHandle window);

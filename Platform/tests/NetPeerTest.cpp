@@ -239,7 +239,7 @@ TEST(NetPeer, ABadFrameClosesOnlyItsOwnConnection) {
 
 TEST(NetPeer, AStreamThatDoesNotIntroduceItselfIsClosed) {
   net::PeerOptions options;
-  options.handshakeTimeout = 200ms;
+  options.introductionTimeout = 200ms;
   TestPeer host(L"Host", options);
   ASSERT_EQ(host.Host(4), Result::Ok);
   RawClient silent;
@@ -258,6 +258,52 @@ TEST(NetPeer, AStreamThatDoesNotIntroduceItselfIsClosed) {
   EXPECT_EQ(host.recorder.Players().size(), 1u);
   EXPECT_EQ(host.recorder.Count(MessageId::Receive), 0u);
   EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), 0u);
+}
+
+TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(4), Result::Ok);
+  // The host's whole table of streams that have not introduced themselves, and more.
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (int i = 0; i < 40; ++i) {
+    silent.push_back(std::make_unique<RawClient>());
+    ASSERT_TRUE(silent.back()->Connect(host.port));
+  }
+  // The quietest made room for the later ones: the first streams are closed, long before any of them
+  // would time out.
+  EXPECT_TRUE(silent.front()->WaitClosed(2s));
+  TestPeer joiner(L"Joiner");
+  EXPECT_EQ(joiner.Join(host), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+  // A stream that introduced itself and waits for its turn is not taken for a silent one.
+  EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
+}
+
+TEST(NetPeer, APlayerDroppedByAPeerLeavesTheSessionForEveryone) {
+  for (const bool byHost : {true, false}) {
+    SCOPED_TRACE(byHost ? "dropped by the host" : "dropped by another player");
+    TestPeer host(L"Host");
+    ASSERT_EQ(host.Host(4), Result::Ok);
+    TestPeer second(L"Second");
+    ASSERT_EQ(second.Join(host), Result::Ok);
+    TestPeer third(L"Third");
+    ASSERT_EQ(third.Join(host), Result::Ok);
+    ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
+    ASSERT_TRUE(second.recorder.WaitFor(PlayerCount(3)));
+    net::Peer& dropping = byHost ? host.peer : second.peer;
+    EXPECT_EQ(dropping.DropPlayer(dropping.GetLocalPlayer()), Result::InvalidPlayer);
+    EXPECT_EQ(dropping.DropPlayer(3), Result::Ok);
+    for (TestPeer* peer : {&host, &second}) {
+      ASSERT_TRUE(peer->recorder.WaitFor(PlayerCount(2)));
+      std::vector<net::PlayerId> players = peer->recorder.Players();
+      std::sort(players.begin(), players.end());
+      EXPECT_EQ(players, (std::vector<net::PlayerId>{1, 2}));
+    }
+    // The dropped player's session ends.
+    EXPECT_TRUE(third.recorder.WaitFor([](const std::vector<Event>& events) {
+      return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::TerminateSession; });
+    }));
+  }
 }
 
 TEST(NetPeer, AnOldVersionIsRefusedWithItsReason) {

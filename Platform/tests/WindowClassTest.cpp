@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -158,7 +159,7 @@ TEST_F(WindowClassTest, DefaultAnswersOpenNoSystemMenuAndCloseOnAltF4) {
   EXPECT_FALSE(IsWindow(window_));
 }
 
-TEST_F(WindowClassTest, CursorCountFillsAndFullScreenReachTheSource) {
+TEST_F(WindowClassTest, CursorCountAndFillsReachTheSource) {
   EXPECT_EQ(ShowCursor(false), -1);
   EXPECT_FALSE(source_->CursorShown());
   EXPECT_EQ(ShowCursor(false), -2);
@@ -172,21 +173,101 @@ TEST_F(WindowClassTest, CursorCountFillsAndFullScreenReachTheSource) {
   EXPECT_EQ(source_->Fills()[0].rect.bottom, 20);
   EXPECT_EQ(source_->Fills()[0].color, 0xFF000000u);
   EXPECT_FALSE(FillClientRect(nullptr, Rect{}, 0));
+}
 
+// The full-screen road: the mode changes with the popup style, the popup window covers the screen in
+// it, and the window's own style and the restored desktop mode take it back to its place.
+TEST_F(WindowClassTest, APopupWindowIsFullScreenInAChangedModeUntilTheModeOrItsStyleGoes) {
+  source_->SetDisplayModes({DisplayMode{1024, 768, 32, 60}, DisplayMode{800, 600, 32, 85}, DisplayMode{640, 480, 16, 60}});
   ShowWindow(window_, SW_SHOWNORMAL);
   Run();
-  EXPECT_TRUE(SetFullscreen(window_, true, 1280, 1024, 85));
+  EXPECT_EQ(GetWindowStyle(window_), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  EXPECT_FALSE(ChangeDisplayMode(DisplayMode{1280, 1024, 32, 60})) << "no mode that large";
+  DisplayMode changed;
+  EXPECT_FALSE(GetChangedDisplayMode(changed));
+
+  ASSERT_TRUE(ChangeDisplayMode(DisplayMode{800, 600, 32, 85}));
+  ASSERT_TRUE(GetChangedDisplayMode(changed));
+  EXPECT_EQ(changed.refreshRate, 85);
+  EXPECT_FALSE(source_->IsFullscreen()) << "a framed window stays where it is";
+  ASSERT_TRUE(SetWindowStyle(window_, WS_POPUP | WS_VISIBLE | WS_SYSMENU));
   EXPECT_TRUE(source_->IsFullscreen());
+  EXPECT_EQ(source_->LastMode().width, 800);
   EXPECT_EQ(source_->LastMode().refreshRate, 85);
+  DisplayMode current;
+  ASSERT_TRUE(GetCurrentDisplayMode(current));
+  EXPECT_EQ(current.height, 600);
+  Rect screen;
+  ASSERT_TRUE(GetScreenRect(screen));
+  EXPECT_EQ(screen.right, 800);
+  EXPECT_TRUE(SetWindowPos(window_, screen, true));
+  EXPECT_TRUE(source_->IsTopmost());
   Run();
   Rect client;
   GetClientRect(window_, client);
-  EXPECT_EQ(client.right, 1280);
-  EXPECT_TRUE(SetFullscreen(window_, false, 0, 0, 0));
+  EXPECT_EQ(client.right, 800) << "the client area is the mode's";
+
+  // Another size while full screen changes the mode at once.
+  ASSERT_TRUE(ChangeDisplayMode(DisplayMode{640, 480, 16, 0}));
+  EXPECT_EQ(source_->LastMode().width, 640);
+
+  ASSERT_TRUE(SetWindowStyle(window_, WS_OVERLAPPEDWINDOW));
+  EXPECT_FALSE(source_->IsFullscreen());
+  EXPECT_TRUE(source_->IsBordered());
+  ASSERT_TRUE(RestoreDisplayMode());
+  ASSERT_TRUE(GetCurrentDisplayMode(current));
+  EXPECT_EQ(current.width, 1024) << "the desktop mode";
+  EXPECT_TRUE(SetWindowPos(window_, Rect{10, 20, 410, 320}, false));
   Run();
   GetClientRect(window_, client);
-  EXPECT_EQ(client.right, 1024);
+  EXPECT_EQ(client.right, 400);
+  Rect placed;
+  ASSERT_TRUE(GetWindowRect(window_, placed));
+  EXPECT_EQ(placed.left, 10);
+  EXPECT_EQ(placed.bottom, 320);
+  EXPECT_FALSE(source_->IsTopmost());
+
+  // A mode of the desktop's size needs no change: the popup window only covers the screen.
+  ASSERT_TRUE(ChangeDisplayMode(DisplayMode{1000, 700, 32, 60}));
+  ASSERT_TRUE(SetWindowStyle(window_, WS_POPUP | WS_VISIBLE));
   EXPECT_FALSE(source_->IsFullscreen());
+  EXPECT_FALSE(source_->IsBordered());
+  ASSERT_TRUE(SetWindowStyle(window_, WS_OVERLAPPEDWINDOW));
+  ASSERT_TRUE(RestoreDisplayMode());
+
+  // Restoring the mode also takes a popup window out of full screen, without its frame.
+  ASSERT_TRUE(ChangeDisplayMode(DisplayMode{800, 600, 0, 0}));
+  ASSERT_TRUE(SetWindowStyle(window_, WS_POPUP));
+  EXPECT_TRUE(source_->IsFullscreen());
+  ASSERT_TRUE(RestoreDisplayMode());
+  EXPECT_FALSE(source_->IsFullscreen());
+  EXPECT_FALSE(source_->IsBordered());
+  EXPECT_FALSE(SetWindowStyle(nullptr, WS_POPUP));
+  EXPECT_EQ(GetWindowStyle(nullptr), 0u);
+}
+
+TEST_F(WindowClassTest, ARecreatedWindowKeepsItsHandleQueueAndVisibility) {
+  ShowWindow(window_, SW_SHOWNORMAL);
+  Run();
+  const NativeWindowId before = source_->LastWindow();
+  ASSERT_TRUE(PostMessage(window_, WM_USER, 7, 0));
+  ASSERT_TRUE(RecreateWindow(window_));
+  EXPECT_EQ(source_->Recreations(), 1);
+  EXPECT_NE(source_->LastWindow(), before);
+  EXPECT_EQ(source_->OpenWindows(), 1u);
+  EXPECT_TRUE(IsWindow(window_));
+  EXPECT_NE(GetWindowStyle(window_) & WS_VISIBLE, 0u);
+  const std::vector<std::uint32_t> ids = Run();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), WM_USER), ids.end()) << "the queued message is still delivered";
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), WM_DESTROY), ids.end());
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), WM_CREATE), ids.end());
+  // Events of the new native window reach the same handle.
+  source_->Resize(300, 200);
+  Run();
+  Rect client;
+  GetClientRect(window_, client);
+  EXPECT_EQ(client.right, 300);
+  EXPECT_FALSE(RecreateWindow(nullptr));
 }
 
 }  // namespace

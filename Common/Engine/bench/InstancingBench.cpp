@@ -95,7 +95,7 @@ struct RecordingRenderer {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     root->Mount(L"Fonts/", poly::PolyContext_Impl_CRT::Create(
                                (exe.parent_path() / "../../../SampleData/Media/Fonts/").wstring()));
-    render::d3dRender::SetViewWindowLayer(&layer);
+    render::SetWindowLayer(&layer);
     // The OpenGL device draws headless without a window.
     if (gl_) window = render::RenderWindow();
     if (!gl_)
@@ -128,7 +128,7 @@ struct RecordingRenderer {
     mesh.reset();
     render::DestroyRenderer();
     render::d3dRender::SetDirect3DFactory(nullptr);
-    render::d3dRender::SetViewWindowLayer(nullptr);
+    render::SetWindowLayer(nullptr);
   }
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 // The window layer of renderers measured without a window: always focused, never moves or sleeps.
-#include "Engine/d3dView/d3dView.h"
+#include "Engine/render/WindowLayer.h"
 
 namespace render_bench {
 
-class QuietWindowLayer final : public render::d3dRender::ViewWindowLayer {
+class QuietWindowLayer final : public render::WindowLayer {
  public:
   bool HasFocus(render::WindowHandle) override { return true; }
   void EnterFullScreenStyles(render::RenderWindow&) override {}
@@ -15,6 +15,9 @@ class QuietWindowLayer final : public render::d3dRender::ViewWindowLayer {
   render::WindowHandle GetForegroundWindow() override { return nullptr; }
   void SetForegroundWindow(render::WindowHandle) override {}
   void ShowWindow(render::WindowHandle, bool) override {}
+  void SetFocus(render::WindowHandle) override {}
+  bool ChangeDisplayMode(int, int, int, int) override { return true; }
+  void RestoreDisplayMode() override {}
 };
 
 }  // namespace render_bench

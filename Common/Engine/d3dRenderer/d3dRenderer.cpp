@@ -61,6 +61,13 @@ Direct3DFactory SetDirect3DFactory(Direct3DFactory factory) { return std::exchan
 d3dRenderer::d3dRenderer() : Renderer(Direct3DKind), context_(std::make_shared<d3dDeviceContext>()) {}
 
 d3dRenderer::~d3dRenderer() {
+  // The display is the desktop's again and the window a window, whatever the program does next.
+  if (!windowed_) {
+    if (d3dView* main = views_.Find(mainView_)) {
+      if (RenderWindow* window = main->GetSecondWindow() ? main->GetSecondWindow() : main->GetWindow())
+        LeaveFullScreen(*window);
+    }
+  }
   cursors_.Clear();
   ReleaseScreenShotTarget();
   if (batchQueue_) batchQueue_->Clear();
@@ -294,7 +301,7 @@ bool d3dRenderer::CheckDevice() {
   const gfx::Result r = device_->TestCooperativeLevel();
   if (r != gfx::ResultDeviceNotReset && r != gfx::ResultDeviceLost) return true;
   ready_ = false;
-  GetViewWindowLayer().Sleep(100);
+  GetWindowLayer().Sleep(100);
   try {
     Recover();
     return true;
@@ -324,7 +331,7 @@ void d3dRenderer::Recover() {
 void d3dRenderer::WaitDeviceRestore() {
   ReleaseDeviceResources();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    GetViewWindowLayer().Sleep(100);
+    GetWindowLayer().Sleep(100);
     if (CheckDevice()) break;
   }
   RestoreDeviceResources();
@@ -333,7 +340,7 @@ void d3dRenderer::WaitDeviceRestore() {
 void d3dRenderer::ToggleWindowMode() {
   if (!ready_) return;
   ready_ = false;
-  ViewWindowLayer& layer = GetViewWindowLayer();
+  WindowLayer& layer = GetWindowLayer();
   if (windowed_) savedForeground_ = layer.GetForegroundWindow();
   windowed_ = !windowed_;
   d3dView* main = views_.Find(mainView_);
@@ -354,7 +361,10 @@ void d3dRenderer::ToggleWindowMode() {
       }
     } else {
       main->LeaveFullScreen();
-      if (main->GetSecondWindow()) layer.ShowWindow(savedForeground_, true);
+      if (main->GetSecondWindow()) {
+        layer.ShowWindow(savedForeground_, true);
+        layer.SetFocus(savedForeground_);
+      }
       layer.SetForegroundWindow(savedForeground_);
       views_.ForEach([](int, d3dView& view) { view.Restore(); });
     }

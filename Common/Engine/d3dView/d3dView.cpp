@@ -1,12 +1,8 @@
 #include "Engine/d3dView/d3dView.h"
 
-#include <chrono>
-#include <thread>
-
 #include "Engine/d3dTexture/d3dTexture.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
-#include "Platform/Window/Window.h"
 
 namespace render {
 namespace d3dRender {
@@ -25,52 +21,7 @@ constexpr int LineRestore = 409;
 
 std::uint32_t Code(gfx::Result r) { return static_cast<std::uint32_t>(r); }
 
-class PlatformWindowLayer final : public ViewWindowLayer {
- public:
-  bool HasFocus(WindowHandle window) override { return window != nullptr && platform::GetFocus() == window; }
-  void EnterFullScreenStyles(RenderWindow& w) override {
-    if (!w.WindowedStyles) return;
-    w.WindowedStyles = false;
-    if (w.Window) {
-      platform::ShowWindow(w.Window, platform::SW_SHOW);
-      platform::SetFocus(w.Window);
-    }
-  }
-  void RestoreWindowedStyles(RenderWindow& w) override { w.WindowedStyles = true; }
-  void PlaceWindow(RenderWindow& w) override {
-    if (w.Window) platform::ShowWindow(w.Window, platform::SW_SHOW);
-  }
-  void HideWindow(RenderWindow& w) override {
-    if (w.Window) platform::ShowWindow(w.Window, platform::SW_HIDE);
-  }
-  void Sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-};
-
-PlatformWindowLayer platformLayer;
-ViewWindowLayer* installedLayer = nullptr;
-
 }  // namespace
-
-WindowHandle ViewWindowLayer::GetForegroundWindow() { return platform::GetActiveWindow(); }
-
-void ViewWindowLayer::SetForegroundWindow(WindowHandle window) {
-  if (window) platform::SetFocus(window);
-}
-
-void ViewWindowLayer::ShowWindow(WindowHandle window, bool show) {
-  if (window) platform::ShowWindow(window, show ? platform::SW_SHOW : platform::SW_HIDE);
-}
-
-ViewWindowLayer& GetViewWindowLayer() { return installedLayer ? *installedLayer : platformLayer; }
-
-ViewWindowLayer* SetViewWindowLayer(ViewWindowLayer* layer) { return std::exchange(installedLayer, layer); }
-
-ViewportTL MakeViewportTL(int x, int y, int width, int height, float minZ, float maxZ) {
-  ViewportTL v;
-  v.viewport = Viewport{x, y, width, height, minZ, maxZ};
-  v.tl = MakeTLParams(width, height);
-  return v;
-}
 
 gfx::PresentParameters MakePresentParameters(const ViewParams& p) {
   gfx::PresentParameters pp;
@@ -245,7 +196,7 @@ void d3dView::Clear(int flags, const ColorValue& color, float z, int stencil) {
 bool d3dView::HasFocus() const {
   if (!deviceView_) return false;
   const RenderWindow* w = second_ ? second_ : window_;
-  return w && GetViewWindowLayer().HasFocus(w->Window);
+  return w && GetWindowLayer().HasFocus(w->Window);
 }
 
 gfx::Result d3dView::Present() {
@@ -279,7 +230,7 @@ void d3dView::Reset(const ViewParams& params, bool useMainWindow) {
   ready_ = false;
   present_ = MakePresentParameters(params);
   present_.DeviceWindow = (useMainWindow || !second_) ? window_->Window : second_->Window;
-  if (device_->TestCooperativeLevel() == gfx::ResultDeviceLost) GetViewWindowLayer().Sleep(100);
+  if (device_->TestCooperativeLevel() == gfx::ResultDeviceLost) GetWindowLayer().Sleep(100);
   const gfx::Result r = device_->Reset(&present_);
   if (gfx::Failed(r)) throw ResetFailed(AtView(LineResetDevice), L"Reset View Failed (D3DErrorCode=%X)") % Code(r);
   AcquireSurfaces();
@@ -311,21 +262,14 @@ void d3dView::Restore() {
 
 void d3dView::EnterFullScreen(const ViewParams& params) {
   if (!deviceView_) return;
-  GetViewWindowLayer().EnterFullScreenStyles(second_ ? *second_ : *window_);
+  render::EnterFullScreen(second_ ? *second_ : *window_, params);
   Reset(params, false);
 }
 
 void d3dView::LeaveFullScreen() {
   if (!deviceView_) return;
-  ViewWindowLayer& layer = GetViewWindowLayer();
-  if (second_) {
-    layer.RestoreWindowedStyles(*second_);
-    layer.PlaceWindow(*second_);
-    layer.HideWindow(*second_);
-  } else {
-    layer.RestoreWindowedStyles(*window_);
-    layer.PlaceWindow(*window_);
-  }
+  render::LeaveFullScreen(second_ ? *second_ : *window_);
+  if (second_) second_->Hide();
   Reset(requested_, true);
 }
 

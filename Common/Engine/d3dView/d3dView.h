@@ -15,42 +15,11 @@
 #include "Engine/render/RenderFwd.h"
 #include "Engine/render/RenderTypes.h"
 #include "Engine/render/RenderWindow.h"
+#include "Engine/render/WindowLayer.h"
 #include "Platform/Gfx/Device.h"
 
 namespace render {
 namespace d3dRender {
-
-// A viewport as views hold it: the rectangle and depth range, then 1/W, 1/H, (W-1)/W, (H-1)/H.
-struct ViewportTL {
-  Viewport viewport;
-  TLParams tl;
-};
-ViewportTL MakeViewportTL(int x, int y, int width, int height, float minZ, float maxZ);
-
-// What a view asks of the window layer. The default answers from the platform window layer; tests
-// install their own.
-class ViewWindowLayer {
- public:
-  virtual ~ViewWindowLayer() = default;
-  // Whether the window has the keyboard focus.
-  virtual bool HasFocus(WindowHandle window) = 0;
-  // Full-screen styles, the windowed styles back, the window over its saved place (or the screen),
-  // hiding: the window-style steps of a full-screen switch.
-  virtual void EnterFullScreenStyles(RenderWindow& window) = 0;
-  virtual void RestoreWindowedStyles(RenderWindow& window) = 0;
-  virtual void PlaceWindow(RenderWindow& window) = 0;
-  virtual void HideWindow(RenderWindow& window) = 0;
-  // The pause before resetting a device that still reports itself lost.
-  virtual void Sleep(int milliseconds) = 0;
-  // The window switches between windowed and full screen remember and give back: the one in the
-  // foreground, bringing one to the foreground, showing or hiding one. By default the platform's.
-  virtual WindowHandle GetForegroundWindow();
-  virtual void SetForegroundWindow(WindowHandle window);
-  virtual void ShowWindow(WindowHandle window, bool show);
-};
-ViewWindowLayer& GetViewWindowLayer();
-// Installs a layer (nullptr: the platform's). Returns the one before. For tests and the application.
-ViewWindowLayer* SetViewWindowLayer(ViewWindowLayer* layer);
 
 // The present parameters for view parameters.
 gfx::PresentParameters MakePresentParameters(const ViewParams& params);

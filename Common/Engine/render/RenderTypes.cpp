@@ -9,4 +9,11 @@ TLParams MakeTLParams(int width, int height) {
   return TLParams(1.0f / w, 1.0f / h, (w - 1.0f) / w, (h - 1.0f) / h);
 }
 
+ViewportTL MakeViewportTL(int x, int y, int width, int height, float minZ, float maxZ) {
+  ViewportTL v;
+  v.viewport = Viewport{x, y, width, height, minZ, maxZ};
+  v.tl = MakeTLParams(width, height);
+  return v;
+}
+
 }  // namespace render

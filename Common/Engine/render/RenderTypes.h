@@ -47,6 +47,13 @@ struct Viewport {
   float MaxZ = 1.0f;
 };
 
+// A viewport as views hold it: the rectangle and depth range, then its screen-space parameters.
+struct ViewportTL {
+  Viewport viewport;
+  TLParams tl;
+};
+ViewportTL MakeViewportTL(int x, int y, int width, int height, float minZ, float maxZ);
+
 // A rectangle in pixels or texels: left and top inside, right and bottom past the last.
 struct Rect {
   std::int32_t Left = 0;

@@ -344,8 +344,8 @@ class Renderer {
 
 // The global renderer, none before CreateRenderer and after DestroyRenderer.
 Renderer* GetRenderer();
-// Kind 0 makes the null renderer, kind 1 the main renderer; kind 2 makes none yet. The result becomes the global renderer
-// and is returned (none when nothing was made). Any other kind makes nothing and returns the current
+// Kind 0 makes the null renderer, kind 1 the main renderer, kind 2 the OpenGL one. The result becomes
+// the global renderer and is returned. Any other kind makes nothing and returns the current
 // global renderer. A renderer that a later call replaces is not destroyed: its owner deletes it.
 Renderer* CreateRenderer(int kind);
 // What CreateRenderer makes for kinds 0 to 2, in place of the built-in back ends: for tests that watch

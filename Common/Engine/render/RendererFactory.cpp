@@ -1,6 +1,7 @@
 // The global renderer and the factory that makes it.
 #include "Engine/console/ConsoleRenderer.h"
 #include "Engine/d3dRenderer/d3dRenderer.h"
+#include "Engine/glRenderer/glRenderer.h"
 #include "Engine/render/Renderer.h"
 
 namespace render {
@@ -28,8 +29,7 @@ Renderer* CreateRenderer(int kind) {
   switch (kind) {
     case Renderer::NullKind: globalRenderer = new ConsoleRenderer(); break;
     case Renderer::Direct3DKind: globalRenderer = new d3dRender::d3dRenderer(); break;
-    // The OpenGL back end is not built yet: nothing is made.
-    case Renderer::OpenGLKind: globalRenderer = nullptr; break;
+    case Renderer::OpenGLKind: globalRenderer = new glRenderer(); break;
     default: break;
   }
   return globalRenderer;

@@ -4,9 +4,9 @@
 
 #include <AL/al.h>
 
+#include "Engine/sound/SoundClock.h"
 #include "Engine/sound/SoundStream.h"
 #include "Foundation/common/Exception.h"
-#include "Platform/Clock/Clock.h"
 
 namespace sound {
 
@@ -52,7 +52,7 @@ void Music::Play() {
   if (source_ != 0) alSourcePlay(source_);
   if (state_ == Paused) {
     fadeStep_ = FadeStep;
-    fadeTime_ = platform::MillisecondsSinceStart();
+    fadeTime_ = SoundMilliseconds();
   }
   state_ = Playing;
 }
@@ -60,7 +60,7 @@ void Music::Play() {
 void Music::Pause() {
   if (state_ == Playing) {
     fadeStep_ = -FadeStep;
-    fadeTime_ = platform::MillisecondsSinceStart();
+    fadeTime_ = SoundMilliseconds();
   }
   state_ = Paused;
 }
@@ -76,7 +76,7 @@ void Music::SetVolume(float volume) {
 }
 
 void Music::Update() {
-  const std::uint32_t now = platform::MillisecondsSinceStart();
+  const std::uint32_t now = SoundMilliseconds();
   if (fadeStep_ != 0.0f) {
     while (fadeStep_ != 0.0f && now - fadeTime_ >= FadeStepMs && static_cast<std::int32_t>(now - fadeTime_) >= 0) {
       fadeTime_ += FadeStepMs;

@@ -86,12 +86,20 @@ void Sample::SetPitch(float pitch) {
   if (source_ != 0) alSourcef(source_, AL_PITCH, pitch_);
 }
 
-bool Sample::IsPlaying() const {
-  if (source_ == 0) return false;
+namespace {
+
+int SourceState(unsigned source) {
+  if (source == 0) return AL_STOPPED;
   ALint state = AL_STOPPED;
-  alGetSourcei(source_, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
+  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  return state;
 }
+
+}  // namespace
+
+bool Sample::IsPlaying() const { return SourceState(source_) == AL_PLAYING; }
+
+bool Sample::IsPaused() const { return SourceState(source_) == AL_PAUSED; }
 
 void Sample3D::Create3D(const std::vector<SoundStream*>& streams) {
   if (!streams.empty() && streams.front() != nullptr) {

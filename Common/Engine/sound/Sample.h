@@ -43,6 +43,8 @@ class Sample : public common::basic_counted, private boost::noncopyable {
   void SetGain(float gain);
   void SetPitch(float pitch);
   bool IsPlaying() const;
+  // Paused by Pause (AL_PAUSED), so Play goes on from where it stood.
+  bool IsPaused() const;
   bool HasSource() const { return source_ != 0; }
 
   unsigned GetSource() const { return source_; }

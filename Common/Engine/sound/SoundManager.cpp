@@ -1,16 +1,17 @@
 #include "Engine/sound/SoundManager.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Engine/sound/AudioDevice.h"
+#include "Engine/sound/SoundClock.h"
 #include "Engine/sound/SoundStream.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
-#include "Platform/Clock/Clock.h"
+#include "Foundation/managers/TimeManager.h"
 
 namespace sound {
 
@@ -23,18 +24,40 @@ float SquaredDistance(const math::vec3& a, const math::vec3& b) {
 
 }  // namespace
 
+void SoundLock::lock() {
+  if (mutex_.try_lock()) return;
+  const auto start = std::chrono::steady_clock::now();
+  mutex_.lock();
+  const std::int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  std::int64_t worst = worstWait_.load(std::memory_order_relaxed);
+  while (waited > worst && !worstWait_.compare_exchange_weak(worst, waited, std::memory_order_relaxed)) {
+  }
+}
+
+SoundManager::MainCall::MainCall(const SoundManager& manager) : manager_(const_cast<SoundManager&>(manager)) {
+  manager_.lock_.lock();
+  ++manager_.callDepth_;
+}
+
+SoundManager::MainCall::~MainCall() {
+  std::vector<SoundHolderPtr> released;
+  if (--manager_.callDepth_ == 0) released.swap(manager_.released_);
+  manager_.lock_.unlock();
+  // `released` goes here, outside the lock: the objects whose last holders they were die now.
+}
+
 SoundManager& SoundManager::Instance() { return common::Singleton<SoundManager>::Instance(); }
 
 SoundManager::~SoundManager() {
   StopThread();
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   ClearLocked(true);
   schemes_.clear();
 }
 
 void SoundManager::Reset() {
   StopThread();
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   ClearLocked(true);
   schemes_.clear();
   initialized_ = false;
@@ -43,10 +66,13 @@ void SoundManager::Reset() {
   newTick_ = false;
   notifiedTicks_ = 0;
   active_ = true;
-  gamePaused_ = false;
+  gameClockPaused_ = false;
   pauseCount_ = 1;
   tooManySounds_ = false;
   random_.seed(1);
+  lock_.ResetWorstWait();
+  keepJournal_ = false;
+  journal_.clear();
 }
 
 void SoundManager::StopThread() {
@@ -59,22 +85,30 @@ void SoundManager::StopThread() {
 }
 
 void SoundManager::ThreadProc() {
+  // A box would hold every sound, and every caller waiting for the lock, until somebody closes it.
+  const StreamFailuresToLog quiet;
   for (;;) {
-    {
-      std::lock_guard<std::recursive_mutex> guard(lock_);
-      if (stopThread_) return;
-      Update();
+    lock_.LockForPass();
+    if (stopThread_) {
+      lock_.unlock();
+      return;
     }
+    Pass();
+    lock_.unlock();
+    {
+      std::lock_guard<std::mutex> guard(passLock_);
+      passes_.fetch_add(1, std::memory_order_release);
+    }
+    passDone_.notify_all();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 void SoundManager::Init(const std::wstring& soundsFolder, bool startThread) {
   StopThread();
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   // Playing entries point at their schemes.
-  requests_.clear();
-  playing_.clear();
+  ClearEntries();
   schemes_.clear();
   if (!AudioDevice::Instance().IsOpen()) return;
   initialized_ = true;
@@ -90,17 +124,18 @@ void SoundManager::Init(const std::wstring& soundsFolder, bool startThread) {
     // A damaged line ends the reading; the schemes read so far stay usable.
     debug::LogFormat(common::format(L"Error loading sound schemes (%s)") % error.what());
   }
+  SyncGameClock();
   if (startThread) thread_ = std::thread([this] { ThreadProc(); });
 }
 
 bool SoundManager::IsInitialized() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   return initialized_;
 }
 
 void SoundManager::SetVolume(int channel, float value) {
   if (channel < 0 || channel > 1) return;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   volumes_[channel] = value;
   if (channel == 0) {
     for (PlayingSound& entry : playing_) {
@@ -115,64 +150,100 @@ void SoundManager::SetVolume(int channel, float value) {
 
 float SoundManager::GetVolume(int channel) const {
   if (channel < 0 || channel > 1) return 0.0f;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   return volumes_[channel];
 }
 
-void SoundManager::ForEachSample(void (Sample::*action)()) {
+void SoundManager::SyncGameClock() {
+  gameClockPaused_ = managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused;
+}
+
+void SoundManager::PauseSamples() {
   for (PlayingSound& entry : playing_) {
-    if (entry.Instance.Sample) (entry.Instance.Sample.get()->*action)();
+    if (entry.Instance.Sample && entry.Instance.Sample->IsPlaying()) entry.Instance.Sample->Pause();
+  }
+}
+
+void SoundManager::ResumeSamples() {
+  // A sound that ended while the game was held stays ended; one still waiting for its delay starts
+  // when the delay is over.
+  for (PlayingSound& entry : playing_) {
+    if (entry.Instance.Sample && entry.Instance.Sample->IsPaused()) entry.Instance.Sample->Play();
   }
 }
 
 void SoundManager::Pause() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
+  SyncGameClock();
   if (pauseCount_++ != 0) return;
-  ForEachSample(&Sample::Pause);
+  PauseSamples();
   if (music_[1]) music_[1]->Pause();
   if (music_[0]) music_[0]->Play();
 }
 
 void SoundManager::Resume() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
+  SyncGameClock();
   if (pauseCount_ == 0 || --pauseCount_ != 0) return;
-  ForEachSample(&Sample::Play);
+  ResumeSamples();
   if (music_[0]) music_[0]->Pause();
   if (music_[1]) music_[1]->Play();
 }
 
 int SoundManager::GetPauseCount() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   return pauseCount_;
 }
 
 void SoundManager::SetActive(bool active) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
+  // Called every application tick: the thread's copy of the game clock stays current.
+  SyncGameClock();
   if (active == active_) return;
   active_ = active;
   if (pauseCount_ != 0) {
     if (music_[0]) active ? music_[0]->Play() : music_[0]->Pause();
     return;
   }
-  ForEachSample(active ? &Sample::Play : &Sample::Pause);
+  active ? ResumeSamples() : PauseSamples();
   if (music_[1]) active ? music_[1]->Play() : music_[1]->Pause();
 }
 
 bool SoundManager::IsActive() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   return active_;
 }
 
-void SoundManager::SetGamePaused(bool paused) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  gamePaused_ = paused;
+bool SoundManager::IsGameClockPaused() const {
+  MainCall call(*this);
+  return gameClockPaused_;
+}
+
+void SoundManager::SetAside(SoundHolderPtr& holder) {
+  if (holder) released_.push_back(std::move(holder));
+}
+
+std::vector<PlayingSound>::iterator SoundManager::ErasePlaying(std::vector<PlayingSound>::iterator entry) {
+  SetAside(entry->Holder);
+  return playing_.erase(entry);
+}
+
+void SoundManager::ClearEntries() {
+  for (PlayRequest& request : requests_) SetAside(request.Holder);
+  for (PlayingSound& entry : playing_) SetAside(entry.Holder);
+  requests_.clear();
+  playing_.clear();
+}
+
+std::size_t SoundManager::GetReleasedCount() const {
+  std::lock_guard<SoundLock> guard(lock_);
+  return released_.size();
 }
 
 void SoundManager::ClearLocked(bool shutdown) {
   interfaceSound_.reset();
   music_[1].reset();
-  requests_.clear();
-  playing_.clear();
+  ClearEntries();
   cache_.clear();
   cacheTotal_ = 0;
   if (shutdown) {
@@ -183,13 +254,13 @@ void SoundManager::ClearLocked(bool shutdown) {
 
 void SoundManager::Clear(bool shutdown) {
   if (shutdown) StopThread();
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   ClearLocked(shutdown);
 }
 
 void SoundManager::PlayMusic(int slot, const std::wstring& file) {
   if (slot < 0 || slot > 1) return;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   if (!initialized_ || music_[slot]) return;
   MusicPtr music(new Music(OpenSoundStream(file, true), false));
   if (slot == 0) {
@@ -202,17 +273,17 @@ void SoundManager::PlayMusic(int slot, const std::wstring& file) {
 }
 
 void SoundManager::PlayInterfaceSound(const std::wstring& scheme) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   if (!initialized_) return;
   SoundScheme* found = FindScheme(scheme);
   if (found == nullptr) return;
-  clock_ = platform::MillisecondsSinceStart();
+  clock_ = SoundMilliseconds();
   interfaceSound_ = found->PlayInterface(*this);
   if (interfaceSound_) interfaceSound_->SetGain(volumes_[0]);
 }
 
 void SoundManager::PlayInterfaceFile(const std::wstring& file) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   if (!initialized_) return;
   const std::unique_ptr<SoundStream> stream = OpenSoundStream(file, false);
   interfaceSound_ = new Sample(*stream, false);
@@ -221,23 +292,33 @@ void SoundManager::PlayInterfaceFile(const std::wstring& file) {
 }
 
 void SoundManager::StopInterfaceSound() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   interfaceSound_.reset();
 }
 
 bool SoundManager::HasInterfaceSound() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   return interfaceSound_ != nullptr;
 }
 
+void SoundManager::SetListener(const math::vec3& position, const math::vec3& forward, const math::vec3& up) {
+  MainCall call(*this);
+  Listener& listener = Listener::Instance();
+  listener.Position = position;
+  listener.Forward = forward;
+  listener.Up = up;
+  listener.Apply();
+}
+
 void SoundManager::NotifyTick() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
+  SyncGameClock();
   newTick_ = true;
   ++notifiedTicks_;
 }
 
 std::int64_t SoundManager::GetNotifiedTicks() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   return notifiedTicks_;
 }
 
@@ -291,7 +372,7 @@ std::vector<SoundStream*> SoundManager::GetStreams(const std::vector<std::wstrin
 
 void SoundManager::PlaySound3D(SoundEmitter* object, const math::vec3& position, const std::wstring& scheme,
                                bool fixed) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   if (!initialized_) return;
   PlayScheme(object, position, scheme, fixed);
 }
@@ -301,9 +382,11 @@ void SoundManager::PlayAt(const math::vec3& position, const std::wstring& scheme
 }
 
 void SoundManager::PlayObjectSound(SoundEmitter& object, const std::wstring& scheme, bool fixed) {
-  if (!IsInitialized()) return;
+  MainCall call(*this);
+  if (!initialized_) return;
+  // Sound lock, then the object's: the order the sound thread takes them in.
   const math::vec3 position = object.GetCurrentPosition();
-  PlaySound3D(fixed ? nullptr : &object, position, scheme, fixed);
+  PlayScheme(fixed ? nullptr : &object, position, scheme, fixed);
 }
 
 bool SoundManager::IsActiveEntry(PlayingSound& entry) {
@@ -322,7 +405,7 @@ bool SoundManager::IsActiveEntry(PlayingSound& entry) {
 
 void SoundManager::PlayScheme(SoundEmitter* object, const math::vec3& position, const std::wstring& name,
                               bool fixed) {
-  clock_ = platform::MillisecondsSinceStart();
+  clock_ = SoundMilliseconds();
   if (object != nullptr) {
     auto existing = std::find_if(playing_.begin(), playing_.end(), [&](const PlayingSound& entry) {
       return entry.Object == object && entry.Scheme->Name == name;
@@ -330,7 +413,7 @@ void SoundManager::PlayScheme(SoundEmitter* object, const math::vec3& position, 
     if (existing != playing_.end()) {
       if (IsActiveEntry(*existing) && existing->Instance.Looping) return;
       if (existing->Scheme->PickEffect(*this, position) < 0.0f) return;
-      playing_.erase(existing);
+      ErasePlaying(existing);
     }
   }
   SoundScheme* scheme = FindScheme(name);
@@ -351,10 +434,22 @@ void SoundManager::PlayScheme(SoundEmitter* object, const math::vec3& position, 
   auto at = std::find_if(requests_.begin(), requests_.end(),
                          [&](const PlayRequest& queued) { return queued.Weight < weight; });
   requests_.insert(at, std::move(request));
+  if (keepJournal_) journal_.push_back(name);
+}
+
+void SoundManager::KeepRequestJournal(bool keep) {
+  MainCall call(*this);
+  keepJournal_ = keep;
+  journal_.clear();
+}
+
+std::vector<std::wstring> SoundManager::TakeRequestJournal() {
+  MainCall call(*this);
+  return std::exchange(journal_, {});
 }
 
 void SoundManager::StopObjectLoop(SoundEmitter& object, const std::wstring& name) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  MainCall call(*this);
   auto entry = std::find_if(playing_.begin(), playing_.end(), [&](const PlayingSound& playing) {
     return playing.Object == &object && playing.Scheme->Name == name;
   });
@@ -367,25 +462,46 @@ void SoundManager::StopObjectLoop(SoundEmitter& object, const std::wstring& name
       instance.Sample->QueuePart(entry->Scheme->Breakable ? -2 : -1);
     }
   } else if (!entry->Fixed) {
-    playing_.erase(entry);
+    ErasePlaying(entry);
   }
 }
 
 void SoundManager::RemoveObjectSounds(SoundEmitter& object) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  playing_.erase(std::remove_if(playing_.begin(), playing_.end(),
-                                [&](const PlayingSound& entry) { return entry.Object == &object; }),
-                 playing_.end());
+  MainCall call(*this);
+  for (auto it = playing_.begin(); it != playing_.end();) {
+    it = it->Object == &object ? ErasePlaying(it) : it + 1;
+  }
 }
 
 void SoundManager::Update() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  clock_ = platform::MillisecondsSinceStart();
+  MainCall call(*this);
+  SyncGameClock();
+  Pass();
+}
+
+bool SoundManager::WaitForPass(std::chrono::milliseconds bound) {
+  if (!thread_.joinable()) {
+    Update();
+    return true;
+  }
+  std::unique_lock<std::mutex> guard(passLock_);
+  // The pass running now may have begun before this call: the one after it is wanted.
+  const std::uint64_t wanted = passes_.load(std::memory_order_acquire) + 2;
+  return passDone_.wait_for(guard, bound, [&] { return passes_.load(std::memory_order_acquire) >= wanted; });
+}
+
+bool SoundManager::Mix(std::int16_t* destination, int frames) {
+  MainCall call(*this);
+  return AudioDevice::Instance().Render(destination, frames);
+}
+
+void SoundManager::Pass() {
+  clock_ = SoundMilliseconds();
   for (MusicPtr& music : music_) {
     if (music) music->Update();
   }
   if (interfaceSound_ && !interfaceSound_->IsPlaying()) interfaceSound_.reset();
-  if (gamePaused_) return;
+  if (gameClockPaused_) return;
   Update3D();
 }
 
@@ -394,7 +510,7 @@ void SoundManager::Update3D() {
   for (auto it = playing_.begin(); it != playing_.end();) {
     SoundInstance& instance = it->Instance;
     if (!instance.Sample) {
-      it = playing_.erase(it);
+      it = ErasePlaying(it);
       continue;
     }
     instance.Sample->UpdateQueue();
@@ -405,7 +521,8 @@ void SoundManager::Update3D() {
           instance.StartTime = 0;
           instance.Sample->Play();
         }
-      } else if (!instance.Sample->IsPlaying()) {
+      } else if (!instance.Sample->IsPlaying() && !instance.Sample->IsPaused()) {
+        // Ended. A paused one (the game screen hidden, the focus lost) waits for its Resume.
         instance.Sample.reset();
       }
     }
@@ -417,7 +534,7 @@ void SoundManager::Update3D() {
       instance.Silent = true;
     }
     if (!instance.Sample) {
-      it = playing_.erase(it);
+      it = ErasePlaying(it);
       continue;
     }
     ++it;
@@ -431,11 +548,14 @@ void SoundManager::Update3D() {
   for (PlayRequest& request : requests_) {
     if (audible >= MaxAudible) tooManySounds_ = true;
     SoundInstance instance = request.Scheme->CreateInstance(*this, request.Position);
-    if (!instance.Sample) continue;
+    if (!instance.Sample) {
+      SetAside(request.Holder);
+      continue;
+    }
     if (!instance.Silent) ++audible;
     PlayingSound entry;
     entry.Object = request.Object;
-    entry.Holder = request.Holder;
+    entry.Holder = std::move(request.Holder);
     entry.Scheme = request.Scheme;
     entry.Position = request.Position;
     entry.Fixed = request.Fixed;

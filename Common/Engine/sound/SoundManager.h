@@ -10,7 +10,14 @@
 // thread turns them into sounds, loudest and nearest first, keeping at most 13 audible. Loops that
 // leave hearing range or found no free place stay as silent entries and come back when the listener
 // approaches.
+//
+// Threads: the sound thread only runs update passes. It never lets go of a game object: the holders
+// of entries and requests it drops are set aside, and the main thread lets go of them at its next
+// sound call, after leaving the lock, so an object always dies on the main thread and never under
+// the sound lock.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,9 +51,11 @@ class SoundEmitter {
   ~SoundEmitter() = default;
 };
 
+using SoundHolderPtr = boost::intrusive_ptr<common::basic_counted>;
+
 struct PlayRequest {
   SoundEmitter* Object = nullptr;
-  boost::intrusive_ptr<common::basic_counted> Holder;
+  SoundHolderPtr Holder;
   float Weight = 0.0f;
   SoundScheme* Scheme = nullptr;
   math::vec3 Position{0.0f, 0.0f, 0.0f};
@@ -55,11 +64,30 @@ struct PlayRequest {
 
 struct PlayingSound {
   SoundEmitter* Object = nullptr;
-  boost::intrusive_ptr<common::basic_counted> Holder;
+  SoundHolderPtr Holder;
   SoundScheme* Scheme = nullptr;
   math::vec3 Position{0.0f, 0.0f, 0.0f};
   bool Fixed = false;
   SoundInstance Instance;
+};
+
+// The sound lock: recursive, and it keeps the longest time a caller other than the sound thread
+// waited for it (the main thread's stall behind an update pass). An uncontended lock costs no clock
+// reading.
+class SoundLock {
+ public:
+  void lock();
+  void unlock() { mutex_.unlock(); }
+  bool try_lock() { return mutex_.try_lock(); }
+  // The sound thread's way in: not timed.
+  void LockForPass() { mutex_.lock(); }
+
+  std::chrono::nanoseconds GetWorstWait() const { return std::chrono::nanoseconds(worstWait_.load(std::memory_order_relaxed)); }
+  void ResetWorstWait() { worstWait_.store(0, std::memory_order_relaxed); }
+
+ private:
+  std::recursive_mutex mutex_;
+  std::atomic<std::int64_t> worstWait_{0};
 };
 
 class SoundManager : private SoundContext {
@@ -79,15 +107,17 @@ class SoundManager : private SoundContext {
   // Channel 0 effects, 1 music; the gain from 0 to 1.
   void SetVolume(int channel, float value);
   float GetVolume(int channel) const;
-  // The game's nested pause; the counter starts at 1, so game sounds wait for the game screen.
+  // The game's nested pause; the counter starts at 1, so game sounds wait for the game screen. Only
+  // sounds that play are paused, and only paused ones resume: a sound that ended stays ended.
   void Pause();
   void Resume();
   int GetPauseCount() const;
   // Application focus, every application tick.
   void SetActive(bool active);
   bool IsActive() const;
-  // While the game clock is paused the 3D pass processes nothing; music still plays.
-  void SetGamePaused(bool paused);
+  // Whether the game clock (managers::TimeManager) was paused at the last call of the main thread:
+  // the copy the sound thread reads. While it is, the 3D pass processes nothing and music still plays.
+  bool IsGameClockPaused() const;
   // Drops what plays: with false at the end of a mission, with true at the application's shut-down.
   void Clear(bool shutdown);
 
@@ -108,20 +138,36 @@ class SoundManager : private SoundContext {
   // Removes every sound the emitter owns.
   void RemoveObjectSounds(SoundEmitter& object);
 
+  // Moves the listener (Listener::Instance) and hands it to OpenAL, under the lock.
+  void SetListener(const math::vec3& position, const math::vec3& forward, const math::vec3& up);
+
   // Under the sound lock: a new game tick began.
   void NotifyTick();
   // The number of ticks notified so far.
   std::int64_t GetNotifiedTicks() const;
 
-  // One pass of the sound thread; tests call it directly with the thread off.
+  // One pass as the sound thread runs it, on the main thread (for tests with the thread off).
   void Update();
+  // The passes the sound thread has finished.
+  std::uint64_t GetPassCount() const { return passes_.load(std::memory_order_acquire); }
+  // Waits until the sound thread has run a whole pass that began after this call (so it has seen
+  // everything asked before), at most the bound; without a thread runs one pass here. False when
+  // the bound ran out.
+  bool WaitForPass(std::chrono::milliseconds bound);
+  // Mixes the next frames of what plays (16-bit stereo) on a device that mixes on demand
+  // (AudioDevice::Render), under the lock; false without one.
+  bool Mix(std::int16_t* destination, int frames);
+
+  // Kept only when asked for (a listening run): the scheme of every 3D sound queued, in order.
+  void KeepRequestJournal(bool keep);
+  std::vector<std::wstring> TakeRequestJournal();
 
   // Callers hold the sound lock.
   SoundStream* GetStream(const std::wstring& name) override;
   std::vector<SoundStream*> GetStreams(const std::vector<std::wstring>& names);
 
   // What plays, for tests and the debug view; read under the lock.
-  std::recursive_mutex& GetLock() const { return lock_; }
+  SoundLock& GetLock() const { return lock_; }
   const std::vector<PlayingSound>& GetPlaying() const { return playing_; }
   const std::vector<PlayRequest>& GetRequests() const { return requests_; }
   SoundScheme* FindScheme(const std::wstring& name);
@@ -131,6 +177,8 @@ class SoundManager : private SoundContext {
   Music* GetMusic(int slot) const;
   Sample* GetInterfaceSound() const { return interfaceSound_.get(); }
   bool IsThreadRunning() const { return thread_.joinable(); }
+  // Holders set aside by passes and not yet let go of by the main thread.
+  std::size_t GetReleasedCount() const;
 
  private:
   friend struct Loki::CreateUsingNew<SoundManager>;
@@ -138,6 +186,19 @@ class SoundManager : private SoundContext {
   ~SoundManager();
   SoundManager(const SoundManager&) = delete;
   SoundManager& operator=(const SoundManager&) = delete;
+
+  // The lock for a call of the main thread. When the outermost call leaves, after the lock, the
+  // holders set aside are let go of.
+  class MainCall {
+   public:
+    explicit MainCall(const SoundManager& manager);
+    ~MainCall();
+    MainCall(const MainCall&) = delete;
+    MainCall& operator=(const MainCall&) = delete;
+
+   private:
+    SoundManager& manager_;
+  };
 
   struct CachedStream {
     std::wstring Name;
@@ -154,22 +215,33 @@ class SoundManager : private SoundContext {
 
   void StopThread();
   void ThreadProc();
+  void Pass();
+  void SyncGameClock();
   void ClearLocked(bool shutdown);
+  void SetAside(SoundHolderPtr& holder);
+  std::vector<PlayingSound>::iterator ErasePlaying(std::vector<PlayingSound>::iterator entry);
+  void ClearEntries();
   void PlayScheme(SoundEmitter* object, const math::vec3& position, const std::wstring& scheme, bool fixed);
   bool IsActiveEntry(PlayingSound& entry);
   void Update3D();
-  void ForEachSample(void (Sample::*action)());
+  void PauseSamples();
+  void ResumeSamples();
 
-  mutable std::recursive_mutex lock_;
+  mutable SoundLock lock_;
+  int callDepth_ = 0;
+  std::vector<SoundHolderPtr> released_;
   std::thread thread_;
   std::atomic<bool> stopThread_{false};
+  std::atomic<std::uint64_t> passes_{0};
+  std::mutex passLock_;
+  std::condition_variable passDone_;
   bool initialized_ = false;
   float volumes_[2] = {1.0f, 1.0f};
   std::uint32_t clock_ = 0;
   bool newTick_ = false;
   std::int64_t notifiedTicks_ = 0;
   bool active_ = true;
-  bool gamePaused_ = false;
+  bool gameClockPaused_ = false;
   int pauseCount_ = 1;
   bool tooManySounds_ = false;
   std::vector<CachedStream> cache_;
@@ -180,6 +252,8 @@ class SoundManager : private SoundContext {
   SamplePtr interfaceSound_;
   MusicPtr music_[2];
   std::minstd_rand random_{1};
+  bool keepJournal_ = false;
+  std::vector<std::wstring> journal_;
 };
 
 }  // namespace sound

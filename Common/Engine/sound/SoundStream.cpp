@@ -44,8 +44,14 @@ bool FindChunk(const unsigned char* image, std::size_t from, std::size_t end, co
   return false;
 }
 
+thread_local bool failuresToLog = false;
+
 // Reports a stream that could not be opened, the way every sound file failure is reported.
 void ReportOpenFailure(const std::wstring& text) {
+  if (failuresToLog) {
+    debug::LogLine(text);
+    return;
+  }
   platform::MessageBox(nullptr, text, std::wstring(), platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
@@ -250,6 +256,10 @@ int OggStream::Read(void* destination, int n) {
   position_ += count;
   return count;
 }
+
+StreamFailuresToLog::StreamFailuresToLog() : previous_(failuresToLog) { failuresToLog = true; }
+
+StreamFailuresToLog::~StreamFailuresToLog() { failuresToLog = previous_; }
 
 std::unique_ptr<SoundStream> OpenSoundStream(const std::wstring& name, bool streaming) {
   std::unique_ptr<SoundStream> stream;

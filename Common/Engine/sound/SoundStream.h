@@ -35,8 +35,8 @@ class SoundStream {
  public:
   virtual ~SoundStream() = default;
 
-  // Never throws: a file that cannot be read or decoded is reported once in a message box and the
-  // stream stays empty (Size 0).
+  // Never throws: a file that cannot be read or decoded is reported once in a message box (in the
+  // log under StreamFailuresToLog) and the stream stays empty (Size 0).
   virtual void Open(const std::wstring& name, bool streaming) = 0;
   virtual void Close() = 0;
   virtual void Rewind() = 0;
@@ -84,6 +84,20 @@ class OggStream : public SoundStream {
   WaveFormat format_;
   int size_ = 0;
   int position_ = 0;
+};
+
+// While one lives on a thread, the streams that thread fails to open are reported in the log only,
+// not in a message box: the sound thread opens streams under the sound lock, where a box would hold
+// every sound, and every caller waiting for the lock, until somebody closes it.
+class StreamFailuresToLog {
+ public:
+  StreamFailuresToLog();
+  ~StreamFailuresToLog();
+  StreamFailuresToLog(const StreamFailuresToLog&) = delete;
+  StreamFailuresToLog& operator=(const StreamFailuresToLog&) = delete;
+
+ private:
+  bool previous_;
 };
 
 // ".ogg" (any case) after the last '.' gives an Ogg stream, any other name a WAVE stream; opened at once.

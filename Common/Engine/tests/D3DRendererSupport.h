@@ -15,36 +15,13 @@
 #include "Engine/d3dView/d3dView.h"
 #include "Engine/render/PixelFormat.h"
 #include "EffectTestSupport.h"
+#include "RecordingWindowLayer.h"
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Gfx/RecordingDevice.h"
 
 namespace render_test {
 
 using render::d3dRender::d3dRenderer;
-
-class RecordingLayer final : public render::d3dRender::ViewWindowLayer {
- public:
-  bool HasFocus(render::WindowHandle window) override { return window != nullptr && window == focus; }
-  void EnterFullScreenStyles(render::RenderWindow&) override {
-    calls.push_back("full screen styles");
-    if (onFullScreen) onFullScreen();
-  }
-  void RestoreWindowedStyles(render::RenderWindow&) override {
-    calls.push_back("windowed styles");
-    if (onWindowed) onWindowed();
-  }
-  void PlaceWindow(render::RenderWindow&) override { calls.push_back("place"); }
-  void HideWindow(render::RenderWindow&) override { calls.push_back("hide"); }
-  void Sleep(int ms) override { calls.push_back("sleep " + std::to_string(ms)); }
-  render::WindowHandle GetForegroundWindow() override { return foreground; }
-  void SetForegroundWindow(render::WindowHandle) override { calls.push_back("foreground"); }
-  void ShowWindow(render::WindowHandle, bool show) override { calls.push_back(show ? "show" : "hide window"); }
-
-  render::WindowHandle focus = nullptr;
-  render::WindowHandle foreground = nullptr;
-  std::vector<std::string> calls;
-  std::function<void()> onFullScreen, onWindowed;
-};
 
 // A mesh, cursor or effect that writes its losses and restores into a shared list.
 class LoggingMesh final : public render::d3dRender::d3dMeshResource {
@@ -93,7 +70,7 @@ class LoggingRestoreHandler final : public render::RestoreResourceHandler {
 class D3DRendererTest : public testing::Test {
  protected:
   void SetUp() override {
-    previousLayer_ = render::d3dRender::SetViewWindowLayer(&layer);
+    previousLayer_ = render::SetWindowLayer(&layer);
     previousFactory_ = render::d3dRender::SetDirect3DFactory([this](int version) -> gfx::Direct3D* {
       versionAsked = version;
       return failCreation ? nullptr : new gfx::RecordingDirect3D(script);
@@ -109,7 +86,7 @@ class D3DRendererTest : public testing::Test {
   void TearDown() override {
     render::DestroyRenderer();
     render::d3dRender::SetDirect3DFactory(previousFactory_);
-    render::d3dRender::SetViewWindowLayer(previousLayer_);
+    render::SetWindowLayer(previousLayer_);
     platform::SetDebugOutputSink(previousTrace_);
     platform::SetMessageBoxSink(previousBox_);
     EXPECT_EQ(script->liveObjects, 0) << "every device object released";
@@ -135,7 +112,7 @@ class D3DRendererTest : public testing::Test {
   bool failCreation = false;
   int versionAsked = 0;
   std::shared_ptr<gfx::RecordingScript> script = std::make_shared<gfx::RecordingScript>();
-  RecordingLayer layer;
+  RecordingWindowLayer layer;
   int windowId = 1;
   render::RenderWindow window{&windowId, true};
   d3dRenderer* renderer = nullptr;
@@ -143,7 +120,7 @@ class D3DRendererTest : public testing::Test {
   std::vector<platform::MessageBoxRequest> boxes;
 
  private:
-  render::d3dRender::ViewWindowLayer* previousLayer_ = nullptr;
+  render::WindowLayer* previousLayer_ = nullptr;
   render::d3dRender::Direct3DFactory previousFactory_;
   platform::DebugOutputSink previousTrace_;
   platform::MessageBoxSink previousBox_;

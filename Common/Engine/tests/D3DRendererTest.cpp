@@ -347,22 +347,41 @@ TEST_F(D3DRendererLoss, TheRenderTargetStackIsUnwoundBeforeAReset) {
 
 // ---- window modes
 
+// Full screen for real: the display mode of the full-screen parameters (size, 32 bits for X8R8G8B8,
+// refresh rate), the window over the screen, the device's back buffer of that size; back: the window's
+// styles, the desktop mode, its place, the remembered window in the foreground.
 TEST_F(D3DRendererLoss, SwitchingToFullScreenAndBack) {
+  layer.Name(&windowId, "main");
   layer.foreground = &windowId;
   renderer->SetViewParams(ViewParams(80, 60, 1, render::FormatX8R8G8B8, 0, 0, render::FormatD24S8, 75));
   renderer->ToggleWindowMode();
   EXPECT_FALSE(renderer->IsWindowed());
   EXPECT_TRUE(renderer->IsReady());
+  EXPECT_EQ(layer.calls, (std::vector<std::string>{"display mode 80x60 32 bits 75 Hz", "full screen styles main",
+                                                   "place over the screen main", "show main", "foreground main",
+                                                   "focus main"}));
   EXPECT_EQ(rec().Calls("Reset").back(), "Reset 80x60 22 1 1 0 1 75 75");
   EXPECT_FALSE(renderer->GetView(second)->IsReady()) << "swap chains stay released in full screen";
   ExpectOneLossAndRestore();
   log.clear();
+  layer.calls.clear();
   renderer->ToggleWindowMode();
   EXPECT_TRUE(renderer->IsWindowed());
   EXPECT_TRUE(renderer->GetView(second)->IsReady());
   EXPECT_EQ(rec().Calls("Reset").back(), "Reset 64x32 21 1 1 1 1 75 0");
   ExpectOneLossAndRestore();
-  EXPECT_NE(std::find(layer.calls.begin(), layer.calls.end(), "foreground"), layer.calls.end());
+  EXPECT_EQ(layer.calls, (std::vector<std::string>{"windowed styles main", "desktop mode", "place main",
+                                                   "foreground main"}));
+}
+
+TEST_F(D3DRendererTest, DestroyedInFullScreenItLeavesTheDesktopModeAndTheWindowAsTheyWere) {
+  layer.Name(&windowId, "main");
+  renderer->SetViewParams(ViewParams(80, 60, 1, render::FormatR5G6B5, 0, 0, render::FormatD24S8, 75));
+  renderer->ToggleWindowMode();
+  EXPECT_EQ(layer.calls.front(), "display mode 80x60 16 bits 75 Hz");
+  layer.calls.clear();
+  render::DestroyRenderer();
+  EXPECT_EQ(layer.calls, (std::vector<std::string>{"windowed styles main", "desktop mode", "place main"}));
 }
 
 TEST_F(D3DRendererLoss, AFailedFullScreenSwitchGoesBackToTheWindow) {

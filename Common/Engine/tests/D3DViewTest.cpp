@@ -4,36 +4,27 @@
 #include "Engine/d3dView/d3dView.h"
 #include "Engine/render/RenderError.h"
 #include "Platform/Gfx/RecordingDevice.h"
+#include "RecordingWindowLayer.h"
 
 namespace {
 
 using render::ViewParams;
 using render::d3dRender::d3dView;
 
-class RecordingWindowLayer final : public render::d3dRender::ViewWindowLayer {
- public:
-  bool HasFocus(render::WindowHandle window) override { return window == focus; }
-  void EnterFullScreenStyles(render::RenderWindow& w) override { calls.push_back(Name(w) + " full screen"); }
-  void RestoreWindowedStyles(render::RenderWindow& w) override { calls.push_back(Name(w) + " windowed"); }
-  void PlaceWindow(render::RenderWindow& w) override { calls.push_back(Name(w) + " placed"); }
-  void HideWindow(render::RenderWindow& w) override { calls.push_back(Name(w) + " hidden"); }
-  void Sleep(int ms) override { calls.push_back("sleep " + std::to_string(ms)); }
-  static std::string Name(const render::RenderWindow& w) { return w.Window == &first ? "first" : "second"; }
-
-  static int first, second;
-  render::WindowHandle focus = nullptr;
-  std::vector<std::string> calls;
-};
-int RecordingWindowLayer::first = 1;
-int RecordingWindowLayer::second = 2;
+int first = 1;
+int second = 2;
 
 class D3DViewTest : public testing::Test {
  protected:
-  void SetUp() override { previous_ = render::d3dRender::SetViewWindowLayer(&layer); }
+  void SetUp() override {
+    previous_ = render::SetWindowLayer(&layer);
+    layer.Name(&first, "first");
+    layer.Name(&second, "second");
+  }
   void TearDown() override {
     views_.clear();
     device.reset();
-    render::d3dRender::SetViewWindowLayer(previous_);
+    render::SetWindowLayer(previous_);
     EXPECT_EQ(d3d->script().liveObjects, 0) << "every device object released";
   }
   d3dView& DeviceView(const ViewParams& params) {
@@ -49,14 +40,14 @@ class D3DViewTest : public testing::Test {
   gfx::RecordingScript& script() { return d3d->script(); }
   gfx::RecordingDevice& rec() { return static_cast<gfx::RecordingDevice&>(*device); }
 
-  RecordingWindowLayer layer;
+  render_test::RecordingWindowLayer layer;
   gfx::Ptr<gfx::RecordingDirect3D> d3d = gfx::Ptr<gfx::RecordingDirect3D>::Adopt(new gfx::RecordingDirect3D());
-  render::RenderWindow window{&RecordingWindowLayer::first, true};
-  render::RenderWindow secondWindow{&RecordingWindowLayer::second, true};
+  render::RenderWindow window{&first, true};
+  render::RenderWindow secondWindow{&second, true};
   gfx::Ptr<gfx::Device> device;
 
  private:
-  render::d3dRender::ViewWindowLayer* previous_ = nullptr;
+  render::WindowLayer* previous_ = nullptr;
   std::vector<std::unique_ptr<d3dView>> views_;
 };
 
@@ -108,7 +99,7 @@ TEST_F(D3DViewTest, DeviceViewCreatesTheDeviceAndIsReady) {
   EXPECT_TRUE(view.IsDeviceView());
   EXPECT_TRUE(view.IsReady());
   EXPECT_EQ(script().Calls("CreateDevice")[0], "CreateDevice 0 1 0x42 320x200 21 1 1 1 1 75 0 0x80000000");
-  EXPECT_EQ(rec().focusWindow, &RecordingWindowLayer::first);
+  EXPECT_EQ(rec().focusWindow, &first);
   EXPECT_EQ(view.GetDefaultViewport().viewport.Width, 320);
   EXPECT_FLOAT_EQ(view.GetDefaultViewport().tl.w, 199.0f / 200.0f);
   EXPECT_TRUE(view.GetDepthSurface());
@@ -136,11 +127,11 @@ TEST_F(D3DViewTest, SharedDevicePresentsInTheWindowAndTakesFocusFromTheSecond) {
   d3dView view;
   device = gfx::Ptr<gfx::Device>::Adopt(
       view.CreateDeviceShared(*d3d, window, ViewParams(64, 64, 1, 1, 0, 1, 42, 60), secondWindow));
-  EXPECT_EQ(rec().focusWindow, &RecordingWindowLayer::second);
-  EXPECT_EQ(rec().presentParameters.DeviceWindow, &RecordingWindowLayer::first);
-  layer.focus = &RecordingWindowLayer::first;
+  EXPECT_EQ(rec().focusWindow, &second);
+  EXPECT_EQ(rec().presentParameters.DeviceWindow, &first);
+  layer.focus = &first;
   EXPECT_FALSE(view.HasFocus());
-  layer.focus = &RecordingWindowLayer::second;
+  layer.focus = &second;
   EXPECT_TRUE(view.HasFocus());
   view.Release();
 }
@@ -151,7 +142,7 @@ TEST_F(D3DViewTest, SwapChainViewsMakeTheirDepthSurfaceAndHaveNoFocus) {
   EXPECT_TRUE(chain.IsReady());
   EXPECT_EQ(script().Calls("CreateAdditionalSwapChain")[0], "CreateAdditionalSwapChain 32x16 21 window");
   EXPECT_EQ(script().Calls("CreateDepthStencilSurface")[0], "CreateDepthStencilSurface 32x16 80 0 0");
-  layer.focus = &RecordingWindowLayer::second;
+  layer.focus = &second;
   EXPECT_FALSE(chain.HasFocus());
   script().ClearLog();
   EXPECT_EQ(chain.Present(), gfx::ResultOk);
@@ -188,7 +179,7 @@ TEST_F(D3DViewTest, SelectBindsTheViewAndViewportsComeBack) {
   main.Select();
   EXPECT_EQ(rec().renderTarget(), main.GetBackBuffer());
   EXPECT_EQ(rec().depthStencil(), main.GetDepthSurface());
-  main.SetViewport(render::d3dRender::MakeViewportTL(4, 4, 10, 10, 0.0f, 1.0f));
+  main.SetViewport(render::MakeViewportTL(4, 4, 10, 10, 0.0f, 1.0f));
   EXPECT_EQ(rec().viewport.X, 4u);
   EXPECT_EQ(main.GetCurrentViewport().viewport.Width, 10);
   main.RestoreViewport();
@@ -224,7 +215,7 @@ TEST_F(D3DViewTest, DeviceResetWaitsOnceForALostDeviceThenResets) {
   view.Reset(ViewParams(128, 64, 1, 1, 0, 0, 42, 85), true);
   EXPECT_EQ(layer.calls, std::vector<std::string>{"sleep 100"});
   EXPECT_EQ(script().Calls("Reset")[0], "Reset 128x64 21 1 1 0 1 75 85");
-  EXPECT_EQ(rec().presentParameters.DeviceWindow, &RecordingWindowLayer::first);
+  EXPECT_EQ(rec().presentParameters.DeviceWindow, &first);
   EXPECT_TRUE(view.IsReady());
   EXPECT_EQ(view.GetCurrentParams().Width, 128);
   EXPECT_EQ(view.GetRequestedParams().Width, 64) << "only Resize changes the requested parameters";
@@ -284,14 +275,20 @@ TEST_F(D3DViewTest, ResizeChangesTheRequestedSizeAndResets) {
   EXPECT_EQ(rec().presentParameters.BackBufferWidth, 100u);
 }
 
-TEST_F(D3DViewTest, FullScreenSwitchesStylesThenResetsWithTheRefreshRate) {
+// The window layer's full-screen road, then the device reset with the refresh rate; back again: the
+// window's styles, the desktop mode and its place, then the reset with the requested parameters.
+TEST_F(D3DViewTest, FullScreenChangesTheModeAndTheWindowThenResetsWithTheRefreshRate) {
   d3dView& view = DeviceView(ViewParams(64, 64, 1, 1, 0, 1, 42, 60));
   view.EnterFullScreen(ViewParams(800, 600, 1, 3, 0, 0, 42, 72));
-  EXPECT_EQ(layer.calls, std::vector<std::string>{"first full screen"});
+  EXPECT_EQ(layer.calls, (std::vector<std::string>{"display mode 800x600 32 bits 72 Hz", "full screen styles first",
+                                                   "place over the screen first", "show first", "foreground first",
+                                                   "focus first"}));
   EXPECT_EQ(rec().presentParameters.FullScreenRefreshRate, 72u);
   EXPECT_EQ(rec().presentParameters.Windowed, 0);
+  EXPECT_EQ(rec().presentParameters.BackBufferWidth, 800u) << "the back buffer follows";
+  layer.calls.clear();
   view.LeaveFullScreen();
-  EXPECT_EQ(layer.calls, (std::vector<std::string>{"first full screen", "first windowed", "first placed"}));
+  EXPECT_EQ(layer.calls, (std::vector<std::string>{"windowed styles first", "desktop mode", "place first"}));
   EXPECT_EQ(rec().presentParameters.FullScreenRefreshRate, 0u);
   EXPECT_EQ(rec().presentParameters.BackBufferWidth, 64u);
 }
@@ -300,12 +297,15 @@ TEST_F(D3DViewTest, FullScreenWithASecondWindowHidesItOnLeaving) {
   d3dView view;
   device = gfx::Ptr<gfx::Device>::Adopt(
       view.CreateDeviceShared(*d3d, window, ViewParams(64, 64, 1, 1, 0, 1, 42, 60), secondWindow));
-  view.EnterFullScreen(ViewParams(800, 600, 1, 3, 0, 0, 42, 72));
-  EXPECT_EQ(rec().presentParameters.DeviceWindow, &RecordingWindowLayer::second) << "flag clear: the second window";
+  view.EnterFullScreen(ViewParams(800, 600, 1, 11, 0, 0, 42, 72));
+  EXPECT_EQ(layer.calls[0], "display mode 800x600 16 bits 72 Hz");
+  EXPECT_EQ(layer.calls[1], "full screen styles second");
+  EXPECT_EQ(rec().presentParameters.DeviceWindow, &second) << "flag clear: the second window";
+  layer.calls.clear();
   view.LeaveFullScreen();
-  EXPECT_EQ(layer.calls, (std::vector<std::string>{"second full screen", "second windowed", "second placed",
-                                                   "second hidden"}));
-  EXPECT_EQ(rec().presentParameters.DeviceWindow, &RecordingWindowLayer::first);
+  EXPECT_EQ(layer.calls, (std::vector<std::string>{"windowed styles second", "desktop mode", "place second",
+                                                   "hide second"}));
+  EXPECT_EQ(rec().presentParameters.DeviceWindow, &first);
   view.Release();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "Engine/glRenderer/glRenderer.h"
 #include "Engine/render/AuxDrawQueue.h"
 #include "Engine/render/Camera.h"
 #include "Engine/render/DrawBatchQueue.h"
@@ -49,10 +50,16 @@ TEST(RendererFactory, KindZeroMakesTheNullRendererAndUnknownKindsMakeNothing) {
   EXPECT_EQ(render::GetRenderer(), nullptr);
 }
 
-TEST(RendererFactory, BackEndsNotBuiltMakeNoneAndLeaveTheOldRendererToItsOwner) {
+TEST(RendererFactory, KindTwoMakesTheOpenGLRendererAndLeavesTheOldRendererToItsOwner) {
   std::unique_ptr<render::Renderer> earlier(render::CreateRenderer(render::Renderer::NullKind));
-  EXPECT_EQ(render::CreateRenderer(render::Renderer::OpenGLKind), nullptr);
-  EXPECT_EQ(render::GetRenderer(), nullptr);
+  render::Renderer* made = render::CreateRenderer(render::Renderer::OpenGLKind);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(render::GetRenderer(), made);
+  EXPECT_EQ(made->GetKind(), 2);
+  EXPECT_NE(dynamic_cast<render::glRenderer*>(made), nullptr);
+  EXPECT_FALSE(made->IsReady());
+  render::DestroyRenderer();
+  EXPECT_EQ(earlier->GetKind(), 0) << "the earlier renderer lives on with its owner";
 }
 
 TEST(RendererFactory, AnInstalledMakerReplacesTheBackEndsUntilRemoved) {
@@ -71,7 +78,8 @@ TEST(RendererFactory, AnInstalledMakerReplacesTheBackEndsUntilRemoved) {
   // Other kinds still make nothing.
   EXPECT_EQ(render::CreateRenderer(3), render::GetRenderer());
   EXPECT_EQ(render::SetRendererMaker(nullptr), maker);
-  EXPECT_EQ(render::CreateRenderer(render::Renderer::OpenGLKind), nullptr);
+  EXPECT_NE(dynamic_cast<render::glRenderer*>(render::CreateRenderer(render::Renderer::OpenGLKind)), nullptr);
+  render::DestroyRenderer();
 }
 
 // A back end that provides only what every back end must.

@@ -2,6 +2,7 @@
 
 #include "Engine/sound/SoundStream.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/TextConversion.h"
 #include "SoundTestSupport.h"
 
 namespace {
@@ -24,17 +25,8 @@ class SoundManagerTest : public sound_test::SoundFixture {
  protected:
   void SetUp() override {
     // Two seconds each, so what starts is still playing when the test looks.
-    for (const char* name : {"shot.wav", "engine.wav", "start.wav", "end.wav", "menu.wav", "mission.wav"}) {
-      WriteSound(name, Wave(1, 8000, 8, 16000));
-    }
-    WriteIni("effects.ini", "[Engine]\nSounds=engine.wav\nLoops=1\n[Burst]\nSounds=start.wav engine.wav end.wav\nLoops=0,1,0\n");
-    WriteIni("schemes.ini",
-             "[Shot]\nSounds=shot.wav\nPriority=1\n"
-             "[Quiet]\nSounds=shot.wav\nPriority=0\n"
-             "[Engine]\nEffects=Engine\nPriority=1\n"
-             "[Burst]\nEffects=Burst\nPriority=1\n"
-             "[Hold]\nEffects=Burst\nPriority=1\nBreakable=0\n"
-             "[Click]\nSounds=shot.wav\n");
+    WriteGameSounds(16000, 16000, 16000, "[Quiet]\nSounds=shot.wav\nPriority=0\n[Hold]\nEffects=Burst\nPriority=1\nBreakable=0\n");
+    for (const char* name : {"menu.wav", "mission.wav"}) WriteSound(name, Wave(1, 8000, 8, 16000));
     Manager().Init(SoundsFolder(), false);
     Manager().Resume();  // the game screen is shown
   }
@@ -177,19 +169,71 @@ TEST_F(SoundManagerTest, StoppingALoopBreaksItOrLetsItFinish) {
   EXPECT_EQ(Manager().GetPlaying().size(), 2u);
 }
 
-TEST_F(SoundManagerTest, WhileTheGameIsPausedNothingIsProcessed) {
+TEST_F(SoundManagerTest, WhileTheGameClockIsPausedNothingIsProcessed) {
   EmitterPtr tank(new FakeEmitter(math::vec3(0.0f, 0.0f, 10.0f)));
   Manager().PlayObjectSound(*tank, L"Engine", false);
   Tick();
-  Manager().SetGamePaused(true);
+  common::Timer& clock = managers::TimeManager::Instance().Clock();
+  clock.Start();
+  clock.Pause(true);
   Manager().PlayObjectSound(*tank, L"Shot", false);
   tank->position.x = 7.0f;
   Tick();
+  EXPECT_TRUE(Manager().IsGameClockPaused());
   EXPECT_EQ(Manager().GetRequests().size(), 1u);
   EXPECT_EQ(Manager().GetPlaying()[0].Instance.Sample->GetPosition().x, 0.0f);
-  Manager().SetGamePaused(false);
+  clock.Pause(false);
   Tick();
   EXPECT_EQ(Manager().GetPlaying().size(), 2u);
+}
+
+// However the game is held (the pause key, the lost focus, the in-game menu, the strategic map over the
+// game screen), what plays is paused and kept, loops and all, and goes on when the game does; a
+// sound that had ended before is not played again.
+TEST_F(SoundManagerTest, AHeldGameKeepsItsSoundsAndResumesThem) {
+  struct Hold {
+    const char* name;
+    bool clock;  // the game clock is paused as well
+    void (*hold)(sound::SoundManager&);
+    void (*release)(sound::SoundManager&);
+  };
+  const Hold holds[] = {
+      {"pause key or in-game menu", true, [](sound::SoundManager& m) { m.Pause(); }, [](sound::SoundManager& m) { m.Resume(); }},
+      {"focus lost", true, [](sound::SoundManager& m) { m.SetActive(false); }, [](sound::SoundManager& m) { m.SetActive(true); }},
+      {"strategic map shown", false, [](sound::SoundManager& m) { m.Pause(); }, [](sound::SoundManager& m) { m.Resume(); }},
+  };
+  WriteSound("blip.wav", Wave(1, 8000, 8, 80));
+  WriteGameSounds(16000, 16000, 16000, "[Blip]\nSounds=blip.wav\nPriority=1\n");
+  common::Timer& clock = managers::TimeManager::Instance().Clock();
+  clock.Start();
+  for (const Hold& way : holds) {
+    SCOPED_TRACE(way.name);
+    Manager().Init(SoundsFolder(), false);
+    Manager().Resume();
+    EmitterPtr tank(new FakeEmitter(math::vec3(0.0f, 0.0f, 10.0f)));
+    for (const wchar_t* scheme : {L"Engine", L"Burst", L"Shot", L"Blip"}) Manager().PlayObjectSound(*tank, scheme, false);
+    Tick();
+    ASSERT_EQ(Manager().GetPlaying().size(), 4u);
+    // The blip is 10 ms long: it ends, and the game is held before a pass finds it ended.
+    ASSERT_TRUE(MixUntil([&] { return !Manager().GetPlaying()[3].Instance.Sample->IsPlaying(); }));
+    if (way.clock) clock.Pause(true);
+    way.hold(Manager());
+    for (int i = 0; i < 3; ++i) {
+      Mix(50);
+      Tick();
+    }
+    const auto& held = Manager().GetPlaying();
+    ASSERT_EQ(held.size(), way.clock ? 4u : 3u) << "the ended blip goes only while the game clock runs";
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(held[i].Instance.Sample->IsPaused()) << i;
+    if (way.clock) clock.Pause(false);
+    way.release(Manager());
+    Tick();
+    const auto& resumed = Manager().GetPlaying();
+    ASSERT_EQ(resumed.size(), 3u);
+    for (const auto& entry : resumed) EXPECT_TRUE(entry.Instance.Sample->IsPlaying()) << common::WideToNarrow(entry.Scheme->Name);
+    EXPECT_TRUE(resumed[0].Instance.Looping);
+    Manager().Clear(false);
+  }
 }
 
 TEST_F(SoundManagerTest, MusicSlotsPauseAndFocus) {
@@ -255,7 +299,7 @@ TEST_F(SoundManagerTest, VolumesReachWhatPlays) {
 TEST_F(SoundManagerTest, TheCacheEvictsTheLeastRecentlyUsedButNeverTheNewest) {
   const std::size_t twelveMiB = 12u << 20;
   for (const char* name : {"big1.wav", "big2.wav", "big3.wav"}) WriteSound(name, Wave(1, 8000, 8, twelveMiB));
-  std::lock_guard<std::recursive_mutex> guard(Manager().GetLock());
+  std::lock_guard<sound::SoundLock> guard(Manager().GetLock());
   ASSERT_NE(Manager().GetStream(L"big1.wav"), nullptr);
   Advance(10);
   Manager().Update();
@@ -270,22 +314,14 @@ TEST_F(SoundManagerTest, TheCacheEvictsTheLeastRecentlyUsedButNeverTheNewest) {
 }
 
 TEST_F(SoundManagerTest, TheListenerSendsItsUpVectorNegated) {
-  sound::Listener& listener = sound::Listener::Instance();
-  listener.Position = math::vec3(1.0f, 2.0f, 3.0f);
-  listener.Up = math::vec3(0.0f, 1.0f, 0.0f);
-  listener.Apply();
+  Manager().SetListener(math::vec3(1.0f, 2.0f, 3.0f), math::vec3(0.0f, 0.0f, 1.0f), math::vec3(0.0f, 1.0f, 0.0f));
+  EXPECT_EQ(sound::Listener::Instance().Position.z, 3.0f);
   ALfloat orientation[6] = {};
   alGetListenerfv(AL_ORIENTATION, orientation);
   EXPECT_EQ(orientation[4], -1.0f);
   ALfloat position[3] = {};
   alGetListenerfv(AL_POSITION, position);
   EXPECT_EQ(position[1], 2.0f);
-}
-
-TEST(AudioDeviceChoice, TheFirstDeviceOfVersionOnePointOneIsChosen) {
-  EXPECT_EQ(sound::AudioDevice::ChooseDevice({{"old", 100}, {"new", 101}, {"newer", 102}}), "new");
-  EXPECT_EQ(sound::AudioDevice::ChooseDevice({{"old", 100}, {"broken", 0}}), "");
-  EXPECT_EQ(sound::AudioDevice::ChooseDevice({}), "");
 }
 
 }  // namespace

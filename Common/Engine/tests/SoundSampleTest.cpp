@@ -1,6 +1,3 @@
-#include <chrono>
-#include <thread>
-
 #include <AL/al.h>
 
 #include "Engine/sound/Sample.h"
@@ -23,14 +20,10 @@ class SoundSamples : public sound_test::SoundFixture {
     alGetSourcei(source, what, &value);
     return value;
   }
-  // Waits, up to a generous limit, until the condition holds; the null output plays in real time.
+  // Plays on (the loopback device mixes) until the condition holds, at most ten seconds of sound.
   template <class Condition>
-  static bool WaitFor(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
+  bool WaitFor(Condition condition) {
+    return MixUntil(condition);
   }
 };
 

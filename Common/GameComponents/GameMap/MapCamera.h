@@ -144,6 +144,8 @@ class MapCamera : public render::Camera {
   void ApplyZoom(float x);
   // Re-anchors the zoom factor at the eye's distance to the point.
   void SetZoomFromPoint(const math::vec3& point);
+  // Sets the zoom factor itself (a loaded game sets -1: no zoom anchored yet).
+  void SetZoomFactor(float factor) { zoomFactor_ = factor; }
   // The next distance value: 0.4 of the way to the zoom factor's distance, or the value itself once
   // within 0.05 of the range.
   float EaseZoom(float value);

@@ -152,32 +152,42 @@ void MissionObjective::SetupScript() {
 
 void MissionObjective::Initialize() {
   NextRun = Timeout >= 1 ? Random.Next() % Timeout : 0;
+  HasPosition = false;
   if (!ScriptState.IsOpen()) return;
   CallGlobalFunction(ScriptState, "Initialize");
   Hooks = 0;
   if (HasGlobalFunction(ScriptState, "Main")) Hooks |= HookMain;
   if (HasGlobalFunction(ScriptState, "OnGetPosition")) Hooks |= HookGetPosition;
+  UpdatePosition();
 }
 
 void MissionObjective::Tick(std::int32_t tick) {
-  if (tick < NextRun) return;
-  NextRun += Timeout;
-  if (State != Active) return;
-  if (ScriptState.IsOpen() && (Hooks & HookMain)) CallGlobalFunction(ScriptState, "Main");
+  if (tick >= NextRun) {
+    NextRun += Timeout;
+    if (State == Active && ScriptState.IsOpen() && (Hooks & HookMain)) CallGlobalFunction(ScriptState, "Main");
+  }
+  UpdatePosition();
 }
 
-bool MissionObjective::GetPosition(math::vec3& position) {
-  if (!ScriptState.IsOpen() || !(Hooks & HookGetPosition)) return false;
+void MissionObjective::UpdatePosition() {
+  HasPosition = false;
+  if (!ScriptState.IsOpen() || !(Hooks & HookGetPosition)) return;
   const int top = ScriptState.GetTop();
   GetGlobalGuarded(ScriptState, "OnGetPosition");
-  bool read = false;
-  if (ScriptState.IsFunction(-1) && ScriptState.Call(0, 1, "OnGetPosition")) read = ReadPosition(ScriptState, -1, position) != 0;
+  if (ScriptState.IsFunction(-1) && ScriptState.Call(0, 1, "OnGetPosition")) {
+    HasPosition = ReadPosition(ScriptState, -1, Position) != 0;
+  }
   ScriptState.SetTop(top);
-  return read;
+}
+
+bool MissionObjective::GetPosition(math::vec3& position) const {
+  if (HasPosition) position = Position;
+  return HasPosition;
 }
 
 void MissionObjective::Shutdown() {
   ScriptState.Close();
+  HasPosition = false;
   State = Disabled;
   Player = managers::ObjectManager::Instance().GetNullPlayer();
 }

@@ -5,6 +5,11 @@
 // active objective's "Main" runs every Timeout ticks, with a phase drawn from the objective's own
 // generator so that the objectives' scripts spread over the ticks alike on every peer. Objectives
 // are saved with their player. Main thread only.
+//
+// The script's "OnGetPosition" (where the maps draw the objective) runs at the mission's start and
+// after every tick, as part of the tick: the maps draw its last answer and never run the script, so
+// whatever the script does when asked (its globals, its generator) is the same on every peer and in
+// every replay, however many frames each one draws.
 #include <cstdint>
 #include <string>
 
@@ -38,12 +43,14 @@ class MissionObjective : public common::basic_counted, private boost::noncopyabl
   // as "MissionObjective(<Name>)"; none for an empty script. A set-up that throws is logged and leaves
   // no state, but keeps Script for the next save.
   void SetupScript();
-  // Mission start: the phase (NextRun), the script's "Initialize", which hooks the script defines.
+  // Mission start: the phase (NextRun), the script's "Initialize", which hooks the script defines,
+  // then the position.
   void Initialize();
-  // Every tick: "Main" when the tick has reached NextRun and the objective is active.
+  // Every tick: "Main" when the tick has reached NextRun and the objective is active; then the position.
   void Tick(std::int32_t tick);
-  // The script's "OnGetPosition" read as a position; false without a script, the hook or a position.
-  bool GetPosition(math::vec3& position);
+  // The position the script's "OnGetPosition" gave at the mission's start or the last tick; false
+  // without a script, the hook or a position. Runs no script.
+  bool GetPosition(math::vec3& position) const;
   // Player's end of mission: no script state, Disabled, the neutral player.
   void Shutdown();
   void SetPlayer(const objects::PlayerPtr& player);
@@ -60,6 +67,12 @@ class MissionObjective : public common::basic_counted, private boost::noncopyabl
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
+ private:
+  // Asks the script's "OnGetPosition" for the position.
+  void UpdatePosition();
+
+ public:
+
   std::int32_t Type = 0;
   std::int32_t State = Active;
   objects::PlayerPtr Player;
@@ -72,6 +85,9 @@ class MissionObjective : public common::basic_counted, private boost::noncopyabl
   std::wstring Script;
   std::int32_t Timeout = 0;  // ticks between runs of "Main"
   std::int32_t NextRun = 0;
+  // The last answer of "OnGetPosition", and whether there was one.
+  math::vec3 Position;
+  bool HasPosition = false;
   math::RandomGenerator Random{1};
   LuaState ScriptState;
 };

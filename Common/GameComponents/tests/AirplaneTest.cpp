@@ -28,6 +28,7 @@
 #include "support/AirplaneFixtures.h"
 #include "support/GridFixtures.h"
 #include "support/MadeObjects.h"
+#include "support/MapFixtures.h"
 #include "support/SavedGame.h"
 #include "support/Simulation.h"
 
@@ -234,6 +235,48 @@ TEST_F(AirplaneTest, AStrafingRunFiresAlongItsDive) {
   EXPECT_TRUE(RunUntil([&] { return plane.AttackCommands.empty(); }, 2000));
   EXPECT_LT(plane.GetAmmo1(), before);
   EXPECT_FALSE(plane.IsDyingOrDead());
+}
+
+// A strafing burst fires the gun's rounds as any gun fires them: each with its muzzle flash, the
+// gun's sound with the first, and scattered about the line of the nose by the gun's accuracy.
+TEST_F(AirplaneTest, AStrafingBurstFiresScatteredRoundsWithTheGunsFlashAndSound) {
+  // Ground for the rounds to hit: the level map (ground at 5).
+  map::testing::BuildLevelMap(map_);
+  sim_.WriteParticleSystem(L"flash.psy");
+  auto desc = objects::testing::NewFlyingDesc(L"plane.mdl", FlyingHeight);
+  objects::testing::ArmPlane(*desc, true);
+  desc->Armament.GunDescs[0].Particles = {L"flash.psy"};
+  desc->Armament.GunDescs[0].Accuracy = 0.2f;
+  desc->Armament.GunDescs[0].Sound = L"guns";
+  desc->Armament.GunDescs[0].BurstShots = 5;
+  sim_.WriteDesc(L"gunner.dsc", *desc);
+  auto& plane = dynamic_cast<Airplane&>(*sim_.Place(L"gunner.dsc", {-150.0f, FlyingHeight, 0.0f}));
+  sim_.Run(1);
+  const math::vec3 target(150.0f, 0.0f, 0.0f);
+  sim_.Queue(GameObjectPtr(&plane), new objects::AssaultCommand(target, false), GameObjectCommand::Replace);
+  const std::int32_t lastId = managers::ObjectManager::Instance().GetObjectIds();
+  ASSERT_TRUE(RunUntil([&] { return (plane.FireState & Airplane::BurstOn) != 0; }, 2000));
+  const std::int32_t rounds = plane.GetAmmo1();
+  ASSERT_TRUE(RunUntil([&] { return plane.GetAmmo1() < rounds; }, 20));
+  // The first round: its flash at the gun and the burst's sound.
+  EXPECT_FALSE(plane.ParticleSystems.empty());
+  EXPECT_EQ(plane.BurstSoundPending, 0);
+  // The rounds' impacts: along the run (x) and spread across it (z) by the scatter.
+  std::set<std::int32_t> impacts;
+  float across = 0.0f;
+  const auto collect = [&] {
+    for (std::int32_t id = lastId + 1; id <= managers::ObjectManager::Instance().GetObjectIds(); ++id) {
+      const GameObjectPtr object = map_.GetObjects().Contains(id) ? map_.GetObjects().Find(id) : GameObjectPtr();
+      if (!object || object->GetLeafId() != objects::Detonation::Id || !impacts.insert(id).second) continue;
+      across = std::max(across, std::fabs(object->CurrentState().GetPosition().z));
+    }
+    return false;
+  };
+  RunUntil([&] { return collect() || (plane.AttackCommands.empty() && plane.Armament.Guns[0].InFlight.empty()); }, 2000);
+  sim_.Run(1);
+  collect();
+  EXPECT_GT(impacts.size(), 2u);
+  EXPECT_GT(across, 0.5f);
 }
 
 TEST_F(AirplaneTest, ASortieTakesOffBombsLandsAndParks) {
@@ -536,6 +579,8 @@ TEST_F(AirplaneTest, SavedGamesKeepParkedPlanesAtHome) {
       EXPECT_EQ(PlaneOf(field, i).GetMode(), objects::Parked);
       EXPECT_EQ(PlaneOf(field, i).GetAirfield().get(), &field);
     }
+    // The parked planes' records come back as they were: saving again writes the same bytes.
+    EXPECT_EQ(objects::testing::SaveGame(xml), saved);
   }
   // Still at home: an attack order sends them out.
   auto& field = dynamic_cast<Airfield&>(*map_.GetObjectById(fieldId));
@@ -543,6 +588,99 @@ TEST_F(AirplaneTest, SavedGamesKeepParkedPlanesAtHome) {
   sim_.Queue(GameObjectPtr(&field), new objects::AttackPlaceCommand({120.0f, 0.0f, 100.0f}, false),
              GameObjectCommand::Replace);
   EXPECT_TRUE(RunUntil([&] { return last.GetMode() == objects::Flying; }, 800));
+}
+
+// A plane loaded while it flies its sortie still knows its home: it lands there and parks, and the
+// game saved again right after the load is the game that was saved.
+TEST_F(AirplaneTest, APlaneLoadedInFlightFliesHomeAndParks) {
+  Airfield& made = MakeField(L"fieldb.dsc", {0.0f, 0.0f, 0.0f});
+  const std::int32_t fieldId = made.GetId();
+  const std::int32_t planeId = PlaneOf(made, 0).GetId();
+  sim_.Queue(GameObjectPtr(&made), new objects::AttackPlaceCommand({120.0f, 0.0f, 100.0f}, false),
+             GameObjectCommand::Replace);
+  // The plane as the map has it (none while it is parked).
+  const auto flying = [&]() { return dynamic_cast<Airplane*>(map_.GetObjectById(planeId).get()); };
+  struct Case {
+    const char* what;
+    std::int32_t mode;
+  };
+  for (const Case& c : {Case{"on the way out", objects::Flying}, Case{"approaching", objects::Approach}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RunUntil([&] { return flying() && flying()->Current().Mode == c.mode; }, 6000));
+    const std::string saved = objects::testing::SaveGame(false);
+    objects::testing::ResetSimulationSingletons();
+    BuildFlatGrid();
+    ASSERT_EQ(objects::testing::LoadGame(saved, false), 0);
+    EXPECT_EQ(objects::testing::SaveGame(false), saved);
+    auto& plane = dynamic_cast<Airplane&>(*map_.GetObjectById(planeId));
+    EXPECT_EQ(plane.GetMode(), c.mode);
+    EXPECT_FALSE(plane.HasAirfield());
+    ASSERT_TRUE(plane.LandingHome());
+    EXPECT_EQ(plane.LandingHome()->GetId(), fieldId);
+  }
+  auto& field = dynamic_cast<Airfield&>(*map_.GetObjectById(fieldId));
+  const GameObjectPtr plane = map_.GetObjectById(planeId);
+  ASSERT_TRUE(RunUntil([&] { return field.GetPassengers().Contains(*plane); }, 6000));
+  EXPECT_EQ(dynamic_cast<Airplane&>(*plane).GetAirfield().get(), &field);
+  sim_.Run(2);
+  EXPECT_EQ(dynamic_cast<Airplane&>(*plane).GetMode(), objects::Parked);
+}
+
+// A plane that lands at a full airfield has no parking place of its count: it taxis to the spawn
+// point instead, and the airfield turns it away there.
+TEST_F(AirplaneTest, APlaneLandingAtAFullAirfieldTaxisToTheSpawnPointAndStaysOut) {
+  Airfield& field = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(field.GetPassengers().IsFull());
+  auto& plane = dynamic_cast<Airplane&>(*sim_.Place(L"bomber.dsc", {200.0f, FlyingHeight, 150.0f}));
+  sim_.Queue(GameObjectPtr(&plane), new objects::LandingCommand(GameObjectPtr(&field), false), GameObjectCommand::Replace);
+  ASSERT_TRUE(RunUntil([&] { return plane.GetMode() == objects::TaxiToParking; }, 6000));
+  // The spawn point, in the airfield's frame.
+  EXPECT_TRUE(plane.NextUnitState().Goal.Equals(math::vec3(-80.0f, 0.0f, 0.0f), 1e-4f));
+  ASSERT_TRUE(RunUntil([&] { return plane.MoveCommands.empty() && field.StateCommands.empty(); }, 2000));
+  sim_.Run(2);
+  EXPECT_FALSE(plane.HasFlags(objects::flags::Cargo));
+  EXPECT_FALSE(field.GetPassengers().Contains(plane));
+  EXPECT_EQ(field.GetPassengers().Size(), 2u);
+  EXPECT_FALSE(plane.IsDyingOrDead());
+  EXPECT_LT(math::Distance(plane.CurrentState().GetPosition(), math::vec3(-80.0f, 0.0f, 0.0f)), 2.0f);
+}
+
+// Nobody selects or orders an airplane or an airfield: as made, after a load, and for the airfield
+// even when its record says otherwise (an edited game).
+TEST_F(AirplaneTest, NoPlayerMayOrderAirplanesOrAirfields) {
+  const std::int32_t fieldId = MakeField(L"field.dsc", {0.0f, 0.0f, 0.0f}).GetId();
+  const std::int32_t looseId = sim_.Place(L"plane.dsc", {0.0f, 40.0f, 100.0f})->GetId();
+  sim_.Run(1);
+  const auto controllable = [&](std::int32_t id) {
+    return (map_.GetObjectById(id)->GetOptions() & objects::options::Controllable) != 0;
+  };
+  const auto parkedControllable = [&] {
+    const auto& field = dynamic_cast<const Airfield&>(*map_.GetObjectById(fieldId));
+    return std::any_of(field.GetPassengers().Members().begin(), field.GetPassengers().Members().end(),
+                       [](const GameObjectPtr& plane) { return (plane->GetOptions() & objects::options::Controllable) != 0; });
+  };
+  EXPECT_FALSE(controllable(fieldId));
+  EXPECT_FALSE(controllable(looseId));
+  EXPECT_FALSE(parkedControllable());
+
+  std::string saved = objects::testing::SaveGame(true);
+  objects::testing::ResetSimulationSingletons();
+  BuildFlatGrid();
+  ASSERT_EQ(objects::testing::LoadGame(saved, true), 0);
+  EXPECT_FALSE(controllable(fieldId));
+  EXPECT_FALSE(controllable(looseId));
+  EXPECT_FALSE(parkedControllable());
+
+  const std::string flags = "<Flags>";
+  for (std::size_t at = saved.find(flags); at != std::string::npos; at = saved.find(flags, at + 1)) {
+    const std::size_t end = saved.find('<', at + flags.size());
+    const int value = std::stoi(saved.substr(at + flags.size(), end - at - flags.size()));
+    saved.replace(at + flags.size(), end - at - flags.size(), std::to_string(value | 0x2));
+  }
+  objects::testing::ResetSimulationSingletons();
+  BuildFlatGrid();
+  ASSERT_EQ(objects::testing::LoadGame(saved, true), 0);
+  EXPECT_FALSE(controllable(fieldId));
 }
 
 TEST_F(AirplaneTest, ADamagedRecordNamesTheClass) {

@@ -66,10 +66,11 @@ TEST_F(GameObjectTest, EveryClassIsMadeByNameWithItsKindFlagsAndOptions) {
     std::uint32_t flags;
     std::uint32_t options;
   };
-  // Creation words with what units (flags 0x1, options 0x7), projectiles (0x1) and ground objects
-  // (0x101, options 0x4) add, and the visible flag every new object gets.
+  // Creation words with what units (flags 0x1, options 0x7; airfields, airplanes and ships take 0x2
+  // away: nobody orders them), projectiles (0x1) and ground objects (0x101, options 0x4) add, and the
+  // visible flag every new object gets.
   const Leaf leaves[] = {
-      {L"Airfield", 1, 0, 0x10081, 0x5}, {L"Airplane", 2, 0, 0x85, 0x7},  {L"Bridge", 3, 3, 0x40, 0x4},
+      {L"Airfield", 1, 0, 0x10081, 0x5}, {L"Airplane", 2, 0, 0x85, 0x5},  {L"Bridge", 3, 3, 0x40, 0x4},
       {L"Cannon", 4, 0, 0x81, 0x7},      {L"Demolition", 5, 2, 0x101, 0x4}, {L"Detonation", 6, 1, 0x1, 0},
       {L"Effect", 7, 1, 0x1, 0},         {L"House", 8, 4, 0x40, 0x4},    {L"Mine", 9, 2, 0x181, 0x5},
       {L"Ruine", 10, 5, 0x1, 0x4},       {L"Shell", 11, 1, 0x5, 0},      {L"Ship", 12, 0, 0x10089, 0x5},

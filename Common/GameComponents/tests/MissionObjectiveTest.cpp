@@ -199,6 +199,23 @@ TEST_F(MissionObjectiveTest, APositionComesOnlyFromAScriptThatGivesOne) {
   EXPECT_TRUE(log_.Contains("[string \"MissionObjective(Goal)\"]:1: lost"));
 }
 
+TEST_F(MissionObjectiveTest, TheMapsReadTheTicksAnswerAndNeverRunTheScript) {
+  // A script whose answer moves on with each call and draws from the objective's generator: asked by
+  // every drawn frame, it would leave the next tick to depend on how many frames were drawn.
+  const MissionObjectivePtr objective =
+      Make(0, L"asked = 0 function OnGetPosition() asked = asked + 1 objective:RandomInt(10) return {asked, 0, 0} end");
+  objective->Initialize();
+  math::vec3 position;
+  for (int frame = 0; frame < 50; ++frame) ASSERT_TRUE(objective->GetPosition(position));
+  EXPECT_EQ(position.x, 1.0f);
+  EXPECT_EQ(Results(objective->ScriptState, L"asked"), "1");
+  Ticks(*objective, 0, 2);
+  for (int frame = 0; frame < 50; ++frame) ASSERT_TRUE(objective->GetPosition(position));
+  EXPECT_EQ(position.x, 4.0f);
+  // The generator moved once per tick (and once at the start), not once per frame.
+  EXPECT_EQ(objective->Random.GetCalls(), 4u);
+}
+
 TEST_F(MissionObjectiveTest, ShutdownDisablesAndLetsGo) {
   const PlayerPtr player = new Player(L"Allies");
   const MissionObjectivePtr objective = Make(0);

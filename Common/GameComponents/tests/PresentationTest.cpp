@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Descs/objects/GameObjectDesc.h"
+#include "Descs/objects/UnitDesc.h"
+#include "Engine/render/AuxDrawQueue.h"
 #include "Engine/console/ConsoleRenderer.h"
 #include "Engine/managers/InstancingManager.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameObjects/GameObject/Transformation.h"
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -57,8 +61,14 @@ class DrawRecorder : public render::ConsoleRenderer {
   void DrawArrow(const math::vec3& apex, const math::vec3& direction, float radius, int segments,
                  const render::ColorValue& face, const math::mat4x4&, const render::ColorValue& edge) override {
     arrows.push_back({apex, direction, radius, segments, face, edge});
+    depthTested.push_back(GetAuxDrawQueue().State().SwitchA);
+  }
+  void DrawLine(const math::vec3&, const math::vec3&, const render::ColorValue&, const math::mat4x4&) override {
+    depthTested.push_back(GetAuxDrawQueue().State().SwitchA);
   }
   int meshes = 0;
+  // Whether the auxiliary drawing's depth test was on for each line and arrow.
+  std::vector<bool> depthTested;
   std::vector<math::box> boxes;
   std::vector<render::ColorValue> boxColors;
   std::vector<math::mat4x4> boxWorlds;
@@ -265,6 +275,62 @@ TEST_F(PresentationTest, AnObjectWithoutModelIsAMarkerInTheEditorOnly) {
   EXPECT_EQ(arrow.edge.a, 1.0f);
 }
 
+// An airplane casts its shadow only where the light camera sees it; without a light camera, always.
+TEST_F(PresentationTest, AnAirplanesShadowIsDrawnOnlyWhereTheLightCameraSeesIt) {
+  DrawRecorder& recorder = Recorder();
+  WriteModelledHouse(true);
+  descs::BasicDescPtr made = Simulation::NewDesc(L"Airplane");
+  dynamic_cast<GameObjectDesc&>(*made).ModelFile = L"house.mdl";
+  sim_.WriteDesc(L"flyer.dsc", *made);
+  const GameObjectPtr inside = sim_.Place(L"flyer.dsc", math::vec3(0.0f, 40.0f, 0.0f));
+  const GameObjectPtr outside = sim_.Place(L"flyer.dsc", math::vec3(200.0f, 40.0f, 200.0f));
+  for (const GameObjectPtr& plane : {inside, outside}) plane->UpdateAnimation();
+
+  const auto shadows = [&](const GameObjectPtr& plane) {
+    recorder.meshes = 0;
+    plane->RenderShadow();
+    return recorder.meshes;
+  };
+  EXPECT_EQ(shadows(inside), 1);
+  EXPECT_EQ(shadows(outside), 1);
+  // The light's camera fitted round the ground about the origin, 60 wide and deep enough for both.
+  render::DirLight light;
+  light.SetDirection(math::vec3(0.0f, -1.0f, 0.3f));
+  light.SetShadowBox(math::vec3(0.0f, 5.0f, 0.0f), 60.0f, 60.0f, 200.0f);
+  recorder.SetLightCamera(&light);
+  EXPECT_EQ(shadows(inside), 1);
+  EXPECT_EQ(shadows(outside), 0);
+  inside->SetFlags(flags::Visible, false);
+  EXPECT_EQ(shadows(inside), 0);
+  recorder.SetLightCamera(nullptr);
+}
+
+// The airfield's editor marks (runway and parking places) are drawn with the auxiliary drawing's depth
+// test off, and the test is on again for what follows.
+TEST_F(PresentationTest, TheAirfieldsEditorMarksDrawWithoutTheDepthTest) {
+  DrawRecorder& recorder = Recorder();
+  models::Model& model = sim_.AddModel(L"runway.mdl");
+  model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(50.0f, 1.0f, 10.0f));
+  for (const auto& [name, x] : {std::pair<const wchar_t*, float>{L"airfield_start", -40.0f}, {L"airfield_end", 40.0f},
+                                {L"park_01", -45.0f}}) {
+    model.Locators.emplace_back();
+    model.Locators.back().Name = name;
+    model.Locators.back().Transform = math::mat4x4::Translation(math::vec3(x, 0.0f, 0.0f));
+  }
+  descs::BasicDescPtr made = Simulation::NewDesc(L"Airfield");
+  auto& desc = dynamic_cast<objects::UnitDesc&>(*made);
+  desc.ModelFile = L"runway.mdl";
+  desc.Passengers = 1;
+  desc.PassengersLocators = {2};
+  sim_.WriteDesc(L"runway.dsc", desc);
+  const GameObjectPtr field = sim_.Place(L"runway.dsc", math::vec3(0.0f, 5.0f, 0.0f));
+  field->RenderEditor();
+  // The line and the two arrows of the runway, the arrow of the parking place.
+  ASSERT_EQ(recorder.depthTested.size(), 4u);
+  for (const bool tested : recorder.depthTested) EXPECT_FALSE(tested);
+  EXPECT_TRUE(recorder.GetAuxDrawQueue().State().SwitchA);
+}
+
 // ---- Ray, segment and sphere tests ------------------------------------------------------------------
 
 TEST_F(PresentationTest, RaysMeetTheModelsVisibleFramesOrTheDescriptorsBox) {
@@ -307,15 +373,29 @@ TEST_F(PresentationTest, SegmentsAndSpheresNeedAModelAndASolidObject) {
                                   part, point));
   EXPECT_FALSE(effect->IntersectRay(down, part, point));
 
-  std::vector<int> zones{7};
+  std::vector<objects::DamageZoneHit> zones{{7, math::vec3()}};
+  const auto indexes = [&zones] {
+    std::vector<int> touched;
+    for (const objects::DamageZoneHit& hit : zones) touched.push_back(hit.Zone);
+    return touched;
+  };
   // The house is turned a quarter: its long side (model z) lies along world x.
   EXPECT_TRUE(house->IntersectSphere(math::sphere(math::vec3(12.5f, 0.5f, 20.0f), 0.6f), zones));
-  EXPECT_EQ(zones, std::vector<int>{0});
+  EXPECT_EQ(indexes(), std::vector<int>{0});
   EXPECT_TRUE(house->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, 20.0f), 0.2f), zones));
-  EXPECT_EQ(zones, (std::vector<int>{0, 1}));
+  EXPECT_EQ(indexes(), (std::vector<int>{0, 1}));
+  // Each zone's point is the one of its box nearest to the centre, in model space: the hull's top
+  // face and the turret's bottom face under the centre.
+  EXPECT_TRUE(zones[0].Point.Equals(math::vec3(0.0f, 1.0f, 0.0f), 1e-5f));
+  EXPECT_TRUE(zones[1].Point.Equals(math::vec3(0.0f, 1.0f, 0.0f), 1e-5f));
+  // A centre beyond the hull's end (model z 3) by 0.5 touches it at the end face.
+  EXPECT_TRUE(house->IntersectSphere(math::sphere(math::vec3(13.5f, 0.25f, 20.0f), 0.6f), zones));
+  ASSERT_EQ(indexes(), std::vector<int>{0});
+  EXPECT_NEAR(std::fabs(zones[0].Point.z), 3.0f, 1e-5f);
+  EXPECT_NEAR(zones[0].Point.y, 0.25f, 1e-5f);
   house->GetModel().ActivateDamageZone(0, false);
   EXPECT_TRUE(house->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, 20.0f), 0.2f), zones));
-  EXPECT_EQ(zones, std::vector<int>{1});
+  EXPECT_EQ(indexes(), std::vector<int>{1});
   EXPECT_FALSE(house->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, 30.0f), 1.0f), zones));
   EXPECT_TRUE(zones.empty());
   EXPECT_FALSE(bare->IntersectSphere(math::sphere(math::vec3(10.0f, 1.0f, -20.0f), 5.0f), zones));

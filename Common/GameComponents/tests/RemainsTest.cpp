@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,6 +199,45 @@ TEST_F(RemainsTest, DetonationBurstsAtTheLocatorOnTheObjectOrOnTheGroundBelow) {
   }
 }
 
+TEST_F(RemainsTest, AnEffectAtALocatorStandsWhereTheTicksPutItsBoneHoweverManyFramesWereDrawn) {
+  // A part that drawing spins (a radar dish) carries the effect's locator, 3 units off its axis.
+  models::Model& model = sim_.AddModel(L"dish.mdl");
+  model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(4.0f, 1.0f, 4.0f));
+  model.RootBone = new models::Bone;
+  model.BoneCount = 1;
+  model.Locators.resize(2);
+  for (models::Locator& locator : model.Locators) {
+    locator.ParentBone = 0;
+    locator.Type = 0;
+  }
+  model.Locators[0].Name = L"dish";
+  model.Locators[1].Name = L"fx";
+  model.Locators[1].Transform.SetTranslation(math::vec3(3.0f, 0.0f, 0.0f));
+  descs::BasicDescPtr made = Simulation::NewDesc(L"House");
+  auto& desc = dynamic_cast<GameObjectDesc&>(*made);
+  desc.EffectDescs = {L"Detonation.dsc"};
+  desc.ModelFile = L"dish.mdl";
+  desc.EffectLocator = 1;
+  desc.Rotations.resize(1);
+  desc.Rotations[0].Locator = 0;
+  desc.Rotations[0].Speed = 0.3f;
+  sim_.WriteDesc(L"radar.dsc", desc);
+
+  int n = 0;
+  for (const int frames : {0, 1, 7}) {
+    SCOPED_TRACE(frames);
+    const math::vec3 at(-60.0f + 40.0f * n++, 5.0f, -20.0f);
+    const GameObjectPtr radar = sim_.Place(L"radar.dsc", at);
+    for (int frame = 0; frame < frames; ++frame) radar->DoUpdateAnimation(1.0f);
+    radar->SpawnRemains();
+    const GameObjectPtr effect = OnMap(radar->GetId() + 1);
+    ASSERT_TRUE(effect);
+    const math::vec3 placed = effect->CurrentState().GetPosition();
+    EXPECT_NEAR(placed.x, at.x + 3.0f, 1e-4f);
+    EXPECT_NEAR(placed.z, at.z, 1e-4f);
+  }
+}
+
 TEST_F(RemainsTest, ARemainsStepThatFailsIsLoggedAndTheOthersStillAppear) {
   WriteBroken(L"badruin.dsc");
   WriteBroken(L"badeffect.dsc");
@@ -238,6 +278,42 @@ TEST_F(RemainsTest, RemainsStandWhereTheSimulationHasTheObjectNotWhereItIsDrawn)
   const GameObjectPtr ruin = OnMap(house->GetId() + 1);
   ASSERT_TRUE(ruin);
   EXPECT_EQ(ruin->CurrentState().GetPosition(), house->CurrentState().GetPosition());
+}
+
+// The projectiles and explosions die as every object does, then leave their descriptor's remains:
+// here an effect and a crater (without a model they have no ruin).
+TEST_F(RemainsTest, ProjectilesAndDetonationsLeaveTheirRemainsWhenTheyDie) {
+  const wchar_t* classes[] = {L"Shell", L"Torpedo", L"Tracer", L"Detonation"};
+  float x = -60.0f;
+  for (const wchar_t* className : classes) {
+    SCOPED_TRACE(std::string(className, className + std::wcslen(className)));
+    descs::BasicDescPtr made = Simulation::NewDesc(className);
+    auto& desc = dynamic_cast<GameObjectDesc&>(*made);
+    desc.EffectDescs = {L"Effect.dsc"};
+    desc.DecalDescs = {L"crater"};
+    const std::wstring name = std::wstring(className) + L"_remains.dsc";
+    sim_.WriteDesc(name, desc);
+    const math::vec3 at(x, 5.0f, 40.0f);
+    x += 30.0f;
+    const GameObjectPtr object = sim_.Place(name, at);
+    // A detonation's file keeps only the basic descriptor: its lists come from scripts.
+    auto& loaded = const_cast<GameObjectDesc&>(*object->GetDesc());
+    loaded.EffectDescs = desc.EffectDescs;
+    loaded.DecalDescs = desc.DecalDescs;
+    LogCapture log;
+    const std::int32_t lastId = managers::ObjectManager::Instance().GetObjectIds();
+    const std::size_t decals = map_.GetPendingDecalCount();
+    const int draws = object->GetRandomGenerator().GetCalls();
+    object->Die();
+    EXPECT_TRUE(object->HasFlags(flags::Dying));
+    // Ruin, effect and decal picks and the decal's turn.
+    EXPECT_EQ(object->GetRandomGenerator().GetCalls() - draws, 4);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+    const std::vector<GameObjectPtr> left = MadeAfter(lastId);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front()->DescName, L"Effect.dsc");
+    EXPECT_EQ(map_.GetPendingDecalCount(), decals + 1);
+  }
 }
 
 // ---- Death --------------------------------------------------------------------------------------

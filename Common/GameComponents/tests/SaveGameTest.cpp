@@ -246,7 +246,8 @@ TEST_F(SaveGameTest, AnObjectWhoseSetUpFailsIsLeftOutAndCounted) {
 
 namespace save_game_tests {
 
-// Every object class goes through the base pointer under its own export key and comes back as itself.
+// Every object class goes through the base pointer under its own export key, comes back as itself and
+// is saved again as it was.
 TEST_F(SaveGameTest, EveryObjectClassRoundTripsUnderItsTypeName) {
   for (const std::wstring& className : sim_.WriteFixtures()) {
     if (className == L"Walker") continue;
@@ -267,6 +268,8 @@ TEST_F(SaveGameTest, EveryObjectClassRoundTripsUnderItsTypeName) {
       ASSERT_EQ(loaded->GetId(), object->GetId());
       EXPECT_EQ(loaded->GetObjectTypeName(), className);
       EXPECT_TRUE(loaded->CurrentState().Matrix.Equals(object->CurrentState().Matrix, 0.0f));
+      // Saving the loaded object again writes the same bytes.
+      EXPECT_EQ(SaveGame(xml), saved);
     }
   }
 }

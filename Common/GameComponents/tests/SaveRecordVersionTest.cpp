@@ -2,6 +2,7 @@
 // versions before wrote them (by stand-in classes carrying that version), read into today's classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <boost/serialization/version.hpp>
 
 #include "Foundation/common/Serialization.h"
+#include "Foundation/common/TextConversion.h"
+#include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectArchive.h"
 #include "GameComponents/GameObjects/GameObjectExport.h"
 #include "GameComponents/GameObjects/Unit/UnitArchive.h"
@@ -374,25 +377,104 @@ TEST_F(SaveRecordVersionTest, LeafStatesOfEveryVersion) {
   EXPECT_TRUE(cannon.Render.Matrix.Equals(placement.Matrix, 0.0f));
 }
 
-TEST_F(SaveRecordVersionTest, LeavesWriteTheirPartBaseAndStateByName) {
-  for (const wchar_t* desc : {L"Tank.dsc", L"Vehicle.dsc", L"Cannon.dsc", L"Airfield.dsc"}) {
-    const objects::GameObjectPtr unit = sim_.Place(desc, math::vec3(1.0f, 0.0f, 2.0f));
+// The element paths of an XML archive's text, each as the names from the root joined by '/', in
+// document order.
+std::vector<std::string> ElementPaths(const std::string& xml) {
+  std::vector<std::string> paths;
+  std::vector<std::string> open;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const char next = at + 1 < xml.size() ? xml[at + 1] : '\0';
+    if (next == '?' || next == '!') continue;
+    const std::size_t close = xml.find('>', at);
+    if (close == std::string::npos) break;
+    if (next == '/') {
+      if (!open.empty()) open.pop_back();
+      continue;
+    }
+    const std::size_t nameEnd = xml.find_first_of(" />", at + 1);
+    open.push_back(xml.substr(at + 1, nameEnd - at - 1));
+    std::string path;
+    for (const std::string& name : open) path += (path.empty() ? "" : "/") + name;
+    paths.push_back(path);
+    if (xml[close - 1] == '/') open.pop_back();
+  }
+  return paths;
+}
+
+// The names of the elements directly under the path, in order.
+std::vector<std::string> ChildrenOf(const std::vector<std::string>& paths, const std::string& parent) {
+  std::vector<std::string> children;
+  for (const std::string& path : paths) {
+    if (path.size() > parent.size() + 1 && path.compare(0, parent.size() + 1, parent + "/") == 0 &&
+        path.find('/', parent.size() + 1) == std::string::npos) {
+      children.push_back(path.substr(parent.size() + 1));
+    }
+  }
+  return children;
+}
+
+// Every leaf class writes "Leaf" with its base's record under "_Base" and its state under "State",
+// each in the nesting of its class: the projectiles' base holds the object's record and their states
+// the projectile's state; ships and submarines hold the unit's state as every unit leaf does; a rail
+// car keeps only the object's state.
+TEST_F(SaveRecordVersionTest, EveryLeafWritesItsBaseAndStateInItsOwnNesting) {
+  using Names = std::vector<std::string>;
+  const Names gameObject = {"Name", "DescName", "Id", "PlayerId", "AdditionalScript", "SaveState"};
+  const Names unit = {"GameObject", "Crew", "Passengers", "Ammo1", "Ammo2"};
+  const Names wrapped = {"GameObject"};
+  struct Case {
+    const wchar_t* className;
+    Names base;
+    std::string stateChain;  // the first child under "State", then its first child, ...
+    Names state;             // the elements directly under the end of that chain
+  };
+  const Case cases[] = {
+      {L"Shell", wrapped, "ShellObjectState/GameObjectState", {"Transformation"}},
+      {L"Torpedo", wrapped, "ShellObjectState/GameObjectState", {"Transformation"}},
+      {L"Tracer", wrapped, "ShellObjectState/GameObjectState", {"Transformation"}},
+      {L"Detonation", gameObject, "GameObjectState", {"Transformation"}},
+      {L"Ship", unit, "UnitState", {"GameObjectState", "RenderTransform"}},
+      {L"Submarine", unit, "UnitState", {"GameObjectState", "RenderTransform"}},
+      {L"Train", unit, "GameObjectState", {"Transformation"}},
+      {L"Tank", unit, "UnitState", {"GameObjectState", "RenderTransform"}},
+      {L"Vehicle", unit, "UnitState", {"GameObjectState", "RenderTransform"}},
+      {L"Cannon", unit, "UnitState", {"GameObjectState", "RenderTransform"}},
+      {L"Airfield", unit, "UnitState", {"GameObjectState", "RenderTransform"}},
+      {L"Airplane", unit, "UnitState", {"GameObjectState", "RenderTransform"}},
+      {L"House", wrapped, "StandingObjectState/GameObjectState", {"Transformation"}},
+      {L"Mine", wrapped, "SpecialObjectState/GameObjectState", {"Transformation"}},
+      {L"Effect", gameObject, "GameObjectState", {"Transformation"}},
+  };
+  // Rail cars stand on a rail line.
+  map::GameMap::Instance().GetRails().Set(1, 1, {math::vec3(-9.0f, 0.0f, 0.0f), math::vec3(-3.0f, 0.0f, 0.0f),
+                                                  math::vec3(3.0f, 0.0f, 0.0f), math::vec3(9.0f, 0.0f, 0.0f)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(common::WideToNarrow(c.className));
+    const objects::GameObjectPtr object = sim_.Place(std::wstring(c.className) + L".dsc", math::vec3(1.0f, 0.0f, 2.0f));
     std::stringbuf text;
     {
       common::XmlOArchiveFile file(text, L"Leaf.xml");
-      const GameObject* written = unit.get();
+      const GameObject* written = object.get();
       common::SaveItem(file, "Object", written);
       file.Close();
     }
-    const std::string xml = text.str();
-    const std::size_t leaf = xml.find("<Leaf ");
-    const std::size_t base = xml.find("<_Base ");
-    const std::size_t state = xml.find("<State ");
-    const std::size_t unitState = xml.find("<UnitState ");
-    ASSERT_NE(leaf, std::string::npos) << xml;
-    EXPECT_LT(leaf, base);
-    EXPECT_LT(base, state);
-    EXPECT_LT(state, unitState);
+    const std::vector<std::string> paths = ElementPaths(text.str());
+    const std::string leaf = "boost_serialization/Object/Leaf";
+    EXPECT_EQ(ChildrenOf(paths, leaf), (Names{"_Base", "State"}));
+    EXPECT_EQ(ChildrenOf(paths, leaf + "/_Base"), c.base);
+    if (c.base == wrapped) {
+      EXPECT_EQ(ChildrenOf(paths, leaf + "/_Base/GameObject"), gameObject);
+    }
+    std::string state = leaf + "/State";
+    std::size_t from = 0;
+    while (from < c.stateChain.size()) {
+      const std::size_t slash = std::min(c.stateChain.find('/', from), c.stateChain.size());
+      const std::string name = c.stateChain.substr(from, slash - from);
+      EXPECT_EQ(ChildrenOf(paths, state), Names{name}) << state;
+      state += "/" + name;
+      from = slash + 1;
+    }
+    EXPECT_EQ(ChildrenOf(paths, state), c.state);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Descs/objects/DetonationDesc.h"
+#include "Descs/objects/GameObjectDesc.h"
 #include "Descs/objects/ShellObjectDesc.h"
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -18,6 +19,7 @@
 #include "support/Failures.h"
 #include "support/MapFixtures.h"
 #include "support/MapObjects.h"
+#include "support/ScriptTestSupport.h"
 #include "support/Simulation.h"
 
 namespace shell_detonation_tests {
@@ -408,6 +410,40 @@ TEST_F(ShellDetonationTest, ADetonationShowsInTheEditorAndNeverDrawsItsModel) {
   EXPECT_NO_THROW(detonation->Render());
   EXPECT_NO_THROW(detonation->RenderShadow());
   EXPECT_NO_THROW(detonation->RenderEditor());
+}
+
+}  // namespace shell_detonation_tests
+
+namespace shell_detonation_tests {
+
+// A zone's script measures a burst from the point of the zone nearest to it: a burst of radius 2
+// 1.5 units beyond the face of a 10-unit zone is at a quarter of the way in, though 6.5 units from
+// the zone's centre.
+TEST_F(ShellDetonationTest, ZoneScriptsMeasureTheBurstFromTheZonesNearestPoint) {
+  models::Model& wall = sim_.AddModel(L"wall.mdl");
+  wall.Box = math::box(math::vec3(0.0f, 5.0f, 0.0f), math::vec3(5.0f, 5.0f, 5.0f));
+  wall.DamageZones.emplace_back();
+  wall.DamageZones.back().Box = wall.Box;
+  sim_.WriteScript(L"wall.lua",
+                   "function CheckSplashDamageZones(damage, caliber, zones)\n"
+                   "  for zone, hit in pairs(zones) do\n"
+                   "    hitZone = zone; factor = hit.DistanceFactor; hitX = hit.Point[1]; hitY = hit.Point[2]\n"
+                   "  end\n"
+                   "end\n");
+  descs::BasicDescPtr made = Simulation::NewDesc(L"House");
+  auto& desc = dynamic_cast<objects::GameObjectDesc&>(*made);
+  desc.ModelFile = L"wall.mdl";
+  desc.LuaScriptName = L"wall.lua";
+  sim_.WriteDesc(L"wall.dsc", desc);
+  WriteDetonation(L"Boom.dsc", [](DetonationDesc& boom) {
+    boom.Radius = 2.0f;
+    boom.Damage = 10.0f;
+  });
+  const GameObjectPtr house = sim_.Place(L"wall.dsc", {0, 5, 0});
+  // The face is at x = 5, the zone's middle 5 above the ground: the burst 1.5 beyond it.
+  SetOff(L"Boom.dsc", {6.5f, 10.0f, 0.0f});
+  sim_.Run(2);
+  EXPECT_EQ(objects::testing::Results(*house, L"hitZone, factor, hitX, hitY"), "0,0.25,5,10");
 }
 
 }  // namespace shell_detonation_tests

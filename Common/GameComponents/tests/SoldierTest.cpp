@@ -467,6 +467,26 @@ TEST_F(SoldierTest, AtStartASoldierTakesAFreeTrenchNearItOnly) {
   EXPECT_EQ(farTrench->GetOccupied(), 0);
 }
 
+// A trench that dies lets its soldier out: no longer in a trench, back on the ground and placed by it
+// again, without waiting for an order.
+TEST_F(SoldierTest, ADyingTrenchLetsItsSoldierOutOntoTheGround) {
+  const auto trench = PlaceAs<objects::Trench>(L"Trench.dsc", {20, 0, 20});
+  const SoldierPtr man = PlaceSoldier(L"rifleman.dsc", {21, 0, 20});
+  sim_->Start();
+  ASSERT_TRUE(man->IsInTrench());
+  float ground = 0.0f;
+  ASSERT_TRUE(map::GameMap::Instance().GetGridHeight(man->NextState().GetPosition(), ground));
+  ASSERT_LT(man->NextState().GetPosition().y, ground - 0.5f);
+  trench->Die();
+  EXPECT_FALSE(man->IsInTrench());
+  EXPECT_FALSE(man->GetHolder());
+  EXPECT_EQ(trench->GetOccupied(), 0);
+  EXPECT_NEAR(man->NextState().GetPosition().y, ground, 1e-4f);
+  sim_->Run(2);
+  EXPECT_NEAR(man->CurrentState().GetPosition().y, ground, 1e-4f);
+  EXPECT_TRUE(OnMap(*man));
+}
+
 TEST_F(SoldierTest, BoardingTakesTrenchesHousesAndVehiclesAndOwnerlessOnesChangeSides) {
   const objects::PlayerPtr red = AddPlayer(L"Red", 1);
   const auto trench = PlaceAs<objects::Trench>(L"Trench.dsc", {30, 0, 20});

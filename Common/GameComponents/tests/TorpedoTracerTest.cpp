@@ -2,8 +2,10 @@
 // behind when they hit, and tracers, which fly without a model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "Descs/objects/GameObjectDesc.h"
 #include "Descs/objects/ShellObjectDesc.h"
 #include "Descs/objects/TorpedoDesc.h"
 #include "Descs/objects/TracerDesc.h"
@@ -15,6 +17,7 @@
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/GridFixtures.h"
+#include "support/MapFixtures.h"
 #include "support/SavedGame.h"
 #include "support/Simulation.h"
 
@@ -101,6 +104,54 @@ TEST_F(TorpedoTracerTest, AHitTorpedoDiesAndLeavesNothing) {
   sim_.Run(3);
   // Both hit torpedoes went; no detonation or anything else came.
   EXPECT_EQ(map_.GetObjects().Size(), before);
+}
+
+// A torpedo launched as a gun launches its shells runs on at its speed each tick, at sea level
+// whenever the map places it, until it meets the ship in its way: it dies there and leaves nothing.
+TEST_F(TorpedoTracerTest, ALaunchedTorpedoRunsUntilItMeetsAShipAndLeavesNothing) {
+  // Open sea: ocean patches everywhere, the sea level at 0.
+  map::testing::SetSmallMapParameters();
+  map::testing::BuildMap(map_, {"oooo", "oooo", "oooo", "oooo"}, map::testing::Level);
+  auto desc = Simulation::NewDesc(L"Torpedo");
+  auto& torpedoDesc = static_cast<objects::ShellObjectDesc&>(*desc);
+  torpedoDesc.ModelFile = L"torpedo.mdl";
+  torpedoDesc.Speed = 2.0f;
+  sim_.WriteDesc(L"torpedo.dsc", *desc);
+  sim_.AddModel(L"hull.mdl").Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(3.0f, 2.0f, 3.0f));
+  auto ship = Simulation::NewDesc(L"Ship");
+  static_cast<objects::GameObjectDesc&>(*ship).ModelFile = L"hull.mdl";
+  sim_.WriteDesc(L"hull.dsc", *ship);
+
+  const GameObjectPtr launcher = sim_.Place(L"Tank.dsc", math::vec3(-20.0f, 0.0f, 0.0f));
+  const GameObjectPtr target = sim_.Place(L"hull.dsc", math::vec3(20.0f, 0.0f, 0.0f));
+  const GameObjectPtr torpedo = Make(L"torpedo.dsc", math::vec3(-16.0f, 0.0f, 0.0f));
+  auto& shell = dynamic_cast<objects::ShellObject&>(*torpedo);
+  shell.Launch(dynamic_cast<objects::Unit&>(*launcher), 0, L"", math::vec3(1.0f, 0.0f, 0.0f),
+               math::vec3(40.0f, 0.0f, 0.0f));
+  torpedo->Start();
+  map_.AddObject(torpedo);
+  sim_.Start();
+  const std::size_t before = map_.GetObjects().Size();
+
+  // The run counts from the launch: 2 units a tick from x -16, on the water (a tick's step is the
+  // current state of the next).
+  int ticks = 0;
+  while (!torpedo->IsDyingOrDead() && ticks < 40) {
+    sim_.Run(1);
+    ++ticks;
+    if (torpedo->IsDyingOrDead()) break;
+    const objects::GameObjectState& at = torpedo->CurrentState();
+    const int run = std::max(0, at.Tick - shell.GetLaunchTick() - 1);
+    EXPECT_FLOAT_EQ(at.GetPosition().x, -16.0f + 2.0f * static_cast<float>(run)) << ticks;
+    EXPECT_FLOAT_EQ(at.GetPosition().y, 0.0f) << ticks;
+  }
+  ASSERT_TRUE(torpedo->IsDyingOrDead());
+  // It stopped at the ship's side (x 17).
+  EXPECT_NEAR(torpedo->NextState().GetPosition().x, 17.0f, 1e-3f);
+  EXPECT_FALSE(target->IsDyingOrDead());
+  sim_.Run(2);
+  // The torpedo went; nothing came in its place.
+  EXPECT_EQ(map_.GetObjects().Size(), before - 1);
 }
 
 TEST_F(TorpedoTracerTest, ATracerHasNoModel) {

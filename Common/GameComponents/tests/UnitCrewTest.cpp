@@ -587,6 +587,38 @@ TEST_F(CrewTransportTest, UnloadAllLetsPassengersOutLastFirstOnePerDoorPassage) 
   }
 }
 
+// A unit let out through a carrier's door makes for the point it was set down at with an Escape
+// order of its own; out of a carrier without a door, or unable to move, it gets none.
+TEST_F(CrewTransportTest, AUnitLetOutThroughADoorEscapesToWhereItWasSetDown) {
+  const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
+  const UnitPtr tractor = Place(L"tractor.dsc", {20, 0, 0});
+  const UnitPtr rider = Seat(*truck, false);
+  const UnitPtr other = Seat(*tractor, false);
+  const UnitPtr stuck = Seat(*truck, false);
+  stuck->Capabilities &= ~Unit::CapMobile;
+  sim_.Start();
+  struct Case {
+    const char* what;
+    UnitPtr carrier, member;
+    bool escapes;
+  };
+  for (const Case& c : {Case{"out of the door", truck, rider, true}, Case{"no door", tractor, other, false},
+                        Case{"cannot move", truck, stuck, false}}) {
+    SCOPED_TRACE(c.what);
+    c.carrier->UnloadPassenger(c.member);
+    ASSERT_FALSE(c.member->HasFlags(objects::flags::Cargo));
+    if (!c.escapes) {
+      EXPECT_TRUE(c.member->MoveCommands.empty());
+      continue;
+    }
+    ASSERT_EQ(c.member->MoveCommands.size(), 1u);
+    const auto* escape = dynamic_cast<const objects::EscapeCommand*>(c.member->MoveCommands.front().get());
+    ASSERT_NE(escape, nullptr);
+    EXPECT_FALSE(escape->IsHuman);
+    EXPECT_TRUE(escape->Point.Equals(c.member->NextState().GetPosition(), 1e-5f));
+  }
+}
+
 TEST_F(CrewTransportTest, AMemberPassingTheDoorMovesFromItsSeatTowardsTheDoor) {
   const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
   Seat(*truck, false);

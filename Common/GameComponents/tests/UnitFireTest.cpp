@@ -279,7 +279,7 @@ TEST_F(UnitFireTest, AStockTurnedUpwardsGivesTheRestElevation) {
   EXPECT_EQ(tank.Armament.Guns[0].Saved.Elevation, tank.Armament.Guns[0].RestElevation);
 }
 
-TEST_F(UnitFireTest, TurretAndStockFramesTakeTheAnglesAtOnceAndInterpolatedWhenDrawn) {
+TEST_F(UnitFireTest, TurretAndStockFramesTakeTheAnglesAtOnceAndAreInterpolatedOnlyWhereDrawn) {
   WriteTank(L"gunner.dsc", [](UnitDesc&) {});
   Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
   const auto muzzle = [&tank] {
@@ -295,8 +295,15 @@ TEST_F(UnitFireTest, TurretAndStockFramesTakeTheAnglesAtOnceAndInterpolatedWhenD
   tank.Armament.Turrets[0].Angle = 0.8f;
   tank.Armament.Guns[0].Live.Elevation = 0.4f;
   tank.DoUpdateAnimation(0.5f);
-  EXPECT_NEAR(objects::HorizontalAngle(muzzle()), 0.6f, 1e-4f);
-  EXPECT_NEAR(std::fabs(muzzle().y), math::Sin(0.3f), 1e-4f);
+  // Drawn halfway between the ticks; what the simulation reads stays where the tick put it.
+  const math::mat4x4 drawn = tank.GetModel().GetDrawnLocatorMatrix(Muzzle);
+  const math::vec3 drawnDirection(drawn.m[0][0], drawn.m[0][1], drawn.m[0][2]);
+  EXPECT_NEAR(objects::HorizontalAngle(drawnDirection), 0.6f, 1e-4f);
+  EXPECT_NEAR(std::fabs(drawnDirection.y), math::Sin(0.3f), 1e-4f);
+  EXPECT_NEAR(objects::HorizontalAngle(muzzle()), 0.4f, 1e-4f);
+  EXPECT_NEAR(std::fabs(muzzle().y), math::Sin(0.2f), 1e-4f);
+  tank.ApplyChanges();
+  EXPECT_NEAR(objects::HorizontalAngle(muzzle()), 0.8f, 1e-4f);
 }
 
 // ---- Questions about guns ---------------------------------------------------------------------

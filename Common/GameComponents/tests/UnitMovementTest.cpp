@@ -103,6 +103,24 @@ class UnitMovementTest : public ::testing::Test {
     return tank;
   }
 
+  // A tank with two traces at one track locator: dust on grass (terrain 1) and nothing on water (9),
+  // and one of a missing template; at (0, 0, 2).
+  Unit& PlaceTracedTank() {
+    models::Model& model = sim_.AddModel(L"traced.mdl");
+    model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(3.0f, 1.0f, 1.5f));
+    model.Locators.emplace_back();
+    model.Locators.back().Name = L"track";
+    sim_.WriteParticleSystem(L"dust.psy");
+    WriteUnit(L"traced.dsc", L"Tank", L"traced.mdl", [](UnitDesc& desc) {
+      desc.Traces.resize(2);
+      desc.Traces[0].Locator = 0;
+      desc.Traces[0].ParticleSystems[1] = L"dust.psy";
+      desc.Traces[1].Locator = 0;
+      desc.Traces[1].ParticleSystems[1] = L"missing.psy";
+    });
+    return Place(L"traced.dsc", math::vec3(0.0f, 0.0f, 2.0f));
+  }
+
   static bool Contains(const std::vector<std::int32_t>& states, std::int32_t state) {
     return std::find(states.begin(), states.end(), state) != states.end();
   }
@@ -593,19 +611,7 @@ TEST_F(UnitMovementTest, ASearchKeepsOffTheCellsOfAFriendsPathBeyondSixCells) {
 }
 
 TEST_F(UnitMovementTest, TracesFollowTheTerrainAndAnUnknownOneIsLogged) {
-  models::Model& model = sim_.AddModel(L"traced.mdl");
-  model.Box = math::box(math::vec3(0.0f, 1.0f, 0.0f), math::vec3(3.0f, 1.0f, 1.5f));
-  model.Locators.emplace_back();
-  model.Locators.back().Name = L"track";
-  sim_.WriteParticleSystem(L"dust.psy");
-  WriteUnit(L"traced.dsc", L"Tank", L"traced.mdl", [](UnitDesc& desc) {
-    desc.Traces.resize(2);
-    desc.Traces[0].Locator = 0;
-    desc.Traces[0].ParticleSystems[1] = L"dust.psy";  // grass; nothing on water (9)
-    desc.Traces[1].Locator = 0;
-    desc.Traces[1].ParticleSystems[1] = L"missing.psy";
-  });
-  Unit& tank = Place(L"traced.dsc", math::vec3(0.0f, 0.0f, 2.0f));
+  Unit& tank = PlaceTracedTank();
   ASSERT_EQ(tank.Traces.size(), 2u);
   LogCapture log;
   tank.SetTraceTerrain(1);
@@ -617,6 +623,32 @@ TEST_F(UnitMovementTest, TracesFollowTheTerrainAndAnUnknownOneIsLogged) {
   EXPECT_FALSE(tank.Traces[0]);
   tank.SetTraceTerrain(1);
   tank.StopTraces();
+  EXPECT_EQ(tank.TraceTerrain, -1);
+  EXPECT_FALSE(tank.Traces[0]);
+}
+
+// A unit that dies stops as any stop is logged and ends its move orders, and its engine effects go
+// with it: the exhausts' emission, the moving sound and the traces.
+TEST_F(UnitMovementTest, ADyingUnitStopsLoggedWithItsEngineEffects) {
+  Unit& tank = PlaceTracedTank();
+  tank.SetFlags(objects::flags::Logged);
+  sim_.Start();
+  Order(tank, new objects::MoveToCommand(math::vec3(60.0f, 0.0f, 2.0f), false, 0.0f));
+  for (int i = 0; i < 40 && tank.NextUnitState().MoveState != Unit::Moving; ++i) sim_.Run(1);
+  ASSERT_EQ(tank.NextUnitState().MoveState, Unit::Moving);
+  tank.SetTraceTerrain(1);
+  ASSERT_TRUE(tank.Traces[0]);
+  ASSERT_FALSE(tank.MoveCommands.empty());
+  const objects::GameObjectCommandPtr move = tank.MoveCommands.front();
+
+  LogCapture log;
+  tank.Die();
+  const std::string stopped = "Unit(" + std::to_string(tank.GetId()) + "," + std::to_string(tank.NextState().Tick) + ") Stopped";
+  EXPECT_TRUE(log.Contains(stopped)) << stopped;
+  EXPECT_EQ(move->State, GameObjectCommand::Cancelled);
+  EXPECT_EQ(tank.NextUnitState().MoveState, Unit::Stopped);
+  EXPECT_EQ(tank.NextUnitState().GetSpeed(), 0.0f);
+  EXPECT_EQ(tank.MoveFlags & (Unit::MoveActive | Unit::EngineRunning | Unit::Reversing), 0);
   EXPECT_EQ(tank.TraceTerrain, -1);
   EXPECT_FALSE(tank.Traces[0]);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,42 @@ TEST_F(VehicleSupplyTest, RepairStepsAreTimedByCostOverRate) {
               sound, finished);
     EXPECT_EQ(health, c.health);
     EXPECT_FALSE(finished);
+  }
+}
+
+// Every step divides by the rate or hands it over: without a positive rate each finishes at once,
+// gives nothing and takes nothing from the supplier's stocks.
+TEST_F(VehicleSupplyTest, StepsWithoutAPositiveRateFinishAtOnceGivingNothing) {
+  using Step = bool (Vehicle::*)(Unit&, std::wstring&);
+  const struct {
+    const char* what;
+    int type;
+    Step step;
+  } kinds[] = {{"fuel", 1, &Vehicle::SupplyFuelStep},
+               {"repair", 2, &Vehicle::SupplyRepairStep},
+               {"rearm", 3, &Vehicle::SupplyAmmoStep},
+               {"heal", 4, &Vehicle::SupplyHealthStep}};
+  for (const auto& kind : kinds) {
+    for (const float rate : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+      SCOPED_TRACE(std::string(kind.what) + " at " + std::to_string(rate));
+      WriteSupplier(kind.type, rate);
+      WriteTarget([](UnitDesc& desc) { desc.SupplyRepairCost = 1; });
+      Make();
+      target_->SetHealth(50.0f);
+      target_->ConsumeFuel(50.0f);
+      target_->Armament.Ammo1 = 1;
+      const float fuel = supplier_->GetFuel();
+      const std::int32_t stock = supplier_->GetAmmo2();
+      std::wstring sound;
+      bool finished = false;
+      Steps(3, kind.step, [] { return 0.0f; }, sound, finished);
+      EXPECT_TRUE(finished);
+      EXPECT_FLOAT_EQ(target_->GetHealth(), 50.0f);
+      EXPECT_FLOAT_EQ(target_->GetFuel(), 50.0f);
+      EXPECT_EQ(target_->GetAmmo1(), 1);
+      EXPECT_FLOAT_EQ(supplier_->GetFuel(), fuel);
+      EXPECT_EQ(supplier_->GetAmmo2(), stock);
+    }
   }
 }
 
@@ -278,6 +315,9 @@ TEST_F(VehicleSupplyTest, OrdersThatEndAtOnceOrNever) {
       {"a rate of 0 supplies nothing", 2, 0.0f, false, GameObjectCommand::Done},
       {"a negative rate supplies nothing", 3, -1.0f, false, GameObjectCommand::Done},
       {"a rate of 0 heals nothing", 4, 0.0f, false, GameObjectCommand::Done},
+      {"a rate of 0 refuels nothing", 1, 0.0f, false, GameObjectCommand::Done},
+      {"a rate that is no number supplies nothing", 2, std::numeric_limits<float>::quiet_NaN(), false,
+       GameObjectCommand::Done},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

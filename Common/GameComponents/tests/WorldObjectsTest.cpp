@@ -2,7 +2,9 @@
 // objects, triggers and demolitions, on the small level map (ground at 5) with the simulation harness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Descs/objects/RuineDesc.h"
 #include "Descs/objects/TreeDesc.h"
 #include "Descs/objects/TrenchDesc.h"
+#include "Descs/objects/UnitDesc.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/geometry/Primitives.h"
@@ -20,6 +23,7 @@
 #include "GameComponents/GameObjects/EffectObject/Effect.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
+#include "GameComponents/GameObjects/Mine/Mine.h"
 #include "GameComponents/GameObjects/SpecialObject/Demolition.h"
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
 #include "GameComponents/GameObjects/StandingObject/Bridge.h"
@@ -33,6 +37,7 @@
 #include "support/LevelMapTest.h"
 #include "support/Players.h"
 #include "support/SavedGame.h"
+#include "support/ScriptTestSupport.h"
 #include "support/Simulation.h"
 
 namespace {
@@ -324,6 +329,57 @@ TEST_F(WorldObjectsTest, StandingObjectsSettleOnTheGroundAndStandUprightWhenThey
   }
 }
 
+// A bridge rests on the base height of the patch under it, and always upright: over open sea and
+// over a lake the sea level, over a gorge the gorge's floor; where the map gives no base height (a
+// patch without ground, or no patch outside the map) it keeps its height and waits for one.
+TEST_F(WorldObjectsTest, ABridgeRestsOnThePatchBaseHeightOverWaterAndGorges) {
+  // Rows of patches, the highest z first: open sea; a gorge 30 deep across x -30 to 30, its floor 10
+  // above the sea; a patch without ground; a lake whose bed lies 10 below the sea.
+  const auto field = [](float x, float z) {
+    if (z < -128.0f) return -10.0f;
+    return std::fabs(x) < 30.0f ? 10.0f : 40.0f;
+  };
+  map::testing::SetSmallMapParameters();
+  map::testing::BuildMap(map_, {"oooo", "rrrr", "eeee", "rrrr"}, field);
+  map::testing::BuildMapGrid(map_, field);
+  sim_.AddModel(L"deck.mdl").Box = math::box(math::vec3(0.0f, 2.0f, 0.0f), math::vec3(20.0f, 2.0f, 4.0f));
+  auto desc = WorldNewDesc<objects::GameObjectDesc>(L"Bridge");
+  desc->ModelFile = L"deck.mdl";
+  sim_.WriteDesc(L"deck.dsc", *desc);
+  struct Case {
+    const char* what;
+    math::vec3 at;
+    bool found;
+    float height;
+  };
+  const Case cases[] = {
+      {"open sea", {0.0f, 20.0f, 190.0f}, true, 0.0f},
+      {"a gorge", {0.0f, 20.0f, 64.0f}, true, 10.0f},
+      {"a lake", {0.0f, 20.0f, -190.0f}, true, 0.0f},
+      {"a patch without ground", {0.0f, 20.0f, -64.0f}, false, 20.0f},
+      {"outside the map", {400.0f, 20.0f, 0.0f}, false, 20.0f},
+  };
+  const math::vec3 lean = math::Normalize(math::vec3(0.2f, 1.0f, 0.1f));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    objects::Transformation placement;
+    placement.Set(lean, 0.75f, c.at);
+    const GameObjectPtr bridge = objects::CreateObject(L"deck.dsc", placement);
+    bridge->SetFlags(flags::Placed, false);
+    bridge->SetFlags(flags::PlacementPending);
+    objects::testing::LogCapture log;
+    EXPECT_EQ(bridge->FixPlacement(), c.found);
+    EXPECT_EQ(bridge->HasFlags(flags::PlacementPending), !c.found);
+    EXPECT_NEAR(bridge->NextState().GetPosition().y, c.height, 1e-3f);
+    EXPECT_FLOAT_EQ(bridge->NextState().GetPosition().x, c.at.x);
+    EXPECT_TRUE(bridge->NextState().Normal.Equals(math::AxisY, 1e-5f));
+    EXPECT_NEAR(bridge->NextState().Yaw, 0.75f, 1e-5f);
+    if (!c.found && c.at.x < 256.0f) {
+      EXPECT_TRUE(log.Contains("Base Height not found for 0"));
+    }
+  }
+}
+
 TEST_F(WorldObjectsTest, PlacementWaitsForTheGroundButTakesTheHeightItIsGiven) {
   // The grid alone answers for a patch without its table: not ready, an estimate all the same.
   map_.Reset();
@@ -464,7 +520,10 @@ TEST_F(TreeTest, TheCrownFallsBelowTheCrownLevelAndTheTreeAtZero) {
     float health;
     bool crown;
   };
-  for (const Case& c : {Case{25.9f, false}, Case{26.0f, true}, Case{26.5f, true}}) {
+  // A health beyond the int range keeps its crown under a hit of nothing, as any health above the
+  // level does.
+  for (const Case& c : {Case{25.9f, false}, Case{26.0f, true}, Case{26.5f, true}, Case{3.0e9f, true},
+                        Case{1.0e30f, true}}) {
     objects::Tree& tree = PlaceTree();
     const int crown = tree.GetModel().GetFrameGroupId(L"Crown");
     ASSERT_EQ(crown, 0);
@@ -579,6 +638,10 @@ TEST_F(WorldObjectsTest, EffectsStopEmittingOnTimeAndDieWhenTheirParticlesAreGon
   smoke->AddEmitterTiming({0.0f, 0.5f, false, 0.25f, 0.25f});
   sim_.WriteParticleSystem(L"fire.psy");
   partsys::ParticleSystemPool::Instance().LoadTemplate(L"fire.psy")->AddEmitterTiming({0.0f, 1.0f, true, 0.25f, 0.0f});
+  // Haze emits for ever; its particles live 0.5 s give or take 0.25 (a spread written negative): up
+  // to 0.75 s, 8 ticks after a stop.
+  sim_.WriteParticleSystem(L"haze.psy");
+  partsys::ParticleSystemPool::Instance().LoadTemplate(L"haze.psy")->AddEmitterTiming({0.0f, 1.0f, true, 0.5f, -0.25f});
   // Ages emits longer than any count of ticks holds: it never ends.
   sim_.WriteParticleSystem(L"ages.psy");
   partsys::ParticleSystemPool::Instance().LoadTemplate(L"ages.psy")->AddEmitterTiming({0.0f, 1.0e12f, false, 0.0f, 0.0f});
@@ -592,7 +655,7 @@ TEST_F(WorldObjectsTest, EffectsStopEmittingOnTimeAndDieWhenTheirParticlesAreGon
   const Case cases[] = {
       {L"puff", {L"smoke.psy"}, 0, 0, 10}, {L"short", {L"smoke.psy"}, 3, 3, 8}, {L"burn", {L"fire.psy"}, 3, 3, 6},
       {L"still", {}, 3, 0, 3},             {L"idle", {}, 0, 0, 0},              {L"lost", {L"none.psy"}, 0, 0, 1},
-      {L"ages", {L"ages.psy"}, 0, 0, 0},
+      {L"ages", {L"ages.psy"}, 0, 0, 0},    {L"haze", {L"haze.psy"}, 3, 3, 11},
   };
   sim_.Start();
   for (const Case& c : cases) {
@@ -667,7 +730,7 @@ TEST_F(WorldObjectsTest, ATriggerRunsItsScriptUntilTheScriptEndsIt) {
   EXPECT_TRUE(OnMap(silent->GetId()));
   EXPECT_FALSE(silent->IsDyingOrDead());
   // Never met by rays or spheres.
-  std::vector<int> zones;
+  std::vector<objects::DamageZoneHit> zones;
   EXPECT_FALSE(silent->IntersectSphere(math::sphere(math::vec3(12.0f, 0.0f, 20.0f), 5.0f), zones));
 }
 
@@ -745,6 +808,87 @@ TEST_F(WorldObjectsTest, AMineWhosePlacementIsPendingSettlesUprightOnTheGround) 
   dead->SetFlags(flags::PlacementPending | flags::Dead);
   EXPECT_TRUE(dead->FixPlacement());
   EXPECT_NEAR(dead->NextState().GetPosition().y, ground_ + 2.0f, 1e-5f);
+}
+
+// Units that run into what lies on the ground: two vehicles driving off over one mine in the same
+// tick set it off once; the detonation knows the ground under the mine and no caliber. A demolition
+// does not react to being run over: only its script's collision hook hears of it.
+TEST_F(WorldObjectsTest, UnitsRunningIntoAMineSetItOffOnceAndADemolitionOnlyTellsItsScript) {
+  WorldWriteScripted(sim_, L"charge.dsc", L"Demolition", L"charge.lua",
+                     "runOver = 0\nfunction CheckCollision(other) runOver = runOver + 1 end\n");
+  auto jeep = WorldNewDesc<objects::UnitDesc>(L"Vehicle");
+  for (auto& terrain : jeep->TerrainDescriptors) terrain = {1.0f, 0.25f, 0.0f, 0.0f};
+  sim_.WriteDesc(L"jeep.dsc", *jeep);
+  // Mines and charges keep the height they are laid at: on the ground.
+  const math::vec3 mineAt(-60.0f, ground_, -60.0f);
+  const math::vec3 chargeAt(60.0f, ground_, -60.0f);
+  const GameObjectPtr mine = sim_.Place(L"Mine.dsc", mineAt);
+  const GameObjectPtr plain = sim_.Place(L"Demolition.dsc", chargeAt + math::vec3(0.0f, 0.0f, 30.0f));
+  const GameObjectPtr charge = sim_.Place(L"charge.dsc", chargeAt);
+  std::vector<GameObjectPtr> drivers;
+  for (const math::vec3& at : {mineAt, mineAt + math::vec3(0.5f, 0.0f, 0.0f), chargeAt,
+                               chargeAt + math::vec3(0.0f, 0.0f, 30.0f)}) {
+    drivers.push_back(sim_.Place(L"jeep.dsc", at));
+  }
+  sim_.Start();
+  const std::int32_t lastId = managers::ObjectManager::Instance().GetObjectIds();
+  for (const GameObjectPtr& driver : drivers) {
+    const math::vec3 goal = driver->CurrentState().GetPosition() + math::vec3(40.0f, 0.0f, 0.0f);
+    sim_.Queue(driver, new objects::MoveToCommand(goal, false, 0.0f), GameObjectCommand::Replace);
+  }
+  sim_.Run(1);
+
+  EXPECT_TRUE(mine->IsDyingOrDead());
+  const std::vector<GameObjectPtr> made = MadeAfter(lastId);
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(made.front()->GetLeafId(), objects::Detonation::Id);
+  const auto& detonation = static_cast<const objects::Detonation&>(*made.front());
+  EXPECT_EQ(detonation.GetTerrainType(), map_.GetTerrainType(mineAt));
+  EXPECT_EQ(detonation.GetCaliber(), -1.0f);
+  EXPECT_TRUE(detonation.CurrentState().GetPosition().Equals(mine->CurrentState().GetPosition(), 1e-5f));
+
+  for (const GameObjectPtr& demolition : {plain, charge}) EXPECT_FALSE(demolition->IsDyingOrDead());
+  EXPECT_EQ(objects::testing::Results(*charge, L"runOver"), "1");
+}
+
+// A mine whose detonation cannot be made when it goes off still goes, and says why in the log in the
+// forms an impact uses.
+TEST_F(WorldObjectsTest, AMineWhoseDetonationFailsStillGoesAndLogsWhy) {
+  auto& manager = managers::ObjectManager::Instance();
+  const struct {
+    const char* what;
+    managers::ObjectManager::Creator creator;
+    std::string line;  // the start of the logged line, or the whole line when `whole`
+    bool whole;
+  } cases[] = {
+      {"a failure of the game",
+       [](const std::wstring&, std::int32_t, const objects::Transformation&) -> GameObjectPtr {
+         throw common::failure(L"no charge");
+       },
+       "Incorrect ExplosionDesc(Detonation.dsc): ", false},
+      {"a standard error",
+       [](const std::wstring&, std::int32_t, const objects::Transformation&) -> GameObjectPtr {
+         throw std::runtime_error("no room");
+       },
+       "Incorrect ExplosionDesc(Detonation.dsc): no room", true},
+      {"anything else",
+       [](const std::wstring&, std::int32_t, const objects::Transformation&) -> GameObjectPtr { throw 42; },
+       "Incorrect ExplosionDesc(Detonation.dsc)", true},
+  };
+  float x = -90.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto mine = boost::dynamic_pointer_cast<objects::Mine>(sim_.Place(L"Mine.dsc", math::vec3(x, 0.0f, 90.0f)));
+    x += 20.0f;
+    manager.RegisterCreator(L"Detonation", c.creator);
+    objects::testing::LogCapture log;
+    EXPECT_NO_THROW(mine->Explode());
+    EXPECT_TRUE(mine->IsDyingOrDead());
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return c.whole ? line == c.line : line.rfind(c.line, 0) == 0 && line.find("no charge") != std::string::npos;
+    })) << (lines.empty() ? std::string() : lines.back());
+  }
 }
 
 TEST_F(WorldObjectsTest, ATrenchLinksItsOccupantBackAfterALoadAndLetsRaysThroughWhileHeld) {

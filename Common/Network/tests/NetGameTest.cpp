@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "Foundation/common/Exception.h"
 #include "Network/NetPacket.h"
 #include "SessionSupport.h"
 
@@ -240,12 +241,156 @@ TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
   }
   EXPECT_EQ(host.GetRefusedPacketCount(), 4);
   EXPECT_FALSE(host.Tick(0));
-  EXPECT_TRUE(log.Contains("NetGame: packet of player " + std::to_string(other) + " refused: another player's id"));
-  EXPECT_TRUE(log.Contains("refused: a size other than 16 + 32 x its command count"));
+  // The first refusal is written with its reason; the ones in the same second wait to be counted.
+  EXPECT_TRUE(log.Contains("NetGame: packet of player " + std::to_string(other) + " refused: shorter than its header"))
+      << log.Text();
+  EXPECT_FALSE(log.Contains("refused: another player's id"));
   // The sender stays in the game, and the game goes on.
   ASSERT_TRUE(game.Run(5));
   EXPECT_EQ(host.GetPlayers().size(), 2u);
   EXPECT_EQ(host.GetMismatchCount(), 0);
+}
+
+// Counts the lines of the text that hold the part.
+std::size_t LinesWith(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// Asks for the session's tick until it runs or the time is up.
+bool TickWithin(network::NetGame& session, std::chrono::milliseconds timeout = 10s) {
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  while (!session.Tick(session.GetTick())) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    session.WaitForData(5ms);
+  }
+  return true;
+}
+
+// Steps the players' sessions in turn until each has reached the tick; false when the time ran out.
+bool RunTogether(const std::vector<Player*>& players, int tick) {
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (std::any_of(players.begin(), players.end(), [tick](Player* p) { return p->session.GetTick() < tick; })) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    for (Player* p : players) {
+      if (p->session.GetTick() < tick) p->session.Tick(p->session.GetTick());
+    }
+    players.front()->session.WaitForData(1ms);
+  }
+  return true;
+}
+
+TEST(NetGame, AFloodOfRefusedPacketsWritesALineASecondAndLosesItsSender) {
+  LogCapture log;
+  Lockstep game(2);
+  ASSERT_TRUE(game.Run(3));
+  network::NetGame& host = game[0].session;
+  const std::string other = std::to_string(game[1].session.GetOwnPlayerId());
+  // Two megabytes of packets that are not the sender's.
+  const std::vector<std::uint8_t> forged = Packet(host.GetOwnPlayerId(), 3, 0, std::vector<NetCommand>(500, Order(NetCommand::StopAll, 1)));
+  for (std::size_t sent = 0; sent < 2 * 1024 * 1024; sent += forged.size()) game[1].peer.SendToAll(forged.data(), forged.size());
+  ASSERT_TRUE(WaitForPlayers(host, 1));
+  EXPECT_TRUE(log.Contains("NetGame: player " + other + " dropped after " + std::to_string(network::NetGame::MaxRefusedPackets) +
+                           " refused packets"))
+      << log.Text();
+  EXPECT_LE(LinesWith(log.Text(), "refused: another player's id"), 2u) << log.Text();
+  EXPECT_LT(log.Text().size(), 4096u);
+  // The host goes on alone; the count of what was refused after the first line comes a second later.
+  const auto later = std::chrono::steady_clock::now() + network::NetGame::RefusalLogInterval;
+  while (std::chrono::steady_clock::now() < later) ASSERT_TRUE(TickWithin(host));
+  ASSERT_TRUE(TickWithin(host));
+  EXPECT_TRUE(log.Contains("more packets of player " + other + " refused since the last line")) << log.Text();
+}
+
+TEST(NetGame, AStalePacketIsDroppedOnceAndTheLaterOnesAreRead) {
+  LogCapture log;
+  Lockstep game(2);
+  ASSERT_TRUE(game.Run(5));
+  const int other = game[1].session.GetOwnPlayerId();
+  // A packet for a tick both have run reaches the host before the second's packet for tick 5.
+  const std::vector<std::uint8_t> stale = Packet(other, 2, 0, {Order(NetCommand::MoveTo, 77)});
+  game[1].peer.SendToAll(stale.data(), stale.size());
+  ASSERT_TRUE(game.Run(5));
+  EXPECT_EQ(game[0].session.GetTick(), 10);
+  EXPECT_EQ(LinesWith(log.Text(), "tick 2 already past"), 1u) << log.Text();
+  // Its order ran nowhere.
+  for (std::size_t i = 0; i < game.Size(); ++i) {
+    for (const Executed& e : game[i].hooks->executed) EXPECT_NE(e.command.objectId, 77);
+  }
+  EXPECT_EQ(game[0].session.GetMismatchCount(), 0);
+}
+
+TEST(NetGame, TheFirstTickWaitsForEveryPlayerAndTheGameOnceBegunTakesNoMore) {
+  LogCapture log;
+  Player host;
+  const int port = HostSession(host, L"Host", 3);
+  Player first;
+  JoinSession(first, L"First", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  // Two of three: nobody's tick 0 goes out, however long they wait.
+  for (int call = 0; call < 20; ++call) {
+    EXPECT_FALSE(host.session.Tick(0));
+    EXPECT_FALSE(first.session.Tick(0));
+    host.session.WaitForData(1ms);
+  }
+  EXPECT_EQ(host.session.GetLastSentTick(), -1);
+  EXPECT_EQ(first.session.GetLastSentTick(), -1);
+  EXPECT_TRUE(log.Contains("NetGame: Waiting for players (2 of 3)")) << log.Text();
+
+  // The third comes; the host and the first send their tick 0, then the first leaves before the game
+  // began and a fourth takes its place: it gets the host's tick 0 although it came after it went out.
+  Player third;
+  JoinSession(third, L"Third", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 3));
+  ASSERT_TRUE(WaitForPlayers(first.session, 3));
+  EXPECT_FALSE(host.session.Tick(0));
+  EXPECT_FALSE(first.session.Tick(0));
+  EXPECT_EQ(host.session.GetLastSentTick(), 0);
+  first.session.Reset();
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  EXPECT_FALSE(host.session.Tick(0));
+  Player fourth;
+  JoinSession(fourth, L"Fourth", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 3));
+  const std::vector<Player*> players = {&host, &third, &fourth};
+  ASSERT_TRUE(RunTogether(players, 3));
+  for (Player* p : players) {
+    EXPECT_EQ(p->session.GetTick(), 3);
+    EXPECT_TRUE(p->session.HasBegun());
+    EXPECT_EQ(p->session.GetMismatchCount(), 0);
+  }
+
+  // Begun: a player who leaves is not waited for, and nobody takes its place.
+  fourth.session.Reset();
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  Player late;
+  const std::wstring refused = [&] {
+    try {
+      JoinSession(late, L"Late", port, 5s);
+    } catch (const common::exception& error) {
+      return error.message();
+    }
+    return std::wstring();
+  }();
+  EXPECT_NE(refused.find(L"NetInterface: Join refused (the host's game has begun)"), std::wstring::npos);
+  EXPECT_EQ(host.session.GetPlayers().size(), 2u);
+  EXPECT_TRUE(RunTogether({&host, &third}, 6));
+}
+
+TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsPlaysOnAloneRatherThanWait) {
+  LogCapture log;
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  Player joiner;
+  JoinSession(joiner, L"Joiner", port);
+  ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
+  host.session.Reset();
+  ASSERT_TRUE(TickWithin(joiner.session));
+  EXPECT_TRUE(joiner.session.IsSessionLost());
+  EXPECT_TRUE(log.Contains("NetGame: the session ended: the game goes on without the others")) << log.Text();
+  ASSERT_TRUE(TickWithin(joiner.session));
+  EXPECT_EQ(joiner.session.GetTick(), 2);
 }
 
 TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
@@ -293,6 +438,43 @@ TEST(NetGame, APlayerWhoLeavesIsNoLongerWaitedFor) {
     for (std::size_t i = 0; i < 2; ++i) game[i].session.Tick(game[i].session.GetTick());
   }
   EXPECT_EQ(game[0].session.GetTick(), 13);
+}
+
+TEST(NetGame, APlayerWhoLeavesHasItsLastOrdersRunByTheOnesBehindAsByTheOnesAhead) {
+  Lockstep game(3);
+  ASSERT_TRUE(game.Run(3));
+  network::NetGame& behind = game[0].session;
+  network::NetGame& ahead = game[1].session;
+  network::NetGame& leaving = game[2].session;
+  // The third gives an order for tick 3 and goes; the second has read its packet, the first has not
+  // asked for tick 3 yet.
+  leaving.QueueCommand(Order(NetCommand::MoveTo, 33));
+  EXPECT_FALSE(leaving.Tick(3));
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const int third = leaving.GetOwnPlayerId();
+  const auto read = [&] {
+    for (const network::NetPlayer& player : ahead.GetPlayers()) {
+      if (player.id == third) return player.tick == 3;
+    }
+    return false;
+  };
+  while (!read() && std::chrono::steady_clock::now() < giveUp) {
+    ahead.Tick(3);
+    ahead.WaitForData(1ms);
+  }
+  ASSERT_TRUE(read());
+  leaving.Reset();
+  ASSERT_TRUE(WaitForPlayers(behind, 2));
+  ASSERT_TRUE(WaitForPlayers(ahead, 2));
+  ASSERT_TRUE(RunTogether({&game[0], &game[1]}, 6));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& executed = game[i].hooks->executed;
+    EXPECT_EQ(std::count_if(executed.begin(), executed.end(),
+                            [](const Executed& e) { return e.command.objectId == 33 && e.tick == 3; }),
+              1)
+        << "player " << i;
+  }
+  EXPECT_EQ(behind.GetMismatchCount(), 0);
 }
 
 TEST(NetGame, TheHandlerKeepsTheTableOfPlayers) {

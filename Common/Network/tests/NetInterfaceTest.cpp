@@ -108,17 +108,19 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   const int port = HostSession(host, L"Host", 2);
   Player first;
   JoinSession(first, L"First", port);
+  // Turned away, the joiner is told why at once: the host will not take it later either.
   Player second;
-  const std::wstring full = FailureOf([&] { JoinSession(second, L"Second", port, 1500ms); });
-  EXPECT_EQ(Narrow(full), "NetInterface: Join timed out (session full)");
+  const std::wstring full = FailureOf([&] { JoinSession(second, L"Second", port, 60s); });
+  EXPECT_EQ(Narrow(full), "NetInterface: Join refused (the session is full)");
   EXPECT_EQ(host.session.GetPlayers().size(), 2u);
+  EXPECT_EQ(first.peer.GetSessionPlayers(), 2);
 
   Player lonely;
   const int lonelyPort = HostSession(lonely, L"Lonely", 4);
   lonely.session.SetAcceptConnections(false);
   Player refused;
-  const std::wstring rejected = FailureOf([&] { JoinSession(refused, L"Refused", lonelyPort, 1500ms); });
-  EXPECT_TRUE(StartsWith(rejected, L"NetInterface: Join timed out (")) << Narrow(rejected);
+  const std::wstring rejected = FailureOf([&] { JoinSession(refused, L"Refused", lonelyPort, 60s); });
+  EXPECT_EQ(Narrow(rejected), "NetInterface: Join refused (the host's game has begun)");
   EXPECT_EQ(lonely.session.GetPlayers().size(), 1u);
   lonely.session.SetAcceptConnections(true);
   JoinSession(refused, L"Refused", lonelyPort, 5s);

@@ -24,7 +24,7 @@ struct RecordingRendererScene {
     const auto root = poly::CreateRootContext();
     root->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(L"" PARTICLES_BENCH_EFFECTS));
     root->Mount(L"Fonts/", poly::PolyContext_Impl_CRT::Create(L"" PARTICLES_BENCH_FONTS));
-    render::d3dRender::SetViewWindowLayer(&layer);
+    render::SetWindowLayer(&layer);
     render::d3dRender::SetDirect3DFactory([this](int) -> gfx::Direct3D* { return new gfx::RecordingDirect3D(script); });
     renderer = render::CreateRenderer(render::Renderer::Direct3DKind);
     renderer->InitRenderer(window, render::ViewParams(64, 32, 1, render::FormatA8R8G8B8, 0, 1, render::FormatD24S8, 0));
@@ -32,7 +32,7 @@ struct RecordingRendererScene {
   ~RecordingRendererScene() {
     render::DestroyRenderer();
     render::d3dRender::SetDirect3DFactory(nullptr);
-    render::d3dRender::SetViewWindowLayer(nullptr);
+    render::SetWindowLayer(nullptr);
   }
   RecordingRendererScene(const RecordingRendererScene&) = delete;
   RecordingRendererScene& operator=(const RecordingRendererScene&) = delete;

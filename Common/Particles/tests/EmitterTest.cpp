@@ -10,6 +10,7 @@
 
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Matrix.h"
+#include "Foundation/math/Random.h"
 #include "Particles/Emitter.h"
 #include "Particles/ParticleSystem.h"
 #include "Platform/Random/Random.h"
@@ -302,6 +303,30 @@ TEST_F(EmitterTest, DirectionModesGiveTheStartVelocity) {
   none->Update(0.2f);
   ASSERT_FALSE(none->Particles.empty());
   EXPECT_TRUE(none->Particles[0].Offset.Equals(math::vec3()));
+}
+
+// A particle's draws come in their order: its five spreads, then its direction's three, then its
+// speed's, whatever order the compiler would evaluate one expression in.
+TEST_F(EmitterTest, AParticlesDirectionIsDrawnBeforeItsSpeed) {
+  EmitterPtr emitter = LongLived();
+  emitter->Type = 1;
+  emitter->ParticleSpeed = 3.0f;
+  emitter->ParticleSpeedSpread = 2.0f;
+  emitter->ParticleMass = 1.0f;
+  emitter->Deceleration = 1.0f;
+  emitter->GravityInfluence = 0.0f;
+  emitter->RandomDirection = false;
+  emitter->Update(0.2f);
+  ASSERT_FALSE(emitter->Particles.empty());
+
+  platform::SeedRandom(1);
+  for (int spread = 0; spread < 5; ++spread) math::RandomSymmetric(0.0f);
+  float e[3];
+  for (float& draw : e) draw = static_cast<float>(100 - platform::Rand() % 200) * 0.01f;
+  const float speed = 3.0f + math::RandomSymmetric(2.0f);
+  const math::vec3 velocity = math::Normalize(math::vec3(e[1], e[0], e[2])) * speed;
+  // No gravity and tau 1: the offset is the start velocity turned back.
+  EXPECT_TRUE(emitter->Particles[0].Offset.Equals(-velocity, 1e-5f));
 }
 
 TEST_F(EmitterTest, PositionsFollowTheClosedFormAndTheSystemsPlacement) {

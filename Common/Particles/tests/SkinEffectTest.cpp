@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,6 +21,8 @@
 #include "Engine/render/ShadowMapRef.h"
 #include "Engine/render/Texture.h"
 #include "Foundation/common/TextConversion.h"
+#include "Foundation/poly/PolyContext.h"
+#include "Foundation/poly/PolyContextCRT.h"
 #include "Models/ModelInstance.h"
 #include "Particles/SkinEffects.h"
 #include "Platform/Fx/Effect.h"
@@ -424,6 +427,41 @@ TEST_F(SkinEffectTest, TheQueueGroupsByMaterialMergesRangesAndSetsEachObjectLast
   EXPECT_EQ(impl.counts.count("arrBones"), 1u);
   other.SetModel(models::ModelPtr(), -1);
   other.GetState().ResetEffectInstances(0);
+}
+
+// Two models whose subsets hold their own handles of one damage texture file draw in one group: the
+// damage textures compare as resources, not as handles.
+TEST_F(SkinEffectTest, DamageTexturesMatchAsTheSameResourceNotTheSameHandle) {
+  Attach();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("skin_damage_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"dents.dds", "holes.dds"}) std::ofstream(folder / name, std::ios::binary) << "DDS " << name;
+  const poly::PolyContext context(poly::PolyContext_Impl_CRT::Create(folder.wstring() + L"/"));
+  // A second model of the same material (its texture handle included).
+  models::ModelPtr copy = ArmModel();
+  copy->Subsets[0].Material.Texture = model->Subsets[0].Material.Texture;
+  model->Subsets[0].DamageTexture = new render::Texture(L"dents.dds", context);
+  struct Case {
+    const wchar_t* file;
+    bool compatible;
+  };
+  for (const Case& c : {Case{L"dents.dds", true}, Case{L"holes.dds", false}}) {
+    SCOPED_TRACE(common::WideToNarrow(c.file));
+    copy->Subsets[0].DamageTexture = new render::Texture(c.file, context);
+    ASSERT_NE(copy->Subsets[0].DamageTexture, model->Subsets[0].DamageTexture);
+    ASSERT_TRUE(copy->Subsets[0].DamageTexture->GetImpl());
+    objects::ModelInstance other;
+    other.SetModel(copy, -1);
+    auto& theirs = static_cast<models::SkinEffectInstance&>(*other.GetState().EffectInstances[0]);
+    EXPECT_EQ(Instance(0).IsCompatible(0, theirs), c.compatible);
+    EXPECT_EQ(Instance(0).Merge(theirs), c.compatible);
+    other.SetModel(models::ModelPtr(), -1);
+    other.GetState().ResetEffectInstances(0);
+  }
+  model->Subsets[0].DamageTexture = nullptr;
+  copy = nullptr;
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(SkinEffectTest, OnlyRigidSingleBoneSubsetsGoToTheBatchesAndRenderSkipsThemUntilAGroupChanges) {

@@ -312,6 +312,39 @@ TEST_F(GLDeviceTest, AdditionalSwapChainsAndResetKeepTheirOwnBackBuffers) {
   EXPECT_EQ(device_->Present(), ResultOk);
 }
 
+// Full screen: the back buffer takes the reset's size and must name a format; a window has no refresh
+// rate. A refused reset keeps the buffers it had.
+TEST_F(GLDeviceTest, AResetToFullScreenTakesItsSizeAndRefusesWhatFullScreenCannotBe) {
+  struct Case {
+    const char* what;
+    int windowed;
+    Format format;
+    std::uint32_t refresh;
+    Result expected;
+  };
+  const Case cases[] = {
+      {"full screen in a named format", 0, FormatX8R8G8B8, 85, ResultOk},
+      {"full screen in the desktop's format", 0, FormatUnknown, 85, ResultInvalidCall},
+      {"a window with a refresh rate", 1, FormatA8R8G8B8, 60, ResultInvalidCall},
+      {"a window", 1, FormatA8R8G8B8, 0, ResultOk},
+  };
+  std::uint32_t width = Size;
+  for (const Case& c : cases) {
+    PresentParameters p = params_;
+    p.Windowed = c.windowed;
+    p.BackBufferFormat = c.format;
+    p.FullScreenRefreshRate = c.refresh;
+    p.BackBufferWidth = 40 + static_cast<std::uint32_t>(&c - cases);
+    EXPECT_EQ(device_->Reset(&p), c.expected) << c.what;
+    if (c.expected == ResultOk) width = p.BackBufferWidth;
+    Ptr<Surface> own;
+    device_->GetBackBuffer(0, 0, BackBufferMono, own.out());
+    SurfaceDesc d;
+    own->GetDesc(&d);
+    EXPECT_EQ(d.Width, width) << c.what;
+  }
+}
+
 TEST_F(GLDeviceTest, LocksFollowTheRules) {
   Ptr<Texture> t;
   ASSERT_EQ(device_->CreateTexture(8, 8, 0, 0, FormatDXT1, PoolManaged, t.out()), ResultOk);

@@ -1,5 +1,6 @@
 #include "GameComponents/GameObjects/Airplane/Airfield.h"
 
+#include "Engine/render/AuxDrawQueue.h"
 #include "Engine/render/Renderer.h"
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -19,6 +20,10 @@ constexpr int ArrowSegments = 6;
 Airfield::Airfield(const std::wstring& descName, std::int32_t id, const Transformation& placement)
     : GameObjectLeaf(descName, id, placement) {
   CompleteCreation();
+}
+
+void Airfield::ReinitializeFromDesc() {
+  GameObjectLeaf::ReinitializeFromDesc();
   // Nobody selects or commands an airfield; its own behaviour serves the planes.
   SetOptions(options::Controllable, false);
 }
@@ -58,6 +63,8 @@ void Airfield::CreateCrew() {
 
 void Airfield::PostLoad() {
   GameObjectLeaf::PostLoad();
+  // Whatever the record says: nobody selects an airfield.
+  SetOptions(options::Controllable, false);
   // An airfield never moves, so nothing else gives it a drawn placement: it is drawn where it stands.
   ResetPlacementTransform();
   CommitPlacementTransform();
@@ -106,6 +113,15 @@ void Airfield::RenderEditor() {
   Unit::RenderEditor();
   render::Renderer* renderer = render::GetRenderer();
   if (!renderer || !(flags_ & flags::Visible) || !desc_ || !model_.IsValid()) return;
+  // The marks show through the ground and the model: the auxiliary drawing's depth test is off for
+  // them and on again after.
+  render::AuxDrawState& state = renderer->GetAuxDrawQueue().State();
+  state.SwitchA = false;
+  DrawRunwayMarks(*renderer);
+  state.SwitchA = true;
+}
+
+void Airfield::DrawRunwayMarks(render::Renderer& renderer) const {
   const math::mat4x4& world = CurrentState().Matrix;
   const render::ColorValue colour(1.0f, 0.7f, 0.2f, 1.0f);
   // A model without both runway ends shows its parking places only.
@@ -115,9 +131,9 @@ void Airfield::RenderEditor() {
     model_.GetLocatorPosition(a, desc_->AirfieldStartLocator);
     model_.GetLocatorPosition(b, desc_->AirfieldEndLocator);
     const math::vec3 d = math::Normalize(a - b);
-    renderer->DrawLine(a, b, colour, world);
-    renderer->DrawArrow(a, d, RunwayArrowSize, ArrowSegments, colour, world, colour);
-    renderer->DrawArrow(b, d, RunwayArrowSize, ArrowSegments, colour, world, colour);
+    renderer.DrawLine(a, b, colour, world);
+    renderer.DrawArrow(a, d, RunwayArrowSize, ArrowSegments, colour, world, colour);
+    renderer.DrawArrow(b, d, RunwayArrowSize, ArrowSegments, colour, world, colour);
   }
   const UnitDesc* desc = GetUnitDesc();
   if (!desc) return;
@@ -126,7 +142,7 @@ void Airfield::RenderEditor() {
     if (locator < 0 || !model_.IsValidLocator(locator)) continue;
     math::vec3 place;
     model_.GetLocatorPosition(place, locator);
-    renderer->DrawArrow(place, math::AxisY, ParkingArrowSize, ArrowSegments, colour, world, colour);
+    renderer.DrawArrow(place, math::AxisY, ParkingArrowSize, ArrowSegments, colour, world, colour);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Descs/objects/AirfieldDesc.h"
+#include "Engine/render/RenderFwd.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameObjects/Unit/UnitLeafState.h"
@@ -26,13 +27,15 @@ class Airfield : public GameObjectLeaf<Airfield, Unit, AirfieldState, AirfieldDe
   // Before reading from an archive.
   Airfield() = default;
 
+  // The unit's set-up, then nobody may select or command it.
+  void ReinitializeFromDesc() override;
   // Every write of the tick sets the changed flag again; the unit then lives its tick.
   void Live(int tick) override;
   // The unit's death, then the ruin, effect and decal its descriptor names.
   void Die() override;
   // Stands upright on the ground whatever its slope.
   bool FixPlacement() override;
-  // The unit's editor drawing, then the runway and the parking places.
+  // The unit's editor drawing, then the runway and the parking places, without the depth test.
   void RenderEditor() override;
   // Every parked airplane, the last parked first, goes on a sortie against the point; the order
   // itself ends at once.
@@ -48,6 +51,9 @@ class Airfield : public GameObjectLeaf<Airfield, Unit, AirfieldState, AirfieldDe
   bool CanTakeAsPassenger(const GameObject& object) const override;
   // While an airplane is aboard, the squadron reaches any point.
   bool CanGunTargetPoint(const math::vec3& point, std::int32_t gun) const override;
+
+ private:
+  void DrawRunwayMarks(render::Renderer& renderer) const;
 };
 
 }  // namespace objects

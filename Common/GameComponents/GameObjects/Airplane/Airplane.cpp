@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Engine/render/Camera.h"
+#include "Engine/render/Renderer.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
@@ -92,6 +94,8 @@ math::vec3 Airplane::AirfieldLocatorPosition(const GameObject& airfield, int loc
 
 void Airplane::ReinitializeFromDesc() {
   Unit::ReinitializeFromDesc();
+  // Airplanes fly their airfield's sorties and their scripts' orders: no player orders them.
+  SetOptions(options::Controllable, false);
   FallSmoke.reset();
   if (const AirplaneDesc* desc = PlaneDesc()) {
     const UnitDesc::ExhaustDescriptor& smoke = desc->FallSmokeDesc;
@@ -317,6 +321,12 @@ void Airplane::CommitPlacementTransform() { current_.Render = next_.Render; }
 
 void Airplane::RenderShadow() {
   if (!(flags_ & flags::Visible)) return;
+  // High in the air its shadow may fall outside what the shadow map covers: only a plane the light
+  // camera sees casts one.
+  render::Renderer* renderer = render::GetRenderer();
+  render::Light* light = renderer ? renderer->GetLightCamera() : nullptr;
+  const render::Camera* camera = light ? light->GetCameraPart() : nullptr;
+  if (camera && !camera->Intersects(GetWorldBoundingBox())) return;
   Unit::RenderShadow();
 }
 

@@ -82,6 +82,8 @@ class Airplane : public GameObjectLeaf<Airplane, Unit, AirplaneState, AirplaneDe
   // After a load: the airplanes parked among a carrier's passengers are at home there again (their
   // record leaves the link out).
   static void ReturnHome(const Cargo& passengers, GameObject& carrier);
+  // The airfield the first landing order in the move list names; null when none.
+  GameObjectPtr LandingHome() const;
 
   // ---- The game object's operations -----------------------------------------------------------------
   void Start() override;
@@ -119,9 +121,10 @@ class Airplane : public GameObjectLeaf<Airplane, Unit, AirplaneState, AirplaneDe
   bool IsNearLeader() const override;
   void UpdateFollow() override;
 
-  // The record: "Leaf", then (from class version 3) "Mode", "LocalTransform", "Airfield", "Goal",
-  // "Speed", "AttackPoint" and "AttackRadius"; version 1 carried a boolean "IsDead" after "Leaf",
-  // read and ignored. Defined in AirplaneArchive.cpp for the engine's four archives.
+  // The record: "Leaf", then (from class version 3) "Mode", "LocalTransform", "Airfield" (the one
+  // it stands on; in the air the one its landing order names, to which a loaded airplane flies back),
+  // "Goal", "Speed", "AttackPoint" and "AttackRadius"; version 1 carried a boolean "IsDead" after
+  // "Leaf", read and ignored. Defined in AirplaneArchive.cpp for the engine's four archives.
   template <class Archive>
   void serialize(Archive& archive, unsigned version);
 

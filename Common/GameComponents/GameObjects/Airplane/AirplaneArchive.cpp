@@ -1,7 +1,8 @@
 // The airplane's record in saved games, and its return to flight after a load.
 //
 // The record keeps what set-up cannot rebuild: the flight mode, the transform on the airfield, the
-// airfield, the goal and speed of the leg in progress and the attack point. Without them a loaded
+// airfield it stands on or, in the air, the one it returns to, the goal and speed of the leg in
+// progress and the attack point. Without them a loaded
 // airplane on its runway would count as flying and crash into the ground at once.
 #include <mutex>
 
@@ -10,6 +11,7 @@
 #include "Foundation/common/Serialization.h"
 #include "Foundation/math/MathArchive.h"
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeafArchive.h"
 #include "GameComponents/GameObjects/GameObjectExport.h"
 #include "GameComponents/GameObjects/Unit/UnitGeometry.h"
@@ -43,8 +45,9 @@ void Airplane::serialize(Archive& archive, unsigned version) {
     archive << make_nvp("Mode", mode);
     archive << make_nvp("LocalTransform", LocalTransform);
     // A parked airplane's home is the carrier whose record holds it: a link back would be a cycle,
-    // which the load refuses. The carrier gives it back after the load (ReturnHome).
-    const GameObjectPtr home = (flags_ & flags::Cargo) ? GameObjectPtr() : Airfield;
+    // which the load refuses. The carrier gives it back after the load (ReturnHome). One in the air
+    // has left its airfield; its home is the one its landing order names.
+    const GameObjectPtr home = (flags_ & flags::Cargo) ? GameObjectPtr() : HasAirfield() ? Airfield : LandingHome();
     archive << make_nvp("Airfield", home);
     archive << make_nvp("Goal", goal);
     archive << make_nvp("Speed", speed);
@@ -78,22 +81,39 @@ void Airplane::PostLoad() {
   }
   const std::int32_t mode = loadedMode_;
   loadedMode_ = -1;
+  AirplaneState& next = NextPlane();
+  next.Goal = loadedGoal_;
+  next.Speed = loadedSpeed_;
   if (flags_ & flags::Cargo) {
-    SetMode(NextPlane(), Parked);
+    SetMode(next, Parked);
   } else {
-    AirplaneState& next = NextPlane();
     // A mode of the airfield's ground without its airfield cannot go on; it continues in the air.
     const bool grounded = mode == TaxiToStart || mode == TakeOffRun || mode == LandingRun || mode == TaxiToParking;
     SetMode(next, grounded && !HasAirfield() ? Flying : mode);
-    if (!grounded) Airfield.reset();
     if (mode == Parked) SetMode(next, Flying);
-    next.Goal = loadedGoal_;
-    next.Speed = loadedSpeed_;
     MoveFlags |= MoveActive;
     FlyTo(loadedGoal_);
+    if (!grounded) {
+      // In the air the record names its home: it flies back there, an approach under way going on.
+      const GameObjectPtr home = Airfield;
+      Airfield.reset();
+      if (IsRealObject(home)) {
+        const GameObjectCommandPtr landing(new LandingCommand(home, false));
+        landing->Post(*this, GameObjectCommand::Append);
+        if (next.Mode == Approach || next.Mode == Descent) landing->State = GameObjectCommand::Running;
+      }
+    }
   }
   std::lock_guard<common::CriticalSection> guard(lock_);
   current_ = next_;
+}
+
+GameObjectPtr Airplane::LandingHome() const {
+  for (const GameObjectCommandPtr& command : MoveCommands) {
+    const auto* landing = dynamic_cast<const LandingCommand*>(command.get());
+    if (landing && IsRealObject(landing->Target)) return landing->Target;
+  }
+  return GameObjectPtr();
 }
 
 void Airplane::ReturnHome(const Cargo& passengers, GameObject& carrier) {

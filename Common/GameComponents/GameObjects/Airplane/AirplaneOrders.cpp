@@ -102,6 +102,9 @@ void Airplane::StartBurst() {
   if (Armament.Guns.empty()) return;
   GunState& gun = Armament.Guns.front();
   gun.ShotsLeft = gun.BurstSize = INT_MAX;
+  // Continuous direct fire: its sound starts with the first round.
+  gun.Indirect = 0;
+  BurstSoundPending = 1;
 }
 
 void Airplane::StopBurst() {
@@ -109,20 +112,20 @@ void Airplane::StopBurst() {
   if (Armament.Guns.empty()) return;
   GunState& gun = Armament.Guns.front();
   gun.ShotsLeft = gun.BurstSize = 1;
+  if (Armament.Desc && !Armament.Desc->GunDescs.empty()) StopSound(Armament.Desc->GunDescs.front().Sound);
 }
 
 void Airplane::BurstStep() {
   if (!(FireState & BurstOn) || Armament.Guns.empty() || !Armament.Desc) return;
   if (--ShotCountdown > 0) return;
   const ArmamentDesc::GunDescriptor& desc = Armament.Desc->GunDescs.front();
-  std::int32_t& ammo = desc.UseAmmo == 0 ? Armament.Ammo1 : Armament.Ammo2;
+  const std::int32_t ammo = desc.UseAmmo == 1 ? Armament.Ammo2 : Armament.Ammo1;
   if (ammo < desc.AmmoAmount) {
     StopBurst();
     return;
   }
-  ammo -= desc.AmmoAmount;
   ShotCountdown = std::max(1, desc.ReloadTime);
-  FireInstantShot(0, GunOrigin(0), Armament.Guns.front().TargetPoint, false);
+  FireBurstRound(0, Armament.Guns.front().TargetPoint);
 }
 
 // ---- Move -----------------------------------------------------------------------------------------

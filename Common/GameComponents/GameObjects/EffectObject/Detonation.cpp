@@ -4,12 +4,15 @@
 #include <cmath>
 #include <exception>
 
+#include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/ParticleTicks.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Particles/ParticleSystemPool.h"
 
 namespace objects {
@@ -98,6 +101,11 @@ void Detonation::Live(int tick) {
   if (delay_ < 1) ApplyDamage();
 }
 
+void Detonation::Die() {
+  GameObject::Die();
+  SpawnRemains();
+}
+
 std::vector<GameObjectPtr> Detonation::QueryObjectsInSphere(const math::sphere& sphere) {
   std::vector<GameObjectPtr> found;
   auto consider = [&](const GameObjectPtr& object) {
@@ -128,20 +136,27 @@ void Detonation::ApplyDamage() {
   const DetonationDesc& desc = GetLeafDesc();
   if (std::fabs(desc.Radius) <= math::Epsilon) return;
   const math::sphere sphere(CurrentState().GetPosition(), desc.Radius);
-  std::vector<int> zones;
   std::vector<DamageZoneHit> hits;
   for (const GameObjectPtr& object : QueryObjectsInSphere(sphere)) {
-    zones.clear();
-    if (!object->IntersectSphere(sphere, zones)) continue;
-    hits.clear();
-    for (const int zone : zones) {
-      DamageZoneHit hit;
-      hit.Zone = zone;
-      object->GetDamageZoneCenter(zone, hit.Point);
-      hits.push_back(hit);
-    }
-    object->CheckSplashDamage(desc.Damage, caliber_, hits, sphere);
+    if (object->IntersectSphere(sphere, hits)) object->CheckSplashDamage(desc.Damage, caliber_, hits, sphere);
   }
+}
+
+GameObjectPtr SpawnExplosion(const std::wstring& name, const Transformation& placement, int terrainCode, float caliber) {
+  try {
+    const GameObjectPtr object = CreateObject(name, placement);
+    if (object->GetLeafId() == Detonation::Id) static_cast<Detonation&>(*object).Detonate(terrainCode, caliber);
+    object->Start();
+    map::GameMap::Instance().AddObject(object);
+    return object;
+  } catch (const common::exception& error) {
+    debug::LogFormat(common::format(L"Incorrect ExplosionDesc(%s): %s") % name % error.message());
+  } catch (const std::exception& error) {
+    debug::LogFormat(common::format(L"Incorrect ExplosionDesc(%s): %s") % name % common::NarrowToWide(error.what()));
+  } catch (...) {
+    debug::LogFormat(common::format(L"Incorrect ExplosionDesc(%s)") % name);
+  }
+  return GameObjectPtr();
 }
 
 std::int32_t ParticleTicksOf(float seconds) {

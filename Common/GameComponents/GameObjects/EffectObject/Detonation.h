@@ -49,6 +49,8 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   void Start() override;
   // Counts the delay down, deals the damage once, then burns out and dies.
   void Live(int tick) override;
+  // The object's death, then the remains its descriptor names.
+  void Die() override;
   // Damages every object within the radius once, in ascending id order, through CheckSplashDamage.
   void ApplyDamage();
   // The objects whose box meets the sphere, in ascending id order, each once; transient ones skipped.
@@ -69,5 +71,11 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   std::int32_t burnTicks_ = 0;
   partsys::ParticleSystemPtr particleSystem_;
 };
+
+// The explosion an impact leaves: the object of the descriptor made at the placement, a detonation
+// set off on the terrain code with the caliber, started and handed to the map. One that cannot be
+// made is logged ("Incorrect ExplosionDesc(%s): %s" with the error's message or text, or
+// "Incorrect ExplosionDesc(%s)" for any other fault) and play goes on; null then.
+GameObjectPtr SpawnExplosion(const std::wstring& name, const Transformation& placement, int terrainCode, float caliber);
 
 }  // namespace objects

@@ -28,7 +28,7 @@ std::int32_t EffectTicksOf(float seconds) {
 float LongestParticleLife(const partsys::ParticleSystem& system) {
   float longest = 0.0f;
   for (const partsys::EmitterTiming& timing : system.GetEmitterTimings()) {
-    longest = std::max(longest, timing.ParticleLife + std::max(0.0f, timing.ParticleLifeSpread));
+    longest = std::max(longest, timing.LongestParticleLife());
   }
   return longest;
 }

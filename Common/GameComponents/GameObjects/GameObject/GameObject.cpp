@@ -324,7 +324,7 @@ void GameObject::AnimateModel() {
   if (!model_.IsValid()) return;
   if (desc_) {
     for (const GameObjectDesc::RotationDescriptor& rotation : desc_->Rotations) {
-      model_.RotateFrame(model_.GetLocatorFrameId(rotation.Locator), math::AxisY, rotation.Speed);
+      model_.SpinFrame(model_.GetLocatorFrameId(rotation.Locator), math::AxisY, rotation.Speed);
     }
   }
   model_.UpdateFrames();
@@ -437,14 +437,15 @@ bool GameObject::IsHitByRay(const math::ray& ray) const {
   return GetLocalBoundingBox().TestRay(origin, direction);
 }
 
-bool GameObject::IntersectSphere(const math::sphere& sphere, std::vector<int>& zones) const {
+bool GameObject::IntersectSphere(const math::sphere& sphere, std::vector<DamageZoneHit>& zones) const {
   zones.clear();
   if (kind_ == KindTransient || !model_.IsValid()) return false;
   math::sphere local = sphere;
   local.Transform(CurrentState().Inverse);
   std::vector<models::DamageZoneHit> hits;
   if (!model_.CollectDamageZones(local, hits)) return false;
-  for (const models::DamageZoneHit& hit : hits) zones.push_back(hit.Zone);
+  zones.reserve(hits.size());
+  for (const models::DamageZoneHit& hit : hits) zones.push_back(DamageZoneHit{hit.Zone, hit.Point});
   return !zones.empty();
 }
 

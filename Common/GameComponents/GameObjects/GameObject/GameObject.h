@@ -312,9 +312,11 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   const ModelInstance& GetModel() const { return model_; }
   // The model's box when it is valid, else the descriptor's default box.
   math::box GetLocalBoundingBox() const;
-  // A sphere in world space against the model's active damage zones (their indexes into zones, in
-  // zone order): false for transient objects (kind 1), without a valid model or when none is touched.
-  bool IntersectSphere(const math::sphere& sphere, std::vector<int>& zones) const;
+  // A sphere in world space against the model's active damage zones, in zone order: each touched
+  // zone with the point of its box nearest to the sphere's centre (model space), which splash damage
+  // measures its distance factor from. False for transient objects (kind 1), without a valid model
+  // or when none is touched.
+  bool IntersectSphere(const math::sphere& sphere, std::vector<DamageZoneHit>& zones) const;
   // A segment in world space against the model, for lines of fire and picking: false for transient
   // objects (kind 1) and without a valid model. A model with damage zones is hit only in an active
   // zone, the one nearest to the segment's start (part = the zone's index); a model without zones

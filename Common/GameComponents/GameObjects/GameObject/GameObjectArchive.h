@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/nvp.hpp>
 #include <boost/serialization/tracking.hpp>
 #include <boost/serialization/version.hpp>
 
 #include "Foundation/common/Counted.h"
+#include "Foundation/common/Serialization.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectState.h"
 #include "Models/Model.h"
 #include "Scripts/LuaValue.h"
@@ -79,6 +82,25 @@ void serialize(Archive& archive, GameObjectState& state, unsigned version);
 // The state a leaf archives: the most derived of the state records that have an archive form, chosen
 // by overload (units add UnitState in Unit.h's archive source).
 inline GameObjectState& ArchivedState(GameObjectState& state) { return state; }
+
+// A state record that holds the object's state alone, under "GameObjectState", at class version 0:
+// the states of effects, triggers, detonations, projectiles and rail cars.
+template <class Archive>
+void SerializeObjectStateOnly(Archive& archive, GameObjectState& state, unsigned version, const char* className) {
+  common::CheckClassVersion(version, 0, className);
+  archive& boost::serialization::make_nvp("GameObjectState", state);
+}
+
+// "_Base" of a leaf whose base adds no record of its own between it and the game object: "GameObject",
+// the object's record.
+template <class Leaf>
+struct GameObjectBaseRecord {
+  Leaf& leaf;
+  template <class Archive>
+  void serialize(Archive& archive, unsigned /*version*/) {
+    archive& boost::serialization::make_nvp("GameObject", boost::serialization::base_object<GameObject>(leaf));
+  }
+};
 
 }  // namespace objects
 

@@ -1,8 +1,9 @@
 #pragma once
 // The record of a concrete object class: "Leaf", the GameObjectLeaf part, which holds "_Base", its
-// base's record (the unit's for units, the game object's for every other object), then "State", its
-// current state as the nearest state record with an archive form (ArchivedState). A loaded state belongs to the tick the game was saved in, and the next state
-// starts as a copy of it. Included by the sources that export leaf classes (GameObjectExport.cpp and
+// base's record (the unit's for units, the game object's for leaves straight over the game object,
+// and for the projectiles a record holding "GameObject"), then "State", its current state as the
+// nearest state record with an archive form (ArchivedState). A loaded state belongs to the tick the
+// game was saved in, and the next state starts as a copy of it. Included by the sources that export leaf classes (GameObjectExport.cpp and
 // the test classes).
 #include <type_traits>
 
@@ -11,6 +12,8 @@
 
 #include "GameComponents/GameObjects/GameObject/GameObjectArchive.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
+#include "GameComponents/GameObjects/ShellObject/ShellObjectArchive.h"
+#include "GameComponents/GameObjects/Train/TrainArchive.h"
 #include "GameComponents/GameObjects/Unit/UnitArchive.h"
 
 namespace objects {
@@ -25,8 +28,17 @@ void GameObjectLeaf<T, Base, State, Desc, LeafId>::serialize(Archive& archive, u
 template <class T, class Base, class State, class Desc, int LeafId>
 template <class Archive>
 void GameObjectLeaf<T, Base, State, Desc, LeafId>::SerializeLeafPart(Archive& archive) {
-  using Record = std::conditional_t<std::is_base_of_v<Unit, Base>, Unit, GameObject>;
-  archive& boost::serialization::make_nvp("_Base", boost::serialization::base_object<Record>(static_cast<T&>(*this)));
+  T& leaf = static_cast<T&>(*this);
+  if constexpr (std::is_base_of_v<Unit, Base>) {
+    archive& boost::serialization::make_nvp("_Base", boost::serialization::base_object<Unit>(leaf));
+  } else if constexpr (std::is_same_v<Base, GameObject>) {
+    archive& boost::serialization::make_nvp("_Base", boost::serialization::base_object<GameObject>(leaf));
+  } else {
+    // An intermediate base without a record of its own (the projectiles' ShellObject) holds the
+    // object's record.
+    GameObjectBaseRecord<T> base{leaf};
+    archive& boost::serialization::make_nvp("_Base", base);
+  }
   archive& boost::serialization::make_nvp("State", ArchivedState(current_));
   if constexpr (!Archive::is_saving::value) {
     current_.Tick = CurrentSimulationTick();

@@ -1,16 +1,11 @@
 #include "GameComponents/GameObjects/Mine/Mine.h"
 
 #include <cmath>
-#include <exception>
 
 #include "Descs/descs/DescCache.h"
 #include "Foundation/common/Exception.h"
-#include "Foundation/common/Format.h"
-#include "Foundation/common/Log.h"
-#include "Foundation/common/TextConversion.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
-#include "GameComponents/ObjectManager/ObjectManager.h"
 
 namespace objects {
 
@@ -69,19 +64,10 @@ void Mine::CheckCollision(GameObject& other) {
 void Mine::Explode() {
   if (IsDyingOrDead()) return;
   const GameObjectPtr keep(this);
-  const std::wstring& detonation = GetLeafDesc().DetonationDescName;
-  // The descriptor was read when the mine was made; should it fail now, the mine still goes.
-  try {
-    const GameObjectPtr object = CreateObject(detonation, CurrentState());
-    if (object->GetLeafId() == Detonation::Id) {
-      static_cast<Detonation&>(*object).Detonate(map::GameMap::Instance().GetTerrainType(CurrentState().GetPosition()),
-                                                 -1.0f);
-    }
-    object->Start();
-    map::GameMap::Instance().AddObject(object);
-  } catch (const std::exception& error) {
-    debug::LogFormat(common::format(L"Incorrect DetonationDesc(%s): %s") % detonation % common::NarrowToWide(error.what()));
-  }
+  // The descriptor was read when the mine was made; should the detonation fail now, it is logged and
+  // the mine still goes.
+  SpawnExplosion(GetLeafDesc().DetonationDescName, CurrentState(),
+                 map::GameMap::Instance().GetTerrainType(CurrentState().GetPosition()), -1.0f);
   Die();
 }
 

@@ -1,14 +1,9 @@
 #include "GameComponents/GameObjects/ShellObject/Shell.h"
 
-#include <exception>
-
-#include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
-#include "Foundation/common/TextConversion.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
-#include "GameComponents/ObjectManager/ObjectManager.h"
 
 namespace objects {
 
@@ -28,25 +23,10 @@ void Shell::Hit(bool terrainHit) {
     debug::LogFormat(common::format(L"Empty ExplosionDesc"));
     return;
   }
-  try {
-    Transformation placement;
-    placement.SetTranslation(Next().GetPosition());
-    const GameObjectPtr object = CreateObject(name, placement);
-    if (object->GetLeafId() == Detonation::Id) {
-      auto& detonation = static_cast<Detonation&>(*object);
-      const int code = terrainHit ? map::GameMap::Instance().GetTerrainType(object->CurrentState().GetPosition())
-                                  : ObjectHitTerrainCode;
-      detonation.Detonate(code, -1.0f);
-    }
-    object->Start();
-    map::GameMap::Instance().AddObject(object);
-  } catch (const common::exception& error) {
-    debug::LogFormat(common::format(L"Incorrect ExplosionDesc(%s): %s") % name % error.message());
-  } catch (const std::exception& error) {
-    debug::LogFormat(common::format(L"Incorrect ExplosionDesc(%s): %s") % name % common::NarrowToWide(error.what()));
-  } catch (...) {
-    debug::LogFormat(common::format(L"Incorrect ExplosionDesc(%s)") % name);
-  }
+  Transformation placement;
+  placement.SetTranslation(Next().GetPosition());
+  const int code = terrainHit ? map::GameMap::Instance().GetTerrainType(placement.GetPosition()) : ObjectHitTerrainCode;
+  SpawnExplosion(name, placement, code, -1.0f);
 }
 
 }  // namespace objects

@@ -9,7 +9,7 @@
 
 namespace objects {
 
-struct ShellState : GameObjectState {};
+struct ShellState : ShellLeafState {};
 
 class Shell : public GameObjectLeaf<Shell, ShellObject, ShellState, ShellDesc, 11> {
  public:

@@ -93,6 +93,12 @@ void ShellObject::Launch(Unit& unit, std::int32_t gun, const std::wstring& deton
   SetFlags(flags::Changed);
 }
 
+void ShellObject::LevelFlight(float height) {
+  startPosition_.y = height;
+  velocity_.y = 0.0f;
+  acceleration_ = math::vec3();
+}
+
 void ShellObject::Live(int tick) {
   SetFlags(flags::Changed, false);
   GameObject::Live(tick);
@@ -135,5 +141,10 @@ void ShellObject::Live(int tick) {
 }
 
 void ShellObject::Hit(bool /*terrainHit*/) { Die(); }
+
+void ShellObject::Die() {
+  GameObject::Die();
+  SpawnRemains();
+}
 
 }  // namespace objects

@@ -14,6 +14,13 @@ namespace objects {
 
 class Unit;
 
+// The state of a projectile. The launch velocity the state would carry is the flight's own
+// (ShellObject::GetVelocity): it never changes in flight and is not saved.
+struct ShellObjectState : GameObjectState {};
+// The state record of the projectile leaves (shells, torpedoes, tracers), which add nothing to it:
+// class version 1 holds "ShellObjectState", version 0 files "GameObjectState" (ShellObjectArchive.h).
+struct ShellLeafState : ShellObjectState {};
+
 class ShellObject : public GameObject {
  public:
   // Starts the flight from the present position: the unit that fired, its gun, the detonation
@@ -28,6 +35,8 @@ class ShellObject : public GameObject {
   void Live(int tick) override;
   // Impact: terrainHit is true when no object was hit. The base only dies.
   virtual void Hit(bool terrainHit);
+  // The object's death, then the remains its descriptor names: shells, torpedoes and tracers alike.
+  void Die() override;
 
   // Set-up from the descriptor: the acceleration and one trail particle system per descriptor trace,
   // at its model locator. Raises common::failure for traces without a model ("%s should be model
@@ -58,6 +67,9 @@ class ShellObject : public GameObject {
   math::vec3 PositionAt(float t) const { return startPosition_ + (velocity_ + acceleration_ * t) * t; }
 
  protected:
+  // Keeps the launched flight at one height: no climb, no fall.
+  void LevelFlight(float height);
+
   ShellObject(const std::wstring& descName, std::int32_t id, std::int32_t kind, std::uint32_t flagBits,
               std::uint32_t optionBits)
       : GameObject(descName, id, kind, flagBits | flags::Mobile, optionBits) {}

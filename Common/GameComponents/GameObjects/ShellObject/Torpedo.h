@@ -10,7 +10,7 @@
 
 namespace objects {
 
-struct TorpedoState : GameObjectState {};
+struct TorpedoState : ShellLeafState {};
 
 class Torpedo : public GameObjectLeaf<Torpedo, ShellObject, TorpedoState, TorpedoDesc, 17> {
  public:
@@ -23,6 +23,10 @@ class Torpedo : public GameObjectLeaf<Torpedo, ShellObject, TorpedoState, Torped
   // Before reading from an archive.
   Torpedo() = default;
 
+  // The shell's launch, run along the sea surface: the ballistic curve would lift it off the water
+  // (its start is raised, its aim reached in an arc) and carry it over what floats in its way.
+  void Launch(Unit& unit, std::int32_t gun, const std::wstring& detonationDesc, const math::vec3& direction,
+              const math::vec3& aim) override;
   // Sea level when the ground under the torpedo is not ready; a dead one only stops waiting.
   bool FixPlacement() override;
 };

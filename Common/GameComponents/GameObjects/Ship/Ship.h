@@ -14,10 +14,11 @@
 #include "GameComponents/GameObjects/Cargo/Cargo.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitLeafState.h"
 
 namespace objects {
 
-struct ShipState : UnitState {};
+struct ShipState : UnitLeafState {};
 
 class Ship : public GameObjectLeaf<Ship, Unit, ShipState, ShipDesc, 12> {
  public:

@@ -7,10 +7,11 @@
 #include "Descs/objects/SubmarineDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectLeaf.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitLeafState.h"
 
 namespace objects {
 
-struct SubmarineState : UnitState {};
+struct SubmarineState : UnitLeafState {};
 
 class Submarine : public GameObjectLeaf<Submarine, Unit, SubmarineState, SubmarineDesc, 15> {
  public:

@@ -33,7 +33,13 @@ void Trench::Start() {
 bool Trench::IsHitByRay(const math::ray& ray) const { return occupied_ < 1 && GameObjectLeaf::IsHitByRay(ray); }
 
 void Trench::ReleaseLinks() {
+  // The occupant leaves with the trench: out of it, it stands on the ground again.
+  const GameObjectPtr occupant = occupant_;
   ClearOccupant();
+  if (occupant && occupant->GetHolder().get() == this) {
+    occupant->LeaveTrench();
+    map::GameMap::Instance().MoveObject(occupant);
+  }
   GameObjectLeaf::ReleaseLinks();
 }
 

@@ -33,7 +33,8 @@ class Trench : public GameObjectLeaf<Trench, SpecialObject, TrenchState, TrenchD
   // Neither the object's start sound nor its script: only the occupant of a loaded game linked back
   // from its stored id, or the trench freed when no object has that id.
   void Start() override;
-  // A trench that leaves play lets its occupant go: the two hold each other.
+  // A trench that leaves play lets its occupant go (the two hold each other): out of the trench, the
+  // occupant is placed on the ground again.
   void ReleaseLinks() override;
   // A ray passes through an occupied trench.
   bool IsHitByRay(const math::ray& ray) const override;

@@ -1,5 +1,7 @@
 #include "GameComponents/GameObjects/StandingObject/Tree.h"
 
+#include <cmath>
+
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 
 #include "Foundation/common/Exception.h"
@@ -83,7 +85,9 @@ void Tree::CheckDamage(float damage) {
   if (IsDyingOrDead()) return;
   health_ = health_ - damage > 0.0f ? health_ - damage : 0.0f;
   SetFlags(flags::InfoChanged);
-  if (hasCrown_ && desc_ && static_cast<std::int32_t>(health_) < GetLeafDesc().CrownLevel) {
+  // The health's whole part against the level, compared in doubles: any float health and any level
+  // compare without overflow (a health beyond the int range keeps its crown).
+  if (hasCrown_ && desc_ && std::trunc(static_cast<double>(health_)) < static_cast<double>(GetLeafDesc().CrownLevel)) {
     const int crown = GetLeafDesc().CrownGroup;
     if (crown >= 0 && model_.IsValid()) model_.SetGroupVisible(crown, false);
     hasCrown_ = false;

@@ -56,16 +56,6 @@ void SerializeLeafState(Archive& archive, State& state, unsigned version, const 
   }
 }
 
-// "_Base" of a standing or special leaf: "GameObject", the object's record.
-template <class Leaf>
-struct BaseRecord {
-  Leaf& leaf;
-  template <class Archive>
-  void serialize(Archive& archive, unsigned /*version*/) {
-    archive& make_nvp("GameObject", boost::serialization::base_object<GameObject>(leaf));
-  }
-};
-
 // "Leaf": "_Base", then "State".
 template <class Leaf, class State>
 struct LeafRecord {
@@ -74,7 +64,7 @@ struct LeafRecord {
   template <class Archive>
   void serialize(Archive& archive, unsigned /*version*/) {
     if constexpr (std::is_base_of_v<StandingObject, Leaf> || std::is_base_of_v<SpecialObject, Leaf>) {
-      BaseRecord<Leaf> base{leaf};
+      GameObjectBaseRecord<Leaf> base{leaf};
       archive& make_nvp("_Base", base);
     } else {
       archive& make_nvp("_Base", boost::serialization::base_object<GameObject>(leaf));
@@ -115,13 +105,11 @@ WORLD_LEAF_STATE_SERIALIZE(TrenchState, "SpecialObjectState")
 // Effect and trigger states: the object state under "GameObjectState", class version 0.
 template <class Archive>
 void serialize(Archive& archive, EffectState& state, unsigned version) {
-  common::CheckClassVersion(version, 0, "objects::EffectState");
-  archive& boost::serialization::make_nvp("GameObjectState", static_cast<GameObjectState&>(state));
+  SerializeObjectStateOnly(archive, state, version, "objects::EffectState");
 }
 template <class Archive>
 void serialize(Archive& archive, TriggerState& state, unsigned version) {
-  common::CheckClassVersion(version, 0, "objects::TriggerState");
-  archive& boost::serialization::make_nvp("GameObjectState", static_cast<GameObjectState&>(state));
+  SerializeObjectStateOnly(archive, state, version, "objects::TriggerState");
 }
 
 #define WORLD_LEAF_SERIALIZE(Class)                                                            \

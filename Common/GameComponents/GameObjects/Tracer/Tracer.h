@@ -10,7 +10,7 @@
 
 namespace objects {
 
-struct TracerState : GameObjectState {};
+struct TracerState : ShellLeafState {};
 
 class Tracer : public GameObjectLeaf<Tracer, ShellObject, TracerState, TracerDesc, 18> {
  public:

@@ -7,6 +7,7 @@
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Unit/UnitGeometry.h"
 #include "GameComponents/ObjectManager/Player.h"
@@ -141,8 +142,8 @@ void Unit::ApplyChanges() {
     moved = moved || StockFrameIds[i] >= 0;
   }
   for (const std::int32_t frame : TurretFrameIds) moved = moved || frame >= 0;
-  // The guns read their locators during the tick: they stand where this tick's angles put them, not
-  // where the last frame drawn between the ticks left them.
+  // The guns read their locators in the simulation's pose, where this tick's angles put them; the
+  // drawn pose takes them too, until the next frame interpolates.
   if (moved) model_.UpdateFrames();
 }
 
@@ -150,11 +151,11 @@ void Unit::Die() {
   UnitState& next = NextUnitStateRef();
   SetMoveState(next, Stopped);
   next.Speed = next.TargetSpeed = next.TurnRate = next.TargetTurnRate = 0.0f;
-  MoveFlags &= ~(MoveActive | Driving | Steering | EngineRunning | Reversing);
-  for (const partsys::ParticleSystemPtr& exhaust : Exhausts) exhaust->StopEmission();
-  for (const partsys::ParticleSystemPtr& trace : Traces) {
-    if (trace) trace->StopEmission();
-  }
+  MoveFlags &= ~(MoveActive | Driving | Steering);
+  // Stopped as any stop is: logged, its move orders ended; then the exhausts, the moving sound and the
+  // traces go.
+  OnStopped();
+  StopEngineEffects();
 
   const UnitDesc* desc = GetUnitDesc();
   const auto release = [&](Cargo& compartment, const std::vector<int>& locators) {
@@ -239,6 +240,13 @@ void Unit::OnUnload(const math::mat4x4& world, GameObject& carrier) {
   // Leaving the carrier: it sees again, whether or not its carriage flag has been cleared yet.
   ObserveAt(world.GetTranslation());
   GameObject::OnUnload(world, carrier);
+  // Let out through a door, a unit that can move makes for the point it was set down at (aircraft
+  // leave along their runway instead).
+  const GameObjectDesc* door = carrier.GetDesc().get();
+  if (door && door->UnloadLocator >= 0 && carrier.GetModel().IsValid() &&
+      carrier.GetModel().IsValidLocator(door->UnloadLocator) && !(flags_ & flags::Aerial) && CanMove()) {
+    (new EscapeCommand(world.GetTranslation(), false))->Post(*this, GameObjectCommand::Front);
+  }
 }
 
 bool Unit::CanUnloadHere(const math::vec3& point) {
@@ -480,7 +488,7 @@ void Unit::PlaceEffects(std::vector<partsys::ParticleSystemPtr>& systems, bool t
     const int locator = traces ? (from < desc->Traces.size() ? desc->Traces[from].Locator : -1)
                                : (from < ExhaustLocators.size() ? ExhaustLocators[from] : -1);
     if (!model_.IsValidLocator(locator)) continue;
-    math::mat4x4 place = model_.GetLocatorMatrix(locator) * renderTransform_;
+    math::mat4x4 place = model_.GetDrawnLocatorMatrix(locator) * renderTransform_;
     if (reversed) {
       const math::vec3 xAxis(place.m[0][0], place.m[0][1], place.m[0][2]);
       for (int c = 0; c < 3; ++c) {
@@ -503,16 +511,16 @@ void Unit::DoUpdateAnimation(float factor) {
     for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
       const TurretState& turret = Armament.Turrets[i];
       if (TurretFrameIds[i] >= 0) {
-        model_.SetFrameRotation(TurretFrameIds[i], math::AxisY,
-                                math::LerpAngle(turret.PreviousAngle, turret.Angle, factor));
+        model_.PoseFrameRotation(TurretFrameIds[i], math::AxisY,
+                                 math::LerpAngle(turret.PreviousAngle, turret.Angle, factor));
       }
     }
     bool moved = false;
     for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
       const GunState& gun = Armament.Guns[i];
       if (StockFrameIds[i] >= 0) {
-        model_.SetFrameRotation(StockFrameIds[i], math::AxisZ,
-                                gun.Saved.Elevation + (gun.Live.Elevation - gun.Saved.Elevation) * factor);
+        model_.PoseFrameRotation(StockFrameIds[i], math::AxisZ,
+                                 gun.Saved.Elevation + (gun.Live.Elevation - gun.Saved.Elevation) * factor);
         moved = true;
       }
     }

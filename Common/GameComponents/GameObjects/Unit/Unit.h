@@ -171,6 +171,8 @@ class Unit : public GameObject {
   void ReleaseLinks() override;
   void OnSelected() override;
   void OnLoad(const math::mat4x4& world, GameObject& carrier) override;
+  // Observes again; a unit that can move, let out of a carrier with an unload locator, gets an Escape
+  // order to the point it was set down at.
   void OnUnload(const math::mat4x4& world, GameObject& carrier) override;
   bool CanUnloadHere(const math::vec3& point) override;
   // Alive and where members may step out (an amphibian not afloat).
@@ -483,6 +485,10 @@ class Unit : public GameObject {
   float ExperienceFactor(float coefficient) const;
   // The gun's first fire locator in world space (the unit's position without one).
   math::vec3 GunOrigin(std::int32_t gun) const;
+  // One round of a continuous burst that a leaf times itself (an airplane's strafing): the gun's shot
+  // as any shot is fired (muzzle effect, the sound when a burst starts, the rounds it costs), then an
+  // instant shot from the gun towards the aim, scattered by the gun's accuracy.
+  void FireBurstRound(std::int32_t gun, const math::vec3& aim);
 
   // ---- Links ----------------------------------------------------------------------------------
   void SetGroup(const GroupPtr& group);

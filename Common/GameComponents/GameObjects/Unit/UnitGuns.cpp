@@ -38,6 +38,17 @@ math::vec3 Unit::GunOrigin(std::int32_t gun) const {
   return math::Transform(origin, CurrentState().Matrix);
 }
 
+void Unit::FireBurstRound(std::int32_t gun, const math::vec3& aim) {
+  if (!Armament.Desc || gun < 0 || static_cast<std::size_t>(gun) >= Armament.Guns.size()) return;
+  GunState& state = Armament.Guns[static_cast<std::size_t>(gun)];
+  const ArmamentDesc::GunDescriptor& desc = Armament.Desc->GunDescs[static_cast<std::size_t>(gun)];
+  if (state.ParticleIndex == static_cast<std::int32_t>(desc.Particles.size())) state.ParticleIndex = 0;
+  FireShot(state, gun, state.ParticleIndex);
+  ++state.ParticleIndex;
+  const math::vec3 origin = GunOrigin(gun);
+  FireInstantShot(gun, origin, ScatterAround(origin, aim, desc.Accuracy), false);
+}
+
 float Unit::ExperienceFactor(float coefficient) const {
   return 1.0f - (GetExperience() / MaxExperience) * (1.0f - coefficient);
 }

@@ -17,6 +17,8 @@ local kinds = {
 }
 
 function Initialize()
+  -- The mission's music: it comes in when the game screen shows and goes while the game is held.
+  PlayMusic("music/mission.ogg")
   local ordered = 0
   for _, kind in ipairs(kinds) do
     local name = "Enemy " .. kind.name

@@ -1,0 +1,59 @@
+// The locks of the session and the interface, shown under ThreadSanitizer (the test command runs the
+// "Threads" suites in its -DENABLE_TSAN=ON build): the peer's thread changes the table of players and
+// the running host enumeration while the main thread reads them.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "SessionSupport.h"
+
+namespace {
+
+using namespace nettest;
+
+// The ready test reads the table of players on the main thread while the peer's thread takes a player
+// out of it: a player leaves in the middle of the game, again and again.
+TEST(NetThreads, TheReadyTestReadsThePlayersWhileOneLeaves) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Lockstep game(3);
+    ASSERT_TRUE(game.Run(2));
+    std::thread leaving([&game] { game[2].session.Reset(); });
+    // The two others go on ticking while the third goes; whenever it is gone they run without it.
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (game[0].session.GetTick() < 12 && std::chrono::steady_clock::now() < giveUp) {
+      for (std::size_t i = 0; i < 2; ++i) game[i].session.Tick(game[i].session.GetTick());
+      game[0].session.WaitForData(1ms);
+    }
+    leaving.join();
+    EXPECT_EQ(game[0].session.GetTick(), 12);
+    EXPECT_EQ(game[0].session.GetPlayers().size(), 2u);
+    EXPECT_EQ(game[0].session.GetMismatchCount(), 0);
+  }
+}
+
+// The enumeration handle is written by the peer's thread when an enumeration ends and by the main
+// thread when one starts, and read by both.
+TEST(NetThreads, EnumerationsStartAndEndWhileTheHostAnswers) {
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  Player seeker;
+  seeker.session.Start();
+  seeker.peer.Port = port;
+  seeker.peer.HostAddress = "127.0.0.1";
+  for (int round = 0; round < 20; ++round) {
+    // Each start ends the one before, whose end the peer's thread reports.
+    seeker.peer.EnumHosts();
+    EXPECT_TRUE(seeker.peer.IsEnumerating());
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (seeker.peer.GetFoundHosts().empty() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(seeker.peer.GetFoundHosts().size(), 1u);
+  EXPECT_EQ(seeker.peer.GetFoundHosts()[0].sessionName, network::NetGame::SessionName);
+  // Joining ends the last one.
+  seeker.peer.Join(network::NetGame::SessionName, {}, 10s);
+  EXPECT_FALSE(seeker.peer.IsEnumerating());
+  EXPECT_TRUE(WaitForPlayers(host.session, 2));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "Game/OrderList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Foundation/common/Exception.h"
+#include "Foundation/common/Log.h"
+#include "Foundation/common/TextConversion.h"
+#include "Game/Game.h"
+#include "Game/GameApplication.h"
+#include "Game/GameWindow.h"
+#include "Game/StartDialog.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/ObjectManager/Player.h"
+
+namespace {
+
+// The local player's units in the order of their ids.
+std::vector<objects::GameObjectPtr> LocalUnits() {
+  std::vector<objects::GameObjectPtr> units = managers::ObjectManager::Instance().GetCurrentPlayer()->Units;
+  std::sort(units.begin(), units.end(),
+            [](const objects::GameObjectPtr& a, const objects::GameObjectPtr& b) { return a->GetId() < b->GetId(); });
+  return units;
+}
+
+}  // namespace
+
+void OrderList::ReadEnvironment() {
+  *this = OrderList();
+  const char* path = std::getenv(Variable);
+  if (path == nullptr || *path == '\0') return;
+  const std::wstring file = common::NarrowToWide(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be read") % common::NarrowToWide(Variable) % file;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  Parse(text.str(), file);
+}
+
+void OrderList::Parse(const std::string& text, const std::wstring& file) {
+  orders_.clear();
+  next_ = 0;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::istringstream fields(line);
+    Order order;
+    std::string verb;
+    std::string rest;
+    fields >> order.tick >> verb >> order.unit >> order.x >> order.z;
+    const bool whole = !fields.fail() && !(fields >> rest);
+    if (!whole || verb != "move" || order.tick < 0 || order.unit < 0 || !std::isfinite(order.x) || !std::isfinite(order.z)) {
+      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\", line %d is not \"TICK move UNIT X Z\"") %
+          common::NarrowToWide(Variable) % file % number;
+    }
+    orders_.push_back(order);
+  }
+  std::stable_sort(orders_.begin(), orders_.end(), [](const Order& a, const Order& b) { return a.tick < b.tick; });
+}
+
+void OrderList::BeforeFrame() {
+  if (next_ >= orders_.size()) return;
+  Game& game = Game::Instance();
+  const StartDialog* menu = GameApplication::Instance().GetMainDialog();
+  GameWindow* window = menu != nullptr ? menu->GetGameWindow() : nullptr;
+  if (!game.HasName() || window == nullptr) return;
+  map::GameMap& map = map::GameMap::Instance();
+  const std::vector<objects::GameObjectPtr> units = LocalUnits();
+  for (; next_ < orders_.size() && orders_[next_].tick <= game.GetEpoch() + 1; ++next_) {
+    Order& order = orders_[next_];
+    if (static_cast<std::size_t>(order.unit) >= units.size() || units[static_cast<std::size_t>(order.unit)]->IsDyingOrDead()) {
+      debug::LogFormat(common::format(L"Orders: no unit %d to move at tick %d") % order.unit % order.tick);
+      continue;
+    }
+    math::vec3 point(order.x, 0.0f, order.z);
+    float height = 0.0f;
+    if (map.GetGroundHeight(point, height)) point.y = height;
+    order.id = units[static_cast<std::size_t>(order.unit)]->GetId();
+    map.SelectObject(units[static_cast<std::size_t>(order.unit)], map::GameMap::SelectOnly);
+    window->IssueGroupMove(false, point);
+  }
+}
+
+void OrderList::Report() const {
+  if (orders_.empty() || !Game::Instance().HasName()) return;
+  const map::GameMap& map = map::GameMap::Instance();
+  std::vector<int> reported;
+  // The last order of each unit is where it was sent.
+  for (auto order = orders_.rbegin(); order != orders_.rend(); ++order) {
+    if (order->id == 0 || std::find(reported.begin(), reported.end(), order->id) != reported.end()) continue;
+    reported.push_back(order->id);
+    const objects::GameObjectPtr unit = map.GetObjectById(order->id);
+    if (!unit || unit->GetId() == 0) {
+      debug::LogFormat(common::format(L"Orders: unit %d is gone") % order->unit);
+      continue;
+    }
+    const math::vec3 at = unit->CurrentState().GetPosition();
+    debug::LogFormat(common::format(L"Orders: unit %d (%s) at %.1f %.1f, ordered to %.1f %.1f") % order->unit % unit->Name % at.x %
+                     at.z % order->x % order->z);
+  }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The orders of a bounded run (TickLimit), for the end-to-end tests and measurements of network games,
+// where each machine gives its own: with TACTICS_ORDERS=FILE in the environment, the program gives
+// this machine's player the file's orders at their ticks, as the player would through the game
+// screen: the unit is selected and the move order given to the selection (GameWindow::IssueGroupMove),
+// so it travels as any order does and runs on every peer at the tick of its packet.
+//
+// One order a line: "TICK move UNIT X Z": at TICK (the first frame whose next tick is TICK or later),
+// the unit with the place UNIT among the local player's units in the order of their ids (from 0) moves
+// to the ground point under X, Z. Empty lines and lines starting with '#' are skipped; anything else
+// is refused with a failure naming the variable, the file and the line. An order whose unit does not
+// exist (any more) is logged and skipped.
+//
+// When the run ends, each ordered unit's place is logged: "Orders: unit UNIT (NAME) at X Z, ordered to
+// X Z", so that a test sees whether the orders counted.
+#include <string>
+#include <vector>
+
+class OrderList {
+ public:
+  static constexpr const char* Variable = "TACTICS_ORDERS";
+
+  struct Order {
+    int tick = 0;
+    int unit = 0;
+    float x = 0.0f;
+    float z = 0.0f;
+    // The object id of the unit once the order was given; 0 before.
+    int id = 0;
+  };
+
+  // Reads the file the variable names; nothing when it is unset or empty.
+  void ReadEnvironment();
+  // Reads orders from text; file names the source in failures.
+  void Parse(const std::string& text, const std::wstring& file);
+  const std::vector<Order>& GetOrders() const { return orders_; }
+
+  // Before a frame: the orders now due are given (once the mission runs and has a game screen).
+  void BeforeFrame();
+  // At the end of the run: where the ordered units stand.
+  void Report() const;
+
+  // Back to no orders. For tests.
+  void Reset() { *this = OrderList(); }
+
+ private:
+  std::vector<Order> orders_;
+  std::size_t next_ = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// The process's network session in a role, as the program takes it at start-up: alone, hosting a
+// session, or joined to a host on this machine (another session in the test, OtherHost).
+#include <chrono>
+
+#include "Network/NetGame.h"
+#include "Network/NetInterface.h"
+
+enum class Role { Alone, Hosting, Joining };
+
+// A host of "Session" for two players on a free port of this machine, over a peer of its own.
+class OtherHost {
+ public:
+  OtherHost() {
+    session_.Start();
+    peer_.Port = 0;
+    peer_.Host(2);
+  }
+  int Port() const { return peer_.Port; }
+
+ private:
+  NetInterface peer_;
+  network::NetGame session_{peer_};
+};
+
+inline void TakeRole(Role role, int hostPort) {
+  network::NetGame& net = network::NetGame::Instance();
+  NetInterface& peer = NetInterface::Instance();
+  net.Reset();
+  if (role == Role::Alone) return;
+  net.Start();
+  peer.SetPeerInfo(L"Here");
+  if (role == Role::Hosting) {
+    peer.Port = 0;
+    peer.Host(2);
+    return;
+  }
+  peer.Port = hostPort;
+  peer.HostAddress = "127.0.0.1";
+  peer.EnumHosts();
+  peer.Join(network::NetGame::SessionName, {}, std::chrono::seconds(10));
+}
+
+inline void LeaveRole() {
+  network::NetGame::Instance().Reset();
+  NetInterface::Instance().Reset();
+}

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Network games of the sample mission between copies of the program on loopback:
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave
+#
+# together: a host and a joiner started at once play 300 ticks, each giving an order of its own
+#           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
+#           the same tick for tick, each side's ordered unit reached its point, the joiner plays
+#           "Enemy", nobody's order was refused, and a mission script asking "IsHumanPlayer" of the
+#           units gets the same answers on both machines.
+# late:     the joiner starts only once the host waits for it at tick 0: the same.
+# leave:    the joiner is killed in the middle of the game: the host logs the departure and goes on
+#           alone; a second joiner, arriving after the game began, is turned away with a message and
+#           ends at once; the host then ends when asked.
+#
+# The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
+# a check log's length) within a bound, and a watchdog kills what is still running at the end of it.
+set -euo pipefail
+program=$(realpath "$1")
+tree=$(realpath "$2")
+mode=$3
+bound=${NETWORK_TEST_BOUND:-240}
+base=$(mktemp -d)
+touch "$base/pids"
+watchdog=
+cleanup() {
+  for pid in $(cat "$base/pids") $watchdog; do kill -KILL "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$base"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$1"
+  for log in "$base"/*/game.log; do
+    echo "---- $log"
+    grep -av " SL" "$log" | tail -15 || true
+  done
+  for out in "$base"/*.out; do
+    [ -f "$out" ] && { echo "---- $out"; tail -5 "$out"; }
+  done
+  exit 1
+}
+
+# folder NAME NET PORT: a run folder of the sample tree for one machine; its mission script also logs
+# "IsHumanPlayer" of some units of each side.
+folder() {
+  local dir=$base/$1
+  mkdir -p "$dir/Media/Games"
+  for entry in "$tree"/Media/*; do
+    case $(basename "$entry") in Games | Replays) ;; *) ln -s "$entry" "$dir/Media/$(basename "$entry")" ;; esac
+  done
+  cp -r "$tree/Media/Games/Sample" "$dir/Media/Games/"
+  cat >>"$dir/Media/Games/Sample/Script.lua" <<'EOF'
+
+-- Added by the network test: every unit's "IsHumanPlayer", which must read alike on every machine.
+local sampleInitialize = Initialize
+function Initialize()
+  sampleInitialize()
+  for _, side in ipairs({"Player", "Enemy"}) do
+    for _, kind in ipairs({"rifleman 1", "light tank", "truck"}) do
+      local name = side .. " " .. kind
+      DoObjectScript(name, string.format("log(%q .. ' IsHumanPlayer ' .. tostring(object.IsHumanPlayer()))", name))
+    end
+  end
+end
+EOF
+  cp "$tree/Common.ini" "$tree/Locale.lng" "$dir/"
+  printf '[Game]\nLogFile=game.log\nName=Sample\n[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\n' \
+    "$1" "$2" "$3" >"$dir/VRK.ini"
+}
+
+# start NAME TICKS [VARIABLE=VALUE ...]: the program in the folder, in the background; its pid in
+# the variable pid_NAME. The orders file NAME.orders is given when it exists.
+start() {
+  local name=$1 ticks=$2
+  shift 2
+  local dir=$base/$name
+  local orders=()
+  [ -f "$base/$name.orders" ] && orders=("TACTICS_ORDERS=$base/$name.orders")
+  (cd "$dir" && exec env TACTICS_HEADLESS=1 TACTICS_TICKS="$ticks" TACTICS_CHECK_LOG="$dir/checks" "${orders[@]}" "$@" \
+    "$program" >"$base/$name.out" 2>&1) &
+  echo "$!" >>"$base/pids"
+  printf -v "pid_$name" '%s' "$!"
+  running+=("$name")
+}
+
+# The programs that must be running while the test waits; one that ends early fails the wait at once.
+running=()
+stopped() {
+  local kept=() name
+  for name in "${running[@]}"; do [ "$name" = "$1" ] || kept+=("$name"); done
+  running=("${kept[@]}")
+}
+
+# finish NAME: waits for the program; its exit status in the variable status.
+finish() {
+  local pid_var=pid_$1
+  stopped "$1"
+  status=0
+  wait "${!pid_var}" || status=$?
+}
+
+# wait_for WHAT COMMAND...: until the command succeeds, within the bound.
+wait_for() {
+  local what=$1
+  shift
+  local end=$((SECONDS + bound))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || fail "no sign within ${bound}s: $what"
+    local name pid_var
+    for name in "${running[@]}"; do
+      pid_var=pid_$name
+      kill -0 "${!pid_var}" 2>/dev/null || fail "$name ended while waiting for $what: $(tail -2 "$base/$name.out")"
+    done
+    sleep 0.05
+  done
+}
+
+logged() { grep -aq "$2" "$base/$1/game.log" 2>/dev/null; }
+lines() { if [ -f "$base/$1/checks" ]; then wc -l <"$base/$1/checks"; else echo 0; fi; }
+at_least() { [ "$(lines "$1")" -ge "$2" ]; }
+host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/host/game.log" | head -1; }
+
+# reached NAME UNIT-NAME: the unit ordered on that machine stands within 10 units of its point.
+reached() {
+  local line
+  line=$(grep -a "Orders: unit [0-9]* ($2)" "$base/$1/game.log" | tail -1)
+  [ -n "$line" ] || fail "$1: no report of the order to $2"
+  echo "$1: $line" | sed 's/  */ /g'
+  echo "$line" | awk '{ for (i = 1; i <= NF; ++i) if ($i == "at") { x = $(i + 1); z = $(i + 2) } else if ($i == "to") { ox = $(i + 1); oz = $(i + 2) } }
+    END { d = sqrt((x - ox) ^ 2 + (z - oz) ^ 2); exit !(d < 10) }' || fail "$1: $2 did not reach its point"
+}
+
+# A host and a joiner play 300 ticks; the joiner starts at once or once the host waits for it.
+play_two() {
+  local ticks=300
+  folder host 2 0
+  printf '# the host moves its light tank back\n10 move 4 -200 -200\n' >"$base/host.orders"
+  printf '# the joiner sends its truck back east\n20 move 5 200 -170\n' >"$base/join.orders"
+  start host $ticks
+  wait_for "the host's port" logged host "hosted on port"
+  [ "$1" = late ] && wait_for "the host waiting for the joiner" logged host "Waiting for players (1 of 2)"
+  folder join 1 "$(host_port)"
+  start join $ticks
+  finish host
+  [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
+  finish join
+  [ "$status" = 0 ] || fail "the joiner ended with $status: $(cat "$base/join.out")"
+  echo "host:   $(tail -1 "$base/host.out")"
+  echo "joiner: $(tail -1 "$base/join.out")"
+  [ "$(tail -1 "$base/host.out")" = "$(tail -1 "$base/join.out")" ] || fail "the two machines ended apart"
+  [ "$(lines host)" = $ticks ] || fail "the host logged $(lines host) ticks"
+  cmp -s "$base/host/checks" "$base/join/checks" ||
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+  logged host 'this machine plays "Player"' || fail "the host does not play Player"
+  logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
+  ! grep -aq "NetCmd" "$base/host/game.log" "$base/join/game.log" || fail "an order was refused: $(grep -ah NetCmd "$base"/*/game.log | head -2)"
+  reached host "Player light tank"
+  reached join "Enemy truck"
+  local human_host human_join
+  human_host=$(grep -a "IsHumanPlayer" "$base/host/game.log" | sed 's/^ *[0-9]* *//')
+  human_join=$(grep -a "IsHumanPlayer" "$base/join/game.log" | sed 's/^ *[0-9]* *//')
+  [ "$(echo "$human_host" | wc -l)" = 6 ] || fail "the host's script did not ask every unit: $human_host"
+  [ "$human_host" = "$human_join" ] || fail "IsHumanPlayer differs: host $human_host, joiner $human_join"
+  if [ "$1" = late ]; then
+    logged host "Waiting for players (1 of 2)" || fail "the host did not wait for the joiner"
+  fi
+  echo "$ticks ticks alike on both machines, each side's order counted"
+}
+
+# The joiner is killed mid-game; the host goes on alone and turns a later joiner away.
+leave() {
+  folder host 2 0
+  # An effectively endless host, ended by this test; a few milliseconds on every frame between the two
+  # keep the game long enough to be cut in the middle.
+  start host 1000000 TACTICS_NET_LINK=3,0,0
+  wait_for "the host's port" logged host "hosted on port"
+  folder join 1 "$(host_port)"
+  start join 1000000 TACTICS_NET_LINK=3,0,0
+  wait_for "the game under way" at_least join 30
+  stopped join
+  kill -KILL "$pid_join"
+  wait "$pid_join" 2>/dev/null || true
+  local last
+  last=$(lines join)
+  wait_for "the host seeing the joiner go" logged host "Player disconnected"
+  wait_for "the host going on alone" at_least host $((last + 100))
+  echo "the joiner stopped after $last ticks; the host went on to $(lines host) ticks"
+
+  folder late 1 "$(host_port)"
+  start late 50
+  finish late
+  [ "$status" != 0 ] || fail "the late joiner was taken"
+  grep -aq "Join refused (the host's game has begun)" "$base/late.out" || fail "the late joiner was not told why: $(cat "$base/late.out")"
+  echo "late joiner: $(grep -a "Join refused" "$base/late.out" | head -1)"
+  logged host "Player late connected" && fail "the host took the late joiner"
+
+  kill -TERM "$pid_host"
+  finish host
+  echo "the host ended when asked after $(lines host) ticks"
+}
+
+# The watchdog: whatever still runs at the end of twice the bound is killed, and its wait fails.
+(sleep $((bound * 2)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
+watchdog=$!
+
+case $mode in
+  together | late) play_two "$mode" ;;
+  leave) leave ;;
+  *) echo "unknown mode $mode"; exit 2 ;;
+esac
