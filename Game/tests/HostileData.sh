@@ -84,9 +84,12 @@ extreme() {
   ticks=150 expect_run "$1" "Game Started"
 }
 tank=Media/Descs/Units/light_tank.dsc
+truck=Media/Descs/Units/truck.dsc
 extreme turn-acceleration "$tank" TurnAcceleration -3e38
 extreme turret-rotation "$tank" RotationSpeed -3e38
 extreme pathfind-delay "$tank" PathfindDelay 2147483647
+# The truck comes near its goal, where a unit asks for a path again some time after its last one.
+extreme pathfind-delay-near "$truck" PathfindDelay 2147483647
 extreme smoothing-below "$tank" SmoothingFactor -1
 extreme smoothing-above "$tank" SmoothingFactor 2147483647
 extreme ammo-amount "$tank" AmmoAmount -2147483648

@@ -252,7 +252,7 @@ void Unit::OnMoving(float, float distance) {
     return;
   }
   if ((flags_ & flags::Soldier) || distance <= 3.0f * desc.DistanceToDestination) {
-    if (NextPathRequest + InfantryReplanInterval < next.Tick) {
+    if (math::AddInt32(NextPathRequest, InfantryReplanInterval) < next.Tick) {
       NextPathRequest = next.Tick;
       StopTraces();
       SetMoveState(next, Pathfinding);
