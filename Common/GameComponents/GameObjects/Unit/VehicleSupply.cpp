@@ -138,12 +138,12 @@ bool Vehicle::SupplyRepairStep(Unit& target, std::wstring& sound) {
   }
   RepairCountdown = math::AddInt32(RepairCountdown, -1);
   if (RepairCountdown > 0) return false;
-  const std::int32_t stock = GetAmmo2();
-  if (stock - cost < 0) {
+  const std::int32_t left = math::ClampToInt32(std::int64_t{GetAmmo2()} - cost);
+  if (left < 0) {
     sound = own.AcknowledgeSound.OutOfAmmo;
     return true;
   }
-  Armament.Ammo2 = stock - cost;
+  Armament.Ammo2 = left;
   target.SetHealth(std::min(target.GetHealth() + amount, full));
   RepairRestart = true;
   return false;
