@@ -74,17 +74,18 @@ folder=$(mission garrison)
 sed -i 's|<Garrison>0</Garrison>|<Garrison>2147483647</Garrison>|' "$folder/Media/Descs/World/farmhouse.dsc"
 expect_run garrison "World/farmhouse.dsc" "Garrison 2147483647 is no number of places"
 
-# extreme NAME FILE ELEMENT VALUE: the first ELEMENT of FILE (below the tree) set to VALUE; the
-# mission plays into the volleys of its tenth second.
+# extreme NAME FILE ELEMENT VALUE [TICKS]: the first ELEMENT of FILE (below the tree) set to VALUE;
+# the mission plays 150 ticks, or TICKS.
 extreme() {
   local folder
   folder=$(mission "$1")
   sed -i "0,/<$3>[^<]*<\/$3>/s//<$3>$4<\/$3>/" "$folder/$2"
   grep -qF "<$3>$4</$3>" "$folder/$2" || { echo "$1: no $3 in $2"; exit 1; }
-  ticks=150 expect_run "$1" "Game Started"
+  ticks=${5:-150} expect_run "$1" "Game Started"
 }
 tank=Media/Descs/Units/light_tank.dsc
 truck=Media/Descs/Units/truck.dsc
+airplane=Media/Descs/Units/airplane.dsc
 extreme turn-acceleration "$tank" TurnAcceleration -3e38
 extreme turret-rotation "$tank" RotationSpeed -3e38
 extreme pathfind-delay "$tank" PathfindDelay 2147483647
@@ -92,9 +93,10 @@ extreme pathfind-delay "$tank" PathfindDelay 2147483647
 extreme pathfind-delay-near "$truck" PathfindDelay 2147483647
 extreme smoothing-below "$tank" SmoothingFactor -1
 extreme smoothing-above "$tank" SmoothingFactor 2147483647
-extreme ammo-amount "$tank" AmmoAmount -2147483648
-extreme burst-reload "$tank" BurstReloadDecCoef nan
-extreme shot-speed "$tank" Speed nan
+# The airplane's gun fires before tick 400.
+extreme ammo-amount "$airplane" AmmoAmount -2147483648 400
+extreme burst-reload "$airplane" BurstReloadDecCoef nan 400
+extreme shot-speed "$airplane" Speed nan 400
 extreme object-id Media/Games/Sample/Objects.xml Id 2147483647
 
 echo "the hostile data stopped nothing but itself"
