@@ -3,7 +3,7 @@
 # of the sample data tree, the mission played rather than the demo): scripts that never end are
 # stopped and the game goes on; a script cannot write over the program's files; an extreme angle from
 # a script places its object; a house descriptor with a garrison no house has is a load error naming
-# the file and the field; extreme numbers in descriptors and objects (the sanitizer build checks
+# the file and the field; extreme numbers in a descriptor and an object (the sanitizer build checks
 # that none is undefined behaviour) leave the mission playing.
 set -euo pipefail
 program=$1
@@ -74,29 +74,21 @@ folder=$(mission garrison)
 sed -i 's|<Garrison>0</Garrison>|<Garrison>2147483647</Garrison>|' "$folder/Media/Descs/World/farmhouse.dsc"
 expect_run garrison "World/farmhouse.dsc" "Garrison 2147483647 is no number of places"
 
-# extreme NAME FILE ELEMENT VALUE [TICKS]: the first ELEMENT of FILE (below the tree) set to VALUE;
-# the mission plays 150 ticks, or TICKS.
+# extreme NAME FILE ELEMENT VALUE: the first ELEMENT of FILE (below the tree) set to VALUE; the
+# mission plays 150 ticks. (A gun's and a search's extreme numbers are in the unit tests: the sample's
+# guns do not fire, nor do its units search again, that early.)
 extreme() {
   local folder
   folder=$(mission "$1")
   sed -i "0,/<$3>[^<]*<\/$3>/s//<$3>$4<\/$3>/" "$folder/$2"
   grep -qF "<$3>$4</$3>" "$folder/$2" || { echo "$1: no $3 in $2"; exit 1; }
-  ticks=${5:-150} expect_run "$1" "Game Started"
+  ticks=150 expect_run "$1" "Game Started"
 }
 tank=Media/Descs/Units/light_tank.dsc
-truck=Media/Descs/Units/truck.dsc
-airplane=Media/Descs/Units/airplane.dsc
 extreme turn-acceleration "$tank" TurnAcceleration -3e38
 extreme turret-rotation "$tank" RotationSpeed -3e38
-extreme pathfind-delay "$tank" PathfindDelay 2147483647
-# The truck comes near its goal, where a unit asks for a path again some time after its last one.
-extreme pathfind-delay-near "$truck" PathfindDelay 2147483647
 extreme smoothing-below "$tank" SmoothingFactor -1
 extreme smoothing-above "$tank" SmoothingFactor 2147483647
-# The airplane's gun fires before tick 400.
-extreme ammo-amount "$airplane" AmmoAmount -2147483648 400
-extreme burst-reload "$airplane" BurstReloadDecCoef nan 400
-extreme shot-speed "$airplane" Speed nan 400
 extreme object-id Media/Games/Sample/Objects.xml Id 2147483647
 
 echo "the hostile data stopped nothing but itself"
