@@ -4,6 +4,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyPath.h"
@@ -95,7 +96,8 @@ void Game::StartMission() {
   clock_.Start();
   epoch_ = -1;
   map::GameMap::Instance().GetVisibilityMap().Reset();
-  tickDriver_->Reset();
+  const int failed = tickDriver_->Reset();
+  if (failed > 0) ReportLoadError((common::format(L"%d errors while loading: see log for details") % failed).str());
   RunStartScripts();
 }
 
@@ -252,6 +254,8 @@ void Game::UnloadMission() {
   cameraLocked_ = false;
   ReleaseManagers();
   managers::WayPointManager::Instance().Clear();
+  // A mission without splines of its own must not run on the lines of the one before.
+  map::GameMap::Instance().GetSplines().Clear();
   map::GameMap::Instance().Unload();
 }
 

@@ -65,7 +65,8 @@ class Game {
   // which nobody watches, only logs it.
   void ShowScriptMessage(const std::wstring& text);
   // The clocks start, the epoch goes to -1, the visibility and the objects start, then the mission
-  // script's "Initialize" runs.
+  // script's "Initialize" runs. An object that cannot start (a rail car without rails) is reported as
+  // the loader reports one that cannot be set up and leaves the mission; the rest plays.
   void StartMission();
   // With a loaded script: "Initialize", then "MainAI" stands in for a missing "Main".
   void RunStartScripts();
@@ -111,7 +112,8 @@ class Game {
   void ChooseLocalPlayer();
 
   // Reads the open game folder into the session: "Game.dat" (map name, camera, light, fog, the object
-  // manager's ids and players), "Script.lua", the map, the local player. A failure is logged with the
+  // manager's ids and players), "Script.lua", the map, the objects, the local player, "Mission.dat" and
+  // "Splines.dat", whose splines become the map's rail lines (none without the file). A failure is logged with the
   // file it concerns, the session is cleared, and false tells the caller there is no mission to start.
   bool LoadGameFolder();
   // SetGameFolder, then LoadGameFolder; a refused name is reported like any other load failure.
@@ -124,6 +126,9 @@ class Game {
   map::MapCamera& GetCamera() { return camera_; }
   MainLight& GetMainLight() { return mainLight_; }
   render::FogParameters& GetFog() { return fog_; }
+  // What a frame is cleared to: with a mission under fog, the fog's colour, so that the far view
+  // fades into the same sky the horizon shows; black otherwise.
+  render::ColorValue GetClearColor() const;
 
   // The record of "Game.dat", root "Game", class version 1: "MapName", "MainCamera", "MainLight",
   // "FogParameters", "ObjectManager"; version 0 also carried "LabelRender" and "LuaScript", read and

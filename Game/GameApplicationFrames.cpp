@@ -193,7 +193,7 @@ void GameApplication::OnAction(int id) {
 void GameApplication::Render(std::uint32_t labelColor, bool drawReplayCursor) {
   if (renderer_ == nullptr || !renderer_->CheckDevice()) return;
   renderer_->Clear(render::Renderer::ClearColor | render::Renderer::ClearDepth | render::Renderer::ClearStencil,
-                   render::ColorValue{}, 1.0f, 0);
+                   Game::Instance().GetClearColor(), 1.0f, 0);
   renderer_->BeginScene();
   if (statistics_) DrawStats();
   // Not only with the statistics: whoever plays must see why the game stands still.

@@ -4,6 +4,7 @@
 // read by a tick.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/math/Scalar.h"
@@ -127,11 +128,25 @@ bool Game::CheckCameraArea() {
   const float margin = camera_.Settings.BorderSize;
   inside.half.x = std::max(inside.half.x - margin, 0.0f);
   inside.half.z = std::max(inside.half.z - margin, 0.0f);
-  map::VisibleArea outline;
-  outline.Update(map, camera_);
+  map::VisibleArea area;
+  area.Update(map, camera_);
+  // The view's outline on the ground: its far corners on the level of the ground it sees. With a corner
+  // above the horizon there is no such outline, and the area's middle points stand in for it as
+  // before (a corner that missed keeps the map's centre).
+  std::vector<math::vec3> corners;
+  const std::vector<math::vec3>& outline = area.IntersectFarCorners(camera_, corners) ? corners : area.GetMiddlePoints();
   float below[2] = {0.0f, 0.0f};
   float above[2] = {0.0f, 0.0f};
-  for (const math::vec3& point : outline.GetMiddlePoints()) {
+  const float reach = camera_.Settings.MaxZ;
+  for (math::vec3 point : outline) {
+    // A corner that grazes the horizon meets the level thousands of units away: the camera sees no
+    // ground beyond its far clip, so the outline ends there.
+    const math::vec2 away(point.x - camera_.eye.x, point.z - camera_.eye.z);
+    const float distance = away.Length();
+    if (distance > reach && distance > 0.0f) {
+      point.x = camera_.eye.x + away.x * (reach / distance);
+      point.z = camera_.eye.z + away.y * (reach / distance);
+    }
     const math::vec2 outside = inside.OffsetOutside2D(point.x, point.z);
     const float axes[2] = {outside.x, outside.y};
     for (int axis = 0; axis < 2; ++axis) {
@@ -302,6 +317,14 @@ void Game::UpdateCameraFrame(float seconds, bool ownMotion) {
     AdjustCamera(seconds);
   }
   UpdateView(true);
-  map::GameMap::Instance().BuildPendingDecals(clock_.DeltaSeconds(), false);
+  // A decal that lands on ground in view joins the drawn batches at once.
+  map::GameMap::Instance().BuildPendingDecals(clock_.DeltaSeconds(), true);
   ApplyCameraChange();
+}
+
+render::ColorValue Game::GetClearColor() const {
+  if (!HasName() || !fog_.Enable || !map::GameMap::Instance().IsLoaded()) return render::ColorValue{};
+  render::ColorValue colour = fog_.Color;
+  colour.a = 1.0f;
+  return colour;
 }

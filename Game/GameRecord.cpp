@@ -181,10 +181,13 @@ bool Game::LoadGameFolder() {
     }
     ChooseLocalPlayer();
     if (folder_->IsFile(poly::PolyPath(L"Mission.dat"))) LoadMissionData(folder_);
+    map::GameMap& gameMap = map::GameMap::Instance();
     if (folder_->IsFile(poly::PolyPath(L"Splines.dat"))) {
       common::BinaryIArchiveFile file(L"Splines.dat", folder_);
-      common::LoadItem(file, "Splines", map::GameMap::Instance().GetSplines());
+      common::LoadItem(file, "Splines", gameMap.GetSplines());
     }
+    // The rail cars find their lines when the mission starts.
+    gameMap.GetRails().FillFromSplines(gameMap.GetSplines());
     return true;
   } catch (const common::failure& error) {
     ReportLoadError(ErrorMessage(error));

@@ -152,7 +152,7 @@ void GameWindow::UpdateGame() {
     // The map stands in for the 3D view, which is left as it was; the war fog still follows the
     // sight of the units.
     lastRunTick_ = tickNow;
-    map.BuildPendingDecals(frameTime, false);
+    map.BuildPendingDecals(frameTime, true);
     map::UpdateFogTexture(map);
     if (StrategicMap* strategic = GetStrategicMap()) strategic->Refresh();
     return;

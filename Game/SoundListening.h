@@ -11,7 +11,8 @@
 // With TACTICS_SOUND_CUES=FILE as well, one line per mixed stretch: "STRETCH FIRST FRAMES TICK HELD
 // SCHEMES", the stretch's number, its first frame in the WAVE file and its length in frames, the
 // game's tick (-1 before the mission runs), 1 while the game clock is paused, and the schemes of the
-// 3D sounds the game asked for during the frame (comma-separated, "-" for none).
+// 3D sounds the game asked for during the frame within their full-strength reach of the listener
+// (comma-separated, "-" for none): a fight the camera is away from is not a cue.
 //
 // With TACTICS_SOUND_PAUSE=TICK:FRAMES, once the game has run tick TICK the game window's pause is
 // toggled as the pause key does, and toggled back FRAMES frames later.

@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
 #include "Game/Game.h"
+#include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
 #include "Platform/Window/Window.h"
@@ -16,10 +18,8 @@ namespace {
 
 constexpr long MaxTicks = 10000000;
 
-// The whole number the variable holds, from 1 to most; 0 when it is unset or empty.
-int ReadCount(const char* variable, long most, const wchar_t* what) {
-  const char* value = std::getenv(variable);
-  if (value == nullptr || *value == '\0') return 0;
+// The whole number `value` holds, from 1 to most, or a failure naming the variable.
+int ParseCount(const char* variable, const char* value, long most, const wchar_t* what) {
   char* end = nullptr;
   const long count = std::strtol(value, &end, 10);
   const bool digits = std::isdigit(static_cast<unsigned char>(value[0])) != 0 && *end == '\0';
@@ -30,13 +30,32 @@ int ReadCount(const char* variable, long most, const wchar_t* what) {
   return static_cast<int>(count);
 }
 
+// The whole number the variable holds, from 1 to most; 0 when it is unset or empty.
+int ReadCount(const char* variable, long most, const wchar_t* what) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') return 0;
+  return ParseCount(variable, value, most, what);
+}
+
 }  // namespace
 
 void TickLimit::ReadEnvironment() {
   *this = TickLimit();
-  limit_ = ReadCount(Variable, MaxTicks, L"ticks");
-  if (limit_ == 0) return;
+  const int ticks = ReadCount(Variable, MaxTicks, L"ticks");
+  if (ticks == 0) return;
   framesPerTick_ = std::max(ReadCount(FramesVariable, MaxFramesPerTick, L"frames"), 1);
+  const char* select = std::getenv(SelectVariable);
+  if (select != nullptr && *select != '\0') {
+    const std::string text(select);
+    const std::size_t at = text.rfind('@');
+    if (at == std::string::npos || at == 0) {
+      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not NAME@TICK") %
+          common::NarrowToWide(SelectVariable) % common::NarrowToWide(select);
+    }
+    selectTick_ = ParseCount(SelectVariable, text.c_str() + at + 1, MaxTicks, L"ticks");
+    selectName_ = common::NarrowToWide(text.substr(0, at).c_str());
+  }
+  limit_ = ticks;
   const char* log = std::getenv(CheckLogVariable);
   if (log == nullptr || *log == '\0') return;
   std::FILE* file = std::fopen(log, "w");
@@ -68,6 +87,7 @@ void TickLimit::AfterFrame() {
   if (!IsActive() || reached_ || !game.HasName()) return;
   ticksRun_ = game.GetEpoch() + 1;
   LogCheck(game.GetEpoch());
+  SelectWhenDue(ticksRun_);
   if (ticksRun_ < limit_) return;
   objects::StateWriter out;
   objects::WriteWorldStateCheck(out);
@@ -75,6 +95,14 @@ void TickLimit::AfterFrame() {
   checkLog_.reset();
   reached_ = true;
   platform::PostQuitMessage(0);
+}
+
+void TickLimit::SelectWhenDue(int ticksRun) {
+  if (selectTick_ < 0 || ticksRun < selectTick_) return;
+  selectTick_ = -1;
+  map::GameMap& map = map::GameMap::Instance();
+  const objects::GameObjectPtr object = map.GetObjectByName(selectName_);
+  if (object->GetId() != 0) map.SelectSingle(object);
 }
 
 void TickLimit::LogCheck(int tick) {

@@ -15,6 +15,10 @@
 //
 // In a network game a frame whose tick waits for another player does not step the clocks: the tick
 // runs in a later frame, still one tick per frame at most, so every tick's check is logged.
+//
+// With TACTICS_SELECT=NAME@TICK as well, once TICK ticks have run the object of that name is selected
+// alone, as the player's click on it selects it, so that a captured frame shows what a selection
+// shows (a selected house marks its garrison). Selection is the screen's: no tick reads it.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,12 +29,19 @@ class TickLimit {
   static constexpr const char* Variable = "TACTICS_TICKS";
   static constexpr const char* CheckLogVariable = "TACTICS_CHECK_LOG";
   static constexpr const char* FramesVariable = "TACTICS_FRAMES_PER_TICK";
+  static constexpr const char* SelectVariable = "TACTICS_SELECT";
   static constexpr int MaxFramesPerTick = 100;
   static constexpr float TickSeconds = 0.1f;
 
   // Reads the variables: unset or empty leaves the limit off; anything but a whole number from 1 to
-  // 10,000,000 (frames per tick: 1 to 100) is refused with a failure naming the variable.
+  // 10,000,000 (frames per tick: 1 to 100) is refused with a failure naming the variable, as is a
+  // selection that is not a name, "@" and such a number.
   void ReadEnvironment();
+  // The selection asked for, once `ticksRun` ticks have run: the object of the name on the map is
+  // selected alone (a name on no object selects nothing), once.
+  void SelectWhenDue(int ticksRun);
+  const std::wstring& GetSelectName() const { return selectName_; }
+  int GetSelectTick() const { return selectTick_; }
   bool IsActive() const { return limit_ > 0; }
   int GetLimit() const { return limit_; }
   int GetFramesPerTick() const { return framesPerTick_; }
@@ -57,6 +68,8 @@ class TickLimit {
   void LogCheck(int tick);
 
   std::shared_ptr<std::FILE> checkLog_;
+  std::wstring selectName_;
+  int selectTick_ = -1;
   int loggedTick_ = -1;
   int limit_ = 0;
   int framesPerTick_ = 1;

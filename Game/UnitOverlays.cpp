@@ -1,5 +1,5 @@
 // What the game screen draws over the scene for the player: status bars over selected and hovered
-// units, unit icons while Alt is held, the order circles and the selection frame. Bars and icons are
+// units (and over the garrison of a selected house), unit icons while Alt is held, the order circles and the selection frame. Bars and icons are
 // flat rectangles of the GUI's draw buffers at the window's depth; the circles are labels.
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "Game/GameWindow.h"
 #include "Game/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/StandingObject/House.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "Gui/WindowManager.h"
 #include "Platform/Window/Window.h"
@@ -174,7 +175,15 @@ void GameWindow::DrawUnitIcons(float depthFactor) {
 void GameWindow::DrawSelectionOverlays(float depthFactor) {
   if (AltHeld()) DrawUnitIcons(depthFactor);
   const std::vector<objects::GameObjectPtr> selection = map::GameMap::Instance().GetSelection();
-  for (const objects::GameObjectPtr& object : selection) DrawUnitOverlay(object, depthFactor);
+  for (const objects::GameObjectPtr& object : selection) {
+    DrawUnitOverlay(object, depthFactor);
+    // A selected house marks the soldiers at its fire positions.
+    if (const auto* house = dynamic_cast<const objects::House*>(object.get())) {
+      for (auto member = house->GarrisonBegin(); member != house->GarrisonEnd(); ++member) {
+        DrawUnitOverlay(*member, depthFactor);
+      }
+    }
+  }
   DrawUnitOverlay(highlighted_, depthFactor);
 }
 

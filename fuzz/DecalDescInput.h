@@ -1,7 +1,7 @@
 #pragma once
 // One input of the decal descriptor target: a descriptor file ("DecalDesc", wide XML) as it comes from
-// "Decals/". A descriptor that loads must size, cut and texture a decal on flat ground, whatever
-// numbers it holds.
+// "Decals/", or a decal as exchanged in XML ("Decal"). A descriptor that loads must size, cut and
+// texture a decal on flat ground, whatever numbers it holds.
 #include <string>
 
 #include "GameComponents/Decal/Decal.h"
@@ -31,6 +31,19 @@ inline void UseLoadedDecalDesc(const map::DecalDesc& desc) {
 inline void ReadDecalDesc(const std::string& bytes) {
   map::DecalDesc desc;
   if (Read<common::XmlIArchiveFile>(bytes, "DecalDesc", desc)) UseLoadedDecalDesc(desc);
+}
+
+// A decal as exchanged in XML ("Decal"): whatever it holds, a decal made of it with a loaded
+// descriptor is sized, turned and cut.
+inline void ReadDecalExchange(const std::string& bytes) {
+  map::DecalExchangeStruct exchanged;
+  if (!Read<common::XmlIArchiveFile>(bytes, "Decal", exchanged)) return;
+  const map::DecalDesc desc;
+  map::Decal decal(&desc, 0);
+  decal.SetSize(exchanged.Size);
+  decal.Rotation = exchanged.Angle;
+  decal.Position = exchanged.Position;
+  (void)decal.GetTransform();
 }
 
 }  // namespace fuzz

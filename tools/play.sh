@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and the sample data tree (with its demo, recorded by
+# Installs what is missing, builds the program and the sample data tree (with its demos, recorded by
 # the build), and plays the demo of the sample mission ("Games/Sample") from build/SampleData: the
-# recorded command stream played back, every tick checked against the recording.
+# recorded command stream played back, every tick checked against the recording. PLAY_DEMO=lake plays
+# the second mission's demo ("Games/Lake") instead.
 #
 # With a display (DISPLAY or WAYLAND_DISPLAY set) it opens the game's window and plays the demo in
 # real time (application state 3) until the window is closed or Ctrl+C. Without one it plays the demo
@@ -29,8 +30,16 @@ run=$root/build/Play
 rm -rf "$run"
 mkdir -p "$run"
 ln -s "$tree/Media" "$run/Media"
-cp "$tree/Common.ini" "$tree/Locale.lng" "$tree/VRK.ini" "$run/"
-demo_ticks=$(wc -l <"$tree/Media/Replays/demo.checks")
+cp "$tree/Common.ini" "$tree/Locale.lng" "$run/"
+demo=${PLAY_DEMO:-demo}
+case $demo in
+  demo) mission=Sample ;;
+  lake) mission=Lake ;;
+  *) echo "PLAY_DEMO: no demo $demo (demo or lake)"; exit 2 ;;
+esac
+sed -e "s/^Name=Sample\$/Name=$mission/" -e "s/^Name=demo\\.replay\$/Name=$demo.replay/" "$tree/VRK.ini" >"$run/VRK.ini"
+checks=$tree/Media/Replays/$demo.checks
+demo_ticks=$(wc -l <"$checks")
 
 cd "$run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -41,7 +50,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   summary=$("$root/build/Game/tactics" "$@")
   # "tactics: N ticks run, check value X": the recording's check after tick N - 1 is the same.
   read -r _ ticks _ _ _ _ check <<<"$summary"
-  if grep -qx "$((ticks - 1)) $check" "$tree/Media/Replays/demo.checks"; then
+  if grep -qx "$((ticks - 1)) $check" "$checks"; then
     echo "$summary (as recorded)"
   else
     echo "$summary (the recording differs at that tick)"

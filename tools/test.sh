@@ -43,7 +43,12 @@ run() {
 }
 
 # Every test binary runs as one process (or a few shards), its failing cases named in the output.
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON -DGAME_BENCHMARKS=ON
+# Batches hide a file's missing include when a neighbour has it: the largest library compiles its files
+# alone here (all of them alone would cost about eight more minutes on two cores).
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON -DGAME_UNITY_EXCEPT=gamecomponents \
+  -DGAME_BENCHMARKS=ON
+# Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
+timed "bench smoke" tools/bench-smoke.sh build
 # The sanitizer configuration builds everything but the benchmarks.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-asan -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON -DGAME_BENCHMARKS=OFF

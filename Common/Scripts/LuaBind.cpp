@@ -1,7 +1,12 @@
 #include "Scripts/LuaBind.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "Foundation/common/Exception.h"
 #include "Scripts/LuaApi.h"
@@ -30,9 +35,40 @@ std::string DescribeCurrentException() {
   return "Unknown exception when calling Lua";
 }
 
-// Reports an engine exception of a bound function under the closure's name (upvalue 1).
+// What the closure of a bound function holds as its upvalue 1: the name its messages give and the
+// native function. Every state binding the same function under the same name shares one, kept for
+// the life of the program, so a state holds a pointer to it rather than a string of its own for every
+// function and method it binds (there are some two hundred in an object's state).
+struct Binding {
+  std::string Name;
+  void* Function;
+};
+
+const Binding* FindBinding(std::string name, void* function) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, void*>, std::unique_ptr<Binding>> bindings;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<Binding>& binding = bindings[std::make_pair(name, function)];
+  if (!binding) binding.reset(new Binding{std::move(name), function});
+  return binding.get();
+}
+
+const Binding& BindingOf(lua_State* state) {
+  return *static_cast<const Binding*>(lua_touserdata(state, lua_upvalueindex(1)));
+}
+
+// Pushes the closure of a bound function: the thunk with its binding and further upvalues (on the
+// stack).
+void PushBinding(lua_State* state, lua_CFunction thunk, std::string name, void* function, int more) {
+  lua_pushlightuserdata(state, const_cast<Binding*>(FindBinding(std::move(name), function)));
+  if (more > 0) lua_insert(state, -1 - more);
+  lua_pushcclosure(state, thunk, 1 + more);
+}
+
+// Reports an engine exception of a bound function under its name.
 int ReportException(lua_State* state, const std::string& message) {
-  lua_pushvalue(state, lua_upvalueindex(1));
+  const std::string& name = BindingOf(state).Name;
+  lua_pushlstring(state, name.data(), name.size());
   lua_pushstring(state, ": ");
   lua_pushlstring(state, message.data(), message.size());
   lua_concat(state, 3);
@@ -88,7 +124,7 @@ bool PushStatic(lua_State* state) {
 }  // namespace
 
 int LuaState::CallFunctionThunk(lua_State* state) {
-  auto function = reinterpret_cast<ScriptFunction>(lua_touserdata(state, lua_upvalueindex(2)));
+  auto function = reinterpret_cast<ScriptFunction>(BindingOf(state).Function);
   std::string message;
   try {
     LuaState view(state);
@@ -107,11 +143,11 @@ int LuaState::CallMethodThunk(lua_State* state) {
   // A method works on the stack of the state it was registered in, which is the main thread: called
   // from a coroutine it would read and return the wrong stack.
   if (lua_pushthread(state) == 0) {
-    return luaL_error(state, "%s: not callable from a coroutine", lua_tostring(state, lua_upvalueindex(1)));
+    return luaL_error(state, "%s: not callable from a coroutine", BindingOf(state).Name.c_str());
   }
   lua_pop(state, 1);
-  auto method = reinterpret_cast<ObjectMethod>(lua_touserdata(state, lua_upvalueindex(2)));
-  void* object = lua_touserdata(state, lua_upvalueindex(3));
+  auto method = reinterpret_cast<ObjectMethod>(BindingOf(state).Function);
+  void* object = lua_touserdata(state, lua_upvalueindex(2));
   std::string message;
   try {
     return ClampResults(state, method(object));
@@ -129,16 +165,12 @@ void LuaState::RegisterFunction(const std::wstring& name, ScriptFunction functio
 }
 
 int LuaState::PushFunction(const std::wstring& name, ScriptFunction function) {
-  PushString(name);
-  lua_pushlightuserdata(state_, FunctionAddress(function));
-  lua_pushcclosure(state_, &CallFunctionThunk, 2);
+  PushBinding(state_, &CallFunctionThunk, NarrowText(name), FunctionAddress(function), 0);
   return 1;
 }
 
 void LuaState::SetFunctionField(const char* name, ScriptFunction function) {
-  lua_pushstring(state_, name);
-  lua_pushlightuserdata(state_, FunctionAddress(function));
-  lua_pushcclosure(state_, &CallFunctionThunk, 2);
+  PushBinding(state_, &CallFunctionThunk, name, FunctionAddress(function), 0);
   lua_setfield(state_, -2, name);
 }
 
@@ -152,10 +184,8 @@ void LuaState::RegisterMethod(const std::wstring& method, ObjectMethod function,
     lua_pushvalue(state_, -1);
     SetGlobalW(table);
   }
-  PushString(table + L"." + method);
-  lua_pushlightuserdata(state_, reinterpret_cast<void*>(function));
   lua_pushlightuserdata(state_, object);
-  lua_pushcclosure(state_, &CallMethodThunk, 3);
+  PushBinding(state_, &CallMethodThunk, NarrowText(table + L"." + method), reinterpret_cast<void*>(function), 1);
   SetFieldW(-2, method);
   lua_settop(state_, top);
 }

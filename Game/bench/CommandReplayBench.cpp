@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "Foundation/bench/SmokeRun.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Game/GameFolders.h"
 #include "Game/GameNetHooks.h"
@@ -19,7 +20,7 @@ using gametest::GeneratedMission;
 using network::NetGame;
 
 constexpr int UnitsPerSide = 1000;
-constexpr int Ticks = 300;
+const int Ticks = bench::Rounds(300, 20);
 
 // Every tick some units of each side are sent against the other side's; the rest move.
 void GiveBattleOrders(GeneratedMission& mission, int tick) {

@@ -11,6 +11,7 @@
 
 #include "Descs/descs/DescCache.h"
 #include "Descs/objects/GameObjectDesc.h"
+#include "Descs/objects/MineDesc.h"
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -37,6 +38,8 @@ std::vector<std::wstring> WriteDescs(const TempFolder& media, bool xml) {
     // The test unit class of the object model is no class of the game.
     if (!objectDesc || entry.first == L"Walker") continue;
     objectDesc->Name = entry.first;
+    // A mine names the detonation it sets off: the one of the detonation class, written here too.
+    if (auto* mine = dynamic_cast<objects::MineDesc*>(desc.get())) mine->DetonationDescName = L"Detonation.dsc";
     std::stringbuf bytes;
     if (xml) {
       descs::WriteDescXml(bytes, *desc);

@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/bench/SmokeRun.h"
+
 extern char** environ;
 
 namespace {
@@ -195,7 +197,8 @@ bool Play(const Game& game, std::vector<fs::path>& dirs, std::string& failure) {
 void BM_ProgramsPlayTheSampleOnLoopback(benchmark::State& state) {
   Game game;
   game.players = static_cast<int>(state.range(0));
-  game.ticks = static_cast<int>(state.range(1));
+  // A smoke run plays a few seconds of the game, before any player gives its order.
+  game.ticks = bench::Rounds(static_cast<int>(state.range(1)), 50);
   game.delayMs = static_cast<int>(state.range(2));
   game.jitterMs = static_cast<int>(state.range(3));
   game.loss = static_cast<double>(state.range(4)) / 1000.0;

@@ -8,18 +8,29 @@
 //   average and the worst tick in milliseconds (target: at most 5 ms a tick on one core) and how
 //   many units are left at the end.
 //
-//   build/Game/bench/game_bench --benchmark_filter=SampleMission
+// - SampleMissionUnits/N: the same run with N units (500, 2,000 and 5,000), for how the tick scales:
+//   the time per unit and tick (target: flat from 500 to 5,000 units, at most 1 microsecond) and the
+//   process's peak memory (meaningful when the size runs alone, as its filter makes it). The larger
+//   armies stand in deeper ranks, closer together, so that they stay on the map.
 //
-//   The 2,000-unit run prints the world's state check every 100 ticks on the standard error.
+//   build/Game/bench/game_bench --benchmark_filter=SampleMission
+//   build/Game/bench/game_bench --benchmark_filter=SampleMissionUnits/5000
+//
+//   The 2,000-unit run prints the world's state check every 100 ticks on the standard error, the
+//   scaling runs print theirs with the unit count in front.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Descs/descs/DescCache.h"
+#include "Foundation/bench/SmokeRun.h"
 #include "Foundation/common/NetCommand.h"
 #include "Game/Game.h"
 #include "Game/GameFolders.h"
@@ -37,7 +48,7 @@
 namespace {
 
 constexpr int UnitsPerSide = 1000;
-constexpr int Ticks = 1000;
+constexpr int FullTicks = 1000;
 constexpr int OrdersPerSideAndTick = 20;
 int AcceptedOrders = 0;
 
@@ -82,15 +93,18 @@ struct Side {
   std::vector<objects::GameObjectPtr> units;
 };
 
-// A thousand units in ranks, 6 units apart, on the side's half of the valley, facing the other side.
-Side PlaceSide(const wchar_t* name, std::int32_t sessionPlayer, float nearX, float towards) {
+// The units in ranks of 40, 6 units apart, on the side's half of the valley, facing the other side;
+// ranks that would reach beyond 360 units from the front stand closer.
+Side PlaceSide(const wchar_t* name, std::int32_t sessionPlayer, float nearX, float towards, int count) {
   Side side;
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   side.player = manager.FindPlayerByName(name);
   side.sessionPlayer = sessionPlayer;
   map::GameMap& map = map::GameMap::Instance();
-  for (int i = 0; i < UnitsPerSide; ++i) {
-    math::vec3 point(nearX - towards * float(i / 40) * 6.0f, 0.0f, float(i % 40) * 6.0f - 120.0f);
+  const int ranks = (count + 39) / 40;
+  const float rankSpacing = std::min(6.0f, 360.0f / float(ranks));
+  for (int i = 0; i < count; ++i) {
+    math::vec3 point(nearX - towards * float(i / 40) * rankSpacing, 0.0f, float(i % 40) * 6.0f - 120.0f);
     float height = 0.0f;
     map.GetGroundHeight(point, height);
     point.y = height;
@@ -129,61 +143,96 @@ void GiveOrders(Side& own, const Side& enemy, int tick, float goalX) {
   }
 }
 
-void BM_SampleMission2000Units(benchmark::State& state) {
-  platform::ManualClock clock;
-  platform::ScopedClock scoped(clock);
+struct MissionRun {
   double total = 0.0;
   double worst = 0.0;
   double left = 0.0;
   double moved = 0.0;
+  int ticks = 0;
+};
+
+// The sample mission with perSide units a side under orders, the ticks timed one by one. The state
+// check every 100 ticks goes to the standard error after the label.
+void RunMission(benchmark::State& state, int perSide, const char* label, MissionRun& run) {
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
   AcceptedOrders = 0;
+  run.ticks = bench::Rounds(FullTicks, 20);
   for (auto _ : state) {
     state.PauseTiming();
     if (!LoadSample(state)) break;
     // Session player 0 is the mission's current player ("Player"), 2 the other side.
-    Side west = PlaceSide(L"Player", 0, -140.0f, 1.0f);
-    Side east = PlaceSide(L"Enemy", 2, 140.0f, -1.0f);
+    Side west = PlaceSide(L"Player", 0, -140.0f, 1.0f, perSide);
+    Side east = PlaceSide(L"Enemy", 2, 140.0f, -1.0f, perSide);
     Game& game = Game::Instance();
     state.ResumeTiming();
-    for (int tick = 0; tick < Ticks; ++tick) {
+    for (int tick = 0; tick < run.ticks; ++tick) {
       const auto start = std::chrono::steady_clock::now();
       GiveOrders(west, east, tick, 120.0f);
       GiveOrders(east, west, tick, -120.0f);
       game.StepTimers(0.1f);
       game.Update();
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      total += seconds;
-      worst = std::max(worst, seconds);
+      run.total += seconds;
+      run.worst = std::max(run.worst, seconds);
       // The state check every 100 ticks, outside the measured time: a change that should leave the
       // simulation alone must print the same values.
       if (tick % 100 == 99) {
         objects::StateWriter out;
         objects::WriteWorldStateCheck(out);
-        std::fprintf(stderr, "check %d %016llx\n", tick, static_cast<unsigned long long>(out.Digest()));
+        std::fprintf(stderr, "%scheck %d %016llx\n", label, tick, static_cast<unsigned long long>(out.Digest()));
       }
     }
     state.PauseTiming();
-    moved = 0.0;
-    for (const objects::GameObjectPtr& unit : west.units) moved += unit->GetCurrentPosition().x > -100.0f ? 1.0 : 0.0;
-    left = 0.0;
+    run.moved = 0.0;
+    for (const objects::GameObjectPtr& unit : west.units) run.moved += unit->GetCurrentPosition().x > -100.0f ? 1.0 : 0.0;
+    run.left = 0.0;
     for (const Side* side : {&west, &east}) {
-      for (const objects::GameObjectPtr& unit : side->units) left += unit->IsDyingOrDead() ? 0.0 : 1.0;
+      for (const objects::GameObjectPtr& unit : side->units) run.left += unit->IsDyingOrDead() ? 0.0 : 1.0;
     }
     west = Side();
     east = Side();
     ClearSample();
     state.ResumeTiming();
   }
-  const double ticks = double(state.iterations()) * Ticks;
-  state.counters["tick_avg_ms"] = ticks > 0 ? total / ticks * 1000.0 : 0.0;
-  state.counters["tick_worst_ms"] = worst * 1000.0;
-  state.counters["units"] = 2 * UnitsPerSide;
-  state.counters["units_left"] = left;
-  state.counters["orders_run"] = AcceptedOrders;
-  state.counters["west_units_advanced"] = moved;
 }
 
-BENCHMARK(BM_SampleMissionLoad)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_SampleMission2000Units(benchmark::State& state) {
+  MissionRun run;
+  RunMission(state, UnitsPerSide, "", run);
+  const double ticks = double(state.iterations()) * run.ticks;
+  state.counters["tick_avg_ms"] = ticks > 0 ? run.total / ticks * 1000.0 : 0.0;
+  state.counters["tick_worst_ms"] = run.worst * 1000.0;
+  state.counters["units"] = 2 * UnitsPerSide;
+  state.counters["units_left"] = run.left;
+  state.counters["orders_run"] = AcceptedOrders;
+  state.counters["west_units_advanced"] = run.moved;
+}
+
+void BM_SampleMissionUnits(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
+  const std::string label = std::to_string(units) + " units ";
+  MissionRun run;
+  RunMission(state, units / 2, label.c_str(), run);
+  const double ticks = double(state.iterations()) * run.ticks;
+  state.counters["tick_avg_ms"] = ticks > 0 ? run.total / ticks * 1000.0 : 0.0;
+  state.counters["tick_worst_ms"] = run.worst * 1000.0;
+  state.counters["unit_tick_us"] = ticks > 0 ? run.total / ticks / units * 1e6 : 0.0;
+  state.counters["units_left"] = run.left;
+  // The process's high-water mark so far: the run's own when it runs alone.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+BENCHMARK(BM_SampleMissionLoad)->Iterations(bench::Rounds(5, 1))->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMission2000Units)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleMissionUnits)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

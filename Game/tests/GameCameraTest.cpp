@@ -70,14 +70,39 @@ TEST_F(GameCameraTest, WithEasingTheHeightCheckEasesTowardsTheZoomTarget) {
 
 TEST_F(GameCameraTest, TheAreaCheckMovesTheViewBackInsideTheMap) {
   game.LookAt(math::vec3(250.0f, 5.0f, 0.0f));
-  map::VisibleArea outline;
-  outline.Update(map::GameMap::Instance(), Camera());
+  map::VisibleArea area;
+  area.Update(map::GameMap::Instance(), Camera());
+  // The view's far corners on the ground it sees lie within the map, less its border.
+  std::vector<math::vec3> outline;
+  ASSERT_TRUE(area.IntersectFarCorners(Camera(), outline));
+  ASSERT_EQ(outline.size(), 4u);
   const float limit = 256.0f - Camera().Settings.BorderSize;
-  for (const math::vec3& point : outline.GetMiddlePoints()) {
+  for (const math::vec3& point : outline) {
     EXPECT_LE(std::fabs(point.x), limit + 0.01f);
     EXPECT_LE(std::fabs(point.z), limit + 0.01f);
   }
   EXPECT_LT(game.GetViewCenter().x, 250.0f);
+}
+
+// A view that looks out over the ground towards the horizon, across the map, has its far corners meet
+// the ground's level thousands of units away; the camera sees nothing beyond its far clip, so the area
+// check never moves it farther than that, let alone off the map.
+TEST_F(GameCameraTest, AViewTowardsTheHorizonIsMovedNoFartherThanItsFarClip) {
+  Camera().Settings.Bounds = Game::CheckArea;
+  // Tilted down by a tenth of a degree at a time: at some tilt the upper corners just meet the level.
+  for (float degrees = 10.0f; degrees < 40.0f; degrees += 0.1f) {
+    SCOPED_TRACE(degrees);
+    const float pitch = degrees * 3.14159265f / 180.0f;
+    // Across the map's corner, from near the opposite one.
+    const float flat = std::cos(pitch) * 0.70710678f;
+    const math::vec3 dir(flat, -std::sin(pitch), flat);
+    const math::vec3 up(std::sin(pitch) * 0.70710678f, std::cos(pitch), std::sin(pitch) * 0.70710678f);
+    Camera().SetViewNormalized(math::vec3(-200.0f, 12.0f, -200.0f), dir, up);
+    Camera().UpdateFrustum();
+    const math::vec3 before = Camera().eye;
+    game.CheckCameraArea();
+    ASSERT_LE(math::Distance(Camera().eye, before), Camera().Settings.MaxZ);
+  }
 }
 
 TEST_F(GameCameraTest, AViewWiderThanTheMapIsUndone) {

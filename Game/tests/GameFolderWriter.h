@@ -33,6 +33,7 @@ inline void WriteGameFolder(const std::wstring& name, const std::wstring& mapNam
     // A folder naming a missing map is written all the same.
   }
   game.GetFog().Density = 0.25f;
+  game.GetFog().Color = render::ColorValue(0.5f, 0.6f, 0.7f, 0.0f);
   game.GetFog().Enable = true;
   game.SetGameFolder(name, true);
   common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());

@@ -145,6 +145,11 @@ TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
   EXPECT_TRUE(game.HasScripts());
   EXPECT_FLOAT_EQ(game.GetFog().Density, 0.25f);
   EXPECT_TRUE(game.GetFog().Enable);
+  // The frames clear to the fog's colour: the far view fades into the sky.
+  EXPECT_EQ(game.GetClearColor(), render::ColorValue(0.5f, 0.6f, 0.7f, 1.0f));
+  game.GetFog().Enable = false;
+  EXPECT_EQ(game.GetClearColor(), render::ColorValue{});
+  game.GetFog().Enable = true;
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   ASSERT_EQ(manager.GetPlayers().size(), 2u);
   EXPECT_EQ(manager.GetObjectIds(), 41);
@@ -163,6 +168,7 @@ TEST_F(GameLoadTest, AFolderLoadsItsRecordScriptMapAndPlayers) {
   game.Clear();
   EXPECT_TRUE(managers::WayPointManager::Instance().GetWayPoints().empty());
   EXPECT_TRUE(managers::GroupManager::Instance().GetGroups().empty());
+  EXPECT_EQ(game.GetClearColor(), render::ColorValue{});
 }
 
 TEST_F(GameLoadTest, AMissionLoadedOnAJoiningMachinePlaysEnemyUnderTheNetworkRules) {

@@ -3,6 +3,7 @@
 // no mission.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "Descs/descs/DescCache.h"
 #include "Descs/objects/GameObjectDesc.h"
+#include "Descs/objects/UnitDesc.h"
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/managers/TimeManager.h"
@@ -19,6 +21,7 @@
 #include "Game/Game.h"
 #include "Game/GameFolders.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/Train/Train.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Network/NetGame.h"
@@ -170,6 +173,118 @@ TEST_P(GameObjectsLoadTest, AMissingOrDamagedObjectFileLoadsNoMission) {
   }
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text.rfind(L"Error with file \"Games/Cut/Objects.", 0), 0u);
+}
+
+// A mission whose splines give a rail: its locomotive, ordered along it by the mission script, runs
+// the rail's points. A locomotive placed in a mission without rails cannot start: it is reported as
+// an object that cannot be set up, and the mission plays on without it.
+TEST_P(GameObjectsLoadTest, TrainsRunOnTheMissionsSplinesAndOneWithoutRailsIsReported) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  {
+    const descs::BasicDescPtr desc = descs::DescCache::Instance().CreateDesc(L"Train");
+    auto& loco = dynamic_cast<objects::UnitDesc&>(*desc);
+    loco.Name = L"loco";
+    loco.TerrainDescriptors[1].MaxSpeed = 1.5f;
+    loco.TerrainDescriptors[1].MaxAcceleration = 0.2f;
+    std::stringbuf bytes;
+    if (Xml()) {
+      descs::WriteDescXml(bytes, *desc);
+    } else {
+      descs::WriteDescBinary(bytes, *desc);
+    }
+    media.Write("Media/Descs/loco.dsc", bytes.str());
+  }
+  WriteDesc(L"tank.dsc", L"Tank");
+  // Along z = 20 from x = -150 to 150, 10 apart, on the ground.
+  map::GameSpline rail;
+  rail.Id = 7;
+  const auto railPoint = [](int i) { return math::vec3(-150.0f + 10.0f * static_cast<float>(i), 0.0f, 20.0f); };
+  Game& game = Game::Instance();
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  for (const bool withRails : {true, false}) {
+    const std::wstring name = withRails ? L"Railway" : L"Siding";
+    const objects::PlayerPtr player(new objects::Player(L"Player"));
+    player->Id = manager.NewPlayerId();
+    manager.AddPlayer(player);
+    game.SetMapName(L"Hills");
+    rail.Points.clear();
+    for (int i = 0; i < 31; ++i) {
+      math::vec3 point = railPoint(i);
+      map::GameMap::Instance().GetGroundHeight(point, point.y);
+      rail.Points.push_back(point);
+    }
+    game.SetGameFolder(name, true);
+    managers::ObjectContainer container;
+    objects::Transformation placement;
+    placement.SetTranslation(rail.Points[2] + math::vec3(2.0f, 0.0f, 0.0f));
+    container.Objects.push_back(objects::CreateObject(L"loco.dsc", placement));
+    container.Objects.back()->Name = L"Loco";
+    container.Objects.back()->AdditionalScript = L"-- ordered by the mission\n";
+    placement.SetTranslation(math::vec3(40.0f, 0.0f, -60.0f));
+    container.Objects.push_back(objects::CreateObject(L"tank.dsc", placement));
+    for (const objects::GameObjectPtr& object : container.Objects) object->SetPlayer(player);
+    common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
+    if (Xml()) {
+      common::SaveArchive<common::XmlOArchiveFile>(container, "Objects", L"Objects.xml", game.GetGameFolder());
+    } else {
+      common::SaveArchive<common::BinaryOArchiveFile>(container, "Objects", L"Objects.dat", game.GetGameFolder());
+    }
+    map::GameSplineContainer splines;
+    if (withRails) splines.Insert(rail);
+    common::SaveArchive<common::BinaryOArchiveFile>(splines, "Splines", L"Splines.dat", game.GetGameFolder());
+    const math::vec3 goal = rail.Points[20];
+    media.Write("Media/Games/" + std::string(name.begin(), name.end()) + "/Script.lua",
+                "function Initialize()\n"
+                "  DoObjectScript('Loco', string.format('unit.MoveTo({%f, %f, %f})', " +
+                    std::to_string(goal.x) + ", " + std::to_string(goal.y) + ", " + std::to_string(goal.z) +
+                    "))\n"
+                "end\n");
+    for (const objects::GameObjectPtr& object : container.Objects) object->ReleaseLinks();
+    game.Reset();
+    manager.Clear();
+    map::GameMap::Instance().Unload();
+  }
+
+  map::GameMap& gameMap = map::GameMap::Instance();
+  // As the game window starts a mission: the folder, the path grid, the start.
+  ASSERT_TRUE(game.LoadSavedGame(L"Railway"));
+  gameMap.LoadGridMap();
+  ASSERT_EQ(gameMap.GetRails().Lines().size(), 1u);
+  EXPECT_TRUE(gameMap.GetRails().Find(7, 0));
+  game.StartMission();
+  EXPECT_TRUE(boxes.empty());
+  const objects::GameObjectPtr loco = gameMap.GetObjectByName(L"Loco");
+  ASSERT_NE(loco->GetId(), 0);
+  const auto& car = dynamic_cast<const objects::Train&>(*loco);
+  EXPECT_EQ(car.RailKeyA, 7);
+  EXPECT_EQ(car.RailKeyB, 0);
+  EXPECT_EQ(car.Next().RailIndex, 2);
+  for (int tick = 1; tick <= 250 && car.Current().RailIndex < 19; ++tick) game.GetTickDriver().Update(tick);
+  // Along the rail's points, on the line they make.
+  const math::vec3 at = loco->CurrentState().GetPosition();
+  EXPECT_GE(car.Current().RailIndex, 19);
+  EXPECT_GT(at.x, rail.Points[19].x - 0.5f);
+  EXPECT_NEAR(at.z, 20.0f, 0.01f);
+
+  boxes.clear();
+  ASSERT_TRUE(game.LoadSavedGame(L"Siding"));
+  gameMap.LoadGridMap();
+  // The rails of the mission before are gone with it.
+  EXPECT_TRUE(gameMap.GetRails().Empty());
+  EXPECT_TRUE(gameMap.GetSplines().GetSplines().empty());
+  game.StartMission();
+  const std::vector<std::string> lines = log->Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("ObjectInitError: Loco (", 0) == 0 && line.find("Train loco.dsc without rails!)") != std::string::npos;
+  }));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"1 errors while loading: see log for details");
+  EXPECT_EQ(gameMap.GetObjectByName(L"Loco")->GetId(), 0);
+  EXPECT_EQ(gameMap.GetObjects().Size(), 1u);
+  EXPECT_TRUE(manager.FindPlayerByName(L"Player")->Units.size() == 1u);
+  // The rest of the mission plays.
+  for (int tick = 1; tick <= 5; ++tick) game.GetTickDriver().Update(tick);
+  EXPECT_EQ(gameMap.GetObjects().Size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GameObjectsLoadTest, ::testing::Values(true, false),

@@ -26,6 +26,8 @@
 #include "Input/KeyCodes.h"
 #include "Network/NetPacket.h"
 #include "Scripts/EventTable.h"
+#include "support/DecalDescs.h"
+#include "support/MapFixtures.h"
 
 namespace {
 
@@ -282,6 +284,29 @@ TEST_F(GameWindowHudTest, TabOpensTheStrategicMapWhichStopsTheViewAndTheDrawing)
   EXPECT_TRUE(window->IsVisible());
   window->Render(0.0f);
   EXPECT_EQ(static_cast<ShadowCountingRenderer*>(render::GetRenderer())->shadowPasses, 1);
+}
+
+// A decal placed on ground the view already shows is drawn in the very next frame, not only once
+// further ground comes into view.
+TEST_F(GameWindowHudTest, ADecalOnGroundInViewIsDrawnInTheNextFrame) {
+  map::testing::MountDecalDescs(strings.Path() / "Decals");
+  map::GameMap& map = map::GameMap::Instance();
+  map::testing::BuildMapGrid(map, map::testing::Level);
+  mission.Start();
+  Game& game = Game::Instance();
+  game.SetFixedStep(true);
+  const auto& console = static_cast<const render::ConsoleRenderer&>(*render::GetRenderer());
+  const auto frame = [&] {
+    render::GetRenderer()->EndScene();
+    game.StepTimers(0.1f);
+    window->UpdateGame();
+    window->Render(0.0f);
+    return render::ConsoleRenderer::DrawnVertices(console.Draws(), L"DecalEffect");
+  };
+  EXPECT_EQ(frame(), 0);
+  map.AddDecal(L"crater", game.GetViewCenter(), 6.0f, 0.0f);
+  EXPECT_GT(frame(), 0);
+  EXPECT_EQ(map.GetPendingDecalCount(), 0u);
 }
 
 TEST_F(GameWindowHudTest, TheHudsToolTipsShowInTheStatisticsPanelWhileTheScreenShows) {

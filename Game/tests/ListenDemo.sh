@@ -3,7 +3,8 @@
 #
 # The program plays the sample tree's recorded demo headless as a listening run (Game/SoundListening.h):
 # its sound mixed on OpenAL's loopback device, one tick a frame, into a WAVE file with a cue line per
-# frame, and the game held by its pause key for four seconds in the middle of the fighting. mixcheck
+# frame, and the game held by its pause key for four seconds in the middle of the fighting, while the
+# camera watches the airplanes roll down their runway (engines heard before and after). mixcheck
 # then listens: the battle is heard, its shots and bursts are the loudest stretches, the held game
 # holds only music (the menu's coming in), and what was held goes on.
 #
@@ -30,9 +31,9 @@ folder() {
 
 heard=$(folder heard)
 (cd "$heard" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$heard/checks" \
-  TACTICS_SOUND_OUT="$heard/mix.wav" TACTICS_SOUND_CUES="$heard/cues" TACTICS_SOUND_PAUSE=200:40 \
+  TACTICS_SOUND_OUT="$heard/mix.wav" TACTICS_SOUND_CUES="$heard/cues" TACTICS_SOUND_PAUSE=290:40 \
   "$program" 2>/dev/null) || { echo "the listening run failed"; tail -20 "$heard/game.log"; exit 1; }
-grep -q "Listening: paused after tick 200" "$heard/game.log" || { echo "the game was not paused"; exit 1; }
+grep -q "Listening: paused after tick 290" "$heard/game.log" || { echo "the game was not paused"; exit 1; }
 "$mixcheck" "$heard/mix.wav" "$heard/cues"
 
 quiet=$(folder quiet nosound)

@@ -1,34 +1,45 @@
 #!/usr/bin/env bash
-# The end-to-end run of the sample tree's demo: PlayDemo.sh PROGRAM SAMPLE-TREE play|drawn|frame FRAMETOOL GOLDEN
+# The end-to-end runs of the sample tree's demos:
+#   PlayDemo.sh PROGRAM SAMPLE-TREE play DEMO MISSION
+#   PlayDemo.sh PROGRAM SAMPLE-TREE drawn DEMO MISSION
+#   PlayDemo.sh PROGRAM SAMPLE-TREE frame DEMO MISSION FRAMETOOL GOLDEN-DIR FRAME...
+# DEMO names the recording (Media/Replays/DEMO.replay, written by the build's recorder with its
+# DEMO.checks and DEMO.summary), MISSION the game folder it was recorded on.
 #
 # play:  the program plays the recorded command stream headless (null renderer) twice, the whole demo;
 #        the session checks every tick against the recording as it goes, and the state check after every
-#        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's
-#        (Media/Replays/demo.checks, written by the build's recorder), as is the final summary; the
-#        program's standard error stays empty (its debugger output goes to the log).
+#        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's, as is the
+#        final summary; the program's standard error stays empty (its debugger output goes to the log).
 # drawn: drawing never changes the simulation: the demo played for a bounded number of ticks on the
 #        null renderer with one frame a tick, and on the main renderer (Mesa, headless EGL) drawing every
 #        frame, two frames a tick (TACTICS_FRAMES_PER_TICK), checks every tick alike in both runs and as
 #        the recording did.
-# frame: the program plays the first ten game seconds of the demo in the capture state on the main
-#        renderer (Mesa, headless EGL), one frame a game second; the last frame, scaled down, matches
-#        the golden image within a small tolerance. With GOLDEN_UPDATE=1 in the environment the
-#        golden image is written from this run instead (after a deliberate change of the drawing):
+# frame: the program plays the demo in the capture state on the main renderer (Mesa, headless EGL), one
+#        frame a game second, and the frames at the chosen ticks, scaled down, match their golden images
+#        GOLDEN-DIR/DEMO_NAME.png within a small tolerance. Each FRAME is TICK:NAME (the frame captured at
+#        game second TICK / 10) or TICK:NAME:OBJECT, captured by a run of its own in which the object of
+#        that name is selected ten ticks before (TACTICS_SELECT), as a click on it would select it.
+#        With GOLDEN_UPDATE=1 in the environment the golden images are written from this run instead
+#        (after a deliberate change of the drawing):
 #          GOLDEN_UPDATE=1 ctest --test-dir build -R game_demo_frame
 set -euo pipefail
 program=$1
 tree=$2
 mode=$3
+demo=$4
+mission=$5
 base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
-recorded=$tree/Media/Replays/demo.checks
-[ -s "$recorded" ] || { echo "no recorded demo in $tree: build the target sample_demo"; exit 1; }
+recorded=$tree/Media/Replays/$demo.checks
+[ -s "$recorded" ] || { echo "no recorded demo $demo in $tree: build the target sample_demo"; exit 1; }
 
-# run NAME [INI-LINES]: a run folder on the tree with the tree's VRK.ini and the lines added to it.
+# folder NAME [INI-LINES]: a run folder on the tree with the tree's VRK.ini, set to play the demo on its
+# mission, and the lines added to it.
 folder() {
   mkdir -p "$base/$1"
   ln -s "$tree/Media" "$base/$1/Media"
-  cp "$tree/Common.ini" "$tree/Locale.lng" "$tree/VRK.ini" "$base/$1/"
+  cp "$tree/Common.ini" "$tree/Locale.lng" "$base/$1/"
+  sed -e "s/^Name=Sample\$/Name=$mission/" -e "s/^Name=demo\\.replay\$/Name=$demo.replay/" "$tree/VRK.ini" >"$base/$1/VRK.ini"
   printf '%b' "${2:-}" >>"$base/$1/VRK.ini"
   echo "$base/$1"
 }
@@ -56,9 +67,9 @@ if [ "$mode" = play ]; then
   done
   cmp -s "$base/one/checks" "$base/two/checks" || stale "the two playbacks differ: $(diff "$base/one/checks" "$base/two/checks" | head -3)"
   cmp -s "$base/one/checks" "$recorded" || stale "the playback differs from the recording: $(diff "$base/one/checks" "$recorded" | head -3)"
-  cmp -s "$base/one/summary" "$tree/Media/Replays/demo.summary" || stale "the summary differs from the recording's: $(cat "$tree/Media/Replays/demo.summary")"
+  cmp -s "$base/one/summary" "$tree/Media/Replays/$demo.summary" || stale "the summary differs from the recording's: $(cat "$tree/Media/Replays/$demo.summary")"
   grep -q "Game Started" "$base/one/game.log" || stale "the mission did not start"
-  echo "the demo played twice as recorded, $ticks ticks checked"
+  echo "the demo $demo played twice as recorded, $ticks ticks checked"
   exit 0
 fi
 
@@ -80,17 +91,44 @@ if [ "$mode" = drawn ]; then
 fi
 
 [ "$mode" = frame ] || { echo "unknown mode $mode"; exit 2; }
-frametool=$4
-golden=$5
-dir=$(folder frame 'Capture=1\nFPS=1\nFolder=./Capture\n')
-(cd "$dir" && TACTICS_TICKS=100 TACTICS_CHECK_LOG="$dir/checks" "$program") || stale "the capture run failed"
-# Frames of a game second each: every tick the capture run logged is the recording's.
-[ "$(grep -cvxFf "$recorded" "$dir/checks" || true)" = 0 ] || stale "the capture run differs from the recording"
-frame=$dir/Capture/1000009.bmp
-[ -f "$frame" ] || stale "no frame $frame: $(ls "$dir/Capture" | head)"
-if [ "${GOLDEN_UPDATE:-0}" = 1 ]; then
-  "$frametool" png "$frame" "$golden" 160
-  echo "golden image written: $golden"
-  exit 0
-fi
-"$frametool" compare "$frame" "$golden" 3
+frametool=$6
+golden=$7
+shift 7
+
+# capture NAME TICKS [SELECT]: a capture run of the demo up to the tick, one frame a game second; every
+# tick it logged is the recording's.
+capture() {
+  local dir
+  dir=$(folder "$1" 'Capture=1\nFPS=1\nFolder=./Capture\n')
+  (cd "$dir" && TACTICS_TICKS=$2 TACTICS_SELECT=${3:-} TACTICS_CHECK_LOG="$dir/checks" "$program") >/dev/null ||
+    stale "the capture run $1 failed"
+  [ "$(grep -cvxFf "$recorded" "$dir/checks" || true)" = 0 ] || stale "the capture run $1 differs from the recording"
+}
+
+last=0
+for spec in "$@"; do
+  IFS=: read -r tick name object <<<"$spec"
+  [ -z "$object" ] && [ "$tick" -gt "$last" ] && last=$tick
+done
+[ "$last" -gt 0 ] && capture all "$last"
+
+failed=0
+for spec in "$@"; do
+  IFS=: read -r tick name object <<<"$spec"
+  run=all
+  if [ -n "$object" ]; then
+    run=$name
+    capture "$run" "$tick" "$object@$((tick - 10))"
+  fi
+  frame=$base/$run/Capture/$((1000000 + tick / 10 - 1)).bmp
+  [ -f "$frame" ] || stale "no frame $frame: $(ls "$base/$run/Capture" | tail -3)"
+  reference=$golden/${demo}_$name.png
+  if [ "${GOLDEN_UPDATE:-0}" = 1 ]; then
+    "$frametool" png "$frame" "$reference" 256
+    echo "golden image written: $reference"
+  else
+    echo "$demo $name (tick $tick):"
+    "$frametool" compare "$frame" "$reference" 3 || failed=1
+  fi
+done
+exit $failed

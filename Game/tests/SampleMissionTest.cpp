@@ -176,9 +176,12 @@ TEST_F(SampleMissionTest, EveryMissionsObjectsSaveLoadAndSaveAgainAlike) {
       from = tick + 1;
     }
   }
-  // The kinds the sample missions hold, and those their play makes.
+  // The kinds the sample missions hold, and those their play makes: the valley's fight with its rail
+  // cars, trenches, mines and signals; the lake's boats with the gunboat's tracers, the bridge, its
+  // charge and watch, and the fire.
   for (const wchar_t* kind : {L"Soldier", L"Tank", L"Cannon", L"Vehicle", L"Airfield", L"Airplane", L"Tree", L"House",
-                              L"Shell", L"Detonation"}) {
+                              L"Shell", L"Detonation", L"Train", L"Trench", L"Mine", L"Stand", L"Ship", L"Submarine",
+                              L"Bridge", L"Demolition", L"Trigger", L"Effect", L"Tracer"}) {
     EXPECT_EQ(saved.count(kind), 1u) << common::WideToNarrow(kind);
   }
 }
@@ -212,6 +215,17 @@ TEST_F(SampleMissionTest, ThePlayersAirplanesFlyTheirSortieThroughTheirAirfield)
                                             objects::LandingRun, objects::TaxiToParking, objects::Parked};
   ASSERT_EQ(flights.size(), 2u);
   for (const auto& [id, modes] : flights) EXPECT_EQ(modes, sortie) << "airplane " << id;
+}
+
+// The lake's submarine finds its way as any unit does, through water as deep as the lake: the script's
+// order sends it west along the lake.
+TEST_F(SampleMissionTest, TheLakesSubmarineSailsWhereTheScriptSendsIt) {
+  ASSERT_TRUE(Start(L"Lake"));
+  const objects::GameObjectPtr submarine = map::GameMap::Instance().GetObjectByName(L"Enemy submarine");
+  ASSERT_NE(submarine->GetId(), 0);
+  const math::vec3 start = submarine->CurrentState().GetPosition();
+  for (int tick = 0; tick < 150; ++tick) Step();
+  EXPECT_LT(submarine->CurrentState().GetPosition().x, start.x - 20.0f);
 }
 
 }  // namespace

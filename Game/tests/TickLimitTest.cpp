@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Foundation/common/Exception.h"
 #include "Game/TickLimit.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "support/MapFixtures.h"
+#include "support/Simulation.h"
 
 namespace {
 
@@ -62,6 +66,65 @@ TEST(TickLimitTest, ACheckLogThatCannotBeWrittenIsRefusedNamingTheVariable) {
     EXPECT_NE(error.message().find(L"TACTICS_CHECK_LOG"), std::wstring::npos);
   }
   ::unsetenv(TickLimit::CheckLogVariable);
+}
+
+// Sets the selection variable for the life of the object.
+class SelectVariable {
+ public:
+  explicit SelectVariable(const char* value) { ::setenv(TickLimit::SelectVariable, value, 1); }
+  ~SelectVariable() { ::unsetenv(TickLimit::SelectVariable); }
+  SelectVariable(const SelectVariable&) = delete;
+  SelectVariable& operator=(const SelectVariable&) = delete;
+};
+
+TEST(TickLimitTest, ASelectionNamesAnObjectAndATickOrIsRefusedNamingTheVariable) {
+  const TickVariable ticks("100");
+  {
+    const SelectVariable select("Farmhouse west@70");
+    TickLimit limit;
+    limit.ReadEnvironment();
+    EXPECT_EQ(limit.GetSelectName(), L"Farmhouse west");
+    EXPECT_EQ(limit.GetSelectTick(), 70);
+  }
+  for (const char* value : {"Farmhouse", "@70", "Farmhouse@", "Farmhouse@0", "Farmhouse@ten"}) {
+    const SelectVariable select(value);
+    TickLimit limit;
+    try {
+      limit.ReadEnvironment();
+      ADD_FAILURE() << value << " was accepted";
+    } catch (const common::failure& error) {
+      EXPECT_NE(error.message().find(L"TACTICS_SELECT"), std::wstring::npos) << value;
+    }
+  }
+}
+
+// Once its tick has run, the named object is selected alone, once; a name on no object selects nothing.
+TEST(TickLimitTest, TheNamedObjectIsSelectedOnceItsTickHasRun) {
+  objects::testing::Simulation sim;
+  sim.WriteFixtures();
+  map::GameMap& map = map::GameMap::Instance();
+  map::testing::BuildLevelMap(map);
+  const objects::GameObjectPtr house = sim.Place(L"House.dsc", math::vec3(10.0f, 0.0f, 10.0f));
+  house->Name = L"Farmhouse west";
+  const objects::GameObjectPtr other = sim.Place(L"House.dsc", math::vec3(-10.0f, 0.0f, 10.0f));
+  map.SelectSingle(other);
+  const TickVariable ticks("100");
+  const SelectVariable select("Farmhouse west@70");
+  TickLimit limit;
+  limit.ReadEnvironment();
+  limit.SelectWhenDue(69);
+  EXPECT_EQ(map.GetFirstSelected(), other);
+  limit.SelectWhenDue(70);
+  EXPECT_EQ(map.GetSelection(), std::vector<objects::GameObjectPtr>{house});
+  EXPECT_TRUE(house->HasFlags(objects::flags::Selected));
+  map.ClearSelection();
+  limit.SelectWhenDue(80);
+  EXPECT_TRUE(map.GetSelection().empty());
+  const SelectVariable nobody("Nobody@5");
+  limit.ReadEnvironment();
+  limit.SelectWhenDue(5);
+  EXPECT_TRUE(map.GetSelection().empty());
+  map.Reset();
 }
 
 TEST(TickLimitTest, FramesPerTickAreAWholeNumberUpToAHundredAndOneWithout) {

@@ -8,7 +8,9 @@
 #include "Engine/render/TextureData.h"
 #include "Game/LabelRender.h"
 #include "Game/OrderCircles.h"
+#include "Descs/objects/HouseDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/StandingObject/House.h"
 #include "GameWindowInputFixture.h"
 
 namespace {
@@ -95,6 +97,52 @@ TEST_F(UnitOverlaysTest, AnEnemyShowsAThinRedHealthBarAndAZeroMaximumAnEmptyOne)
   bars = Only(Overlay(mission.enemy[0]), false);
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(bars[0].Right, bars[0].Left);
+}
+
+// Selecting a house with soldiers at its fire positions marks them there: one frame of bars over
+// each member at its seat, none for the house itself.
+TEST_F(UnitOverlaysTest, ASelectedHouseMarksItsGarrisonAtTheirFirePositions) {
+  objects::testing::Simulation& sim = mission.Sim();
+  models::Model& model = sim.AddModel(L"barracks.mdl");
+  model.Box = math::box(math::vec3(0.0f, 2.0f, 0.0f), math::vec3(4.0f, 2.0f, 4.0f));
+  for (const float x : {3.0f, -3.0f}) {
+    model.Locators.emplace_back();
+    model.Locators.back().Name = x > 0.0f ? L"locator_fireposition_01" : L"locator_fireposition_02";
+    model.Locators.back().Transform = math::mat4x4::Translation(math::vec3(x, 3.0f, 0.0f));
+  }
+  boost::intrusive_ptr<objects::HouseDesc> houseDesc(
+      dynamic_cast<objects::HouseDesc*>(objects::testing::Simulation::NewDesc(L"House").get()));
+  houseDesc->ModelFile = L"barracks.mdl";
+  houseDesc->Garrison = 2;
+  sim.WriteDesc(L"barracks.dsc", *houseDesc);
+  const objects::GameObjectPtr placed = sim.Place(L"barracks.dsc", math::vec3(10.0f, 0.0f, 0.0f));
+  auto& house = static_cast<objects::House&>(*placed);
+  for (int i = 0; i < 2; ++i) {
+    mission.own[i]->OnLoad(house.GetGarrisonSeat(i), house);
+    house.AddToGarrison(mission.own[i]);
+  }
+  house.UpdateAnimation();
+  map::GameMap& map = map::GameMap::Instance();
+  map.SelectSingle(placed);
+  EXPECT_TRUE(mission.own[0]->HasFlags(objects::flags::Selected));
+  EXPECT_TRUE(mission.own[1]->HasFlags(objects::flags::Selected));
+
+  gui::BufferPool& pool = gui::WindowManager::Instance().GetBufferPool();
+  pool.Release();
+  pool.CreateEffects();
+  window->DrawSelectionOverlays(0.5f);
+  const std::vector<Drawn> frames = Only(PoolRects(), true);
+  ASSERT_EQ(frames.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(mission.own[i]->GetRenderTransform().GetTranslation().Equals(house.GetGarrisonSeat(i).GetTranslation(),
+                                                                              1e-4f));
+    const gui::Point seat = ScreenOf(house.GetGarrisonSeat(i).GetTranslation());
+    EXPECT_NEAR((frames[i].Left + frames[i].Right) / 2.0f, static_cast<float>(seat.x), 3.0f) << i;
+  }
+
+  map.ClearSelection();
+  EXPECT_FALSE(mission.own[0]->HasFlags(objects::flags::Selected));
+  EXPECT_FALSE(mission.own[1]->HasFlags(objects::flags::Selected));
 }
 
 TEST_F(UnitOverlaysTest, NoOverlayForTheNullObjectOrNoRenderer) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "Platform/Fx/EffectCompiler.h"
 #include "Platform/Fx/EffectStateManager.h"
 
@@ -65,6 +69,27 @@ struct Use {
   std::uint32_t b;  // Constant: binding; Sampler: slot
 };
 
+// How a constant binding's slots lay the parameter's words out in the upload buffer: any way (slot by
+// slot), word for word from its first slot on, or as 4 x 4 matrices turned over (a matrix array the
+// shader reads by columns); the last two are copied by rule, not slot by slot.
+enum class SlotLayout : std::uint8_t { Any, Straight, Transposed };
+
+SlotLayout LayoutOf(const compiled::ConstantBinding& b) {
+  const std::vector<compiled::Slot>& slots = b.slots;
+  if (slots.empty() || b.set != 'c' || slots.size() > static_cast<std::size_t>(b.count) * 4) return SlotLayout::Any;
+  const std::uint32_t first = slots[0].source;
+  bool straight = true;
+  bool transposed = slots.size() % 16 == 0;
+  for (std::size_t i = 0; i < slots.size() && (straight || transposed); ++i) {
+    const std::size_t block = i / 16 * 16;
+    const std::size_t row = i % 16 / 4;
+    const std::size_t column = i % 4;
+    straight = straight && slots[i].target == i && slots[i].source == first + i;
+    transposed = transposed && slots[i].target == block + column * 4 + row && slots[i].source == first + i;
+  }
+  return straight ? SlotLayout::Straight : transposed ? SlotLayout::Transposed : SlotLayout::Any;
+}
+
 struct PassUses {
   std::vector<std::uint32_t> start;  // per parameter, into uses (CSR)
   std::vector<Use> uses;
@@ -91,6 +116,8 @@ struct Effect::State {
 
   std::vector<std::uint32_t> offsets;  // per parameter, into values
   std::vector<std::uint32_t> values;
+  std::vector<std::uint8_t> anyInt;  // per parameter: whether any of its words is an integer
+  std::vector<std::vector<SlotLayout>> layouts;  // per shader and constant binding
   std::vector<gfx::Ptr<gfx::BaseTexture>> textures;  // per parameter
   std::vector<std::vector<PassUses>> uses;           // per technique and pass
 
@@ -112,7 +139,7 @@ struct Effect::State {
 
   gfx::Result ApplyOp(const compiled::StateOp& op);
   gfx::Result ApplySampler(int sampler, std::uint32_t slot);
-  gfx::Result Upload(const compiled::Shader& shader, const compiled::ConstantBinding& binding);
+  gfx::Result Upload(std::size_t shader, std::size_t binding);
   gfx::Result ApplyShader(int shader, bool pixel);
   std::uint32_t OpWord(const compiled::StateOp& op) const;
   void BuildUses();
@@ -148,8 +175,8 @@ gfx::Result Effect::State::ApplyShader(int shader, bool pixel) {
   const std::size_t s = static_cast<std::size_t>(shader);
   gfx::Result r = pixel ? M().SetPixelShader(pixelShaders[s].get()) : M().SetVertexShader(vertexShaders[s].get());
   const compiled::Shader& compiledShader = fx->shaders[s];
-  for (const compiled::ConstantBinding& b : compiledShader.constants) {
-    const gfx::Result u = Upload(compiledShader, b);
+  for (std::size_t b = 0; b < compiledShader.constants.size(); ++b) {
+    const gfx::Result u = Upload(s, b);
     if (gfx::Failed(u)) r = u;
   }
   for (const compiled::SamplerBinding& b : compiledShader.samplers) {
@@ -159,7 +186,9 @@ gfx::Result Effect::State::ApplyShader(int shader, bool pixel) {
   return r;
 }
 
-gfx::Result Effect::State::Upload(const compiled::Shader& shader, const compiled::ConstantBinding& b) {
+gfx::Result Effect::State::Upload(std::size_t shaderIndex, std::size_t binding) {
+  const compiled::Shader& shader = fx->shaders[shaderIndex];
+  const compiled::ConstantBinding& b = shader.constants[binding];
   constexpr std::uint32_t kMaxRegisters = 256;
   const std::uint32_t count = std::min(b.count, kMaxRegisters);
   const std::uint32_t* v = Value(b.parameter);
@@ -167,9 +196,38 @@ gfx::Result Effect::State::Upload(const compiled::Shader& shader, const compiled
   const std::size_t perElement = kinds.empty() ? 1 : kinds.size();
   if (b.set == 'c') {
     float regs[kMaxRegisters * 4];
-    std::fill(regs, regs + count * 4, 0.0f);
-    for (const compiled::Slot& s : b.slots)
-      if (s.target < count * 4) regs[s.target] = WordFloat(v[s.source], !kinds.empty() && kinds[s.source % perElement]);
+    const SlotLayout layout =
+        anyInt[static_cast<std::size_t>(b.parameter)] ? SlotLayout::Any : layouts[shaderIndex][binding];
+    // Float words go as they are: matrix and vector arrays (bone palettes, frames) copy their bits by
+    // their layout's rule, anything else slot by slot. Registers no slot fills are 0.
+    const std::size_t filled = layout == SlotLayout::Any ? 0 : b.slots.size();
+    std::fill(regs + filled, regs + count * 4, 0.0f);
+    const std::uint32_t* from = v + (b.slots.empty() ? 0 : b.slots[0].source);
+    if (layout == SlotLayout::Straight) {
+      std::memcpy(regs, from, filled * sizeof(float));
+    } else if (layout == SlotLayout::Transposed) {
+      for (std::size_t block = 0; block < filled; block += 16) {
+        const std::uint32_t* matrix = from + block;
+        float* columns = regs + block;
+#if defined(__SSE__)
+        __m128 row0 = _mm_loadu_ps(reinterpret_cast<const float*>(matrix));
+        __m128 row1 = _mm_loadu_ps(reinterpret_cast<const float*>(matrix + 4));
+        __m128 row2 = _mm_loadu_ps(reinterpret_cast<const float*>(matrix + 8));
+        __m128 row3 = _mm_loadu_ps(reinterpret_cast<const float*>(matrix + 12));
+        _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+        _mm_storeu_ps(columns, row0);
+        _mm_storeu_ps(columns + 4, row1);
+        _mm_storeu_ps(columns + 8, row2);
+        _mm_storeu_ps(columns + 12, row3);
+#else
+        for (int row = 0; row < 4; ++row)
+          for (int column = 0; column < 4; ++column) columns[column * 4 + row] = gfx::BitsFloat(matrix[row * 4 + column]);
+#endif
+      }
+    } else {
+      for (const compiled::Slot& s : b.slots)
+        if (s.target < count * 4) regs[s.target] = WordFloat(v[s.source], !kinds.empty() && kinds[s.source % perElement]);
+    }
     return shader.pixel ? M().SetPixelShaderConstantF(b.start, regs, count) : M().SetVertexShaderConstantF(b.start, regs, count);
   }
   std::int32_t regs[kMaxRegisters * 4];
@@ -330,9 +388,16 @@ gfx::Result CreateEffect(gfx::Device* device, const void* data, std::size_t byte
     s.pixelShaders.push_back(std::move(ps));
   }
   s.offsets.clear();
+  s.anyInt.clear();
   for (const compiled::Parameter& p : fx->parameters) {
     s.offsets.push_back(static_cast<std::uint32_t>(s.values.size()));
     s.values.insert(s.values.end(), p.defaults.begin(), p.defaults.end());
+    s.anyInt.push_back(std::find(p.wordIsInt.begin(), p.wordIsInt.end(), true) != p.wordIsInt.end() ? 1 : 0);
+  }
+  s.layouts.clear();
+  for (const compiled::Shader& shader : fx->shaders) {
+    s.layouts.emplace_back();
+    for (const compiled::ConstantBinding& binding : shader.constants) s.layouts.back().push_back(LayoutOf(binding));
   }
   s.offsets.push_back(static_cast<std::uint32_t>(s.values.size()));
   s.textures.resize(fx->parameters.size());
@@ -429,8 +494,7 @@ gfx::Result Effect::CommitChanges() {
       if (use.kind == Use::Op) {
         one = s.ApplyOp(ops[use.a]);
       } else if (use.kind == Use::Constant) {
-        const compiled::Shader& shader = s.fx->shaders[use.a];
-        one = s.Upload(shader, shader.constants[use.b]);
+        one = s.Upload(use.a, use.b);
       } else {
         one = s.ApplySampler(static_cast<int>(use.a), use.b);
       }
@@ -460,11 +524,16 @@ gfx::Result Effect::Apply(int p, std::uint32_t first, std::uint32_t count, const
   const std::uint32_t words = s.Words(p);
   std::uint32_t* v = s.values.data() + s.offsets[static_cast<std::size_t>(p)];
   const bool isBool = s.P(p).type.Type == TypeBool;
-  for (std::uint32_t k = 0; k < count && first + k < words; ++k) {
-    const bool wordInt = s.IsInt(p, first + k);
-    const float f = ints ? static_cast<float>(static_cast<const std::int32_t*>(values)[k]) : static_cast<const float*>(values)[k];
-    const std::int32_t i = ints ? static_cast<const std::int32_t*>(values)[k] : WordInt(gfx::FloatBits(f), false);
-    v[first + k] = !wordInt ? gfx::FloatBits(f) : isBool ? (f != 0.0f ? 1u : 0u) : static_cast<std::uint32_t>(i);
+  if (!ints && !s.anyInt[static_cast<std::size_t>(p)]) {
+    // Floats into float words: their bits, as they are.
+    if (first < words && count > 0) std::memcpy(v + first, values, std::min(count, words - first) * sizeof(float));
+  } else {
+    for (std::uint32_t k = 0; k < count && first + k < words; ++k) {
+      const bool wordInt = s.IsInt(p, first + k);
+      const float f = ints ? static_cast<float>(static_cast<const std::int32_t*>(values)[k]) : static_cast<const float*>(values)[k];
+      const std::int32_t i = ints ? static_cast<const std::int32_t*>(values)[k] : WordInt(gfx::FloatBits(f), false);
+      v[first + k] = !wordInt ? gfx::FloatBits(f) : isBool ? (f != 0.0f ? 1u : 0u) : static_cast<std::uint32_t>(i);
+    }
   }
   if (!s.isDirty[static_cast<std::size_t>(p)]) {
     s.isDirty[static_cast<std::size_t>(p)] = true;

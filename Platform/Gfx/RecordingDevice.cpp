@@ -338,9 +338,18 @@ RecordingDevice::RecordingDevice(std::shared_ptr<RecordingScript> script, Window
 
 RecordingDevice::~RecordingDevice() = default;
 
-void RecordingDevice::Write(const std::string& call, const std::string& args) {
-  script_->log.push_back(args.empty() ? call : call + " " + args);
-  ++script_->counts[call];
+void RecordingDevice::Write(std::string_view call, const std::string& args) {
+  std::string line;
+  line.reserve(call.size() + 1 + args.size());
+  line.append(call);
+  if (!args.empty()) line.append(1, ' ').append(args);
+  script_->log.push_back(std::move(line));
+  const auto counted = script_->counts.find(call);
+  if (counted != script_->counts.end()) {
+    ++counted->second;
+  } else {
+    script_->counts.emplace(std::string(call), 1);
+  }
 }
 
 Result RecordingDevice::MakeOwnBuffers() {
@@ -868,9 +877,9 @@ Result RecordingDevice::DrawPrimitive(PrimitiveType type, std::uint32_t start, s
 Result RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, std::int32_t base, std::uint32_t minIndex,
                                              std::uint32_t numVertices, std::uint32_t startIndex,
                                              std::uint32_t count) {
-  std::ostringstream line;
-  line << type << " " << base << " " << minIndex << " " << numVertices << " " << startIndex << " " << count;
-  Write("DrawIndexedPrimitive", line.str());
+  Write("DrawIndexedPrimitive", std::to_string(type) + " " + std::to_string(base) + " " + std::to_string(minIndex) + " " +
+                                    std::to_string(numVertices) + " " + std::to_string(startIndex) + " " +
+                                    std::to_string(count));
   if (!inScene || !indices_ || VerticesOfPrimitives(type, count) == 0) return ResultInvalidCall;
   return ResultOk;
 }

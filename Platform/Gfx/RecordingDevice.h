@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -41,7 +42,8 @@ struct RecordingScript {
 
   // The log of every call of the Direct3D object and its devices, in order.
   std::vector<std::string> log;
-  std::map<std::string, int> counts;
+  // By call name; looked up by any string without making one.
+  std::map<std::string, int, std::less<>> counts;
 
   void Lose() { cooperative = ResultDeviceLost; }
   void LoseUntilReset() { cooperative = ResultDeviceNotReset; }
@@ -196,7 +198,7 @@ class RecordingDevice final : public Device {
 
  private:
   ~RecordingDevice() override;
-  void Write(const std::string& call, const std::string& args = std::string());
+  void Write(std::string_view call, const std::string& args = std::string());
   bool Lost() const { return script_->cooperative != ResultOk; }
   Result MakeOwnBuffers();
   void ResetState();

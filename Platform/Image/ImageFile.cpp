@@ -1,5 +1,6 @@
 #include "Platform/Image/ImageFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -155,6 +156,104 @@ std::uint8_t Byte(float v) {
   return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
 }
 
+// Little-endian fields of a BMP header, appended.
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A BMP (or DIB: no file header) of 32-bit colour rows, as stb_image_write writes one: with alpha 32
+// bits a pixel (B, G, R, A, which is how the rows hold them) under a V4 header with bit fields, else
+// 24 bits a pixel (B, G, R) in rows padded to 4 bytes; the last row first. The bytes are appended to
+// room reserved once, never filled twice: a captured frame writes one a frame.
+void WriteBmpFromRows(unsigned width, unsigned height, const std::uint8_t* rows, std::size_t pitch, bool alpha,
+                      bool fileHeader, std::vector<std::uint8_t>& out) {
+  const std::uint32_t w = width;
+  const std::uint32_t h = height;
+  const std::uint32_t pad = alpha ? 0 : (0u - w * 3u) & 3u;
+  const std::uint32_t rowBytes = alpha ? w * 4 : w * 3 + pad;
+  const std::uint32_t infoBytes = alpha ? 108 : 40;
+  out.clear();
+  out.reserve((fileHeader ? 14 : 0) + infoBytes + static_cast<std::size_t>(rowBytes) * h);
+  if (fileHeader) {
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, 14 + infoBytes + rowBytes * h);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, 14 + infoBytes);
+  }
+  Put32(out, infoBytes);
+  Put32(out, w);
+  Put32(out, h);
+  Put16(out, 1);
+  Put16(out, alpha ? 32 : 24);
+  Put32(out, alpha ? 3 : 0);
+  for (int i = 0; i < 5; ++i) Put32(out, 0);
+  if (alpha) {
+    Put32(out, 0xff0000);
+    Put32(out, 0xff00);
+    Put32(out, 0xff);
+    Put32(out, 0xff000000u);
+    for (int i = 0; i < 13; ++i) Put32(out, 0);
+  }
+  std::vector<std::uint8_t> row(alpha ? 0 : rowBytes, 0);
+  for (std::uint32_t y = h; y-- > 0;) {
+    const std::uint8_t* from = rows + static_cast<std::size_t>(y) * pitch;
+    if (alpha) {
+      out.insert(out.end(), from, from + static_cast<std::size_t>(w) * 4);
+      continue;
+    }
+    std::uint8_t* to = row.data();
+    for (std::uint32_t x = 0; x < w; ++x, from += 4, to += 3) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+}
+
+// Whether the rows are 32-bit colour the writers take straight.
+bool IsRowColour(gfx::Format format) { return format == gfx::FormatA8R8G8B8 || format == gfx::FormatX8R8G8B8; }
+
+gfx::Result WriteRows(gfx::Format format, unsigned width, unsigned height, const std::uint8_t* rows, std::size_t pitch,
+                      int fileFormat, std::vector<std::uint8_t>& out, std::string* why) {
+  const bool alpha = format == gfx::FormatA8R8G8B8 && fileFormat != FileJpg;
+  if (fileFormat == FileBmp || fileFormat == FileDib) {
+    WriteBmpFromRows(width, height, rows, pitch, alpha, fileFormat == FileBmp, out);
+    return gfx::ResultOk;
+  }
+  // PNG and JPEG files take R, G, B (and A) bytes.
+  const int channels = alpha ? 4 : 3;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * static_cast<std::size_t>(channels));
+  std::uint8_t* to = bytes.data();
+  for (unsigned y = 0; y < height; ++y) {
+    const std::uint8_t* from = rows + static_cast<std::size_t>(y) * pitch;
+    for (unsigned x = 0; x < width; ++x, from += 4, to += channels) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+      if (alpha) to[3] = from[3];
+    }
+  }
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  const bool written = fileFormat == FilePng ? stb::WritePng(out, w, h, channels, bytes.data(), w * channels)
+                                             : stb::WriteJpg(out, w, h, channels, bytes.data(), 90);
+  if (!written) return Refuse(why, "image file cannot be written", gfx::ResultFail);
+  return gfx::ResultOk;
+}
+
+// Whether WriteRows writes that kind of file from such rows.
+bool WritesRows(gfx::Format format, int fileFormat) {
+  return IsRowColour(format) &&
+         (fileFormat == FileBmp || fileFormat == FileDib || fileFormat == FilePng || fileFormat == FileJpg);
+}
+
 }  // namespace
 
 int SniffFileFormat(const std::uint8_t* data, std::size_t size) {
@@ -182,6 +281,10 @@ gfx::Result WriteImageFile(const Image& image, int fileFormat, std::vector<std::
   }
   if (fileFormat == FileTga || fileFormat == FilePpm || fileFormat < FileBmp || fileFormat > FilePfm)
     return Refuse(why, "image files of this kind are not written", gfx::ResultInvalidCall);
+  if (WritesRows(image.format, fileFormat) && !image.surfaces.empty() && image.At(0, 0).size() >= image.SliceBytes(0)) {
+    return WriteRows(image.format, image.width, image.height, image.At(0, 0).data(), image.RowBytes(0), fileFormat,
+                     out, why);
+  }
   std::vector<Texel> texels;
   if (!TopTexels(image, texels)) return Refuse(why, "the image's format cannot be converted", gfx::ResultInvalidCall);
   const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
@@ -230,6 +333,26 @@ gfx::Result WriteImageFile(const Image& image, int fileFormat, std::vector<std::
   // A DIB is a BMP file without its 14-byte file header.
   if (fileFormat == FileDib && out.size() > 14) out.erase(out.begin(), out.begin() + 14);
   return gfx::ResultOk;
+}
+
+gfx::Result WriteImageFileFromRows(gfx::Format format, unsigned width, unsigned height, const std::uint8_t* rows,
+                                   std::size_t pitch, int fileFormat, std::vector<std::uint8_t>& out, std::string* why) {
+  out.clear();
+  if (WritesRows(format, fileFormat) && rows != nullptr && pitch >= static_cast<std::size_t>(width) * 4) {
+    return WriteRows(format, width, height, rows, pitch, fileFormat, out, why);
+  }
+  Image image;
+  image.format = format;
+  image.width = width;
+  image.height = height;
+  if (gfx::FormatBytes(format) == 0) return Refuse(why, "the image's format cannot be converted", gfx::ResultInvalidCall);
+  image.Allocate();
+  const std::size_t rowBytes = image.RowBytes(0);
+  const std::size_t count = gfx::RowCount(format, height);
+  for (std::size_t y = 0; y < count && rows != nullptr; ++y) {
+    std::memcpy(image.At(0, 0).data() + y * rowBytes, rows + y * pitch, std::min(rowBytes, pitch));
+  }
+  return WriteImageFile(image, fileFormat, out, why);
 }
 
 bool ConvertImage(const Image& image, gfx::Format format, Image& out) {

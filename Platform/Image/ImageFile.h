@@ -30,6 +30,13 @@ gfx::Result ReadImageFile(const std::uint8_t* data, std::size_t size, Image& out
 gfx::Result WriteImageFile(const Image& image, int fileFormat, std::vector<std::uint8_t>& out,
                            std::string* why = nullptr);
 
+// Writes the image file of an image given as rows of pixels (a locked surface, say), the same bytes
+// WriteImageFile writes for that image. The rows of 32-bit colour (A8R8G8B8, X8R8G8B8) become BMP,
+// DIB, PNG and JPEG files straight from the pixels; other formats and kinds go through an image.
+gfx::Result WriteImageFileFromRows(gfx::Format format, unsigned width, unsigned height, const std::uint8_t* rows,
+                                   std::size_t pitch, int fileFormat, std::vector<std::uint8_t>& out,
+                                   std::string* why = nullptr);
+
 // The image converted to another format (every level and face); false when either format cannot be
 // converted (block-compressed targets among them).
 bool ConvertImage(const Image& image, gfx::Format format, Image& out);

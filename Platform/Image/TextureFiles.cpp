@@ -416,10 +416,19 @@ Result SaveTextureToFileInMemory(std::vector<std::uint8_t>& out, int fileFormat,
 Result SaveSurfaceToFileInMemory(std::vector<std::uint8_t>& out, int fileFormat, gfx::Surface* surface,
                                  std::string* why) {
   out.clear();
-  Image image;
-  const Result r = ReadSurface(surface, image);
+  // The file's pixels come straight from the locked rows (a frame capture writes one a frame).
+  gfx::SurfaceDesc desc;
+  if (!surface || gfx::Failed(surface->GetDesc(&desc)) || gfx::FormatBytes(desc.Format) == 0) {
+    return Refuse(why, "the surface cannot be read", gfx::ResultInvalidCall);
+  }
+  gfx::LockedRect locked;
+  const Result r = surface->LockRect(&locked, nullptr, gfx::LockReadOnly);
   if (gfx::Failed(r)) return Refuse(why, "the surface cannot be read", r);
-  return WriteImageFile(image, fileFormat, out, why);
+  const Result written = WriteImageFileFromRows(desc.Format, desc.Width, desc.Height,
+                                                static_cast<const std::uint8_t*>(locked.Bits),
+                                                static_cast<std::size_t>(locked.Pitch), fileFormat, out, why);
+  surface->UnlockRect();
+  return written;
 }
 
 }  // namespace image

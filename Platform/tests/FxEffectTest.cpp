@@ -199,6 +199,54 @@ technique T { pass P { VertexShader = compile vs_2_0 VS(); } }
   effect->End();
 }
 
+TEST_F(FxEffectTest, MatrixAndVectorArraysFillEveryRegister) {
+  // Arrays are uploaded whole: a column matrix array turned over matrix by matrix, a row-major one
+  // and a vector array as they are, a float3 array with its fourth components 0.
+  auto effect = Make(R"(
+float4x4 Bones[3];
+row_major float4x4 Rows[2];
+float4 Frames[5];
+float3 Points[3];
+float4 VS(float4 p : POSITION) : POSITION {
+  return mul(p, Bones[(int)p.x]) + mul(p, Rows[(int)p.y]) + Frames[(int)p.z] + float4(Points[(int)p.w], 0);
+}
+technique T { pass P { VertexShader = compile vs_3_0 VS(); } }
+)");
+  ASSERT_TRUE(effect) << messages;
+  std::vector<float> values(3 * 16);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i + 1);
+  ASSERT_EQ(effect->SetValue(0, values.data(), 3 * 16 * 4), gfx::ResultOk);
+  ASSERT_EQ(effect->SetValue(1, values.data(), 2 * 16 * 4), gfx::ResultOk);
+  ASSERT_EQ(effect->SetValue(2, values.data(), 5 * 4 * 4), gfx::ResultOk);
+  ASSERT_EQ(effect->SetValue(3, values.data(), 3 * 3 * 4), gfx::ResultOk);
+  std::uint32_t passes = 0;
+  effect->Begin(&passes, 0);
+  effect->BeginPass(0);
+  const auto uploaded = [&](int parameter) {
+    states.log.clear();
+    effect->SetValue(parameter, values.data(), 4);  // the first word again: the whole array goes
+    effect->CommitChanges();
+    return states.lastFloats;
+  };
+  const std::vector<float> bones = uploaded(0);
+  ASSERT_EQ(bones.size(), 3u * 16u);
+  for (int e = 0; e < 3; ++e)
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_EQ(bones[e * 16 + c * 4 + r], values[e * 16 + r * 4 + c]) << e << r << c;
+  const std::vector<float> rows = uploaded(1);
+  EXPECT_EQ(rows, std::vector<float>(values.begin(), values.begin() + 2 * 16));
+  const std::vector<float> frames = uploaded(2);
+  EXPECT_EQ(frames, std::vector<float>(values.begin(), values.begin() + 5 * 4));
+  const std::vector<float> points = uploaded(3);
+  ASSERT_EQ(points.size(), 3u * 4u);
+  for (int e = 0; e < 3; ++e) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(points[e * 4 + k], values[e * 3 + k]);
+    EXPECT_EQ(points[e * 4 + 3], 0.0f);
+  }
+  effect->EndPass();
+  effect->End();
+}
+
 TEST_F(FxEffectTest, StructsAndBoolArraysFillTheirRegisters) {
   auto effect = Make(R"(
 struct Light { float3 Direction; int Count; };

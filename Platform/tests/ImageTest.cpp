@@ -276,6 +276,41 @@ TEST(ImageFileTest, WrittenFilesOfEveryKindReadBack) {
   }
 }
 
+TEST(ImageFileTest, ColourRowsBecomeTheFileTheTexelsWouldGive) {
+  // 32-bit colour goes to BMP, DIB, PNG and JPEG files straight from its bytes; the same pixels in the
+  // byte order of the texel path (A8B8G8R8, X8B8G8R8) must give the same file, byte for byte. Three
+  // texels a row: 24-bit BMP rows are padded.
+  const std::vector<std::uint32_t> texels = {0xFF102030u, 0x80FF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x00FFFFFFu, 0x7F123456u};
+  struct Pair {
+    gfx::Format straight;
+    gfx::Format byTexels;
+  };
+  for (const Pair pair : {Pair{gfx::FormatA8R8G8B8, gfx::FormatA8B8G8R8}, Pair{gfx::FormatX8R8G8B8, gfx::FormatX8B8G8R8}}) {
+    const Image source = Argb(3, 2, texels, pair.straight);
+    Image other;
+    ASSERT_TRUE(ConvertImage(source, pair.byTexels, other));
+    for (int kind : {FileBmp, FileDib, FilePng, FileJpg}) {
+      std::vector<std::uint8_t> straight, byTexels;
+      ASSERT_EQ(WriteImageFile(source, kind, straight), gfx::ResultOk);
+      ASSERT_EQ(WriteImageFile(other, kind, byTexels), gfx::ResultOk);
+      EXPECT_EQ(straight, byTexels) << "format " << pair.straight << ", kind " << kind;
+      // Rows further apart than their pixels (a locked surface's pitch) give the same file too.
+      std::vector<std::uint8_t> rows(2 * 20, 0xEE);
+      for (int y = 0; y < 2; ++y) std::memcpy(rows.data() + y * 20, source.At(0, 0).data() + y * 12, 12);
+      std::vector<std::uint8_t> fromRows;
+      ASSERT_EQ(WriteImageFileFromRows(pair.straight, 3, 2, rows.data(), 20, kind, fromRows), gfx::ResultOk);
+      EXPECT_EQ(fromRows, straight) << "format " << pair.straight << ", kind " << kind;
+    }
+  }
+  // Other formats and kinds go through an image: a float image to HDR, colour to DDS.
+  const Image source = Argb(3, 2, texels);
+  std::vector<std::uint8_t> dds, fromRows;
+  ASSERT_EQ(WriteImageFile(source, FileDds, dds), gfx::ResultOk);
+  ASSERT_EQ(WriteImageFileFromRows(gfx::FormatA8R8G8B8, 3, 2, source.At(0, 0).data(), 12, FileDds, fromRows),
+            gfx::ResultOk);
+  EXPECT_EQ(fromRows, dds);
+}
+
 TEST(ImageFileTest, TgaFilesAreRead) {
   // An uncompressed 24-bit TGA of 2 x 1 texels, stored bottom up (origin bit clear): blue, then red.
   const std::uint8_t tga[18 + 6] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0,

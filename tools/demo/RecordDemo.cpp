@@ -1,12 +1,13 @@
 // The demo recorder: the game program with a player at the controls. Started like the program, in a
 // folder whose "VRK.ini" asks for a recorded command stream ("Replay"/"Type" = 1) and with a bounded
 // run (TACTICS_TICKS), it plays the mission the ini names and, between frames, gives the player's
-// units the orders of the table below through the same path the game window's orders take, and
-// moves the camera along the fighting. The session records the orders, every tick's check and the
-// camera; shut-down writes the stream to "Replays/" + "Replay"/"Name".
+// units the orders of that mission's plan below through the same path the game window's orders take,
+// and moves the camera along what happens. The session records the orders, every tick's check and
+// the camera; shut-down writes the stream to "Replays/" + "Replay"/"Name".
 //
-// The orders name units by their place among the player's units in the order of their ids: the
-// sample mission's script creates three riflemen, a field gun, a light tank and a truck, in that order.
+// "Sample": the orders name the units by the names the sample mission gives them ("Player rifleman 1",
+// "Enemy light tank", ...); "Lake" gives no orders: its script moves the boats and the truck, and the
+// camera watches.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "Game/GameApplication.h"
 #include "Game/GameNetHooks.h"
 #include "Game/ProgramOutput.h"
+#include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -31,7 +33,15 @@
 
 namespace {
 
+// The units of both sides, by the names the sample mission gives them: "Player " or "Enemy " and one of
+// these.
 enum Unit { Rifleman1, Rifleman2, Rifleman3, FieldGun, LightTank, Truck };
+const wchar_t* const UnitNames[] = {L"rifleman 1", L"rifleman 2", L"rifleman 3", L"field gun", L"light tank", L"truck"};
+
+objects::GameObjectPtr Named(const std::wstring& name) { return map::GameMap::Instance().GetObjectByName(name); }
+objects::GameObjectPtr Own(Unit unit) { return Named(std::wstring(L"Player ") + UnitNames[unit]); }
+objects::GameObjectPtr Enemy(Unit unit) { return Named(std::wstring(L"Enemy ") + UnitNames[unit]); }
+bool Fighting(const objects::GameObjectPtr& object) { return object->GetId() != 0 && !object->IsDyingOrDead(); }
 
 // A move of one of the player's units to a point.
 struct Order {
@@ -49,22 +59,26 @@ const Order Orders[] = {
 };
 
 // From EngageFrom on, every EngageEvery ticks, each of these units is ordered to attack its target
-// again (an attack order fires one burst), or the enemy nearest to it once that one is dead.
+// again (an attack order fires one burst), or the enemy unit nearest to it once that one is dead.
 constexpr int EngageFrom = 50;
 constexpr int EngageEvery = 10;
 struct Engagement {
   Unit unit;
-  int target;  // the enemy unit with this place among the enemy's units
+  Unit target;
 };
 const Engagement Engagements[] = {
     {LightTank, LightTank}, {FieldGun, LightTank}, {Rifleman1, Rifleman1}, {Rifleman2, Rifleman2}, {Rifleman3, Rifleman3},
 };
 
+// The living units of the player of that name, in the order of their ids.
 std::vector<objects::GameObjectPtr> UnitsOf(const wchar_t* name) {
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   const objects::PlayerPtr player = manager.FindPlayerByName(name);
   if (player == manager.GetNullPlayer()) return {};
-  std::vector<objects::GameObjectPtr> units = player->Units;
+  std::vector<objects::GameObjectPtr> units;
+  for (const objects::GameObjectPtr& object : player->Units) {
+    if (object->GetKind() == objects::KindUnit && !object->IsDyingOrDead()) units.push_back(object);
+  }
   std::sort(units.begin(), units.end(),
             [](const objects::GameObjectPtr& a, const objects::GameObjectPtr& b) { return a->GetId() < b->GetId(); });
   return units;
@@ -80,18 +94,17 @@ void Issue(std::int32_t id, const objects::GameObjectPtr& unit, float x, float z
   GameNetHooks::IssueOrder(command);
 }
 
-void Engage(int tick, const std::vector<objects::GameObjectPtr>& own, const std::vector<objects::GameObjectPtr>& enemy) {
+void Engage(int tick) {
   if (tick < EngageFrom || (tick - EngageFrom) % EngageEvery != 0) return;
+  const std::vector<objects::GameObjectPtr> enemy = UnitsOf(L"Enemy");
   for (const Engagement& engagement : Engagements) {
-    if (std::size_t(engagement.unit) >= own.size() || own[std::size_t(engagement.unit)]->IsDyingOrDead()) continue;
-    const objects::GameObjectPtr& unit = own[std::size_t(engagement.unit)];
-    objects::GameObjectPtr target;
-    if (std::size_t(engagement.target) < enemy.size() && !enemy[std::size_t(engagement.target)]->IsDyingOrDead()) {
-      target = enemy[std::size_t(engagement.target)];
-    } else {
+    const objects::GameObjectPtr unit = Own(engagement.unit);
+    if (!Fighting(unit)) continue;
+    objects::GameObjectPtr target = Enemy(engagement.target);
+    if (!Fighting(target)) {
+      target = nullptr;
       float nearest = 0.0f;
       for (const objects::GameObjectPtr& other : enemy) {
-        if (other->IsDyingOrDead()) continue;
         const float d = math::Distance(other->CurrentState().GetPosition(), unit->CurrentState().GetPosition());
         if (!target || d < nearest) {
           target = other;
@@ -103,13 +116,20 @@ void Engage(int tick, const std::vector<objects::GameObjectPtr>& own, const std:
   }
 }
 
-void GiveOrders(int tick) {
-  const std::vector<objects::GameObjectPtr> own = UnitsOf(L"Player");
-  const std::vector<objects::GameObjectPtr> enemy = UnitsOf(L"Enemy");
-  Engage(tick, own, enemy);
+// The two riflemen beside the player's farmhouse go into it and fire from its windows.
+constexpr int GarrisonTick = 3;
+
+void GiveSampleOrders(int tick) {
+  Engage(tick);
   for (const Order& order : Orders) {
-    if (order.tick != tick || std::size_t(order.unit) >= own.size()) continue;
-    Issue(NetCommand::MoveTo, own[std::size_t(order.unit)], order.x, order.z, 0);
+    if (order.tick == tick && Fighting(Own(order.unit))) Issue(NetCommand::MoveTo, Own(order.unit), order.x, order.z, 0);
+  }
+  if (tick == GarrisonTick) {
+    const objects::GameObjectPtr house = Named(L"Farmhouse west");
+    for (const wchar_t* name : {L"Player rifleman 4", L"Player rifleman 5"}) {
+      const objects::GameObjectPtr rifleman = Named(name);
+      if (rifleman->GetId() != 0 && house->GetId() != 0) Issue(NetCommand::Board, rifleman, 0.0f, 0.0f, house->GetId());
+    }
   }
 }
 
@@ -126,40 +146,85 @@ void LookAt(const math::vec3& eye, const math::vec3& centre) {
 
 // The middle of the player's living riflemen and tank, the units that go forward.
 math::vec3 MiddleOfTheFront(int& count) {
-  const std::vector<objects::GameObjectPtr> own = UnitsOf(L"Player");
   math::vec3 centre(0.0f, 0.0f, 0.0f);
   count = 0;
   for (const Unit unit : {Rifleman1, Rifleman2, Rifleman3, LightTank}) {
-    if (std::size_t(unit) >= own.size() || own[std::size_t(unit)]->IsDyingOrDead()) continue;
-    centre = centre + own[std::size_t(unit)]->CurrentState().GetPosition();
+    if (!Fighting(Own(unit))) continue;
+    centre = centre + Own(unit)->CurrentState().GetPosition();
     ++count;
   }
   return count > 0 ? centre * (1.0f / float(count)) : centre;
 }
 
-// For the first seconds the camera looks at the player's farmhouse behind the lines; then it stands
-// south-west of the player's front, looking north-east over it, so that the front shows close by
-// with the enemy coming on its right and the lake with its pines behind. While the player's airplanes
-// roll down their runway and climb away (the mission script sends them at once; they taxi out
-// first), it watches the runway's east end from beside it.
-constexpr int FarmhouseTicks = 70;
+// The camera of the sample demo, shot by shot: the railway behind the player's line, where the train
+// sets off north; the player's farmhouse beside it, where the garrison goes in; the player's front
+// south of the lake, seen along the line towards the enemy, the fight beginning (the player's tank
+// dies in it); the player's airplanes rolling down their runway and climbing away (the mission script
+// sends them at once; they taxi out first); the middle of the valley, where the enemy comes on over
+// the mines, the airplanes bomb and the enemy's tank dies; the train running north over the north
+// road.
+constexpr int RailwayTicks = 40;
+constexpr int FarmhouseTicks = 90;
 constexpr int TakeOffFrom = 250;
 constexpr int TakeOffTo = 340;
+constexpr int MiddleTo = 420;
 
-void MoveCamera(int tick) {
+void MoveSampleCamera(int tick) {
+  // The mission's own start camera (SampleMission.cpp), which a playback shows until its first camera
+  // record; the later shots look into the valley, so that the camera's limits keep them where they are.
+  if (tick < RailwayTicks) {
+    LookAt(math::vec3(-362.0f, 30.0f, -100.0f), math::vec3(-330.0f, 14.0f, -40.0f));
+    return;
+  }
   if (tick < FarmhouseTicks) {
-    LookAt(math::vec3(-345.0f, 28.0f, 15.0f), math::vec3(-380.0f, 8.0f, 60.0f));
+    LookAt(math::vec3(-415.0f, 44.0f, 38.0f), math::vec3(-378.0f, 25.0f, 62.0f));
     return;
   }
   if (tick >= TakeOffFrom && tick < TakeOffTo) {
     LookAt(math::vec3(-150.0f, 30.0f, -330.0f), math::vec3(-195.0f, 15.0f, -275.0f));
     return;
   }
+  if (tick >= TakeOffTo && tick < MiddleTo) {
+    LookAt(math::vec3(-20.0f, 45.0f, -215.0f), math::vec3(45.0f, 4.0f, -150.0f));
+    return;
+  }
+  if (tick >= MiddleTo) {
+    const objects::GameObjectPtr loco = Named(L"Player locomotive");
+    if (loco->GetId() != 0) {
+      const math::vec3 at = loco->CurrentState().GetPosition();
+      LookAt(at + math::vec3(40.0f, 24.0f, -28.0f), at + math::vec3(0.0f, 2.0f, 10.0f));
+    }
+    return;
+  }
   int own = 0;
   const math::vec3 player = MiddleOfTheFront(own);
   if (own == 0) return;
-  LookAt(player + math::vec3(-18.0f, 24.0f, -30.0f), player + math::vec3(6.0f, 0.0f, 10.0f));
+  LookAt(player + math::vec3(-38.0f, 26.0f, -30.0f), player + math::vec3(30.0f, 0.0f, 6.0f));
 }
+
+// The camera of the lake demo: the gunboat and the submarine firing at each other on the lake, then
+// the truck on the north road coming over the bridge, which goes up behind it.
+constexpr int LakeFightTicks = 110;
+
+void MoveLakeCamera(int tick) {
+  // The first shot is the mission's start camera.
+  if (tick < LakeFightTicks) {
+    LookAt(math::vec3(-10.0f, 40.0f, -70.0f), math::vec3(60.0f, 0.0f, 40.0f));
+    return;
+  }
+  LookAt(math::vec3(95.0f, 32.0f, 250.0f), math::vec3(55.0f, 6.0f, 300.0f));
+}
+
+// What the recorder does for the mission it plays.
+struct DemoPlan {
+  const wchar_t* mission;
+  void (*orders)(int tick);
+  void (*camera)(int tick);
+};
+
+void NoOrders(int) {}
+
+const DemoPlan Plans[] = {{L"Sample", &GiveSampleOrders, &MoveSampleCamera}, {L"Lake", &NoOrders, &MoveLakeCamera}};
 
 int Record() {
   GameApplication& application = GameApplication::Instance();
@@ -172,6 +237,7 @@ int Record() {
   application.GetClock().Start();
   managers::TimeManager::Instance().Clock().Start();
   Game& game = Game::Instance();
+  const DemoPlan* plan = nullptr;
   int lastTick = -1;
   platform::Message message;
   for (;;) {
@@ -185,9 +251,18 @@ int Record() {
     const int tick = game.HasName() ? game.GetEpoch() : -1;
     if (tick < 0 || tick == lastTick) continue;
     lastTick = tick;
+    if (plan == nullptr) {
+      for (const DemoPlan& candidate : Plans) {
+        if (game.GetName() == candidate.mission) plan = &candidate;
+      }
+      if (plan == nullptr) {
+        std::fprintf(stderr, "demorecorder: no plan for the mission %s\n", common::WideToNarrow(game.GetName()).c_str());
+        return 2;
+      }
+    }
     // Orders given now run, and are recorded, with the coming tick.
-    GiveOrders(tick + 1);
-    MoveCamera(tick + 1);
+    plan->orders(tick + 1);
+    plan->camera(tick + 1);
   }
   const int code = application.Exit();
   const TickLimit& limit = application.GetTickLimit();

@@ -27,13 +27,12 @@ namespace {
 const wchar_t* const MapName = L"Valley";
 const wchar_t* const ScorchDesc = L"scorch.xml";
 
-struct Mark {
-  float x, z, size, angle;
-};
-// On the valley floor between the two sides and on the lake's western shore.
-const Mark Marks[] = {
-    {-150.0f, -30.0f, 14.0f, 0.0f}, {-100.0f, 25.0f, 10.0f, 0.7f}, {-60.0f, -60.0f, 18.0f, 1.9f},
-    {150.0f, 20.0f, 12.0f, 2.5f},   {200.0f, -45.0f, 16.0f, 4.0f},
+// On the valley floor between the two sides and on the lake's western shore, as decals are exchanged
+// between the map tools (the height is the ground's, found when they are placed).
+const map::DecalExchangeStruct Marks[] = {
+    {ScorchDesc, {-150.0f, 0.0f, -30.0f}, 14.0f, 0.0f}, {ScorchDesc, {-100.0f, 0.0f, 25.0f}, 10.0f, 0.7f},
+    {ScorchDesc, {-60.0f, 0.0f, -60.0f}, 18.0f, 1.9f},  {ScorchDesc, {150.0f, 0.0f, 20.0f}, 12.0f, 2.5f},
+    {ScorchDesc, {200.0f, 0.0f, -45.0f}, 16.0f, 4.0f},
 };
 
 void WriteDds(const Output& output, const char* name, const image::Image& picture) {
@@ -82,10 +81,9 @@ void WriteSampleDecals(const Output& output) {
   } unload{map};
   map.Load(MapName);
   map.LoadGridMap();
-  for (const Mark& mark : Marks) {
-    math::vec3 point(mark.x, 0.0f, mark.z);
-    map.GetGroundHeight(point, point.y);
-    map.AddDecal(ScorchDesc, point, mark.size, mark.angle);
+  for (map::DecalExchangeStruct mark : Marks) {
+    map.GetGroundHeight(mark.Position, mark.Position.y);
+    map.AddDecal(mark);
   }
   while (map.GetPendingDecalCount() > 0) map.BuildPendingDecals(0.0f, false);
   std::vector<std::pair<std::wstring, const map::Decal*>> records;

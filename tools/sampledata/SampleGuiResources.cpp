@@ -2,7 +2,8 @@
 // "GUI/mainMenu_1280" (any other width), each with its id map "IDmap.xml" and one file per dialog,
 // and the texture the dialogs are drawn with, "GUI/mainmenu.dds". Each screen adds its dialog here
 // as it comes: the main menu (dialog 1) with its buttons and pictures, and the game screen's panels,
-// the unit status panel (3), the order panel (4) and its collapsed form (8); the mission result (6)
+// the unit status panel (3), the order panel (4) and its collapsed form (8), whose buttons, bars and
+// choices show the icons of "GUI/hud_icons.dds" (SampleHudIcons.h); the mission result (6)
 // and the farewell (15); the strategic map (12); the minimap (2) and its collapsed form (5); and the
 // loading screen's pictures, "GUI/Loaders/".
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "Platform/Image/Dds.h"
 #include "Platform/Image/StbCodecs.h"
 #include "SampleData.h"
+#include "SampleHudIcons.h"
 
 namespace sampledata {
 
@@ -307,7 +309,16 @@ void AddProfileDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext&
   }
 }
 
-// The unit status panel: the name, five bars and the four behaviour choices.
+// A button of the game screen's panels: its icon's five state cells (SampleHudIcons.h), 56 x 18, no
+// caption.
+gui::ControlResourcePtr IconButton(std::int32_t id, hud::Glyph glyph, int left, int top) {
+  gui::ControlResourcePtr button = PanelButton(id, std::wstring(), left, top);
+  button->textureName = hud::IconTexture;
+  static_cast<gui::ButtonResource&>(*button).texCoords = hud::ButtonCells(glyph);
+  return button;
+}
+
+// The unit status panel: the name, five bars each behind its icon, and the four behaviour choices.
 gui::DialogResourcePtr StatusPanel() {
   gui::DialogResourcePtr dialog = PanelDialog(3, R(0, 0, 248, 112));
   gui::LabelResource* name = new gui::LabelResource();
@@ -317,10 +328,18 @@ gui::DialogResourcePtr StatusPanel() {
   name->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   dialog->controls.push_back(gui::ControlResourcePtr(name));
   const std::int32_t bars[] = {1048, 1049, 1050, 1051, 1047};
+  const hud::Glyph barIcons[] = {hud::Health, hud::Ammo, hud::Ammo2, hud::Fuel, hud::Experience};
   for (int i = 0; i < 5; ++i) {
+    gui::PictureResource* icon = new gui::PictureResource();
+    icon->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
+    icon->rectangle = R(8, 21 + 12 * i, 18, 31 + 12 * i);
+    icon->textureName = hud::IconTexture;
+    icon->texCoords = hud::BarIcon(barIcons[i]);
+    icon->controlId = 1200 + i;
+    dialog->controls.push_back(gui::ControlResourcePtr(icon));
     gui::ProgressBarResource* bar = new gui::ProgressBarResource();
     bar->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-    bar->rectangle = R(8, 22 + 12 * i, 148, 30 + 12 * i);
+    bar->rectangle = R(22, 22 + 12 * i, 148, 30 + 12 * i);
     bar->controlId = bars[i];
     bar->textureName = L"GUI/mainmenu.dds";
     bar->barCoords = R(80, 0, 120, 8);
@@ -328,31 +347,37 @@ gui::DialogResourcePtr StatusPanel() {
     dialog->controls.push_back(gui::ControlResourcePtr(bar));
   }
   const std::int32_t choices[] = {1024, 1032, 1033, 1046};
+  // Moving behaviour, firing behaviour, the soldiers' stance and the moving style, item by item.
+  const std::vector<hud::Glyph> choiceIcons[] = {{hud::Hold, hud::Free},
+                                                 {hud::HoldFire, hud::FireAtWill},
+                                                 {hud::Standing, hud::Crouching, hud::Lying},
+                                                 {hud::Walk, hud::Run}};
   for (int i = 0; i < 4; ++i) {
     gui::CheckControlResource* choice = new gui::CheckControlResource();
     choice->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
     choice->rectangle = R(160 + 20 * (i % 4), 24, 176 + 20 * (i % 4), 40);
     choice->controlId = choices[i];
-    choice->textureName = L"GUI/mainmenu.dds";
-    const int items = choices[i] == 1033 ? 3 : 2;
-    for (int item = 0; item < items; ++item) choice->items.push_back({R(24 * item, 64, 24 * item + 72, 80)});
-    choice->coordsMixed = R(48, 64, 120, 80);
+    choice->textureName = hud::IconTexture;
+    const std::vector<hud::Glyph>& items = choiceIcons[i];
+    for (const hud::Glyph item : items) choice->items.push_back({hud::ChoiceCells(item)});
+    // Mixed over the selection: the first item's cells, shown in their disabled look by the state.
+    choice->coordsMixed = hud::ChoiceCells(items.front());
     dialog->controls.push_back(gui::ControlResourcePtr(choice));
   }
   return dialog;
 }
 
-// The order panel: eight mode buttons, four immediate orders, menu, pause and hide.
+// The order panel: eight mode buttons, four immediate orders, menu, pause and hide, each an icon.
 gui::DialogResourcePtr OrderPanel() {
   gui::DialogResourcePtr dialog = PanelDialog(4, R(0, 0, 184, 112));
-  const std::pair<std::int32_t, const wchar_t*> buttons[] = {
-      {1019, L"Move"},   {1018, L"Attack"}, {1021, L"Assault"}, {1038, L"Fire at"}, {1020, L"Turn"},
-      {1043, L"Mine"},   {1083, L"Supply"}, {1084, L"Heal"},    {1053, L"Search"},  {1044, L"Unload"},
-      {1023, L"Stop"},   {1042, L"Deploy"}, {1036, L"Menu"},    {1022, L"Pause"},   {1040, L"Hide"},
+  const std::pair<std::int32_t, hud::Glyph> buttons[] = {
+      {1019, hud::Move},  {1018, hud::Attack}, {1021, hud::Assault}, {1038, hud::FireAt}, {1020, hud::Turn},
+      {1043, hud::Mine},  {1083, hud::Supply}, {1084, hud::Heal},    {1053, hud::Search}, {1044, hud::Unload},
+      {1023, hud::Stop},  {1042, hud::Deploy}, {1036, hud::Menu},    {1022, hud::Pause},  {1040, hud::Hide},
   };
   int i = 0;
-  for (const auto& [id, caption] : buttons) {
-    dialog->controls.push_back(PanelButton(id, caption, 4 + 60 * (i % 3), 4 + 21 * (i / 3)));
+  for (const auto& [id, glyph] : buttons) {
+    dialog->controls.push_back(IconButton(id, glyph, 4 + 60 * (i % 3), 4 + 21 * (i / 3)));
     ++i;
   }
   return dialog;
@@ -361,9 +386,9 @@ gui::DialogResourcePtr OrderPanel() {
 // The collapsed order panel: menu, pause and open.
 gui::DialogResourcePtr ClosedOrderPanel() {
   gui::DialogResourcePtr dialog = PanelDialog(8, R(0, 0, 184, 26));
-  const std::pair<std::int32_t, const wchar_t*> buttons[] = {{1035, L"Menu"}, {1034, L"Pause"}, {1039, L"Orders"}};
+  const std::pair<std::int32_t, hud::Glyph> buttons[] = {{1035, hud::Menu}, {1034, hud::Pause}, {1039, hud::Open}};
   int i = 0;
-  for (const auto& [id, caption] : buttons) dialog->controls.push_back(PanelButton(id, caption, 4 + 60 * i++, 4));
+  for (const auto& [id, glyph] : buttons) dialog->controls.push_back(IconButton(id, glyph, 4 + 60 * i++, 4));
   return dialog;
 }
 
@@ -602,6 +627,7 @@ void WriteGuiResources(const Output& output) {
   std::ofstream(output.Root() / "Media/GUI/mainmenu.dds", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   WriteMinimapMarkers(output);
+  hud::WriteIcons(output.Root() / "Media/GUI/hud_icons.dds");
   WriteMenuFolder(L"mainMenu", 1024, 768);
   WriteMenuFolder(L"mainMenu_1280", 1280, 1024);
   WriteLoaderPictures(output);

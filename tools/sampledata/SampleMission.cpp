@@ -1,18 +1,31 @@
-// The sample mission "Games/Sample" on the map "Maps/Valley": the record "Game.dat" written by the game
-// session's own record writer and its objects "Objects.xml" written by the object container, with the
-// players "Player" (west) and "Enemy" (east), each of its own alliance, and the objective of "Player".
-// Each side has three riflemen, a field gun, a light tank and a truck on its side of the valley, each
-// named "<player> <kind> <n>" (the mission script orders the computer side's units by these names);
-// "Player" also has an airfield with two airplanes ("Player airfield") south-west of its line, which
-// only the mission script orders;
-// pines stand on a ring round the lake and a farmhouse behind each side's line. The mission's script
-// ("Script.lua", hand-written beside it) gives the computer side its orders at the start; the
-// descriptors the objects are made from are the hand-written ones of "Descs/".
+// The sample missions on the map "Maps/Valley", each a game folder under "Games/": the record
+// "Game.dat" written by the game session's own record writer, its objects "Objects.xml" written by the
+// object container and its splines "Splines.dat" (the railway's, SampleLayout.h, which becomes the
+// mission's rail line), with the players "Player" (west) and "Enemy" (east), each of its own alliance,
+// and an objective of "Player". Their scripts ("Script.lua", hand-written beside them) give the
+// computer side and the world their orders; the descriptors the objects are made from are those of
+// "Descs/".
 //
-// Read back as the game reads it: the folder loads with its map, players, objective and objects, six
-// units on each side.
+// "Games/Sample", the fight south of the lake: each side has three riflemen, a field gun, a light tank
+// and a truck on its side of the valley, each named "<player> <kind> <n>" (the mission script orders
+// the computer side's units by these names); "Player" also has an airfield with two airplanes
+// ("Player airfield") south-west of its line, which only the mission script orders, two riflemen
+// beside its farmhouse (whom the demo sends into it), three riflemen in trenches before its line and
+// a locomotive with two wagons on the railway behind its line, which the script sends north; signals
+// stand by the track, the enemy's way forward is mined, pines stand on a ring round the lake and a
+// farmhouse behind each side's line.
+//
+// "Games/Lake", on the lake and the river north of it: the player's gunboat and the enemy's submarine
+// fight on the lake; the player's truck takes the north road over the bridge, and once it has crossed,
+// the bridge's watch (a trigger) sets off the charge laid on the bridge; a fire burns by the river;
+// enemy riflemen hold the north-east.
+//
+// Read back as the game reads it: each folder loads with its map, players, objective, objects and
+// rail line.
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Descs/descs/DescCache.h"
@@ -21,18 +34,21 @@
 #include "Foundation/common/Serialization.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/GameSpline.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "SampleData.h"
+#include "SampleLayout.h"
 
 namespace sampledata {
 
 namespace {
 
 const wchar_t* const MissionName = L"Sample";
+const wchar_t* const LakeMissionName = L"Lake";
 const wchar_t* const MapName = L"Valley";
 
 // Each side's units, in the order they are made (so their ids follow it): the descriptor, the short
@@ -80,7 +96,26 @@ const wchar_t* const EnemyScript =
     L"  log('Enemy: ready')\n"
     L"end\n";
 
-void AddPlayers() {
+// The lake's objective: the truck must come over the river.
+const wchar_t* const CrossObjectiveScript =
+    L"function Main()\n"
+    L"  local truck = GetObjectId('Player truck')\n"
+    L"  if truck == nil or truck == 0 then objective.State = 3 return end\n"
+    L"  local at = GetPosition(truck)\n"
+    L"  if at ~= nil and at[1] > 150 then objective.State = 2 end\n"
+    L"end\n"
+    L"function OnGetPosition()\n"
+    L"  return {60, 0, 300}\n"
+    L"end\n";
+
+struct ObjectivePlan {
+  const wchar_t* name;
+  const wchar_t* text;
+  const wchar_t* brief;
+  const wchar_t* script;
+};
+
+void AddPlayers(const ObjectivePlan& plan) {
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   manager.Clear();
   const wchar_t* names[] = {L"Player", L"Enemy"};
@@ -97,10 +132,10 @@ void AddPlayers() {
 
   scripts::MissionObjectivePtr hold(new scripts::MissionObjective);
   hold->Id = 1;
-  hold->Name = L"Hold";
-  hold->Text = L"Hold the west side of the valley";
-  hold->BriefText = L"The enemy comes over the eastern ridge. Hold the west side of the valley for five minutes.";
-  hold->Script = HoldObjectiveScript;
+  hold->Name = plan.name;
+  hold->Text = plan.text;
+  hold->BriefText = plan.brief;
+  hold->Script = plan.script;
   hold->Timeout = 10;
   hold->SetPlayer(players[0]);
   players[0]->MissionObjectives.push_back(hold);
@@ -123,6 +158,55 @@ objects::GameObjectPtr Stand(std::vector<objects::GameObjectPtr>& made, const wc
   return object;
 }
 
+// An object of the descriptor named, of the player, that runs the text its orders are sent as.
+objects::GameObjectPtr Named(std::vector<objects::GameObjectPtr>& made, const wchar_t* desc, const std::wstring& name,
+                             const wchar_t* player, float x, float z, float yaw) {
+  const objects::GameObjectPtr object = Stand(made, desc, x, z, yaw);
+  object->Name = name;
+  if (player != nullptr) object->SetPlayer(managers::ObjectManager::Instance().FindPlayerByName(player));
+  // An object runs the script text others send it (DoObjectScript) only with a script state, which
+  // a script of its own gives it.
+  object->AdditionalScript = L"-- ordered by the mission script\n";
+  return object;
+}
+
+// The railway's spline: its points every few units along the track, on the track's top.
+map::GameSpline RailwaySpline() {
+  map::GameSpline rail;
+  rail.Id = layout::RailwaySplineId;
+  map::GameMap& map = map::GameMap::Instance();
+  for (float z = layout::RailwayFromZ; z <= layout::RailwayToZ + 0.5f; z += layout::RailPointSpacing) {
+    math::vec3 point(layout::RailwayX, 0.0f, z);
+    map.GetGroundHeight(point, point.y);
+    rail.Points.push_back(point);
+  }
+  return rail;
+}
+
+// The railway's train (a locomotive pushing two wagons north once it has run into them), its signals
+// and the farmhouse's garrison-to-be, the trenches with their riflemen and the minefield.
+void MakeSampleWorks(std::vector<objects::GameObjectPtr>& made) {
+  const float x = layout::RailwayX;
+  Named(made, L"Units/locomotive.dsc", L"Player locomotive", L"Player", x, -60.0f, 0.0f);
+  Named(made, L"Units/wagon.dsc", L"Player wagon 1", L"Player", x, -42.0f, 0.0f);
+  Named(made, L"Units/wagon.dsc", L"Player wagon 2", L"Player", x, -29.0f, 0.0f);
+  for (const float z : {-200.0f, 20.0f, 220.0f}) Stand(made, L"World/signal.dsc", x + 5.0f, z, 0.0f);
+  // Beside the player's farmhouse, the two who garrison it.
+  Named(made, L"Units/rifleman.dsc", L"Player rifleman 4", L"Player", -371.0f, 53.0f, 1.5708f);
+  Named(made, L"Units/rifleman.dsc", L"Player rifleman 5", L"Player", -371.0f, 67.0f, 1.5708f);
+  // Three trenches before the player's line, a rifleman in each (a soldier standing in a trench takes
+  // it when the mission starts).
+  const float trenchZ[] = {-185.0f, -167.0f, -133.0f};
+  for (int i = 0; i < 3; ++i) {
+    Stand(made, L"World/trench.dsc", -98.0f, trenchZ[i], 1.5708f);
+    Named(made, L"Units/rifleman.dsc", L"Player rifleman " + std::to_wstring(6 + i), L"Player", -98.0f, trenchZ[i], 1.5708f);
+  }
+  // The player's mines on the enemy's way to the middle of the valley.
+  for (const auto& at : {std::pair<float, float>{80.0f, -150.0f}, {88.0f, -160.0f}, {84.0f, -140.0f}, {96.0f, -152.0f}}) {
+    Named(made, L"World/mine.dsc", L"Mine", L"Player", at.first, at.second, 0.0f);
+  }
+}
+
 // The map's objects: the pines and farmhouses (of no player), then each side's units.
 std::vector<objects::GameObjectPtr> MakeObjects() {
   std::vector<objects::GameObjectPtr> made;
@@ -130,7 +214,9 @@ std::vector<objects::GameObjectPtr> MakeObjects() {
     const float angle = float(i) * 3.14159265f / 6.0f;
     Stand(made, L"World/pine.dsc", 60.0f + 140.0f * std::cos(angle), 40.0f + 140.0f * std::sin(angle), angle);
   }
-  for (const float x : {-380.0f, 380.0f}) Stand(made, L"World/farmhouse.dsc", x, 60.0f, 0.0f);
+  for (const float x : {-380.0f, 380.0f}) {
+    Stand(made, L"World/farmhouse.dsc", x, 60.0f, 0.0f)->Name = x < 0.0f ? L"Farmhouse west" : L"Farmhouse east";
+  }
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   for (const SideLine& side : Sides) {
     const objects::PlayerPtr player = manager.FindPlayerByName(side.player);
@@ -155,54 +241,121 @@ std::vector<objects::GameObjectPtr> MakeObjects() {
   airfield->AdditionalScript = L"-- ordered by the mission script\n";
   // Its squadron parks aboard it, as placing it in the editor makes it.
   static_cast<objects::Unit&>(*airfield).CreateCrew();
+  MakeSampleWorks(made);
   return made;
 }
 
-void WriteMission() {
+// The lake mission's objects: the boats on the lake, the truck and the bridge with its charge and
+// watch on the north road, a fire by the river, the enemy's riflemen in the north-east, pines.
+std::vector<objects::GameObjectPtr> MakeLakeObjects() {
+  std::vector<objects::GameObjectPtr> made;
+  for (int i = 0; i < 8; ++i) {
+    const float angle = float(i) * 3.14159265f / 4.0f + 0.3f;
+    Stand(made, L"World/pine.dsc", 60.0f + 150.0f * std::cos(angle), 40.0f + 150.0f * std::sin(angle), angle);
+  }
+  const objects::GameObjectPtr gunboat = Named(made, L"Units/gunboat.dsc", L"Player gunboat", L"Player", 0.0f, 40.0f, 0.0f);
+  static_cast<objects::Unit&>(*gunboat).CreateCrew();
+  const objects::GameObjectPtr submarine =
+      Named(made, L"Units/submarine.dsc", L"Enemy submarine", L"Enemy", 120.0f, 60.0f, 3.14159265f);
+  static_cast<objects::Unit&>(*submarine).CreateCrew();
+  // The bridge's deck runs along its model's x, turned onto the road (a yaw of a quarter turn puts an
+  // object's x along the world's x).
+  Named(made, L"World/bridge.dsc", L"Bridge", nullptr, layout::BridgeX, layout::BridgeZ, 1.5708f);
+  Named(made, L"World/charge.dsc", L"Charge", nullptr, layout::BridgeX + 4.0f, layout::BridgeZ + 3.0f, 1.5708f);
+  Named(made, L"World/bridge_watch.dsc", L"Bridge watch", nullptr, layout::BridgeX + 50.0f, layout::BridgeZ, 0.0f);
+  Named(made, L"Units/truck.dsc", L"Player truck", L"Player", -90.0f, layout::NorthRoadZ, 1.5708f);
+  Stand(made, L"World/fire.dsc", 25.0f, 325.0f, 0.0f);
+  for (int i = 0; i < 3; ++i) {
+    Named(made, L"Units/rifleman.dsc", L"Enemy rifleman " + std::to_wstring(i + 1), L"Enemy", 300.0f, 380.0f + 8.0f * i,
+          -1.5708f);
+  }
+  return made;
+}
+
+struct MissionPlan {
+  const wchar_t* name;
+  ObjectivePlan objective;
+  std::vector<objects::GameObjectPtr> (*makeObjects)();
+  // The camera the mission starts with: from the eye towards the point (the demos begin with it).
+  math::vec3 eye, lookAt;
+};
+
+const MissionPlan Missions[] = {
+    {MissionName,
+     {L"Hold", L"Hold the west side of the valley",
+      L"The enemy comes over the eastern ridge. Hold the west side of the valley for five minutes.", HoldObjectiveScript},
+     &MakeObjects,
+     {-362.0f, 30.0f, -100.0f},
+     {-330.0f, 14.0f, -40.0f}},
+    {LakeMissionName,
+     {L"Cross", L"Bring the truck over the river",
+      L"An enemy submarine is in the lake. Hold it off with the gunboat while the truck crosses the bridge.",
+      CrossObjectiveScript},
+     &MakeLakeObjects,
+     {-10.0f, 40.0f, -70.0f},
+     {60.0f, 0.0f, 40.0f}},
+};
+
+void WriteMission(const MissionPlan& plan) {
   Game& game = Game::Instance();
   game.Reset();
-  AddPlayers();
+  AddPlayers(plan.objective);
   game.SetMapName(MapName);
-  game.GetFog().Density = 0.002f;
+  // A light haze the colour of the sky: the far valley fades into the horizon.
+  game.GetFog().Density = 0.0025f;
+  game.GetFog().Color = render::ColorValue(0.62f, 0.73f, 0.85f, 1.0f);
   game.GetFog().Enable = true;
   game.ResetCamera(false);
-  game.LookAt(math::vec3(-200.0f, 0.0f, 0.0f));
-  game.SetGameFolder(MissionName, true);
+  const math::vec3 direction = math::Normalize(plan.lookAt - plan.eye);
+  const math::vec3 right = math::Normalize(math::vec3(direction.z, 0.0f, -direction.x));
+  game.SetCamera(plan.eye, direction, math::Cross(direction, right));
+  game.SetGameFolder(plan.name, true);
   // The objects stand on the map's ground.
   map::GameMap::Instance().Load(MapName);
-  const managers::ObjectContainer objects(MakeObjects());
+  const managers::ObjectContainer objects(plan.makeObjects());
   managers::ObjectManager::Instance().SetIds(static_cast<std::int32_t>(objects.Objects.size()), 2, 2, 1);
+  map::GameSplineContainer splines;
+  splines.Insert(RailwaySpline());
   common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
   common::SaveArchive<common::XmlOArchiveFile>(objects, "Objects", L"Objects.xml", game.GetGameFolder());
+  common::SaveArchive<common::BinaryOArchiveFile>(splines, "Splines", L"Splines.dat", game.GetGameFolder());
   game.Reset();
   managers::ObjectManager::Instance().Clear();
   map::GameMap::Instance().Unload();
 }
 
-void ReadMissionBack() {
+void ReadBack(const wchar_t* name, const std::function<bool()>& check) {
   Game& game = Game::Instance();
-  if (!game.LoadSavedGame(MissionName)) throw SampleDataError("Games/Sample does not load (see the log)");
+  const std::string folder = "Games/" + Narrow(name);
+  if (!game.LoadSavedGame(name)) throw SampleDataError(folder + " does not load (see the log)");
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   const objects::PlayerPtr player = manager.FindPlayerByName(L"Player");
   const objects::PlayerPtr enemy = manager.FindPlayerByName(L"Enemy");
+  const map::RailPointsPtr rail = map::GameMap::Instance().GetRails().Find(layout::RailwaySplineId, 0);
   if (game.GetMapName() != MapName || player == manager.GetNullPlayer() || enemy == manager.GetNullPlayer() ||
       player->MissionObjectives.size() != 1 || player->AllianceId == enemy->AllianceId || !game.HasScripts() ||
-      manager.GetCurrentPlayer() != player) {
-    throw SampleDataError("Games/Sample reads back wrong");
-  }
-  for (const objects::PlayerPtr& side : {player, enemy}) {
-    // The player's also: its airfield and the airfield's two airplanes.
-    if (side->Units.size() != std::size(Kinds) + (side == player ? 3 : 0)) {
-      throw SampleDataError("Games/Sample: a side reads back without its units");
-    }
-  }
-  if (!map::GameMap::Instance().GetObjectByName(L"Enemy light tank") ||
-      !map::GameMap::Instance().GetObjectByName(L"Player airfield")) {
-    throw SampleDataError("Games/Sample: the units read back without their names");
+      manager.GetCurrentPlayer() != player || !rail || rail->size() < 4 || !check()) {
+    throw SampleDataError(folder + " reads back wrong");
   }
   game.Reset();
   managers::ObjectManager::Instance().Clear();
   map::GameMap::Instance().Unload();
+}
+
+void ReadMissionsBack() {
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  const map::GameMap& map = map::GameMap::Instance();
+  const auto named = [&map](const wchar_t* name) { return map.GetObjectByName(name)->GetId() != 0; };
+  ReadBack(MissionName, [&] {
+    // Each side its units; the player's also its airfield with two airplanes, the garrison-to-be, the
+    // riflemen in the trenches, the train and the mines.
+    return manager.FindPlayerByName(L"Player")->Units.size() == std::size(Kinds) + 3 + 2 + 3 + 3 + 4 &&
+           manager.FindPlayerByName(L"Enemy")->Units.size() == std::size(Kinds) && named(L"Enemy light tank") &&
+           named(L"Player airfield") && named(L"Player locomotive");
+  });
+  ReadBack(LakeMissionName, [&] {
+    return named(L"Player gunboat") && named(L"Enemy submarine") && named(L"Bridge") && named(L"Player truck");
+  });
 }
 
 void WriteSampleMission(const Output& output) {
@@ -214,8 +367,8 @@ void WriteSampleMission(const Output& output) {
   output.Mount(L"Games/", "Media/Games");
   descs::DescCache::Instance().Initialize(true);
   managers::ObjectManager::Instance().RegisterClasses();
-  WriteMission();
-  ReadMissionBack();
+  for (const MissionPlan& plan : Missions) WriteMission(plan);
+  ReadMissionsBack();
 }
 
 }  // namespace

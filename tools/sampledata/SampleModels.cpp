@@ -8,7 +8,12 @@
 //     "Models/sample_farmhouse.mdl", the airfield "Models/sample_airfield.mdl" and its airplane
 //     "Models/sample_airplane.mdl": one subset per box, the last box animated; the rifleman's muzzle,
 //     the field gun's barrel mount and muzzle, the airfield's runway and parking places and the
-//     airplane's bomb release as locators, the airplane's wheels and propellers as frame groups.
+//     airplane's bomb release as locators, the airplane's wheels and propellers as frame groups;
+//   the farmhouse's garrison fires from its fire positions;
+//   the rail cars "sample_locomotive.mdl" and "sample_wagon.mdl" with their couplers, the track's
+//     "sample_signal.mdl", a trench, a mine, the bridge (whose deck is its path
+//     surface), a demolition charge, the gunboat with its turrets' seats and "sample_boat_gun.mdl",
+//     the submarine with its deck gun and torpedo tube, and its torpedo.
 // Every subset shows a drawn texture of "ModelTextures/" (SampleTextures.cpp).
 #include <cmath>
 #include <string>
@@ -321,10 +326,95 @@ std::vector<BoxModelPlan> BoxModelPlans() {
         {L"crown", vec3(0.0f, 2.5f, 0.0f), vec3(1.2f, 2.0f, 1.2f), L"needles"}},
        0.05f,
        {}},
+      // The farmhouse: its garrison fires from a window at each gable end (1, 2).
       {L"sample_farmhouse.mdl",
        {{L"walls", vec3(0.0f, 2.0f, 0.0f), vec3(4.0f, 2.0f, 6.0f), L"plaster"},
         {L"roof", vec3(0.0f, 2.6f, 0.0f), vec3(4.4f, 0.6f, 6.4f), L"tiles"},
         {L"chimney", vec3(1.5f, 3.6f, 3.0f), vec3(0.4f, 0.8f, 0.4f), L"plaster"}},
+       0.0f,
+       {},
+       {Locator(L"locator_fireposition_01", math::vec3(1.2f, 1.0f, 6.4f)),
+        Locator(L"locator_fireposition_02", math::vec3(-1.2f, 1.0f, -6.4f))}},
+      // The rail cars, their length along x: the locomotive and a covered wagon, each with its
+      // couplers ahead (1) and behind (2).
+      {L"sample_locomotive.mdl",
+       {{L"chassis", vec3(0.0f, 1.0f, 0.0f), vec3(5.5f, 0.4f, 1.4f), L"dark_steel"},
+        {L"boiler", vec3(1.2f, 1.2f, 0.0f), vec3(3.5f, 0.9f, 1.0f), L"loco"},
+        {L"cab", vec3(-3.5f, 1.6f, 0.0f), vec3(1.6f, 1.3f, 1.4f), L"loco"},
+        {L"chimney", vec3(4.0f, 2.5f, 0.0f), vec3(0.35f, 0.6f, 0.35f), L"dark_steel"}},
+       0.0f,
+       {},
+       {Locator(L"coupler_front", math::vec3(6.0f, 1.0f, 0.0f)), Locator(L"coupler_back", math::vec3(-6.0f, 1.0f, 0.0f))}},
+      {L"sample_wagon.mdl",
+       {{L"chassis", vec3(0.0f, 1.0f, 0.0f), vec3(5.0f, 0.4f, 1.4f), L"dark_steel"},
+        {L"body", vec3(0.0f, 1.3f, 0.0f), vec3(4.8f, 0.9f, 1.35f), L"wood"},
+        {L"roof", vec3(0.0f, 1.0f, 0.0f), vec3(4.9f, 0.12f, 1.45f), L"dark_steel"}},
+       0.0f,
+       {},
+       {Locator(L"coupler_front", math::vec3(5.5f, 1.0f, 0.0f)), Locator(L"coupler_back", math::vec3(-5.5f, 1.0f, 0.0f))}},
+      // A signal by the track: a post and its red arm.
+      {L"sample_signal.mdl",
+       {{L"post", vec3(0.0f, 2.5f, 0.0f), vec3(0.12f, 2.5f, 0.12f), L"steel"},
+        {L"arm", vec3(0.0f, 1.9f, 0.5f), vec3(0.08f, 0.15f, 0.6f), L"signal_red"}},
+       0.0f,
+       {}},
+      // A trench for one soldier: sandbags in front and to either side of a pit.
+      {L"sample_trench.mdl",
+       {{L"front", vec3(0.9f, 0.3f, 0.0f), vec3(0.35f, 0.35f, 1.6f), L"sandbag"},
+        {L"left", vec3(-0.9f, 0.0f, 1.3f), vec3(0.9f, 0.3f, 0.3f), L"sandbag"},
+        {L"right", vec3(-0.9f, 0.0f, -1.3f), vec3(0.9f, 0.3f, 0.3f), L"sandbag"}},
+       0.0f,
+       {}},
+      {L"sample_mine.mdl",
+       {{L"case", vec3(0.0f, 0.06f, 0.0f), vec3(0.3f, 0.06f, 0.3f), L"dark_steel"},
+        {L"fuse", vec3(0.0f, 0.08f, 0.0f), vec3(0.08f, 0.05f, 0.08f), L"steel"}},
+       0.0f,
+       {}},
+      // The bridge over the river, along x: a plank deck on two piers, its top the deck's height over
+      // the water (SampleLayout.h).
+      {L"sample_bridge.mdl",
+       {{L"deck", vec3(0.0f, 6.0f, 0.0f), vec3(22.0f, 0.4f, 5.0f), L"planks"},
+        {L"pier_west", vec3(-9.0f, -3.5f, 0.0f), vec3(0.8f, 3.5f, 4.0f), L"concrete"},
+        {L"pier_east", vec3(9.0f, -3.5f, 0.0f), vec3(0.8f, 3.5f, 4.0f), L"concrete"}},
+       0.0f,
+       {}},
+      // A demolition charge: a crate with its detonator.
+      {L"sample_charge.mdl",
+       {{L"crate", vec3(0.0f, 0.3f, 0.0f), vec3(0.5f, 0.3f, 0.4f), L"wood"},
+        {L"detonator", vec3(0.0f, 0.4f, 0.0f), vec3(0.1f, 0.12f, 0.1f), L"signal_red"}},
+       0.0f,
+       {}},
+      // The gunboat, its length along x, at sea level: a gun turret ahead (1) and a machine gun astern
+      // (2).
+      {L"sample_gunboat.mdl",
+       {{L"hull", vec3(0.0f, 0.4f, 0.0f), vec3(9.0f, 0.9f, 2.6f), L"hull_grey"},
+        {L"deckhouse", vec3(-1.5f, 1.5f, 0.0f), vec3(2.5f, 0.9f, 1.8f), L"hull_grey"},
+        {L"mast", vec3(-1.0f, 3.8f, 0.0f), vec3(0.12f, 1.6f, 0.12f), L"dark_steel"}},
+       0.0f,
+       {},
+       {Locator(L"locator_turret_main_01", math::vec3(5.5f, 1.3f, 0.0f)), Locator(L"locator_turret_main_02", math::vec3(-6.0f, 1.3f, 0.0f))}},
+      // The gunboat's turrets: a small gun and a machine gun, each turning its barrel (1) with the
+      // muzzle (2) at its end.
+      {L"sample_boat_gun.mdl",
+       {{L"base", vec3(0.0f, 0.35f, 0.0f), vec3(0.7f, 0.35f, 0.7f), L"steel"},
+        {L"barrel", vec3(0.4f, 0.1f, 0.0f), vec3(1.1f, 0.08f, 0.08f), L"dark_steel"}},
+       0.0f,
+       {},
+       {Locator(L"locator_turret_main_01", math::vec3(0.0f, 0.0f, 0.0f), 1, 0),
+        Locator(L"locator_fire_main_01", math::vec3(1.1f, 0.0f, 0.0f), 1, 0)}},
+      // The submarine, low in the water, its length along x: the tower turns the deck gun's aim (1),
+      // which fires from the tower's front (2); the torpedo tube in the bow (3).
+      {L"sample_submarine.mdl",
+       {{L"hull", vec3(0.0f, 0.1f, 0.0f), vec3(8.0f, 0.7f, 1.1f), L"sub_dark"},
+        {L"tower", vec3(1.0f, 1.0f, 0.0f), vec3(1.5f, 0.7f, 0.6f), L"sub_dark"}},
+       0.0f,
+       {},
+       {Locator(L"locator_turret_main_01", math::vec3(0.0f, 0.0f, 0.0f), 1, 0),
+        Locator(L"locator_fire_main_01", math::vec3(1.6f, 0.3f, 0.0f), 1, 0),
+        Locator(L"locator_fire_main_02", math::vec3(8.3f, -0.2f, 0.0f), 0, 0)}},
+      // The submarine's torpedo.
+      {L"sample_torpedo.mdl",
+       {{L"body", vec3(0.0f, 0.0f, 0.0f), vec3(1.2f, 0.15f, 0.15f), L"dark_steel"}},
        0.0f,
        {}},
       // The airfield: a runway along its x axis, a hangar and a tower beside it. Its airplanes appear
@@ -377,6 +467,14 @@ void WriteSampleModels(const Output& output) {
       model->DamageZones = {{L"damagezone_stand", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.2f)), -1},
                             {L"damagezone_crouch", math::box(math::vec3(0.0f, 0.6f, 0.0f), math::vec3(0.3f, 0.6f, 0.3f)), -1},
                             {L"damagezone_prone", math::box(math::vec3(0.0f, 0.2f, 0.0f), math::vec3(0.3f, 0.2f, 0.9f)), -1}};
+    }
+    // Units cross the bridge on its deck.
+    if (std::wstring(plan.file) == L"sample_bridge.mdl") {
+      model->PathSurface.Create(0x002, geometry::TriangleList, 4, 6);
+      const math::vec3 deck[4] = {{-22.0f, 6.4f, -5.0f}, {22.0f, 6.4f, -5.0f}, {-22.0f, 6.4f, 5.0f}, {22.0f, 6.4f, 5.0f}};
+      for (int i = 0; i < 4; ++i) model->PathSurface.vertices.Element<math::vec3>(i, geometry::SlotPosition) = deck[i];
+      model->PathSurface.indices.indices = {0, 2, 1, 1, 2, 3};
+      model->PathSurface.UpdateDrawRange();
     }
     models::SaveModel(*model, std::wstring(L"Models/") + plan.file, poly::PolyContext());
     models::ModelPtr back;

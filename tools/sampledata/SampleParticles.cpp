@@ -1,6 +1,7 @@
 // The particle systems of the sample's explosions, written with the engine's particle-file writer into
 // "Media/Particles/": "burst.psy" (a shell bursting: a short bright flash and a column of dark smoke
-// that rises, spreads and thins out) and "dust.psy" (a bullet striking: a small puff of dust), with
+// that rises, spreads and thins out), "dust.psy" (a bullet striking: a small puff of dust) and
+// "fire.psy" (a fire burning on: flames and a plume of smoke, for the fire objects), with
 // their textures "Particles/glow.dds" (a soft white spot) and "Particles/smoke.dds" (a cloudy puff).
 // The detonation descriptors (data/) name them for every kind of ground and for hits on objects.
 //
@@ -63,7 +64,35 @@ partsys::EmitterPtr Flash() {
   return e;
 }
 
-partsys::EmitterPtr Smoke(float size, float life, int count, const math::color4& colour) {
+// Flames licking up from a fire, for as long as it burns.
+partsys::EmitterPtr Flames() {
+  partsys::EmitterPtr e(new partsys::Emitter);
+  e->Name = L"Flames";
+  e->Type = 0;
+  e->Form = 3;
+  e->Size = 0.8f;
+  e->Orientation = math::vec3(0.0f, 1.0f, 0.0f);
+  e->Direction = math::vec3(0.0f, 1.0f, 0.0f);
+  e->EmitSpread = 15.0f;
+  e->Texture = L"Particles/glow.dds";
+  e->Technique = 1;
+  e->Loop = true;
+  e->Life = 1.0f;
+  e->EmitSpeed = 30.0f;
+  e->MaxParticles = 40;
+  e->ParticleLife = 0.8f;
+  e->ParticleLifeSpread = 0.3f;
+  e->ParticleSpeed = 2.5f;
+  e->ParticleSpeedSpread = 1.0f;
+  e->ParticleSize = 1.4f;
+  e->ParticleSizeSpread = 0.4f;
+  e->GravityInfluence = -0.1f;
+  e->SizeFunc = math::LinearFunc<float>(1.0f, 0.3f);
+  e->ColorFunc = math::LinearFunc<math::color4>(math::color4(1.0f, 0.75f, 0.3f, 0.9f), math::color4(0.8f, 0.2f, 0.05f, 0.0f));
+  return e;
+}
+
+partsys::EmitterPtr Smoke(float size, float life, int count, const math::color4& colour, bool loop = false) {
   partsys::EmitterPtr e(new partsys::Emitter);
   e->Name = L"Smoke";
   e->Type = 0;
@@ -74,9 +103,9 @@ partsys::EmitterPtr Smoke(float size, float life, int count, const math::color4&
   e->EmitSpread = 35.0f;
   e->Texture = L"Particles/smoke.dds";
   e->Technique = 0;
-  e->Loop = false;
-  e->Life = 0.4f;
-  e->EmitSpeed = static_cast<float>(count) / 0.4f;
+  e->Loop = loop;
+  e->Life = loop ? 4.0f : 0.4f;
+  e->EmitSpeed = static_cast<float>(count) / (loop ? life : 0.4f);
   e->MaxParticles = count;
   e->ParticleLife = life;
   e->ParticleLifeSpread = life * 0.3f;
@@ -113,6 +142,7 @@ void WriteSampleParticles(const Output& output) {
   WriteParticleTextures(output);
   WriteTemplate(L"burst.psy", {Flash(), Smoke(3.0f, 2.5f, 24, math::color4(0.22f, 0.2f, 0.18f, 0.85f))});
   WriteTemplate(L"dust.psy", {Smoke(0.8f, 1.0f, 6, math::color4(0.55f, 0.5f, 0.4f, 0.7f))});
+  WriteTemplate(L"fire.psy", {Flames(), Smoke(2.0f, 4.0f, 40, math::color4(0.15f, 0.14f, 0.13f, 0.7f), true)});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The drawn textures of the sample tree, written as DDS files:
-//   "Media/Textures/Map/": the tiling ground of the map layers ("grass.dds", "sand.dds", "rock.dds"),
-//     which the maps name as "MapTextures/...";
+//   "Media/Textures/Map/": the tiling ground of the map layers ("grass.dds", "sand.dds", "rock.dds")
+//     and of the works over it ("road.dds", "track.dds"), which the maps name as "MapTextures/...";
 //   "Media/Textures/Water/": the maps' water ("WaterTextures/..."): the colour by depth "depth.dds"
 //     (light and clear at the shore, deep blue and opaque further out), the wave heights "bump.dds"
 //     and the sky the surface reflects, the cube map "sky.dds";
@@ -152,6 +152,13 @@ const DrawnTexture Textures[] = {
     {"Models/tiles.dds", 0.62f, 0.28f, 0.22f, Pattern::Rows, 32},
     {"Models/concrete.dds", 0.66f, 0.65f, 0.62f, Pattern::Speckle, 33},
     {"Models/aircraft.dds", 0.5f, 0.56f, 0.66f, Pattern::Speckle, 34},
+    {"Models/loco.dds", 0.2f, 0.3f, 0.22f, Pattern::Speckle, 35},
+    {"Models/wood.dds", 0.5f, 0.34f, 0.2f, Pattern::Stripes, 36},
+    {"Models/sandbag.dds", 0.62f, 0.56f, 0.4f, Pattern::Rows, 37},
+    {"Models/planks.dds", 0.45f, 0.36f, 0.25f, Pattern::Stripes, 39},
+    {"Models/hull_grey.dds", 0.5f, 0.53f, 0.56f, Pattern::Speckle, 40},
+    {"Models/sub_dark.dds", 0.2f, 0.22f, 0.25f, Pattern::Speckle, 41},
+    {"Models/signal_red.dds", 0.75f, 0.15f, 0.12f, Pattern::Speckle, 42},
 };
 
 void WriteWaterTextures(const Output& output) {
@@ -181,8 +188,36 @@ void WriteWaterTextures(const Output& output) {
   WriteDdsFile(folder / "sky.dds", sky, "Textures/Water/sky.dds");
 }
 
+// The textures of the works laid over the ground, u along the line and v across it, their long
+// edges fading into the ground beneath: "Map/road.dds", gravel with two darker wheel tracks, and
+// "Map/track.dds", ballast under four sleepers and two rails.
+void WriteWorksTextures(const Output& output) {
+  const std::filesystem::path folder = output.Root() / "Media/Textures/Map";
+  const auto edge = [](float v) { return std::clamp(std::min(v, 1.0f - v) * 10.0f, 0.0f, 1.0f); };
+  WriteDdsFile(folder / "road.dds", DrawImage(64, [&](float u, float v) {
+                 float shade = 0.85f + 0.3f * Rough(u, v, 71);
+                 for (const float rut : {0.3f, 0.7f}) shade *= 1.0f - 0.25f * std::max(0.0f, 1.0f - std::abs(v - rut) * 14.0f);
+                 return Argb(0.56f * shade, 0.5f * shade, 0.4f * shade, edge(v));
+               }), "Textures/Map/road.dds");
+  WriteDdsFile(folder / "track.dds", DrawImage(64, [&](float u, float v) {
+                 const float shade = 0.8f + 0.35f * Rough(u, v, 73);
+                 float r = 0.42f * shade, g = 0.39f * shade, b = 0.35f * shade;
+                 const float sleeper = u * 4.0f - std::floor(u * 4.0f);
+                 if (sleeper < 0.35f && v > 0.14f && v < 0.86f) {
+                   r = 0.3f * shade;
+                   g = 0.2f * shade;
+                   b = 0.12f * shade;
+                 }
+                 for (const float rail : {0.3f, 0.7f}) {
+                   if (std::abs(v - rail) < 0.035f) r = g = b = 0.72f;
+                 }
+                 return Argb(r, g, b, edge(v));
+               }), "Textures/Map/track.dds");
+}
+
 void WriteSampleTextures(const Output& output) {
   WriteWaterTextures(output);
+  WriteWorksTextures(output);
   for (const DrawnTexture& texture : Textures) {
     const std::string name = std::string("Textures/") + texture.file;
     WriteDdsFile(output.Root() / "Media" / name, DrawImage(64, [&](float x, float y) { return Shade(texture, x, y); }), name);

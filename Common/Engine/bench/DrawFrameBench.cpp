@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "Engine/render/Mesh.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
+#include "Engine/tests/FontTestSupport.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -127,6 +129,10 @@ struct DrawScene {
     folder.Write("Coloring.fx", coloring);
     for (int e = 0; e < kEffects; ++e) folder.Write("Coloring" + std::to_string(e) + ".fx", coloring);
     poly::CreateRootContext()->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
+    // Captured frames are written as the game's capture state writes them, through the file system.
+    poly::GetRootContext()->Mount(L"Capture/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
+    // The renderer loads the default font when it starts.
+    render_test::MountTestFonts();
     renderer = render::CreateRenderer(render::Renderer::Direct3DKind);
     try {
       renderer->InitRenderer(window, render::ViewParams(kFrameWidth, kFrameHeight, 1, render::FormatA8R8G8B8, 0, 1,
@@ -203,6 +209,35 @@ void BM_RendererDrawFrame(benchmark::State& state) {
   ReportDraws(state);
 }
 BENCHMARK(BM_RendererDrawFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same frame captured, as the game's capture state does it after every frame: the back buffer
+// read back and written as a BMP file (target: at most 1.2 times the frame without capture). The
+// counter capture_ms is the capture's own share, captured_over_drawn the whole frame's time over the
+// time of its drawing alone.
+void BM_RendererDrawFrameCaptured(benchmark::State& state) {
+  DrawScene scene;
+  if (!scene.ok) {
+    state.SkipWithError("no OpenGL device or no sample colouring effect");
+    return;
+  }
+  double drawing = 0.0;
+  double capture = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    scene.Frame();
+    const auto drawn = std::chrono::steady_clock::now();
+    scene.renderer->SaveScreenShot(false, L"Capture/frame.bmp", 0, render::TexturePtr());
+    const auto captured = std::chrono::steady_clock::now();
+    drawing += std::chrono::duration<double>(drawn - start).count();
+    capture += std::chrono::duration<double>(captured - drawn).count();
+  }
+  ReportDraws(state);
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["draw_ms"] = frames > 0 ? drawing * 1000.0 / frames : 0.0;
+  state.counters["capture_ms"] = frames > 0 ? capture * 1000.0 / frames : 0.0;
+  state.counters["captured_over_drawn"] = drawing > 0.0 ? (drawing + capture) / drawing : 0.0;
+}
+BENCHMARK(BM_RendererDrawFrameCaptured)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same frame as a hand-written OpenGL renderer would issue it: ten programs, the draws sorted by
 // program and colour, one world matrix uniform per draw, one vertex array per mesh, and the lines

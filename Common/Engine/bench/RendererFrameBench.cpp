@@ -14,6 +14,7 @@
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderError.h"
 #include "Engine/render/Texture.h"
+#include "Engine/tests/FontTestSupport.h"
 #include "Foundation/math/Vector.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -33,6 +34,8 @@ struct Renderer {
 
   Renderer() {
     poly::CreateRootContext()->Mount(L"Effects/", poly::PolyContext_Impl_CRT::Create(L"" ENGINE_BENCH_EFFECTS));
+    // The renderer loads the default font when it starts.
+    render_test::MountTestFonts();
     try {
       renderer->InitRenderer(window, render::ViewParams(kWidth, kHeight, 1, render::FormatA8R8G8B8, 0, 1,
                                                         render::FormatD24S8, 0));

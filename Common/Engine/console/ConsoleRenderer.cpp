@@ -113,6 +113,10 @@ void ConsoleRenderer::EndScene() {
   fontManager_->DiscardQueued();
   auxDrawQueue_->Clear();
   if (batchQueue_) batchQueue_->Clear();
+  lastScene_.swap(draws_);
+  draws_.clear();
+  lines_ = 0;
+  points_ = 0;
 }
 
 void ConsoleRenderer::BeginShadowMap(const SurfaceSelector&) {
@@ -128,9 +132,30 @@ void ConsoleRenderer::CreateRenderMesh(RenderMeshPtr& out, MeshOwnerProxy* owner
   out = new ConsoleMesh(owner, this);
 }
 
-void ConsoleRenderer::DrawMeshInstance(MeshInterfacePtr, EffectInstance&) {}
+void ConsoleRenderer::NoteDraw(const MeshInterface& mesh, const geometry::DrawRange& range,
+                               const EffectInstance& instance) {
+  ConsoleDraw draw;
+  if (const BasicEffectPtr effect = instance.GetEffect()) draw.Effect = effect->GetResourceName();
+  draw.Vertices = mesh.GetVertexCount();
+  draw.RangeVertices = range.vertexCount;
+  draws_.push_back(draw);
+}
 
-void ConsoleRenderer::DrawMesh(MeshInterfacePtr, const geometry::DrawRange&, EffectInstance&) {}
+void ConsoleRenderer::DrawMeshInstance(MeshInterfacePtr mesh, EffectInstance& instance) {
+  if (mesh) NoteDraw(*mesh, mesh->GetDrawRange(), instance);
+}
+
+void ConsoleRenderer::DrawMesh(MeshInterfacePtr mesh, const geometry::DrawRange& range, EffectInstance& instance) {
+  if (mesh) NoteDraw(*mesh, range, instance);
+}
+
+int ConsoleRenderer::DrawnVertices(const std::vector<ConsoleDraw>& draws, const std::wstring& effect) {
+  int vertices = 0;
+  for (const ConsoleDraw& draw : draws) {
+    if (draw.Effect == effect) vertices += draw.Vertices;
+  }
+  return vertices;
+}
 
 // ---- textures
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Engine/render/Registry.h"
 #include "Engine/render/Renderer.h"
@@ -29,6 +30,14 @@ struct ConsoleView {
   void Resize(int width, int height);
 };
 
+// A mesh drawn with an effect: the effect's registry name (empty for an unnamed one), the mesh's
+// vertex count and the number of vertices the draw covered.
+struct ConsoleDraw {
+  std::wstring Effect;
+  int Vertices = 0;
+  int RangeVertices = 0;
+};
+
 class ConsoleRenderer : public Renderer {
  public:
   ConsoleRenderer();
@@ -43,7 +52,8 @@ class ConsoleRenderer : public Renderer {
   void Clear(int flags, const ColorValue& color, float depth, int stencil) override;
   int SetCurrentView(int view, bool force) override;
   Viewport GetViewport() const override;
-  // Empties what the frame queued: nothing here draws it, and a long run must not grow.
+  // Empties what the frame queued: nothing here draws it, and a long run must not grow. The draws of
+  // the scene become the last scene's.
   void EndScene() override;
   bool CanRender() const override { return ready_; }
   void SetCamera(Camera* camera) override { camera_ = camera; }
@@ -105,6 +115,9 @@ class ConsoleRenderer : public Renderer {
                          const math::mat4x4&) override {}
   void DrawRing(float, float, float, int, const ColorValue&, const math::mat4x4&) override {}
   void AuxDrawMesh(const AuxSubBatch&) override {}
+  // Counted, as debug lines and points of the scene.
+  void DrawLine(const math::vec3&, const math::vec3&, const ColorValue&, const math::mat4x4&) override { ++lines_; }
+  void DrawPoint(const math::vec3&, const ColorValue&, const math::mat4x4&) override { ++points_; }
   TLParams GetTLParams() const override;
   TextDrawImpl* GetTextDraw() override { return nullptr; }
   // The registered implementation of the name, or a new one registered under it.
@@ -114,6 +127,15 @@ class ConsoleRenderer : public Renderer {
   virtual void DrawConsoleText(const std::wstring& text, const math::vec3& position, std::uint32_t color);
   // The number of characters as width, 1 as height.
   virtual void MeasureConsoleText(const std::wstring& text, int& width, int& height);
+
+  // The meshes drawn since the last EndScene, and those of the scene it ended, in draw order.
+  const std::vector<ConsoleDraw>& Draws() const { return draws_; }
+  const std::vector<ConsoleDraw>& LastSceneDraws() const { return lastScene_; }
+  // The debug lines and points drawn since the last EndScene.
+  int DrawnLines() const { return lines_; }
+  int DrawnPoints() const { return points_; }
+  // The vertices drawn with the effect of that registry name in those draws.
+  static int DrawnVertices(const std::vector<ConsoleDraw>& draws, const std::wstring& effect);
 
   // What is registered now; a program that shut down cleanly leaves all three empty.
   std::size_t RegisteredMeshes() const { return meshes_.Size(); }
@@ -137,8 +159,14 @@ class ConsoleRenderer : public Renderer {
                        const TextureDataPtr& data);
   const ConsoleView& CurrentView() const;
 
+  void NoteDraw(const MeshInterface& mesh, const geometry::DrawRange& range, const EffectInstance& instance);
+
   ViewsContainer<ConsoleView> views_;
   ConsoleView* current_ = nullptr;
+  std::vector<ConsoleDraw> draws_;
+  std::vector<ConsoleDraw> lastScene_;
+  int lines_ = 0;
+  int points_ = 0;
   std::set<int> cursors_;
   int currentCursor_ = -1;
   bool cursorShown_ = false;

@@ -441,7 +441,9 @@ void SaveTextureToFile(gfx::BaseTexture* texture, const std::wstring& fileName, 
 
 void SaveSurfaceToFile(gfx::Surface* surface, const std::wstring& fileName, int imageFormat,
                        const poly::PolyContext& context) {
-  std::vector<std::uint8_t> bytes;
+  // Kept from one call to the next: a capture writes a frame's file every frame, which would
+  // otherwise take fresh pages of memory each time.
+  thread_local std::vector<std::uint8_t> bytes;
   const gfx::Result r = image::SaveSurfaceToFileInMemory(bytes, ToD3DXImageFormat(imageFormat), surface);
   if (gfx::Failed(r)) {
     ReportSaving(r, L"Saving Surface Failed (ErrorCode=%X)\n", L"Saving Surface Failed");

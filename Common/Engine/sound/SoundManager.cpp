@@ -434,7 +434,9 @@ void SoundManager::PlayScheme(SoundEmitter* object, const math::vec3& position, 
   auto at = std::find_if(requests_.begin(), requests_.end(),
                          [&](const PlayRequest& queued) { return queued.Weight < weight; });
   requests_.insert(at, std::move(request));
-  if (keepJournal_) journal_.push_back(name);
+  // Only what the listener hears at full strength: a sound asked for far off (the camera on another
+  // part of the map) is faint or left out.
+  if (keepJournal_ && d <= scheme->Distance * 100.0f) journal_.push_back(name);
 }
 
 void SoundManager::KeepRequestJournal(bool keep) {

@@ -158,7 +158,8 @@ class SoundManager : private SoundContext {
   // (AudioDevice::Render), under the lock; false without one.
   bool Mix(std::int16_t* destination, int frames);
 
-  // Kept only when asked for (a listening run): the scheme of every 3D sound queued, in order.
+  // Kept only when asked for (a listening run): the scheme of every 3D sound queued within its
+  // full-strength reach of the listener (the scheme's distance x 100), in order.
   void KeepRequestJournal(bool keep);
   std::vector<std::wstring> TakeRequestJournal();
 

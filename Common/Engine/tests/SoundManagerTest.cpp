@@ -313,6 +313,23 @@ TEST_F(SoundManagerTest, TheCacheEvictsTheLeastRecentlyUsedButNeverTheNewest) {
   EXPECT_EQ(Manager().GetCacheTotal(), static_cast<std::int64_t>(2 * twelveMiB));
 }
 
+// A listening run's journal names the 3D sounds asked for within their full-strength reach of the
+// listener (a scheme's distance x 100, here 100): a fight the camera is away from is no cue.
+TEST_F(SoundManagerTest, TheRequestJournalNamesOnlyWhatIsAskedForWithinFullStrengthReach) {
+  Manager().SetListener(math::vec3(0.0f, 0.0f, 0.0f), math::vec3(0.0f, 0.0f, 1.0f), math::vec3(0.0f, 1.0f, 0.0f));
+  Manager().PlayAt(math::vec3(0.0f, 0.0f, 50.0f), L"Shot");
+  EXPECT_TRUE(Manager().TakeRequestJournal().empty());
+  Manager().KeepRequestJournal(true);
+  Manager().PlayAt(math::vec3(0.0f, 0.0f, 60.0f), L"Shot");
+  Manager().PlayAt(math::vec3(0.0f, 0.0f, 150.0f), L"Quiet");
+  Manager().PlayAt(math::vec3(80.0f, 0.0f, 0.0f), L"Quiet");
+  EXPECT_EQ(Manager().TakeRequestJournal(), (std::vector<std::wstring>{L"Shot", L"Quiet"}));
+  EXPECT_TRUE(Manager().TakeRequestJournal().empty());
+  // Both far and near requests still go to the queue: only the journal leaves the far one out.
+  EXPECT_EQ(Manager().GetRequests().size(), 4u);
+  Manager().KeepRequestJournal(false);
+}
+
 TEST_F(SoundManagerTest, TheListenerSendsItsUpVectorNegated) {
   Manager().SetListener(math::vec3(1.0f, 2.0f, 3.0f), math::vec3(0.0f, 0.0f, 1.0f), math::vec3(0.0f, 1.0f, 0.0f));
   EXPECT_EQ(sound::Listener::Instance().Position.z, 3.0f);

@@ -103,6 +103,25 @@ class Decal {
   geometry::Mesh Mesh;
 };
 
+// A decal as it is exchanged in XML, by hand or between tools: the name of its descriptor, its centre,
+// its size (the longer side, as SetSize takes it) and its turn about the vertical. Record: "Desc",
+// "Position", "Size", "Angle". The map places one as it places a decal made in play.
+struct DecalExchangeStruct {
+  std::wstring Desc;
+  math::vec3 Position;
+  float Size = 0.0f;
+  float Angle = 0.0f;
+
+  DecalExchangeStruct() = default;
+  DecalExchangeStruct(const std::wstring& desc, const math::vec3& position, float size, float angle)
+      : Desc(desc), Position(position), Size(size), Angle(angle) {}
+  // The decal as exchanged: its descriptor's name (none without one) and the longer side of its size.
+  explicit DecalExchangeStruct(const Decal& decal);
+
+  template <class Archive>
+  void serialize(Archive& archive, const unsigned int version);
+};
+
 class DecalManager {
  public:
   DecalManager();

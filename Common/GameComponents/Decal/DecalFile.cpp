@@ -1,4 +1,6 @@
 // The map's decal file "Decals.dat" and the decal record it holds.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "Foundation/common/Format.h"
@@ -42,6 +44,26 @@ template void Decal::serialize(boost::archive::xml_woarchive&, const unsigned in
 template void Decal::serialize(common::xml_wiarchive&, const unsigned int);
 template void Decal::serialize(boost::archive::binary_oarchive&, const unsigned int);
 template void Decal::serialize(common::binary_iarchive&, const unsigned int);
+
+DecalExchangeStruct::DecalExchangeStruct(const Decal& decal)
+    : Desc(decal.Desc != nullptr ? decal.Desc->Name : std::wstring()),
+      Position(decal.Position),
+      Size(std::max(std::fabs(decal.Size.x), std::fabs(decal.Size.y))),
+      Angle(decal.Rotation) {}
+
+template <class Archive>
+void DecalExchangeStruct::serialize(Archive& archive, const unsigned int version) {
+  common::CheckClassVersion(version, 0, "map::DecalExchangeStruct");
+  archive& boost::serialization::make_nvp("Desc", Desc);
+  archive& boost::serialization::make_nvp("Position", Position);
+  archive& boost::serialization::make_nvp("Size", Size);
+  archive& boost::serialization::make_nvp("Angle", Angle);
+}
+
+template void DecalExchangeStruct::serialize(boost::archive::xml_woarchive&, const unsigned int);
+template void DecalExchangeStruct::serialize(common::xml_wiarchive&, const unsigned int);
+template void DecalExchangeStruct::serialize(boost::archive::binary_oarchive&, const unsigned int);
+template void DecalExchangeStruct::serialize(common::binary_iarchive&, const unsigned int);
 
 void DecalManager::Load(const std::wstring& path, const poly::PolyContext& folder,
                         const std::function<void(Decal*)>& registered) {

@@ -1,7 +1,6 @@
 #pragma once
-// One square cell of the map's path grid, which is at the same time a node of the A* search: the
-// search keeps its bookkeeping inside the cells, so it allocates nothing per node, and every search
-// leaves the cells unreached again (empty Parent) for the next one.
+// One square cell of the map's path grid. The A* search keeps its bookkeeping beside the cells, in
+// flat arrays of the grid (see AStar.h), so a cell holds only what the map knows of its ground.
 //
 // Cells are counted, but most never die: the cells the grid stores are static (count -1, never
 // deleted through a reference) and live as long as the grid; only the cells made on demand for
@@ -45,35 +44,25 @@ class node_counted {
   std::int32_t count_ = 0;
 };
 
-// The search bookkeeping of a node. A fresh or cleaned node is unreached: no Parent. The start of a
-// search is its own parent while the search runs.
-class BasicNode : public node_counted {
- public:
-  BasicNode() = default;
-  // Copies carry no search state.
-  BasicNode(const BasicNode& other) : node_counted(other) {}
-  BasicNode& operator=(const BasicNode&) { return *this; }
-
-  bool IsReached() const { return Parent != nullptr; }
-
-  std::int32_t F = 0;  // G + H
-  std::int32_t HeapIndex = -1;  // place in the open list while on it
-  std::int32_t G = 0;  // cost from the start
-  boost::intrusive_ptr<BasicNode> Parent;
-  std::int32_t H = 0;  // estimate to the goal
-  std::uint8_t Closed = 0;  // 1 once expanded
-};
-
-class Node : public BasicNode {};
-
 }  // namespace astar
 
-class Cell : public astar::Node {
+// What the search's metric reads of a cell's ground. The grid keeps a copy of it for every place in
+// a flat table beside the cells (GridMap::Grid::GetGround), which the search reads.
+struct CellGround {
+  float MinHeight = 0.0f;  // lowest and highest ground in the cell
+  float MaxHeight = 0.0f;
+  float WaterDepth = 0.0f;  // depth of water over the cell (0 on land)
+  std::int8_t Passability = 0;  // cost for vehicles, larger is harder
+  std::int8_t HumanPassability = 0;  // the same for infantry
+  std::int8_t TerrainType = 0;  // 0 to 9, 9 water
+};
+
+class Cell : public astar::node_counted, public CellGround {
  public:
   // A cell made outside a file: no place yet (X = Y = -1), flat, dry, transparent, all bytes 0.
   Cell() = default;
 
-  // The terrain values of the template (everything but the place and the search state).
+  // The terrain values of the template (everything but the place).
   void CopyTerrain(const Cell& from);
 
   // Class version 3: "X", "Y", "MinHeight", "MaxHeight", "WaterDepth", "InclineCosine" (versions 0
@@ -82,17 +71,10 @@ class Cell : public astar::Node {
   template <class Archive>
   void serialize(Archive& archive, const unsigned int version);
 
-  // What a search reads most comes first, beside the bookkeeping.
   // The centre in grid coordinates (world x = X - HalfSize, world z = Y - HalfSize).
   std::int32_t X = -1;
   std::int32_t Y = -1;
-  std::int8_t Passability = 0;  // cost for vehicles, larger is harder
-  std::int8_t HumanPassability = 0;  // the same for infantry
-  std::int8_t TerrainType = 0;  // 0 to 9, 9 water
   std::uint8_t DecalCount = 0;  // decals lying on the cell, at most 4
-  float MinHeight = 0.0f;
-  float MaxHeight = 0.0f;
-  float WaterDepth = 0.0f;
   float InclineCosine = 0.0f;
   float Transparency = 1.0f;
   math::vec3 Normal{0.0f, 1.0f, 0.0f};

@@ -1,5 +1,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 
+#include "Engine/render/ColoringEffect.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -39,6 +41,14 @@ void GameMap::Unload() {
   // The objects let go of what they hold first: a unit's path holds cells of the grid cleared below.
   const std::vector<objects::GameObjectPtr> leaving(objects_.begin(), objects_.end());
   for (const objects::GameObjectPtr& object : leaving) object->ReleaseLinks();
+  // Orders name their targets: two units ordered against each other would otherwise hold each other,
+  // and all they hold, for ever once the map has let go of both.
+  for (const objects::GameObjectPtr& object : leaving) {
+    for (objects::CommandList* list : {&object->DefaultCommands, &object->MoveCommands, &object->AttackCommands,
+                                       &object->StateCommands}) {
+      list->clear();
+    }
+  }
   prepared_ = 0;
   flags_ &= ~Loaded;
   // The views stay registered for the next map; their first update culls it.
@@ -67,6 +77,7 @@ void GameMap::Unload() {
   water_.Clear();
   blendInstance_.reset();
   shadowGenInstance_.reset();
+  coloringInstance_.reset();
   blendParameters_ = TerrainMap::BlendParams();
   if (&MapLayers() == &layers_) SetMapLayers(nullptr);
   layers_ = TerrainLayerContainer();
@@ -338,8 +349,12 @@ void GameMap::UpdateCells(const math::box& box) {
   if (!grid_.GetCellRange(box, column0, column1, row0, row1)) return;
   for (std::int32_t row = row0; row <= row1; ++row) {
     for (std::int32_t column = column0; column <= column1; ++column) {
-      // A place without a stored cell has a template standing for it, which no object changes.
-      if (Cell* cell = grid_.FindStoredCell(column, row)) UpdateCell(*cell);
+      // A place without a stored cell has a template standing for it, which no object changes. The
+      // search reads the ground from the grid's table.
+      if (Cell* cell = grid_.FindStoredCell(column, row)) {
+        UpdateCell(*cell);
+        grid_.GetGrid().RefreshGround(column, row);
+      }
     }
   }
 }
@@ -391,15 +406,28 @@ void GameMap::RemoveFromSelection(const objects::GameObject& object) {
                    selection_.end());
 }
 
+namespace {
+
+// The object's own selection marks (a house's members take theirs with it).
+void MarkSelected(objects::GameObject& object, bool on) {
+  if (on) {
+    object.Select();
+  } else {
+    object.Deselect();
+  }
+}
+
+}  // namespace
+
 void GameMap::SelectObject(const objects::GameObjectPtr& object, int mode) {
   switch (mode) {
     case SelectOnly:
       ClearSelection();
-      object->SetFlags(objects::flags::Selected);
+      MarkSelected(*object, true);
       selection_.push_back(object);
       break;
     case SelectToggle:
-      object->SetFlags(objects::flags::Selected, !(object->GetFlags() & objects::flags::Selected));
+      MarkSelected(*object, !(object->GetFlags() & objects::flags::Selected));
       if (object->GetFlags() & objects::flags::Selected) {
         selection_.push_back(object);
       } else {
@@ -411,7 +439,7 @@ void GameMap::SelectObject(const objects::GameObjectPtr& object, int mode) {
       SetSelectedFlags(true);
       break;
     case SelectRemove:
-      object->SetFlags(objects::flags::Selected, false);
+      MarkSelected(*object, false);
       RemoveFromSelection(*object);
       break;
     default:
@@ -438,7 +466,7 @@ void GameMap::SetSelection(const std::vector<objects::GameObjectPtr>& objects) {
 }
 
 void GameMap::SetSelectedFlags(bool on) {
-  for (const objects::GameObjectPtr& object : selection_) object->SetFlags(objects::flags::Selected, on);
+  for (const objects::GameObjectPtr& object : selection_) MarkSelected(*object, on);
 }
 
 objects::GameObjectPtr GameMap::GetFirstSelected() const {
@@ -501,6 +529,7 @@ void MapBuilder::Finish() {
       slot.State = LoadDefault;
     }
     slot.Patch->SetBounds(slot.Box);
+    slot.Patch->SetEffectInstance(map_.coloringInstance_.get());
     // The patches were read before the map's layers were installed: their blend groups are made now.
     if (slot.Patch->IsRelief()) static_cast<ReliefPatch&>(*slot.Patch).Terrain.RebuildInstances();
   }

@@ -43,6 +43,10 @@
 #include "GameComponents/GameMap/Zone.h"
 #include "GameComponents/VisibilityMap/VisibilityMap.h"
 
+namespace render {
+class ColoringEffectInstance;
+}
+
 namespace map {
 
 class MapBuilder;
@@ -119,6 +123,9 @@ class GameMap {
   // without data when the file cannot be read); null without a loaded folder.
   render::TexturePtr LoadMiniMapTexture() const;
   WaterSurface& GetWater() { return water_; }
+  // The map's colouring instance (params 2, 1, 1, 0), which every patch it makes is given for its
+  // passes; made with the map when a renderer exists.
+  render::EffectInstance* GetColoringInstance() const;
 
   // Root "Map" of "Map.dat", class version 3: "BlendParameters", "TerrainLOD", "Layers", "QuadTree"
   // (the slots' vertical extents, "Boxes"), "WaterDesc" (from 1), "Prepared" (from 2), "Distance"
@@ -319,9 +326,12 @@ class GameMap {
   void UpdateDrawSets(ViewCache& view);
   // The slots the last view update saw, kept by the patch streaming.
   std::vector<MapLeaf*>& GetVisibleSlots() { return visibleSlots_; }
-  // Every visible patch of the view draws itself, then the decals.
+  // Every visible patch of the view draws itself (its layers, then its modifier meshes), then the
+  // water, then the decals.
   void Render(ViewCache& view);
-  // The standing set, the view's batches flushed, then the moving set.
+  // Every visible patch of the view draws the passes of the flags (ReliefPatch::Pass).
+  void RenderPass(ViewCache& view, int flags);
+  // The standing set (houses with their garrisons), the view's batches flushed, then the moving set.
   void RenderObjects(ViewCache& view);
   void RenderObjectShadows(ViewCache& view);
   // The units of the moving set draw their paths.
@@ -338,6 +348,8 @@ class GameMap {
   // A decal for the ground at the position, unless the path cell there holds 4 already; its patches
   // receive it from BuildPendingDecals or ApplyVisiblePendingDecals.
   void AddDecal(const std::wstring& descName, const math::vec3& position, float size, float angle);
+  // The same for a decal as exchanged in XML.
+  void AddDecal(const DecalExchangeStruct& decal) { AddDecal(decal.Desc, decal.Position, decal.Size, decal.Angle); }
   // A decal loaded with the map lies on every patch under its footprint (no per-cell limit).
   void RegisterDecal(Decal* decal);
   // Applies pending decals within the frame's budget (5 ms after a frame longer than 30 ms, else
@@ -456,6 +468,7 @@ class GameMap {
   // to the shared layer-blend effect each frame; the shadow one is kept for the shadow pass.
   std::unique_ptr<LayerBlendEffectInstance> blendInstance_;
   std::unique_ptr<TerrainShadowGenInstance> shadowGenInstance_;
+  std::unique_ptr<render::ColoringEffectInstance> coloringInstance_;
   std::vector<math::vec2> recordBoxes_;  // "Boxes" read with the map record, for the builder
   std::map<int, std::unique_ptr<ViewCache>> viewCaches_;
   int nextViewId_ = 0;

@@ -5,6 +5,7 @@
 
 #include "Foundation/common/Serialization.h"
 #include "Foundation/math/MathArchive.h"
+#include "GameComponents/GameMap/RailLines.h"
 
 namespace map {
 
@@ -19,6 +20,11 @@ const GameSpline* GameSplineContainer::Find(std::int32_t id) const {
   key.Id = id;
   const auto found = splines_.find(key);
   return found == splines_.end() ? nullptr : &*found;
+}
+
+void RailLines::FillFromSplines(const GameSplineContainer& splines) {
+  lines_.clear();
+  for (const GameSpline& spline : splines) Set(spline.Id, 0, spline.Points);
 }
 
 template <class Archive>

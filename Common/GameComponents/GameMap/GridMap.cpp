@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "Engine/render/Renderer.h"
@@ -11,6 +14,8 @@
 #include "Foundation/geometry/Frustrum.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/PathHelper.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 
 namespace map {
 
@@ -97,6 +102,48 @@ void GridMap::Grid::SetCells(std::vector<std::vector<Cell>> cells, std::int32_t 
       standIns_[i] = &cells_[i].front();
     }
   }
+  if (span_ <= MaxFlatSpan) {
+    ground_.resize(static_cast<std::size_t>(span_) * static_cast<std::size_t>(span_));
+    storedPlaces_.resize(ground_.size());
+    RefreshGround();
+  }
+}
+
+void GridMap::Grid::RefreshGround(std::int32_t column, std::int32_t row) {
+  if (ground_.empty() || static_cast<std::uint32_t>(column) >= static_cast<std::uint32_t>(span_) ||
+      static_cast<std::uint32_t>(row) >= static_cast<std::uint32_t>(span_)) {
+    return;
+  }
+  const std::size_t place =
+      static_cast<std::size_t>(row) * static_cast<std::size_t>(span_) + static_cast<std::size_t>(column);
+  const Cell* standIn = nullptr;
+  const Cell* stored = Find(column, row, standIn);
+  ground_[place] = stored ? *stored : *standIn;
+  storedPlaces_[place] = stored ? 1 : 0;
+}
+
+void GridMap::Grid::RefreshGround() {
+  for (std::int32_t row = 0; row < span_ && !ground_.empty(); ++row) {
+    for (std::int32_t column = 0; column < span_; ++column) RefreshGround(column, row);
+  }
+}
+
+bool GridMap::Grid::GroundMatchesCells() const {
+  for (std::int32_t row = 0; row < span_ && !ground_.empty(); ++row) {
+    for (std::int32_t column = 0; column < span_; ++column) {
+      const CellGround& copy =
+          ground_[static_cast<std::size_t>(row) * static_cast<std::size_t>(span_) + static_cast<std::size_t>(column)];
+      const Cell& cell = FindOrStandIn(column, row);
+      // Heights compared by their bits: a height that is not a number matches itself.
+      const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+      if (!same(copy.MinHeight, cell.MinHeight) || !same(copy.MaxHeight, cell.MaxHeight) ||
+          !same(copy.WaterDepth, cell.WaterDepth) || copy.Passability != cell.Passability ||
+          copy.HumanPassability != cell.HumanPassability || copy.TerrainType != cell.TerrainType) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void GridMap::Grid::SetCellSize(std::int32_t cellSize) {
@@ -128,6 +175,8 @@ void GridMap::Grid::ClearCells() {
   withinPatch_.clear();
   fullPatches_.clear();
   standIns_.clear();
+  ground_.clear();
+  storedPlaces_.clear();
 }
 
 // ---- Grid map -----------------------------------------------------------------------------------
@@ -143,9 +192,17 @@ void GridMap::SetMapSize(std::int32_t mapSize) {
 
 void GridMap::Clear() {
   open_.Clear();
-  for (const CellPtr& node : closed_) node->Parent.reset();
-  closed_.clear();
   found_.clear();
+  nodes_.clear();
+  stamps_.clear();
+  heapIndex_.clear();
+  farPlaces_.clear();
+  farNodes_.clear();
+  flatSpan_ = 0;
+  flatCount_ = 0;
+  spanMagic_ = 0;
+  innerLast_ = -1;
+  stamp_ = 0;
   for (auto& [key, cell] : cache_) cell->Detach();
   cache_.clear();
   grid_.Clear();
@@ -249,17 +306,20 @@ math::box GridMap::GetCellBox(const Cell& cell) const {
                    math::vec3(half, FLT_MAX, half));
 }
 
-CellPtr GridMap::MakeCell(std::int32_t column, std::int32_t row, const Cell& standIn) {
-  if (!HasCells()) return nullptr;
+bool GridMap::CentreWithinLimit(std::int32_t column, std::int32_t row) const {
   const std::int64_t side = grid_.GetCellSize();
   const std::int64_t centreX = column * side + side / 2;
   const std::int64_t centreY = row * side + side / 2;
-  if (centreX <= -CoordinateLimit || centreX >= CoordinateLimit || centreY <= -CoordinateLimit ||
-      centreY >= CoordinateLimit) {
-    return nullptr;
-  }
-  const auto x = static_cast<std::int32_t>(centreX);
-  const auto y = static_cast<std::int32_t>(centreY);
+  return centreX > -CoordinateLimit && centreX < CoordinateLimit && centreY > -CoordinateLimit &&
+         centreY < CoordinateLimit;
+}
+
+CellPtr GridMap::MakeCell(std::int32_t column, std::int32_t row, const Cell& standIn) {
+  if (!HasCells()) return nullptr;
+  if (!CentreWithinLimit(column, row)) return nullptr;
+  const std::int64_t side = grid_.GetCellSize();
+  const auto x = static_cast<std::int32_t>(column * side + side / 2);
+  const auto y = static_cast<std::int32_t>(row * side + side / 2);
   // Every centre its own key (X * 65536 + Y would wrap for far places).
   const CellKey key = (CellKey(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
   const auto found = cache_.find(key);
@@ -272,6 +332,16 @@ CellPtr GridMap::MakeCell(std::int32_t column, std::int32_t row, const Cell& sta
   return CellPtr(cell.release());
 }
 
+const Cell* GridMap::FindCellByCoords(std::int32_t x, std::int32_t z) const {
+  std::int32_t column = 0;
+  std::int32_t row = 0;
+  if (!HasCells() || !ToIndex(x, column) || !ToIndex(z, row)) return nullptr;
+  const Cell* standIn = nullptr;
+  if (const Cell* cell = grid_.Find(column, row, standIn)) return cell;
+  // Where GetCellByCoords would make a cell from the template.
+  return CentreWithinLimit(column, row) ? standIn : nullptr;
+}
+
 PathPtr GridMap::FindPath(objects::Unit& unit, const math::vec3& from, const math::vec3& to) {
   if (mapSize_ < 1) return nullptr;
   const CellPtr fromCell = GetCell(from);
@@ -282,10 +352,173 @@ PathPtr GridMap::FindPath(objects::Unit& unit, const math::vec3& from, const mat
   if (fromCell == toCell) return PathPtr(new Path(to, toCell));
 
   std::int32_t counter = SearchExpansionLimit;
-  detail::DetourPathHelper helper(unit, GameMap::Instance(), *this, &counter);
-  PathPtr path = Search(*fromCell, *toCell, helper);
+  PathPtr path;
+  if (unit.PlansByUnitMetric()) {
+    // The unit's own metric, read once for the whole search (or as RequestPath read it).
+    std::optional<objects::UnitPathMetric> own;
+    const objects::UnitPathMetric* metric = unit.GetActivePathMetric();
+    if (metric == nullptr) metric = &own.emplace(unit, *this);
+    objects::UnitPathMetric::Strategy strategy(*metric, searchBudget_, &counter);
+    path = Search(*fromCell, *toCell, strategy);
+  } else {
+    detail::DetourPathHelper helper(unit, GameMap::Instance(), *this, &counter);
+    path = Search(*fromCell, *toCell, helper);
+  }
   if (path && path->Back().Cell == toCell) path->SetLast(to, toCell);
   return path;
+}
+
+// ---- The search's places and nodes -----------------------------------------------------------------
+
+void GridMap::UpdateFlatLayout() {
+  const std::int64_t side = grid_.GetCellSize();
+  const std::int32_t gridSpan = grid_.GetSpan();
+  // A flat grid needs the place table, and centres that all lie within CoordinateLimit.
+  const bool flat = gridSpan > 0 && side > 0 && !grid_.GetGround().empty() &&
+                    gridSpan * side + side < CoordinateLimit;
+  const std::int32_t span = flat ? gridSpan : 0;
+  if (span == flatSpan_) return;
+  flatSpan_ = span;
+  flatCount_ = span * span;
+  spanMagic_ = span > 1 ? std::numeric_limits<std::uint64_t>::max() / static_cast<std::uint64_t>(span) + 1 : 0;
+  innerLast_ = span - 2;
+  nodes_.assign(static_cast<std::size_t>(flatCount_), astar::Node());
+  stamps_.assign(static_cast<std::size_t>(flatCount_), 0);
+  heapIndex_.assign(static_cast<std::size_t>(flatCount_), -1);
+  stamp_ = 0;
+}
+
+void GridMap::BeginSearch() {
+  UpdateFlatLayout();
+  nodes_.resize(static_cast<std::size_t>(flatCount_));
+  stamps_.resize(static_cast<std::size_t>(flatCount_));
+  heapIndex_.resize(static_cast<std::size_t>(flatCount_));
+  farPlaces_.clear();
+  farNodes_.clear();
+  open_.Clear();
+  // Two stamps a search (open, closed); before they wrap every node is made unreached again.
+  if (stamp_ >= std::numeric_limits<std::uint32_t>::max() - 3) {
+    std::fill(stamps_.begin(), stamps_.end(), 0u);
+    stamp_ = 0;
+  }
+  stamp_ += 2;
+}
+
+void GridMap::PlaceCounts::Begin(std::size_t places) {
+  if (marks_.size() != places || round_ >= std::numeric_limits<std::uint32_t>::max() - (1u << 20)) {
+    marks_.assign(places, Mark{0, 0});
+    round_ = 0;
+  }
+  first_ = round_ + 1;
+}
+
+void GridMap::PlaceCounts::Lease::Return() {
+  if (!counts_) return;
+  for (std::size_t i = 0; i < grid_->placeCounts_.size(); ++i) {
+    if (grid_->placeCounts_[i].get() == counts_) grid_->placeCountsLent_[i] = false;
+  }
+  counts_ = nullptr;
+}
+
+GridMap::PlaceCounts::Lease& GridMap::PlaceCounts::Lease::operator=(Lease&& other) noexcept {
+  if (this != &other) {
+    Return();
+    grid_ = other.grid_;
+    counts_ = other.counts_;
+    other.counts_ = nullptr;
+  }
+  return *this;
+}
+
+GridMap::PlaceCounts::Lease GridMap::LendPlaceCounts() {
+  UpdateFlatLayout();
+  std::size_t i = 0;
+  while (i < placeCounts_.size() && placeCountsLent_[i]) ++i;
+  if (i == placeCounts_.size()) {
+    placeCounts_.push_back(std::make_unique<PlaceCounts>());
+    placeCountsLent_.push_back(false);
+  }
+  placeCountsLent_[i] = true;
+  placeCounts_[i]->Begin(static_cast<std::size_t>(flatCount_));
+  return PlaceCounts::Lease(*this, *placeCounts_[i]);
+}
+
+std::int32_t GridMap::FindNode(std::int32_t column, std::int32_t row) const {
+  if (static_cast<std::uint32_t>(column) < static_cast<std::uint32_t>(flatSpan_) &&
+      static_cast<std::uint32_t>(row) < static_cast<std::uint32_t>(flatSpan_)) {
+    return row * flatSpan_ + column;
+  }
+  const auto found = farNodes_.find((CellKey(static_cast<std::uint32_t>(column)) << 32) | static_cast<std::uint32_t>(row));
+  return found == farNodes_.end() ? -1 : found->second;
+}
+
+std::int32_t GridMap::NodeAt(std::int32_t column, std::int32_t row) {
+  const std::int32_t found = FindNode(column, row);
+  if (found >= 0) return found;
+  // As MakeCell: no cell whose centre lies beyond CoordinateLimit.
+  if (!CentreWithinLimit(column, row)) return -1;
+  const auto node = static_cast<std::int32_t>(nodes_.size());
+  const Cell* standIn = nullptr;
+  Cell* stored = grid_.Find(column, row, standIn);
+  farPlaces_.push_back({column, row, stored ? stored : standIn, stored});
+  nodes_.emplace_back();
+  stamps_.push_back(0);
+  heapIndex_.push_back(-1);
+  farNodes_.emplace((CellKey(static_cast<std::uint32_t>(column)) << 32) | static_cast<std::uint32_t>(row), node);
+  return node;
+}
+
+std::int32_t GridMap::NodeOfCell(const Cell& cell) {
+  // The centre is column * side + side / 2: what is left after the half side divides exactly.
+  const std::int64_t side = grid_.GetCellSize();
+  const auto columnOf = [side](std::int64_t centre) {
+    const std::int64_t offset = centre - side / 2;
+    return offset >= 0 ? offset / side : -((-offset + side - 1) / side);
+  };
+  const std::int64_t column = columnOf(cell.X);
+  const std::int64_t row = columnOf(cell.Y);
+  if (column < std::numeric_limits<std::int32_t>::min() || column > std::numeric_limits<std::int32_t>::max() ||
+      row < std::numeric_limits<std::int32_t>::min() || row > std::numeric_limits<std::int32_t>::max()) {
+    return -1;
+  }
+  return NodeAt(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
+}
+
+int GridMap::FarNeighbours(const astar::Place& place, astar::Place (&out)[8]) {
+  static constexpr int Offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  // The neighbours are the places containing the grid coordinates one side away, as GetCellByCoords
+  // divides (just below the low edges that is the edge's own column or row).
+  std::int32_t columns[3];
+  std::int32_t rows[3];
+  bool columnOk[3];
+  bool rowOk[3];
+  NeighbourIndices(place.X, columns, columnOk);
+  NeighbourIndices(place.Y, rows, rowOk);
+  int count = 0;
+  for (const auto& offset : Offsets) {
+    const int dx = offset[0] + 1;
+    const int dy = offset[1] + 1;
+    if (!columnOk[dx] || !rowOk[dy]) continue;
+    const std::int32_t node = NodeAt(columns[dx], rows[dy]);
+    if (node >= 0) out[count++] = PlaceOf(node, columns[dx], rows[dy]);
+  }
+  return count;
+}
+
+std::optional<GridMap::SearchRecord> GridMap::GetSearchRecord(const Cell& cell) const {
+  if (!HasCells()) return std::nullopt;
+  const std::int64_t side = grid_.GetCellSize();
+  if ((std::int64_t(cell.X) - side / 2) % side != 0 || (std::int64_t(cell.Y) - side / 2) % side != 0) {
+    return std::nullopt;
+  }
+  const std::int64_t column = (std::int64_t(cell.X) - side / 2) / side;
+  const std::int64_t row = (std::int64_t(cell.Y) - side / 2) / side;
+  const std::int32_t node = FindNode(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
+  if (node < 0 || static_cast<std::size_t>(node) >= nodes_.size()) return std::nullopt;
+  const astar::Node& record = nodes_[static_cast<std::size_t>(node)];
+  const std::uint32_t stamp = stamps_[static_cast<std::size_t>(node)];
+  if (stamp != stamp_ && stamp != stamp_ + 1) return std::nullopt;
+  return SearchRecord{record.G, record.H, astar::AddCost(record.G, record.H), stamp == stamp_ + 1};
 }
 
 // ---- Overlay ------------------------------------------------------------------------------------

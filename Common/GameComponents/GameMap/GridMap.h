@@ -1,6 +1,6 @@
 #pragma once
-// The map's path grid: square cells over the whole map, each also a node of the A* search units run
-// to find their way (FindPath). The grid stores its cells per patch: a full patch holds every cell, a
+// The map's path grid: square cells over the whole map, on which units find their way by an A* search
+// (FindPath). The grid stores its cells per patch: a full patch holds every cell, a
 // uniform patch one cell standing for all of its cells, a missing patch none (the grid's DefaultCell,
 // deep water, stands for them). Where no stored cell exists, including outside the grid, a counted
 // cell is made on demand from the standing template and kept in a cache while anything holds it, so a
@@ -11,11 +11,18 @@
 // returns a partial path towards the most promising cell when it cannot reach the goal. Searches run
 // in every tick on every peer alike: they depend only on the cells and the unit's metric.
 //
+// The search keeps its bookkeeping in flat arrays beside the cells, one node per place (AStar.h), and
+// reads the ground of a place without making a cell for it: the stored cell, or the template that
+// stands for the place. Only the places of the path it returns get cells.
+//
 // Lifetimes: stored cells (static, never freed through a reference) live until Clear or the grid's
 // end; cells made on demand live while referenced, even past Clear. Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,6 +51,8 @@ namespace map {
 
 namespace detail {
 class CachedCell;
+template <class Strategy>
+class CellStrategy;
 }  // namespace detail
 
 class GridMap {
@@ -58,6 +67,10 @@ class GridMap {
   // The largest cell side and the largest number of cells on a side of the stored grid.
   static constexpr std::int32_t MaxCellSide = 1 << 20;
   static constexpr std::int32_t MaxGridSpan = 1 << 16;
+  // Grids up to this many cells a side have a node for every place in one flat array (and a table of
+  // every place's ground); the search finds the places of larger ones, and every place beyond the
+  // grid, through a map instead.
+  static constexpr std::int32_t MaxFlatSpan = 2048;
 
   // The cells as stored: one vector per patch, PatchCount * PatchCount of them in row-major patch
   // order, each with PatchSize * PatchSize cells in row-major order, one cell for a uniform patch or
@@ -125,24 +138,20 @@ class GridMap {
       const Cell* cell = Find(column, row, standIn);
       return cell ? *cell : *standIn;
     }
-    // The stored cell at columns[1], rows[1] when it and the eight around it (all ok, one apart)
-    // lie in one full patch, else null.
-    Cell* FindBlock(const std::int32_t (&columns)[3], const bool (&columnOk)[3], const std::int32_t (&rows)[3],
-                    const bool (&rowOk)[3]) {
-      const std::int32_t column = columns[1];
-      const std::int32_t row = rows[1];
-      if (!(columnOk[0] && columnOk[1] && columnOk[2] && rowOk[0] && rowOk[1] && rowOk[2]) ||
-          columns[0] != column - 1 || columns[2] != column + 1 || rows[0] != row - 1 || rows[2] != row + 1 ||
-          static_cast<std::uint32_t>(column) >= static_cast<std::uint32_t>(span_) ||
-          static_cast<std::uint32_t>(row) >= static_cast<std::uint32_t>(span_)) {
-        return nullptr;
-      }
-      const std::int32_t inColumn = withinPatch_[column];
-      const std::int32_t inRow = withinPatch_[row];
-      if (inColumn < 1 || inRow < 1 || inColumn > patchSize_ - 2 || inRow > patchSize_ - 2) return nullptr;
-      Cell* first = fullPatches_[static_cast<std::size_t>(patchOf_[row]) * patchCount_ + patchOf_[column]];
-      return first ? first + inRow * patchSize_ + inColumn : nullptr;
-    }
+    // Cells a side of the stored grid (PatchCount * PatchSize).
+    std::int32_t GetSpan() const { return span_; }
+    // The ground of FindOrStandIn of every place of the stored grid, at column + row * span, and
+    // whether it is a stored cell's (1) or a template's (0); empty above MaxFlatSpan. The search
+    // reads the ground here: whatever changes a stored cell's ground after SetCells tells the grid
+    // by RefreshGround.
+    const std::vector<CellGround>& GetGround() const { return ground_; }
+    const std::vector<std::uint8_t>& GetStoredPlaces() const { return storedPlaces_; }
+    // Copies the ground of the stored cell at the column and row into the table again; of every
+    // place without arguments.
+    void RefreshGround(std::int32_t column, std::int32_t row);
+    void RefreshGround();
+    // Whether the table holds the ground of every place as the cells have it now.
+    bool GroundMatchesCells() const;
 
    private:
     void ClearCells();
@@ -163,6 +172,8 @@ class GridMap {
     std::vector<std::int32_t> withinPatch_;
     std::vector<Cell*> fullPatches_;
     std::vector<const Cell*> standIns_;
+    std::vector<CellGround> ground_;
+    std::vector<std::uint8_t> storedPlaces_;
   };
 
   // One box of the path-grid overlay.
@@ -231,19 +242,147 @@ class GridMap {
   std::size_t GetCachedCellCount() const { return cache_.size(); }
 
   // ---- Search ---------------------------------------------------------------------------------
+  // One step the search asks a metric about: from one place to a neighbouring one. FromStart says
+  // whether the step leaves the search's start.
+  struct Step {
+    const astar::Place& From;
+    const astar::Place& To;
+    bool FromStart;
+    // The ground beside a diagonal step, at (From.X, To.Y) and (To.X, From.Y) as GetCellByCoords
+    // finds it (a template's where no cell is stored); null where no cell can lie.
+    void Corners(const CellGround*& first, const CellGround*& second) const {
+      if (Table != nullptr) {
+        first = Table + From.Node + RowOffset;
+        second = Table + From.Node + ColumnOffset;
+        return;
+      }
+      first = Grid->FindCellByCoords(From.X, To.Y);
+      second = Grid->FindCellByCoords(To.X, From.Y);
+    }
+
+    // Within the flat grid the corners are found by their places' offsets in the ground table,
+    // else (Table null) by their coordinates.
+    const CellGround* Table;
+    std::int32_t RowOffset;
+    std::int32_t ColumnOffset;
+    const GridMap* Grid;
+  };
+
+  // Counts per place of the flat grid, for a metric to fill before its search and read in it (the
+  // unit metric counts its friends' planned paths on them). Filled in rounds: a place counted again
+  // in the same round keeps its count. A table is lent by LendPlaceCounts for the life of the lease
+  // and kept for the next; counts of an earlier filling are told apart by their rounds.
+  class PlaceCounts {
+   public:
+    // A new filling for a flat grid of that many places; every count is 0.
+    void Begin(std::size_t places);
+    void NextRound() { ++round_; }
+    void Count(std::size_t place) {
+      Mark& mark = marks_[place];
+      if (mark.Round < first_) mark.Count = 0;
+      if (mark.Round != round_) {
+        ++mark.Count;
+        mark.Round = round_;
+      }
+    }
+    std::int32_t Get(std::size_t place) const {
+      const Mark& mark = marks_[place];
+      return mark.Round >= first_ ? mark.Count : 0;
+    }
+
+    class Lease {
+     public:
+      Lease() = default;
+      Lease(GridMap& grid, PlaceCounts& counts) : grid_(&grid), counts_(&counts) {}
+      Lease(const Lease&) = delete;
+      Lease& operator=(const Lease&) = delete;
+      Lease(Lease&& other) noexcept : grid_(other.grid_), counts_(other.counts_) { other.counts_ = nullptr; }
+      Lease& operator=(Lease&& other) noexcept;
+      ~Lease() { Return(); }
+      PlaceCounts* operator->() const { return counts_; }
+      PlaceCounts& operator*() const { return *counts_; }
+      explicit operator bool() const { return counts_ != nullptr; }
+
+     private:
+      void Return();
+      GridMap* grid_ = nullptr;
+      PlaceCounts* counts_ = nullptr;
+    };
+
+   private:
+    struct Mark {
+      std::uint32_t Round;
+      std::int32_t Count;
+    };
+    std::vector<Mark> marks_;
+    std::uint32_t round_ = 0;
+    std::uint32_t first_ = 1;
+  };
+  PlaceCounts::Lease LendPlaceCounts();
+  // The flat grid's span (0 without one), as the searches lay it out now; its places are
+  // column + row * span.
+  std::int32_t GetFlatSpan() {
+    UpdateFlatLayout();
+    return flatSpan_;
+  }
+
   // A path for the unit from one point to another, by the unit's metric; none when there is no grid,
   // no cell under either point, or before the first tick.
   PathPtr FindPath(objects::Unit& unit, const math::vec3& from, const math::vec3& to);
-  // The search from cell to cell with any strategy (see astar::Search); none when the budget is
-  // below 1, without a grid, or when nothing beat the start. Its points lie on the cell centres at the water surface.
+  // The search from cell to cell with any strategy; none when the budget is below 1, without a grid,
+  // or when nothing beat the start. Its points lie on the cell centres at the water surface.
+  //
+  // A strategy offers the metric, either by place:
+  //
+  //   std::int32_t Estimate(const astar::Place& cell, const astar::Place& goal);   // H
+  //   std::int32_t StepCost(const astar::Place& from, const astar::Place& to);     // added to G
+  //   bool CanStep(const Step& step);                                               // may it be taken
+  //
+  // or by cell, the same three taking (const Cell&, const Cell&): cells are then made for the places
+  // without a stored cell as the search reaches them. Both kinds also hold
+  //
+  //   std::int32_t BudgetLeft;   // counted down per expansion
+  //   std::int32_t* Counter;     // the search's own count, likewise
+  //
+  // The output runs from the start's successor to the goal, or to the closed place of smallest F
+  // when the goal is out of reach or the expansions ran out (the earliest of equal ones). A metric
+  // is never asked about a place closed in the search.
   template <class Strategy>
   PathPtr Search(Cell& start, Cell& goal, Strategy& strategy);
+  // Whether the cell is the start of the search running now (its first step may break rules the
+  // others keep). The metric's operations ask it.
+  bool IsSearchStart(const Cell& cell) const { return searchStart_ == &cell; }
+  // Marks a cell as the start of a search for its lifetime, as a search does while it runs.
+  class SearchStartMark {
+   public:
+    SearchStartMark(GridMap& grid, const Cell& cell) : grid_(grid), previous_(grid.searchStart_) {
+      grid.searchStart_ = &cell;
+    }
+    SearchStartMark(const SearchStartMark&) = delete;
+    SearchStartMark& operator=(const SearchStartMark&) = delete;
+    ~SearchStartMark() { grid_.searchStart_ = previous_; }
+
+   private:
+    GridMap& grid_;
+    const Cell* previous_;
+  };
 
   void ResetSearchBudget() { searchBudget_ = TickSearchBudget; }
   std::int32_t GetSearchBudget() const { return searchBudget_; }
   void SetSearchBudget(std::int32_t budget) { searchBudget_ = budget; }
   // Nodes the last search expanded.
   std::int32_t GetLastExpansions() const { return lastExpansions_; }
+  // What the last search knew of the cell's place; none when it did not reach it.
+  struct SearchRecord {
+    std::int32_t G;
+    std::int32_t H;
+    std::int32_t F;
+    bool Closed;
+  };
+  std::optional<SearchRecord> GetSearchRecord(const Cell& cell) const;
+  // The ground at integer grid coordinates, as GetCellByCoords would find it but without making a
+  // cell: the stored cell or the template standing for the place; null where none can lie.
+  const Cell* FindCellByCoords(std::int32_t x, std::int32_t z) const;
 
   // The columns (or rows) of grid coordinate c - side, c and c + side, as GetCellByCoords divides;
   // false in ok[i] where no cell can lie.
@@ -270,9 +409,9 @@ class GridMap {
   static void DrawOverlay(render::Renderer& renderer, const std::vector<OverlayBox>& boxes);
 
  private:
-  template <class GridT, class Strategy>
-  friend void astar::Search(GridT& grid, Cell& start, Cell& goal, std::vector<CellPtr>& out, Strategy& strategy);
   friend class detail::CachedCell;
+  template <class Strategy>
+  friend class detail::CellStrategy;
 
   using CellKey = std::uint64_t;
   using CellCache = std::map<CellKey, detail::CachedCell*>;
@@ -281,19 +420,79 @@ class GridMap {
   bool ToIndex(std::int64_t coordinate, std::int32_t& index) const;
   bool ToColumnAndRow(float x, float z, std::int32_t& column, std::int32_t& row) const;
   void NeighbourIndicesSlow(std::int32_t c, std::int32_t (&index)[3], bool (&ok)[3]) const;
+  // Whether the centre of the place lies within CoordinateLimit (a cell can be made for it).
+  bool CentreWithinLimit(std::int32_t column, std::int32_t row) const;
   CellPtr MakeCell(std::int32_t column, std::int32_t row, const Cell& standIn);
   void CollectBlock(const math::frustrum& view, std::int32_t column, std::int32_t row, std::int32_t width,
                     std::int32_t height, std::vector<OverlayBox>& out) const;
+
+  // ---- The search's places and nodes
+  // Lays the flat grid out for the grid as it is now (a node for every place), keeping the nodes
+  // when it stays the same.
+  void UpdateFlatLayout();
+  // Readies the nodes for a new search: a new stamp, a node for every place of the flat grid, none
+  // for other places yet.
+  void BeginSearch();
+  // The node of the place at the column and row, made for a place outside the flat grid; -1 where no
+  // cell can lie (a place without a stored cell whose centre lies beyond CoordinateLimit).
+  std::int32_t NodeAt(std::int32_t column, std::int32_t row);
+  // The node of a cell's place (its centre's column and row); -1 where no cell can lie.
+  std::int32_t NodeOfCell(const Cell& cell);
+  // The node of a place already found, -1 for none; nothing is made.
+  std::int32_t FindNode(std::int32_t column, std::int32_t row) const;
+  void ColumnAndRow(std::int32_t node, std::int32_t& column, std::int32_t& row) const;
+  astar::Place PlaceOf(std::int32_t node, std::int32_t column, std::int32_t row) const;
+  astar::Place PlaceOf(std::int32_t node) const;
+  // The stored cell of the node's place; null where none is stored.
+  Cell* StoredCellOf(std::int32_t node) {
+    if (node < flatCount_) {
+      if (!grid_.GetStoredPlaces()[static_cast<std::size_t>(node)]) return nullptr;
+      std::int32_t column = 0;
+      std::int32_t row = 0;
+      ColumnAndRow(node, column, row);
+      return FindStoredCell(column, row);
+    }
+    return farPlaces_[static_cast<std::size_t>(node - flatCount_)].Stored;
+  }
+  // The places next to the node's place the long way (at the grid's edges and outside the flat
+  // grid), in the search's neighbour order; returns how many.
+  int FarNeighbours(const astar::Place& place, astar::Place (&out)[8]);
+  template <class Strategy>
+  void RunSearch(const Cell& start, const Cell& goal, Strategy& strategy);
 
   std::int32_t mapSize_ = 0;
   std::int32_t halfSize_ = 0;
   std::int32_t maxCellSize_ = 0;
   Grid grid_;
   CellCache cache_;
-  // The search's state, kept between searches so their storage is reused.
+  // The search's state, kept between searches so their storage is reused: a node per place of the
+  // flat grid (column + row * flatSpan_), then one per other place the running search reached
+  // (farPlaces_, found through farNodes_ by place).
+  std::vector<astar::Node> nodes_;
+  std::vector<std::uint32_t> stamps_;
+  std::vector<std::int32_t> heapIndex_;
+  struct FarPlace {
+    std::int32_t Column;
+    std::int32_t Row;
+    const Cell* Ground;
+    Cell* Stored;
+  };
+  std::vector<FarPlace> farPlaces_;
+  std::map<CellKey, std::int32_t> farNodes_;
+  // The count tables, and which of them are lent out.
+  std::vector<std::unique_ptr<PlaceCounts>> placeCounts_;
+  std::vector<bool> placeCountsLent_;
   astar::OpenList open_;
-  std::vector<CellPtr> closed_;
-  std::vector<CellPtr> found_;
+  std::vector<std::int32_t> found_;
+  std::uint32_t stamp_ = 0;
+  // The span of the flat grid (0 without one) and its places; the division by it as multiplication
+  // (for the row of a node).
+  std::int32_t flatSpan_ = 0;
+  std::int32_t flatCount_ = 0;
+  std::uint64_t spanMagic_ = 0;
+  // The last column (and row) whose places have all eight neighbours one place away in the flat grid.
+  std::int32_t innerLast_ = -1;
+  const Cell* searchStart_ = nullptr;
   std::int32_t searchBudget_ = 0;
   std::int32_t lastExpansions_ = 0;
 };
@@ -306,21 +505,236 @@ BOOST_CLASS_VERSION(map::GridMap::Grid, 1)
 
 namespace map {
 
+namespace detail {
+
+// Strategies by place, told by their step test.
+template <class Strategy, class = void>
+struct TakesPlaces : std::false_type {};
+template <class Strategy>
+struct TakesPlaces<Strategy, std::void_t<decltype(std::declval<Strategy&>().CanStep(
+                                 std::declval<const GridMap::Step&>()))>> : std::true_type {};
+
+// A strategy by cell asked by place: each place without a stored cell gets a cell made on demand
+// the first time the metric is asked about it, held until the search ends (so a place has one cell
+// all along, the start and the goal their callers' own).
+template <class Strategy>
+class CellStrategy {
+ public:
+  CellStrategy(GridMap& grid, Strategy& strategy)
+      : BudgetLeft(strategy.BudgetLeft), Counter(strategy.Counter), grid_(grid), strategy_(strategy) {}
+
+  // The start and goal are the callers' cells.
+  void Hold(std::int32_t node, Cell& cell) {
+    if (node >= 0 && !grid_.StoredCellOf(node)) held_.emplace(node, CellPtr(&cell));
+  }
+
+  std::int32_t Estimate(const astar::Place& cell, const astar::Place& goal) {
+    return strategy_.Estimate(CellOf(cell), CellOf(goal));
+  }
+  std::int32_t StepCost(const astar::Place& from, const astar::Place& to) {
+    return strategy_.StepCost(CellOf(from), CellOf(to));
+  }
+  bool CanStep(const GridMap::Step& step) { return strategy_.CanStep(CellOf(step.From), CellOf(step.To)); }
+
+  std::int32_t& BudgetLeft;
+  std::int32_t* Counter;
+
+ private:
+  const Cell& CellOf(const astar::Place& place) {
+    if (Cell* stored = grid_.StoredCellOf(place.Node)) return *stored;
+    const auto found = held_.find(place.Node);
+    if (found != held_.end()) return *found->second;
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    grid_.ColumnAndRow(place.Node, column, row);
+    return *held_.emplace(place.Node, grid_.GetCellAt(column, row)).first->second;
+  }
+
+  GridMap& grid_;
+  Strategy& strategy_;
+  std::map<std::int32_t, CellPtr> held_;
+};
+
+}  // namespace detail
+
+inline void GridMap::ColumnAndRow(std::int32_t node, std::int32_t& column, std::int32_t& row) const {
+  if (node < flatCount_) {
+    // node / flatSpan_ by multiplication: exact for every node below 2^32.
+    __extension__ using Wide = unsigned __int128;
+    row = flatSpan_ == 1 ? node
+                         : static_cast<std::int32_t>((static_cast<Wide>(static_cast<std::uint32_t>(node)) * spanMagic_) >> 64);
+    column = node - row * flatSpan_;
+    return;
+  }
+  const FarPlace& far = farPlaces_[static_cast<std::size_t>(node - flatCount_)];
+  column = far.Column;
+  row = far.Row;
+}
+
+inline astar::Place GridMap::PlaceOf(std::int32_t node, std::int32_t column, std::int32_t row) const {
+  const std::int64_t side = grid_.GetCellSize();
+  const CellGround* ground = node < flatCount_ ? &grid_.GetGround()[static_cast<std::size_t>(node)]
+                                               : farPlaces_[static_cast<std::size_t>(node - flatCount_)].Ground;
+  return astar::Place{ground, static_cast<std::int32_t>(column * side + side / 2),
+                      static_cast<std::int32_t>(row * side + side / 2), node};
+}
+
+inline astar::Place GridMap::PlaceOf(std::int32_t node) const {
+  std::int32_t column = 0;
+  std::int32_t row = 0;
+  ColumnAndRow(node, column, row);
+  return PlaceOf(node, column, row);
+}
+
 template <class Strategy>
 PathPtr GridMap::Search(Cell& start, Cell& goal, Strategy& strategy) {
   if (searchBudget_ < 1 || !HasCells()) return nullptr;
-  astar::Search(*this, start, goal, found_, strategy);
-  if (found_.empty()) return nullptr;
-  PathPtr path(new Path);
-  path->Reserve(found_.size());
-  for (CellPtr& node : found_) {
-    const math::vec3 position(static_cast<float>(std::int64_t(node->X) - halfSize_),
-                              node->MaxHeight + node->WaterDepth,
-                              static_cast<float>(std::int64_t(node->Y) - halfSize_));
-    path->PushBack(position, std::move(node));
+  const SearchStartMark mark(*this, start);
+  PathPtr path;
+  const auto build = [&] {
+    if (found_.empty()) return;
+    path = new Path;
+    path->Reserve(found_.size());
+    for (const std::int32_t node : found_) {
+      std::int32_t column = 0;
+      std::int32_t row = 0;
+      ColumnAndRow(node, column, row);
+      const Cell* standIn = nullptr;
+      CellPtr cell(grid_.Find(column, row, standIn));
+      if (!cell) cell = GetCellAt(column, row);
+      const math::vec3 position(static_cast<float>(std::int64_t(cell->X) - halfSize_),
+                                cell->MaxHeight + cell->WaterDepth,
+                                static_cast<float>(std::int64_t(cell->Y) - halfSize_));
+      path->PushBack(position, std::move(cell));
+    }
+  };
+  if constexpr (detail::TakesPlaces<Strategy>::value) {
+    RunSearch(start, goal, strategy);
+    build();
+  } else {
+    detail::CellStrategy<Strategy> byPlace(*this, strategy);
+    RunSearch(start, goal, byPlace);
+    // The cells made for the path's places are the ones the metric was asked about.
+    build();
   }
   found_.clear();
   return path;
+}
+
+template <class Strategy>
+void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& strategy) {
+  found_.clear();
+  lastExpansions_ = 0;
+  BeginSearch();
+  const std::int32_t start = NodeOfCell(startCell);
+  const std::int32_t goal = NodeOfCell(goalCell);
+  if (start < 0 || goal < 0 || start == goal) return;
+  if constexpr (!detail::TakesPlaces<Strategy>::value) {
+    strategy.Hold(start, const_cast<Cell&>(startCell));
+    strategy.Hold(goal, const_cast<Cell&>(goalCell));
+  }
+  const std::uint32_t open = stamp_;
+  const std::uint32_t closed = stamp_ + 1;
+  const astar::Place goalPlace = PlaceOf(goal);
+  const std::int32_t span = flatSpan_;
+  const std::int32_t side = grid_.GetCellSize();
+  const CellGround* table = grid_.GetGround().data();
+
+  // Nodes are only added for places outside the flat grid; the arrays are read afresh after that.
+  astar::Node* nodes = nodes_.data();
+  std::uint32_t* stamps = stamps_.data();
+  std::int32_t* heapIndex = heapIndex_.data();
+  {
+    astar::Node& node = nodes[start];
+    node.H = strategy.Estimate(PlaceOf(start), goalPlace);
+    node.G = 0;
+    node.Parent = start;
+    stamps[start] = open;
+    open_.Push(heapIndex, start, astar::AddCost(0, node.H));
+  }
+  std::int32_t best = start;
+  std::int32_t bestF = open_.Entries().front().F;
+
+  std::int32_t current = start;
+  // One neighbour of the current place, not closed in this search (a closed place stays as it is
+  // whatever the step would cost, so the metric, which has no side effects, is not asked about it).
+  const auto visit = [&](const Step& step) ASTAR_INLINE {
+    if (!strategy.CanStep(step)) return;
+    const std::int32_t newG = astar::AddCost(nodes[current].G, strategy.StepCost(step.From, step.To));
+    const std::int32_t index = step.To.Node;
+    astar::Node& next = nodes[index];
+    if (stamps[index] != open) {
+      next.H = strategy.Estimate(step.To, goalPlace);
+      next.G = newG;
+      next.Parent = current;
+      stamps[index] = open;
+      open_.Push(heapIndex, index, astar::AddCost(newG, next.H));
+    } else if (newG < next.G) {
+      // A cheaper route to a place still open: it keeps its place in the search with the better
+      // parent, and rises in the list as far as its new F takes it.
+      next.Parent = current;
+      next.G = newG;
+      open_.Decreased(heapIndex, static_cast<std::size_t>(heapIndex[index]), astar::AddCost(newG, next.H));
+    }
+  };
+
+  // The neighbours in their fixed order of (column, row) offsets.
+  static constexpr std::int32_t Dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+  static constexpr std::int32_t Dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+  const std::int32_t offsets[8] = {-span - 1, -span, -span + 1, -1, 1, span - 1, span, span + 1};
+  const std::int32_t inner = innerLast_;
+  std::int32_t expansions = 0;
+  while (!open_.Empty()) {
+    const astar::OpenList::Entry entry = open_.PopFront(heapIndex);
+    current = entry.Node;
+    stamps[current] = closed;
+    if (entry.F < bestF) {
+      best = current;
+      bestF = entry.F;
+    }
+    if (current == goal) {
+      best = goal;
+      break;
+    }
+    --strategy.BudgetLeft;
+    --*strategy.Counter;
+    if (strategy.BudgetLeft < 0 || *strategy.Counter < 0) break;
+    ++expansions;
+
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    ColumnAndRow(current, column, row);
+    const astar::Place from = PlaceOf(current, column, row);
+    const bool fromStart = current == start;
+    if (current < flatCount_ && column >= 1 && row >= 1 && column <= inner && row <= inner) {
+      // Inside the flat grid, clear of its edges: the neighbours are the places one apart.
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; ++k) {
+        const std::int32_t node = current + offsets[k];
+        if (stamps[node] == closed) continue;
+        const astar::Place to{table + node, from.X + Dx[k] * side, from.Y + Dy[k] * side, node};
+        visit(Step{from, to, fromStart, table, offsets[k] - Dx[k], Dx[k], this});
+      }
+      continue;
+    }
+    astar::Place around[8];
+    const int count = FarNeighbours(from, around);
+    nodes = nodes_.data();
+    stamps = stamps_.data();
+    heapIndex = heapIndex_.data();
+    for (int k = 0; k < count; ++k) {
+      if (stamps[around[k].Node] == closed) continue;
+      visit(Step{from, around[k], fromStart, nullptr, 0, 0, this});
+    }
+  }
+  lastExpansions_ = expansions;
+
+  // The start is the one node that is its own parent; the walk goes from Best back to it, so the
+  // list is filled from its end.
+  std::size_t length = 0;
+  for (std::int32_t node = best; nodes[node].Parent != node; node = nodes[node].Parent) ++length;
+  found_.resize(length);
+  for (std::int32_t node = best; length > 0; node = nodes[node].Parent) found_[--length] = node;
 }
 
 }  // namespace map

@@ -384,16 +384,31 @@ TerrainShadowGenInstance::TerrainShadowGenInstance()
 
 // ---- Decals --------------------------------------------------------------------------------------
 
+LitSurfaceParameters::LitSurfaceParameters(render::EffectImpl& impl)
+    : viewProjection(impl.GetParameter("matViewProj")),
+      lightViewProjection(impl.GetParameter("matLightViewProj")),
+      shadowTextureProjection(impl.GetParameter("matShadowTexProj")),
+      lightDir(impl.GetParameter("vLightDir")),
+      lightDiffuse(impl.GetParameter("cLightDiffuse")),
+      lightAmbient(impl.GetParameter("cLightAmbient")),
+      shadowMap(impl.GetParameter("tShadowMap")) {}
+
+void LitSurfaceParameters::Bind(render::EffectImpl& impl) const {
+  render::Renderer* renderer = render::GetRenderer();
+  if (renderer == nullptr) return;
+  render::MapSceneBindings{viewProjection, lightViewProjection, shadowTextureProjection, shadowMap}.Bind(impl, *renderer);
+  const float bias = renderer->GetShadowMap().DepthBias;
+  if (const render::DirLight* light = render::MapSceneLight(*renderer)) {
+    impl.SetVector(lightDir, math::vec4(light->Direction, bias));
+    impl.SetVector(lightAmbient, render::MapEffectVec4(light->Ambient));
+    impl.SetVector(lightDiffuse, render::MapEffectVec4(light->Diffuse));
+  }
+}
+
 DecalEffect::DecalEffect(render::EffectImplPtr impl)
     : RegisteredEffect(std::move(impl)),
       fog_(Impl()),
-      viewProjection_(Impl().GetParameter("matViewProj")),
-      lightViewProjection_(Impl().GetParameter("matLightViewProj")),
-      shadowTextureProjection_(Impl().GetParameter("matShadowTexProj")),
-      lightDir_(Impl().GetParameter("vLightDir")),
-      lightDiffuse_(Impl().GetParameter("cLightDiffuse")),
-      lightAmbient_(Impl().GetParameter("cLightAmbient")),
-      shadowMap_(Impl().GetParameter("tShadowMap")),
+      lit_(Impl()),
       baseTexture_(Impl().GetParameter("tBaseTexture")),
       bumpTexture_(Impl().GetParameter("tBumpTexture")),
       eyePos_(Impl().GetParameter("vEyePos")) {}
@@ -403,22 +418,15 @@ int DecalEffect::Begin() {
   Impl().SetTechnique(0);
   const int passes = Impl().Begin();
   fog_.Apply(Impl());
+  lit_.Bind(Impl());
   if (render::Renderer* renderer = render::GetRenderer()) {
-    render::MapSceneBindings{viewProjection_, lightViewProjection_, shadowTextureProjection_, shadowMap_}.Bind(
-        Impl(), *renderer);
-    const float bias = renderer->GetShadowMap().DepthBias;
-    if (const render::DirLight* light = render::MapSceneLight(*renderer)) {
-      Impl().SetVector(lightDir_, math::vec4(light->Direction, bias));
-      Impl().SetVector(lightAmbient_, render::MapEffectVec4(light->Ambient));
-      Impl().SetVector(lightDiffuse_, render::MapEffectVec4(light->Diffuse));
-    }
     if (const render::Camera* camera = renderer->GetCamera()) Impl().SetVector3(eyePos_, camera->eye);
   }
   return passes;
 }
 
 void DecalEffect::End() {
-  Impl().SetInt(shadowMap_, 0);
+  Impl().SetInt(lit_.shadowMap, 0);
   BasicEffect::End();
 }
 
@@ -438,6 +446,45 @@ bool DecalEffectInstance::IsCompatible(int /*level*/, const render::EffectInstan
 }
 
 int DecalEffectInstance::PreparePass(int level) {
+  if (level == 0) Apply();
+  return 0;
+}
+
+// ---- Splines ------------------------------------------------------------------------------------
+
+SplineEffect::SplineEffect(render::EffectImplPtr impl)
+    : RegisteredEffect(std::move(impl)), fog_(Impl()), lit_(Impl()), baseTexture_(Impl().GetParameter("tBaseTexture")) {}
+
+int SplineEffect::Begin() {
+  Impl().SetTechnique(0);
+  const int passes = Impl().Begin();
+  fog_.Apply(Impl());
+  lit_.Bind(Impl());
+  return passes;
+}
+
+void SplineEffect::End() {
+  Impl().SetInt(lit_.shadowMap, 0);
+  BasicEffect::End();
+}
+
+SplineEffectInstance::SplineEffectInstance(const std::wstring& textureName)
+    : EffectInstance(render::GetRenderer() != nullptr ? render::BasicEffectPtr(render::GetSharedEffect<SplineEffect>())
+                                                      : render::BasicEffectPtr()),
+      textureName_(textureName),
+      texture_(new render::Texture(textureName)) {}
+
+void SplineEffectInstance::Apply() {
+  auto& effect = static_cast<SplineEffect&>(Effect());
+  effect.Impl().SetTexture(effect.BaseTextureParameter(), texture_);
+}
+
+bool SplineEffectInstance::IsCompatible(int /*level*/, const render::EffectInstance& other) {
+  const auto* spline = dynamic_cast<const SplineEffectInstance*>(&other);
+  return spline != nullptr && !Compare(*spline) && !spline->Compare(*this);
+}
+
+int SplineEffectInstance::PreparePass(int level) {
   if (level == 0) Apply();
   return 0;
 }

@@ -4,6 +4,8 @@
 //   ground layers, blended with the map's noise texture, tinted by the colour map.
 // - TerrainShadowGenEffect ("Effects/terrain", "TechShadowGen"): the ground into the shadow map.
 // - DecalEffect ("Effects/decals"): the decal batches, one per decal texture.
+// - SplineEffect ("Effects/splines"): the modifier meshes (roads, tracks) over the terrain layers,
+//   one instance per mesh carrying its texture; draws of one texture share a group.
 // - WaterEffect ("Effects/Water", "TechDefault"): the water surface of the visible patches.
 // - The map's source of the war-fog parameters (render::WarFogHelper): its size and fog texture.
 // - DirLight: the light whose orthographic camera renders the shadow map, fitted to the seen ground.
@@ -212,6 +214,16 @@ class TerrainShadowGenInstance : public render::EffectInstance {
   int PreparePass(int) override { return 0; }
 };
 
+// What the decal and spline effects bind alike at Begin: the scene camera's view-projection, the
+// shadow state's matrices and map, the light's direction with the depth bias ("vLightDir") and its
+// colours as 4-vectors.
+struct LitSurfaceParameters {
+  explicit LitSurfaceParameters(render::EffectImpl& impl);
+  void Bind(render::EffectImpl& impl) const;
+
+  int viewProjection, lightViewProjection, shadowTextureProjection, lightDir, lightDiffuse, lightAmbient, shadowMap;
+};
+
 class DecalEffect : public render::RegisteredEffect<DecalEffect> {
  public:
   static constexpr const wchar_t* RegistryName = L"DecalEffect";
@@ -227,8 +239,8 @@ class DecalEffect : public render::RegisteredEffect<DecalEffect> {
 
  private:
   render::WarFogHelper fog_;
-  int viewProjection_, lightViewProjection_, shadowTextureProjection_, lightDir_, lightDiffuse_, lightAmbient_,
-      shadowMap_, baseTexture_, bumpTexture_, eyePos_;
+  LitSurfaceParameters lit_;
+  int baseTexture_, bumpTexture_, eyePos_;
 };
 
 // The textures of one decal batch. With `Separate` set a batch never shares its Apply with another.
@@ -246,6 +258,52 @@ class DecalEffectInstance : public render::EffectInstance {
   bool Separate = false;
   render::TexturePtr Texture;
   render::TexturePtr Bump;
+};
+
+// The modifier meshes' effect. Drawn after the terrain layers (priority 10) and before the decals
+// (15), which lie on the meshes as on the ground.
+class SplineEffect : public render::RegisteredEffect<SplineEffect> {
+ public:
+  static constexpr const wchar_t* RegistryName = L"SplineEffect";
+  static constexpr const wchar_t* EffectFile = L"Effects/splines";
+  static constexpr int Priority = 12;
+
+  explicit SplineEffect(render::EffectImplPtr impl);
+  // The scene's camera, the light and the shadow state: "matViewProj", "matLightViewProj",
+  // "matShadowTexProj", "tShadowMap", "vLightDir" (the direction and the depth bias), "cLightDiffuse",
+  // "cLightAmbient", and the war fog.
+  int Begin() override;
+  void End() override;
+
+  int BaseTextureParameter() const { return baseTexture_; }
+
+ private:
+  render::WarFogHelper fog_;
+  LitSurfaceParameters lit_;
+  int baseTexture_;
+};
+
+// What a modifier mesh is drawn with: the shared spline effect (none without a renderer, so that the
+// map tools and the simulation read meshes without one) and the mesh's texture, named by its file.
+class SplineEffectInstance : public render::EffectInstance {
+ public:
+  explicit SplineEffectInstance(const std::wstring& textureName);
+
+  const std::wstring& TextureName() const { return textureName_; }
+  const render::TexturePtr& GetTexture() const { return texture_; }
+  // Draws sort into batches by texture.
+  bool Compare(const SplineEffectInstance& other) const { return textureName_ < other.textureName_; }
+
+  // "tBaseTexture".
+  void Apply() override;
+  // One group per texture; inside it every draw keeps its own mesh.
+  bool IsCompatible(int level, const render::EffectInstance& other) override;
+  int GetBatchMode(int level) override { return level > 0 ? 4 : 1; }
+  int PreparePass(int level) override;
+
+ private:
+  std::wstring textureName_;
+  render::TexturePtr texture_;
 };
 
 }  // namespace map

@@ -2,6 +2,7 @@
 // patch, the decal file and the path grid; the edited copies the game writes into "Temp/".
 #include <cstdio>
 
+#include "Engine/render/ColoringEffect.h"
 #include "Engine/render/Renderer.h"
 #include "Engine/render/Texture.h"
 #include "Foundation/common/Format.h"
@@ -55,6 +56,7 @@ PatchPtr GameMap::MakeDefaultPatch(int layerId) const {
   if (p.InitialPatchType == InitialOcean) return PatchPtr(new OceanPatch);
   PatchPtr relief(new ReliefPatch(p));
   relief->InitFlat(p.DefGroundLevel, layerId);
+  relief->SetEffectInstance(coloringInstance_.get());
   return relief;
 }
 
@@ -63,6 +65,7 @@ PatchPtr GameMap::ReadPatch(int index, int source, bool heights, const poly::Pol
   LoadPatchObject(patch, "Patch", PatchFileName(index, source), folder);
   if (source == LoadTemp || heights) patch->LoadHeights(folder, HeightsFileName(index, source));
   patch->SetBounds(patches_.GetLeaf(index).Box);
+  patch->SetEffectInstance(coloringInstance_.get());
   if (source == LoadTemp) patch->Changed = 1;
   return patch;
 }
@@ -195,6 +198,11 @@ void GameMap::Load(const std::wstring& name) {
     MapInfo info;
     common::LoadItem(file, "Parameters", info);
     MapBuilder builder(*this);
+    // The patches are given the colouring instance as they are read.
+    if (render::GetRenderer() != nullptr) {
+      coloringInstance_ = std::make_unique<render::ColoringEffectInstance>();
+      coloringInstance_->Params = render::ColorValue(2.0f, 1.0f, 1.0f, 0.0f);
+    }
     common::LoadItem(file, "Map", *this);
     file.Close();
     builder.SetPatchHeights(recordBoxes_);

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "Engine/render/ColoringEffect.h"
 #include "Foundation/geometry/Mesh.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
+#include "GameComponents/GameObjects/StandingObject/House.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "Platform/Clock/Clock.h"
 
@@ -85,14 +87,44 @@ void GameMap::Render(ViewCache& view) {
   decals_.Render();
 }
 
+void GameMap::RenderPass(ViewCache& view, int flags) {
+  for (MapLeaf* slot : view.VisibleSlots) {
+    if (slot->Patch) slot->Patch->RenderPass(flags);
+  }
+}
+
+render::EffectInstance* GameMap::GetColoringInstance() const { return coloringInstance_.get(); }
+
+namespace {
+
+// A house draws with its garrison at the fire positions: the soldiers inside are off the map and in
+// no draw set of their own.
+objects::House* AsHouse(const objects::GameObjectPtr& object) {
+  return object->GetKind() == objects::KindHouse ? dynamic_cast<objects::House*>(object.get()) : nullptr;
+}
+
+}  // namespace
+
 void GameMap::RenderObjects(ViewCache& view) {
-  for (const objects::GameObjectPtr& object : view.StaticSet) object->Render();
+  for (const objects::GameObjectPtr& object : view.StaticSet) {
+    if (objects::House* house = AsHouse(object)) {
+      house->RenderWithGarrison();
+    } else {
+      object->Render();
+    }
+  }
   view.Instancing.Render();
   for (const objects::GameObjectPtr& object : view.MovingSet) object->Render();
 }
 
 void GameMap::RenderObjectShadows(ViewCache& view) {
-  for (const objects::GameObjectPtr& object : view.StaticSet) object->RenderShadow();
+  for (const objects::GameObjectPtr& object : view.StaticSet) {
+    if (objects::House* house = AsHouse(object)) {
+      house->RenderShadowWithGarrison();
+    } else {
+      object->RenderShadow();
+    }
+  }
   view.Instancing.Render();
   for (const objects::GameObjectPtr& object : view.MovingSet) object->RenderShadow();
 }

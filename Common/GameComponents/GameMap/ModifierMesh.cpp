@@ -3,8 +3,10 @@
 #include <cfloat>
 
 #include "Engine/render/MeshArchive.h"
+#include "Engine/render/Renderer.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/MeshClip.h"
+#include "GameComponents/GameMap/MapEffects.h"
 
 namespace map {
 
@@ -55,6 +57,48 @@ bool ModifierMeshContainer::IntersectRay(const math::ray& ray, math::vec3& hit) 
     }
   }
   return found;
+}
+
+void ModifierMeshContainer::Render() const {
+  render::Renderer* renderer = render::GetRenderer();
+  if (renderer == nullptr) return;
+  for (const ModifierMesh& mesh : Modifiers) {
+    if (mesh.Instance && mesh.GetRenderMesh()) renderer->DrawMeshInstance(mesh.GetRenderMesh(), *mesh.Instance);
+  }
+}
+
+void ModifierMeshContainer::RenderWith(render::EffectInstance& instance) const {
+  render::Renderer* renderer = render::GetRenderer();
+  if (renderer == nullptr) return;
+  for (const ModifierMesh& mesh : Modifiers) {
+    if (mesh.GetRenderMesh()) renderer->DrawMeshInstance(mesh.GetRenderMesh(), instance);
+  }
+}
+
+void DrawVertexNormals(const geometry::Mesh& mesh, float length, const render::ColorValue& colour) {
+  render::Renderer* renderer = render::GetRenderer();
+  const geometry::VertexFormat* format = mesh.vertices.Format();
+  if (renderer == nullptr || format == nullptr || !format->Has(geometry::SlotNormal)) return;
+  const math::mat4x4 identity;
+  for (int v = 0; v < mesh.vertices.Count(); ++v) {
+    const math::vec3& p = mesh.vertices.Element<math::vec3>(v, geometry::SlotPosition);
+    const math::vec3& n = mesh.vertices.Element<math::vec3>(v, geometry::SlotNormal);
+    renderer->DrawLine(p, p + n * length, colour, identity);
+  }
+}
+
+void ModifierMeshContainer::DrawNormals() const {
+  for (const ModifierMesh& mesh : Modifiers) DrawVertexNormals(mesh, 2.0f, render::ColorValue(0.0f, 1.0f, 1.0f, 1.0f));
+}
+
+void ModifierMeshContainer::AcquireDrawn() {
+  for (ModifierMesh& mesh : Modifiers) {
+    if (!mesh.GetRenderMesh() && mesh.indices.Count() > 0) mesh.RecreateRenderMesh();
+  }
+}
+
+void ModifierMeshContainer::ReleaseDrawn() {
+  for (ModifierMesh& mesh : Modifiers) mesh.DropRenderMesh();
 }
 
 bool ModifierMeshContainer::Clear() {

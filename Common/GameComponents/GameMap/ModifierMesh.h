@@ -5,8 +5,8 @@
 // built by the game.
 //
 // Each mesh is a drawable mesh: its geometry, the render mesh made from it and the mode handed
-// with it ("Location"). Drawing with the spline effect comes with map rendering, which completes
-// Render, RenderWith, DrawNormals and SplineEffectInstance.
+// with it ("Location"). The patch draws them after its terrain layers, each with its own spline
+// effect instance (the texture), and in its passes with an instance it is given.
 //
 // Records (class version 0): the container holds "Modifiers"; a mesh holds "Mesh" (the drawable
 // mesh record), "Texture" (its instance's texture name; reading makes a new instance for it) and
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Engine/render/Mesh.h"
+#include "Engine/render/RenderTypes.h"
 #include "Foundation/geometry/Primitives.h"
 
 namespace render {
@@ -25,17 +26,11 @@ class EffectInstance;
 
 namespace map {
 
-// What a modifier mesh is drawn with: the spline effect and the mesh's texture, named by its file.
-class SplineEffectInstance {
- public:
-  explicit SplineEffectInstance(const std::wstring& textureName) : textureName_(textureName) {}
-  const std::wstring& TextureName() const { return textureName_; }
-  // Draws sort into batches by texture.
-  bool operator<(const SplineEffectInstance& other) const { return textureName_ < other.textureName_; }
+class SplineEffectInstance;
 
- private:
-  std::wstring textureName_;
-};
+// A debug line from every vertex of the mesh along its normal (meshes without normals draw none),
+// through the global renderer.
+void DrawVertexNormals(const geometry::Mesh& mesh, float length, const render::ColorValue& colour);
 
 struct ModifierMesh : public render::Mesh {
   // Shared by copies of the element; the container's Clear drops it.
@@ -57,10 +52,15 @@ class ModifierMeshContainer {
   // The hit nearest to the ray's origin over every mesh.
   bool IntersectRay(const math::ray& ray, math::vec3& hit) const;
 
-  // Drawing comes with map rendering.
-  void Render() const {}
-  void RenderWith(render::EffectInstance& /*instance*/) const {}
-  void DrawNormals() const {}
+  // Every mesh with its own instance (one without is left out), through the global renderer.
+  void Render() const;
+  // Every mesh with the given instance (a lighting or shadow pass).
+  void RenderWith(render::EffectInstance& instance) const;
+  // A line from every vertex along twice its normal.
+  void DrawNormals() const;
+  // The meshes' device copies follow the patch's: made when it is drawn, dropped when no view sees it.
+  void AcquireDrawn();
+  void ReleaseDrawn();
 
   // Drops every mesh and its instance; false when there was none.
   bool Clear();

@@ -4,6 +4,11 @@
 // from point to point along it instead of asking the grid for a path. The store is ordered by its
 // keys, so every walk over it runs in the same order; the lines are shared, so a car keeps its line
 // even when the store is emptied under it. Cleared when the map unloads. Main thread only.
+//
+// A mission's rails are its splines (FillFromSplines): each spline becomes one line under the keys
+// (its Id, 0). The first key names the spline; the second numbers the unbroken pieces of it, and a
+// spline of the mission is one piece, so it is always 0. Two cars stand on one line exactly when
+// they stand on one spline.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +18,8 @@
 #include "Foundation/math/Vector.h"
 
 namespace map {
+
+class GameSplineContainer;
 
 using RailPoints = std::vector<math::vec3>;
 using RailPointsPtr = std::shared_ptr<const RailPoints>;
@@ -34,6 +41,8 @@ class RailLines {
   const LineMap& Lines() const { return lines_; }
   bool Empty() const { return lines_.empty(); }
   void Clear() { lines_.clear(); }
+  // The lines become the splines' point lists, each under (Id, 0), in Id order.
+  void FillFromSplines(const GameSplineContainer& splines);
 
  private:
   LineMap lines_;

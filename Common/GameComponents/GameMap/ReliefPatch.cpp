@@ -135,23 +135,54 @@ void ReliefPatch::SampleCell(float x, float z, float radius, float& minHeight, f
   terrainType = GetTerrainType(math::vec3(x, 0.0f, z));
 }
 
-// Drawing comes with map rendering: the relief once per terrain-layer group, then the modifier
-// meshes; the lighting pass with EffectInstance; the debug normals.
-// Once per group of three layers, in the order of the patch's instances.
+// The relief once per group of three layers, in the order of the patch's instances, then the
+// modifier meshes over it.
 void ReliefPatch::Render() {
   render::Renderer* renderer = render::GetRenderer();
   if (renderer == nullptr || !Relief.GetRenderMesh()) return;
   for (const auto& instance : Terrain.GetInstances()) renderer->DrawMeshInstance(Relief.GetRenderMesh(), *instance);
+  Modifiers.Render();
 }
-void ReliefPatch::RenderPass(int) {}
-void ReliefPatch::DebugDrawHeights() {}
 
-// The relief's device copy follows the views; its geometry, which the ground queries read, stays.
+void ReliefPatch::RenderPass(int flags) {
+  if ((flags & PassLayers) == PassLayers) Render();
+  render::Renderer* renderer = render::GetRenderer();
+  if (renderer == nullptr) return;
+  if ((flags & PassInstance) == PassInstance && EffectInstance != nullptr) {
+    if (Relief.GetRenderMesh()) renderer->DrawMeshInstance(Relief.GetRenderMesh(), *EffectInstance);
+    Modifiers.RenderWith(*EffectInstance);
+  }
+  if ((flags & PassNormals) == PassNormals) DrawVertexNormals(Relief, 2.0f, render::ColorValue(1.0f, 1.0f, 0.0f, 1.0f));
+}
+
+void ReliefPatch::DebugDrawHeights() {
+  render::Renderer* renderer = render::GetRenderer();
+  if (renderer == nullptr || PrecomputedHeights.empty()) return;
+  const int side = MapInfoData::Instance().HeightTableSide;
+  const math::mat4x4 identity;
+  const render::ColorValue colour(1.0f, 1.0f, 1.0f, 1.0f);
+  for (int i = 0; i < side; i += 4) {
+    for (int j = 0; j < side; j += 4) {
+      const std::size_t entry = static_cast<std::size_t>(j) + static_cast<std::size_t>(side) * static_cast<std::size_t>(i);
+      if (entry >= PrecomputedHeights.size()) continue;
+      const math::vec3 point(Origin.x + static_cast<float>(j), PrecomputedHeights[entry] + 0.1f,
+                             Origin.z + static_cast<float>(i));
+      renderer->DrawPoint(point, colour, identity);
+    }
+  }
+}
+
+// The relief's device copy follows the views, and the modifier meshes' with it; their geometry,
+// which the ground queries read, stays.
 void ReliefPatch::AcquireDrawn() {
   if (!Relief.GetRenderMesh() && Relief.indices.Count() > 0) RecreateRenderMesh();
+  Modifiers.AcquireDrawn();
 }
 
-void ReliefPatch::ReleaseDrawn() { Relief.DropRenderMesh(); }
+void ReliefPatch::ReleaseDrawn() {
+  Relief.DropRenderMesh();
+  Modifiers.ReleaseDrawn();
+}
 
 bool ReliefPatch::MeshHit(const math::ray& ray, math::vec3& hit, int mode) const {
   math::vec3 relief;

@@ -7,8 +7,10 @@
 // Heights come from the relief trees' surface; only patches without a table answer from the trees.
 // An index outside the patch's sample arrays raises std::out_of_range and never reads outside.
 //
-// The relief mesh is a drawable mesh whose render mesh is made again whenever the relief changes;
-// drawing it (Render, RenderPass) comes with map rendering.
+// The relief mesh is a drawable mesh whose render mesh is made again whenever the relief changes.
+// The patch draws it once per group of three terrain layers and then its modifier meshes; its passes
+// (RenderPass) draw that, or the relief and the modifier meshes with the instance it was given (the
+// map's colouring instance), or the relief's vertex normals as debug lines.
 #include <vector>
 
 #include "Foundation/geometry/Mesh.h"
@@ -33,6 +35,8 @@ class ReliefPatch : public BasePatch {
  public:
   // Bits of DirtyBits.
   enum Dirty { ReliefDirty = 1, HeightsDirty = 2, TerrainMapDirty = 4 };
+  // Flags of RenderPass: each pass is drawn when all its bits are set.
+  enum Pass { PassLayers = 0x11, PassInstance = 0x21, PassNormals = 0x41 };
   // Vertex formats of the relief and water meshes.
   static constexpr std::uint32_t ReliefFormat = 0x112;
   static constexpr std::uint32_t WaterFormat = 0x70212;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/DualMapArchive.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
@@ -156,6 +157,11 @@ void TerrainMap::UpdateTextures() {
     for (int b = 0; b < 4; ++b) colors[k * 4 + b] = static_cast<std::uint8_t>(Colors[k] >> (8 * b));
   }
   ColorTexture = render::MakeFilledTexture(render::FormatA8R8G8B8, c, c, 4, {colors});
+  // The blend groups draw with the new maps, not with those the bytes were copied into before.
+  for (const auto& instance : instances_) {
+    instance->SetLayerMap(LayerTexture);
+    instance->SetColorMap(ColorTexture);
+  }
 }
 
 void TerrainMap::RebuildInstances() {
@@ -366,6 +372,10 @@ void TerrainMap::RestoreLayers(const std::string& text) {
     common::LoadItem(file, "LayerMap", layerBytes);
     common::LoadItem(file, "Layers", layers);
   });
+  if (layerBytes.size() != Colors.size()) {
+    throw common::archive_error(L"TerrainMap", boost::archive::archive_exception::input_stream_error,
+                                "the layer map does not cover the colours");
+  }
   LayerBytes = std::move(layerBytes);
   Layers = std::move(layers);
   RebuildInstances();
@@ -379,7 +389,13 @@ void TerrainMap::RestoreColors(const std::string& text) {
   std::vector<std::uint32_t> colors;
   ReadBinaryText(text, L"TerrainMap",
                  [&](common::BinaryIArchiveFile& file) { common::LoadItem(file, "ColorsBlend", colors); });
+  // Tints of another size would not cover the patch's texels.
+  if (colors.size() != LayerBytes.size()) {
+    throw common::archive_error(L"TerrainMap", boost::archive::archive_exception::input_stream_error,
+                                "the colours do not cover the layer map");
+  }
   Colors = std::move(colors);
+  UpdateTextures();
 }
 
 }  // namespace map

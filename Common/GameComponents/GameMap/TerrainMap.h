@@ -4,9 +4,9 @@
 // the tint of the colour map and the table tying the patch's layer index bytes to the map's layer
 // ids. Terrain-type queries read the layer under a point and the layer's TerrainId.
 //
-// The maps are kept here as bytes; the textures made from them, the per-group blend effect
-// instances (RebuildInstances) and drawing come with map rendering, which completes these classes.
-// Index bytes are multiples of 8; a patch holds at most 31 layers.
+// The maps are kept here as bytes; with a renderer they are made into textures, and the patch draws
+// its relief once per group of three layers with a blend effect instance (RebuildInstances) that
+// binds them. Index bytes are multiples of 8; a patch holds at most 31 layers.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -50,7 +50,7 @@ struct TerrainLayer {
   float Scale = 0.1f;     // texture repeats per world unit
   float Rotation = 0.0f;  // radians about the vertical axis
   int TerrainId = 7;      // terrain type of ground painted with this layer
-  render::TexturePtr DetailTexture;  // the tiling ground texture; drawing comes with map rendering
+  render::TexturePtr DetailTexture;  // the tiling ground texture
 
   // Class version 1: "LayerId", "Name", "DetailTexture", "Scale", "Rotation", "TerrainId". Version 0
   // carried a "Visible" flag after "Name", read and dropped.
@@ -109,7 +109,7 @@ using LayerTable = common::DualMap<std::int32_t, std::uint8_t>;
 class TerrainMap {
  public:
   // The map-wide blend of the layers (the map record's "BlendParameters"); the noise texture made
-  // from it comes with map rendering. Class version 0: "Radius", "Width".
+  // from it is bound by the layer blend effect. Class version 0: "Radius", "Width".
   struct BlendParams {
     float Radius = 1.0f;
     std::int32_t Width = 512;  // side of the noise texture in texels
@@ -159,8 +159,9 @@ class TerrainMap {
   // Painting over a world box; true when a texel changed.
   bool PaintLayers(const math::box& area, const math::vec3& origin, TerrainBrush& brush);
   bool PaintColors(const math::vec3& origin, const math::box& area, TerrainBrush& brush);
-  // The patch's texturing as bytes (an editor's undo copy). A damaged text raises
-  // common::archive_error.
+  // The patch's texturing as bytes (an editor's undo copy). Restoring makes the textures again and
+  // the blend groups draw with them. A damaged text, or maps of another size than the patch's, raises
+  // common::archive_error and changes nothing.
   void SaveLayers(std::string& text) const;
   void RestoreLayers(const std::string& text);
   void SaveColors(std::string& text) const;
@@ -183,7 +184,7 @@ class TerrainMap {
   std::vector<std::uint32_t> Colors;     // c x c ARGB tints
   LayerTable Layers;                     // LayerId <-> index byte
   // The two maps as textures (one byte, pixel format 21; four bytes, format 1), made from the bytes
-  // by UpdateTextures; none without a renderer.
+  // by UpdateTextures, which hands them to the blend groups; none without a renderer.
   render::TexturePtr LayerTexture;
   render::TexturePtr ColorTexture;
   void UpdateTextures();

@@ -1,7 +1,7 @@
 #pragma once
 // The look of the map's water, stored with the map record: the depth-colour gradient, the bump image
-// and the reflection texture by path, the scroll speeds and scales of the two bump layers. The water
-// object and its effect that draw with it come with map rendering.
+// and the reflection texture by path, the scroll speeds and scales of the two bump layers. The map's
+// water surface hands it to the water effect (MapEffects.h), which draws with it.
 #include <string>
 
 #include "Foundation/math/Vector.h"

@@ -36,8 +36,16 @@ void ReleaseLoaded(objects::GameObject& object) {
 
 // The object's set-up after reading; false, with the log line, when it failed.
 bool SetUpLoaded(objects::GameObject& object) {
+  if (TrySetUp(object, [&object] { object.PostLoad(); })) return true;
+  ReleaseLoaded(object);
+  return false;
+}
+
+}  // namespace
+
+bool TrySetUp(objects::GameObject& object, const std::function<void()>& step) {
   try {
-    object.PostLoad();
+    step();
     return true;
   } catch (const common::io_error& error) {
     LogInitError(object.Name, std::wstring(error.reason()) + L": " + error.path());
@@ -48,9 +56,10 @@ bool SetUpLoaded(objects::GameObject& object) {
   } catch (...) {
     LogInitError(object.Name, L"unknown exception");
   }
-  ReleaseLoaded(object);
   return false;
 }
+
+namespace {
 
 template <class Archive>
 void LoadObjects(Archive& archive, std::vector<objects::GameObjectPtr>& out, std::int32_t& errors) {

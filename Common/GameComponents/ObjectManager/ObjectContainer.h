@@ -8,6 +8,7 @@
 // whose PostLoad fails is left out, counted, and logged as "ObjectInitError: <name> (...)". A damaged
 // archive fails the whole load with the archive's error, and then keeps nothing of what it read.
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 
 namespace managers {
+
+// Runs one set-up step of an object (its PostLoad, its Start); false, with the line
+// "ObjectInitError: <name> (<what went wrong>)" in the log, when the step throws.
+bool TrySetUp(objects::GameObject& object, const std::function<void()>& step);
 
 class ObjectContainer {
  public:

@@ -20,8 +20,10 @@ class TickDriver {
   // Runs the tick; a tick not newer than the last one run is ignored.
   void Update(std::int32_t tick);
   // Mission start: every placed object is started and takes over its state once (trees included),
-  // then the players start, then every script group runs its "Initialize".
-  void Reset();
+  // then the players start, then every script group runs its "Initialize". An object whose start
+  // throws is logged as "ObjectInitError: <name> (...)", lets go of its links and leaves the map
+  // before anything else runs; returns how many did.
+  int Reset();
   // Posts the events the game screen queued for the frame, in order.
   void RunPendingEvents();
 

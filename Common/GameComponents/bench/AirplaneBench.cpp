@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "Foundation/bench/SmokeRun.h"
 #include "Foundation/math/Random.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
@@ -28,7 +29,7 @@ double AirplaneBenchThreadSeconds() {
 }
 
 constexpr int PlaneCount = 200;
-constexpr int FlightTicks = 1000;
+const int FlightTicks = bench::Rounds(1000, 50);
 constexpr int OrderInterval = 100;
 
 void BM_AirplaneFlight(benchmark::State& state) {

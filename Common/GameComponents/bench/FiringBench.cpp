@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/bench/SmokeRun.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
@@ -26,7 +27,7 @@ using objects::testing::Simulation;
 
 constexpr int TanksPerSide = 250;
 constexpr int SoldiersPerSide = 50;
-constexpr int FiringTickCount = 300;
+const int FiringTickCount = bench::Rounds(300, 20);
 
 // The time of the two gun steps of the tick, summed over all tanks.
 struct GunClock {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/bench/SmokeRun.h"
 #include "Foundation/math/Random.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -22,7 +23,7 @@ namespace {
 using objects::testing::Simulation;
 
 constexpr int DrivingUnitCount = 2000;
-constexpr int DrivingTickCount = 1000;
+const int DrivingTickCount = bench::Rounds(1000, 20);
 
 float GroundUniform(math::RandomGenerator& random, float low, float high) {
   return low + (high - low) * static_cast<float>(random.Next()) / 32767.0f;

@@ -4,10 +4,13 @@
 // after every frame (time per frame).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Foundation/bench/SmokeRun.h"
 #include "Foundation/geometry/BaseCamera.h"
+#include "Foundation/tests/TempFolder.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ReliefPatch.h"
 #include "support/GridFixtures.h"
@@ -17,9 +20,17 @@ namespace {
 
 constexpr float BenchMapSize = 2048.0f;  // 16 x 16 patches of 128
 
+// Building the map takes seconds, far longer than a load: it is built and written once, and the
+// written folder copied for every benchmark after the first.
 void WriteBenchMap(map::testing::MapFolders& folders) {
-  map::GameMap& map = map::GameMap::Instance();
+  static TempFolder written;
+  static bool built = false;
   map::testing::SetSmallMapParameters(BenchMapSize);
+  if (built) {
+    std::filesystem::copy(written / "Large", folders.Native(L"Large"), std::filesystem::copy_options::recursive);
+    return;
+  }
+  map::GameMap& map = map::GameMap::Instance();
   map::testing::BuildMap(map, std::vector<std::string>(16, std::string(16, 't')), map::testing::Hills);
   map::testing::BuildGrid(map.GetGridMap(), 16, 32, 4, [](std::int32_t, std::int32_t, map::Cell& cell) {
     cell.MaxHeight = 12.0f;
@@ -27,6 +38,8 @@ void WriteBenchMap(map::testing::MapFolders& folders) {
   });
   folders.Writer(L"Large").WriteMap(map, map::MapDescription{L"Bench", L""});
   map.Reset();
+  std::filesystem::copy(folders.Native(L"Large"), written / "Large", std::filesystem::copy_options::recursive);
+  built = true;
 }
 
 // The bytes the patches' ground holds: tables, meshes, heights and texturing.
@@ -58,7 +71,7 @@ void BM_LoadMapFolder(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadMapFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadMapFolder)->Unit(benchmark::kMillisecond)->Iterations(bench::Rounds(5, 1));
 
 void LookDown(math::BaseCamera& camera, float x, float z) {
   camera.SetPerspective(1.2f, 1.0f, 600.0f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/bench/SmokeRun.h"
 #include "Foundation/math/Random.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -23,7 +24,7 @@ namespace {
 using objects::testing::Simulation;
 
 constexpr int MovingUnitCount = 2000;
-constexpr int MovingTickCount = 1000;
+const int MovingTickCount = bench::Rounds(1000, 20);
 
 // The time the Pathfinding handlers take, summed over all tanks.
 struct SearchClock {

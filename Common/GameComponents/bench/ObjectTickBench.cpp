@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "BenchRails.h"
 #include "Descs/objects/GameObjectDesc.h"
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/bench/SmokeRun.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -20,7 +22,7 @@ namespace {
 using objects::testing::Simulation;
 
 constexpr int ObjectCount = 2000;
-constexpr int TickCount = 1000;
+const int TickCount = bench::Rounds(1000, 10);
 
 // Every class whose objects tick (trees never do).
 std::vector<std::wstring> TickedClasses(Simulation& sim) {
@@ -44,6 +46,7 @@ void TimeTicks(benchmark::State& state, Place place, int objects = ObjectCount) 
   for (auto _ : state) {
     state.PauseTiming();
     auto sim = std::make_unique<Simulation>();
+    bench::LayRails(-4.0f);
     place(*sim);
     sim->Start();
     TickDriver& driver = sim->Driver();

@@ -1,17 +1,26 @@
 // The cost of the grid's A* search per expanded node, against a plain textbook A* on the same grids
-// with the same metric: a binary heap of (F, index) with decrease-key, G, parent and closed in flat
-// arrays (cleared by a search stamp, not refilled), the same neighbour order, no limits. Ours runs
-// with its budget and counter set out of reach. Grids: 512 x 512 open field corner to corner, a
-// 512 x 512 maze, 256 x 256 and 1024 x 1024 with 30 % random walls; and one search under the game's
-// 350-expansion limit. The counter per_node is the time per expanded node.
+// with the same metric: a binary heap of (F, index) with decrease-key, G, parent and state in flat
+// arrays (cleared by a search stamp, not refilled), the same neighbour order, no limits, the cells'
+// ground read through a table of cell pointers. Ours runs with its budget and counter set out of
+// reach. The counter per_node is the time per expanded node.
+//
+// Two metrics: the octile one (steps of 10 and 14 between passable cells, the octile distance as
+// the estimate), whose arithmetic is small beside the search's own work, so that the two searches
+// show (target: ours at most 0.7 times the textbook's time a node on the maze and the open field);
+// and one of the shape of the game's unit metric (terrain speeds, passability, weighted estimate,
+// a division and a square root a step). Grids: 512 x 512 open field corner to corner, a 512 x 512
+// maze, 256 x 256 and 1024 x 1024 with 30 % random walls; and one search under the game's
+// 350-expansion limit.
 //
 // The unit's own metric (a tank whose descriptor gives the same terrain speeds and wall limit) runs
-// through the game's strategy on the 256 x 256 grid, alone and with friendly units near its path,
-// against the bare metric there.
+// as the game runs it, read once per search, on the 256 x 256 grid, alone and with friendly units
+// near its path.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -22,8 +31,8 @@
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
-#include "GameComponents/GameMap/PathHelper.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 #include "support/GridFixtures.h"
 #include "support/Simulation.h"
 
@@ -35,23 +44,24 @@ using map::GridMap;
 constexpr std::int32_t CellSide = 4;
 constexpr std::int32_t Unlimited = std::numeric_limits<std::int32_t>::max();
 
-// The metric both searches call: the shape of the game's unit metric (terrain speeds, passability,
-// weighted estimate) without a unit.
-struct Metric {
+// The metric of the shape of the game's unit metric, on a cell's ground and centre.
+struct GameShaped {
   static float Speed(std::int8_t terrain) { return terrain == 2 ? 3.0f : 5.0f; }
 
-  bool CanStep(const Cell&, const Cell& to) const { return to.Passability < 100; }
+  static bool CanStep(const map::CellGround&, const map::CellGround& to) { return to.Passability < 100; }
 
-  std::int32_t StepCost(const Cell& from, const Cell& to) const {
-    const float diagonal = from.X != to.X && from.Y != to.Y ? 1.4f : 1.0f;
+  static std::int32_t StepCost(const map::CellGround& from, std::int32_t fromX, std::int32_t fromY, const map::CellGround& to,
+                               std::int32_t toX, std::int32_t toY) {
+    const float diagonal = fromX != toX && fromY != toY ? 1.4f : 1.0f;
     const float cost = static_cast<float>(to.Passability) * 10.0f +
                        (diagonal * CellSide / (Speed(to.TerrainType) + Speed(from.TerrainType))) * 100.0f;
     return static_cast<std::int32_t>(cost + 0.5f);
   }
 
-  std::int32_t Estimate(const Cell& cell, const Cell& goal) const {
-    const float dx = static_cast<float>(goal.X - cell.X);
-    const float dy = static_cast<float>(goal.Y - cell.Y);
+  static std::int32_t Estimate(const map::CellGround& cell, std::int32_t x, std::int32_t y, const map::CellGround& goal,
+                               std::int32_t goalX, std::int32_t goalY) {
+    const float dx = static_cast<float>(goalX - x);
+    const float dy = static_cast<float>(goalY - y);
     const float d = std::sqrt(dx * dx + dy * dy);
     const float h = ((d * CellSide / (Speed(goal.TerrainType) + Speed(cell.TerrainType))) * 100.0f +
                      static_cast<float>(goal.Passability)) * 1.3f;
@@ -59,15 +69,36 @@ struct Metric {
   }
 };
 
-// Our search's strategy over the metric.
+// The octile metric: 10 a straight step, 14 a diagonal one, walls refused.
+struct Octile {
+  static bool CanStep(const map::CellGround&, const map::CellGround& to) { return to.Passability < 100; }
+
+  static std::int32_t StepCost(const map::CellGround&, std::int32_t fromX, std::int32_t fromY, const map::CellGround&, std::int32_t toX,
+                               std::int32_t toY) {
+    return fromX != toX && fromY != toY ? 14 : 10;
+  }
+
+  static std::int32_t Estimate(const map::CellGround&, std::int32_t x, std::int32_t y, const map::CellGround&, std::int32_t goalX,
+                               std::int32_t goalY) {
+    const std::int32_t dx = std::abs(goalX - x) / CellSide;
+    const std::int32_t dy = std::abs(goalY - y) / CellSide;
+    return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
+  }
+};
+
+// Our search's strategy over a metric, by place: the ground of the place and its centre.
+template <class Metric>
 struct Strategy {
   Strategy(std::int32_t budget, std::int32_t counter) : BudgetLeft(budget), Counter(&count), count(counter) {}
 
-  std::int32_t Estimate(const Cell& cell, const Cell& goal) const { return metric.Estimate(cell, goal); }
-  std::int32_t StepCost(const Cell& from, const Cell& to) const { return metric.StepCost(from, to); }
-  bool CanStep(const Cell& from, const Cell& to) const { return metric.CanStep(from, to); }
+  std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
+    return Metric::Estimate(*cell.Ground, cell.X, cell.Y, *goal.Ground, goal.X, goal.Y);
+  }
+  std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
+    return Metric::StepCost(*from.Ground, from.X, from.Y, *to.Ground, to.X, to.Y);
+  }
+  bool CanStep(const GridMap::Step& step) const { return Metric::CanStep(*step.From.Ground, *step.To.Ground); }
 
-  Metric metric;
   std::int32_t BudgetLeft;
   std::int32_t* Counter;
   std::int32_t count;
@@ -186,10 +217,13 @@ World& GetWorld(const std::string& name) {
 
 // ---- The textbook search ------------------------------------------------------------------------
 
+template <class Metric>
 class TextbookAStar {
  public:
-  // Nodes expanded; the path (goal first) in path.
-  std::int32_t Search(const World& world, std::int32_t start, std::int32_t goal, std::vector<std::int32_t>& path) {
+  // Nodes expanded; the path (goal first) in path. Kept out of line as our search is, so that a
+  // profile tells the two apart.
+  __attribute__((noinline)) std::int32_t Search(const World& world, std::int32_t start, std::int32_t goal,
+                                                std::vector<std::int32_t>& path) {
     const std::int32_t side = world.scene.side;
     const std::size_t count = world.cells.size();
     if (g_.size() != count) {
@@ -205,12 +239,12 @@ class TextbookAStar {
     heap_.clear();
     path.clear();
 
-    const Metric metric;
     const Cell& goalCell = *world.cells[static_cast<std::size_t>(goal)];
+    const Cell& startCell = *world.cells[static_cast<std::size_t>(start)];
     g_[start] = 0;
     parent_[start] = start;
     state_[start] = open;
-    Push(metric.Estimate(*world.cells[static_cast<std::size_t>(start)], goalCell), start);
+    Push(Metric::Estimate(startCell, startCell.X, startCell.Y, goalCell, goalCell.X, goalCell.Y), start);
     static constexpr int Offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     std::int32_t expanded = 0;
     while (!heap_.empty()) {
@@ -228,13 +262,13 @@ class TextbookAStar {
         const std::int32_t next = r * side + c;
         if (state_[next] == closed) continue;
         const Cell& to = *world.cells[static_cast<std::size_t>(next)];
-        if (!metric.CanStep(from, to)) continue;
-        const std::int32_t g = g_[current] + metric.StepCost(from, to);
+        if (!Metric::CanStep(from, to)) continue;
+        const std::int32_t g = g_[current] + Metric::StepCost(from, from.X, from.Y, to, to.X, to.Y);
         if (state_[next] != open) {
           state_[next] = open;
           g_[next] = g;
           parent_[next] = current;
-          Push(g + metric.Estimate(to, goalCell), next);
+          Push(g + Metric::Estimate(to, to.X, to.Y, goalCell, goalCell.X, goalCell.Y), next);
         } else if (g < g_[next]) {
           const std::int32_t f = heap_[static_cast<std::size_t>(heapIndex_[next])].first - g_[next] + g;
           g_[next] = g;
@@ -318,6 +352,13 @@ void Report(benchmark::State& state, std::int64_t expanded, std::int64_t pathLen
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Our search, kept out of line as the textbook's is.
+template <class Metric>
+__attribute__((noinline)) map::PathPtr SearchOurs(World& world, Cell& from, Cell& to, Strategy<Metric>& strategy) {
+  return world.grid.Search(from, to, strategy);
+}
+
+template <class Metric>
 void Ours(benchmark::State& state, const std::string& name, std::int32_t counter) {
   World& world = GetWorld(name);
   const Scene& scene = world.scene;
@@ -325,9 +366,12 @@ void Ours(benchmark::State& state, const std::string& name, std::int32_t counter
   Cell& to = *map::testing::At(world.grid, scene.toColumn, scene.toRow);
   std::int64_t expanded = 0;
   std::int64_t length = 0;
+  // One search ahead, untimed: the search's arrays are laid out then, as the textbook's are below.
+  Strategy<Metric> warm(Unlimited, counter);
+  SearchOurs(world, from, to, warm);
   for (auto _ : state) {
-    Strategy strategy(Unlimited, counter);
-    const map::PathPtr path = world.grid.Search(from, to, strategy);
+    Strategy<Metric> strategy(Unlimited, counter);
+    const map::PathPtr path = SearchOurs(world, from, to, strategy);
     benchmark::DoNotOptimize(path.get());
     expanded = world.grid.GetLastExpansions();
     length = path ? static_cast<std::int64_t>(path->Size()) : 0;
@@ -335,12 +379,14 @@ void Ours(benchmark::State& state, const std::string& name, std::int32_t counter
   Report(state, expanded, length);
 }
 
+template <class Metric>
 void Textbook(benchmark::State& state, const std::string& name) {
   World& world = GetWorld(name);
   const Scene& scene = world.scene;
-  TextbookAStar search;
+  TextbookAStar<Metric> search;
   std::vector<std::int32_t> path;
   std::int64_t expanded = 0;
+  search.Search(world, scene.fromRow * scene.side + scene.fromColumn, scene.toRow * scene.side + scene.toColumn, path);
   for (auto _ : state) {
     expanded = search.Search(world, scene.fromRow * scene.side + scene.fromColumn,
                              scene.toRow * scene.side + scene.toColumn, path);
@@ -349,17 +395,21 @@ void Textbook(benchmark::State& state, const std::string& name) {
   Report(state, expanded, static_cast<std::int64_t>(path.size()));
 }
 
-void BM_OursOpen512(benchmark::State& state) { Ours(state, "open512", Unlimited); }
-void BM_TextbookOpen512(benchmark::State& state) { Textbook(state, "open512"); }
-void BM_OursMaze512(benchmark::State& state) { Ours(state, "maze512", Unlimited); }
-void BM_TextbookMaze512(benchmark::State& state) { Textbook(state, "maze512"); }
-void BM_OursRandom256(benchmark::State& state) { Ours(state, "random256", Unlimited); }
-void BM_TextbookRandom256(benchmark::State& state) { Textbook(state, "random256"); }
-void BM_OursRandom1024(benchmark::State& state) { Ours(state, "random1024", Unlimited); }
-void BM_TextbookRandom1024(benchmark::State& state) { Textbook(state, "random1024"); }
+void BM_OursOctileOpen512(benchmark::State& state) { Ours<Octile>(state, "open512", Unlimited); }
+void BM_TextbookOctileOpen512(benchmark::State& state) { Textbook<Octile>(state, "open512"); }
+void BM_OursOctileMaze512(benchmark::State& state) { Ours<Octile>(state, "maze512", Unlimited); }
+void BM_TextbookOctileMaze512(benchmark::State& state) { Textbook<Octile>(state, "maze512"); }
+void BM_OursOpen512(benchmark::State& state) { Ours<GameShaped>(state, "open512", Unlimited); }
+void BM_TextbookOpen512(benchmark::State& state) { Textbook<GameShaped>(state, "open512"); }
+void BM_OursMaze512(benchmark::State& state) { Ours<GameShaped>(state, "maze512", Unlimited); }
+void BM_TextbookMaze512(benchmark::State& state) { Textbook<GameShaped>(state, "maze512"); }
+void BM_OursRandom256(benchmark::State& state) { Ours<GameShaped>(state, "random256", Unlimited); }
+void BM_TextbookRandom256(benchmark::State& state) { Textbook<GameShaped>(state, "random256"); }
+void BM_OursRandom1024(benchmark::State& state) { Ours<GameShaped>(state, "random1024", Unlimited); }
+void BM_TextbookRandom1024(benchmark::State& state) { Textbook<GameShaped>(state, "random1024"); }
 // What one unit's search costs in the game: 350 expansions at most.
 void BM_OursGameLimitRandom1024(benchmark::State& state) {
-  Ours(state, "random1024", GridMap::SearchExpansionLimit);
+  Ours<GameShaped>(state, "random1024", GridMap::SearchExpansionLimit);
 }
 
 // The unit metric: a tank on the world's grid, its neighbours standing (or planning) near the way.
@@ -370,8 +420,8 @@ void UnitMetric(benchmark::State& state, const std::string& name, int neighbours
   sim.WriteFixtures();
   auto desc = boost::intrusive_ptr<objects::UnitDesc>(
       dynamic_cast<objects::UnitDesc*>(objects::testing::Simulation::NewDesc(L"Tank").get()));
-  desc->TerrainDescriptors[1].MaxSpeed = Metric::Speed(1);
-  desc->TerrainDescriptors[2].MaxSpeed = Metric::Speed(2);
+  desc->TerrainDescriptors[1].MaxSpeed = GameShaped::Speed(1);
+  desc->TerrainDescriptors[2].MaxSpeed = GameShaped::Speed(2);
   sim.WriteDesc(L"bench.dsc", *desc);
   auto& unit = dynamic_cast<objects::Unit&>(*sim.Place(L"bench.dsc"));
   const float half = static_cast<float>(world.grid.GetHalfSize());
@@ -391,10 +441,11 @@ void UnitMetric(benchmark::State& state, const std::string& name, int neighbours
   std::int64_t expanded = 0;
   std::int64_t length = 0;
   for (auto _ : state) {
+    // As a search of the game reads the metric: once, with the units near as they are.
     std::int32_t counter = Unlimited;
-    map::detail::DetourPathHelper helper(unit, map::GameMap::Instance(), world.grid, &counter);
-    helper.BudgetLeft = Unlimited;
-    const map::PathPtr path = world.grid.Search(from, to, helper);
+    const objects::UnitPathMetric metric(unit, world.grid);
+    objects::UnitPathMetric::Strategy strategy(metric, Unlimited, &counter);
+    const map::PathPtr path = world.grid.Search(from, to, strategy);
     benchmark::DoNotOptimize(path.get());
     expanded = world.grid.GetLastExpansions();
     length = path ? static_cast<std::int64_t>(path->Size()) : 0;
@@ -406,6 +457,10 @@ void UnitMetric(benchmark::State& state, const std::string& name, int neighbours
 void BM_UnitMetricRandom256(benchmark::State& state) { UnitMetric(state, "random256", 0); }
 void BM_UnitMetricNeighboursRandom256(benchmark::State& state) { UnitMetric(state, "random256", 8); }
 
+BENCHMARK(BM_OursOctileOpen512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextbookOctileOpen512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OursOctileMaze512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextbookOctileMaze512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OursOpen512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextbookOpen512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OursMaze512)->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRails.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "support/SavedGame.h"
 #include "support/Simulation.h"
@@ -19,6 +20,7 @@ constexpr int ObjectCount = 2000;
 
 std::unique_ptr<Simulation> BuildGame() {
   auto sim = std::make_unique<Simulation>();
+  bench::LayRails(-4.0f);
   std::vector<std::wstring> classes;
   for (const std::wstring& name : sim->WriteFixtures()) {
     if (name != L"Walker") classes.push_back(name);

@@ -11,6 +11,7 @@
 
 #include "Descs/objects/SoldierDesc.h"
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/bench/SmokeRun.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/Soldier/Soldier.h"
@@ -24,9 +25,9 @@ namespace {
 using objects::testing::Simulation;
 
 constexpr int IdleCount = 2000;
-constexpr int IdleTicks = 300;
+const int IdleTicks = bench::Rounds(300, 10);
 constexpr int WorkingCount = 500;
-constexpr int WorkingTicks = 300;
+const int WorkingTicks = bench::Rounds(300, 20);
 
 void AddBenchSoldierModel(Simulation& sim) {
   models::Model& model =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,22 +25,17 @@ using map::testing::TestStrategy;
 
 class OpenListTest : public ::testing::Test {
  protected:
-  OpenListTest() {
-    for (Cell& cell : cells_) cell.MakeStatic();
-  }
-
-  void Push(int cell, std::int32_t f) {
-    cells_[cell].F = f;
-    open_.Push(&cells_[cell]);
+  void Push(int node, std::int32_t f) {
+    open_.Push(places_, node, f);
     ExpectIndicesKept();
   }
 
   std::vector<int> PopAll() {
     std::vector<int> order;
     while (!open_.Empty()) {
-      const CellPtr top = open_.PopFront();
-      EXPECT_EQ(top->HeapIndex, -1);
-      order.push_back(static_cast<int>(top.get() - cells_));
+      const map::astar::OpenList::Entry top = open_.PopFront(places_);
+      EXPECT_EQ(places_[top.Node], -1);
+      order.push_back(top.Node);
       ExpectIndicesKept();
     }
     return order;
@@ -48,14 +44,14 @@ class OpenListTest : public ::testing::Test {
   void ExpectIndicesKept() const {
     const auto& entries = open_.Entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      EXPECT_EQ(entries[i].Node->HeapIndex, static_cast<std::int32_t>(i));
+      EXPECT_EQ(places_[entries[i].Node], static_cast<std::int32_t>(i));
       if (i > 0) {
         EXPECT_LE(entries[(i - 1) / 2].F, entries[i].F);
       }
     }
   }
 
-  Cell cells_[8];
+  std::int32_t places_[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   map::astar::OpenList open_;
 };
 
@@ -82,8 +78,8 @@ TEST_F(OpenListTest, PopsInOrderOfF) {
 
 TEST_F(OpenListTest, ADecreasedEntryRisesFromItsPlace) {
   for (int i = 0; i < 6; ++i) Push(i, 10 + i);
-  cells_[5].F = 10;  // equal to the top: rises above it, as a push would
-  open_.Decreased(static_cast<std::size_t>(cells_[5].HeapIndex));
+  // Equal to the top: rises above it, as a push would.
+  open_.Decreased(places_, static_cast<std::size_t>(places_[5]), 10);
   ExpectIndicesKept();
   EXPECT_EQ(PopAll(), (std::vector<int>{5, 0, 1, 2, 3, 4}));
 }
@@ -92,9 +88,9 @@ TEST_F(OpenListTest, RemovingInTheMiddleKeepsTheOrder) {
   const std::int32_t fs[] = {1, 10, 2, 11, 12, 3, 4};
   for (int i = 0; i < 7; ++i) Push(i, fs[i]);
   // The last entry (6) moves into the place of 3, below 1 of F 10, and rises above it.
-  open_.RemoveAt(static_cast<std::size_t>(cells_[3].HeapIndex));
-  EXPECT_EQ(cells_[3].HeapIndex, -1);
-  EXPECT_EQ(cells_[6].HeapIndex, 1);
+  open_.RemoveAt(places_, static_cast<std::size_t>(places_[3]));
+  EXPECT_EQ(places_[3], -1);
+  EXPECT_EQ(places_[6], 1);
   ExpectIndicesKept();
   EXPECT_EQ(PopAll(), (std::vector<int>{0, 2, 5, 6, 1, 4}));
 }
@@ -122,14 +118,9 @@ class SearchTest : public ::testing::Test {
     return cells;
   }
 
-  // Every stored cell unreached and off the open list, and no search state left behind.
-  void ExpectClean() {
-    for (const auto& patch : grid_.GetGrid().GetCells()) {
-      for (const Cell& cell : patch) {
-        EXPECT_FALSE(cell.IsReached()) << cell.X << ", " << cell.Y;
-        EXPECT_EQ(cell.HeapIndex, -1) << cell.X << ", " << cell.Y;
-      }
-    }
+  // What the last search knew of the cell at the column and row.
+  std::optional<GridMap::SearchRecord> Record(std::int32_t column, std::int32_t row) {
+    return grid_.GetSearchRecord(*At(grid_, column, row));
   }
 
   GridMap grid_;
@@ -151,7 +142,11 @@ TEST_F(SearchTest, FindsTheCheapestRouteFromTheStartsSuccessorToTheGoal) {
   EXPECT_EQ(path->Front().Position.x, -2.0f);
   EXPECT_EQ(path->Front().Position.z, -6.0f);
   EXPECT_EQ(path->Front().Position.y, 0.0f);
-  ExpectClean();
+  // The search's record of a place lasts until the next search: the goal closed, the wall never
+  // reached.
+  ASSERT_TRUE(Record(0, 2));
+  EXPECT_TRUE(Record(0, 2)->Closed);
+  EXPECT_FALSE(Record(0, 1));
 }
 
 TEST_F(SearchTest, PointsStandOnTheWaterSurfaceOfTheirCells) {
@@ -173,7 +168,7 @@ TEST_F(SearchTest, TheSameStartAndGoalGiveNoPath) {
   TestStrategy strategy(grid_);
   EXPECT_FALSE(Search(1, 1, 1, 1, strategy));
   EXPECT_EQ(strategy.estimates, 0);
-  ExpectClean();
+  EXPECT_FALSE(Record(1, 1));
 }
 
 TEST_F(SearchTest, ACheaperRouteToAnOpenCellKeepsItInTheSearch) {
@@ -191,8 +186,8 @@ TEST_F(SearchTest, ACheaperRouteToAnOpenCellKeepsItInTheSearch) {
   const PathPtr path = Search(0, 0, 1, 3, strategy);
   ASSERT_TRUE(path);
   EXPECT_EQ(Cells(path), (CellList{{1, 0}, {1, 1}, {1, 2}, {1, 3}}));
-  EXPECT_EQ(path->Back().Cell->G, 40);
-  ExpectClean();
+  ASSERT_TRUE(Record(1, 3));
+  EXPECT_EQ(Record(1, 3)->G, 40);
 }
 
 TEST_F(SearchTest, EqualFPopsTheLaterPushedFirstAndKeepsTheEarlierBest) {
@@ -239,20 +234,21 @@ TEST_F(WallSearchTest, AGoalBehindAWallGivesAPathToTheBestClosedCellAfter350Expa
   EXPECT_EQ(strategy.CounterLeft(), -1);
   EXPECT_EQ(strategy.BudgetLeft, 1050 - 351);
 
-  // F, G, H and Closed stay in the cells after the search: the 351 closed ones can be told.
+  // The search's record stays until the next search: the 351 closed places can be told.
   std::int32_t closed = 0;
   std::int32_t smallestF = std::numeric_limits<std::int32_t>::max();
   for (const auto& patch : grid_.GetGrid().GetCells()) {
     for (const Cell& cell : patch) {
-      if (!cell.Closed) continue;
+      const auto record = grid_.GetSearchRecord(cell);
+      if (!record || !record->Closed) continue;
       ++closed;
-      smallestF = std::min(smallestF, cell.F);
+      smallestF = std::min(smallestF, record->F);
     }
   }
   EXPECT_EQ(closed, 351);
-  EXPECT_EQ(path->Back().Cell->F, smallestF);
+  ASSERT_TRUE(grid_.GetSearchRecord(*path->Back().Cell));
+  EXPECT_EQ(grid_.GetSearchRecord(*path->Back().Cell)->F, smallestF);
   EXPECT_EQ(path->Back().Cell->X / 4, 19);
-  ExpectClean();
 }
 
 TEST_F(WallSearchTest, BudgetAndCounterEachStopTheSearch) {
@@ -268,7 +264,6 @@ TEST_F(WallSearchTest, BudgetAndCounterEachStopTheSearch) {
     EXPECT_EQ(grid_.GetLastExpansions(), c.expansions) << c.budget << " " << c.counter;
     // With no expansion nothing beat the start.
     EXPECT_EQ(path != nullptr, c.expansions > 0) << c.budget << " " << c.counter;
-    ExpectClean();
   }
 }
 
@@ -298,7 +293,6 @@ TEST_F(WallSearchTest, RepeatedSearchesFindTheSamePath) {
     TestStrategy elsewhere(grid_);
     EXPECT_TRUE(Search(10, 10, 12, 1, elsewhere));
   }
-  ExpectClean();
 }
 
 TEST_F(SearchTest, SearchesReachAndLeaveCellsOutsideTheGrid) {
@@ -325,10 +319,9 @@ TEST_F(SearchTest, SearchesReachAndLeaveCellsOutsideTheGrid) {
     EXPECT_EQ(partial->Back().Cell->X / 4, 3);
   }
   EXPECT_EQ(grid_.GetCachedCellCount(), 0u);
-  ExpectClean();
 }
 
-TEST_F(SearchTest, AStrategyThatThrowsLeavesTheCellsClean) {
+TEST_F(SearchTest, AStrategyThatThrowsLeavesNoCellsBehind) {
   Build({"....", "....", "....", "...."});
   TestStrategy strategy(grid_);
   int steps = 0;
@@ -337,7 +330,6 @@ TEST_F(SearchTest, AStrategyThatThrowsLeavesTheCellsClean) {
     return true;
   };
   EXPECT_THROW(Search(0, 0, 9, 9, strategy), std::runtime_error);
-  ExpectClean();
   EXPECT_EQ(grid_.GetCachedCellCount(), 0u);
   TestStrategy sound(grid_);
   EXPECT_EQ(Cells(Search(0, 0, 2, 2, sound)), (CellList{{1, 1}, {2, 2}}));
@@ -352,7 +344,6 @@ TEST_F(SearchTest, HugeCostsSaturateInsteadOfWrapping) {
   ASSERT_TRUE(path);
   EXPECT_EQ(path->Back().Cell->X / 4, 0);
   EXPECT_EQ(path->Back().Cell->Y / 4, 2);
-  ExpectClean();
 }
 
 TEST_F(SearchTest, StepsBeyondTheLowEdgeLeadBackIntoTheFirstColumnAndRow) {

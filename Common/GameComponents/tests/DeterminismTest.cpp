@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Descs/objects/GameObjectDesc.h"
@@ -185,8 +187,14 @@ TEST(Determinism, TheSameOrdersGiveTheSameBitsInAnotherProcess) {
   const std::filesystem::path digests =
       std::filesystem::temp_directory_path() / ("determinism-" + std::to_string(::getpid()) + ".txt");
   const std::string variable = std::string(DigestFileVariable) + "=" + digests.string();
+  // The child runs its one case whichever shard of the binary this is: GoogleTest shards what the
+  // filter leaves, so the shard variables would leave it nothing to run in any shard but the first.
   std::vector<char*> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name(*entry);
+    if (name.rfind("GTEST_SHARD_INDEX=", 0) == 0 || name.rfind("GTEST_TOTAL_SHARDS=", 0) == 0) continue;
+    environment.push_back(*entry);
+  }
   environment.push_back(const_cast<char*>(variable.c_str()));
   environment.push_back(nullptr);
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

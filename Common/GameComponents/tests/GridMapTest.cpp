@@ -50,8 +50,6 @@ TEST_F(GridMapTest, NewCellsAndTheDefaultCellHoldTheirDocumentedValues) {
   EXPECT_EQ(fresh.Normal.y, 1.0f);
   EXPECT_EQ(fresh.TerrainType, 0);
   EXPECT_FALSE(fresh.IsStatic());
-  EXPECT_FALSE(fresh.IsReached());
-  EXPECT_EQ(fresh.HeapIndex, -1);
 
   const Cell& standIn = grid_.GetGrid().GetDefaultCell();
   EXPECT_TRUE(standIn.IsStatic());

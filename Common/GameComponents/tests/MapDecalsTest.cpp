@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "Foundation/common/Serialization.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "Platform/Clock/Clock.h"
 #include "support/MapFixtures.h"
@@ -129,6 +132,44 @@ TEST_F(MapDecalsTest, PatchesComingIntoViewTakeTheirPendingDecalsAtOnce) {
   EXPECT_EQ(map_.GetPendingDecalCount(), 1u);
   map_.RebuildVisibleDecals();
   EXPECT_EQ(map_.GetDecals().GetVisibleCount(), 2u);
+}
+
+// A decal as exchanged in XML: its record written and read back, and placed by the map as the decal
+// it was taken from, of the same size and turn.
+TEST_F(MapDecalsTest, ADecalAsExchangedInXmlIsPlacedAsTheDecalItCameFrom) {
+  const math::vec3 spot(-100.0f, 5.0f, -100.0f);
+  const map::Decal* made = map_.GetDecals().CreateDecal(L"crater", spot, 6.0f, 0.4f);
+  const map::DecalExchangeStruct exchanged(*made);
+  EXPECT_EQ(exchanged.Desc, L"crater");
+  EXPECT_EQ(exchanged.Position, spot);
+  EXPECT_EQ(exchanged.Size, 6.0f);
+  EXPECT_EQ(exchanged.Angle, 0.4f);
+
+  std::stringbuf bytes;
+  {
+    common::XmlOArchiveFile file(bytes, L"decal.xml");
+    common::SaveItem(file, "Decal", exchanged);
+    file.Close();
+  }
+  for (const char* element : {"<Desc>crater</Desc>", "<Position>", "<Size>", "<Angle>"}) {
+    EXPECT_NE(bytes.str().find(element), std::string::npos) << element;
+  }
+  map::DecalExchangeStruct read;
+  {
+    std::stringbuf in(bytes.str());
+    common::XmlIArchiveFile file(in, L"decal.xml");
+    common::LoadItem(file, "Decal", read);
+  }
+  map_.AddDecal(read);
+  ASSERT_EQ(map_.GetPendingDecalCount(), 1u);
+  while (map_.GetPendingDecalCount() > 0) map_.BuildPendingDecals(0.0f, false);
+  const std::vector<const map::Decal*> placed = map_.GetDecals().GetPatchDecals(SlotAt(spot.x, spot.z));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]->Desc, made->Desc);
+  EXPECT_EQ(placed[0]->Size, made->Size);
+  EXPECT_EQ(placed[0]->Rotation, made->Rotation);
+  EXPECT_EQ(placed[0]->Position, made->Position);
+  EXPECT_GT(placed[0]->Mesh.vertices.Count(), 0);
 }
 
 TEST(DecalTest, SizesFollowTheDescriptorsRangeAndAspect) {

@@ -227,6 +227,8 @@ TEST_F(MapObjectsTest, PathCellsTakeThePassabilityOfTheObjectsStandingOnThem) {
   sim_.Place(crown, math::vec3(-50.0f, 5.0f, -50.0f));
   EXPECT_EQ(cellAt(-50.0f, -50.0f)->Passability, 10);
   EXPECT_EQ(cellAt(-50.0f, -54.0f)->Passability, 0);
+  // The search reads the ground from the grid's own table, which follows every change.
+  EXPECT_TRUE(grid.GetGrid().GroundMatchesCells());
   // Leaving, the walls take their share with them.
   map_.RemoveObject(second);
   map_.FlushRemovedObjects();
@@ -235,6 +237,7 @@ TEST_F(MapObjectsTest, PathCellsTakeThePassabilityOfTheObjectsStandingOnThem) {
   map_.FlushRemovedObjects();
   EXPECT_EQ(cellAt(2.0f, 2.0f)->Passability, 0);
   EXPECT_EQ(cellAt(2.0f, 2.0f)->Transparency, 1.0f);
+  EXPECT_TRUE(grid.GetGrid().GroundMatchesCells());
 }
 
 TEST_F(MapObjectsTest, ReinsertedObjectsReplaceEveryObjectOfTheIndex) {

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "Engine/console/ConsoleRenderer.h"
+#include "Engine/render/ColoringEffect.h"
+#include "Engine/render/DrawBatchQueue.h"
 #include "Engine/render/PixelFormat.h"
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/TextureImpl.h"
 #include "Engine/render/TextureData.h"
+#include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/poly/PolyContextCRT.h"
@@ -435,6 +438,52 @@ TEST_F(MapRendering, LayerGroupsOfThreeMakeTheInstances) {
   map::SetMapLayers(nullptr);
 }
 
+// The texels of an A8R8G8B8 texture held in memory, as the null renderer reads them back.
+std::vector<std::uint32_t> Texels(const render::TexturePtr& texture) {
+  render::SurfaceData data;
+  render::GetRenderer()->ReadTextureData(data, texture, nullptr, render::SurfaceSelector());
+  std::vector<std::uint32_t> texels;
+  for (int y = 0; y < data.Height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(data.Data) + y * data.Pitch);
+    texels.insert(texels.end(), row, row + data.Width);
+  }
+  render::Renderer::ReleaseTextureData(data);
+  return texels;
+}
+
+// An editor's undo puts back a patch's colours: the colour texture the blend groups draw with shows
+// them, not the colours before; tints of another size are refused and change nothing.
+TEST_F(MapRendering, RestoredColoursReachTheDrawnColourMap) {
+  map::TerrainLayerContainer layers;
+  layers.Layers.emplace_back(12, L"Layer", 0.1f, 0.0f, 3);
+  layers.RebuildIndex();
+  map::SetMapLayers(&layers);
+  map::MapInfoData::Instance().TexelsPerPatch = 8;
+  map::TerrainMap terrain;
+  terrain.Init(12);
+  std::string saved;
+  terrain.Colors[9] = 0xFF102030u;
+  terrain.SaveColors(saved);
+  terrain.Colors.assign(terrain.Colors.size(), 0xFFFFFFFFu);
+  terrain.UpdateTextures();
+  ASSERT_EQ(Texels(terrain.ColorTexture)[9], 0xFFFFFFFFu);
+
+  terrain.RestoreColors(saved);
+  EXPECT_EQ(terrain.Colors[9], 0xFF102030u);
+  const std::vector<std::uint32_t> drawn = Texels(terrain.GetInstances()[0]->GetColorMap());
+  EXPECT_EQ(drawn, terrain.Colors);
+  EXPECT_EQ(terrain.GetInstances()[0]->GetColorMap(), terrain.ColorTexture);
+
+  map::TerrainMap small;
+  map::MapInfoData::Instance().TexelsPerPatch = 4;
+  small.Init(12);
+  std::string smallColours;
+  small.SaveColors(smallColours);
+  EXPECT_THROW(terrain.RestoreColors(smallColours), common::archive_error);
+  EXPECT_EQ(terrain.Colors[9], 0xFF102030u);
+  map::SetMapLayers(nullptr);
+}
+
 TEST(TerrainLayers, TheTextureMatrixIsScaleThenTurn) {
   const map::TerrainLayer plain;
   math::mat4x4 expected;
@@ -637,32 +686,153 @@ TEST_F(LoadedMapRendering, TheVisiblePatchesGiveWaterDecalsAndLayerDraws) {
   Map().Render(Map().GetCacheEntry(view));
 }
 
+// A road piece over the patch whose corner of lowest x and z is `origin`: a flat quad 0.2 above the
+// level, 40 long in x and 8 wide, textured along its length.
+map::ModifierMesh RoadPiece(const math::vec3& origin, float level, const std::wstring& texture) {
+  map::ModifierMesh road;
+  road.vertices.Create(0x112, 4);
+  road.type = geometry::TriangleList;
+  const float corners[4][2] = {{10, 20}, {50, 20}, {50, 28}, {10, 28}};
+  for (int k = 0; k < 4; ++k) {
+    road.vertices.Element<math::vec3>(k, geometry::SlotPosition) =
+        math::vec3(origin.x + corners[k][0], level + 0.2f, origin.z + corners[k][1]);
+    road.vertices.Element<math::vec3>(k, geometry::SlotNormal) = math::AxisY;
+    road.vertices.Element<math::vec2>(k, geometry::SlotTexCoord0) = math::vec2(k == 1 || k == 2 ? 5.0f : 0.0f, k >= 2 ? 1.0f : 0.0f);
+  }
+  road.indices.indices = {0, 2, 1, 0, 3, 2};
+  road.UpdateDrawRange();
+  road.Instance = std::make_shared<map::SplineEffectInstance>(texture);
+  road.TerrainId = 6;
+  return road;
+}
+
+const render::ConsoleRenderer& Console() { return static_cast<const render::ConsoleRenderer&>(*render::GetRenderer()); }
+
+// A visible relief patch of the loaded map with two road pieces of one texture and one of another:
+// the patch draws its layers, then each road with its own instance; the roads of one texture share
+// a group. Its passes draw the same, or relief and roads with the map's colouring instance, or the
+// relief's normals; its heights table shows as points.
+TEST_F(LoadedMapRendering, RoadsDrawAfterTheLayersAndThePassesAsTheirFlagsSay) {
+  render::Camera camera;
+  camera.SetPerspective(1.5707963f, 1.0f, 2000.0f);
+  camera.SetViewNormalized(math::vec3(0.0f, 600.0f, 0.0f), math::vec3(0.0f, -1.0f, 0.0f), math::AxisZ);
+  map::ViewCache& view = Map().GetCacheEntry(Map().RegisterView(&camera));
+  Map().StreamVisiblePatches(view);
+  map::ReliefPatch* relief = nullptr;
+  for (map::MapLeaf* slot : view.VisibleSlots) {
+    if (relief == nullptr) relief = dynamic_cast<map::ReliefPatch*>(slot->Patch.get());
+  }
+  ASSERT_NE(relief, nullptr);
+  // Every patch the map made has the map's colouring instance for its passes.
+  const auto* coloring = dynamic_cast<const render::ColoringEffectInstance*>(Map().GetColoringInstance());
+  ASSERT_NE(coloring, nullptr);
+  EXPECT_EQ(coloring->Params, render::ColorValue(2.0f, 1.0f, 1.0f, 0.0f));
+  EXPECT_EQ(relief->EffectInstance, coloring);
+
+  float level = 0.0f;
+  relief->GetGroundHeight(relief->Origin + math::vec3(30.0f, 0.0f, 24.0f), level);
+  for (const wchar_t* texture : {L"MapTextures/road.dds", L"MapTextures/track.dds", L"MapTextures/road.dds"}) {
+    relief->Modifiers.Modifiers.push_back(RoadPiece(relief->Origin, level, texture));
+  }
+  // Read with the patch, the meshes get their device copies as the patch does.
+  relief->ReleaseDrawn();
+  relief->AcquireDrawn();
+  for (const map::ModifierMesh& mesh : relief->Modifiers.Modifiers) EXPECT_TRUE(mesh.GetRenderMesh());
+
+  relief->Render();
+  const std::vector<render::ConsoleDraw>& draws = Console().Draws();
+  ASSERT_EQ(draws.size(), relief->Terrain.GetInstances().size() + 3);
+  EXPECT_EQ(draws.front().Effect, L"LayerBlendEffect");
+  for (std::size_t k = draws.size() - 3; k < draws.size(); ++k) {
+    EXPECT_EQ(draws[k].Effect, L"SplineEffect");
+    EXPECT_EQ(draws[k].Vertices, 4);
+  }
+  const std::vector<map::ModifierMesh>& roads = relief->Modifiers.Modifiers;
+  EXPECT_TRUE(roads[0].Instance->IsCompatible(0, *roads[2].Instance));
+  EXPECT_FALSE(roads[0].Instance->IsCompatible(0, *roads[1].Instance));
+  EXPECT_FALSE(roads[0].Instance->IsCompatible(0, *Map().GetColoringInstance()));
+  EXPECT_TRUE(roads[0].Instance->Compare(*roads[1].Instance));
+  EXPECT_FALSE(roads[1].Instance->Compare(*roads[0].Instance));
+  EXPECT_EQ(roads[0].Instance->GetTexture()->GetData()->GetName(), L"MapTextures/road.dds");
+  // Every draw keeps its own mesh inside the texture's group.
+  EXPECT_EQ(roads[0].Instance->GetBatchMode(0), render::DrawBatchQueue::GroupMode);
+  EXPECT_EQ(roads[0].Instance->GetBatchMode(1), render::DrawBatchQueue::AppendMode);
+
+  const std::size_t layerDraws = relief->Terrain.GetInstances().size();
+  struct Case {
+    int flags;
+    std::size_t coloured;  // draws with the colouring effect
+    std::size_t spline;    // with the spline effect
+    int lines;             // normals
+  };
+  const int reliefVertices = relief->Relief.vertices.Count();
+  for (const Case& c : {Case{0x11, 0, 3, 0}, Case{0x21, 4, 0, 0}, Case{0x41, 0, 0, reliefVertices},
+                        Case{0x71, 4, 3, reliefVertices}, Case{0x01, 0, 0, 0}}) {
+    SCOPED_TRACE(c.flags);
+    render::GetRenderer()->EndScene();
+    relief->RenderPass(c.flags);
+    std::size_t coloured = 0;
+    std::size_t spline = 0;
+    std::size_t layers = 0;
+    for (const render::ConsoleDraw& draw : Console().Draws()) {
+      coloured += draw.Effect == L"ColoringEffect";
+      spline += draw.Effect == L"SplineEffect";
+      layers += draw.Effect == L"LayerBlendEffect";
+    }
+    EXPECT_EQ(coloured, c.coloured);
+    EXPECT_EQ(spline, c.spline);
+    EXPECT_EQ(layers, c.spline > 0 ? layerDraws : 0u);
+    EXPECT_EQ(Console().DrawnLines(), c.lines);
+  }
+  render::GetRenderer()->EndScene();
+  relief->DebugDrawHeights();
+  // Every fourth entry of the table in x and z.
+  const int side = map::MapInfoData::Instance().HeightTableSide;
+  const int perSide = (side + 3) / 4;
+  EXPECT_EQ(Console().DrawnPoints(), perSide * perSide);
+  render::GetRenderer()->EndScene();
+  relief->Modifiers.DrawNormals();
+  EXPECT_EQ(Console().DrawnLines(), 3 * 4);
+}
+
 }  // namespace
 
 namespace {
 
-// The descriptor target's input with damage made here: cut short and with bytes flipped, each file
-// loads and makes its decals, or fails cleanly; nothing crashes.
+// The seed cut short at many places and with bytes flipped, each read by the target's reader.
+template <class Read>
+void ReadDamaged(const std::string& seed, const Read& read) {
+  const std::size_t size = seed.size();
+  for (std::size_t cut = 1; cut < size; cut += std::max<std::size_t>(1, size / 31)) read(seed.substr(0, cut));
+  for (std::size_t at = 1; at < size; at += std::max<std::size_t>(1, size / 47)) {
+    std::string flipped = seed;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+    read(flipped);
+  }
+  read(seed);
+}
+
+template <class Record>
+std::string XmlRecord(const Record& record, const char* root) {
+  std::stringbuf bytes;
+  common::XmlOArchiveFile file(bytes, L"record");
+  common::SaveItem(file, root, record);
+  file.Close();
+  return bytes.str();
+}
+
+// The descriptor target's inputs with damage made here: cut short and with bytes flipped, each
+// descriptor file loads and makes its decals, and each exchanged decal is placed, or fails cleanly;
+// nothing crashes.
 TEST(DecalDescRecord, CutAndFlippedDescriptorsLoadOrFailCleanly) {
   map::DecalDesc desc;
   desc.Texture = L"Decals/crater.dds";
   desc.TexSize = math::vec2(1.0f, 0.5f);
   desc.SizeRange = math::vec2(2.0f, 10.0f);
   desc.Priority = 3;
-  std::stringbuf bytes;
-  common::XmlOArchiveFile file(bytes, L"crater");
-  common::SaveItem(file, "DecalDesc", desc);
-  file.Close();
-  const std::string seed = bytes.str();
-  const std::size_t size = seed.size();
-  for (std::size_t cut = 1; cut < size; cut += std::max<std::size_t>(1, size / 31))
-    fuzz::ReadDecalDesc(seed.substr(0, cut));
-  for (std::size_t at = 1; at < size; at += std::max<std::size_t>(1, size / 47)) {
-    std::string flipped = seed;
-    flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
-    fuzz::ReadDecalDesc(flipped);
-  }
-  fuzz::ReadDecalDesc(seed);
+  ReadDamaged(XmlRecord(desc, "DecalDesc"), [](const std::string& bytes) { fuzz::ReadDecalDesc(bytes); });
+  const map::DecalExchangeStruct exchanged(L"crater", math::vec3(1.0f, 2.0f, 3.0f), 8.0f, 0.5f);
+  ReadDamaged(XmlRecord(exchanged, "Decal"), [](const std::string& bytes) { fuzz::ReadDecalExchange(bytes); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,11 +199,11 @@ TEST_F(ShipTest, CellsAndStepsFollowTheWaterDepth) {
     to->Y = 10;
     from->WaterDepth = c.fromDepth;
     to->WaterDepth = c.toDepth;
-    // The search marks its start cell as its own parent.
-    if (c.fromStart) from->Parent = from;
+    // The search marks its start cell while it runs.
+    std::optional<map::GridMap::SearchStartMark> start;
+    if (c.fromStart) start.emplace(grid, *from);
     EXPECT_EQ(ship.CanStep(from.get(), to.get(), map_, grid), c.passes);
     EXPECT_EQ(ship.CanPassCell(to.get()), c.toDepth > 2.0f);
-    from->Parent.reset();
   }
   Cell deep;
   deep.WaterDepth = 20.0f;

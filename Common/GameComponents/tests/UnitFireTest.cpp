@@ -777,6 +777,22 @@ TEST_F(UnitFireTest, AnInstantShotAt500LandsFiveTicksLater) {
   EXPECT_FALSE(tank.FireInstantShot(0, math::vec3(5, 60, 10), math::vec3(40, 60, 10), false));
 }
 
+// Two units ordered against each other name each other in their orders: once the map lets go of
+// them, nothing holds either any more.
+TEST_F(UnitFireTest, UnitsOrderedAgainstEachOtherAreLetGoWithTheMap) {
+  WriteTank(L"gunner.dsc", [](UnitDesc&) {});
+  const GameObjectPtr first(&Place(L"gunner.dsc", math::vec3(100, 5, 100)));
+  const GameObjectPtr second(&Place(L"gunner.dsc", math::vec3(150, 5, 100)));
+  Order(static_cast<Unit&>(*first), new objects::AttackObjectCommand(second, math::vec3(0.0f, 1.0f, 0.0f), false));
+  Order(static_cast<Unit&>(*second), new objects::AttackObjectCommand(first, math::vec3(0.0f, 1.0f, 0.0f), false));
+  sim_.Run(2);
+  ASSERT_FALSE(first->AttackCommands.empty());
+  ASSERT_FALSE(second->AttackCommands.empty());
+  map::GameMap::Instance().Unload();
+  EXPECT_EQ(first->use_count(), 1);
+  EXPECT_EQ(second->use_count(), 1);
+}
+
 TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   WriteTank(L"gunner.dsc", [](UnitDesc& desc) {
     ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
@@ -806,6 +822,41 @@ TEST_F(UnitFireTest, ABallisticShotLaunchesAShellAtThePlace) {
   EXPECT_TRUE(shell.GetDirection().Equals(expected, 1e-3f));
   EXPECT_TRUE(shell.IsDyingOrDead());
   EXPECT_TRUE(tank.AttackCommands.empty());
+}
+
+// A gun whose shells are torpedoes or tracers launches them as it launches shells: none stays behind
+// at the muzzle, each goes towards the place, and neither leaves a detonation. A tracer goes at its
+// impact; a torpedo runs at sea level, here under dry ground, as far as nothing stops it.
+TEST_F(UnitFireTest, TorpedoesAndTracersAreLaunchedAsShellsAreAndLeaveTheMuzzle) {
+  sim_.AddModel(L"torpedo.mdl").Box = math::box(math::vec3(), math::vec3(1.0f, 0.2f, 0.2f));
+  float z = -100.0f;
+  for (const wchar_t* projectile : {L"Tracer.dsc", L"Torpedo.dsc"}) {
+    SCOPED_TRACE(common::WideToNarrow(projectile));
+    z += 60.0f;
+    WriteTank(L"launcher.dsc", [projectile](UnitDesc& desc) {
+      ArmamentDesc::GunDescriptor& gun = desc.Armament.GunDescs[0];
+      gun.CanFireBallistic = true;
+      gun.ShellDesc = projectile;
+      gun.BallisticDeadZone = 50.0f;
+      gun.StockBallisticAngle = 0.5f;
+    });
+    Unit& tank = Place(L"launcher.dsc", math::vec3(100, 5, z));
+    Order(tank, new objects::AttackPlaceCommand(math::vec3(250, 5, z), true));
+    boost::intrusive_ptr<objects::ShellObject> fired;
+    for (int i = 0; i < 80; ++i) {
+      sim_.Run(1);
+      for (const auto& shell : ObjectsOf<objects::ShellObject>()) {
+        if (shell->GetLauncherId() == tank.GetId()) fired = shell;
+      }
+    }
+    ASSERT_TRUE(fired);
+    EXPECT_TRUE(fired->IsLaunched());
+    EXPECT_GT(fired->NextState().GetPosition().x, 120.0f);
+    if (std::wstring(projectile) == L"Tracer.dsc") {
+      EXPECT_TRUE(fired->IsDyingOrDead());
+    }
+    EXPECT_TRUE(ObjectsOf<objects::Detonation>().empty());
+  }
 }
 
 TEST_F(UnitFireTest, BrokenDescriptorsWhileFiringAreLoggedAndTheShotIsLost) {

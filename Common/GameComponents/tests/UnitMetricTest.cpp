@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
+#include "GameComponents/GameMap/PathHelper.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "support/GridFixtures.h"
@@ -65,11 +71,9 @@ class UnitMetricTest : public ::testing::Test {
     return unit.PathStepCost(At(grid_, c0, r0), At(grid_, c1, r1), grid_);
   }
 
-  // Marks the cell as the start of a search (its own parent) for the life of the object.
-  struct StartCell {
-    explicit StartCell(Cell* cell) : cell_(cell) { cell_->Parent = cell_; }
-    ~StartCell() { cell_->Parent.reset(); }
-    Cell* cell_;
+  // Marks the cell as the start of a search for the life of the object.
+  struct StartCell : GridMap::SearchStartMark {
+    explicit StartCell(Cell* cell) : GridMap::SearchStartMark(map::GameMap::Instance().GetGridMap(), *cell) {}
   };
 
   static objects::PlayerPtr NewPlayer(const std::wstring& name) {
@@ -329,6 +333,8 @@ TEST_F(UnitMetricTest, PathsGoRoundSlowGroundAndWalls) {
   for (std::int32_t row = 3; row <= 6; ++row) {
     for (std::int32_t column = 0; column < 13; ++column) At(grid_, column, row)->TerrainType = 3;
   }
+  // The search reads the ground from the grid's table.
+  grid_.GetGrid().RefreshGround();
   Unit& tank = Place(L"tank.dsc", 1, 1);
   sim_.Run(1);
   const math::vec3 from(-30.0f, 0.0f, -30.0f);
@@ -345,6 +351,199 @@ TEST_F(UnitMetricTest, PathsGoRoundSlowGroundAndWalls) {
     if (row == 8) crossedRow8 = column >= 14;
   }
   EXPECT_TRUE(crossedRow8);
+}
+
+
+// ---- The search as the game runs it ------------------------------------------------------------
+
+// The search as the game runs it for a unit (the unit's metric read once into a UnitPathMetric, the
+// ground read from the grid's table by place) against the same search asking the unit's own metric
+// operations about cells at every step (as it does for the unit kinds with metrics of their own):
+// on rough ground with walls, water, slopes, slow and impassable terrain, templates standing for
+// uniform and missing patches and places beyond the grid, for vehicles, infantry, an amphibian and a
+// tractor with its gun, among standing, moving and planning units, both give the same paths after
+// the same expansions.
+class UnitSearchTest : public UnitMetricTest {
+ protected:
+  static constexpr std::int32_t PatchSize = 16;
+  static constexpr std::int32_t Patches = 4;  // 64 x 64 cells, half size 128
+
+  void SetUp() override {
+    UnitMetricTest::SetUp();
+    BuildGround();
+    WriteUnit(L"private.dsc", L"Soldier", [](UnitDesc& desc) {
+      for (auto& terrain : desc.TerrainDescriptors) terrain.MaxSpeed = 1.0f;
+      desc.TerrainDescriptors[5].MaxSpeed = 0.0f;
+    });
+    // An amphibian that swims in any depth, beyond the grid too.
+    WriteUnit(L"amphibian.dsc", L"Vehicle", [](UnitDesc& desc) {
+      desc.IsAmphibian = 1;
+      desc.WaterDepth = 500.0f;
+      desc.TerrainDescriptors[9].MaxSpeed = 1.5f;
+    });
+    WriteUnit(L"gun.dsc", L"Cannon", [](UnitDesc& desc) { desc.WaterDepth = 0.3f; });
+    blue_ = NewPlayer(L"Blue");
+    sim_.Run(1);
+  }
+
+  // The same small generator the game uses, so the ground is the same on every machine.
+  static std::uint32_t Next(std::uint32_t& seed) {
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 16) & 0x7fffu;
+  }
+
+  // Rough ground: walls, passability, four terrains (3 slow, 5 without speed for infantry, 9 water),
+  // water depths and heights that make some steps too steep. Patch (1, 2) is uniform, (3, 3) missing.
+  void BuildGround() {
+    std::uint32_t seed = 11;
+    std::vector<std::vector<Cell>> patches(Patches * Patches);
+    for (std::int32_t patch = 0; patch < Patches * Patches; ++patch) {
+      const std::int32_t pc = patch % Patches;
+      const std::int32_t pr = patch / Patches;
+      if (pc == 3 && pr == 3) continue;
+      const std::int32_t count = pc == 1 && pr == 2 ? 1 : PatchSize * PatchSize;
+      patches[patch].resize(static_cast<std::size_t>(count));
+      for (std::int32_t i = 0; i < count; ++i) {
+        Cell& cell = patches[patch][static_cast<std::size_t>(i)];
+        const std::int32_t column = pc * PatchSize + i % PatchSize;
+        const std::int32_t row = pr * PatchSize + i / PatchSize;
+        cell.X = column * Side + Side / 2;
+        cell.Y = row * Side + Side / 2;
+        const std::uint32_t roll = Next(seed) % 100;
+        cell.TerrainType = roll < 8 ? 3 : roll < 11 ? 5 : roll < 16 ? 9 : 1;
+        cell.Passability = static_cast<std::int8_t>(roll >= 90 ? 100 : roll >= 80 ? 30 : 0);
+        cell.HumanPassability = static_cast<std::int8_t>(roll >= 95 ? 100 : Next(seed) % 20);
+        cell.WaterDepth = cell.TerrainType == 9 ? 0.2f + static_cast<float>(Next(seed) % 30) / 10.0f : 0.0f;
+        cell.MinHeight = static_cast<float>(Next(seed) % 12) * 0.25f;
+        cell.MaxHeight = cell.MinHeight + static_cast<float>(Next(seed) % 8) * 0.25f;
+      }
+    }
+    GridMap& grid = map_.GetGridMap();
+    grid.Clear();
+    grid.SetMapSize(Patches * PatchSize * Side);
+    grid.SetMaxCellSize(Side);
+    grid.GetGrid().SetCells(std::move(patches), Patches, PatchSize);
+    grid.GetGrid().SetDimension(Patches * PatchSize);
+    grid.GetGrid().SetCellSize(Side);
+  }
+
+  Unit& PlaceBlue(const std::wstring& desc, std::int32_t column, std::int32_t row) {
+    const float half = static_cast<float>(grid_.GetHalfSize());
+    const math::vec3 at(float(column * Side + Side / 2) - half, 0.0f, float(row * Side + Side / 2) - half);
+    Unit& unit = dynamic_cast<Unit&>(*sim_.Place(desc, at));
+    unit.ScanPosition = at;
+    unit.Radius = 3.0f;
+    unit.SetPlayer(blue_);
+    return unit;
+  }
+
+  struct Result {
+    std::vector<std::pair<std::int32_t, std::int32_t>> cells;
+    std::int32_t expansions = 0;
+    std::int32_t budgetLeft = 0;
+    std::int32_t counterLeft = 0;
+  };
+
+  static std::vector<std::pair<std::int32_t, std::int32_t>> Cells(const map::PathPtr& path) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> cells;
+    if (path) {
+      for (const map::PathPoint& point : *path) cells.emplace_back(point.Cell->X, point.Cell->Y);
+    }
+    return cells;
+  }
+
+  // The search as FindPath runs it for the unit.
+  Result ByMetric(Unit& unit, Cell& from, Cell& to) {
+    std::int32_t counter = GridMap::SearchExpansionLimit;
+    const objects::UnitPathMetric metric(unit, grid_);
+    objects::UnitPathMetric::Strategy strategy(metric, grid_.GetSearchBudget(), &counter);
+    const map::PathPtr path = grid_.Search(from, to, strategy);
+    return Result{Cells(path), grid_.GetLastExpansions(), strategy.BudgetLeft, counter};
+  }
+
+  // The search asking the unit's operations at every step, about cells.
+  Result ByOperations(Unit& unit, Cell& from, Cell& to) {
+    std::int32_t counter = GridMap::SearchExpansionLimit;
+    map::detail::DetourPathHelper helper(unit, map_, grid_, &counter);
+    const map::PathPtr path = grid_.Search(from, to, helper);
+    return Result{Cells(path), grid_.GetLastExpansions(), helper.BudgetLeft, counter};
+  }
+
+  // Returns the cells of all the paths found.
+  std::vector<std::pair<std::int32_t, std::int32_t>> ExpectSameSearches(Unit& unit, const char* what) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> all;
+    // Starts and goals over the grid, at its edges, in the uniform and the missing patch, beyond it.
+    const std::pair<std::int32_t, std::int32_t> ends[][2] = {
+        {{10, 12}, {50, 40}}, {{2, 60}, {60, 2}},  {{0, 0}, {63, 63}},  {{5, 33}, {20, 40}},
+        {{33, 33}, {1, 1}},   {{40, 10}, {55, 58}}, {{62, 20}, {70, 20}}, {{30, 0}, {30, -6}},
+        {{12, 12}, {13, 13}}};
+    for (const auto& end : ends) {
+      SCOPED_TRACE(std::string(what) + " from " + std::to_string(end[0].first) + ", " +
+                   std::to_string(end[0].second) + " to " + std::to_string(end[1].first) + ", " +
+                   std::to_string(end[1].second));
+      const map::CellPtr from = grid_.GetCellAt(end[0].first, end[0].second);
+      const map::CellPtr to = grid_.GetCellAt(end[1].first, end[1].second);
+      EXPECT_TRUE(from && to);
+      if (!from || !to) continue;
+      const Result metric = ByMetric(unit, *from, *to);
+      const Result operations = ByOperations(unit, *from, *to);
+      EXPECT_EQ(metric.cells, operations.cells);
+      EXPECT_EQ(metric.expansions, operations.expansions);
+      EXPECT_EQ(metric.budgetLeft, operations.budgetLeft);
+      EXPECT_EQ(metric.counterLeft, operations.counterLeft);
+      all.insert(all.end(), metric.cells.begin(), metric.cells.end());
+    }
+    return all;
+  }
+
+  // Whether a cell lies at the place of a template (the uniform or the missing patch) or beyond the
+  // grid.
+  static bool OnTemplate(const std::pair<std::int32_t, std::int32_t>& cell) {
+    const std::int32_t column = (cell.first - Side / 2) / Side;
+    const std::int32_t row = (cell.second - Side / 2) / Side;
+    const bool beyond = cell.first < 0 || cell.second < 0 || column >= Patches * PatchSize || row >= Patches * PatchSize;
+    return beyond || (column / PatchSize == 1 && row / PatchSize == 2) || (column / PatchSize == 3 && row / PatchSize == 3);
+  }
+
+  objects::PlayerPtr blue_;
+};
+
+TEST_F(UnitSearchTest, TheMetricReadOnceGivesThePathsOfTheUnitsOwnOperations) {
+  Unit& tank = PlaceBlue(L"tank.dsc", 10, 12);
+  Unit& soldier = PlaceBlue(L"private.dsc", 11, 12);
+  Unit& amphibian = PlaceBlue(L"amphibian.dsc", 30, 30);
+  Unit& tractor = PlaceBlue(L"tank.dsc", 40, 10);
+  Unit& gun = PlaceBlue(L"gun.dsc", 41, 10);
+  tractor.Towing = &gun;
+  // Standing and moving units near, friends planning across the ways.
+  Unit& standing = PlaceBlue(L"tank.dsc", 12, 14);
+  Unit& moving = PlaceBlue(L"tank.dsc", 9, 13);
+  static_cast<objects::UnitState&>(moving.CurrentStateRef()).MoveState = Unit::Moving;
+  Unit& friendTank = PlaceBlue(L"tank.dsc", 20, 20);
+  Unit& friendSoldier = PlaceBlue(L"private.dsc", 21, 20);
+  for (Unit* planner : {&friendTank, &friendSoldier}) {
+    planner->CurrentPath = new map::Path;
+    for (std::int32_t i = 0; i < 40; ++i) {
+      planner->CurrentPath->PushBack(math::vec3(), grid_.GetCellAt(14 + i, 30 - i / 2));
+    }
+  }
+  for (Unit* unit : {&tank, &soldier, &amphibian, &tractor}) {
+    unit->NearbyUnits = {&standing, &moving, &friendTank, &friendSoldier};
+  }
+  EXPECT_GT(ExpectSameSearches(tank, "tank").size(), 100u);
+  EXPECT_GT(ExpectSameSearches(soldier, "soldier").size(), 100u);
+  // The amphibian swims in the deep water the templates stand for, within the grid and beyond it.
+  const auto swum = ExpectSameSearches(amphibian, "amphibian");
+  EXPECT_NE(std::find_if(swum.begin(), swum.end(), OnTemplate), swum.end());
+  EXPECT_GT(ExpectSameSearches(tractor, "tractor").size(), 100u);
+  // Without the units near, and planning straight through them.
+  tank.NearbyUnits.clear();
+  ExpectSameSearches(tank, "tank alone");
+  soldier.MovingStyle = 1;
+  ExpectSameSearches(soldier, "soldier in style 1");
+  // Paths hold grid cells: they go before the grid does.
+  for (Unit* planner : {&friendTank, &friendSoldier}) planner->CurrentPath.reset();
+  tractor.Towing.reset();
 }
 
 }  // namespace unit_metric_tests

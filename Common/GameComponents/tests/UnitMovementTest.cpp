@@ -327,6 +327,8 @@ TEST_F(UnitMovementTest, TwentyFailedSearchesFailTheOrder) {
       if (c != 64 || r != 64) map::testing::At(grid, c, r)->Passability = 100;
     }
   }
+  // The search reads the ground from the grid's table.
+  grid.GetGrid().RefreshGround();
   Unit& tank = Place(L"tank.dsc", math::vec3(2.0f, 0.0f, 2.0f));
   tank.SetFlags(objects::flags::Logged);
   sim_.Start();

@@ -15,10 +15,14 @@
 #include "Descs/objects/TreeDesc.h"
 #include "Descs/objects/TrenchDesc.h"
 #include "Descs/objects/UnitDesc.h"
+#include "Engine/console/ConsoleRenderer.h"
+#include "Engine/render/Camera.h"
+#include "Engine/render/RenderWindow.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/geometry/Primitives.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/ViewCache.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameObjects/EffectObject/Effect.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -34,6 +38,8 @@
 #include "GameComponents/GameObjects/Trigger/Trigger.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Particles/ParticleSystemPool.h"
+#include "Particles/SkinEffects.h"
+#include "support/DrawnModels.h"
 #include "support/LevelMapTest.h"
 #include "support/Players.h"
 #include "support/SavedGame.h"
@@ -195,6 +201,76 @@ TEST_F(WorldObjectsTest, MembersEnterOnceAtTheirFirePositionsAndLiveWithTheHouse
   EXPECT_TRUE(men[1]->HasFlags(flags::Selected));
   house.Deselect();
   EXPECT_FALSE(men[0]->HasFlags(flags::Selected));
+}
+
+// The map draws a house with the soldiers at its fire positions, in the scene and in the shadow
+// pass; they are off the map and in no draw set of their own.
+TEST_F(WorldObjectsTest, AGarrisonedHouseDrawsItsSoldiersAtTheirFirePositions) {
+  render::CreateRenderer(render::Renderer::NullKind);
+  render::RenderWindow window;
+  render::GetRenderer()->InitRenderer(window, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));
+  models::InstallSkinEffects();
+  models::Model& lodge = sim_.AddModel(L"lodge.mdl");
+  lodge.Box = math::box(math::vec3(0.0f, 2.0f, 0.0f), math::vec3(4.0f, 2.0f, 4.0f));
+  lodge.Locators.resize(2);
+  lodge.Locators[0].Name = L"locator_fireposition_01";
+  lodge.Locators[0].Transform = WorldAt(1.0f, 3.0f, 0.0f);
+  lodge.Locators[1].Name = L"locator_fireposition_02";
+  lodge.Locators[1].Transform = WorldAt(-1.0f, 3.0f, 0.0f);
+  objects::testing::GiveOneSubset(lodge);
+  auto lodgeDesc = WorldNewDesc<objects::HouseDesc>(L"House");
+  lodgeDesc->ModelFile = L"lodge.mdl";
+  lodgeDesc->Garrison = 2;
+  sim_.WriteDesc(L"lodge.dsc", *lodgeDesc);
+  objects::testing::GiveOneSubset(sim_.AddSoldierModel(L"man.mdl", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.3f))));
+  auto gunner = WorldNewDesc<objects::GameObjectDesc>(L"Soldier");
+  gunner->ModelFile = L"man.mdl";
+  sim_.WriteDesc(L"gunner.dsc", *gunner);
+  {
+    const GameObjectPtr barracks = sim_.Place(L"lodge.dsc", math::vec3(10.0f, 0.0f, 20.0f));
+    auto& house = static_cast<objects::House&>(*barracks);
+    std::vector<GameObjectPtr> men;
+    for (int i = 0; i < 2; ++i) {
+      men.push_back(sim_.Place(L"gunner.dsc", math::vec3(20.0f + 2.0f * i, 0.0f, 20.0f)));
+      men.back()->OnLoad(house.GetGarrisonSeat(i), house);
+      house.AddToGarrison(men.back());
+      map_.RemoveObject(men.back());
+    }
+    sim_.Start();
+    sim_.Run(1);
+
+    render::Camera camera;
+    camera.SetPerspective(1.2f, 1.0f, 500.0f);
+    camera.SetViewNormalized(math::vec3(10.0f, 60.0f, -20.0f), math::Normalize(math::vec3(0.0f, -60.0f, 40.0f)),
+                             math::AxisY);
+    map::ViewCache& view = map_.GetCacheEntry(map_.RegisterView(&camera));
+    map_.StreamVisiblePatches(view);
+    map_.UpdateDrawSets(view);
+    ASSERT_TRUE(view.StaticSet.Contains(barracks->GetId()));
+    for (const GameObjectPtr& member : men) EXPECT_FALSE(view.MovingSet.Contains(member->GetId()));
+    map_.UpdateAnimations(view);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(men[i]->GetRenderTransform().GetTranslation().Equals(house.GetGarrisonSeat(i).GetTranslation(), 1e-4f));
+    }
+    const auto& console = static_cast<const render::ConsoleRenderer&>(*render::GetRenderer());
+    const auto skinDraws = [&] {
+      return std::count_if(console.Draws().begin(), console.Draws().end(),
+                           [](const render::ConsoleDraw& draw) { return draw.Effect == L"MSkin"; });
+    };
+    map_.RenderObjects(view);
+    EXPECT_EQ(skinDraws(), 3);
+    render::GetRenderer()->EndScene();
+    map_.RenderObjectShadows(view);
+    EXPECT_EQ(skinDraws(), 3);
+    render::GetRenderer()->EndScene();
+    // A house out of sight draws neither itself nor its garrison.
+    barracks->SetFlags(flags::Visible, false);
+    map_.RenderObjects(view);
+    EXPECT_EQ(skinDraws(), 0);
+    map_.Reset();
+  }
+  models::UninstallSkinEffects();
+  render::DestroyRenderer();
 }
 
 TEST_F(WorldObjectsTest, UnloadAllEmptiesTheHouseLastInFirstOutThenGivesItUp) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/bench/SmokeRun.h"
 #include "LockstepProcess.h"
 
 namespace nettest::process {
@@ -45,7 +46,7 @@ inline void ReportGame(benchmark::State& state, const PeerSettings& settings, co
 inline PeerSettings SettingsOf(const benchmark::State& state, const std::string& folderPrefix) {
   PeerSettings settings;
   settings.players = static_cast<int>(state.range(0));
-  settings.ticks = static_cast<int>(state.range(1));
+  settings.ticks = bench::Rounds(static_cast<int>(state.range(1)), 100);
   settings.link.delay = std::chrono::milliseconds(state.range(2));
   settings.link.jitter = std::chrono::milliseconds(state.range(3));
   settings.link.loss = static_cast<double>(state.range(4)) / 1000.0;

@@ -12,6 +12,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Unit/UnitGeometry.h"
@@ -321,11 +322,18 @@ void Airplane::CommitPlacementTransform() { current_.Render = next_.Render; }
 
 void Airplane::RenderShadow() {
   if (!(flags_ & flags::Visible)) return;
-  // High in the air its shadow may fall outside what the shadow map covers: only a plane the light
-  // camera sees casts one.
   render::Renderer* renderer = render::GetRenderer();
-  render::Light* light = renderer ? renderer->GetLightCamera() : nullptr;
-  const render::Camera* camera = light ? light->GetCameraPart() : nullptr;
+  render::Light* lightCamera = renderer != nullptr ? renderer->GetLightCamera() : nullptr;
+  if (const auto* light = dynamic_cast<const render::DirLight*>(lightCamera)) {
+    // A plane high over the ground the light's volume was fitted to casts its shadow from inside that
+    // volume; one beside it casts none.
+    math::mat4x4 world = GetRenderTransform();
+    if (!light->PlaceShadowCaster(world, GetLocalBoundingBox()) || !GetModel().IsValid()) return;
+    GetModel().Render(world);
+    return;
+  }
+  // Any other light camera: only a plane it sees casts a shadow.
+  const render::Camera* camera = lightCamera != nullptr ? lightCamera->GetCameraPart() : nullptr;
   if (camera && !camera->Intersects(GetWorldBoundingBox())) return;
   Unit::RenderShadow();
 }

@@ -91,6 +91,9 @@ class Airplane : public GameObjectLeaf<Airplane, Unit, AirplaneState, AirplaneDe
   void ApplyChanges() override;
   void Die() override;
   void Live(int tick) override;
+  // While visible: with the scene's directional light, the model from where the light's volume takes
+  // it in (render::DirLight::PlaceShadowCaster), nothing when it lies beside that volume; with another
+  // light camera, the unit's shadow where that camera sees the plane; without one, the unit's shadow.
   void RenderShadow() override;
   void ReleaseLinks() override;
   void OnLoad(const math::mat4x4& world, GameObject& carrier) override;

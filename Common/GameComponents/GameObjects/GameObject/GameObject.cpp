@@ -687,6 +687,8 @@ void GameObject::LeaveTransport() {
 bool GameObject::IsInTransport() const { return transport_ != nullptr; }
 
 void GameObject::OnSelected() {}
+void GameObject::Select() { SetFlags(flags::Selected); }
+void GameObject::Deselect() { SetFlags(flags::Selected, false); }
 void GameObject::OnLoad(const math::mat4x4& world, GameObject& carrier) {
   SetFlags(flags::Cargo | flags::Visible);
   CallScriptCarrierHook("OnLoad", carrier);

@@ -188,6 +188,10 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // Leaves the holder, makes the players that saw it forget it, returns it to the null player.
   virtual void ReleaseLinks();
   virtual void OnSelected();
+  // The player's selection took the object in or let it go: its selected flag; objects holding
+  // others keep their marks with their own.
+  virtual void Select();
+  virtual void Deselect();
   virtual void OnLoad(const math::mat4x4& world, GameObject& carrier);
   virtual void OnUnload(const math::mat4x4& world, GameObject& carrier);
   virtual bool CanUnloadHere(const math::vec3& point);

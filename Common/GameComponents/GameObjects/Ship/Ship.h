@@ -83,6 +83,7 @@ class Ship : public GameObjectLeaf<Ship, Unit, ShipState, ShipDesc, 12> {
   bool CanGunTargetPoint(const math::vec3& point, std::int32_t gun) const override;
   bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
   bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
+  bool PlansByUnitMetric() const override;
   // A path keeps every k-th point (k = bounding radius / cell size) and its last: a long hull does not
   // steer through every cell.
   void SetPath(const map::PathPtr& path) override;

@@ -24,9 +24,6 @@ constexpr float ShallowFraction = 0.5f;
 // What a ship without a unit descriptor reads (the descriptor's default).
 constexpr float DefaultNeededDepth = 0.5f;
 
-// The search marks its start cell as its own parent.
-bool IsSearchStart(const map::Cell& cell) { return cell.Parent.get() == &cell; }
-
 float NeededDepth(const Ship& ship) {
   const UnitDesc* desc = ship.GetUnitDesc();
   return desc ? desc->WaterDepth : DefaultNeededDepth;
@@ -38,17 +35,19 @@ float BoundingRadiusOfShip(const Ship& ship) { return ship.GetDesc() ? ship.GetD
 
 bool Ship::CanPassCell(const map::Cell* cell) { return cell && cell->WaterDepth > NeededDepth(*this); }
 
-bool Ship::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& /*grid*/) {
+bool Ship::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& grid) {
   if (!from || !to) return false;
   if (CanPassCell(to)) return true;
   // A ship stuck in shallow water may still leave it, towards water no shallower than its own; one
   // afloat never steps into shallows, not even on its first step.
-  return IsSearchStart(*from) && from->WaterDepth <= NeededDepth(*this) && to->WaterDepth >= from->WaterDepth;
+  return grid.IsSearchStart(*from) && from->WaterDepth <= NeededDepth(*this) && to->WaterDepth >= from->WaterDepth;
 }
+
+bool Ship::PlansByUnitMetric() const { return false; }
 
 bool Ship::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) {
   if (!CanStep(from, to, map, grid)) return false;
-  if (IsSearchStart(*from)) return true;
+  if (grid.IsSearchStart(*from)) return true;
 
   const float side = static_cast<float>(grid.GetGrid().GetCellSize());
   const float half = static_cast<float>(grid.GetHalfSize());

@@ -90,13 +90,13 @@ void House::DoUpdateAnimation(float factor) {
 }
 
 void House::Select() {
-  SetFlags(flags::Selected);
-  for (const GameObjectPtr& member : Garrison.Members()) member->SetFlags(flags::Selected);
+  GameObject::Select();
+  for (const GameObjectPtr& member : Garrison.Members()) member->Select();
 }
 
 void House::Deselect() {
-  SetFlags(flags::Selected, false);
-  for (const GameObjectPtr& member : Garrison.Members()) member->SetFlags(flags::Selected, false);
+  GameObject::Deselect();
+  for (const GameObjectPtr& member : Garrison.Members()) member->Deselect();
 }
 
 void House::RenderWithGarrison() {

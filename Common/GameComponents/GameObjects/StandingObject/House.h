@@ -48,9 +48,10 @@ class House : public GameObjectLeaf<House, StandingObject, HouseState, HouseDesc
 
   // The house, then every member. Selection itself belongs to the map; these keep the members' marks
   // with the house's.
-  void Select();
-  void Deselect();
-  // The house's drawing, then the members at fire positions while the house is visible.
+  void Select() override;
+  void Deselect() override;
+  // The house's drawing, then the members at fire positions while the house is visible. The map draws
+  // houses so, in the scene and in the shadow pass.
   void RenderWithGarrison();
   void RenderShadowWithGarrison();
   void RenderEditorWithGarrison();

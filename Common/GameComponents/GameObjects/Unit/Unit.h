@@ -40,6 +40,7 @@ namespace objects {
 
 class Unit;
 class UnitDesc;
+class UnitPathMetric;
 using UnitPtr = boost::intrusive_ptr<Unit>;
 
 // The script group a unit is linked to (only a restored game links units; see SetGroup).
@@ -93,6 +94,7 @@ struct UnitState : GameObjectState {
 void WriteState(StateWriter& out, const UnitState& state);
 
 class Unit : public GameObject {
+  friend class UnitPathMetric;
  public:
   // Bits of Capabilities.
   enum Capability : std::int32_t {
@@ -275,6 +277,10 @@ class Unit : public GameObject {
   virtual std::int32_t PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid);
   virtual bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
   virtual bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
+  // Whether the unit keeps the base unit's metric (the four operations above and CanPassCell), so
+  // that its searches may read it from a UnitPathMetric instead of asking the unit at every step. A
+  // kind that replaces any of them answers false.
+  virtual bool PlansByUnitMetric() const;
   // The movement state handler of the states without behaviour; each handler takes the angle to the
   // turn target and the distance to the waypoint computed earlier in the tick.
   virtual void OnOtherState(float angle, float distance);
@@ -379,6 +385,8 @@ class Unit : public GameObject {
   // A path by the unit's metric, the goal clipped to 200 units unless on water; none when the search
   // found nothing.
   map::PathPtr RequestPath(const math::vec3& from, const math::vec3& to);
+  // The metric of the search RequestPath runs now; null between searches.
+  const UnitPathMetric* GetActivePathMetric() const { return activePathMetric_; }
   // Starts (or restarts) driving along CurrentPath: turning first, forwards or backwards.
   void StartFollowingPath();
   void SetWaypoint(UnitState& state, const map::PathPoint& point);
@@ -715,36 +723,13 @@ class Unit : public GameObject {
   bool WindDownOrder(GameObjectCommand& command, bool able, std::int32_t endState);
   void TakeOrder(GameObjectCommand& command);
   void OrderStarted(const GameObjectCommand& command);
-  // For the length of one search: the cells of the friendly planned paths the step cost avoids, each
-  // with the number of planned paths that hold it, in a table open-addressed by the cell's key, so a
-  // step looks its cell up instead of walking every path.
-  // A slot is taken only when its stamp is the current search's, so a table kept from an earlier
-  // search is reused without being cleared.
-  struct FriendlyCell {
-    std::uint64_t Key;
-    std::int32_t Paths;
-    std::int32_t LastPath;  // the last path counted
-    std::uint32_t Stamp;
-  };
-  void PrepareFriendlyCells(const map::GridMap& grid);
-  std::int32_t FriendlyPaths(std::uint64_t key) const;
-  std::vector<FriendlyCell> friendlyCells_;
-  std::uint32_t friendlyStamp_ = 0;
-  bool friendlyCellsReady_ = false;
-  // Also for the length of one search: what the metric reads on every step and cannot change while
-  // the search runs: the terrain speeds, and the units near that may refuse a detour step (their
-  // place, the distance that refuses, and whether they refuse beyond the first step too).
-  struct SearchBlocker {
-    math::vec3 Position;
-    float Reach;
-    bool Always;
-  };
-  void PrepareSearch(const map::GridMap& grid);
-  void EndSearch();
-  float SearchSpeed(std::int32_t terrain) const;
-  std::vector<SearchBlocker> searchBlockers_;
-  float searchSpeeds_[10] = {};
-  bool searchReady_ = false;
+  // The metric of the search RequestPath runs now, which the metric's operations read too; null
+  // between searches.
+  const UnitPathMetric* activePathMetric_ = nullptr;
+  template <class Use>
+  auto WithPathMetric(const map::GridMap& grid, Use use);
+  template <class Test>
+  bool TestStep(const map::Cell* from, const map::Cell* to, map::GridMap& grid, Test test);
   // The ids of the standing units CurrentPath was planned around (by the check of the way ahead);
   // empty for a path planned otherwise. Meeting only them again needs no new plan.
   std::vector<std::int32_t> plannedAround_;

@@ -28,7 +28,6 @@ namespace objects {
 namespace {
 
 // Leaf ids of what a gun makes.
-constexpr int ShellLeaf = 11;
 constexpr int DetonationLeaf = 6;
 // Impact codes of a detonation: a burst in the air, and a hit on an object.
 constexpr std::int32_t AirBurstCode = 12;
@@ -390,7 +389,9 @@ void Unit::FireShell(std::int32_t gun, const std::wstring& shellDesc, const std:
   try {
     const GameObjectPtr object = CreateObject(shellDesc, PlacementOf(start));
     auto* shell = dynamic_cast<ShellObject*>(object.get());
-    if (shell && object->GetLeafId() == ShellLeaf && Armament.Desc && gun >= 0 &&
+    // Every projectile is launched, torpedoes and tracers as shells are: one left unlaunched would
+    // stand at the muzzle for the rest of the mission.
+    if (shell && Armament.Desc && gun >= 0 &&
         static_cast<std::size_t>(gun) < Armament.Guns.size()) {
       const GunState& state = Armament.Guns[static_cast<std::size_t>(gun)];
       const ArmamentDesc::GunDescriptor& desc = Armament.Desc->GunDescs[static_cast<std::size_t>(gun)];

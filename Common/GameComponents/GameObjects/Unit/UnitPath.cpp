@@ -13,6 +13,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 
 namespace objects {
 
@@ -99,12 +100,14 @@ map::PathPtr Unit::RequestPath(const math::vec3& from, const math::vec3& to) {
   map::GridMap& grid = map::GameMap::Instance().GetGridMap();
   map::PathPtr path;
   {
-    // The metric's tables hold only while the search runs, also when it throws.
+    // The metric is read once for the search, and the unit's own metric operations answer from it
+    // while the search runs (also when it throws).
+    const UnitPathMetric metric(*this, grid);
     struct SearchScope {
       Unit& unit;
-      ~SearchScope() { unit.EndSearch(); }
+      ~SearchScope() { unit.activePathMetric_ = nullptr; }
     } scope{*this};
-    PrepareSearch(grid);
+    activePathMetric_ = &metric;
     path = grid.FindPath(*this, from, goal);
   }
   if (path && path->Empty()) path.reset();

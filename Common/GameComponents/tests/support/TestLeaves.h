@@ -52,6 +52,7 @@ class Walker : public GameObjectLeaf<Walker, Unit, WalkerState, WalkerDesc, 100>
   std::int32_t PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) override;
   bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
   bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
+  bool PlansByUnitMetric() const override { return false; }
 
   // Ticks the running battle-state order has still to run.
   std::int32_t BattleTicksLeft = 0;

@@ -1,9 +1,10 @@
 -- The sample mission: "Player" holds the west side of the valley, "Enemy" comes from the east. Each
 -- side's three riflemen, field gun, light tank and truck stand on the map from the start (the game
 -- folder's objects, named "<player> <kind>"), pines round the lake in the middle, a farmhouse behind
--- each side's line. Both lines stand south of the lake (z about -150), 240 units apart; the enemy's
--- airfield ("Player airfield") lies south-west of its line. At the start the computer side's units are
--- ordered forward, to the middle of the valley.
+-- each side's line. Both lines stand south of the lake (z about -150), 240 units apart; the player's
+-- airfield ("Player airfield") lies south-west of its line, its railway (x = -330) behind it, with a
+-- locomotive and two wagons on it. At the start the computer side's units are ordered forward, to the
+-- middle of the valley.
 
 local advance = 40
 local line = -150
@@ -72,7 +73,22 @@ local function SendAirRaid()
   log("Sample: the player's airplanes take off")
 end
 
+-- The player's train: the locomotive runs north, into its two wagons, couples them and pushes them on
+-- to the railway's north end; whenever it stands on the way, it is sent on again.
+local railNorth = { -330, 440 }
+local nextTrainOrder = 0
+
+local function DriveTrain()
+  if GetGameTime() < nextTrainOrder or not Alive("Player locomotive") then return end
+  nextTrainOrder = GetGameTime() + 1
+  local goal = GetTerrainPoint(railNorth[1], 0, railNorth[2])
+  if goal == nil then return end
+  DoObjectScript("Player locomotive",
+    string.format("if unit.IsStopped() then unit.MoveTo({%f, %f, %f}) end", goal[1], goal[2], goal[3]))
+end
+
 function Main()
+  DriveTrain()
   if not airRaidSent and GetGameTime() >= airRaidAt then SendAirRaid() end
   if GetGameTime() < nextVolley then return end
   nextVolley = nextVolley + 2

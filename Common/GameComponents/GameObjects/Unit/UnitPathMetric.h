@@ -1,0 +1,228 @@
+#pragma once
+// The base unit's path metric as one search reads it: everything the estimate, the step cost and the
+// step tests need of the unit, its descriptor, its towed gun and the units near it is read once when
+// the metric is made, so the search's inner loop asks no unit and makes no virtual call (see
+// UnitMetric.cpp for the rules). The unit's own operations (Unit::PathEstimate and the others) run
+// on it too, so both give the same answers.
+//
+// Everything is single precision and truncated the same way on every machine: peers plan the same
+// paths.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "Foundation/math/Vector.h"
+#include "GameComponents/GameMap/AStar.h"
+#include "GameComponents/GameMap/Cell.h"
+#include "GameComponents/GameMap/GridMap.h"
+
+namespace objects {
+
+class Unit;
+
+class UnitPathMetric {
+ public:
+  static constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
+  static constexpr std::int32_t TerrainTypes = 10;
+
+  // Reads the unit as it is now, for places of the grid.
+  UnitPathMetric(Unit& unit, map::GridMap& grid);
+  UnitPathMetric(const UnitPathMetric&) = delete;
+  UnitPathMetric& operator=(const UnitPathMetric&) = delete;
+
+  // The unit's operations by place (a place's X and Y are its own, its ground may be a template's).
+  std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
+    const float speeds = Speed(goal.Ground->TerrainType) + Speed(cell.Ground->TerrainType);
+    if (speeds == 0.0f) return Never;
+    const float dx = static_cast<float>(goal.X) - static_cast<float>(cell.X);
+    const float dy = static_cast<float>(goal.Y) - static_cast<float>(cell.Y);
+    const float d = std::sqrt(dx * dx + dy * dy);
+    return ToCost(((d * side_ / speeds) * 100.0f + static_cast<float>(Pass(*goal.Ground))) * 1.3f + 0.5f);
+  }
+
+  ASTAR_INLINE std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
+    const int a = Slot(from.Ground->TerrainType);
+    const int b = Slot(to.Ground->TerrainType);
+    if (stepless_[a][b]) return Never;
+    const bool diagonal = from.X != to.X && from.Y != to.Y;
+    float cost = static_cast<float>(Pass(*to.Ground)) * 10.0f + stepBase_[a][b][diagonal ? 1 : 0];
+    // Far from itself, a unit keeps off the cells its friends plan to drive over.
+    if (friendly_ != FriendlyNone) {
+      const float m = std::fabs(scan_.x - (static_cast<float>(to.X) - half_)) +
+                      std::fabs(scan_.z - (static_cast<float>(to.Y) - half_));
+      if (m > friendlyLimit_) {
+        // One penalty after the other, as the rule adds them. A place of the flat grid is looked up by
+        // its node, others the long way.
+        const std::int32_t paths =
+            friendly_ == FriendlyTable && static_cast<std::uint32_t>(to.Node) < countsPlaces_
+                ? counts_->Get(static_cast<std::size_t>(to.Node))
+                : FriendlyPaths(to);
+        for (std::int32_t i = 0; i < paths; ++i) cost += FriendlyPathPenalty;
+      }
+    }
+    return ToCost(cost + 0.5f);
+  }
+
+  ASTAR_INLINE bool CanPassCell(const map::CellGround& cell) const {
+    if (!hasDesc_) return false;
+    const bool swimming = amphibian_ && cell.WaterDepth >= waterline_;
+    if (!swimming && Pass(cell) >= maxPassability_) return false;
+    // Deeper than the unit or its towed gun may go (the smaller of the two limits; a limit that is
+    // not a number refuses nothing, as each test alone would).
+    if (cell.WaterDepth > depthLimit_) return false;
+    return enterable_[static_cast<std::uint8_t>(cell.TerrainType)];
+  }
+
+  // The step test without the units near (Unit::CanStep).
+  ASTAR_INLINE bool CanStep(const map::GridMap::Step& step) const {
+    if (!hasDesc_) return false;
+    const map::CellGround& from = *step.From.Ground;
+    const map::CellGround& to = *step.To.Ground;
+    // Out of the start the unit may always leave towards ground it can manage, even from a cell it
+    // could not enter.
+    if (step.FromStart) {
+      if (to.WaterDepth < from.WaterDepth && Pass(to) <= maxPassability_) return true;
+      return Pass(to) < maxPassability_ && to.WaterDepth <= from.WaterDepth &&
+             (Speed(to.TerrainType) > SpeedEpsilon || !moving_);
+    }
+    if (!CanPassCell(to)) return false;
+    const bool swimsFrom = amphibian_ && from.WaterDepth >= waterline_;
+    const bool swimsTo = amphibian_ && to.WaterDepth >= waterline_;
+    if (swimsFrom && swimsTo) return true;
+    // A swimming amphibian meets the ground no lower than the sea.
+    const float highest = Larger(swimsFrom ? Larger(from.MaxHeight, seaLevel_) : from.MaxHeight,
+                                 swimsTo ? Larger(to.MaxHeight, seaLevel_) : to.MaxHeight);
+    const float lowest = Smaller(swimsFrom ? Larger(from.MinHeight, seaLevel_) : from.MinHeight,
+                                 swimsTo ? Larger(to.MinHeight, seaLevel_) : to.MinHeight);
+    if ((highest - lowest) / side_ > MaxSlope) return false;
+    if (step.From.X == step.To.X || step.From.Y == step.To.Y) return true;
+    // No cutting corners: both cells beside a diagonal step must be passable.
+    const map::CellGround* first = nullptr;
+    const map::CellGround* second = nullptr;
+    step.Corners(first, second);
+    return first && CanPassCell(*first) && second && CanPassCell(*second);
+  }
+
+  // The step test the search uses (Unit::CanStepDetour): also clear of the units standing near.
+  ASTAR_INLINE bool CanStepDetour(const map::GridMap::Step& step) const {
+    if (!CanStep(step)) return false;
+    if (ignoresUnits_) return true;
+    const float fx = static_cast<float>(step.To.X) - half_;
+    const float fz = static_cast<float>(step.To.Y) - half_;
+    if (std::fabs(scan_.x - fx) + std::fabs(scan_.z - fz) > detourReach_) return true;
+    const math::vec3 place(fx, (step.To.Ground->MinHeight + step.To.Ground->MaxHeight) / 2.0f, fz);
+    for (const Blocker& blocker : blockers_) {
+      if (!step.FromStart && !blocker.Always) continue;
+      // A length is never below any one of its coordinates' sizes, so a unit that far off along one
+      // axis cannot refuse the step: the length need not be taken.
+      const math::vec3 d = place - blocker.Position;
+      if (std::fabs(d.x) >= blocker.Reach || std::fabs(d.z) >= blocker.Reach) continue;
+      if (d.Length() < blocker.Reach) return false;
+    }
+    return true;
+  }
+
+  // The metric as a search strategy, with the search's budget and counter.
+  class Strategy {
+   public:
+    Strategy(const UnitPathMetric& metric, std::int32_t budget, std::int32_t* counter)
+        : BudgetLeft(budget), Counter(counter), metric_(metric) {}
+    ASTAR_INLINE std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
+      return metric_.Estimate(cell, goal);
+    }
+    ASTAR_INLINE std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
+      return metric_.StepCost(from, to);
+    }
+    ASTAR_INLINE bool CanStep(const map::GridMap::Step& step) const { return metric_.CanStepDetour(step); }
+
+    std::int32_t BudgetLeft;
+    std::int32_t* Counter;
+
+   private:
+    const UnitPathMetric& metric_;
+  };
+
+  map::GridMap& GetGrid() const { return grid_; }
+
+  // A cell as a place of its own (its X and Y).
+  static map::astar::Place PlaceOf(const map::Cell& cell) { return map::astar::Place{&cell, cell.X, cell.Y, -1}; }
+
+ private:
+  static constexpr float SpeedEpsilon = math::Epsilon;
+  static constexpr float MaxSlope = 0.7f;
+  static constexpr float FriendlyPathPenalty = 8000.0f;
+
+  // The larger and the smaller of two heights as std::fmax and std::fmin give them (one that is not a
+  // number gives way to the other), without the library call.
+  static float Larger(float a, float b) { return (a < b || a != a) ? b : a; }
+  static float Smaller(float a, float b) { return (b < a || a != a) ? b : a; }
+  // A float cost as int32, truncated; beyond the range (or not a number) it is Never.
+  static std::int32_t ToCost(float value) {
+    return value >= 0.0f && value < 2147483520.0f ? static_cast<std::int32_t>(value) : Never;
+  }
+  // The terrain types 0 to 9 have slots of their own; every other type has the last, speed 0.
+  // Terrain types are read by their byte: the types 0 to 9 have slots of their own, every other type
+  // shares the last, of speed 0.
+  static constexpr std::array<std::uint8_t, 256> Slots = [] {
+    std::array<std::uint8_t, 256> slots{};
+    for (int byte = 0; byte < 256; ++byte) slots[byte] = static_cast<std::uint8_t>(byte < TerrainTypes ? byte : TerrainTypes);
+    return slots;
+  }();
+  static int Slot(std::int8_t terrain) { return Slots[static_cast<std::uint8_t>(terrain)]; }
+  float Speed(std::int8_t terrain) const { return speeds_[static_cast<std::uint8_t>(terrain)]; }
+  std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
+  std::int32_t FriendlyPaths(const map::astar::Place& place) const;
+
+  // A unit near that may refuse a detour step: its place, the distance that refuses, and whether it
+  // refuses beyond the first step too (it stands).
+  struct Blocker {
+    math::vec3 Position;
+    float Reach;
+    bool Always;
+  };
+  // How the friendly planned paths are counted: not at all (style other than 0, nobody near), by
+  // the table of their cells (a side above the tolerance: a path passes near a cell only through
+  // it), or by a walk over their points.
+  enum FriendlyCount : std::uint8_t { FriendlyNone, FriendlyTable, FriendlyWalk };
+
+  map::GridMap& grid_;
+  bool hasDesc_ = false;
+  bool infantry_ = false;
+  bool amphibian_ = false;
+  bool moving_ = false;  // SpeedFactor is not 0
+  bool ignoresUnits_ = false;  // MovingStyle 1
+  // The passability the unit reads: infantry's or vehicles'.
+  std::int8_t map::CellGround::*pass_ = &map::CellGround::Passability;
+  FriendlyCount friendly_ = FriendlyNone;
+  std::int32_t maxPassability_ = 0;
+  float depthLimit_ = 0.0f;
+  float waterline_ = 0.0f;
+  float seaLevel_ = 0.0f;
+  float side_ = 0.0f;
+  float half_ = 0.0f;
+  float detourReach_ = 0.0f;
+  float friendlyLimit_ = 0.0f;
+  std::int32_t friendlyTolerance_ = 0;
+  math::vec3 scan_;
+  // By terrain byte: the speed, and whether a cell of it may be entered (a terrain without speed may
+  // not, while the unit moves at all).
+  float speeds_[256] = {};
+  bool enterable_[256] = {};
+  // (diagonal * side / speeds) * 100 of every pair of terrain slots, straight and diagonal, and
+  // whether the pair's speeds add up to 0 (no step).
+  float stepBase_[TerrainTypes + 1][TerrainTypes + 1][2] = {};
+  bool stepless_[TerrainTypes + 1][TerrainTypes + 1] = {};
+  std::vector<Blocker> blockers_;
+  // The friendly paths' cells: a count per place of the flat grid (filled in rounds, one per path),
+  // others by their centres; or, for the walk, every path's points.
+  map::GridMap::PlaceCounts::Lease counts_;
+  std::int32_t countsSpan_ = 0;
+  std::uint32_t countsPlaces_ = 0;
+  std::map<std::uint64_t, std::int32_t> farCounts_;
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> walkPaths_;
+};
+
+}  // namespace objects

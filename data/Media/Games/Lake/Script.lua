@@ -1,0 +1,37 @@
+-- The lake mission, on the lake and the river north of it: the player's gunboat ("Player gunboat")
+-- and the enemy's submarine ("Enemy submarine") fight on the lake, each ordered to fire on the other
+-- every three seconds while both are afloat, the submarine creeping west along the lake as it does.
+-- The player's truck ("Player truck") takes the north road east over the bridge; once it is across,
+-- the bridge's watch sets off the charge on the bridge (their descriptors' scripts).
+
+local function Alive(name)
+  local id = GetObjectId(name)
+  return id ~= nil and id ~= 0
+end
+
+local function Order(name, format, x, z)
+  local at = GetTerrainPoint(x, 0, z)
+  if at == nil or not Alive(name) then
+    log("Lake: no order for " .. name)
+    return
+  end
+  DoObjectScript(name, string.format(format, at[1], at[2], at[3]))
+end
+
+function Initialize()
+  Order("Player truck", "unit.MoveTo({%f, %f, %f})", 230, 300)
+  Order("Enemy submarine", "unit.MoveTo({%f, %f, %f})", 40, 100)
+  Order("Player gunboat", "unit.MoveTo({%f, %f, %f})", 40, -20)
+  log("Lake: the truck sets off")
+end
+
+local nextVolley = 3
+
+function Main()
+  if GetGameTime() < nextVolley then return end
+  nextVolley = nextVolley + 3
+  if Alive("Player gunboat") and Alive("Enemy submarine") then
+    DoObjectScript("Player gunboat", "unit.AttackObject('Enemy submarine')")
+    DoObjectScript("Enemy submarine", "unit.AttackObject('Player gunboat')")
+  end
+end

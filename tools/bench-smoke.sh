@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A smoke run of the benchmarks: every benchmark binary of a build folder runs once, every benchmark
+# in it with the least iterations, to show that each still runs to its end (this is no timing).
+# Benchmarks whose one iteration is a long fixed loop run a few rounds of it (BENCH_SMOKE, see
+# Common/Foundation/bench/SmokeRun.h). Prints one line per binary with its wall time and the tail of
+# the output of any that failed; exits non-zero when any binary aborts, fails or hangs. A benchmark
+# that skips itself with an error (no OpenGL device, no sample data) is named but fails nothing.
+#
+#   tools/bench-smoke.sh [build folder]     # default: build
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+if [ ! -d "$build" ]; then
+  echo "bench-smoke: no build folder $build" >&2
+  exit 2
+fi
+# The sample data tree holds no benchmark; a binary is one of ours by its name.
+mapfile -t binaries < <(find "$build" -path "$build/SampleData" -prune -o -type f -executable -name '*_bench' -print | sort)
+if [ ${#binaries[@]} -eq 0 ]; then
+  echo "bench-smoke: no benchmark binaries in $build (configured with GAME_BENCHMARKS=OFF?)" >&2
+  exit 2
+fi
+
+# Each binary runs from its own folder, as by hand, with no sound card and no display needed.
+export BENCH_SMOKE=1 ALSOFT_DRIVERS=null SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+failed=()
+start=$SECONDS
+for binary in "${binaries[@]}"; do
+  name=$(basename "$binary")
+  began=$SECONDS
+  (cd "$(dirname "$binary")" && timeout 300 "./$name" --benchmark_min_time=0 >"$log" 2>&1)
+  rc=$?
+  skipped=$(grep -c 'ERROR OCCURRED' "$log")
+  printf '  %-24s %4ds  %s%s\n' "$name" $((SECONDS - began)) "$([ $rc -eq 0 ] && echo ok || echo "FAILED ($rc)")" \
+    "$([ "$skipped" -gt 0 ] && echo ", $skipped skipped")"
+  grep 'ERROR OCCURRED' "$log" | sed 's/^/      /'
+  if [ $rc -ne 0 ]; then
+    failed+=("$name")
+    tail -n 15 "$log" | sed 's/^/      /'
+  fi
+done
+echo "bench-smoke: ${#binaries[@]} binaries in $((SECONDS - start))s, ${#failed[@]} failed${failed[*]:+: ${failed[*]}}"
+[ ${#failed[@]} -eq 0 ]
