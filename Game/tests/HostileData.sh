@@ -71,7 +71,7 @@ expect_run writes "Sample: placed at an angle of 1e30"
 # A farmhouse with two billion garrison places (binding its model looped for ever): the load error
 # names the file and the field, and the mission goes on without the farmhouses.
 folder=$(mission garrison)
-sed -i 's|<Garrison>0</Garrison>|<Garrison>2147483647</Garrison>|' "$folder/Media/Descs/World/farmhouse.dsc"
+sed -i 's|<Garrison>[^<]*</Garrison>|<Garrison>2147483647</Garrison>|' "$folder/Media/Descs/World/farmhouse.dsc"
 expect_run garrison "World/farmhouse.dsc" "Garrison 2147483647 is no number of places"
 
 # extreme NAME FILE ELEMENT VALUE: the first ELEMENT of FILE (below the tree) set to VALUE; the
