@@ -106,7 +106,7 @@ void Game::CallMissionHook(const char* name) {
   const int top = state.GetTop();
   state.GetGlobal(name);
   // Protected: a failing hook is reported by the script's own handler and the mission goes on.
-  if (state.IsFunction(-1)) state.Call(0, 0);
+  if (state.IsFunction(-1)) state.Call(0, 0, name);
   state.SetTop(top);
 }
 

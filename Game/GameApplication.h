@@ -282,6 +282,7 @@ class GameApplication {
   std::wstring buildLabel_;
   bool release_ = false;
   bool inactive_ = false;
+  bool running_ = false;  // the first frame has run
   bool videoReady_ = false;
   bool statistics_ = false;
   int exitCode_ = 0;

@@ -4,6 +4,7 @@
 #include "Engine/render/Texture.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
@@ -25,6 +26,12 @@ constexpr std::int16_t MousePositionAction = 2;
 }  // namespace
 
 void GameApplication::Tick() {
+  if (!running_) {
+    // The sign, for whoever watches the log, that the program has come up: its first frame, in the
+    // main loop or in the modal loop of a start-up dialog.
+    running_ = true;
+    debug::LogLine(L"Application running");
+  }
   UpdateFocus();
   sound::SoundManager::Instance().SetActive(!inactive_);
   if (inactive_) {

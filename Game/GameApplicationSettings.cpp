@@ -128,6 +128,7 @@ void GameApplication::InitPaths() {
   MountFolders(ApplicationFolders(), baseFolder_ + L'/');
   MountIniFolders(baseFolder_, IniFileName);
   poly::PolyContext().GetSubContext(L"./Players/", true);
+  poly::PolyContext().GetSubContext(L"./ScriptData/", true);
 
   common::IniFile ini(GetIniFileName());
   ini.section = L"PlayerProfile";

@@ -9,6 +9,8 @@ const FolderTable& ApplicationFolders() {
       {L"Replays/", L"Media/Replays/"},
       {L"Cursors/", L"Media/Cursors/"},
       {L"Players/", L"Players/"},
+      // The one folder scripts write in (scripts::ScriptDataMount).
+      {L"ScriptData/", L"ScriptData/"},
   };
   return folders;
 }

@@ -10,8 +10,8 @@
 
 using FolderTable = std::vector<poly::BuiltInMount>;
 
-// The application's own mounts, made after the standard table: "GUI/", "Replays/", "Cursors/" (again)
-// and "Players/".
+// The application's own mounts, made after the standard table: "GUI/", "Replays/", "Cursors/" (again),
+// "Players/" and the scripts' own folder "ScriptData/".
 const FolderTable& ApplicationFolders();
 
 // A new empty root mount table with "./" and "FS/", then the table below the base folder.

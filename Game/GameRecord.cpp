@@ -134,6 +134,11 @@ template void MainLight::serialize(boost::archive::binary_oarchive&, unsigned);
 template void MainLight::serialize(common::binary_iarchive&, unsigned);
 template void Game::save(boost::archive::binary_oarchive&, unsigned) const;
 template void Game::load(common::binary_iarchive&, unsigned);
+// The XML form: the record as text, for tools that edit it (tools/sweep).
+template void MainLight::serialize(boost::archive::xml_woarchive&, unsigned);
+template void MainLight::serialize(common::xml_wiarchive&, unsigned);
+template void Game::save(boost::archive::xml_woarchive&, unsigned) const;
+template void Game::load(common::xml_wiarchive&, unsigned);
 
 void Game::SetMapName(const std::wstring& name) {
   mapName_ = name;

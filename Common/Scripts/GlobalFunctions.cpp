@@ -159,7 +159,7 @@ void ScriptWarning(LuaState& state, const std::wstring& text) {
   const int top = state.GetTop();
   GetGlobalGuarded(state, "ScreenWarning");
   state.PushString(text);
-  state.Call(1, 0);
+  state.Call(1, 0, "ScreenWarning");
   state.SetTop(top);
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Foundation/math/Integer.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaBind.h"
 #include "Scripts/LuaRunScope.h"
@@ -48,7 +49,7 @@ ScriptObjectPtr FindObject(LuaState& state, int index, bool pointerForm) {
     case LUA_TNUMBER: {
       const double id = lua_tonumber(L, index);
       if (pointerForm && !(id >= 1)) return nullptr;
-      return directory->GetObjectById(NumberToInt32(id));
+      return directory->GetObjectById(math::ToInt32(id));
     }
     case LUA_TSTRING:
       return directory->GetObjectByName(state.ToString(index));
@@ -164,7 +165,7 @@ int PushStringArray(LuaState& state, const std::vector<std::wstring>& values) {
 }
 
 bool ReadIntArray(LuaState& state, std::vector<int>& out) {
-  return ReadArray(state, out, LUA_TNUMBER, [](lua_State* L) { return NumberToInt32(lua_tonumber(L, -1)); });
+  return ReadArray(state, out, LUA_TNUMBER, [](lua_State* L) { return math::ToInt32(lua_tonumber(L, -1)); });
 }
 
 bool ReadFloatArray(LuaState& state, std::vector<float>& out) {

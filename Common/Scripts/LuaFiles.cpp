@@ -50,8 +50,9 @@ int LoadFile(lua_State* state, const std::wstring& path, const std::string& chun
 }  // namespace
 
 bool RunFile(lua_State* state, const std::wstring& path) {
-  RunScope scope(state);
-  int status = LoadFile(state, path, "@" + NarrowText(path));
+  const std::string chunkName = "@" + NarrowText(path);
+  RunScope scope(state, chunkName.c_str());
+  int status = LoadFile(state, path, chunkName);
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
   LuaState::ReportError(state, status);
   return status == 0;

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Foundation/math/Integer.h"
 #include "Foundation/math/Random.h"
 #include "Foundation/math/Transcendental.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaRunScope.h"
-#include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaSandbox.h"
+#include "Scripts/LuaStackUtil.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
 
@@ -101,6 +103,66 @@ int Unpack(lua_State* state) {
   return static_cast<int>(count);
 }
 
+// table.insert (t, [pos,] value) as the script engine defines it, with positions counted in doubles
+// (a position past the 32-bit range stays that position instead of wrapping round to a negative one)
+// and the elements it moves up counted against the instruction budget: the loop runs in C, where the
+// count hook never looks.
+int Insert(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TTABLE);
+  const int value = lua_gettop(state);
+  double end = static_cast<double>(lua_objlen(state, 1)) + 1;  // the first empty position
+  double position = end;
+  if (value == 3) {
+    position = PositionArgument(state, 2, 0);
+    if (position > end) end = position;
+    ChargeInstructions(state, end - position);
+    for (double at = end; at > position; at -= 1) {
+      lua_pushnumber(state, at);
+      lua_pushnumber(state, at - 1);
+      lua_rawget(state, 1);
+      lua_rawset(state, 1);
+    }
+  } else if (value != 2) {
+    return luaL_error(state, "wrong number of arguments to 'insert'");
+  }
+  lua_pushnumber(state, position);
+  lua_pushvalue(state, value);
+  lua_rawset(state, 1);
+  return 0;
+}
+
+// xpcall (f, handler) as the script engine defines it, except that the handler runs once the failed
+// call has unwound, not where the error arose: there, inside the count hook that raised the
+// instruction budget's error, no hook runs, and a handler that loops would run for ever. Scripts have
+// no debug library to see the difference with.
+int ProtectedCallWithHandler(lua_State* state) {
+  luaL_checkany(state, 2);
+  lua_settop(state, 2);
+  lua_insert(state, 1);  // the handler below the function
+  if (lua_pcall(state, 0, LUA_MULTRET, 0) == 0) {
+    lua_pushboolean(state, 1);
+    lua_replace(state, 1);
+    return lua_gettop(state);
+  }
+  lua_pushvalue(state, 1);
+  lua_insert(state, -2);
+  if (lua_pcall(state, 1, 1, 0) != 0) {
+    lua_pop(state, 1);
+    lua_pushliteral(state, "error in error handling");
+  }
+  lua_pushboolean(state, 0);
+  lua_replace(state, 1);
+  return 2;
+}
+
+// string.rep (s, n): the library's function (upvalue 1), its n appends counted against the
+// instruction budget first (appending an empty text costs its time and no memory).
+int Repeat(lua_State* state) {
+  const double count = luaL_checknumber(state, 2);
+  if (count > 0) ChargeInstructions(state, count);
+  return lua_tocfunction(state, lua_upvalueindex(1))(state);
+}
+
 // math.random ([m [, n]]) as the script engine defines it, on the state's deterministic generator.
 int Random(lua_State* state) {
   math::RandomGenerator* generator = RandomOf(state);
@@ -131,7 +193,7 @@ int Random(lua_State* state) {
 int RandomSeed(lua_State* state) {
   math::RandomGenerator* generator = RandomOf(state);
   if (generator == nullptr) return luaL_error(state, "no random generator");
-  generator->SetSeed(static_cast<std::uint32_t>(NumberToInt32(luaL_checknumber(state, 1))));
+  generator->SetSeed(static_cast<std::uint32_t>(math::ToInt32(luaL_checknumber(state, 1))));
   return 0;
 }
 
@@ -170,9 +232,22 @@ void LimitLibraries(lua_State* state) {
     lua_pushcclosure(state, &CheckedPatternFunction, 2);
     lua_setfield(state, -2, name);
   }
+  lua_getfield(state, -1, "rep");
+  if (lua_iscfunction(state, -1)) {
+    lua_pushcclosure(state, &Repeat, 1);
+    lua_setfield(state, -2, "rep");
+  } else {
+    lua_pop(state, 1);
+  }
   lua_pop(state, 1);
   lua_pushcfunction(state, &Unpack);
   lua_setfield(state, LUA_GLOBALSINDEX, "unpack");
+  lua_pushcfunction(state, &ProtectedCallWithHandler);
+  lua_setfield(state, LUA_GLOBALSINDEX, "xpcall");
+  lua_getfield(state, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
+  lua_pushcfunction(state, &Insert);
+  lua_setfield(state, -2, "insert");
+  lua_pop(state, 1);
   lua_getfield(state, LUA_GLOBALSINDEX, LUA_MATHLIBNAME);
   lua_pushcfunction(state, &Random);
   lua_setfield(state, -2, "random");

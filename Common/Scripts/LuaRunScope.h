@@ -19,10 +19,13 @@ namespace scripts {
 struct RunControl;
 
 // Opened around every call of the engine into a state (LuaState::DoString, Call, RunFile). Touches
-// nothing of the wrapper: it may be gone by the time the scope ends.
+// nothing of the wrapper: it may be gone by the time the scope ends. The outermost scope of a state
+// starts its instruction budget (ScriptBudgets.h) and names what runs for the budget's error: the
+// script (a chunk name, "@" and a file for files) and the entry point (null: the script's main
+// chunk); both must outlive the scope.
 class RunScope {
  public:
-  explicit RunScope(lua_State* state);
+  explicit RunScope(lua_State* state, const char* script = nullptr, const char* entry = nullptr);
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
   ~RunScope();

@@ -20,6 +20,8 @@ int SetUpSandbox(lua_State* state);
 // Puts bounds on library functions that scripts could otherwise use to run the C stack out or to crash
 // the engine: string patterns deeper than the matcher may recurse are refused ("pattern too complex"),
 // and "unpack" refuses a range larger than the stack ("too many results to unpack"), whatever its bounds.
+// The loops of table.insert and string.rep count against the instruction budget (ScriptBudgets.h), and
+// xpcall runs its handler after the failed call, where the count hook watches it too.
 // It also puts math.random and math.randomseed on the state's deterministic generator, and the math
 // library's transcendental functions on math/Transcendental.h (the same bits on every machine).
 void LimitLibraries(lua_State* state);

@@ -1,9 +1,6 @@
 #pragma once
 // Small helpers of the binding code on the raw script stack.
-#include <cmath>
-#include <cstdint>
 #include <exception>
-#include <limits>
 #include <string>
 
 #include "Scripts/LuaApi.h"
@@ -13,15 +10,6 @@ namespace scripts {
 // The index counted from the bottom, so that it stays valid while values are pushed.
 inline int AbsoluteIndex(lua_State* state, int index) {
   return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
-}
-
-// Truncated towards zero and held to the 32-bit range (NaN gives 0): the same on every machine, where a
-// plain conversion of an out-of-range number is undefined.
-inline std::int32_t NumberToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
 }
 
 // A C function of ours that may meet an engine exception (out of memory in a string) while the script

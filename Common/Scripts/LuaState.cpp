@@ -1,13 +1,16 @@
 #include "Scripts/LuaState.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/debug/Trace.h"
+#include "Foundation/math/Integer.h"
 #include "Foundation/math/Random.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
@@ -15,22 +18,59 @@
 #include "Scripts/LuaSandbox.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
 
 namespace {
 
-// Allocator of a state that is closing: its wrapper may be gone by the time the last blocks are freed
-// (an object released by the state can own the wrapper), so nothing is counted.
-void* PlainAllocate(void*, void* block, std::size_t, std::size_t newSize) {
+std::atomic<std::int64_t> instructionBudget{DefaultInstructionBudget};
+std::atomic<std::int64_t> memoryBudget{DefaultMemoryBudget};
+std::atomic<std::int64_t> memoryInUse{0};
+
+// Takes the growth of a block from the process's budget; false when it does not fit.
+bool ReserveBytes(std::int64_t bytes) {
+  std::int64_t used = memoryInUse.load();
+  do {
+    if (used + bytes > memoryBudget.load()) return false;
+  } while (!memoryInUse.compare_exchange_weak(used, used + bytes));
+  return true;
+}
+
+// Every allocation of a state goes through here: the process's budget for all states, then the
+// block. Shrinking and freeing never fail.
+void* CountedAllocate(void* block, std::size_t oldSize, std::size_t newSize) {
   if (newSize == 0) {
     std::free(block);
+    memoryInUse -= static_cast<std::int64_t>(oldSize);
     return nullptr;
   }
-  return std::realloc(block, newSize);
+  const std::int64_t growth = static_cast<std::int64_t>(newSize) - static_cast<std::int64_t>(oldSize);
+  if (growth > 0 && !ReserveBytes(growth)) return nullptr;
+  void* result = std::realloc(block, newSize);
+  if (result == nullptr) {
+    if (growth > 0) memoryInUse -= growth;
+    return nullptr;
+  }
+  if (growth < 0) memoryInUse += growth;
+  return result;
+}
+
+// Allocator of a state that is closing: its wrapper may be gone by the time the last blocks are freed
+// (an object released by the state can own the wrapper), so only the process's count is kept.
+void* DetachedAllocate(void*, void* block, std::size_t oldSize, std::size_t newSize) {
+  return CountedAllocate(block, oldSize, newSize);
 }
 
 }  // namespace
+
+std::int64_t InstructionBudget() { return instructionBudget.load(); }
+void SetInstructionBudget(std::int64_t instructions) {
+  instructionBudget = std::max<std::int64_t>(instructions, InstructionStep);
+}
+std::int64_t MemoryBudget() { return memoryBudget.load(); }
+void SetMemoryBudget(std::int64_t bytes) { memoryBudget = bytes; }
+std::int64_t MemoryInUse() { return memoryInUse.load(); }
 
 // What a state made by a wrapper needs beyond the wrapper: it outlives a wrapper destroyed while a
 // call runs in the state (registry key runControlKey).
@@ -44,6 +84,11 @@ struct RunControl {
   // The state's own generator, and the one its scripts draw from (the game's, once bound).
   math::RandomGenerator own;
   math::RandomGenerator* random = &own;
+  // The instructions run since the outermost call began (or ended), and what that call runs.
+  std::int64_t instructions = 0;
+  bool stopped = false;
+  const char* script = nullptr;
+  const char* entry = nullptr;
 };
 
 namespace {
@@ -80,7 +125,7 @@ void DropReleased(RunControl& control) {
 
 void CloseState(lua_State* state) {
   RunControl* control = ControlOf(state);
-  lua_setallocf(state, &PlainAllocate, nullptr);
+  lua_setallocf(state, &DetachedAllocate, nullptr);
   if (control != nullptr) ++control->depth;
   lua_close(state);
   if (control != nullptr) {
@@ -97,7 +142,7 @@ void ReleaseState(lua_State* state) {
     return;
   }
   // The wrapper is going: the state may no longer count its blocks in it nor lead scripts to it.
-  lua_setallocf(state, &PlainAllocate, nullptr);
+  lua_setallocf(state, &DetachedAllocate, nullptr);
   lua_pushnil(state);
   lua_setfield(state, LUA_REGISTRYINDEX, "_LuaObject");
   control->closePending = true;
@@ -126,18 +171,83 @@ void SetAlertRunning(lua_State* state, bool running) {
   lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
+void CountInstructions(lua_State* state, lua_Debug*);
+
+// Counts from zero again, every thread's hook in steps of InstructionStep from the next instruction
+// of the state's own thread: the same count wherever the call comes from.
+void RestartBudget(lua_State* state, RunControl& control) {
+  control.instructions = 0;
+  control.stopped = false;
+  lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, InstructionStep);
+}
+
+std::string ScriptName(const char* script) {
+  if (script == nullptr || script[0] == '\0') return "a script";
+  return ShowChunkName(script);
+}
+
+// Past the budget: this and every later instruction of the thread raises, until control has left
+// the script.
+[[noreturn]] void StopScript(lua_State* state, RunControl& control) {
+  control.stopped = true;
+  lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, 1);
+  // Without a script of the call's own (a metatable run by a host's lookup), the one running.
+  const char* script = control.script;
+  lua_Debug running{};
+  if (script == nullptr && lua_getstack(state, 0, &running) != 0 && lua_getinfo(state, "S", &running) != 0) {
+    script = running.source;
+  }
+  lua_pushfstring(state, "%s: %s stopped after more than %d instructions", ScriptName(script).c_str(),
+                  control.entry != nullptr ? control.entry : "its main chunk", static_cast<int>(InstructionBudget()));
+  lua_error(state);
+  std::abort();  // lua_error does not return
+}
+
+void Charge(lua_State* state, RunControl& control, std::int64_t work) {
+  control.instructions += work;
+  if (control.instructions > InstructionBudget()) StopScript(state, control);
+}
+
+// The count hook of every thread of a state made by a wrapper.
+void CountInstructions(lua_State* state, lua_Debug*) {
+  RunControl* control = ControlOf(state);
+  if (control == nullptr) return;
+  const int step = lua_gethookcount(state);
+  Charge(state, *control, step);
+  // A thread stopped once counts in whole steps again under a new budget.
+  if (step != InstructionStep) lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, InstructionStep);
+}
+
 }  // namespace
 
-RunScope::RunScope(lua_State* state) : state_(state), control_(ControlOf(state)) {
+void ChargeInstructions(lua_State* state, double work) {
+  RunControl* control = ControlOf(state);
+  if (control == nullptr || !(work > 0)) return;
+  const double budget = static_cast<double>(InstructionBudget());
+  Charge(state, *control, work > budget ? static_cast<std::int64_t>(budget) + 1 : static_cast<std::int64_t>(work));
+}
+
+RunScope::RunScope(lua_State* state, const char* script, const char* entry)
+    : state_(state), control_(ControlOf(state)) {
   if (control_ == nullptr) return;
-  // Outside every call, counts the collector gave back while the host worked on the stack can go now.
-  if (control_->depth == 0) DropReleased(*control_);
+  if (control_->depth == 0) {
+    // Outside every call, counts the collector gave back while the host worked on the stack can go now.
+    DropReleased(*control_);
+    control_->script = script;
+    control_->entry = entry;
+    RestartBudget(state, *control_);
+  }
   ++control_->depth;
 }
 
 RunScope::~RunScope() {
   if (control_ == nullptr) return;
-  if (control_->depth == 1) DropReleased(*control_);
+  if (control_->depth == 1) {
+    DropReleased(*control_);
+    // What runs outside the calls (a metatable of the script's met by the host) gets a budget too.
+    control_->script = control_->entry = nullptr;
+    if (!control_->closePending) RestartBudget(state_, *control_);
+  }
   if (--control_->depth == 0 && control_->closePending) CloseState(state_);
 }
 
@@ -178,7 +288,7 @@ LuaState::~LuaState() { Close(); }
 void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize) {
   auto& self = *static_cast<LuaState*>(wrapper);
   if (newSize == 0) {
-    std::free(block);
+    CountedAllocate(block, oldSize, newSize);
     self.bytesInUse_ -= static_cast<std::int32_t>(oldSize);
     return nullptr;
   }
@@ -187,7 +297,7 @@ void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::s
   const std::int64_t next = std::int64_t{self.bytesInUse_} + static_cast<std::int64_t>(newSize) -
                             static_cast<std::int64_t>(oldSize);
   if (newSize > oldSize && next > std::numeric_limits<std::int32_t>::max()) return nullptr;
-  void* result = std::realloc(block, newSize);
+  void* result = CountedAllocate(block, oldSize, newSize);
   if (result == nullptr) return nullptr;
   self.bytesInUse_ = static_cast<std::int32_t>(next);
   if (self.bytesInUse_ > self.peakBytes_) self.peakBytes_ = self.bytesInUse_;
@@ -214,7 +324,7 @@ void LuaState::Create() {
   auto control = std::make_unique<RunControl>();
   int status = lua_cpcall(state, &RegisterControl, control.get());
   if (status == 0) {
-    control.release();
+    RestartBudget(state, *control.release());
     status = lua_cpcall(state, &SetUpSandbox, this);
   }
   if (status != 0) {
@@ -250,7 +360,7 @@ bool LuaState::DoString(const std::wstring& text, const std::wstring& chunkName)
   lua_State* state = state_;
   const std::string narrowText = NarrowText(text);
   const std::string narrowName = NarrowText(chunkName);
-  RunScope scope(state);
+  RunScope scope(state, narrowName.c_str());
   int status;
   {
     StringChunkReader reader(narrowText);
@@ -261,10 +371,19 @@ bool LuaState::DoString(const std::wstring& text, const std::wstring& chunkName)
   return status == 0;
 }
 
-bool LuaState::Call(int argumentCount, int resultCount) {
+bool LuaState::Call(int argumentCount, int resultCount, const char* entry) {
   if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state to call");
   lua_State* state = state_;
-  RunScope scope(state);
+  // The script the function was written in, for the budget's error; the function stays on the
+  // stack while it runs, and its name with it.
+  lua_Debug function{};
+  if (lua_isfunction(state, -argumentCount - 1)) {
+    lua_pushvalue(state, -argumentCount - 1);
+    lua_getinfo(state, ">S", &function);
+  }
+  const std::string shown =
+      entry != nullptr ? std::string("\"") + entry + "\"" : "the function of line " + std::to_string(function.linedefined);
+  RunScope scope(state, function.source, shown.c_str());
   const int status = lua_pcall(state, argumentCount, resultCount, 0);
   ReportError(state, status);
   return status == 0;
@@ -292,8 +411,19 @@ void LuaState::ReportError(lua_State* state, int status) {
   }
   lua_insert(state, -2);
   SetAlertRunning(state, true);
+  // A script stopped by its budget still reports: _ALERT gets a budget of its own, and the script
+  // stays stopped after it.
+  RunControl* control = ControlOf(state);
+  const bool stopped = control != nullptr && control->stopped;
+  const std::int64_t instructions = stopped ? control->instructions : 0;
+  if (stopped) RestartBudget(state, *control);
   // Protected, so that a failing _ALERT ends neither the call that reported nor the process.
   const int alertStatus = lua_pcall(state, 1, 0, 0);
+  if (stopped) {
+    control->instructions = instructions;
+    control->stopped = true;
+    lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, 1);
+  }
   SetAlertRunning(state, false);
   if (alertStatus != 0) {
     debug::trace(L"_ALERT failed: %s\n") % WideText(ToNarrowString(state, -1));
@@ -415,7 +545,7 @@ int LuaState::PushString(const std::wstring& text) {
 
 double LuaState::ToNumber(int index) const { return lua_tonumber(state_, index); }
 
-std::int32_t LuaState::ToInteger(int index) const { return NumberToInt32(lua_tonumber(state_, index)); }
+std::int32_t LuaState::ToInteger(int index) const { return math::ToInt32(lua_tonumber(state_, index)); }
 
 bool LuaState::ToBoolean(int index) const { return lua_toboolean(state_, index) != 0; }
 

@@ -67,8 +67,9 @@ class LuaState {
   // errors go to _ALERT; the result tells whether the chunk ran to its end.
   bool DoString(const std::wstring& text, const std::wstring& chunkName);
   // Calls the function below the arguments in protected mode; errors go to _ALERT and leave nothing of
-  // the call on the stack.
-  bool Call(int argumentCount, int resultCount);
+  // the call on the stack. The entry point names the call in the error of the instruction budget
+  // (ScriptBudgets.h): the hook's name ("Main"); without one, "a function".
+  bool Call(int argumentCount, int resultCount, const char* entry = nullptr);
   // Hands the error message on the stack top to _ALERT (status 0: nothing). The message is consumed.
   static void ReportError(lua_State* state, int status);
   // Raise a script error "<script position><text>" from a native function. They do not return.

@@ -21,10 +21,26 @@ void LoadLuaValueFromXml(LuaValue& value, const char* elementName, const std::ws
 void SaveLuaValueToXml(const LuaValue& value, const char* elementName, const std::wstring& path,
                        poly::PolyContext context);
 
+// The one folder scripts write in: the mount "ScriptData/", which the game puts on the folder
+// "ScriptData" of its base folder. Scripts never write anywhere else, so no script can overwrite
+// the program's data, its ini files, a mission or a profile.
+constexpr const wchar_t* ScriptDataMount = L"ScriptData/";
+
+// The folder a script names below the script data folder (the empty name: the folder itself; made
+// when missing and asked to), confined like every path from a script. Raises the file system's error
+// when there is no such mount or folder, or the name leaves it.
+poly::PolyContext ScriptDataFolder(const std::wstring& folder = std::wstring(), bool create = true);
+
+// Where a script's write of a file goes: the file's path taken relative to the folder, both below the
+// script data folder, whose folders are made when missing; gives the folder and the file's bare name.
+poly::PolyContext ScriptWriteFolder(const std::wstring& folder, const std::wstring& file, std::wstring& name);
+
 // The script functions "LoadFromXml" (file, [folder]) and "SaveToXml" (value, file, [folder]), for
 // the global function library. Paths come from scripts: they are confined to the mounts (no "..",
-// not the whole machine). Wrong arguments give no values; file and archive failures are raised for
-// the dispatcher to report to _ALERT.
+// not the whole machine). "SaveToXml" writes the file below the script data folder (folder and file
+// taken relative to it); "LoadFromXml" reads it from there when it is there, and from the mounts as
+// before when not. Wrong arguments give no values; file and archive failures are raised for the
+// dispatcher to report to _ALERT.
 int LuaLoadFromXml(LuaState& state);
 int LuaSaveToXml(LuaState& state);
 

@@ -1,6 +1,9 @@
 #include "Scripts/ScriptGlobals.h"
 
+#include <string>
+
 #include "Scripts/LuaApi.h"
+#include "Scripts/LuaRunScope.h"
 
 namespace scripts {
 
@@ -35,6 +38,9 @@ int GetGlobalGuarded(LuaState& state, const char* name) {
     lua_rawget(L, LUA_GLOBALSINDEX);
     return 1;
   }
+  // The script's metatable runs as a call of the engine into the state.
+  const std::string entry = std::string("\"") + name + "\"";
+  const RunScope scope(L, nullptr, entry.c_str());
   lua_pushcfunction(L, &ReadGlobal);
   lua_pushstring(L, name);
   const int status = lua_pcall(L, 1, 1, 0);
@@ -53,6 +59,8 @@ bool SetGlobalGuarded(LuaState& state, const char* name) {
     lua_rawset(L, LUA_GLOBALSINDEX);
     return true;
   }
+  const std::string entry = std::string("\"") + name + "\"";
+  const RunScope scope(L, nullptr, entry.c_str());
   lua_pushcfunction(L, &WriteGlobal);
   lua_insert(L, -2);
   lua_pushstring(L, name);

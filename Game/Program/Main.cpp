@@ -8,8 +8,11 @@
 #include "Game/GameApplication.h"
 #include "Game/ProgramOutput.h"
 #include "Platform/Window/Messages.h"
+#include "Platform/Window/Window.h"
 
 int main() {
+  // First of all: a quit signal while the program starts ends it cleanly once its loop runs.
+  platform::InstallQuitSignals();
   const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (GameApplication::IsHeadlessRequested() && !hasDisplay && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);

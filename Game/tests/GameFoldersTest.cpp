@@ -30,6 +30,7 @@ TEST_F(GameFoldersTest, StandardAndApplicationTablesMountTheMediaFolders) {
   folder.Write("Media/GUI/mainMenu/IDmap.xml", "g");
   folder.Write("Media/Cursors/standart.ani", "c");
   folder.Write("Players/Ann/settings.gpr", "p");
+  folder.Write("ScriptData/state.xml", "s");
   InitFileSystem(poly::BuiltInMounts(), Base() + L'/');
   MountFolders(ApplicationFolders(), Base() + L'/');
 
@@ -38,6 +39,7 @@ TEST_F(GameFoldersTest, StandardAndApplicationTablesMountTheMediaFolders) {
   EXPECT_TRUE(IsFile(L"GUI/mainMenu/IDmap.xml"));
   EXPECT_TRUE(IsFile(L"Cursors/standart.ani"));
   EXPECT_TRUE(IsFile(L"Players/Ann/settings.gpr"));
+  EXPECT_TRUE(IsFile(L"ScriptData/state.xml"));
   // The whole machine is reachable through "FS".
   EXPECT_TRUE(IsFile(L"FS" + Base() + L"/Media/Descs/tank.dsc"));
   // A folder that does not exist is mounted all the same and fails when used.

@@ -39,6 +39,10 @@ namespace {
 constexpr int kMaxIncludeDepth = 16;
 constexpr int kMaxExpansionDepth = 64;
 constexpr std::size_t kMaxOutput = 8u << 20;
+// Macros that expand to nothing still cost their expansion: nested ones double it at every level,
+// which the output limit never sees. The expansions of a whole file are counted; a real effect file
+// makes a few hundred.
+constexpr std::int64_t kMaxExpansions = 1 << 20;
 
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -89,6 +93,7 @@ class Processor {
   Diagnostics& diag_;
   std::map<std::string, Macro> macros_;
   std::vector<std::string> stack_;
+  std::int64_t expansions_ = 0;
   bool failed_ = false;
   bool full_ = false;
 };
@@ -396,6 +401,11 @@ void Processor::Expand(const std::string& in, std::string& out, std::vector<std:
         }
       }
       body = std::move(substituted);
+    }
+    if (++expansions_ > kMaxExpansions) {
+      // The rest of the file would only repeat the error.
+      full_ = true;
+      throw LineError{static_cast<int>(start) + 1, "more than 1 Mi macro expansions"};
     }
     disabled.push_back(ident);
     Expand(body, out, disabled, depth + 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -662,10 +663,28 @@ void* GetNativeWindow(WindowHandle window) {
   return system.source->NativeHandle(record->native);
 }
 
+namespace {
+
+// Set by the signal handler, which may do nothing more; taken by the next look at the queue.
+volatile std::sig_atomic_t quitSignalled = 0;
+
+void OnQuitSignal(int) { quitSignalled = 1; }
+
+// Under the system's lock.
+void TakeQuitSignal(WindowSystem& system) {
+  if (quitSignalled == 0) return;
+  quitSignalled = 0;
+  system.quitPosted = true;
+  system.quitCode = 0;
+}
+
+}  // namespace
+
 bool PeekMessage(Message& message, WindowHandle window, std::uint32_t first, std::uint32_t last, std::uint32_t remove) {
   PumpEvents();
   WindowSystem& system = System();
   std::lock_guard<std::mutex> lock(system.mutex);
+  TakeQuitSignal(system);
   for (auto it = system.queue.begin(); it != system.queue.end(); ++it) {
     if (!Matches(*it, window, first, last)) continue;
     message = *it;
@@ -736,6 +755,13 @@ void PostQuitMessage(int exitCode) {
   std::lock_guard<std::mutex> lock(system.mutex);
   system.quitPosted = true;
   system.quitCode = exitCode;
+}
+
+void InstallQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 LResult DefWindowProc(WindowHandle window, std::uint32_t id, WParam wParam, LParam lParam) {

@@ -144,6 +144,10 @@ bool PostMessage(WindowHandle window, std::uint32_t id, WParam wParam, LParam lP
 LResult SendMessage(WindowHandle window, std::uint32_t id, WParam wParam, LParam lParam);
 // WM_QUIT with the exit code in wParam, read when the queue holds nothing else.
 void PostQuitMessage(int exitCode);
+// Makes SIGTERM, SIGINT and SIGHUP a quit message (exit code 0) as the system's close would be, from
+// the moment it returns: a signal that arrives while the program starts is read by its first look at
+// the queue. The program calls it first of all; the graphics library keeps such a handler.
+void InstallQuitSignals();
 // The default answers: WM_CLOSE destroys the window; WM_PAINT marks it painted; Alt or F10 released
 // asks for the system menu (WM_SYSCOMMAND SC_KEYMENU, which opens none), Alt+F4 asks to close
 // (SC_CLOSE, which sends WM_CLOSE); everything else is 0.

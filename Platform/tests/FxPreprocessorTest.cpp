@@ -132,6 +132,20 @@ TEST(FxPreprocessorTest, MacroBombsStopAtTheLimit) {
   EXPECT_NE(r.messages.find("more than 8 MiB"), std::string::npos) << r.messages;
 }
 
+// Macros that expand to nothing, each to two of the one before: no output, but doubled work at every
+// level (a few hundred bytes of file stopped the start-up). The file is refused, named.
+TEST(FxPreprocessorTest, EmptyMacroBombsStopAtTheWorkLimit) {
+  std::string source = "#define A0\n";
+  for (int i = 1; i <= 40; ++i) {
+    source += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+  }
+  source += "A40\nA40\n";
+  const Outcome r = Preprocess(source);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.messages.find("main.fx(42,1): error: more than 1 Mi macro expansions"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("main.fx(43"), std::string::npos) << "one error, not one per line: " << r.messages;
+}
+
 TEST(FxPreprocessorTest, IncludeNamesStayInside) {
   EXPECT_TRUE(fx::IsSafeIncludeName("common.fxh"));
   EXPECT_TRUE(fx::IsSafeIncludeName("shared/lights.fxh"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -385,6 +386,22 @@ TEST_F(WindowTest, QuitComesAfterEverythingElse) {
   ASSERT_TRUE(PeekMessage(message, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(message.id, WM_QUIT);
   EXPECT_EQ(message.wParam, 0u);
+}
+
+// The system's quit signals, from the moment they are installed: the next look at the queue finds
+// the quit message, as for the system's close.
+TEST_F(WindowTest, QuitSignalsBecomeTheQuitMessage) {
+  InstallQuitSignals();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::raise(signal);
+    Message message;
+    ASSERT_TRUE(PeekMessage(message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.id, WM_QUIT);
+    EXPECT_EQ(message.wParam, 0u);
+    EXPECT_FALSE(PeekMessage(message, nullptr, 0, 0, PM_REMOVE));
+  }
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
 }
 
 TEST_F(WindowTest, CursorMovesAskedForFromAnyThreadHappenAtTheNextPump) {

@@ -63,10 +63,14 @@ using BasicDescPtr = boost::intrusive_ptr<BasicDesc>;
 // the registry under "BasicDesc") the metatable of the table on the stack top.
 void PushDescMetatable(scripts::LuaState& state);
 
+// The folder, below the scripts' own (scripts::ScriptDataMount), that "BasicDesc:Save" writes to.
+constexpr const wchar_t* ScriptDescsFolder = L"Descs";
+
 // Script functions "BasicDesc:Release" and "BasicDesc:Save", called as methods of a descriptor table.
 // Release drops the cache's reference to the descriptor and empties the table; Save takes the table's
-// values into the descriptor and writes it to a file of the descriptor folder (XML, or binary when
-// the third argument is true).
+// values into the descriptor and writes it (XML, or binary when the third argument is true) to the
+// file of that name below ScriptDescsFolder: scripts write into their own folder only, never over the
+// program's descriptors.
 int LuaRelease(scripts::LuaState& state);
 int LuaSave(scripts::LuaState& state);
 

@@ -2,6 +2,7 @@
 
 #include "Descs/descs/DescCache.h"
 #include "Scripts/LuaState.h"
+#include "Scripts/LuaValueFile.h"
 
 namespace descs {
 
@@ -98,11 +99,13 @@ int LuaSave(scripts::LuaState& state) {
   // The table's values go into the shared descriptor itself, so every holder sees them, even when
   // the file cannot be written.
   desc->FromLua(state);
-  const auto& folder = DescCache::Instance().DescsFolder();
+  // Scripts write into their own folder only: never over the program's descriptors.
+  std::wstring name;
+  const poly::PolyContext folder = scripts::ScriptWriteFolder(ScriptDescsFolder, fileName, name);
   if (binary) {
-    SaveDescBinary(*desc, fileName, folder);
+    SaveDescBinary(*desc, name, folder);
   } else {
-    SaveDescXml(*desc, fileName, folder);
+    SaveDescXml(*desc, name, folder);
   }
   return 0;
 }

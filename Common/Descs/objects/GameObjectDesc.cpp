@@ -7,6 +7,7 @@
 #include "Descs/descs/DescCache.h"
 #include "Descs/objects/ArchiveFields.h"
 #include "Descs/objects/Conversions.h"
+#include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/geometry/GeometryArchive.h"
@@ -43,6 +44,13 @@ void KeepObjectDescs(std::vector<std::wstring>& names) {
 const std::array<const wchar_t*, 16> GameObjectDesc::TargetTypeNames = {
     {L"None", L"APC", L"Tank", L"Gun", L"Soft", L"Man", L"Fortification", L"SPG", L"Ship", L"Boat", L"AntiAir",
      L"Strategic", L"Plane", L"Bomber", L"Unused1", L"Unused2"}};
+
+std::size_t GameObjectDesc::PlaceCount(int places, const char* field) {
+  // No object has that many places: such a number is damage, and taking it would exhaust the memory.
+  constexpr int MaxPlaces = 1 << 16;
+  if (places > MaxPlaces) throw common::failure(COMMON_HERE, L"%s %d is no number of places") % field % places;
+  return static_cast<std::size_t>(std::max(places, 0));
+}
 
 GameObjectDesc::GameObjectDesc() = default;
 GameObjectDesc::~GameObjectDesc() = default;

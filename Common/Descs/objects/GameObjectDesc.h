@@ -43,6 +43,10 @@ class GameObjectDesc : public descs::BasicDesc {
   GameObjectDesc();
   ~GameObjectDesc() override;
 
+  // The number of places (crew, passengers, a garrison) as a list length: 0 for a negative number; a
+  // number no object can have raises a failure naming the field.
+  static std::size_t PlaceCount(int places, const char* field);
+
   int ToLua(scripts::LuaState& state, const std::wstring& fileName) override;
   void FromLua(scripts::LuaState& state) override;
   common::FieldDescriptor* CreateFieldDescriptor() override;

@@ -17,9 +17,12 @@ const std::wstring& HouseDesc::GetClassName() const {
 void HouseDesc::BindModel(const common::ModelInfoPtr& boundModel) {
   GameObjectDesc::BindModel(boundModel);
   FirePositions.clear();
-  FirePositions.reserve(Garrison > 0 ? static_cast<std::size_t>(Garrison) : 0);
-  for (int place = 1; place <= Garrison; ++place)
-    FirePositions.push_back(boundModel->GetLocatorId((common::format(L"locator_fireposition_%02d") % place).str()));
+  const std::size_t places = PlaceCount(Garrison, "Garrison");
+  FirePositions.reserve(places);
+  for (std::size_t place = 1; place <= places; ++place) {
+    FirePositions.push_back(
+        boundModel->GetLocatorId((common::format(L"locator_fireposition_%02d") % static_cast<int>(place)).str()));
+  }
 }
 
 int HouseDesc::ToLua(scripts::LuaState& state, const std::wstring& fileName) {
@@ -34,7 +37,10 @@ int HouseDesc::ToLua(scripts::LuaState& state, const std::wstring& fileName) {
 void HouseDesc::FromLua(scripts::LuaState& state) {
   StandingObjectDesc::FromLua(state);
   lua_State* L = RawState(state);
-  GetInt(L, 1, "Garrison", Garrison);
+  int garrison = Garrison;
+  GetInt(L, 1, "Garrison", garrison);
+  PlaceCount(garrison, "Garrison");
+  Garrison = garrison;
   GetString(L, 1, "DestructionRules", DestructionRules);
 }
 
@@ -44,6 +50,7 @@ void HouseDesc::serialize(Archive& ar, unsigned version) {
   using boost::serialization::make_nvp;
   ar& make_nvp("BaseType", boost::serialization::base_object<StandingObjectDesc>(*this));
   if (version >= 1) ar& make_nvp("Garrison", Garrison);
+  if (Archive::is_loading::value) PlaceCount(Garrison, "Garrison");
   if (version >= 2) ar& make_nvp("DestructionRules", DestructionRules);
 }
 

@@ -1,5 +1,6 @@
 #include "Descs/objects/LuaFields.h"
 
+#include "Foundation/math/Integer.h"
 #include "Scripts/LuaBind.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaState.h"
@@ -105,7 +106,7 @@ void ReadArray(lua_State* L, int table, std::vector<T>& values, Reader reader) {
 }  // namespace
 
 bool GetInt(lua_State* L, int table, const char* key, int& value) {
-  return GetField(L, table, key, LUA_TNUMBER, [&] { value = scripts::NumberToInt32(lua_tonumber(L, -1)); });
+  return GetField(L, table, key, LUA_TNUMBER, [&] { value = math::ToInt32(lua_tonumber(L, -1)); });
 }
 
 bool GetFloat(lua_State* L, int table, const char* key, float& value) {

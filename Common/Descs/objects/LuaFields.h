@@ -2,8 +2,8 @@
 // Reading and writing the fields of a descriptor's script table. The table is on top of the stack for
 // the Push functions and at the given index for the Read functions; a Read function changes its value
 // only when the field holds the expected Lua type. Arrays are numbered from 0 and end at the first
-// element of another type. Numbers become integers by the script library's one rule (truncated and
-// held to the 32-bit range, NaN gives 0).
+// element of another type. Numbers become integers by the one rule of Foundation/math/Integer.h
+// (truncated and held to the 32-bit range, NaN gives 0).
 #include <string>
 #include <vector>
 

@@ -26,13 +26,6 @@ int PerTickToIntPerSecond(float perTick) { return static_cast<int>(convert::PerT
 
 }  // namespace
 
-std::size_t UnitDesc::PlaceCount(int places, const char* field) {
-  // No unit has that many places: such a number is damage, and taking it would exhaust the memory.
-  constexpr int MaxPlaces = 1 << 16;
-  if (places > MaxPlaces) throw common::failure(COMMON_HERE, L"%s %d is no number of places") % field % places;
-  return static_cast<std::size_t>(std::max(places, 0));
-}
-
 UnitDesc::UnitDesc() = default;
 UnitDesc::~UnitDesc() = default;
 

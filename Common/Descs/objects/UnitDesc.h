@@ -115,10 +115,6 @@ class UnitDesc : public GameObjectDesc {
   template <class Archive>
   void serialize(Archive& ar, unsigned version);
 
-  // The number of crew or passenger places as a list length: 0 for a negative number; a number no
-  // unit can have raises a failure naming the field.
-  static std::size_t PlaceCount(int places, const char* field);
-
   float FuelRate = 0.0f;  // per tick
   float SupplyingRate = 0.0f;  // per tick
   int CriticalSupplying = 0;

@@ -9,6 +9,7 @@
 #include "Foundation/common/FieldDescriptor.h"
 #include "LuaTestState.h"
 #include "Scripts/LuaState.h"
+#include "Scripts/LuaValueFile.h"
 
 namespace {
 using namespace descs;
@@ -131,34 +132,37 @@ TEST_F(DescTableTest, WrongArgumentsGiveNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path("Descs")));
 }
 
-TEST_F(DescTableTest, SaveWritesXmlOrBinaryUnderTheDescriptorFolder) {
+// A script's save could overwrite any of the program's descriptors: it writes into the scripts' own
+// folder, making the folders the name holds.
+TEST_F(DescTableTest, SaveWritesXmlOrBinaryIntoTheScriptsOwnFolder) {
   folder.WriteDesc("w.dsc", objects::WeaponDesc());
-  std::filesystem::create_directories(folder.Path("Descs/Sub"));
+  const std::string program = descs::testing::ReadBytes(folder.Path("Descs/w.dsc").string());
   const auto cached = FindDesc(L"w.dsc");
   Push(cached, L"w.dsc");
   lua.Run("d.LuaData = {tag = 'x'} d:Save() d:Save('b.dsc', true) d:Save('x.dsc', false) d:Save('Sub/y', nil)");
   EXPECT_TRUE(lua.Alerts().empty());
   EXPECT_EQ(cached->LuaData, KeyedTable({{L"tag", LuaValue(L"x")}}));
   EXPECT_EQ(FindDesc(L"w.dsc"), cached);  // the cache is not changed
+  EXPECT_EQ(descs::testing::ReadBytes(folder.Path("Descs/w.dsc").string()), program);
+  EXPECT_FALSE(Exists("Descs/x.dsc"));
 
-  folder.Cache().ClearCache();
+  const poly::PolyContext written = scripts::ScriptDataFolder(descs::ScriptDescsFolder);
   for (const wchar_t* xml : {L"w.dsc", L"x.dsc", L"Sub/y"})
-    EXPECT_EQ(FindDesc(xml)->LuaData, cached->LuaData) << xml;
-  EXPECT_THROW(FindDesc(L"b.dsc"), common::failure);  // binary, and the cache reads XML
-  folder.Cache().Initialize(false);
-  EXPECT_EQ(FindDesc(L"b.dsc")->LuaData, cached->LuaData);
+    EXPECT_EQ(LoadDescXml(xml, written)->LuaData, cached->LuaData) << xml;
+  EXPECT_EQ(LoadDescBinary(L"b.dsc", written)->LuaData, cached->LuaData);
 }
 
 TEST_F(DescTableTest, FailedSaveKeepsTheTakenValuesAndAlerts) {
   BasicDescPtr weapon(new objects::WeaponDesc);
   Push(weapon, L"w.dsc");
-  lua.Run("d.LuaData = 3 d:Save('Missing/w.dsc') d:Save('../outside.dsc') r = 1");
+  lua.Run("d.LuaData = 3 d:Save('New/w.dsc') d:Save('../outside.dsc') r = 1");
   EXPECT_EQ(weapon->LuaData, LuaValue(3.0));
   const auto alerts = lua.Alerts();
-  ASSERT_EQ(alerts.size(), 2u);
-  EXPECT_EQ(alerts[0].rfind("BasicDesc:Save: Error in Lua(", 0), 0u) << alerts[0];
-  EXPECT_NE(alerts[1].find("outside.dsc"), std::string::npos) << alerts[1];
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("Access violation"), std::string::npos) << alerts[0];
+  EXPECT_TRUE(Exists("ScriptData/Descs/New/w.dsc"));
   EXPECT_FALSE(Exists("outside.dsc"));
+  EXPECT_FALSE(Exists("ScriptData/outside.dsc"));
   EXPECT_EQ(lua.Eval("r"), "1");  // the script goes on
 }
 

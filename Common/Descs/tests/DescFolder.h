@@ -25,9 +25,11 @@ class DescFolder {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "Descs");
     std::filesystem::create_directories(root_ / "Scripts");
+    std::filesystem::create_directories(root_ / "ScriptData");
     auto table = poly::CreateRootContext();
     table->Mount(L"Descs/", poly::PolyContext_Impl_CRT::Create((root_ / "Descs").wstring()));
     table->Mount(L"Scripts", poly::PolyContext_Impl_CRT::Create((root_ / "Scripts").wstring()));
+    table->Mount(L"ScriptData/", poly::PolyContext_Impl_CRT::Create((root_ / "ScriptData").wstring()));
     Cache().ClearCache();
     Cache().Initialize(xmlFiles);
   }

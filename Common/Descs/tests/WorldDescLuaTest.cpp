@@ -7,6 +7,7 @@
 #include "Descs/objects/ShellObjectDesc.h"
 #include "Descs/objects/TorpedoDesc.h"
 #include "Descs/objects/TreeDesc.h"
+#include "Foundation/common/Exception.h"
 #include "LuaTestState.h"
 
 namespace {
@@ -46,6 +47,13 @@ TEST(WorldDescLua, TreeAndHouse) {
   RoundTrip(lua, *house, "assert(d.Garrison == 0 and d.DestructionRules == '') d.Garrison = 4 d.DestructionRules = 'r'");
   EXPECT_EQ(house->Garrison, 4);
   EXPECT_EQ(house->DestructionRules, L"r");
+  house->ToLua(lua.state, L"x.dsc");
+  lua.state.SetGlobal("d");
+  lua.Run("d.Garrison = 2147483647");
+  lua.state.GetGlobal("d");
+  EXPECT_THROW(house->FromLua(lua.state), common::failure);
+  lua.state.SetTop(0);
+  EXPECT_EQ(house->Garrison, 4) << "refused, not taken";
 
   // A mine shows the game object fields only.
   const boost::intrusive_ptr<MineDesc> mine(new MineDesc);

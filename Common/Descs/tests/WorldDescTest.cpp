@@ -132,6 +132,23 @@ TEST_F(WorldDescTest, HouseVersionsAndFirePositions) {
   EXPECT_EQ(house->FirePositions, (std::vector<int>{2, -1, 1}));
 }
 
+// A garrison count no house can have (binding its model looped for ever over two billion places) is
+// a load error naming the file and the field.
+TEST_F(WorldDescTest, AGarrisonOfMorePlacesThanAnyHouseHasIsALoadErrorNamingFileAndField) {
+  std::string xml = descs::testing::ReadBytes(std::string(TEST_DATA_DIR) + "/world/house-v2.dsc");
+  const std::string field = "<Garrison>3</Garrison>";
+  ASSERT_NE(xml.find(field), std::string::npos);
+  xml.replace(xml.find(field), field.size(), "<Garrison>2147483647</Garrison>");
+  folder.WriteBytes("Descs/Houses/fort.dsc", xml);
+  try {
+    descs::FindDesc(L"Houses/fort.dsc");
+    ADD_FAILURE() << "loaded";
+  } catch (const common::failure& e) {
+    EXPECT_NE(e.message().find(L"Houses/fort.dsc"), std::wstring::npos) << common::WideToNarrow(e.message());
+    EXPECT_NE(e.message().find(L"Garrison 2147483647"), std::wstring::npos) << common::WideToNarrow(e.message());
+  }
+}
+
 TEST_F(WorldDescTest, TreeBindingFindsTheCrownAndPreloadsItsEffects) {
   objects::testing::LogCapture log;
   Place("world/effect-v0.dsc", "Effects/wave.dsc");

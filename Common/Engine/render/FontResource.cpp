@@ -4,6 +4,7 @@
 
 #include "Engine/render/RenderArchive.h"
 #include "Engine/render/Texture.h"
+#include "Engine/render/TextureError.h"
 #include "Foundation/math/MathArchive.h"
 
 BOOST_CLASS_VERSION(render::FontResource, render::FontResource::ClassVersion)
@@ -83,7 +84,13 @@ RENDER_INSTANTIATE_SERIALIZE(FontResource)
 
 void LoadFontResource(FontResource& font, const std::wstring& name, const poly::PolyContext& folder) {
   FontResource read;
-  common::LoadArchive<common::BinaryIArchiveFile>(read, "FontResource", name + L".fnt", folder);
+  const std::wstring fileName = name + L".fnt";
+  try {
+    common::LoadArchive<common::BinaryIArchiveFile>(read, "FontResource", fileName, folder);
+  } catch (const TextureError& e) {
+    // The texture's own check knows no file.
+    throw common::archive_error(fileName, boost::archive::archive_exception::input_stream_error, e.what());
+  }
   font = std::move(read);
 }
 

@@ -158,12 +158,20 @@ void _DynamicTextureData::CheckLevels() const {
   const TextureDesc& d = Description;
   const bool typed = d.Type == TexturePlain || d.Type == TextureVolume || d.Type == TextureCube;
   if (!typed) {
+    // Any type but a proxy would be made by the renderer in the description's size.
+    if (d.Type != TextureProxy) refuse(L"dynamic texture data of type " + std::to_wstring(d.Type));
     if (!Levels.empty()) refuse(L"dynamic texture data of type " + std::to_wstring(d.Type) + L" with levels");
     return;
   }
-  if (!Levels.empty() && GetBytesPerPixel(d.Format) <= 0) {
-    refuse(L"dynamic texture data of format " + std::to_wstring(d.Format) + L" has no byte size");
+  const int bpp = GetBytesPerPixel(d.Format);
+  if (bpp <= 0) refuse(L"dynamic texture data of format " + std::to_wstring(d.Format) + L" has no byte size");
+  // The renderer makes the texture in the description's size: it must be the size of the texels held,
+  // level by level, or a few bytes of file could ask for gigabytes.
+  if (Levels.empty() || d.MipLevels != static_cast<std::int32_t>(Levels.size())) {
+    refuse(Text(L"dynamic texture data of %d levels holds %d", d.MipLevels, static_cast<std::int64_t>(Levels.size())));
   }
+  int width = d.Width;
+  int height = d.Height;
   int slices = d.Depth;
   for (std::size_t i = 0; i < Levels.size(); ++i) {
     const TextureMipLevelData& level = Levels[i];
@@ -171,6 +179,14 @@ void _DynamicTextureData::CheckLevels() const {
     if (level.Width < 1 || level.Height < 1 || level.BPP < 1) {
       refuse(where + Text(L"size %d x %d", level.Width, level.Height) + L", " + std::to_wstring(level.BPP) +
              L" bytes per texel");
+    }
+    if (level.Width != width || level.Height != height) {
+      refuse(where + Text(L"size %d x %d", level.Width, level.Height) +
+             Text(L" where the description makes it %d x %d", width, height));
+    }
+    if (level.Format != d.Format || level.BPP != bpp) {
+      refuse(where + Text(L"format %d of %d bytes per texel", level.Format, level.BPP) +
+             Text(L" where the description has format %d of %d", d.Format, bpp));
     }
     if (static_cast<std::int64_t>(level.Pitch) < static_cast<std::int64_t>(level.Width) * level.BPP) {
       refuse(where + Text(L"pitch %d below the width's %d bytes", level.Pitch,
@@ -190,6 +206,8 @@ void _DynamicTextureData::CheckLevels() const {
                             static_cast<std::int64_t>(surface.Data.size()), bytes));
       }
     }
+    width = Halved(width);
+    height = Halved(height);
     slices = Halved(slices);
   }
 }

@@ -149,9 +149,11 @@ class _DynamicTextureData : public _TextureData {
   TextureMipLevelData* FindLevel(int level);
 
   // Raises TextureError (TextureLoadingError) naming the first fault when the levels cannot be what
-  // the description says: a level with a size or byte size below 1, a Pitch below Width x BPP, a
-  // surface of fewer than Pitch x Height bytes, or a surface count that does not fit the type. Run
-  // on every dynamic data read from an archive.
+  // the description says: a type other than the three with levels and the proxy, a format without
+  // byte size, a level count other than MipLevels, a level whose size, format or bytes per texel
+  // differ from the description's mip chain, a Pitch below Width x BPP, a surface of fewer than
+  // Pitch x Height bytes, or a surface count that does not fit the type. Run on every dynamic data
+  // read from an archive: the renderer makes a texture of the description's size.
   void CheckLevels() const;
 
   // Archive form: "_TextureData", "Description", "Levels".

@@ -7,6 +7,7 @@
 
 #include "Engine/render/FontManager.h"
 #include "Engine/render/ScreenLog.h"
+#include "Engine/render/TextureData.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -73,6 +74,20 @@ TEST_F(FontManagerTest, FontsWithoutGlyphsOrWithLongTablesAreDamaged) {
   const poly::PolyContext folder(poly::PolyContext_Impl_CRT::Create(folder_.Root()));
   EXPECT_THROW(render::LoadFontResource(read, L"Empty", folder), common::archive_error);
   EXPECT_EQ(&fonts_.GetFont(L"Empty"), &fonts_.GetFont(L"Default"));
+}
+
+// A font file declares its texture's size apart from the texels it holds; the renderer makes the
+// texture in the declared size, so a few bytes of file could ask for gigabytes.
+TEST_F(FontManagerTest, AFontTextureOfAnotherSizeThanItsTexelsIsDamaged) {
+  render::FontResource oversized = MakeTestFont();
+  auto& data = static_cast<render::_DynamicTextureData&>(*oversized.Texture->GetData());
+  data.Description.Usage = render::UsageStatic;
+  data.Description.Width = data.Description.Height = 4096;
+  render_test::WriteTestFont(folder_.Root(), L"Oversized", oversized);
+  render::FontResource read;
+  const poly::PolyContext folder(poly::PolyContext_Impl_CRT::Create(folder_.Root()));
+  EXPECT_THROW(render::LoadFontResource(read, L"Oversized", folder), common::archive_error);
+  EXPECT_EQ(&fonts_.GetFont(L"Oversized"), &fonts_.GetFont(L"Default"));
 }
 
 TEST(FontGlyphs, LookupsOutsideTheTablesGiveTheBox) {

@@ -113,6 +113,11 @@ TEST_F(NullRendererTest, DamagedDynamicLevelsAreRefused) {
       {"six faces on a plain texture", ReplaceNth(cube, "<Type>3</Type>", "<Type>1</Type>", 0)},
       {"levels on a proxy", ReplaceNth(xml, "<Type>1</Type>", "<Type>0</Type>", 0)},
       {"a format without byte size", ReplaceNth(xml, "<Format>1</Format>", "<Format>46</Format>", 0)},
+      // The description is what the renderer makes: it must be the size of the texels held.
+      {"a description wider than its texels", ReplaceNth(xml, "<Width>4</Width>", "<Width>40000</Width>", 0)},
+      {"a description of more levels", ReplaceNth(xml, "<MipLevels>1</MipLevels>", "<MipLevels>3</MipLevels>", 0)},
+      {"a level of another format", ReplaceNth(xml, "<Format>1</Format>", "<Format>2</Format>", 1)},
+      {"an unknown type", ReplaceNth(xml, "<Type>1</Type>", "<Type>7</Type>", 0)},
   };
   for (const auto& c : cases) {
     render::TexturePtr loaded;

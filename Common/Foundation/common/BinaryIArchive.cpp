@@ -65,20 +65,30 @@ void binary_iarchive::load_override(boost::serialization::collection_size_type& 
 }
 
 void binary_iarchive::load_object(void* object, const boost::archive::detail::basic_iserializer& serializer) {
-  classes_.insert(&serializer);
+  classes_.Met(serializer);
   Base::load_object(object, serializer);
 }
 
 void binary_iarchive::register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer) {
-  classes_.insert(&serializer);
+  classes_.Met(serializer);
   Base::register_basic_serializer(serializer);
+}
+
+const boost::archive::detail::basic_pointer_iserializer* binary_iarchive::load_pointer(
+    void*& object, const boost::archive::detail::basic_pointer_iserializer* staticType,
+    const boost::archive::detail::basic_pointer_iserializer* (*finder)(const boost::serialization::extended_type_info&)) {
+  classes_.PointerRead(staticType);
+  return Base::load_pointer(object, staticType, finder);
 }
 
 void binary_iarchive::vload(boost::archive::class_id_type& id) {
   Base::load_override(id);
-  const int value = id;
-  if (value < -1 || value > static_cast<int>(classes_.size()))
-    throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, "bad class id");
+  classes_.IdRead(id);
+}
+
+void binary_iarchive::vload(boost::archive::class_name_type& name) {
+  Base::load_override(name);
+  classes_.NameRead(name, &FindPointerSerializer<binary_iarchive>);
 }
 
 void binary_iarchive::load(bool& value) {

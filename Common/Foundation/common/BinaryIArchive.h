@@ -4,12 +4,11 @@
 // - a collection count or string length larger than the whole input: the library sizes a container
 //   from the count before reading a single element, so one damaged count in a small file would
 //   otherwise allocate gigabytes;
-// - a class id that is neither a class read so far nor the next new one: the library indexes its
-//   table of classes with it.
+// - a class id that is neither a class read so far nor the next new one, and a new id for a class
+//   read before: the library indexes its table of classes with it (common/ClassIdCheck.h).
 // Its pointer loads are checked (common/PointerLoad.h).
 #include <cstddef>
 #include <istream>
-#include <set>
 #include <streambuf>
 #include <string>
 #include <type_traits>
@@ -19,6 +18,7 @@
 #include <boost/archive/detail/register_archive.hpp>
 #include <boost/serialization/collection_size_type.hpp>
 
+#include "Foundation/common/ClassIdCheck.h"
 #include "Foundation/common/CollectionLoad.h"
 #include "Foundation/common/PointerLoad.h"
 
@@ -54,6 +54,11 @@ class binary_iarchive
   // new class the next id.
   void load_object(void* object, const boost::archive::detail::basic_iserializer& serializer);
   void register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer);
+  // Every pointer read, with its static type: hides the library's to check the class id it reads.
+  const boost::archive::detail::basic_pointer_iserializer* load_pointer(
+      void*& object, const boost::archive::detail::basic_pointer_iserializer* staticType,
+      const boost::archive::detail::basic_pointer_iserializer* (*finder)(
+          const boost::serialization::extended_type_info& type));
 
  protected:
   template <class T>
@@ -64,12 +69,12 @@ class binary_iarchive
 
  private:
   void vload(boost::archive::class_id_type& id) override;
+  void vload(boost::archive::class_name_type& name) override;
   void ReadHeader();
   void CheckCount(std::size_t count) const;
 
   std::size_t limit_;
-  // The classes met so far: as many as the library has given ids.
-  std::set<const boost::archive::detail::basic_iserializer*> classes_;
+  ClassIdCheck classes_;
 };
 
 }  // namespace common

@@ -68,12 +68,12 @@ void xml_wiarchive::ReadHeader() {
 xml_wiarchive::~xml_wiarchive() = default;
 
 void xml_wiarchive::load_object(void* object, const boost::archive::detail::basic_iserializer& serializer) {
-  classes_.insert(&serializer);
+  classes_.Met(serializer);
   Base::load_object(object, serializer);
 }
 
 void xml_wiarchive::register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer) {
-  classes_.insert(&serializer);
+  classes_.Met(serializer);
   Base::register_basic_serializer(serializer);
 }
 
@@ -104,11 +104,21 @@ void xml_wiarchive::load_end(const char* name) {
     throw boost::archive::xml_archive_exception(boost::archive::xml_archive_exception::xml_archive_tag_mismatch, name);
 }
 
+const boost::archive::detail::basic_pointer_iserializer* xml_wiarchive::load_pointer(
+    void*& object, const boost::archive::detail::basic_pointer_iserializer* staticType,
+    const boost::archive::detail::basic_pointer_iserializer* (*finder)(const boost::serialization::extended_type_info&)) {
+  classes_.PointerRead(staticType);
+  return Base::load_pointer(object, staticType, finder);
+}
+
 void xml_wiarchive::vload(boost::archive::class_id_type& id) {
   Base::load_override(id);
-  const int value = id;
-  if (value < -1 || value > static_cast<int>(classes_.size()))
-    throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error, "bad class id");
+  classes_.IdRead(id);
+}
+
+void xml_wiarchive::vload(boost::archive::class_name_type& name) {
+  Base::load_override(name);
+  classes_.NameRead(name, &FindPointerSerializer<xml_wiarchive>);
 }
 
 }  // namespace common

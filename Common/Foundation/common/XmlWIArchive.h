@@ -1,8 +1,8 @@
 #pragma once
 // The XML input archive of every XML data file. It reads the library's XML format unchanged, but
 // refuses what a file edited by hand could turn into a crash:
-// - a class id that is neither a class read so far nor the next new one: the library indexes its
-//   table of classes with it;
+// - a class id that is neither a class read so far nor the next new one, and a new id for a class
+//   read before: the library indexes its table of classes with it (common/ClassIdCheck.h);
 // - a collection count larger than the file: the library sizes a container from the count before
 //   reading a single element.
 // It also reads back the infinities and NaN that the XML writer writes as "inf" and "nan", which the
@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <istream>
 #include <limits>
-#include <set>
 #include <type_traits>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #pragma pop_macro("BOOST_SERIALIZATION_REGISTER_ARCHIVE")
 #include <boost/serialization/collection_size_type.hpp>
 
+#include "Foundation/common/ClassIdCheck.h"
 #include "Foundation/common/CollectionLoad.h"
 #include "Foundation/common/PointerLoad.h"
 
@@ -45,6 +45,11 @@ class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive>, 
   // new class the next id.
   void load_object(void* object, const boost::archive::detail::basic_iserializer& serializer);
   void register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer);
+  // Every pointer read, with its static type: hides the library's to check the class id it reads.
+  const boost::archive::detail::basic_pointer_iserializer* load_pointer(
+      void*& object, const boost::archive::detail::basic_pointer_iserializer* staticType,
+      const boost::archive::detail::basic_pointer_iserializer* (*finder)(
+          const boost::serialization::extended_type_info& type));
 
   // The most elements one count may announce; the file's size in bytes is a safe bound, since every
   // element takes at least one byte. Unlimited until set.
@@ -66,9 +71,9 @@ class xml_wiarchive : public boost::archive::xml_wiarchive_impl<xml_wiarchive>, 
  private:
   void ReadHeader();
   void vload(boost::archive::class_id_type& id) override;
+  void vload(boost::archive::class_name_type& name) override;
 
-  // The classes met so far: as many as the library has given ids.
-  std::set<const boost::archive::detail::basic_iserializer*> classes_;
+  ClassIdCheck classes_;
   std::size_t limit_ = std::numeric_limits<std::size_t>::max();
   unsigned int depth_ = 0;  // elements open
 };

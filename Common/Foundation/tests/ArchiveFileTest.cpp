@@ -301,3 +301,57 @@ TEST(ArchiveFiles, EditedClassIdsInXmlFailCleanly) {
 }
 
 }  // namespace
+namespace {
+
+// A class met again under a new class id: the library would number the class twice and write past the
+// end of its table of classes. Refused as a damaged file naming it.
+template <class IFile>
+void ExpectClassNumberedTwice(const std::string& data, const std::wstring& path) {
+  std::stringbuf bytes(data);
+  Actions loaded;
+  try {
+    IFile file(bytes, path);
+    common::LoadItem(file, "Steps", loaded);
+    ADD_FAILURE() << "a class numbered twice loaded";
+  } catch (const common::archive_error& e) {
+    EXPECT_EQ(e.path(), path);
+    EXPECT_NE(e.message().find(L"class numbered twice"), std::wstring::npos) << e.message();
+  }
+}
+
+TEST(ArchiveFiles, AClassNumberedTwiceIsRefused) {
+  const Actions saved{new undo::BaseAction(L"one"), new undo::BaseAction(L"two")};
+  std::string xml;
+  {
+    std::stringbuf bytes;
+    common::XmlOArchiveFile file(bytes, L"memory/actions.xml");
+    common::SaveItem(file, "Steps", saved);
+    file.Close();
+    xml = bytes.str();
+  }
+  // The second object's class reference becomes a new id with the first one's name.
+  const std::string reference = "class_id_reference=\"3\"";
+  const std::size_t at = xml.find(reference);
+  ASSERT_NE(at, std::string::npos) << xml;
+  const std::string edited = "class_id=\"4\" class_name=\"undo::BaseAction\" tracking_level=\"1\" version=\"0\"";
+  ExpectClassNumberedTwice<common::XmlIArchiveFile>(xml.substr(0, at) + edited + xml.substr(at + reference.size()),
+                                                    L"memory/twice.xml");
+
+  // The binary form: the second object's class id 3 (a reference) becomes 4, a new id, followed by
+  // the class name of the first.
+  const std::string data = SaveActions(saved);
+  const std::string name = "undo::BaseAction";
+  const std::size_t named = data.find(name);
+  ASSERT_NE(named, std::string::npos);
+  // The second object's record: class id 3, object id 1.
+  const std::size_t second = data.find(std::string("\x03\x00\x01\x00\x00\x00", 6), named + name.size());
+  ASSERT_NE(second, std::string::npos);
+  // The first object's class name with its length, then its tracking level and version.
+  const std::string lengthAndName = data.substr(named - 8, 8 + name.size());
+  ExpectClassNumberedTwice<common::BinaryIArchiveFile>(data.substr(0, second) + std::string("\x04\x00", 2) +
+                                                           lengthAndName + data.substr(named + name.size(), 5) +
+                                                           data.substr(second + 2),
+                                                       L"memory/twice.bin");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/math/Integer.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapCamera.h"
 
@@ -21,7 +22,8 @@ int GameMap::RegisterView(math::BaseCamera* camera, int id) {
   auto existing = viewCaches_.find(id);
   if (existing != viewCaches_.end()) EmptyView(*existing->second);
   viewCaches_[id] = std::move(view);
-  nextViewId_ = std::max(nextViewId_, id) + 1;
+  // A view id from a record may be the largest int.
+  nextViewId_ = math::AddInt32(std::max(nextViewId_, id), 1);
   return id;
 }
 

@@ -207,7 +207,7 @@ void Group::CallHook(const char* name, int argumentCount, PushArguments push) {
   GetGlobalGuarded(state_, name);
   if (state_.IsFunction(-1)) {
     push();
-    state_.Call(argumentCount, 0);
+    state_.Call(argumentCount, 0, name);
   }
   state_.SetTop(top);
 }
@@ -240,7 +240,7 @@ void Group::PreSave() {
     GetGlobalGuarded(state_, "PreSave");
     if (!state_.IsFunction(-1)) {
       LuaData = LuaValue();
-    } else if (state_.Call(0, 1)) {
+    } else if (state_.Call(0, 1, "PreSave")) {
       // A hook that failed gave no value: the former one stays rather than a stray stack slot.
       ReadLuaValue(LuaData, state_, -1);
     }

@@ -174,7 +174,9 @@ void MissionObjective::UpdatePosition() {
   if (!ScriptState.IsOpen() || !(Hooks & HookGetPosition)) return;
   const int top = ScriptState.GetTop();
   GetGlobalGuarded(ScriptState, "OnGetPosition");
-  if (ScriptState.IsFunction(-1) && ScriptState.Call(0, 1)) HasPosition = ReadPosition(ScriptState, -1, Position) != 0;
+  if (ScriptState.IsFunction(-1) && ScriptState.Call(0, 1, "OnGetPosition")) {
+    HasPosition = ReadPosition(ScriptState, -1, Position) != 0;
+  }
   ScriptState.SetTop(top);
 }
 

@@ -1,5 +1,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
+#include <limits>
+
 #include "Descs/descs/DescCache.h"
 #include "Foundation/common/Exception.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -32,6 +34,13 @@ void ObjectManager::Reset() {
   nullObject_ = new objects::NullGameObject(nullPlayer_);
   scripts::SetObjectDirectory(&directory_);
   scripts::SetGameServices(&objects::GlobalScriptServices::Instance());
+}
+
+std::int32_t ObjectManager::NewObjectId() {
+  if (objectIds_ == std::numeric_limits<std::int32_t>::max()) {
+    throw common::failure(COMMON_HERE, L"No object id left after %d") % objectIds_;
+  }
+  return ++objectIds_;
 }
 
 void ObjectManager::RegisterCreator(const std::wstring& className, Creator creator) {

@@ -39,7 +39,9 @@ class ObjectManager {
   objects::GameObjectPtr Create(const std::wstring& descName, std::int32_t id,
                                 const objects::Transformation& placement);
   // The next object id: the first of a mission is 1, and a failed creation keeps its id used.
-  std::int32_t NewObjectId() { return ++objectIds_; }
+  // The next id; raises common::failure when the ids are used up (a record may set the counter to the
+  // largest int).
+  std::int32_t NewObjectId();
 
   // Mission end: counters 0, the current player neutral, every player cleared and dropped, no network
   // game.

@@ -23,7 +23,7 @@ void CallGlobalFunction(LuaState& state, const char* name) {
   if (!state.IsOpen()) return;
   const int top = state.GetTop();
   GetGlobalGuarded(state, name);
-  if (state.IsFunction(-1)) state.Call(0, 0);
+  if (state.IsFunction(-1)) state.Call(0, 0, name);
   state.SetTop(top);
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
+#include "Foundation/common/Exception.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "support/Simulation.h"
@@ -58,6 +62,17 @@ TEST_F(ObjectManagerTest, ClearEndsTheMissionAndIdsStartAgainAtOne) {
   EXPECT_EQ(tank->GetOwnerId(), 0);
   EXPECT_EQ(manager_.GetPlayerIds(), 0);
   EXPECT_EQ(objects::CreateObject(L"Tank.dsc", objects::Transformation())->GetId(), 1);
+}
+
+// A record may set the id counter to the largest int: a new object is then refused, never given a
+// wrapped id; an object of that id itself is made (its generator seeded without overflow).
+TEST_F(ObjectManagerTest, IdsEndAtTheLargestInt) {
+  manager_.SetIds(std::numeric_limits<std::int32_t>::max() - 1, 3, 0, 0);
+  const objects::GameObjectPtr last = objects::CreateObject(L"Tank.dsc", objects::Transformation());
+  EXPECT_EQ(last->GetId(), std::numeric_limits<std::int32_t>::max());
+  last->Start();
+  EXPECT_THROW(objects::CreateObject(L"Tank.dsc", objects::Transformation()), common::failure);
+  EXPECT_EQ(manager_.GetObjectIds(), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(ObjectManagerTest, ObjectsWithoutIdNeverCountAsUnits) {

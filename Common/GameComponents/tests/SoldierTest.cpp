@@ -3,6 +3,8 @@
 // order buttons and context orders, and the script table "soldier".
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -726,6 +728,34 @@ TEST_F(SoldierTest, AMedicHealsStepByStepUntilFullOrOutOfMedicine) {
   ASSERT_GT(RunUntilEnded(*supply, 200), 0);
   EXPECT_EQ(supply->State, GameObjectCommand::Done);
   EXPECT_FLOAT_EQ(wounded->GetHealth(), 96.0f);
+}
+
+// A medic's rate and a patient's cost are data and may be anything: the step's ticks (cost over rate)
+// and the medicine it takes stay within the integer range (the sanitizer build checks them): the
+// dearest patient waits for ever, a negative cost gives its step at once (and a rate of 1e-38 heals
+// nothing).
+TEST_F(SoldierTest, ExtremeHealingRatesAndCostsStayWithinTheRange) {
+  WriteSoldier(L"slow_medic.dsc", [](SoldierDesc& desc) {
+    desc.SupplyType = 4;
+    desc.SupplyingRate = 1.0e-38f;
+    desc.Armament.Ammo2 = 4;
+  });
+  WriteSoldier(L"dear_patient.dsc", [](SoldierDesc& desc) { desc.SupplyRepairCost = std::numeric_limits<int>::max(); });
+  WriteSoldier(L"paying_patient.dsc", [](SoldierDesc& desc) { desc.SupplyRepairCost = std::numeric_limits<int>::min(); });
+  const struct {
+    SoldierPtr medic;
+    SoldierPtr wounded;
+  } pairs[] = {{PlaceSoldier(L"slow_medic.dsc", {20, 0, 20}), PlaceSoldier(L"dear_patient.dsc", {23, 0, 20})},
+               {PlaceSoldier(L"slow_medic.dsc", {40, 0, 40}), PlaceSoldier(L"paying_patient.dsc", {43, 0, 40})}};
+  sim_->Start();
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(common::WideToNarrow(pair.wounded->GetDesc()->Name));
+    pair.wounded->SetHealth(50.0f);
+    const CommandPtr heal = Order(pair.medic, new objects::HealCommand(pair.wounded, true));
+    RunUntilEnded(*heal, 20);
+    EXPECT_GE(pair.medic->Armament.Ammo2, 0);
+    EXPECT_FLOAT_EQ(pair.wounded->GetHealth(), 50.0f);
+  }
 }
 
 // ---- Orders --------------------------------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "GameComponents/GameObjects/GameObject/Transformation.h"
 
 namespace {
@@ -66,6 +69,30 @@ TEST(Transformation, SetAngleNormalisesAndKeepsThePosition) {
     t.SetAngle(c.given);
     EXPECT_NEAR(t.Yaw, c.stored, 1e-6f);
     EXPECT_EQ(t.Matrix.GetTranslation(), math::vec3(5.0f, 6.0f, 7.0f));
+  }
+}
+
+// Angles from scripts and descriptors may be any float: far ones (where a step of one turn rounds
+// away), infinities and NaN come back in range at once, the same every time.
+TEST(Transformation, AnyAngleNormalisesInRangeAtOnce) {
+  constexpr float Infinity = std::numeric_limits<float>::infinity();
+  const float unknown = std::numeric_limits<float>::quiet_NaN();  // only in range
+  struct Case {
+    float given;
+    float expected;
+  };
+  for (const Case& c : {Case{1.3e8f, unknown}, Case{-1.3e8f, unknown}, Case{1e30f, unknown}, Case{-3e38f, unknown},
+                        Case{std::numeric_limits<float>::max(), unknown}, Case{Infinity, 0.0f},
+                        Case{-Infinity, 0.0f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                        Case{20.0f * math::TwoPi + 1.0f, 1.0f}, Case{-7.0f * math::TwoPi, 0.0f}}) {
+    SCOPED_TRACE(c.given);
+    const float normal = objects::NormalizeAngle(c.given);
+    EXPECT_GE(normal, -math::Pi);
+    EXPECT_LE(normal, math::Pi);
+    if (!std::isnan(c.expected)) {
+      EXPECT_NEAR(normal, c.expected, 1e-4f);
+    }
+    EXPECT_EQ(objects::NormalizeAngle(normal), normal);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,33 @@ TEST_F(UnitFireTest, AfterTheShotTheBarrelRecoilsTheGunReloadsAndTheTurretReturn
   ASSERT_EQ(detonations.size(), 1u);
   EXPECT_EQ(detonations[0]->GetTerrainType(), 2);
   EXPECT_EQ(detonations[0]->GetCaliber(), 76.0f);
+}
+
+// A gun's numbers are data and may be anything: a shot, its reload, the turret's way back and the
+// detonation's delay stay within the integer range (the sanitizer build checks every conversion and
+// sum), and the rounds never go below zero (a negative cost gives rounds, as it always did).
+TEST_F(UnitFireTest, ExtremeNumbersOfAGunStayWithinTheRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    std::function<void(ArmamentDesc&)> change;
+  } cases[] = {
+      {"AmmoAmount INT_MIN", [](ArmamentDesc& a) { a.GunDescs[0].AmmoAmount = std::numeric_limits<int>::min(); }},
+      {"AmmoAmount INT_MAX", [](ArmamentDesc& a) { a.GunDescs[0].AmmoAmount = std::numeric_limits<int>::max(); }},
+      {"BurstReloadDecCoef NaN", [=](ArmamentDesc& a) { a.BurstReloadDecCoef = nan; }},
+      {"Speed NaN", [=](ArmamentDesc& a) { a.GunDescs[0].Speed = nan; }},
+      {"Speed 1e-38", [](ArmamentDesc& a) { a.GunDescs[0].Speed = 1.0e-38f; }},
+  };
+  int placed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring name = L"extreme" + std::to_wstring(placed) + L".dsc";
+    WriteTank(name, [&](UnitDesc& desc) { c.change(desc.Armament); });
+    Unit& tank = Place(name, math::vec3(100, 5, 40.0f + 30.0f * static_cast<float>(placed++)));
+    Order(tank, new objects::AttackPlaceCommand(tank.CurrentState().GetPosition() + math::vec3(30, 0, -30), true));
+    sim_.Run(80);
+    EXPECT_GE(tank.GetAmmo1(), 0);
+  }
 }
 
 TEST_F(UnitFireTest, AHullGunTurnsTheWholeUnitToItsTarget) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,24 @@ TEST_F(UnitMovementTest, AGoalInsideTheRadiusEndsTheOrderDone) {
   EXPECT_TRUE(Contains(states, Unit::Braking_));
   EXPECT_EQ(states.back(), Unit::Stopped);
   EXPECT_EQ(command->State, GameObjectCommand::Done);
+}
+
+// The delay between path searches is data and may be the largest int: the tick of the next search is
+// counted within the integer range (the sanitizer build checks the sums), and the unit waits for its
+// first search for ever.
+TEST_F(UnitMovementTest, ThePathfindDelayMayBeTheLargestInt) {
+  WriteUnit(L"patient_tank.dsc", L"Tank", L"tank.mdl", [](UnitDesc& desc) { desc.PathfindDelay = std::numeric_limits<int>::max(); });
+  WriteUnit(L"patient_man.dsc", L"Soldier", L"man.mdl", [](UnitDesc& desc) { desc.PathfindDelay = std::numeric_limits<int>::max(); });
+  Unit& tank = Place(L"patient_tank.dsc", math::vec3(-60.0f, 0.0f, 2.0f));
+  Unit& man = Place(L"patient_man.dsc", math::vec3(-60.0f, 0.0f, 40.0f));
+  sim_.Start();
+  Order(tank, new objects::MoveToCommand(math::vec3(-30.0f, 0.0f, 2.0f), false, 0.0f));
+  Order(man, new objects::MoveToCommand(math::vec3(-50.0f, 0.0f, 40.0f), false, 0.0f));
+  sim_.Run(60);
+  for (Unit* unit : {&tank, &man}) {
+    EXPECT_FALSE(unit->MoveFlags & Unit::Driving) << unit->NextUnitState().MoveState;
+    EXPECT_EQ(unit->NextPathRequest, std::numeric_limits<int>::max());
+  }
 }
 
 TEST_F(UnitMovementTest, TwentyFailedSearchesFailTheOrder) {

@@ -83,6 +83,17 @@ class VehicleSupplyTest : public objects::testing::LevelMapTest {
   boost::intrusive_ptr<Unit> target_;
 };
 
+// The four kinds of step, by supply type.
+struct SupplyKind {
+  const char* what;
+  int type;
+  bool (Vehicle::*step)(Unit&, std::wstring&);
+};
+const SupplyKind SupplyKinds[] = {{"fuel", 1, &Vehicle::SupplyFuelStep},
+                                  {"repair", 2, &Vehicle::SupplyRepairStep},
+                                  {"rearm", 3, &Vehicle::SupplyAmmoStep},
+                                  {"heal", 4, &Vehicle::SupplyHealthStep}};
+
 TEST_F(VehicleSupplyTest, RepairStepsAreTimedByCostOverRate) {
   struct Case {
     const char* what;
@@ -114,16 +125,7 @@ TEST_F(VehicleSupplyTest, RepairStepsAreTimedByCostOverRate) {
 // Every step divides by the rate or hands it over: without a positive rate each finishes at once,
 // gives nothing and takes nothing from the supplier's stocks.
 TEST_F(VehicleSupplyTest, StepsWithoutAPositiveRateFinishAtOnceGivingNothing) {
-  using Step = bool (Vehicle::*)(Unit&, std::wstring&);
-  const struct {
-    const char* what;
-    int type;
-    Step step;
-  } kinds[] = {{"fuel", 1, &Vehicle::SupplyFuelStep},
-               {"repair", 2, &Vehicle::SupplyRepairStep},
-               {"rearm", 3, &Vehicle::SupplyAmmoStep},
-               {"heal", 4, &Vehicle::SupplyHealthStep}};
-  for (const auto& kind : kinds) {
+  for (const SupplyKind& kind : SupplyKinds) {
     for (const float rate : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
       SCOPED_TRACE(std::string(kind.what) + " at " + std::to_string(rate));
       WriteSupplier(kind.type, rate);
@@ -143,6 +145,37 @@ TEST_F(VehicleSupplyTest, StepsWithoutAPositiveRateFinishAtOnceGivingNothing) {
       EXPECT_EQ(target_->GetAmmo1(), 1);
       EXPECT_FLOAT_EQ(supplier_->GetFuel(), fuel);
       EXPECT_EQ(supplier_->GetAmmo2(), stock);
+    }
+  }
+}
+
+// Rates and costs are data and may be anything: a step's ticks (cost over rate), the rounds it hands
+// over and the stocks it pays from stay within the integer range (the sanitizer build checks every
+// conversion and sum), and no stock goes below zero.
+TEST_F(VehicleSupplyTest, ExtremeRatesAndCostsStayWithinTheRange) {
+  const float rates[] = {1.0e-38f, 3.0e38f, std::numeric_limits<float>::infinity()};
+  const int costs[] = {1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  for (const SupplyKind& kind : SupplyKinds) {
+    for (const float rate : rates) {
+      for (const int cost : costs) {
+        SCOPED_TRACE(std::string(kind.what) + " at rate " + std::to_string(rate) + ", cost " + std::to_string(cost));
+        WriteSupplier(kind.type, rate);
+        WriteTarget([&](UnitDesc& desc) {
+          desc.SupplyRepairCost = cost;
+          desc.SupplyAmmo1Cost = cost;
+          desc.SupplyAmmo2Cost = cost;
+        });
+        Make();
+        target_->SetHealth(50.0f);
+        target_->Armament.Ammo1 = 1;
+        target_->Armament.Ammo2 = 1;
+        std::wstring sound;
+        bool finished = false;
+        Steps(3, kind.step, [] { return 0.0f; }, sound, finished);
+        EXPECT_GE(supplier_->GetAmmo(), 0);
+        EXPECT_GE(supplier_->GetAmmo2(), 0);
+        EXPECT_LE(target_->GetAmmo1(), target_->GetMaxAmmo1());
+      }
     }
   }
 }

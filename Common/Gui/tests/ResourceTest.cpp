@@ -203,8 +203,10 @@ TEST_F(ResourceTest, ProgressBarVersionZeroIsAColourBar) {
 
 // ---- damaged files
 
+// dialog-class-twice.xml: a control repeats the class name of another under a new class id, which
+// crashed the archive library.
 TEST_F(ResourceTest, DamagedDialogFilesRaiseAnArchiveErrorNamingTheFile) {
-  for (const wchar_t* file : {L"dialog-unknown-key.xml", L"dialog-null-control.xml"}) {
+  for (const wchar_t* file : {L"dialog-unknown-key.xml", L"dialog-null-control.xml", L"dialog-class-twice.xml"}) {
     try {
       gui::LoadResourceFile(file, FixtureFolder());
       ADD_FAILURE() << "no error";

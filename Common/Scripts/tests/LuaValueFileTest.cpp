@@ -13,14 +13,16 @@ namespace {
 
 using Table = LuaValue::Table;
 
-// Script data under a temporary folder mounted as "Data"; "secret.xml" lies outside every mount, and
-// the whole machine is mounted as "FS".
+// Data under a temporary folder mounted as "Data", the scripts' own folder mounted as "ScriptData";
+// "secret.xml" lies outside every mount, and the whole machine is mounted as "FS".
 class LuaValueFileTest : public ScriptTest {
  protected:
   void SetUp() override {
     temp.MakeFolder("Data/Sub");
+    temp.MakeFolder("ScriptData");
     auto root = poly::CreateRootContext();
     root->Mount(L"Data/", poly::PolyContext_Impl_CRT::Create(temp.Root() + L"Data/"));
+    root->Mount(ScriptDataMount, poly::PolyContext_Impl_CRT::Create(temp.Root() + L"ScriptData/"));
     root->Mount(L"FS/", poly::PolyContext_Impl_CRT::Create(L""));
     temp.Write("secret.xml", Xml(L"<which>3</which><value>secret</value>"));
     ScriptTest::SetUp();
@@ -68,7 +70,7 @@ TEST_F(LuaValueFileTest, ScriptsSaveAndLoadTheirData) {
                  L"result = v.a .. v.list[3] .. '[' .. v.s .. ']'"),
             "1x[]");
   EXPECT_EQ(Eval(L"SaveToXml(5, 'five.xml', 'Data/Sub') result = LoadFromXml('five.xml', 'Data/Sub')"), "5");
-  EXPECT_FALSE(temp.Read("Data/Sub/five.xml").empty());
+  EXPECT_FALSE(temp.Read("ScriptData/Data/Sub/five.xml").empty());
   // A function is no script value: nil is written.
   EXPECT_EQ(Eval(L"SaveToXml(print, 'Data/f.xml') result = select('#', LoadFromXml('Data/f.xml'))"), "1");
   EXPECT_TRUE(Alerts().empty());
@@ -136,12 +138,37 @@ TEST_F(LuaValueFileTest, DamagedFilesNameTheFileAndLeaveTheValueAlone) {
 
 TEST_F(LuaValueFileTest, MissingFilesAndFoldersReachAlert) {
   EXPECT_EQ(Eval(L"result = select('#', LoadFromXml('Data/missing.xml'))"), "0");
-  EXPECT_EQ(Eval(L"result = select('#', SaveToXml(1, 'x.xml', 'Data/NoSuchFolder'))"), "0");
+  EXPECT_EQ(Eval(L"result = select('#', LoadFromXml('x.xml', 'Data/NoSuchFolder'))"), "0");
   const auto alerts = Alerts();
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_NE(alerts[0].find("missing.xml"), std::string::npos) << alerts[0];
   EXPECT_EQ(alerts[0].rfind("LoadFromXml: ", 0), 0u) << alerts[0];
   EXPECT_NE(alerts[1].find("NoSuchFolder"), std::string::npos) << alerts[1];
+}
+
+// A script could overwrite any file of the mounts (the ini file, another mission's record): it now
+// writes below its own folder only, making the folders it names there, and reads back what it
+// wrote; what it did not write it reads from the mounts as before.
+TEST_F(LuaValueFileTest, ScriptsWriteIntoTheirOwnFolderOnly) {
+  const std::string program = Xml(L"<which>3</which><value>program</value>");
+  temp.Write("Data/Sub/program.xml", program);
+  EXPECT_EQ(Eval(L"result = LoadFromXml('Data/Sub/program.xml')"), "program");
+  EXPECT_EQ(Eval(L"SaveToXml('script', 'Data/Sub/program.xml') result = LoadFromXml('Data/Sub/program.xml')"),
+            "script");
+  EXPECT_EQ(Eval(L"SaveToXml('other', 'program.xml', 'Data/Sub') result = LoadFromXml('program.xml', 'Data/Sub')"),
+            "other");
+  EXPECT_EQ(temp.Read("Data/Sub/program.xml"), program);
+  EXPECT_NE(temp.Read("ScriptData/Data/Sub/program.xml").find("other"), std::string::npos);
+  EXPECT_EQ(Eval(L"SaveToXml(1, 'x.xml', 'Data/NoSuchFolder') result = LoadFromXml('Data/NoSuchFolder/x.xml')"), "1");
+  EXPECT_EQ(Eval(L"SaveToXml(2, 'machine.xml', 'FS/tmp') result = LoadFromXml('FS/tmp/machine.xml')"), "2");
+  EXPECT_FALSE(temp.Read("ScriptData/FS/tmp/machine.xml").empty());
+  EXPECT_TRUE(Alerts().empty());
+
+  // Without the folder, scripts write nothing.
+  poly::GetRootContext()->Unmount(ScriptDataMount);
+  EXPECT_EQ(Eval(L"result = select('#', SaveToXml('x', 'Data/Sub/program.xml'))"), "0");
+  EXPECT_EQ(Alerts().size(), 1u);
+  EXPECT_EQ(temp.Read("Data/Sub/program.xml"), program);
 }
 
 TEST_F(LuaValueFileTest, ScriptPathsStayInsideTheMounts) {
@@ -155,7 +182,8 @@ TEST_F(LuaValueFileTest, ScriptPathsStayInsideTheMounts) {
       L"LoadFromXml('secret.xml', 'Data/..')",
       L"LoadFromXml([[" + absolute + L"]])",
       L"SaveToXml('x', 'Data/../written.xml')",
-      L"SaveToXml('x', 'written.xml', 'FS/tmp')",
+      L"SaveToXml('x', '../written.xml')",
+      L"SaveToXml('x', 'written.xml', '..')",
   };
   for (const auto& call : calls) {
     EXPECT_EQ(Eval(L"result = select('#', " + call + L")"), "0");
@@ -165,9 +193,9 @@ TEST_F(LuaValueFileTest, ScriptPathsStayInsideTheMounts) {
 }
 
 TEST_F(LuaValueFileTest, RefusedValuesAreNotWritten) {
-  temp.Write("Data/keep.xml", "old content");
-  EXPECT_EQ(Eval(L"local t = {} t.t = t result = select('#', SaveToXml(t, 'Data/keep.xml'))"), "0");
-  EXPECT_EQ(temp.Read("Data/keep.xml"), "old content");
+  temp.Write("ScriptData/keep.xml", "old content");
+  EXPECT_EQ(Eval(L"local t = {} t.t = t result = select('#', SaveToXml(t, 'keep.xml'))"), "0");
+  EXPECT_EQ(temp.Read("ScriptData/keep.xml"), "old content");
   const auto alerts = Alerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], "test:1: Script value not read: a table contains itself");

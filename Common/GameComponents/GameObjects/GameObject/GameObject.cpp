@@ -14,6 +14,7 @@
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Color.h"
+#include "Foundation/math/Integer.h"
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
@@ -120,7 +121,8 @@ void GameObject::ReinitializeFromDesc() {
     throw common::failure(COMMON_HERE, L"Incorrect TargetType in %s") % DescName;
   }
 
-  random_.SetSeed(static_cast<std::uint32_t>(id_ + managers::ObjectManager::SeedBase));
+  // In unsigned arithmetic: an id from a file may be the largest int.
+  random_.SetSeed(static_cast<std::uint32_t>(id_) + static_cast<std::uint32_t>(managers::ObjectManager::SeedBase));
   if (Name.empty()) Name = desc.Name;
   fuel_ = static_cast<float>(desc.Fuel);
   ammo_ = desc.Ammo;
@@ -551,7 +553,7 @@ void GameObject::StartAnimation(int animation) { model_.SetAnimation(animation);
 void GameObject::PlayAnimation(int animation) {
   model_.SetAnimation(animation);
   const float ticks = model_.GetAnimationLength(animation) * managers::TimeManager::TicksPerSecond;
-  animationEndTick_ = CurrentState().Tick + static_cast<std::int32_t>(std::ceil(ticks));
+  animationEndTick_ = math::AddInt32(CurrentState().Tick, math::ToInt32(std::ceil(ticks)));
 }
 
 bool GameObject::IsAnimationFinished() const { return CurrentState().Tick >= animationEndTick_; }
@@ -633,7 +635,7 @@ void GameObject::AddFuel(float amount) {
 }
 
 void GameObject::ConsumeAmmo(std::int32_t n) {
-  ammo_ = std::max(ammo_ - n, 0);
+  ammo_ = std::max(math::ClampToInt32(std::int64_t{ammo_} - n), 0);
   SetFlags(flags::InfoChanged);
 }
 

@@ -124,7 +124,7 @@ void GameObject::StartScript() {
   // "Initialize" is the descriptor script's: the additional script has not run yet.
   if (ScriptReady(*this, scriptflags::DescScript)) {
     const StackTop restore(scriptState_);
-    if (PushHook(scriptState_, "Initialize")) scriptState_.Call(0, 0);
+    if (PushHook(scriptState_, "Initialize")) scriptState_.Call(0, 0, "Initialize");
   }
   RestartScript();
 }
@@ -161,7 +161,7 @@ void GameObject::RunScriptMain() {
     const StackTop restore(scriptState_);
     // Called as found: a script that replaced "Main" since the start hears about it in _ALERT.
     scripts::GetGlobalGuarded(scriptState_, "Main");
-    scriptState_.Call(0, 0);
+    scriptState_.Call(0, 0, "Main");
   }
   SetFlags(flags::Changed);
 }
@@ -179,7 +179,7 @@ void GameObject::CallScriptDebug() {
   if (!ScriptReady(*this)) return;
   const GameObjectPtr keep(this);
   const StackTop restore(scriptState_);
-  if (PushHook(scriptState_, "Debug")) scriptState_.Call(0, 0);
+  if (PushHook(scriptState_, "Debug")) scriptState_.Call(0, 0, "Debug");
 }
 
 void GameObject::CallScriptPreSave(scripts::LuaValue& data) {
@@ -187,7 +187,7 @@ void GameObject::CallScriptPreSave(scripts::LuaValue& data) {
   const GameObjectPtr keep(this);
   const StackTop restore(scriptState_);
   // A hook that fails returns nothing: the saved value stays what it was.
-  if (PushHook(scriptState_, "PreSave") && scriptState_.Call(0, 1)) {
+  if (PushHook(scriptState_, "PreSave") && scriptState_.Call(0, 1, "PreSave")) {
     scripts::ReadLuaValue(data, scriptState_, -1);
   }
 }
@@ -198,7 +198,7 @@ void GameObject::CallScriptPostLoad(const scripts::LuaValue& data) {
   const StackTop restore(scriptState_);
   if (!PushHook(scriptState_, "PostLoad")) return;
   scripts::PushLuaValue(data, scriptState_);
-  scriptState_.Call(1, 0);
+  scriptState_.Call(1, 0, "PostLoad");
 }
 
 void GameObject::CallScriptCarrierHook(const char* hook, GameObject& carrier) {
@@ -207,7 +207,7 @@ void GameObject::CallScriptCarrierHook(const char* hook, GameObject& carrier) {
   const StackTop restore(scriptState_);
   if (!PushHook(scriptState_, hook)) return;
   scripts::PushObjectHandle(scriptState_, &carrier);
-  scriptState_.Call(1, 0);
+  scriptState_.Call(1, 0, hook);
 }
 
 void GameObject::CheckDirectDamage(float damage, float caliber, int zone, const math::vec3& /*hitPoint*/,
@@ -227,7 +227,7 @@ void GameObject::CheckDirectDamage(float damage, float caliber, int zone, const 
   scripts::PushPosition(state, point);
   state.PushNumber(distance);
   state.PushInteger(validZone ? zone : -1);
-  state.Call(5, 0);
+  state.Call(5, 0, "CheckDirectDamage");
 }
 
 void GameObject::CheckSplashDamage(float damage, float caliber, const std::vector<DamageZoneHit>& zones,
@@ -246,7 +246,7 @@ void GameObject::CheckSplashDamage(float damage, float caliber, const std::vecto
     PushCaliber(state, caliber);
     scripts::PushPosition(state, point);
     state.PushNumber(DistanceFactor(sphere, point));
-    state.Call(4, 0);
+    state.Call(4, 0, "CheckSplashDamage");
     return;
   }
 
@@ -264,7 +264,7 @@ void GameObject::CheckSplashDamage(float damage, float caliber, const std::vecto
     state.SetField(-2, "DistanceFactor");
     state.RawSetI(-2, hit.Zone);
   }
-  state.Call(3, 0);
+  state.Call(3, 0, "CheckSplashDamageZones");
 }
 
 void GameObject::CheckDamage(float damage) {
@@ -274,7 +274,7 @@ void GameObject::CheckDamage(float damage) {
   if (!PushHook(scriptState_, "CheckDamage")) return;
   scriptState_.PushNumber(damage);
   scripts::PushPosition(scriptState_, GetBoundingCenter());
-  scriptState_.Call(2, 0);
+  scriptState_.Call(2, 0, "CheckDamage");
 }
 
 void GameObject::CheckCollision(GameObject& other) {
@@ -283,7 +283,7 @@ void GameObject::CheckCollision(GameObject& other) {
   const StackTop restore(scriptState_);
   if (!PushHook(scriptState_, "CheckCollision")) return;
   scripts::PushObjectHandle(scriptState_, &other);
-  scriptState_.Call(1, 0);
+  scriptState_.Call(1, 0, "CheckCollision");
 }
 
 // ---- Debug text ---------------------------------------------------------------------------------

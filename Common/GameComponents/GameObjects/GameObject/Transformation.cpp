@@ -8,6 +8,8 @@ namespace objects {
 
 namespace {
 
+constexpr float FewTurns = 8.0f * math::TwoPi;
+
 // The heading x' (already brought into the horizontal plane) as an angle about Y. Opposite to X the
 // turn is taken about X, so the heading reads -pi, never +pi.
 float YawOfHeading(const math::vec3& heading) {
@@ -24,6 +26,11 @@ float YawOfHeading(const math::vec3& heading) {
 }  // namespace
 
 float NormalizeAngle(float angle) {
+  // An infinity or NaN (a script's or a descriptor's number) has no direction: it reads as no turn.
+  if (!std::isfinite(angle)) return 0.0f;
+  // Far out, where a step of a turn rounds away, the whole turns come off at once: fmod is exact, so
+  // every machine gets the same bits. Near, the steps give what they always gave, in a few steps.
+  if (std::fabs(angle) > FewTurns) angle = std::fmod(angle, math::TwoPi);
   while (angle < -math::Pi) angle += math::TwoPi;
   while (angle > math::Pi) angle -= math::TwoPi;
   return angle;

@@ -53,7 +53,8 @@ class RenderTransformation {
 // out := rotation by yaw about Y, then the rotation that takes Y onto the normal; translation p.
 void BuildTransform(math::mat4x4& out, float yaw, const math::vec3& normal, const math::vec3& p);
 
-// The angle brought into [-pi, pi].
+// The angle brought into [-pi, pi], in a bounded number of steps whatever its size; an infinity or
+// NaN gives 0. The same bits on every machine.
 float NormalizeAngle(float angle);
 
 // Up normal and yaw of a matrix's rotation.

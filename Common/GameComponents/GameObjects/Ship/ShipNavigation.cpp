@@ -6,6 +6,7 @@
 #include "Descs/objects/ShipDesc.h"
 #include "Foundation/geometry/Box.h"
 #include "Foundation/geometry/Primitives.h"
+#include "Foundation/math/Integer.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/Ship/Ship.h"
@@ -69,14 +70,15 @@ bool Ship::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMa
 
 void Ship::SetPath(const map::PathPtr& path) {
   const float side = static_cast<float>(map::GameMap::Instance().GetGridMap().GetGrid().GetCellSize());
-  const auto k = side > 0.0f ? static_cast<std::size_t>(std::floor(BoundingRadiusOfShip(*this) / side)) : 0;
+  const std::int32_t k = side > 0.0f ? math::ToInt32(std::floor(BoundingRadiusOfShip(*this) / side)) : 0;
   if (!path || path->Size() <= 1 || k <= 1) {
     GameObjectLeaf::SetPath(path);
     return;
   }
   const map::PathPtr thinned(new map::Path());
   const std::size_t last = path->Size() - 1;
-  for (std::size_t i = 0; i < last; i += k) thinned->PushBack((*path)[i].Position, (*path)[i].Cell);
+  const auto step = static_cast<std::size_t>(k);
+  for (std::size_t i = 0; i < last; i += step) thinned->PushBack((*path)[i].Position, (*path)[i].Cell);
   // The goal stays, and so does whether the path reaches it.
   thinned->PushBack(path->Back().Position, path->Back().Cell);
   if (path->IsComplete()) thinned->SetLast(path->Back().Position, path->Back().Cell);

@@ -4,6 +4,7 @@
 
 #include "Descs/objects/ArmamentDesc.h"
 #include "Foundation/geometry/Primitives.h"
+#include "Foundation/math/Integer.h"
 #include "Foundation/math/Scalar.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/Soldier/Soldier.h"
@@ -44,12 +45,13 @@ bool Soldier::SupplyStep(Unit& target, std::wstring& message) {
   if (rate <= 0.0f) return true;
   const float cost = targetUnit ? static_cast<float>(targetUnit->SupplyRepairCost) : 0.0f;
   if (SupplyStepStart) {
-    SupplyCountdown = static_cast<std::int32_t>(cost / rate);
+    SupplyCountdown = math::ToInt32(cost / rate);
     SupplyStepStart = 0;
   }
-  if (--SupplyCountdown >= 1) return false;
+  SupplyCountdown = math::AddInt32(SupplyCountdown, -1);
+  if (SupplyCountdown >= 1) return false;
   if (own->SupplyType == SupplyHealing) {
-    const std::int32_t left = Armament.Ammo2 - static_cast<std::int32_t>(cost);
+    const std::int32_t left = math::ClampToInt32(std::int64_t{Armament.Ammo2} - math::ToInt32(cost));
     if (left < 0) {
       message = own->AcknowledgeSound.OutOfAmmo;
       return true;

@@ -9,6 +9,7 @@
 
 #include "Descs/objects/UnitDesc.h"
 #include "Foundation/geometry/Primitives.h"
+#include "Foundation/math/Integer.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -102,7 +103,7 @@ bool Unit::RefreshNearbyUnits() {
   const std::int32_t tick = NextState().Tick;
   if (tick < NextUnitScan) return false;
   const UnitDesc& desc = MoveDesc();
-  NextUnitScan = tick + desc.UnitScanInterval;
+  NextUnitScan = math::AddInt32(tick, desc.UnitScanInterval);
   const float range = ((flags_ & flags::Water) ? 12.0f : 4.0f) * Radius;
   NearbyUnits.clear();
   const auto take = [&](Unit* other) {
@@ -128,7 +129,7 @@ bool Unit::RefreshNearbyUnits() {
 bool Unit::RefreshNearbyObjects() {
   const std::int32_t tick = NextState().Tick;
   if (tick < NextObjectScan) return false;
-  NextObjectScan = tick + MoveDesc().ObjectScanInterval;
+  NextObjectScan = math::AddInt32(tick, MoveDesc().ObjectScanInterval);
   const float range = ((flags_ & flags::Water) ? 12.0f : 4.0f) * Radius;
   const math::sphere reach(ScanPosition, range);
   const bool infantry = IsInfantry(*this);

@@ -11,6 +11,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Foundation/math/Integer.h"
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
@@ -77,7 +78,7 @@ void Unit::CallScriptFunction(const char* function) {
   const GameObjectPtr keep(this);
   const int top = scriptState_.GetTop();
   scripts::GetGlobalGuarded(scriptState_, function);
-  if (scriptState_.IsFunction(-1)) scriptState_.Call(0, 0);
+  if (scriptState_.IsFunction(-1)) scriptState_.Call(0, 0, function);
   if (scriptState_.IsOpen()) scriptState_.SetTop(top);
 }
 
@@ -156,7 +157,7 @@ void Unit::UpdateGuns() {
       RecoilStep(gun, index);
       if (!gun.ReloadStarted && gun.Ready) {
         if (flags_ & flags::Logged) debug::LogFormat(common::format(L"Unit %d, gun %d is recoiled") % id_ % index);
-        gun.ReloadCountdown = static_cast<std::int32_t>(ExperienceFactor(Armament.Desc->BurstReloadDecCoef) *
+        gun.ReloadCountdown = math::ToInt32(ExperienceFactor(Armament.Desc->BurstReloadDecCoef) *
                                                         static_cast<float>(desc.BurstReloadTime));
         EndGunAttack(gun, index);
         gun.ReloadStarted = 1;
@@ -181,10 +182,12 @@ void Unit::StepArmament(bool aligned) {
   for (std::size_t i = 0; i < count; ++i) {
     GunState& gun = Armament.Guns[i];
     const ArmamentDesc::GunDescriptor& desc = Armament.Desc->GunDescs[i];
-    --gun.DelayTimer;
+    // The counters may start at any value data give (a delay of INT_MIN ticks): they stop at the end
+    // of the range.
+    gun.DelayTimer = math::AddInt32(gun.DelayTimer, -1);
     const bool reloaded = gun.ReloadCountdown < 1;
-    --gun.ReloadCountdown;
-    --gun.ReverseDelay;
+    gun.ReloadCountdown = math::AddInt32(gun.ReloadCountdown, -1);
+    gun.ReverseDelay = math::AddInt32(gun.ReverseDelay, -1);
     GunMotion& live = gun.Live;
     switch (live.State) {
       case GS_Ready:
@@ -310,8 +313,8 @@ bool Unit::PreBurstDelayPassed(GunState& gun, std::int32_t index) {
   if (!gun.Saved.DelayPending && gun.Live.State == GS_Fire && !gun.BurstDone) {
     gun.Live.DelayPending = 1;
     const float u = RandomSymmetric(0.5f);
-    gun.DelayTimer = Armament.Desc->GunDescs[static_cast<std::size_t>(index)].DelayTime +
-                     static_cast<std::int32_t>(u * 10.0f);
+    gun.DelayTimer = math::AddInt32(Armament.Desc->GunDescs[static_cast<std::size_t>(index)].DelayTime,
+                                    math::ToInt32(u * 10.0f));
   }
   return gun.DelayTimer < 0;
 }
@@ -377,7 +380,7 @@ void Unit::FireShot(GunState& gun, std::int32_t index, std::int32_t particle) {
     BurstSoundPending = 0;
   }
   std::int32_t& ammo = AmmoCounter(desc.UseAmmo);
-  ammo = std::max(0, ammo - desc.AmmoAmount);
+  ammo = std::max(0, math::ClampToInt32(std::int64_t{ammo} - desc.AmmoAmount));
   if (gun.Indirect) FireShell(index, desc.ShellDesc, desc.DetonationDesc, fireLocator * CurrentState().Matrix);
 }
 
@@ -446,7 +449,7 @@ bool Unit::FireInstantShot(std::int32_t gun, const math::vec3& start, const math
   if (gun < 0 || static_cast<std::size_t>(gun) >= Armament.Guns.size()) return true;
   PendingHit hit;
   hit.Distance = math::Distance(start, point);
-  hit.Delay = static_cast<std::int32_t>(managers::TimeManager::TicksPerSecond * hit.Distance * 0.001f);
+  hit.Delay = math::ToInt32(managers::TimeManager::TicksPerSecond * hit.Distance * 0.001f);
   hit.Point = point;
   hit.Part = part;
   if (IsRealObject(object)) {
@@ -494,7 +497,7 @@ void Unit::SpawnImpactExplosion(std::int32_t gun, const std::wstring& detonation
         auto& detonation = static_cast<Detonation&>(*object);
         detonation.Detonate(code, desc ? desc->Caliber : -1.0f);
         if (desc && desc->Speed != 0.0f) {
-          detonation.SetDelay(static_cast<std::int32_t>(managers::TimeManager::TicksPerSecond / desc->Speed * distance));
+          detonation.SetDelay(math::ToInt32(managers::TimeManager::TicksPerSecond / desc->Speed * distance));
         }
       }
       object->Start();
@@ -543,7 +546,7 @@ bool Unit::StartAttack(GameObjectCommand& command, std::int32_t gunIndex, const 
     const ArmamentDesc::GunDescriptor& desc = Armament.Desc->GunDescs[static_cast<std::size_t>(gunIndex)];
     shots = desc.BurstShots;
     if (desc.BurstShots > 1 && desc.BurstDispersion >= 1) shots += random_.Next() % desc.BurstDispersion;
-    if (AmmoCounter(desc.UseAmmo) < shots * desc.AmmoAmount) {
+    if (AmmoCounter(desc.UseAmmo) < math::MultiplyInt32(shots, desc.AmmoAmount)) {
       PlayAcknowledge(acks.OutOfAmmo);
       command.State = GameObjectCommand::Failed;
       return false;
@@ -631,7 +634,7 @@ void Unit::ResetGunState(GunState& gun, std::int32_t index) {
       gun.Live.State = GS_Idle;
     } else {
       gun.Live.State = GS_Reverse;
-      gun.ReverseDelay = 3 * desc->BurstReloadTime;
+      gun.ReverseDelay = math::MultiplyInt32(3, desc->BurstReloadTime);
       if (flags_ & flags::Logged) {
         debug::LogFormat(common::format(L"Unit %d , gun %d, in state GS_Reverse") % id_ % index);
       }
@@ -908,7 +911,7 @@ void Unit::SecondaryFireTo(GameObjectCommand& command, const math::vec3& point) 
   if (AimingWholeUnitState == 2 && gun.ReloadCountdown < 0) {
     SecondaryShotFired = 0;
     PlayWeaponAnimation(gun.Active != 0, 1);
-    gun.ReloadCountdown = static_cast<std::int32_t>(ExperienceFactor(Armament.Desc->DispersionDecCoef) *
+    gun.ReloadCountdown = math::ToInt32(ExperienceFactor(Armament.Desc->DispersionDecCoef) *
                                                     static_cast<float>(desc.BurstReloadTime));
   }
   if (IsAnimationFinished() && !SecondaryShotFired) {
@@ -919,7 +922,7 @@ void Unit::SecondaryFireTo(GameObjectCommand& command, const math::vec3& point) 
     FireShell(1, desc.ShellDesc, desc.DetonationDesc, fireLocator * CurrentState().Matrix);
     PlayWeaponAnimation(gun.Active != 0, 2);
     std::int32_t& ammo = AmmoCounter(desc.UseAmmo);
-    ammo = std::max(0, ammo - desc.AmmoAmount);
+    ammo = std::max(0, math::ClampToInt32(std::int64_t{ammo} - desc.AmmoAmount));
     SecondaryBusy = 0;
   }
   if (IsAnimationFinished() && !SecondaryBusy) {

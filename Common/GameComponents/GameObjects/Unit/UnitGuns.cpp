@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/math/Integer.h"
 #include "Foundation/math/Transcendental.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -173,7 +174,7 @@ void Unit::AutoBurstFire() {
       const std::int32_t state = gun.Live.State;
       if (state != GS_Idle && state != GS_Recoil && state != GS_Reverse) continue;
       const std::int32_t shots = desc.BurstShots + (desc.BurstDispersion >= 1 ? random_.Next() % desc.BurstDispersion : 0);
-      if (AmmoCounter(desc.UseAmmo) < shots * desc.AmmoAmount) break;
+      if (AmmoCounter(desc.UseAmmo) < math::MultiplyInt32(shots, desc.AmmoAmount)) break;
       math::vec3 position;
       if (!FindBurstTarget(static_cast<std::int32_t>(i), position)) continue;
       gun.TargetPoint = position;

@@ -9,6 +9,7 @@
 #include "Descs/objects/VehicleDesc.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/math/Integer.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -155,7 +156,7 @@ void Unit::StartPathfinding(std::int32_t delay) {
   UnitState& next = NextUnitStateRef();
   MoveFlags &= ~(Driving | Steering | EngineRunning | Reversing);
   Hold(next);
-  NextPathRequest = next.Tick + delay;
+  NextPathRequest = math::AddInt32(next.Tick, delay);
   SetMoveState(next, PathfindingFailed);
 }
 
@@ -249,7 +250,7 @@ void Unit::CallScriptSetter(const char* function, std::int32_t value) {
   scripts::GetGlobalGuarded(scriptState_, function);
   if (scriptState_.IsFunction(-1)) {
     scriptState_.PushInteger(value);
-    scriptState_.Call(1, 0);
+    scriptState_.Call(1, 0, function);
   }
   if (scriptState_.IsOpen()) scriptState_.SetTop(top);
 }

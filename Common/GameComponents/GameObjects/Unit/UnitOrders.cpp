@@ -96,7 +96,7 @@ void Unit::ResetIdle() {
   const GameObjectPtr keep(this);
   const int top = scriptState_.GetTop();
   scripts::GetGlobalGuarded(scriptState_, "ResetIdle");
-  if (scriptState_.IsFunction(-1)) scriptState_.Call(0, 0);
+  if (scriptState_.IsFunction(-1)) scriptState_.Call(0, 0, "ResetIdle");
   if (scriptState_.IsOpen()) scriptState_.SetTop(top);
 }
 

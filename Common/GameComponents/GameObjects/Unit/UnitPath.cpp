@@ -9,6 +9,7 @@
 
 #include "Descs/objects/UnitDesc.h"
 #include "Engine/render/Renderer.h"
+#include "Foundation/math/Integer.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -89,7 +90,7 @@ float Unit::SideLimit() const {
 
 map::PathPtr Unit::RequestPath(const math::vec3& from, const math::vec3& to) {
   const UnitDesc& desc = MoveDesc();
-  NextPathRequest = NextState().Tick + desc.PathfindDelay;
+  NextPathRequest = math::AddInt32(NextState().Tick, desc.PathfindDelay);
   RefreshNearbyUnits();
   math::vec3 goal = to;
   if (!(flags_ & flags::Water)) {
@@ -233,7 +234,7 @@ void Unit::OnPathfinding(float, float) {
   if (AddFailedSearch()) {
     FailMoving();
   } else {
-    StartPathfinding(MoveDesc().PathfindDelay + random_.Next() % 4);
+    StartPathfinding(math::AddInt32(MoveDesc().PathfindDelay, random_.Next() % 4));
   }
 }
 
@@ -242,7 +243,7 @@ void Unit::OnMoving(float, float distance) {
   const UnitDesc& desc = MoveDesc();
   if (CheckPathAhead()) {
     const float away = math::DistanceSq(next.GetPosition(), next.Goal);
-    BlockedDeadline = next.Tick + static_cast<std::int32_t>(std::fmin(0.1f * away, 1.0e9f));
+    BlockedDeadline = math::AddInt32(next.Tick, math::ToInt32(std::fmin(0.1f * away, 1.0e9f)));
     MoveFlags &= ~(Driving | Steering | EngineRunning | Reversing);
     Hold(next);
     StopTraces();
@@ -254,7 +255,7 @@ void Unit::OnMoving(float, float distance) {
     return;
   }
   if ((flags_ & flags::Soldier) || distance <= 3.0f * desc.DistanceToDestination) {
-    if (NextPathRequest + InfantryReplanInterval < next.Tick) {
+    if (math::AddInt32(NextPathRequest, InfantryReplanInterval) < next.Tick) {
       NextPathRequest = next.Tick;
       StopTraces();
       SetMoveState(next, Pathfinding);
@@ -335,18 +336,21 @@ bool Unit::StraightenPath() {
   const UnitState& next = NextUnitState();
   const UnitDesc& desc = MoveDesc();
   if (next.Tick < NextStraighten) return false;
-  NextStraighten = next.Tick + desc.StraightenInterval;
+  NextStraighten = math::AddInt32(next.Tick, desc.StraightenInterval);
   if (!CurrentPath || CurrentPath->Empty()) return false;
 
   map::GridMap& grid = map::GameMap::Instance().GetGridMap();
+  // The points smoothed: as many as the descriptor asks, and the path has; the factor is data and
+  // may be anything.
+  const std::size_t smoothed = static_cast<std::size_t>(std::max(desc.SmoothingFactor, 0));
+  const std::size_t taken = std::min(CurrentPath->Size(), std::min(smoothed, CurrentPath->Size()) + 1);
   std::vector<map::PathPoint> points;
-  points.reserve(static_cast<std::size_t>(desc.SmoothingFactor) + 3);
+  points.reserve(taken + 1);
   points.push_back({next.GetPosition(), grid.GetCell(next.GetPosition())});
-  const std::size_t taken = std::min(CurrentPath->Size(), static_cast<std::size_t>(std::max(desc.SmoothingFactor, 0)) + 1);
   for (std::size_t i = 0; i < taken; ++i) points.push_back((*CurrentPath)[i]);
 
   bool changed = false;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(desc.SmoothingFactor, 0)) && i + 2 < points.size(); ++i) {
+  for (std::size_t i = 0; i < smoothed && i + 2 < points.size(); ++i) {
     const math::vec3 p = points[i].Position;
     map::PathPoint& q = points[i + 1];
     const math::vec3 b = points[i + 2].Position;

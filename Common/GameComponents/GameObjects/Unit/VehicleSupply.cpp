@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/math/Integer.h"
 #include "GameComponents/GameObjects/Unit/Vehicle.h"
 
 namespace objects {
@@ -129,19 +130,20 @@ bool Vehicle::SupplyRepairStep(Unit& target, std::wstring& sound) {
   const float rate = own.SupplyingRate;
   if (!(rate > 0.0f)) return true;
   const std::int32_t cost = DescOf(target).SupplyRepairCost;
-  const auto ticks = static_cast<std::int32_t>(static_cast<float>(cost) / rate);
+  const std::int32_t ticks = math::ToInt32(static_cast<float>(cost) / rate);
   const float amount = ticks > 0 ? 1.0f : rate;
   if (RepairRestart) {
     RepairCountdown = ticks;
     RepairRestart = false;
   }
-  if (--RepairCountdown > 0) return false;
-  const std::int32_t stock = GetAmmo2();
-  if (stock - cost < 0) {
+  RepairCountdown = math::AddInt32(RepairCountdown, -1);
+  if (RepairCountdown > 0) return false;
+  const std::int32_t left = math::ClampToInt32(std::int64_t{GetAmmo2()} - cost);
+  if (left < 0) {
     sound = own.AcknowledgeSound.OutOfAmmo;
     return true;
   }
-  Armament.Ammo2 = stock - cost;
+  Armament.Ammo2 = left;
   target.SetHealth(std::min(target.GetHealth() + amount, full));
   RepairRestart = true;
   return false;
@@ -160,19 +162,20 @@ bool Vehicle::SupplyAmmoStep(Unit& target, std::wstring& sound) {
   // One weapon's step: its countdown runs down, then the cost is paid from the supplier's rounds.
   const auto step = [&](std::int32_t cost, std::int32_t max, std::int32_t& rounds, std::int32_t& countdown,
                         bool& restart) {
-    const auto ticks = static_cast<std::int32_t>(static_cast<float>(cost) / rate);
-    const std::int32_t amount = ticks > 0 ? 1 : static_cast<std::int32_t>(rate);
+    const std::int32_t ticks = math::ToInt32(static_cast<float>(cost) / rate);
+    const std::int32_t amount = ticks > 0 ? 1 : math::ToInt32(rate);
     if (restart) {
       countdown = ticks;
       restart = false;
     }
-    if (--countdown > 0) return false;
-    if (GetAmmo() - cost < 0) {
+    countdown = math::AddInt32(countdown, -1);
+    if (countdown > 0) return false;
+    if (std::int64_t{GetAmmo()} - cost < 0) {
       sound = own.AcknowledgeSound.OutOfAmmo;
       return true;
     }
     ConsumeAmmo(cost);
-    rounds = std::min(rounds + amount, max);
+    rounds = std::min(math::AddInt32(rounds, amount), max);
     restart = true;
     return false;
   };
@@ -197,7 +200,7 @@ bool Vehicle::SupplyHealthStep(Unit& target, std::wstring& sound) {
   if (!(target.GetHealth() < full)) return true;
   const float rate = own.SupplyingRate;
   if (!(rate > 0.0f)) return true;
-  const std::int32_t left = GetAmmo2() - static_cast<std::int32_t>(rate);
+  const std::int32_t left = math::ClampToInt32(std::int64_t{GetAmmo2()} - math::ToInt32(rate));
   if (left <= 0) {
     sound = own.AcknowledgeSound.OutOfAmmo;
     return true;
