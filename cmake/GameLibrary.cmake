@@ -15,9 +15,6 @@
 # Unity builds (GAME_UNITY_BUILD, on in the sanitizer configuration) compile the library and its tests
 # in batches of files. Two files of a batch must not define the same name in an unnamed namespace or
 # as static; NO_UNITY and NO_UNITY_TESTS leave the library's or the tests' files alone where they do.
-# The libraries named in GAME_UNITY_EXCEPT compile every file alone, tests included, even in a unity
-# build: the test command's plain build does so for some, so that a file missing an include that a
-# neighbour in its batch happens to have still fails somewhere in CI.
 #
 # Our own libraries are linked whole-archive: exported serializable classes register themselves from
 # static initialisers that nothing references, and a plain static link would drop them.
@@ -161,10 +158,6 @@ function(game_library target)
 
   cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "TEST_SHARDS"
                         "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;TEST_DEFINES;EXCLUDE" ${ARGN})
-  if(target IN_LIST GAME_UNITY_EXCEPT)
-    set(ARG_NO_UNITY ON)
-    set(ARG_NO_UNITY_TESTS ON)
-  endif()
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE rel_sources RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER rel_sources EXCLUDE REGEX "(^|/)(tests|bench)/")

@@ -43,10 +43,7 @@ run() {
 }
 
 # Every test binary runs as one process (or a few shards), its failing cases named in the output.
-# Batches hide a file's missing include when a neighbour has it: the largest library compiles its files
-# alone here (all of them alone would cost about eight more minutes on two cores).
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON -DGAME_UNITY_EXCEPT=gamecomponents \
-  -DGAME_BENCHMARKS=ON
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON -DGAME_BENCHMARKS=ON
 # Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
 timed "bench smoke" tools/bench-smoke.sh build
 # The sanitizer configuration builds everything but the benchmarks.
