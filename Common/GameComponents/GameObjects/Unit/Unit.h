@@ -167,6 +167,10 @@ class Unit : public GameObject {
   // movement, guns, the seated crew and passengers, then their placement. Every unit lives at most
   // once per tick, however often it is reached.
   void Live(int tick) override;
+  // Whether the unit has lived in this tick already (a tractor or a rail car reached first through
+  // the unit it leads): a leaf's Live then changes nothing, not even the flag that hands the tick's
+  // state over.
+  bool HasLived(int tick) const { return livedTick_ == tick; }
   void Render() override;
   void RenderShadow() override;
   bool FixPlacement() override;
