@@ -1,5 +1,7 @@
 #include "Game/GameNetHooks.h"
 
+#include "Foundation/common/Log.h"
+
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
@@ -48,6 +50,7 @@ void GameNetHooks::IssueOrder(const NetCommand& command) {
 }
 
 void GameNetHooks::EndReplay() {
+  debug::LogLine(L"Replay ended");
   const std::vector<gui::Window*>& windows = gui::WindowManager::Instance().GetTopLevel();
   if (windows.empty()) return;
   gui::Window* top = windows.front();
