@@ -54,6 +54,8 @@ changed() {
   done
   return 1
 }
+# keep NAME: the screen that showed the last sign, kept as the run's screen NAME.
+keep() { cp "$base/now.xwd" "$base/$run-$1.xwd"; }
 click() {
   xdotool mousemove "$1" "$2"
   xdotool mousedown 1
@@ -115,12 +117,12 @@ play() {
   xdotool windowfocus --sync "$xid"
   wait_log "Application running"
   changed "$base/$run-blank.xwd" ${main_menu[0]} 1200 || { echo "$run: no main menu"; exit 1; }
-  shot "$base/$run-menu.xwd"
+  keep menu
 
   act "511,280" ${settings[2]}                 # Settings: the settings screen's OK appears
-  shot "$base/$run-settings.xwd"
+  keep settings
   act "540,261" ${question[0]}                 # Delete: the question's Yes appears
-  shot "$base/$run-question.xwd"
+  keep question
   act "544,441" ${question[0]}                 # No: back to the settings screen
   act "660,533" ${settings[2]}                 # Cancel: back to the main menu
   sed -i 's|^\[Game\]$|[Game]\nName=Sample|' "$folder/VRK.ini"
@@ -149,12 +151,15 @@ play() {
   act "key:grave" 4 596 172 764                # the minimap shows the whole map
   # The whole map is 1024 units on the minimap's 168 pixels: the light tank stands at (-105, -150).
   act "71,705" $centre                         # the camera jumps to the tank
-  shot "$base/$run-army.xwd"
+  keep army
   act "key:Escape" $(row 5)                    # the in-game menu with Resume
-  shot "$base/$run-ingame.xwd"
+  keep ingame
   act "511,304" ${main_menu[4]}                # Back: the main page, Exit again
   act "511,344" ${farewell[0]}                 # Exit: the farewell screen
-  shot "$base/$run-farewell.xwd"
+  # The menu goes before the farewell screen shows (which closes by itself after ten seconds): the
+  # screen kept is one where the farewell button stands.
+  changed "$base/$run-blank.xwd" ${farewell[0]} || { echo "$run: no farewell screen"; exit 1; }
+  keep farewell
   click 512 400                                # Close: the program ends
   local status=0
   for _ in $(seq 1 600); do
