@@ -2,7 +2,8 @@
 // The game's side of the network session (network::NetGame): every order of a tick goes straight to
 // the game screen's ExecuteNetCommand (the game's command executor when no screen exists), whichever
 // window is in front, and the end of a replayed command stream ends the screen in front; the replay's
-// camera records come from and go to the mission camera. Installed by the application at start-up.
+// camera records come from and go to the mission camera; the tick packets' check value covers the
+// mission's state. Installed by the application at start-up.
 //
 // An order the executor refuses (a missing unit, or one that is not its sender's) is logged and
 // skipped, in a network game and in a replay alike: every machine refuses it the same way, so the
@@ -12,6 +13,12 @@
 class GameNetHooks : public NetGameHooks {
  public:
   void ExecuteCommand(const NetCommand& command) override;
+  // The mission's state as the tick packet's check value covers it, when the packet goes out (after
+  // the tick before): the object and player counters and, for every object on the map, its id,
+  // owner, place, health, fuel, ammunition, random draws and the lengths of its order lists. A
+  // summary of the state check TACTICS_CHECK_LOG writes, which costs more than a tick at 2,000 units;
+  // games that part ways differ in it within a tick or two all the same.
+  std::uint64_t StateDigest() override;
   // The mission camera's eye, direction and up.
   network::NetReplayer::CameraRecord GetCamera() override;
   // A replayed camera corrects the mission camera once the mission is past its opening (epoch 31)

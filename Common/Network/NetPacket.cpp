@@ -121,6 +121,12 @@ void ReadCommands(NetPacket& packet, std::vector<NetCommand>& list) {
   }
 }
 
+std::int32_t MakeCheckValue(int draw, std::uint64_t stateDigest) {
+  const auto folded = static_cast<std::uint32_t>(stateDigest ^ (stateDigest >> 32));
+  const std::uint32_t state = (folded ^ (folded >> 17)) & 0x1ffffu;
+  return static_cast<std::int32_t>((state << 15) | (static_cast<std::uint32_t>(draw) & static_cast<std::uint32_t>(CheckValueDrawMask)));
+}
+
 const wchar_t* PacketFaultText(PacketFault fault) {
   switch (fault) {
     case PacketFault::None: return L"none";
