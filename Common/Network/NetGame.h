@@ -127,8 +127,9 @@ class NetGame {
   static constexpr std::chrono::seconds RefusalWindow{10};
   // The most often a player's refused or dropped packets are written to the log.
   static constexpr std::chrono::seconds RefusalLogInterval{1};
-  // How long the host waits, once its session is full, for a player's tick 0 packet.
-  static constexpr std::chrono::milliseconds DefaultSeatTimeout{120000};
+  // How long the host waits, once its session is full, for a player's tick 0 packet: its mission
+  // loaded and, in a window, its briefing read (the briefing holds the game clock).
+  static constexpr std::chrono::milliseconds DefaultSeatTimeout{300000};
   // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
   static constexpr int MaxTicksAhead = 2;
 
