@@ -8,11 +8,11 @@
 // next tick, the session sends this player's packet for the tick (its orders and a check value: a draw
 // of the game's deterministic generator with a digest of the game's state, NetGameHooks), reads what
 // the others sent, and lets the tick run only when every other player's packet for the same tick has
-// been read. It then executes the tick's
-// orders, its own and the received ones, sorted by (player id, order given) through the game's command
-// hook, so that every peer queues the same orders before the same tick. An order given after this
-// tick's packet went out travels with the next packet: GetCommandTick tells the game at which tick an
-// order given now takes effect everywhere, the issuing machine included.
+// been read. It then executes the tick's orders, its own and the received ones, sorted by (player id,
+// order given) through the game's command hook, so that every peer queues the same orders before the
+// same tick. An order given after this tick's packet went out travels with the next packet:
+// GetCommandTick tells the game at which tick an order given now takes effect everywhere, the issuing
+// machine included.
 //
 // The start: the session's first tick 0 waits until every player the session is for (the host's
 // player count, NetInterface::GetSessionPlayers) has joined; until then no packet goes out ("Waiting

@@ -23,8 +23,9 @@
 #           joiner does not get: the games part ways, and both programs say "Out of sync!" within two
 #           ticks of the first tick whose checks differ.
 # seat:     a host for two players, a player that joins and never shows a loaded mission: the host
-#           gives its seat back once its seat time (TACTICS_NET_SEAT_SECONDS=3) is over, and a real
-#           joiner then plays 60 ticks with it, their checks the same.
+#           gives its seat back once its seat time is over (TACTICS_NET_SEAT_SECONDS=20, time enough
+#           for a real joiner to load the mission on a busy machine), and a real joiner then plays 60
+#           ticks with it, their checks the same.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
 # a check log's length) within a bound, and a watchdog kills what is still running at the end of it.
@@ -272,11 +273,18 @@ hostile() {
   for name in host join; do
     logged $name "dropped: tick 15 already past" || fail "$name did not drop the stale packets"
     ! logged $name "refused packets within" || fail "$name dropped a player for its packets"
-    # Departures during the game, before the figures its end logs.
-    [ "$(awk '/ticks after the first/ { exit } /Player disconnected/ { n++ } END { print n + 0 }' "$base/$name/game.log")" = 1 ] ||
-      fail "$name saw someone but the hostile player go"
   done
-  ! logged join "the session ended" || fail "the joiner lost its session"
+  # Departures while both programs still played (the logs' first column is the machine's milliseconds,
+  # the same in both; each ends its game with its figures): the hostile player's only.
+  local end
+  end=$(awk '/ticks after the first/ { if (!seen[FILENAME]++ && (end == "" || $1 < end)) end = $1 } END { print end }' \
+    "$base/host/game.log" "$base/join/game.log")
+  [ -n "$end" ] || fail "no program logged its figures"
+  during() { awk -v end="$end" -v what="$2" '$1 < end && index($0, what) { n++ } END { print n + 0 }' "$base/$1/game.log"; }
+  for name in host join; do
+    [ "$(during $name "Player disconnected")" = 1 ] || fail "$name saw someone but the hostile player go"
+  done
+  [ "$(during join "the session ended")" = 0 ] || fail "the joiner lost its session"
   echo "$ticks ticks alike on both programs; stale packets dropped, the false claim of a broken stream ignored, the hidden packet read"
 }
 
@@ -301,7 +309,7 @@ equivocate() {
 
 seat() {
   folder host 2 0 2
-  start host 60 TACTICS_NET_SEAT_SECONDS=3
+  start host 60 TACTICS_NET_SEAT_SECONDS=20
   wait_for "the host's port" logged host "hosted on port"
   hostile_peer "$(host_port)" silent
   wait_for "the silent player in the session" logged host "Player Hostile connected"
