@@ -7,6 +7,7 @@
 #include "Game/GameWindow.h"
 #include "Game/StartDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/ObjectSet.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Gui/Dialog.h"
@@ -52,23 +53,48 @@ std::uint64_t GameNetHooks::StateDigest() {
   WordHash hash;
   hash.Put(manager.GetObjectIds());
   hash.Put(manager.GetPlayerIds());
-  for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
-    hash.Put(object->GetId());
-    hash.Put(object->GetOwnerId());
-    // The main thread writes the state: it reads it without the object's lock.
-    const math::vec3 at = object->CurrentState().Matrix.GetTranslation();
-    hash.Put(at.x);
-    hash.Put(at.y);
-    hash.Put(at.z);
-    hash.Put(object->GetHealth());
-    hash.Put(object->GetFuel());
-    hash.Put(object->GetAmmo());
-    const math::RandomGenerator& random = object->GetRandomGenerator();
-    hash.Put(random.GetSeed());
-    hash.Put(random.GetCalls());
-    for (const objects::CommandList* list :
-         {&object->DefaultCommands, &object->MoveCommands, &object->AttackCommands, &object->StateCommands}) {
-      hash.Put(static_cast<std::uint32_t>(list->size()));
+  // What this costs is fetching the objects from memory, so the map's list is not walked object by
+  // object every tick: a copy of a kind's objects stands while the kind's revision does (an object
+  // joining or leaving changes it), and from the copy every object's parts are asked for ahead.
+  const map::ObjectSet& set = map::GameMap::Instance().GetObjects();
+  if (&set != set_) {
+    set_ = &set;
+    kinds_.assign(map::ObjectSet::KindCount, KindCopy());
+  }
+  for (int kind = 0; kind < map::ObjectSet::KindCount; ++kind) {
+    KindCopy& copy = kinds_[static_cast<std::size_t>(kind)];
+    if (copy.revision == set.KindRevision(kind)) continue;
+    copy.revision = set.KindRevision(kind);
+    copy.objects.clear();
+    for (auto it = set.KindBegin(kind); it != set.KindBegin(kind + 1); ++it) copy.objects.push_back(it->get());
+  }
+  constexpr std::size_t ahead = 8;
+  for (const KindCopy& copy : kinds_) {
+    const std::vector<objects::GameObject*>& objects = copy.objects;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (i + ahead < objects.size()) {
+        objects::GameObject* next = objects[i + ahead];
+        __builtin_prefetch(next);
+        __builtin_prefetch(&next->GetRandomGenerator());
+        __builtin_prefetch(&next->DefaultCommands);
+      }
+      objects::GameObject& object = *objects[i];
+      hash.Put(object.GetId());
+      hash.Put(object.GetOwnerId());
+      // The main thread writes the state: it reads it without the object's lock.
+      const math::vec3 at = object.CurrentState().Matrix.GetTranslation();
+      hash.Put(at.x);
+      hash.Put(at.y);
+      hash.Put(at.z);
+      hash.Put(object.GetHealth());
+      hash.Put(object.GetFuel());
+      hash.Put(object.GetAmmo());
+      const math::RandomGenerator& random = object.GetRandomGenerator();
+      hash.Put(random.GetSeed());
+      hash.Put(random.GetCalls());
+      for (const objects::CommandList* list : {&object.DefaultCommands, &object.MoveCommands, &object.AttackCommands, &object.StateCommands}) {
+        hash.Put(static_cast<std::uint32_t>(list->size()));
+      }
     }
   }
   return hash.Value();

@@ -8,7 +8,17 @@
 // An order the executor refuses (a missing unit, or one that is not its sender's) is logged and
 // skipped, in a network game and in a replay alike: every machine refuses it the same way, so the
 // game goes on in step.
+#include <cstdint>
+#include <vector>
+
 #include "Network/NetGame.h"
+
+namespace map {
+class ObjectSet;
+}
+namespace objects {
+class GameObject;
+}
 
 class GameNetHooks : public NetGameHooks {
  public:
@@ -36,4 +46,13 @@ class GameNetHooks : public NetGameHooks {
   // at the session's command tick on every machine, this one included. Otherwise it runs now, as
   // player 0's, and a recording session records it at the coming tick.
   static void IssueOrder(const NetCommand& command);
+
+ private:
+  // StateDigest's copy of the map's objects, kind by kind, with the kind's revision it was made at.
+  struct KindCopy {
+    std::uint32_t revision = 0;
+    std::vector<objects::GameObject*> objects;
+  };
+  const map::ObjectSet* set_ = nullptr;
+  std::vector<KindCopy> kinds_;
 };
