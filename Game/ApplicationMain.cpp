@@ -4,6 +4,7 @@
 
 #include "Foundation/common/MessageBox.h"
 #include "Game/GameApplication.h"
+#include "Game/ProgramOutput.h"
 #include "Platform/Crash/CrashHandler.h"
 #include "Platform/Window/Window.h"
 
@@ -27,11 +28,14 @@ int ApplicationMain(int show) {
     application = &GameApplication::Instance();
     application->Init(show);
     application->Run();
-    return EndOfRun(application, application->Exit());
+    const int code = application->Exit();
+    ProgramOutput::WriteRepeatCounts();
+    return EndOfRun(application, code);
   } catch (const std::exception& error) {
     if (application != nullptr) platform::TrackMouseLeave(application->GetWindow(), true);
     common::ShowError(error);
     if (application != nullptr) application->Abandon();
   }
+  ProgramOutput::WriteRepeatCounts();
   return EndOfRun(application, 0);
 }

@@ -96,8 +96,7 @@ void Game::StartMission() {
   clock_.Start();
   epoch_ = -1;
   map::GameMap::Instance().GetVisibilityMap().Reset();
-  const int failed = tickDriver_->Reset();
-  if (failed > 0) ReportLoadError((common::format(L"%d errors while loading: see log for details") % failed).str());
+  tickDriver_->Reset();
   RunStartScripts();
 }
 

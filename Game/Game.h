@@ -65,8 +65,9 @@ class Game {
   // which nobody watches, only logs it.
   void ShowScriptMessage(const std::wstring& text);
   // The clocks start, the epoch goes to -1, the visibility and the objects start, then the mission
-  // script's "Initialize" runs. An object that cannot start (a rail car without rails) is reported as
-  // the loader reports one that cannot be set up and leaves the mission; the rest plays.
+  // script's "Initialize" runs. An object that cannot start (a rail car without rails) stops the
+  // mission's load: it is logged as the loader logs one that cannot be set up, and its failure goes
+  // on to the caller, which reports it and starts no mission.
   void StartMission();
   // With a loaded script: "Initialize", then "MainAI" stands in for a missing "Main".
   void RunStartScripts();

@@ -130,11 +130,19 @@ bool Game::CheckCameraArea() {
   inside.half.z = std::max(inside.half.z - margin, 0.0f);
   map::VisibleArea area;
   area.Update(map, camera_);
-  // The view's outline on the ground: its far corners on the level of the ground it sees. With a corner
-  // above the horizon there is no such outline, and the area's middle points stand in for it as
-  // before (a corner that missed keeps the map's centre).
-  std::vector<math::vec3> corners;
-  const std::vector<math::vec3>& outline = area.IntersectFarCorners(camera_, corners) ? corners : area.GetMiddlePoints();
+  // The view's outline on the ground: its far corners on the level of the ground it sees. A corner
+  // above the horizon meets no such level and sets no bound: what it sees beyond the map is sky.
+  std::vector<math::vec3> outline;
+  if (!area.IntersectFarCorners(camera_, outline)) {
+    outline.clear();
+    const math::plane level(area.GetMiddlePoints().front(), math::AxisY);
+    for (int corner = math::frustrum::FarLeftTop; corner <= math::frustrum::FarLeftBottom; ++corner) {
+      math::ray ray;
+      camera_.GetCornerRay(ray, corner);
+      math::vec3 hit;
+      if (level.IntersectRay(hit, ray) == math::PlaneIntersection::Point) outline.push_back(hit);
+    }
+  }
   float below[2] = {0.0f, 0.0f};
   float above[2] = {0.0f, 0.0f};
   const float reach = camera_.Settings.MaxZ;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Foundation/common/Log.h"
+
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
@@ -128,6 +130,7 @@ void GameNetHooks::IssueOrder(const NetCommand& command) {
 }
 
 void GameNetHooks::EndReplay() {
+  debug::LogLine(L"Replay ended");
   const std::vector<gui::Window*>& windows = gui::WindowManager::Instance().GetTopLevel();
   if (windows.empty()) return;
   gui::Window* top = windows.front();

@@ -34,8 +34,8 @@ class GameNetHooks : public NetGameHooks {
   // A replayed camera corrects the mission camera once the mission is past its opening (epoch 31)
   // and only when it drifted more than 10 units, so that the player's own looking around stays.
   void SetCamera(const network::NetReplayer::CameraRecord& camera) override;
-  // The front top-level window: a dialog ends with OK; any other window is sent the command 1001
-  // with its own control id.
+  // "Replay ended" in the log, then the front top-level window: a dialog ends with OK; any other
+  // window is sent the command 1001 with its own control id (the game screen closes on it).
   void EndReplay() override;
 
   static constexpr std::int32_t EndReplayCommand = 1001;

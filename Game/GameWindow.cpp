@@ -15,6 +15,7 @@
 #include "Game/GameNetHooks.h"
 #include "Game/LabelRender.h"
 #include "Game/MissionResultDialog.h"
+#include "Game/StartDialog.h"
 #include "Game/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
@@ -55,6 +56,10 @@ gui::CreateParams GameWindow::ViewportParams(gui::Window* owner) {
   return params;
 }
 
+GUI_BEGIN_MESSAGE_MAP(GameWindow, gui::Window)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameNetHooks::EndReplayCommand, StartDialog::GameWindowId, GameWindow, OnReplayEnded)
+GUI_END_MESSAGE_MAP()
+
 GameWindow::GameWindow(gui::Window* owner) : GameWindow(owner, ViewportParams(owner)) {}
 
 GameWindow::GameWindow(gui::Window* owner, const gui::CreateParams& params)
@@ -84,6 +89,11 @@ GameWindow::~GameWindow() {
   Destroy();
   game.Clear();
   DestroyPanels();
+}
+
+void GameWindow::OnReplayEnded(const gui::Message&) {
+  // The owner drops this screen: nothing of it is touched afterwards.
+  SendOwnerCommand(CommandResultClosed);
 }
 
 void GameWindow::SendOwnerCommand(std::int32_t code) {

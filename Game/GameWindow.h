@@ -44,6 +44,8 @@ class MinimapDialog;
 class IconPanel;
 
 class GameWindow : public gui::Window {
+  GUI_DECLARE_MESSAGE_MAP()
+
  public:
   // Commands sent to the owner window.
   static constexpr std::int32_t CommandMenu = 1000;
@@ -111,6 +113,10 @@ class GameWindow : public gui::Window {
   void UpdateLayout();
   void UpdateHitMask() override { UpdateLayout(); }
   void OnShow(bool visible) override;
+  // The end of a replayed command stream (the command GameNetHooks::EndReplayCommand with the
+  // screen's own id): the screen closes as it does when the mission-result screen closes, and the
+  // menu comes back, so a player watching a demo sees it is over.
+  void OnReplayEnded(const gui::Message& message);
 
   // A received or replayed order (the network session's tick and the command replay call it).
   void ExecuteNetCommand(const NetCommand& command) override;

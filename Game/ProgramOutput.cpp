@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Foundation/common/Log.h"
 #include "Game/GameApplication.h"
@@ -12,6 +16,22 @@
 #include "Platform/Window/Window.h"
 
 namespace {
+
+// The debugger texts written so far, in the order first written, with how often each came.
+struct Repeats {
+  std::mutex lock;
+  std::map<std::wstring, std::uint64_t> counts;
+  std::vector<const std::wstring*> order;
+};
+
+Repeats& DebugTexts() {
+  static Repeats repeats;
+  return repeats;
+}
+
+// One text in the log at most once: a trace written every frame would otherwise fill it. Past this
+// many different texts, new ones are written as they come.
+constexpr std::size_t RememberedTexts = 4096;
 
 std::thread::id& WindowThread() {
   static std::thread::id thread;
@@ -27,6 +47,12 @@ void WriteError(const std::string& bytes) {
 
 void ProgramOutput::Install() {
   WindowThread() = std::this_thread::get_id();
+  {
+    Repeats& repeats = DebugTexts();
+    const std::lock_guard<std::mutex> guard(repeats.lock);
+    repeats.counts.clear();
+    repeats.order.clear();
+  }
   platform::SetMessageBoxSink(&ShowMessage);
   platform::SetDebugOutputSink(&WriteDebugText);
 }
@@ -53,9 +79,38 @@ int ProgramOutput::ShowMessage(const platform::MessageBoxRequest& request) {
 }
 
 void ProgramOutput::WriteDebugText(const std::wstring& text) {
+  {
+    Repeats& repeats = DebugTexts();
+    const std::lock_guard<std::mutex> guard(repeats.lock);
+    const auto found = repeats.counts.find(text);
+    if (found != repeats.counts.end()) {
+      ++found->second;
+      return;
+    }
+    if (repeats.counts.size() < RememberedTexts) {
+      repeats.order.push_back(&repeats.counts.emplace(text, 1).first->first);
+    }
+  }
   try {
     debug::LogFile::Instance().Put(text.data(), text.size());
   } catch (const std::exception&) {
   }
   if (IsDebugOutputRequested()) WriteError(platform::WideToUtf8Lossy(text));
+}
+
+void ProgramOutput::WriteRepeatCounts() {
+  Repeats& repeats = DebugTexts();
+  const std::lock_guard<std::mutex> guard(repeats.lock);
+  for (const std::wstring* text : repeats.order) {
+    const std::uint64_t count = repeats.counts[*text];
+    if (count < 2) continue;
+    std::wstring line = *text;
+    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
+    try {
+      debug::LogLine(L"Debugger output repeated: \"" + line + L"\", " + std::to_wstring(count) + L" times in all");
+    } catch (const std::exception&) {
+    }
+  }
+  repeats.counts.clear();
+  repeats.order.clear();
 }

@@ -8,7 +8,9 @@
 // or from another thread than the window's, on standard error.
 //
 // Debugger output (debug::trace, the platform's notes) goes to the log file; standard error carries
-// it too only when a developer asks for it with TACTICS_DEBUG_OUTPUT=1.
+// it too only when a developer asks for it with TACTICS_DEBUG_OUTPUT=1. A text is written the first
+// time it comes; a trace that comes again (every frame, say) is only counted, and the program's end
+// writes one line for it with the count.
 #include <string>
 
 #include "Platform/Debug/Sinks.h"
@@ -17,11 +19,15 @@ class ProgramOutput {
  public:
   static constexpr const char* DebugOutputVariable = "TACTICS_DEBUG_OUTPUT";
 
-  // Installs both sinks; the calling thread is the one whose boxes the system may show.
+  // Installs both sinks, no debugger text written yet; the calling thread is the one whose boxes the
+  // system may show.
   static void Install();
   // The two sinks.
   static int ShowMessage(const platform::MessageBoxRequest& request);
   static void WriteDebugText(const std::wstring& text);
+  // One log line for each debugger text that came more than once, with how often it came in all;
+  // the counts start again.
+  static void WriteRepeatCounts();
   // Whether the environment asks for the debugger output on standard error as well.
   static bool IsDebugOutputRequested();
 };

@@ -4,17 +4,21 @@
 # recorded command stream played back, every tick checked against the recording. PLAY_DEMO=lake plays
 # the second mission's demo ("Games/Lake") instead.
 #
+# Each demo plays in a folder of its own, build/Play/DEMO (build/Play/demo, build/Play/lake), which a
+# run of the same demo starts afresh; the other demo's folder is left alone.
+#
 # With a display (DISPLAY or WAYLAND_DISPLAY set) it opens the game's window and plays the demo in
-# real time (application state 3) until the window is closed or Ctrl+C. Without one it plays the demo
-# headless on Mesa's EGL in the capture state (state 5): the main renderer draws every frame offscreen
-# at PLAY_FPS frames a game second (default 2) and the frames are written as BMP files into
-# build/Play/Capture; a few of them are converted to PNG files in build/Play/Frames. It ends with one
-# line (the ticks run and the final state check, and whether the recording had the same state at that
-# tick) and the names of the two folders. What the game played is mixed, on OpenAL's loopback device,
-# into build/Play/mix.wav to listen to (a listening run, Game/SoundListening.h). PLAY_TICKS (default:
-# the demo's length less the ten ticks a frame may run past it) bounds the run; set with a display it
-# bounds the windowed run the same way.
-# The log is build/Play/game.log.
+# real time (application state 3); at the demo's end the game screen closes and the main menu comes
+# back (the log says "Replay ended"), and the program runs until the window is closed or Ctrl+C.
+# Without one it plays the demo headless on Mesa's EGL in the capture state (state 5): the main
+# renderer draws every frame offscreen at PLAY_FPS frames a game second (default 2) and the frames are
+# written as BMP files into build/Play/DEMO/Capture; every tenth of them is converted to a PNG file in
+# build/Play/DEMO/Frames. It ends with one line (the ticks run and the final state check, and whether
+# the recording had the same state at that tick) and the names of the two folders. What the game
+# played is mixed, on OpenAL's loopback device, into build/Play/DEMO/mix.wav to listen to (a listening
+# run, Game/SoundListening.h). PLAY_TICKS (default: the demo's length less the ten ticks a frame may
+# run past it) bounds the run; set with a display it bounds the windowed run the same way.
+# The log is build/Play/DEMO/game.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,17 +30,17 @@ cmake --build build -j "$(nproc)" --target tactics sample_data sample_demo frame
 # The run folder: the tree's files, its own VRK.ini (the tree's, with the capture settings when
 # headless), its own log, profiles and captured frames.
 tree=$root/build/SampleData
-run=$root/build/Play
-rm -rf "$run"
-mkdir -p "$run"
-ln -s "$tree/Media" "$run/Media"
-cp "$tree/Common.ini" "$tree/Locale.lng" "$run/"
 demo=${PLAY_DEMO:-demo}
 case $demo in
   demo) mission=Sample ;;
   lake) mission=Lake ;;
   *) echo "PLAY_DEMO: no demo $demo (demo or lake)"; exit 2 ;;
 esac
+run=$root/build/Play/$demo
+rm -rf "$run"
+mkdir -p "$run"
+ln -s "$tree/Media" "$run/Media"
+cp "$tree/Common.ini" "$tree/Locale.lng" "$run/"
 sed -e "s/^Name=Sample\$/Name=$mission/" -e "s/^Name=demo\\.replay\$/Name=$demo.replay/" "$tree/VRK.ini" >"$run/VRK.ini"
 checks=$tree/Media/Replays/$demo.checks
 demo_ticks=$(wc -l <"$checks")
@@ -67,4 +71,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 elif [ -n "${PLAY_TICKS:-}" ]; then
   export TACTICS_TICKS=$PLAY_TICKS
 fi
+echo "playing the demo $demo in the game's window: at its end the main menu comes back; close the window to quit"
+echo "the log: $run/game.log"
 exec "$root/build/Game/tactics" "$@"

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -803,6 +805,36 @@ TEST_F(Application, DebuggerOutputGoesToTheLogAndToStandardErrorOnlyWhenAsked) {
   for (const char* line : {"intersection with none not found", "intersection with zero not found",
                            "intersection with one not found"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
+// A trace that comes every frame (a view looking at the sky, say) is in the log once, and once more
+// with its count when the program ends; other texts are not held back by it.
+TEST_F(Application, ARepeatedDebuggerTextIsLoggedOnceAndCountedAtTheEnd) {
+  ProgramOutput::Install();
+  WriteIni("[Game]\nLogFile=game.log\n");
+  Init();
+  for (int frame = 0; frame < 500; ++frame) {
+    debug::trace(L"Some trouble, intersection with sea level plane not found\n");
+    if (frame % 100 == 0) debug::trace(L"Frame %d\n") % frame;
+  }
+  debug::trace(L"Some trouble, intersection with middleplane not found\n");
+  ProgramOutput::WriteRepeatCounts();
+  debug::LogFile::Instance().Close();
+  std::map<std::string, int> lines;
+  std::istringstream log(folder.Read("game.log"));
+  for (std::string line; std::getline(log, line);) {
+    // After the milliseconds, the only prefix the log has by default.
+    const std::size_t text = line.find_first_not_of(" 0123456789");
+    if (text != std::string::npos) ++lines[line.substr(text)];
+  }
+  EXPECT_EQ(lines["Some trouble, intersection with sea level plane not found"], 1);
+  EXPECT_EQ(lines["Some trouble, intersection with middleplane not found"], 1);
+  EXPECT_EQ(lines["Debugger output repeated: \"Some trouble, intersection with sea level plane not found\", 500 times in all"], 1);
+  for (const char* frame : {"Frame 0", "Frame 100", "Frame 400"}) EXPECT_EQ(lines[frame], 1) << frame;
+  for (const auto& [line, count] : lines) {
+    EXPECT_EQ(count, 1) << line;
+    EXPECT_EQ(line.find("middleplane not found\", "), std::string::npos) << line;
   }
 }
 

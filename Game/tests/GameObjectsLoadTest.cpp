@@ -13,6 +13,7 @@
 #include "Descs/descs/DescCache.h"
 #include "Descs/objects/GameObjectDesc.h"
 #include "Descs/objects/UnitDesc.h"
+#include "Foundation/common/Exception.h"
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/managers/TimeManager.h"
@@ -176,9 +177,10 @@ TEST_P(GameObjectsLoadTest, AMissingOrDamagedObjectFileLoadsNoMission) {
 }
 
 // A mission whose splines give a rail: its locomotive, ordered along it by the mission script, runs
-// the rail's points. A locomotive placed in a mission without rails cannot start: it is reported as
-// an object that cannot be set up, and the mission plays on without it.
-TEST_P(GameObjectsLoadTest, TrainsRunOnTheMissionsSplinesAndOneWithoutRailsIsReported) {
+// the rail's points. A locomotive placed in a mission without rails cannot start, and that stops the
+// mission's load: the log names the object, and the failure, naming the car's descriptor, goes to
+// the one who started the mission (the menu reports it and starts nothing).
+TEST_P(GameObjectsLoadTest, TrainsRunOnTheMissionsSplinesAndOneWithoutRailsStopsTheLoad) {
   maps->Write(L"Hills", map::testing::PreparedPicture());
   {
     const descs::BasicDescPtr desc = descs::DescCache::Instance().CreateDesc(L"Train");
@@ -272,19 +274,18 @@ TEST_P(GameObjectsLoadTest, TrainsRunOnTheMissionsSplinesAndOneWithoutRailsIsRep
   // The rails of the mission before are gone with it.
   EXPECT_TRUE(gameMap.GetRails().Empty());
   EXPECT_TRUE(gameMap.GetSplines().GetSplines().empty());
-  game.StartMission();
+  std::wstring failure;
+  try {
+    game.StartMission();
+  } catch (const common::failure& error) {
+    failure = error.message();
+  }
+  EXPECT_NE(failure.find(L"Train loco.dsc without rails!"), std::wstring::npos) << "the mission started";
   const std::vector<std::string> lines = log->Lines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.rfind("ObjectInitError: Loco (", 0) == 0 && line.find("Train loco.dsc without rails!)") != std::string::npos;
   }));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, L"1 errors while loading: see log for details");
-  EXPECT_EQ(gameMap.GetObjectByName(L"Loco")->GetId(), 0);
-  EXPECT_EQ(gameMap.GetObjects().Size(), 1u);
-  EXPECT_TRUE(manager.FindPlayerByName(L"Player")->Units.size() == 1u);
-  // The rest of the mission plays.
-  for (int tick = 1; tick <= 5; ++tick) game.GetTickDriver().Update(tick);
-  EXPECT_EQ(gameMap.GetObjects().Size(), 1u);
+  EXPECT_TRUE(boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GameObjectsLoadTest, ::testing::Values(true, false),

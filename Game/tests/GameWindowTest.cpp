@@ -9,7 +9,9 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
+#include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
+#include "Game/StartDialog.h"
 #include "GameComponents/GameMap/CameraCommand.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -40,6 +42,8 @@ GUI_BEGIN_MESSAGE_MAP(OwnerWindow, gui::Window)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandResultClosed, 0, OwnerWindow, OnCommand)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandGameLoaded, 0, OwnerWindow, OnCommand)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, 0, OwnerWindow, OnCommand)
+  // From a game screen of its own, as the menu makes it.
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandResultClosed, StartDialog::GameWindowId, OwnerWindow, OnCommand)
 GUI_END_MESSAGE_MAP()
 
 class GameWindowTest : public ::testing::Test, public gametest::GameWindowProbes {
@@ -248,6 +252,18 @@ TEST_F(GameWindowTest, TheMissionEndIsCheckedFromTick60OnEveryThirtiethTick) {
   time.SetTick(90);
   window->UpdateGame();
   EXPECT_TRUE(events.IsPresent(L"Defeat"));
+}
+
+// The end of a replayed demo closes the game screen in front, as the mission-result screen's closing
+// does: its owner, the menu, takes it down and comes back, and the watcher sees the demo is over.
+TEST_F(GameWindowTest, TheEndOfAReplayClosesTheScreenBackToItsOwner) {
+  window.reset();
+  GameWindow screen(&owner, gui::CreateParams{gui::WindowStyle::Overlapped | gui::WindowStyle::Visible,
+                                              gui::Rect{0, 0, 320, 240}, nullptr, StartDialog::GameWindowId});
+  ASSERT_FALSE(gui::WindowManager::Instance().GetTopLevel().empty());
+  ASSERT_EQ(gui::WindowManager::Instance().GetTopLevel().front(), &screen);
+  GameNetHooks().EndReplay();
+  EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
 }
 
 TEST_F(GameWindowTest, APlayerWithEnemiesLeftNeitherWinsNorLoses) {

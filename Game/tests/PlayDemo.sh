@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The end-to-end runs of the sample tree's demos:
-#   PlayDemo.sh PROGRAM SAMPLE-TREE play DEMO MISSION
+#   PlayDemo.sh PROGRAM SAMPLE-TREE play DEMO MISSION [MIXCHECK]
 #   PlayDemo.sh PROGRAM SAMPLE-TREE drawn DEMO MISSION
 #   PlayDemo.sh PROGRAM SAMPLE-TREE frame DEMO MISSION FRAMETOOL GOLDEN-DIR FRAME...
 # DEMO names the recording (Media/Replays/DEMO.replay, written by the build's recorder with its
@@ -9,7 +9,11 @@
 # play:  the program plays the recorded command stream headless (null renderer) twice, the whole demo;
 #        the session checks every tick against the recording as it goes, and the state check after every
 #        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's, as is the
-#        final summary; the program's standard error stays empty (its debugger output goes to the log).
+#        final summary; the program's standard error stays empty (its debugger output goes to the log),
+#        and its log holds each line at most once (a trace that comes every frame is counted, not
+#        repeated). With MIXCHECK the first run is a listening run as well (sound never touches the
+#        simulation): the mission's music is heard from its first second on, and the mix is never
+#        silent for more than half a second (MIXCHECK --music).
 # drawn: drawing never changes the simulation: the demo played for a bounded number of ticks on the
 #        null renderer with one frame a tick, and on the main renderer (Mesa, headless EGL) drawing every
 #        frame, two frames a tick (TACTICS_FRAMES_PER_TICK), checks every tick alike in both runs and as
@@ -53,10 +57,15 @@ stale() {
 }
 
 if [ "$mode" = play ]; then
+  mixcheck=${6:-}
   ticks=$(wc -l <"$recorded")
   for run in one two; do
     dir=$(folder $run)
-    (cd "$dir" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$dir/checks" "$program") \
+    listening=()
+    if [ -n "$mixcheck" ] && [ $run = one ]; then
+      listening=(TACTICS_SOUND_OUT="$dir/mix.wav" TACTICS_SOUND_CUES="$dir/cues")
+    fi
+    (cd "$dir" && env "${listening[@]}" TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$dir/checks" "$program") \
       >"$dir/summary" 2>"$dir/errors" || stale "run $run: the playback stopped: $(cat "$dir/summary" "$dir/errors")"
     echo "run $run: $(cat "$dir/summary")"
     if [ -s "$dir/errors" ]; then
@@ -64,7 +73,17 @@ if [ "$mode" = play ]; then
       head -5 "$dir/errors"
       exit 1
     fi
+    # The log's lines without their time prefix (the milliseconds).
+    repeated=$(sed -E 's/^ *[0-9]+ //' "$dir/game.log" | sort | uniq -cd | sort -rn | head -5)
+    if [ -n "$repeated" ]; then
+      echo "run $run logged lines more than once:"
+      echo "$repeated"
+      exit 1
+    fi
   done
+  if [ -n "$mixcheck" ]; then
+    "$mixcheck" --music "$base/one/mix.wav" "$base/one/cues" || { echo "the demo $demo is not heard as it should be"; exit 1; }
+  fi
   cmp -s "$base/one/checks" "$base/two/checks" || stale "the two playbacks differ: $(diff "$base/one/checks" "$base/two/checks" | head -3)"
   cmp -s "$base/one/checks" "$recorded" || stale "the playback differs from the recording: $(diff "$base/one/checks" "$recorded" | head -3)"
   cmp -s "$base/one/summary" "$tree/Media/Replays/$demo.summary" || stale "the summary differs from the recording's: $(cat "$tree/Media/Replays/$demo.summary")"

@@ -2,7 +2,8 @@
 # The end-to-end run of the sample mission: the program, started headless in a copy of the sample data
 # tree (whose VRK.ini names "Games/Sample"), plays a fixed number of ticks twice; both runs end cleanly
 # with the same one-line summary. Then the mission's damaged or missing files stop a bounded run with a
-# non-zero exit code and the file named in the log.
+# non-zero exit code and the file named in the log; so does a train the mission's missing splines
+# leave without rails.
 set -euo pipefail
 program=$1
 sample=$2
@@ -31,5 +32,10 @@ expect_failure missing-map "Unable to load map"
 script=$(fresh damaged-script)
 printf 'function Initialize(\n' > "$script/Media/Games/Sample/Script.lua"
 expect_failure damaged-script "Script.lua"
+
+# A train on a map without rails cannot start: the mission does not load.
+rails=$(fresh no-rails)
+rm "$rails/Media/Games/Sample/Splines.dat"
+expect_failure no-rails "without rails!"
 
 echo "the sample mission played twice alike"

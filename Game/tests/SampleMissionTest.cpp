@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/GameObjects/Train/Train.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
@@ -99,6 +101,46 @@ class SampleMissionTest : public ::testing::Test {
   platform::MessageBoxSink previousBoxes_;
   std::vector<std::wstring> boxes_;
 };
+
+// What is above the ground or the water under it flies, falls or went off there: each tick, every
+// object on the map more than a unit over the surface is an aircraft, a burst, or something that has
+// moved since the tick before (a shot in flight, a plane coming down). Where a bridge's deck carries a
+// road, the surface is the deck's.
+class AirWatch {
+ public:
+  void Look(int tick) {
+    std::map<std::int32_t, math::vec3> now;
+    for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
+      const math::vec3 at = object->CurrentState().GetPosition();
+      now[object->GetId()] = at;
+      float surface = 0.0f;
+      if (!map::GameMap::Instance().GetSurfaceHeight(at, surface) || at.y <= surface + 1.0f) continue;
+      if ((object->GetFlags() & objects::flags::Aerial) || object->GetObjectTypeName() == L"Detonation") continue;
+      const auto before = last_.find(object->GetId());
+      if (before == last_.end() || math::Length(at - before->second) > 0.01f) continue;
+      ADD_FAILURE() << common::WideToNarrow(object->GetObjectTypeName()) << " \"" << common::WideToNarrow(object->Name)
+                    << "\" stands still " << at.y - surface << " over the surface at (" << at.x << ", " << at.z
+                    << "), tick " << tick;
+    }
+    last_.swap(now);
+  }
+
+ private:
+  std::map<std::int32_t, math::vec3> last_;
+};
+
+// Whether the two objects' bounding boxes overlap where their current states put them.
+bool BoxesOverlap(const objects::GameObject& a, const objects::GameObject& b) {
+  return a.GetLocalBoundingBox().TestTransformedBox(b.GetLocalBoundingBox(),
+                                                    b.CurrentState().Matrix * a.CurrentState().Inverse);
+}
+
+// A coupler's place in the world, where the car's current state puts it.
+math::vec3 CouplerAt(const objects::Train& car, std::int32_t locator) {
+  math::vec3 local;
+  car.GetModel().GetLocatorPosition(local, locator);
+  return math::Transform(local, car.CurrentState().Matrix);
+}
 
 TEST_F(SampleMissionTest, TwoPlaysOfTheSampleMissionCheckAlikeAfterEveryTick) {
   ASSERT_TRUE(std::filesystem::is_regular_file(SampleTree / "Media/Games/Sample/Game.dat"))
@@ -261,6 +303,139 @@ TEST_F(SampleMissionTest, TheLakesSubmarineLoosesATorpedoThatRunsUntilItEnds) {
   for (const math::vec3& at : run) EXPECT_NEAR(at.y, sea, 0.05f);
   // It ran towards the gunboat, west of the submarine.
   EXPECT_LT(run.back().x, run.front().x - 1.0f);
+}
+
+// The sample's train as the script drives it: the locomotive runs north into its two wagons, couples
+// them and pushes them on. Every car stands along its rail from the start; once coupled, each
+// coupling's two couplers meet and no two cars' boxes overlap, tick after tick, as the train runs on.
+// Nothing on the valley stands still in the air meanwhile (the airplanes take off and bomb).
+TEST_F(SampleMissionTest, TheSamplesTrainStandsOnItsRailAndRunsCoupledEndToEnd) {
+  ASSERT_TRUE(Start(L"Sample"));
+  std::vector<const objects::Train*> cars;
+  for (const wchar_t* name : {L"Player locomotive", L"Player wagon 1", L"Player wagon 2"}) {
+    cars.push_back(dynamic_cast<const objects::Train*>(map::GameMap::Instance().GetObjectByName(name).get()));
+    ASSERT_NE(cars.back(), nullptr) << common::WideToNarrow(name);
+  }
+  AirWatch air;
+  int coupled = -1;
+  math::vec3 coupledAt;
+  for (int tick = 0; tick < 600; ++tick) {
+    Step();
+    air.Look(tick);
+    SCOPED_TRACE(tick);
+    for (const objects::Train* car : cars) {
+      const math::vec3 forward = math::TransformNormal(math::AxisX, car->CurrentState().Matrix);
+      const math::vec3 rail = math::Normalize(car->RailSegment(car->Current().RailIndex));
+      EXPECT_GT(std::fabs(math::Dot(forward, rail)), 0.99f) << common::WideToNarrow(car->Name) << " stands across its rail";
+    }
+    int linked = 0;
+    for (const objects::Train* car : cars) {
+      const objects::Train* back = car->BackCar();
+      if (back == nullptr) continue;
+      ++linked;
+      // A car's back link is the car at its local back: its back coupler meets that car's front one.
+      const float gap = math::Length(CouplerAt(*car, car->GetLeafDesc().ConnectorBack) -
+                                     CouplerAt(*back, back->GetLeafDesc().ConnectorFront));
+      if (coupled >= 0 && tick > coupled) {
+        EXPECT_LT(gap, 0.15f) << common::WideToNarrow(car->Name) << " and " << common::WideToNarrow(back->Name);
+      }
+    }
+    if (linked == 2 && coupled < 0) {
+      coupled = tick;
+      coupledAt = cars[0]->CurrentState().GetPosition();
+    }
+    // Coupled on contact, the cars touched in the tick of the coupling; the gap closes in the next.
+    if (coupled < 0 || tick == coupled) continue;
+    for (const objects::Train* a : cars) {
+      for (const objects::Train* b : cars) {
+        if (a != b) {
+          EXPECT_FALSE(BoxesOverlap(*a, *b)) << common::WideToNarrow(a->Name) << " in " << common::WideToNarrow(b->Name);
+        }
+      }
+    }
+  }
+  ASSERT_GE(coupled, 0) << "the locomotive never coupled both wagons";
+  EXPECT_GT(cars[0]->CurrentState().GetPosition().z, coupledAt.z + 100.0f) << "the train did not run on";
+}
+
+// The lake's bridge carries the north road over the river: its deck runs along the road the truck
+// takes, spans the river from bank to bank, and the truck crosses at the deck's height. The charge
+// then brings it down: it leaves its ruin with the broken deck hanging into the river, and smoke.
+// Nothing on the lake stands still in the air meanwhile.
+TEST_F(SampleMissionTest, TheLakesBridgeCarriesTheRoadOverTheRiverUntilItIsBlown) {
+  ASSERT_TRUE(Start(L"Lake"));
+  map::GameMap& map = map::GameMap::Instance();
+  const objects::GameObjectPtr bridge = map.GetObjectByName(L"Bridge");
+  const objects::GameObjectPtr truck = map.GetObjectByName(L"Player truck");
+  ASSERT_NE(bridge->GetId(), 0);
+  ASSERT_NE(truck->GetId(), 0);
+  // The deck: the model's long horizontal axis, its top the box's.
+  const math::box box = bridge->GetLocalBoundingBox();
+  ASSERT_GT(box.half.x, 2.0f * box.half.z) << "the deck runs along the model's x";
+  const math::mat4x4 placed = bridge->CurrentState().Matrix;
+  const math::vec3 centre = placed.GetTranslation();
+  const math::vec3 along = math::Normalize(math::TransformNormal(math::AxisX, placed));
+  const float deckTop = centre.y + box.centre.y + box.half.y;
+  const float sea = map::MapInfoData::Instance().SeaLevel;
+  // The river under its middle, the banks under both its ends.
+  const auto groundAt = [&map](const math::vec3& point) {
+    float height = 0.0f;
+    EXPECT_TRUE(map.GetBaseHeight(point, height, map::GameMap::BaseGround));
+    return height;
+  };
+  EXPECT_LT(groundAt(centre), sea) << "no river under the bridge";
+  for (const float end : {-1.0f, 1.0f}) {
+    EXPECT_GT(groundAt(centre + along * (end * (box.half.x - 2.0f))), sea) << "an end of the deck stands in the river";
+  }
+
+  AirWatch air;
+  const math::mat4x4 toBridge = bridge->CurrentState().Inverse;
+  int onDeck = 0;
+  float firstSide = 0.0f;
+  float lastSide = 0.0f;
+  math::vec3 before = truck->CurrentState().GetPosition();
+  objects::GameObjectPtr ruin;
+  for (int tick = 0; tick < 300; ++tick) {
+    Step();
+    air.Look(tick);
+    SCOPED_TRACE(tick);
+    const math::vec3 at = truck->CurrentState().GetPosition();
+    const math::vec3 local = math::Transform(at, toBridge);
+    if (std::fabs(local.x) > box.half.x && std::fabs(local.z) < box.half.z + 4.0f) {
+      if (firstSide == 0.0f) firstSide = local.x;
+      lastSide = local.x;
+    }
+    // Over the span, where the deck stands above the ground under it (its ends lie on the banks).
+    if (std::fabs(local.x) < box.half.x && std::fabs(local.z) < box.half.z && groundAt(at) < deckTop - 0.5f) {
+      ++onDeck;
+      // Its height is its path cell's: the deck's, within the half unit a cell's heights span.
+      EXPECT_NEAR(at.y, deckTop, 0.5f) << "the truck is not on the deck";
+      const math::vec3 step = at - before;
+      if (math::Length(step) > 0.1f) {
+        EXPECT_GT(std::fabs(math::Dot(math::Normalize(step), along)), 0.9f) << "it drives across the deck";
+      }
+    }
+    before = at;
+    for (const objects::GameObjectPtr& object : map.GetObjects()) {
+      if (object->GetObjectTypeName() == L"Ruine" && math::Length(object->CurrentState().GetPosition() - centre) < 1.0f) {
+        ruin = object;
+      }
+    }
+  }
+  EXPECT_GT(onDeck, 5) << "the truck never drove over the deck";
+  EXPECT_LT(firstSide * lastSide, 0.0f) << "the truck did not cross from one end to the other";
+  // Blown: the bridge is gone, its ruin shows the deck broken into the river.
+  EXPECT_TRUE(bridge->IsDyingOrDead());
+  ASSERT_TRUE(ruin) << "the bridge left no ruin";
+  const objects::ModelInstance& model = ruin->GetModel();
+  EXPECT_FALSE(model.GetGroupVisible(model.GetFrameGroupId(L"Deck")));
+  EXPECT_TRUE(model.GetGroupVisible(model.GetFrameGroupId(L"Fallen")));
+  bool smoke = false;
+  for (const objects::GameObjectPtr& object : map.GetObjects()) {
+    smoke = smoke || (object->GetObjectTypeName() == L"Effect" && std::fabs(object->CurrentState().GetPosition().x - centre.x) < box.half.x &&
+                      std::fabs(object->CurrentState().GetPosition().z - centre.z) < box.half.z);
+  }
+  EXPECT_TRUE(smoke) << "no smoke rises from the wreck";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// mixcheck MIX.wav CUES
+// mixcheck [--music] MIX.wav CUES
 //   Listens to what a listening run of the program mixed (TACTICS_SOUND_OUT, TACTICS_SOUND_CUES; see
-//   Game/SoundListening.h) and checks that a player would have heard the game:
+//   Game/SoundListening.h) and checks that a player would have heard the game. With --music, of a
+//   mission played without a pause: the mission's music is heard from its first second on (the
+//   band above the engines' rumble is never empty for half a second) and the mix is never silent for
+//   more than half a second. Without it, of the sample's demo with its pause:
 //   - the game is never silent while it runs;
 //   - every stretch in which units fired or shells burst (the game asked for a shot, a burst or a
 //     hit) stands out from the quiet stretches around it, and the loudest stretches of the whole
@@ -48,6 +51,15 @@ constexpr std::size_t AroundThePause = 20;
 
 const char* const Battle[] = {"Rifle_Shot", "Cannon_Shot", "Shell_Burst", "Bullet_Hit"};
 
+// With --music: the music's band lies above this frequency, where the engines' rumble is not; from
+// the mission's first second on, each half second of it holds at least this level.
+constexpr double MusicBandHz = 140.0;
+constexpr double MusicBandRms = 0.01;
+constexpr double MusicFromSeconds = 1.0;
+// The longest stretch of silence a running mission may have, and the windows it is measured in.
+constexpr double LongestSilenceSeconds = 0.5;
+constexpr double SilenceWindowSeconds = 0.01;
+
 struct Stretch {
   int number = 0;
   long long first = 0;
@@ -61,15 +73,16 @@ struct Stretch {
   double low = 0.0;  // the rms of the engines' band
 };
 
-// A second-order low pass (the audio cookbook's), Q = 0.707.
+// A second-order low pass, or high pass (the audio cookbook's), Q = 0.707.
 class LowPass {
  public:
-  LowPass(double cutoff, double rate) {
+  LowPass(double cutoff, double rate, bool high = false) {
     const double w = 2.0 * 3.14159265358979 * cutoff / rate;
     const double alpha = std::sin(w) / (2.0 * 0.7071);
     const double a0 = 1.0 + alpha;
-    b0_ = (1.0 - std::cos(w)) / 2.0 / a0;
-    b1_ = (1.0 - std::cos(w)) / a0;
+    const double side = high ? -1.0 : 1.0;
+    b0_ = (1.0 - side * std::cos(w)) / 2.0 / a0;
+    b1_ = side * (1.0 - side * std::cos(w)) / a0;
     b2_ = b0_;
     a1_ = -2.0 * std::cos(w) / a0;
     a2_ = (1.0 - alpha) / a0;
@@ -111,8 +124,10 @@ std::string Describe(const Stretch& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: mixcheck MIX.wav CUES\n");
+  const bool musicThroughout = argc == 4 && std::string(argv[1]) == "--music";
+  if (musicThroughout) ++argv;
+  if (argc != (musicThroughout ? 4 : 3)) {
+    std::fprintf(stderr, "usage: mixcheck [--music] MIX.wav CUES\n");
     return 2;
   }
   std::ifstream wave(argv[1], std::ios::binary);
@@ -169,6 +184,53 @@ int main(int argc, char** argv) {
     s.rms = s.frames > 0 ? std::sqrt(sum / (2.0 * s.frames)) : 0.0;
     s.low = s.frames > 0 ? std::sqrt(lowSum / s.frames) : 0.0;
     stretches.push_back(s);
+  }
+
+  if (musicThroughout) {
+    const auto started = std::find_if(stretches.begin(), stretches.end(), [](const Stretch& s) { return s.tick >= 0; });
+    if (started == stretches.end()) {
+      std::fprintf(stderr, "mixcheck: %s: the mission never ran\n", argv[2]);
+      return 2;
+    }
+    const double rate = layout.Format.SamplesPerSec;
+    const long long window = static_cast<long long>(SilenceWindowSeconds * rate);
+    long long silentRun = 0, longest = 0, longestEnd = 0;
+    for (long long f = started->first; f + window <= frameCount; f += window) {
+      double sum = 0.0;
+      for (long long g = f; g < f + window; ++g) sum += sample(g, 0) * sample(g, 0) + sample(g, 1) * sample(g, 1);
+      silentRun = std::sqrt(sum / (2.0 * window)) < SilenceRms ? silentRun + window : 0;
+      if (silentRun > longest) {
+        longest = silentRun;
+        longestEnd = f + window;
+      }
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "the mission is never silent for more than %.1f s (longest %.2f s, up to %.2f s into it)",
+                  LongestSilenceSeconds, longest / rate, (longestEnd - started->first) / rate);
+    Check(longest <= static_cast<long long>(LongestSilenceSeconds * rate), line);
+    // The music's band, both channels summed, filtered twice for a steep edge; in half seconds.
+    LowPass first(MusicBandHz, rate, true), second(MusicBandHz, rate, true);
+    const long long from = started->first + static_cast<long long>(MusicFromSeconds * rate);
+    const long long half = static_cast<long long>(rate / 2.0);
+    double faintest = -1.0;
+    long long faintestAt = 0;
+    double sum = 0.0;
+    for (long long f = started->first; f < frameCount; ++f) {
+      const double v = second(first(0.5 * (sample(f, 0) + sample(f, 1))));
+      if (f < from) continue;
+      sum += v * v;
+      if ((f - from + 1) % half != 0) continue;
+      const double level = std::sqrt(sum / static_cast<double>(half));
+      if (faintest < 0.0 || level < faintest) {
+        faintest = level;
+        faintestAt = f + 1 - half;
+      }
+      sum = 0.0;
+    }
+    std::snprintf(line, sizeof line, "the music plays from the mission's first second on (faintest half second %.4f, %.1f s into it)",
+                  faintest, (faintestAt - started->first) / rate);
+    Check(faintest >= MusicBandRms, line);
+    return failures == 0 ? 0 : 1;
   }
 
   std::vector<double> quietPeaks, quietLows;

@@ -6,7 +6,9 @@
 //   "Units/gunboat.dsc" with its turrets "Units/boat_gun.dsc" (shells) and "Units/boat_mg.dsc"
 //     (tracers, "Shells/tracer.dsc"), "Units/submarine.dsc" with a deck gun and a torpedo tube
 //     ("Shells/torpedo.dsc");
-//   "World/trench.dsc", "World/bridge.dsc", "World/mine.dsc" (a vehicle sets it off: a shell burst),
+//   "World/trench.dsc", "World/bridge.dsc" (its script "bridge.lua"; blown, it leaves
+//     "World/bridge_ruin.dsc", smoke and a scorch mark), "World/mine.dsc" (a vehicle sets it off: a
+//     shell burst),
 //     "World/tank_wreck.dsc" (what a light tank leaves: its model stays for the mission),
 //     "World/signal.dsc" (a stand by the track), "World/charge.dsc" and "World/bridge_watch.dsc" (a
 //     demolition charge and the trigger that sets it off, by their scripts "charge.lua" and
@@ -217,10 +219,21 @@ void WriteWorld(const Output& output) {
   trench->Health = 500.0f;
   Write(output, L"World/trench.dsc", *trench);
 
+  // A blown bridge leaves its piers and its broken deck hanging into the river (the ruin takes over
+  // its model as its script last showed it), the wreck smoking at the water for half a minute and a
+  // scorch mark.
+  auto broken = New<objects::RuineDesc>(L"Ruine");
+  broken->Name = L"broken bridge";
+  Write(output, L"World/bridge_ruin.dsc", *broken);
   auto bridge = New<objects::BridgeDesc>(L"Bridge");
   bridge->Name = L"bridge";
   bridge->ModelFile = L"sample_bridge.mdl";
   bridge->Health = 800.0f;
+  bridge->LuaScriptName = L"bridge.lua";
+  bridge->RuinDescs = {L"World/bridge_ruin.dsc"};
+  bridge->EffectDescs = {L"World/wreck_fire.dsc"};
+  bridge->EffectLocator = 1;
+  bridge->DecalDescs = {L"scorch.xml"};
   Write(output, L"World/bridge.dsc", *bridge);
 
   auto mine = New<objects::MineDesc>(L"Mine");

@@ -35,6 +35,7 @@
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GameSpline.h"
+#include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
@@ -145,11 +146,9 @@ void AddPlayers(const ObjectivePlan& plan) {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// An object of the descriptor standing on the ground at (x, z), turned by yaw, added to the list.
-objects::GameObjectPtr Stand(std::vector<objects::GameObjectPtr>& made, const wchar_t* desc, float x, float z,
-                             float yaw) {
-  math::vec3 point(x, 0.0f, z);
-  map::GameMap::Instance().GetGroundHeight(point, point.y);
+// An object of the descriptor at the point, turned by yaw, added to the list.
+objects::GameObjectPtr Seat(std::vector<objects::GameObjectPtr>& made, const wchar_t* desc, const math::vec3& point,
+                            float yaw) {
   objects::Transformation placement;
   placement.SetTranslation(point);
   placement.SetAngle(yaw);
@@ -158,16 +157,28 @@ objects::GameObjectPtr Stand(std::vector<objects::GameObjectPtr>& made, const wc
   return object;
 }
 
-// An object of the descriptor named, of the player, that runs the text its orders are sent as.
-objects::GameObjectPtr Named(std::vector<objects::GameObjectPtr>& made, const wchar_t* desc, const std::wstring& name,
-                             const wchar_t* player, float x, float z, float yaw) {
-  const objects::GameObjectPtr object = Stand(made, desc, x, z, yaw);
+// An object of the descriptor standing on the ground at (x, z), turned by yaw, added to the list.
+objects::GameObjectPtr Stand(std::vector<objects::GameObjectPtr>& made, const wchar_t* desc, float x, float z,
+                             float yaw) {
+  math::vec3 point(x, 0.0f, z);
+  map::GameMap::Instance().GetGroundHeight(point, point.y);
+  return Seat(made, desc, point, yaw);
+}
+
+// The object, named, of the player, running the text its orders are sent as.
+objects::GameObjectPtr Name(const objects::GameObjectPtr& object, const std::wstring& name, const wchar_t* player) {
   object->Name = name;
   if (player != nullptr) object->SetPlayer(managers::ObjectManager::Instance().FindPlayerByName(player));
   // An object runs the script text others send it (DoObjectScript) only with a script state, which
   // a script of its own gives it.
   object->AdditionalScript = L"-- ordered by the mission script\n";
   return object;
+}
+
+// An object of the descriptor named, of the player, standing on the ground at (x, z).
+objects::GameObjectPtr Named(std::vector<objects::GameObjectPtr>& made, const wchar_t* desc, const std::wstring& name,
+                             const wchar_t* player, float x, float z, float yaw) {
+  return Name(Stand(made, desc, x, z, yaw), name, player);
 }
 
 // The railway's spline: its points every few units along the track, on the track's top.
@@ -187,9 +198,12 @@ map::GameSpline RailwaySpline() {
 // and the farmhouse's garrison-to-be, the trenches with their riflemen and the minefield.
 void MakeSampleWorks(std::vector<objects::GameObjectPtr>& made) {
   const float x = layout::RailwayX;
-  Named(made, L"Units/locomotive.dsc", L"Player locomotive", L"Player", x, -60.0f, 0.0f);
-  Named(made, L"Units/wagon.dsc", L"Player wagon 1", L"Player", x, -42.0f, 0.0f);
-  Named(made, L"Units/wagon.dsc", L"Player wagon 2", L"Player", x, -29.0f, 0.0f);
+  // The cars' length runs along their model's x, which a yaw of minus a quarter turn points north,
+  // along the track: a car stands on its rail as it will run on it.
+  const float north = -1.5708f;
+  Named(made, L"Units/locomotive.dsc", L"Player locomotive", L"Player", x, -60.0f, north);
+  Named(made, L"Units/wagon.dsc", L"Player wagon 1", L"Player", x, -42.0f, north);
+  Named(made, L"Units/wagon.dsc", L"Player wagon 2", L"Player", x, -29.0f, north);
   for (const float z : {-200.0f, 20.0f, 220.0f}) Stand(made, L"World/signal.dsc", x + 5.0f, z, 0.0f);
   // Beside the player's farmhouse, the two who garrison it.
   Named(made, L"Units/rifleman.dsc", L"Player rifleman 4", L"Player", -371.0f, 53.0f, 1.5708f);
@@ -258,10 +272,12 @@ std::vector<objects::GameObjectPtr> MakeLakeObjects() {
   const objects::GameObjectPtr submarine =
       Named(made, L"Units/submarine.dsc", L"Enemy submarine", L"Enemy", 120.0f, 60.0f, 3.14159265f);
   static_cast<objects::Unit&>(*submarine).CreateCrew();
-  // The bridge's deck runs along its model's x, turned onto the road (a yaw of a quarter turn puts an
-  // object's x along the world's x).
-  Named(made, L"World/bridge.dsc", L"Bridge", nullptr, layout::BridgeX, layout::BridgeZ, 1.5708f);
-  Named(made, L"World/charge.dsc", L"Charge", nullptr, layout::BridgeX + 4.0f, layout::BridgeZ + 3.0f, 1.5708f);
+  // The bridge's deck runs along its model's x, which a yaw of 0 leaves along the world's x: along the
+  // north road, across the river. It stands where the engine seats a bridge, on the map's base height
+  // (over the river the water's surface), its deck at the road's height; the charge lies on the deck.
+  Name(Seat(made, L"World/bridge.dsc", math::vec3(layout::BridgeX, map::MapInfoData::Instance().SeaLevel, layout::BridgeZ), 0.0f),
+       L"Bridge", nullptr);
+  Named(made, L"World/charge.dsc", L"Charge", nullptr, layout::BridgeX + 4.0f, layout::BridgeZ + 3.0f, 0.0f);
   Named(made, L"World/bridge_watch.dsc", L"Bridge watch", nullptr, layout::BridgeX + 50.0f, layout::BridgeZ, 0.0f);
   Named(made, L"Units/truck.dsc", L"Player truck", L"Player", -90.0f, layout::NorthRoadZ, 1.5708f);
   Stand(made, L"World/fire.dsc", 25.0f, 325.0f, 0.0f);

@@ -11,8 +11,8 @@
 //     airplane's bomb release as locators, the airplane's wheels and propellers as frame groups;
 //   the farmhouse's garrison fires from its fire positions;
 //   the rail cars "sample_locomotive.mdl" and "sample_wagon.mdl" with their couplers, the track's
-//     "sample_signal.mdl", a trench, a mine, the bridge (whose deck is its path
-//     surface), a demolition charge, the gunboat with its turrets' seats and "sample_boat_gun.mdl",
+//     "sample_signal.mdl", a trench, a mine, the bridge (whose deck is its path surface, with its
+//     intact and its broken deck as frame groups), a demolition charge, the gunboat with its turrets' seats and "sample_boat_gun.mdl",
 //     the submarine with its deck gun and torpedo tube, and its torpedo.
 // Every subset shows a drawn texture of "ModelTextures/" (SampleTextures.cpp).
 #include <cmath>
@@ -195,15 +195,24 @@ struct BoxPiece {
   math::vec3 offset;  // of the bone, from the root bone (the first piece's from the model's origin)
   math::vec3 half;
   const wchar_t* texture;  // below "ModelTextures/", without ".dds"
+  float tilt = 0.0f;       // the bone's turn about its z axis: its +x end raised by a positive tilt
 };
+
+models::BonePtr PieceBone(const BoxPiece& piece, int id, bool animated) {
+  models::BonePtr bone = Bone(piece.name, id, piece.offset, animated);
+  if (piece.tilt != 0.0f) {
+    bone->DefTransform.RotationAxis(math::AxisZ, piece.tilt);
+    bone->DefTransform.SetTranslation(piece.offset);
+  }
+  return bone;
+}
 
 models::ModelPtr BoxModel(const std::vector<BoxPiece>& pieces, float swing,
                           const std::vector<std::wstring>& otherTracks = {}) {
   models::ModelPtr model(new models::Model);
-  model->RootBone = Bone(pieces[0].name, 0, pieces[0].offset);
+  model->RootBone = PieceBone(pieces[0], 0, false);
   for (std::size_t i = 1; i < pieces.size(); ++i) {
-    model->RootBone->Childs.push_back(
-        Bone(pieces[i].name, static_cast<int>(i), pieces[i].offset, i + 1 == pieces.size()));
+    model->RootBone->Childs.push_back(PieceBone(pieces[i], static_cast<int>(i), i + 1 == pieces.size()));
   }
   model->BoneCount = static_cast<int>(pieces.size());
   render::Mesh mesh;
@@ -370,14 +379,21 @@ std::vector<BoxModelPlan> BoxModelPlans() {
         {L"fuse", vec3(0.0f, 0.08f, 0.0f), vec3(0.08f, 0.05f, 0.08f), L"steel"}},
        0.0f,
        {}},
-      // The bridge over the river, along x: a plank deck on two piers, its top the deck's height over
-      // the water (SampleLayout.h).
+      // The bridge over the river, along x: a plank deck on two piers, the deck's top its height
+      // over the water (SampleLayout.h), as a bridge stands on the base height of the map: the water
+      // under it. Its intact deck is the group "Deck"; the group "Fallen" holds the deck broken in
+      // two, each half hanging from its bank into the river, which the bridge's script shows when it
+      // is blown (and hides until then). The wreck smokes where the western half meets the water (1).
       {L"sample_bridge.mdl",
        {{L"deck", vec3(0.0f, 6.0f, 0.0f), vec3(22.0f, 0.4f, 5.0f), L"planks"},
-        {L"pier_west", vec3(-9.0f, -3.5f, 0.0f), vec3(0.8f, 3.5f, 4.0f), L"concrete"},
-        {L"pier_east", vec3(9.0f, -3.5f, 0.0f), vec3(0.8f, 3.5f, 4.0f), L"concrete"}},
+        {L"fallen_west", vec3(-12.5f, -2.5f, 0.0f), vec3(9.8f, 0.4f, 5.0f), L"planks", -0.26f},
+        {L"fallen_east", vec3(12.5f, -2.5f, 0.0f), vec3(9.8f, 0.4f, 5.0f), L"planks", 0.26f},
+        {L"pier_west", vec3(-9.0f, -6.2f, 0.0f), vec3(0.8f, 5.8f, 4.0f), L"concrete"},
+        {L"pier_east", vec3(9.0f, -6.2f, 0.0f), vec3(0.8f, 5.8f, 4.0f), L"concrete"}},
        0.0f,
-       {}},
+       {},
+       {Locator(L"locator_wreck", math::vec3(-4.0f, 1.0f, 0.0f))},
+       {{L"Deck", {0}}, {L"Fallen", {1, 2}}}},
       // A demolition charge: a crate with its detonator.
       {L"sample_charge.mdl",
        {{L"crate", vec3(0.0f, 0.3f, 0.0f), vec3(0.5f, 0.3f, 0.4f), L"wood"},

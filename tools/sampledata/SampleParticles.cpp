@@ -92,7 +92,7 @@ partsys::EmitterPtr Flames() {
   return e;
 }
 
-partsys::EmitterPtr Smoke(float size, float life, int count, const math::color4& colour, bool loop = false) {
+partsys::EmitterPtr Smoke(float size, float life, int count, const math::color4& colour) {
   partsys::EmitterPtr e(new partsys::Emitter);
   e->Name = L"Smoke";
   e->Type = 0;
@@ -103,9 +103,9 @@ partsys::EmitterPtr Smoke(float size, float life, int count, const math::color4&
   e->EmitSpread = 35.0f;
   e->Texture = L"Particles/smoke.dds";
   e->Technique = 0;
-  e->Loop = loop;
-  e->Life = loop ? 4.0f : 0.4f;
-  e->EmitSpeed = static_cast<float>(count) / (loop ? life : 0.4f);
+  e->Loop = false;
+  e->Life = 0.4f;
+  e->EmitSpeed = static_cast<float>(count) / 0.4f;
   e->MaxParticles = count;
   e->ParticleLife = life;
   e->ParticleLifeSpread = life * 0.3f;
@@ -126,6 +126,43 @@ partsys::EmitterPtr Smoke(float size, float life, int count, const math::color4&
   return e;
 }
 
+// The smoke of a fire that burns on: a column rising from above the flames, widening and thinning as
+// it climbs, grey rather than black so that the flames show under it. Its push carries it some four
+// units up, and it goes on rising slowly until it is gone, some ten units over the fire.
+partsys::EmitterPtr Plume() {
+  partsys::EmitterPtr e(new partsys::Emitter);
+  e->Name = L"Plume";
+  e->Type = 0;
+  e->Form = 3;
+  e->Size = 0.6f;
+  e->Orientation = math::vec3(0.0f, 1.0f, 0.0f);
+  e->Direction = math::vec3(0.0f, 1.0f, 0.0f);
+  e->EmitSpread = 12.0f;
+  e->Texture = L"Particles/smoke.dds";
+  e->Technique = 0;
+  e->Loop = true;
+  e->Life = 6.0f;
+  e->EmitSpeed = 8.0f;
+  e->MaxParticles = 48;
+  e->ParticleLife = 6.0f;
+  e->ParticleLifeSpread = 1.0f;
+  e->ParticleSpeed = 2.5f;
+  e->ParticleSpeedSpread = 0.5f;
+  e->ParticleSize = 1.5f;
+  e->ParticleSizeSpread = 0.4f;
+  e->Deceleration = 0.6f;
+  e->GravityInfluence = -0.08f;
+  e->StartAngleSpread = 180.0f;
+  e->RotateSpeed = 15.0f;
+  e->RotateSpeedSpread = 10.0f;
+  e->SizeFunc = math::LinearFunc<float>(0.8f, 3.5f);
+  // Clear where it leaves the flames, thickest just above them, thinning to nothing.
+  e->ColorFunc.Nodes = {{0.0f, math::color4(0.35f, 0.33f, 0.3f, 0.0f)},
+                        {0.15f, math::color4(0.3f, 0.28f, 0.26f, 0.5f)},
+                        {1.0f, math::color4(0.45f, 0.45f, 0.45f, 0.0f)}};
+  return e;
+}
+
 void WriteTemplate(const std::wstring& name, const std::vector<partsys::EmitterPtr>& emitters) {
   partsys::ParticleSystem system;
   for (const partsys::EmitterPtr& emitter : emitters) system.AddEmitter(emitter);
@@ -142,7 +179,7 @@ void WriteSampleParticles(const Output& output) {
   WriteParticleTextures(output);
   WriteTemplate(L"burst.psy", {Flash(), Smoke(3.0f, 2.5f, 24, math::color4(0.22f, 0.2f, 0.18f, 0.85f))});
   WriteTemplate(L"dust.psy", {Smoke(0.8f, 1.0f, 6, math::color4(0.55f, 0.5f, 0.4f, 0.7f))});
-  WriteTemplate(L"fire.psy", {Flames(), Smoke(2.0f, 4.0f, 40, math::color4(0.15f, 0.14f, 0.13f, 0.7f), true)});
+  WriteTemplate(L"fire.psy", {Flames(), Plume()});
 }
 
 }  // namespace

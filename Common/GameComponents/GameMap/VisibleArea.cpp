@@ -23,6 +23,15 @@ bool HitPlane(const math::plane& plane, const math::ray& ray, math::vec3& point)
   return true;
 }
 
+// A ray that meets neither the ground nor the sea looks above the horizon: the ground the view shows
+// along it ends at the far plane, and the point for it lies at that height below the ray's end there
+// (a point kept from an earlier view would leave the ground now in view out of the shadow box).
+math::vec3 BelowFarEnd(const math::BaseCamera& camera, const math::ray& ray, float height) {
+  math::vec3 end;
+  if (!HitPlane(camera.planes[math::frustrum::Far], ray, end)) end = ray.origin + ray.direction * camera.zFar;
+  return math::vec3(end.x, height, end.z);
+}
+
 }  // namespace
 
 VisibleArea::VisibleArea() : rays_(RayCount), groundPoints_(RayCount), middlePoints_(MiddleCount) {}
@@ -36,7 +45,8 @@ void VisibleArea::Update(GameMap& map, const math::BaseCamera& camera) {
   rays_[7] = EdgeRay(rays_[1], rays_[2], 0.5f);
   rays_[8] = EdgeRay(rays_[0], rays_[3], 0.5f);
 
-  const math::plane sea(math::vec3(0.0f, MapInfoData::Instance().SeaLevel, 0.0f), math::AxisY);
+  const float seaLevel = MapInfoData::Instance().SeaLevel;
+  const math::plane sea(math::vec3(0.0f, seaLevel, 0.0f), math::AxisY);
   float heights = 0.0f;
   for (int k = 0; k < RayCount; ++k) {
     math::vec3 hit;
@@ -44,13 +54,17 @@ void VisibleArea::Update(GameMap& map, const math::BaseCamera& camera) {
       groundPoints_[k] = hit;
     } else if (!HitPlane(sea, rays_[k], groundPoints_[k])) {
       debug::trace(L"Some trouble, intersection with sea level plane not found\n");
+      groundPoints_[k] = BelowFarEnd(camera, rays_[k], seaLevel);
     }
     heights += groundPoints_[k].y;
   }
-  const math::plane middle(math::vec3(groundPoints_[0].x, heights / RayCount, groundPoints_[0].z), math::AxisY);
+  const float middleHeight = heights / RayCount;
+  const math::plane middle(math::vec3(groundPoints_[0].x, middleHeight, groundPoints_[0].z), math::AxisY);
   for (int k = 0; k < MiddleCount; ++k) {
-    if (!HitPlane(middle, rays_[k], middlePoints_[k]))
+    if (!HitPlane(middle, rays_[k], middlePoints_[k])) {
       debug::trace(L"Some trouble, intersection with middleplane not found\n");
+      middlePoints_[k] = BelowFarEnd(camera, rays_[k], middleHeight);
+    }
   }
 }
 

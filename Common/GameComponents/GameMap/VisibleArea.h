@@ -23,7 +23,9 @@ class VisibleArea {
   VisibleArea();
 
   // Rays, ground points and the four corner rays' points on the horizontal plane at the mean ground
-  // height. A ray meeting neither terrain nor sea keeps its old point (after a debugger trace).
+  // height. A ray meeting neither terrain nor sea (it looks at the sky) gets the point at sea level
+  // below its end on the far plane, after a debugger trace; so does a corner ray missing the middle
+  // plane, at the middle height.
   void Update(GameMap& map, const math::BaseCamera& camera);
   // The camera's far-corner rays on the horizontal plane through the first middle point; false at
   // the first that misses it.

@@ -1,5 +1,7 @@
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 
+#include <exception>
+
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
@@ -43,10 +45,12 @@ bool SetUpLoaded(objects::GameObject& object) {
 
 }  // namespace
 
-bool TrySetUp(objects::GameObject& object, const std::function<void()>& step) {
+namespace {
+
+// The log line of a set-up step that threw.
+void LogSetUpFailure(const objects::GameObject& object, const std::exception_ptr& thrown) {
   try {
-    step();
-    return true;
+    std::rethrow_exception(thrown);
   } catch (const common::io_error& error) {
     LogInitError(object.Name, std::wstring(error.reason()) + L": " + error.path());
   } catch (const common::failure& error) {
@@ -56,7 +60,27 @@ bool TrySetUp(objects::GameObject& object, const std::function<void()>& step) {
   } catch (...) {
     LogInitError(object.Name, L"unknown exception");
   }
+}
+
+}  // namespace
+
+bool TrySetUp(objects::GameObject& object, const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    LogSetUpFailure(object, std::current_exception());
+  }
   return false;
+}
+
+void SetUpOrFail(objects::GameObject& object, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (...) {
+    LogSetUpFailure(object, std::current_exception());
+    throw;
+  }
 }
 
 namespace {

@@ -22,6 +22,8 @@ namespace managers {
 // Runs one set-up step of an object (its PostLoad, its Start); false, with the line
 // "ObjectInitError: <name> (<what went wrong>)" in the log, when the step throws.
 bool TrySetUp(objects::GameObject& object, const std::function<void()>& step);
+// The same step, whose failure goes on to the caller after its log line.
+void SetUpOrFail(objects::GameObject& object, const std::function<void()>& step);
 
 class ObjectContainer {
  public:

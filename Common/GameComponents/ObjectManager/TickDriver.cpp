@@ -52,25 +52,17 @@ void TickDriver::Update(std::int32_t tick) {
   sound::SoundManager::Instance().NotifyTick();
 }
 
-int TickDriver::Reset() {
+void TickDriver::Reset() {
   map::GameMap& gameMap = map::GameMap::Instance();
   map::ObjectSet& all = gameMap.GetObjects();
-  std::vector<objects::GameObjectPtr> failed;
   for (auto it = all.begin(); it != all.end(); ++it) {
     const objects::GameObjectPtr object = *it;
-    if (!managers::TrySetUp(*object, [&object] { object->Start(); })) failed.push_back(object);
+    managers::SetUpOrFail(*object, [&object] { object->Start(); });
   }
-  // Gone before the first tick: nothing may live with a start that did not finish.
-  for (const objects::GameObjectPtr& object : failed) {
-    object->ReleaseLinks();
-    gameMap.RemoveObject(object);
-  }
-  gameMap.FlushRemovedObjects();
   for (const objects::GameObjectPtr& object : all) object->ApplyChanges();
   const std::vector<objects::PlayerPtr> players = managers::ObjectManager::Instance().GetPlayers();
   for (const objects::PlayerPtr& player : players) player->Reset();
   managers::GroupManager::Instance().InitializeAll();
-  return static_cast<int>(failed.size());
 }
 
 void TickDriver::RunPendingEvents() { PostAll(frameQueue_); }

@@ -21,9 +21,9 @@ class TickDriver {
   void Update(std::int32_t tick);
   // Mission start: every placed object is started and takes over its state once (trees included),
   // then the players start, then every script group runs its "Initialize". An object whose start
-  // throws is logged as "ObjectInitError: <name> (...)", lets go of its links and leaves the map
-  // before anything else runs; returns how many did.
-  int Reset();
+  // throws (a rail car without rails) stops the mission's load: it is logged as
+  // "ObjectInitError: <name> (...)" and the failure goes on to the caller.
+  void Reset();
   // Posts the events the game screen queued for the frame, in order.
   void RunPendingEvents();
 

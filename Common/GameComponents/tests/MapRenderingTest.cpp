@@ -33,6 +33,7 @@
 #include "GameComponents/GameMap/ViewCache.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/MeshBatch.h"
+#include "Platform/Debug/Sinks.h"
 #include "GameComponents/GameMap/VisibleArea.h"
 #include "GameComponents/GameMap/ReliefPatch.h"
 #include "support/DecalDescs.h"
@@ -317,7 +318,7 @@ TEST(VisibleAreaTest, APlateauGivesABoxOfItsSpreadWithTheMargin) {
   EXPECT_NEAR(light.ShadowDepth, 7.0f, 1e-4f);
 }
 
-TEST_F(MapRendering, RaysMissingTheGroundMeetTheSeaOrKeepTheirPoints) {
+TEST_F(MapRendering, RaysMissingTheGroundMeetTheSeaOrEndBelowTheFarPlane) {
   map::MapInfoData::Instance().SeaLevel = -3.0f;
   map::GameMap& map = map::GameMap::Instance();
   map.Reset();
@@ -331,13 +332,48 @@ TEST_F(MapRendering, RaysMissingTheGroundMeetTheSeaOrKeepTheirPoints) {
   std::vector<math::vec3> corners;
   EXPECT_TRUE(area.IntersectFarCorners(camera, corners));
   EXPECT_EQ(corners.size(), 4u);
-  // Looking above the horizon the top rays miss the sea too and keep their points.
-  const std::vector<math::vec3> before = area.GetGroundPoints();
-  camera.SetView(math::vec3(0.0f, 50.0f, 0.0f), math::Normalize(math::vec3(0.0f, -0.1f, 1.0f)), math::AxisY);
-  area.Update(map, camera);
-  EXPECT_EQ(area.GetGroundPoints()[0], before[0]);
-  EXPECT_EQ(area.GetGroundPoints()[1], before[1]);
-  EXPECT_NE(area.GetGroundPoints()[2], before[2]);
+  // Looking above the horizon (the top rays, 0, 1, 4 and 5, see the sky), and straight up (every ray
+  // sees the sky): no point is kept from the view before. A ray that misses the sea gets the point on
+  // it below the ray's end on the far plane; a corner ray missing the middle plane the same point at
+  // the middle height.
+  const math::vec3 eye(0.0f, 50.0f, 0.0f);
+  struct Case {
+    const char* what;
+    math::vec3 direction, up;
+    std::vector<int> sky;
+  };
+  const Case cases[] = {{"above the horizon", math::Normalize(math::vec3(0.0f, -0.1f, 1.0f)), math::AxisY, {0, 1, 4, 5}},
+                        {"straight up", math::AxisY, math::AxisZ, {0, 1, 2, 3, 4, 5, 6, 7, 8}}};
+  const math::vec3 stale(1234.0f, 567.0f, 89.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (math::vec3& point : area.GroundPoints()) point = stale;
+    camera.SetView(eye, c.direction, c.up);
+    std::wstring traces;
+    const platform::DebugOutputSink before =
+        platform::SetDebugOutputSink([&traces](const std::wstring& text) { traces += text; });
+    area.Update(map, camera);
+    platform::SetDebugOutputSink(before);
+    const std::vector<math::ray>& rays = area.GetRays();
+    for (int k = 0; k < map::VisibleArea::RayCount; ++k) {
+      SCOPED_TRACE(k);
+      const math::vec3& point = area.GetGroundPoints()[k];
+      EXPECT_NEAR(point.y, -3.0f, 1e-3f);
+      if (std::find(c.sky.begin(), c.sky.end(), k) == c.sky.end()) continue;
+      // Below the ray's end on the far plane: 500 along the view's direction.
+      const float along = 500.0f / math::Dot(rays[k].direction, c.direction);
+      const math::vec3 end = rays[k].origin + rays[k].direction * along;
+      EXPECT_NEAR(point.x, end.x, 0.05f);
+      EXPECT_NEAR(point.z, end.z, 0.05f);
+    }
+    float middle = 0.0f;
+    for (const math::vec3& point : area.GetGroundPoints()) middle += point.y / map::VisibleArea::RayCount;
+    for (int k = 0; k < map::VisibleArea::MiddleCount; ++k) {
+      EXPECT_NEAR(area.GetMiddlePoints()[k].y, middle, 1e-3f);
+      EXPECT_LT(math::Length(area.GetMiddlePoints()[k] - eye), 600.0f);
+    }
+    EXPECT_NE(traces.find(L"Some trouble, intersection with sea level plane not found\n"), std::wstring::npos);
+  }
 }
 
 // The light straight down over a 100 x 100 box 20 deep around the origin: the light camera's near

@@ -74,6 +74,12 @@ void PrepareWorld(Simulation& sim) {
   write(L"flatcar.dsc", 0.0f, 2);
 }
 
+// Whether the two objects' bounding boxes overlap where their current states put them.
+bool BoxesOverlap(const objects::GameObject& a, const objects::GameObject& b) {
+  return a.GetLocalBoundingBox().TestTransformedBox(b.GetLocalBoundingBox(),
+                                                    b.CurrentState().Matrix * a.CurrentState().Inverse);
+}
+
 class TrainTest : public ::testing::Test {
  protected:
   void SetUp() override { PrepareWorld(sim_); }
@@ -366,7 +372,8 @@ TEST_F(TrainTest, ASoldierStepsOffTheTrackAndAVehicleBlocksIt) {
 
 TEST_F(TrainTest, ACarRunningOffTheEndOfTheRailIsDestroyed) {
   Train& loco = PlaceCar(L"loco.dsc", RailAt(RailPoints - 3));
-  // Driven directly past the last usable point.
+  // Driven directly past the last usable point: the tick's speed is the one its state handed over.
+  static_cast<objects::TrainState&>(loco.CurrentStateRef()).Speed = 30.0f;
   loco.NextRef().Speed = 30.0f;
   loco.NextRef().MaxSpeed = 30.0f;
   loco.UpdateSpeed(loco.NextRef());
@@ -475,6 +482,38 @@ TEST_F(TrainTest, ATrainCouplesALooseWagonItRunsInto) {
   EXPECT_EQ(wagon.CouplingPartner, nullptr);
   // The couplers closed up on the tick after the contact.
   EXPECT_NEAR(wagon.Next().GetPosition().x - loco.Next().GetPosition().x, 9.0f, 0.3f);
+}
+
+// A locomotive pushing one wagon into the next: each coupling closes the couplers, and from then on
+// the train keeps its length in the states every tick hands over (what is drawn), not only in the
+// states being computed. The front car lives first, through the car behind it, and the second
+// coupling stops the locomotive during the tick: every car moves by the same all the same.
+TEST_F(TrainTest, APushedTrainKeepsItsCouplersTogetherTickByTick) {
+  Train& loco = PlaceCar(L"loco.dsc", RailAt(10));
+  Train& first = PlaceCar(L"wagon.dsc", RailAt(12) + math::vec3(6.0f, 0.0f, 0.0f));
+  Train& second = PlaceCar(L"wagon.dsc", RailAt(15));
+  sim_.Start();
+  Order(loco, new objects::MoveToCommand(RailAt(35), false, 0.0f));
+  const Train* cars[] = {&loco, &first, &second};
+  int coupled = -1;
+  for (int tick = 0; tick < 220; ++tick) {
+    sim_.Run(1);
+    if (coupled < 0 && second.BackCar() == &first && first.BackCar() == &loco) coupled = tick;
+    if (coupled < 0 || tick < coupled + 2) continue;
+    SCOPED_TRACE(tick);
+    // Couplers 4.5 ahead and behind: the cars' centres 9 apart, their boxes (8 long) apart.
+    EXPECT_NEAR(first.CurrentState().GetPosition().x - loco.CurrentState().GetPosition().x, 9.0f, 0.01f);
+    EXPECT_NEAR(second.CurrentState().GetPosition().x - first.CurrentState().GetPosition().x, 9.0f, 0.01f);
+    for (const Train* a : cars) {
+      for (const Train* b : cars) {
+        if (a != b) {
+          EXPECT_FALSE(BoxesOverlap(*a, *b));
+        }
+      }
+    }
+  }
+  ASSERT_GE(coupled, 0) << "the wagons were never coupled";
+  EXPECT_GT(loco.CurrentState().GetPosition().x, RailAt(25).x);
 }
 
 TEST_F(TrainTest, ACarTouchingAnotherDrivenTrainOrAnObstacleCrashes) {

@@ -692,6 +692,30 @@ TEST_F(CrewTransportTest, UnloadAllScriptEmptiesPassengersThenCrew) {
   (void)b;
 }
 
+// Orders a member held aboard do not outlast its unloading: crew or passenger, on a seat (where it
+// lives its ticks) or inside (where it does not), it leaves the truck without them and stays by it,
+// instead of walking off to where it was sent while it sat inside.
+TEST_F(CrewTransportTest, MembersLetOutDropTheOrdersTheyHeldAboard) {
+  const UnitPtr truck = Place(L"truck.dsc", {0, 0, 0});
+  const UnitPtr driver = Seat(*truck, true);     // crew, inside
+  const UnitPtr seated = Seat(*truck, false);    // passenger on the bed
+  const UnitPtr second = Seat(*truck, false);    // passenger on the bed
+  const UnitPtr inside = Seat(*truck, false);    // passenger inside
+  sim_.Start();
+  const math::vec3 away(60.0f, 0.0f, 60.0f);
+  for (const UnitPtr& member : {driver, seated, inside}) Order(member, new objects::MoveToCommand(away, true, 0.0f));
+  sim_.Run(5);
+  Order(truck, new objects::UnloadAllScriptCommand(false));
+  sim_.Run(120);
+  for (const UnitPtr& member : {driver, seated, second, inside}) {
+    SCOPED_TRACE(member->GetId());
+    EXPECT_TRUE(OnMap(*member));
+    EXPECT_TRUE(member->MoveCommands.empty());
+    EXPECT_LT(math::Length(member->CurrentState().GetPosition() - truck->CurrentState().GetPosition()), 8.0f)
+        << "walked off to an order given aboard";
+  }
+}
+
 TEST_F(CrewTransportTest, UnloadsRefuseAnAmphibianAfloatAndMembersNotAboard) {
   // Water under the amphibian's cell.
   map::testing::BuildGrid(map_.GetGridMap(), 4, 32, 4, [](std::int32_t column, std::int32_t row, Cell& cell) {

@@ -247,4 +247,28 @@ TEST_F(ModelDrawingGLTest, ThreeCopiesDrawTheirHandsThroughTheBatches) {
   batches.Clear();
 }
 
+// Where nobody sees (the fog texture's blue 0), the arm is drawn at half its light: each of its
+// pixels half as bright as in sight, none black.
+TEST_F(ModelDrawingGLTest, TheWarFogHalvesTheLightOfWhatNobodySees) {
+  objects::ModelInstance& arm = AddArm();
+  arm.UpdateFrames();
+  const image::Image seen = engine_gl_test::Argb(Frame([&] { arm.Render(math::mat4x4()); }));
+  fog.texture = SolidTexture(0xFF000000u);
+  const image::Image unseen = engine_gl_test::Argb(Frame([&] { arm.Render(math::mat4x4()); }));
+  int drawn = 0;
+  for (unsigned y = 0; y < seen.height; ++y) {
+    for (unsigned x = 0; x < seen.width; ++x) {
+      const std::uint32_t lit = engine_gl_test::At(seen, x, y) & 0xffffffu;
+      if (lit == 0) continue;
+      ++drawn;
+      const std::uint32_t dim = engine_gl_test::At(unseen, x, y);
+      for (const int shift : {0, 8, 16}) {
+        const int expected = static_cast<int>((lit >> shift) & 0xff) / 2;
+        EXPECT_NEAR(static_cast<int>((dim >> shift) & 0xff), expected, 2) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(drawn, 100);
+}
+
 }  // namespace

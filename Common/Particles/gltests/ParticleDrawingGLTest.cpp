@@ -110,4 +110,28 @@ TEST_F(ParticleDrawingGLTest, QuadsGrowRoundTheirCentresLaidOverOrAdded) {
   EXPECT_EQ(channels(At(picture, 34, 32)), background);
 }
 
+// Where nobody sees (the fog texture's blue 0), a particle keeps half its light: smoke laid over
+// the ground half as bright, fire added at half strength; never black, never put out.
+TEST_F(ParticleDrawingGLTest, TheWarFogHalvesAParticlesLightAndPutsNoneOut) {
+  partsys::ParticleSystemPool& pool = partsys::ParticleSystemPool::Instance();
+  const partsys::EmitterPtr laid =
+      OneParticle(math::vec3(2, 0, 1), particles_gl_test::SolidTexture(0xFFFF0000u), 0, math::color4(1, 1, 1, 1));
+  const partsys::EmitterPtr added =
+      OneParticle(math::vec3(5, 0, 1), particles_gl_test::SolidTexture(0xFF00FF00u), 1, math::color4(1, 1, 1, 0.5f));
+  fog.texture = particles_gl_test::SolidTexture(0xFF000000u);
+  const image::Image picture = Frame([&] {
+    laid->FillBuffer(pool, 1.0f);
+    added->FillBuffer(pool, 1.0f);
+    pool.DrawBuffers();
+  });
+  using engine_gl_test::At;
+  const auto channel = [&picture](int x, int y, int shift) { return static_cast<int>((At(picture, x, y) >> shift) & 0xff); };
+  // Laid over: half the red, over nothing of the background.
+  EXPECT_NEAR(channel(22, 32, 16), 128, 3);
+  EXPECT_EQ(channel(22, 32, 0), 0);
+  // Added: a quarter of the green on the background's blue.
+  EXPECT_NEAR(channel(46, 32, 8), 64, 3);
+  EXPECT_NEAR(channel(46, 32, 0), 64, 2);
+}
+
 }  // namespace

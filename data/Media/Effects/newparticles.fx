@@ -6,8 +6,8 @@
 //
 // vParams: x, y the device's source and destination blend factors of the buffer's technique
 // (destination "one" adds, "inverse source alpha" lays over), z, w the constants 20 and 21. The pass
-// blends premultiplied colour, so one pass serves both: adding writes no coverage. The war fog darkens
-// what the player cannot see, as it does the models.
+// blends premultiplied colour, so one pass serves both: adding writes no coverage. The war fog dims
+// what the player cannot see to half its light, as it does the models and the ground.
 float4x4 matViewProj;
 float4 vBillBrdUp = {0, 1, 0, 0};
 float4 vBillBrdRight = {1, 0, 0, 0};
@@ -61,9 +61,13 @@ VS_OUTPUT PartVS(float3 centre : POSITION, float4 color : COLOR0, float4 data : 
   return o;
 }
 
+// Unseen, half the light: smoke and fire in the war fog are dimmed as the ground under them is, not
+// put out (a fire nobody sees would otherwise be a black blot, its flames gone).
+float Fogged(float seen) { return 0.5 + 0.5 * seen; }
+
 float4 PartPS(float4 color : COLOR0, float2 uv : TEXCOORD0, float2 fogUv : TEXCOORD1) : COLOR {
   float4 texel = tex2D(PartSampler, uv) * color;
-  float fog = tex2D(FogSampler, fogUv).b;
+  float fog = Fogged(tex2D(FogSampler, fogUv).b);
   // Destination factor "one" (device code 2): the particle adds its light.
   float adds = 1.0 - step(0.5, abs(vParams.y - 2.0));
   return float4(texel.rgb * texel.a * fog, texel.a * (1.0 - adds));

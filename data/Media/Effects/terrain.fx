@@ -95,7 +95,7 @@ sampler2D FogSampler = sampler_state {
 
 // What the player's units do not see now stays dim rather than black: the ground is known, only what
 // moves on it is not.
-float Fogged(float seen) { return 0.6 + 0.4 * seen; }
+float Fogged(float seen) { return 0.5 + 0.5 * seen; }
 
 struct BLEND_VS_OUTPUT {
   float4 Position : POSITION;

@@ -29,6 +29,7 @@ void Airfield::ReinitializeFromDesc() {
 }
 
 void Airfield::Live(int tick) {
+  if (HasLived(tick)) return;
   SetFlags(flags::Changed, false);
   Unit::Live(tick);
 }

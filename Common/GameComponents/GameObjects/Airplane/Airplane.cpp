@@ -146,6 +146,7 @@ void Airplane::ApplyChanges() { GameObjectLeaf::ApplyChanges(); }
 // ---- The tick -------------------------------------------------------------------------------------
 
 void Airplane::Live(int tick) {
+  if (HasLived(tick)) return;
   AirplaneState& next = NextPlane();
   if (flags_ & flags::Dead) {
     SetPath(nullptr);

@@ -146,6 +146,7 @@ void Ship::Die() {
 }
 
 void Ship::Live(int tick) {
+  if (HasLived(tick)) return;
   SetFlags(flags::Changed, false);
   Unit::Live(tick);
   Turrets.Live(TurretLocators(), tick);

@@ -10,6 +10,7 @@ Submarine::Submarine(const std::wstring& descName, std::int32_t id, const Transf
 }
 
 void Submarine::Live(int tick) {
+  if (HasLived(tick)) return;
   SetFlags(flags::Changed, false);
   Unit::Live(tick);
 }

@@ -213,6 +213,7 @@ void Soldier::PlayWeaponAnimation(bool active, std::int32_t kind) {
 void Soldier::ApplyChanges() { GameObjectLeaf::ApplyChanges(); }
 
 void Soldier::Live(int tick) {
+  if (HasLived(tick)) return;
   if (flags_ & (flags::Dead | flags::Dying)) {
     SetFlags(flags::Changed, false);
     NextStateRef().Tick = tick;

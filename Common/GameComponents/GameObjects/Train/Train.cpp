@@ -229,6 +229,8 @@ void Train::StopActivity() {
 }
 
 void Train::Live(int tick) {
+  // The car behind lives its front car first: the second call must not drop what the first did.
+  if (HasLived(tick)) return;
   SetFlags(flags::Changed, false);
   Unit::Live(tick);
   if ((flags_ & flags::Dead) && !(flags_ & flags::Dying)) {

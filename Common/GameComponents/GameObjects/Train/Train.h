@@ -164,8 +164,8 @@ class Train : public GameObjectLeaf<Train, Unit, TrainState, TrainDesc, 19> {
   bool RefreshTrackObjects();
   // The scan of the rail ahead of this end car; the asking car's rail index and goal.
   bool ScanTrackAhead(std::int32_t askerIndex, std::int32_t goal);
-  // The signed distance along the travel direction from this car's coupler to the nearest coupler
-  // of CouplingPartner: the step that closes the gap.
+  // The signed distance along the rail, in the direction of travel, from this car's coupler to the
+  // coupler of CouplingPartner it is hitched to: the step that closes the gap.
   float CouplingGap() const;
   // The model-space position of a coupler; the origin for a locator the model does not have.
   math::vec3 CouplerPosition(std::int32_t locator) const;

@@ -65,27 +65,26 @@ void Train::DetachRear() { ReleaseTowedGun(*this); }
 float Train::CouplingGap() const {
   const auto* partner = dynamic_cast<const Train*>(CouplingPartner.get());
   if (!partner || !desc_ || !partner->desc_) return 0.0f;
+  // The couplers that meet are those of the link just made: links are relative to each car's own
+  // front, so a partner at this car's front meets it with its back coupler, and the other way round.
+  // (The nearest pair would not do: two cars that ran deep into each other before the contact was
+  // seen have a nearer pair of the wrong ends.)
+  const bool partnerAhead = partner == FrontCar();
+  if (!partnerAhead && partner != BackCar()) return 0.0f;
   const TrainState& own = Next();
-  const TrainState& other = partner->Next();
-  // The nearest pair of couplers is the one that meets.
-  float best = -1.0f;
-  math::vec3 from;
-  math::vec3 to;
-  for (const std::int32_t mine : {GetLeafDesc().ConnectorFront, GetLeafDesc().ConnectorBack}) {
-    const math::vec3 a = math::Transform(CouplerPosition(mine), own.Matrix);
-    for (const std::int32_t theirs : {partner->GetLeafDesc().ConnectorFront, partner->GetLeafDesc().ConnectorBack}) {
-      const math::vec3 b = math::Transform(partner->CouplerPosition(theirs), other.Matrix);
-      const float d = math::Length(b - a);
-      if (best < 0.0f || d < best) {
-        best = d;
-        from = a;
-        to = b;
-      }
-    }
-  }
-  // The gap is closed towards the partner, whichever way the train travels.
-  const math::vec3 ahead = RailPoint(own.RailTarget) - own.GetPosition();
-  return math::Dot(to - from, ahead) >= 0.0f ? best : -best;
+  const math::vec3 from = math::Transform(
+      CouplerPosition(partnerAhead ? GetLeafDesc().ConnectorFront : GetLeafDesc().ConnectorBack), own.Matrix);
+  const math::vec3 to = math::Transform(
+      partner->CouplerPosition(partnerAhead ? partner->GetLeafDesc().ConnectorBack : partner->GetLeafDesc().ConnectorFront),
+      partner->Next().Matrix);
+  // The car closes the gap along its rail, towards the partner whichever way the train travels: what
+  // lies across the track (the couplers' heights on a slope) no advance along it can close.
+  const std::int32_t index = std::clamp(own.RailIndex, 0, RailPointCount - 2);
+  const math::vec3 segment = RailPoint(index + 1) - RailPoint(index);
+  const math::vec3 ahead = own.Backward ? segment * -1.0f : segment;
+  const float length = math::Length(ahead);
+  if (length <= math::Epsilon) return 0.0f;
+  return math::Dot(to - from, ahead) / length;
 }
 
 // ---- Coupling -------------------------------------------------------------------------------------

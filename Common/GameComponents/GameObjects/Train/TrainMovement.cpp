@@ -73,10 +73,17 @@ float Train::UpdateSpeed(UnitState& unitState) {
   TrainState& s = static_cast<TrainState&>(unitState);
   Train* locomotive = FindLocomotive();
   const bool own = !locomotive || locomotive == this;
+  // v: what the car advances by in this tick. base: the speed it accelerates from.
   float v = s.Speed;
+  float base = s.Speed;
   if (own) {
-    if (!locomotive) {
-      if (Train* front = FrontCar()) v = front->Next().Speed;
+    if (locomotive) {
+      // The other cars advance by the locomotive's current speed: so does the locomotive, whatever
+      // set its next speed during the tick before its own step (a coupling stops the train, from the
+      // next tick on, as one).
+      v = Current().Speed;
+    } else if (Train* front = FrontCar()) {
+      v = base = front->Next().Speed;
     }
   } else {
     s.SetBackward(locomotive->Current().Backward);
@@ -120,13 +127,12 @@ float Train::UpdateSpeed(UnitState& unitState) {
   const std::int32_t points = std::abs(s.RailTarget - s.RailGoal);
   const float estimate = math::Length(s.Goal - s.GetPosition()) * static_cast<float>(points > 1 ? points : 1);
   if (!(MoveFlags & Braking) && estimate > BrakingFactor * s.MaxAcceleration) s.TargetSpeed = s.MaxSpeed;
-  const float gap = s.TargetSpeed - v;
+  const float gap = s.TargetSpeed - base;
   if (std::fabs(gap) < s.MaxAcceleration + math::Epsilon) {
-    v = s.TargetSpeed;
+    s.Speed = s.TargetSpeed;
   } else {
-    v += gap > 0.0f ? s.MaxAcceleration : -s.MaxAcceleration;
+    s.Speed = base + (gap > 0.0f ? s.MaxAcceleration : -s.MaxAcceleration);
   }
-  s.Speed = v;
   return estimate;
 }
 

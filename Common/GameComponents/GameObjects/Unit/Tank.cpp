@@ -8,6 +8,7 @@ Tank::Tank(const std::wstring& descName, std::int32_t id, const Transformation& 
 }
 
 void Tank::Live(int tick) {
+  if (HasLived(tick)) return;
   SetFlags(flags::Changed, false);
   Unit::Live(tick);
 }

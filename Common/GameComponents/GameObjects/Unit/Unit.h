@@ -167,6 +167,10 @@ class Unit : public GameObject {
   // movement, guns, the seated crew and passengers, then their placement. Every unit lives at most
   // once per tick, however often it is reached.
   void Live(int tick) override;
+  // Whether the unit has lived in this tick already (a tractor or a rail car reached first through
+  // the unit it leads): a leaf's Live then changes nothing, not even the flag that hands the tick's
+  // state over.
+  bool HasLived(int tick) const { return livedTick_ == tick; }
   void Render() override;
   void RenderShadow() override;
   bool FixPlacement() override;
@@ -517,9 +521,14 @@ class Unit : public GameObject {
   // Appended unless already a member; the member itself is left as it is.
   void TakeCrew(const GameObjectPtr& member);
   void TakePassenger(const GameObjectPtr& member);
-  // Out of the compartment and onto the ground beside the carrier.
+  // Out of the compartment and onto the ground beside the carrier, without the orders it held aboard.
   void UnloadCrewMember(const GameObjectPtr& member);
   void UnloadPassenger(const GameObjectPtr& member);
+  // A member let out drops the orders it held aboard: given or left queued while it sat inside, where
+  // a member without a seat never lives its ticks to carry them out, they would send it off the
+  // moment it is out, whether crew or passenger. Aircraft keep theirs: their airfield lets them out
+  // with their sortie already ordered.
+  static void DropOrdersAboard(GameObject& member);
   // The first soldier among the passengers, taken out; null when there is none.
   GameObjectPtr TakeFirstSoldierPassenger();
   // The first crew member leaves the game, n times.

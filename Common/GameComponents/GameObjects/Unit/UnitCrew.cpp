@@ -4,6 +4,7 @@
 #include "Descs/objects/SoldierDesc.h"
 #include "Descs/objects/UnitDesc.h"
 #include "Foundation/common/Exception.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommand.h"
 #include "GameComponents/GameObjects/Soldier/Soldier.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -18,6 +19,18 @@ const std::vector<int> NoSeats;
 constexpr std::uint32_t CompartmentChanged = flags::CargoChanged | flags::InfoChanged;
 
 }  // namespace
+
+void Unit::DropOrdersAboard(GameObject& member) {
+  if (member.GetFlags() & flags::Aerial) return;
+  if (auto* unit = dynamic_cast<Unit*>(&member)) {
+    unit->StopMovement();
+    unit->ClearLeader();
+  }
+  for (CommandList* list : {&member.DefaultCommands, &member.MoveCommands, &member.AttackCommands, &member.StateCommands}) {
+    for (const GameObjectCommandPtr& command : *list) command->Cancel();
+    list->clear();
+  }
+}
 
 const std::vector<int>& Unit::CrewSeats() const {
   const UnitDesc* desc = GetUnitDesc();
@@ -92,12 +105,14 @@ void Unit::TakePassenger(const GameObjectPtr& member) {
 void Unit::UnloadCrewMember(const GameObjectPtr& member) {
   const GameObjectPtr keep(member);
   Crew.Remove(*keep);
+  DropOrdersAboard(*keep);
   PlaceUnloaded(*keep, false);
 }
 
 void Unit::UnloadPassenger(const GameObjectPtr& member) {
   const GameObjectPtr keep(member);
   Passengers.Remove(*keep);
+  DropOrdersAboard(*keep);
   PlaceUnloaded(*keep, false);
 }
 

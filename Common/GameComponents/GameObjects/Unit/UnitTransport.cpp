@@ -294,6 +294,7 @@ void Unit::Unload(GameObjectCommand& command, GameObjectPtr member) {
     const GameObjectPtr keep(member);
     Crew.Remove(*keep);
     Passengers.Remove(*keep);
+    DropOrdersAboard(*keep);
     PlaceUnloaded(*keep, false);
     if (HasCrew() && Crew.IsEmpty()) Abandon();
   }

@@ -8,6 +8,7 @@ Vehicle::Vehicle(const std::wstring& descName, std::int32_t id, const Transforma
 }
 
 void Vehicle::Live(int tick) {
+  if (HasLived(tick)) return;
   SetFlags(flags::Changed, false);
   Unit::Live(tick);
 }

@@ -21,6 +21,8 @@ local function Order(name, format, x, z)
 end
 
 function Initialize()
+  -- The mission's music: it comes in when the game screen shows and goes while the game is held.
+  PlayMusic("music/mission.ogg")
   Order("Player truck", "unit.MoveTo({%f, %f, %f})", 230, 300)
   Order("Enemy submarine", "unit.MoveTo({%f, %f, %f})", 40, 100)
   Order("Player gunboat", "unit.MoveTo({%f, %f, %f})", 40, -20)
