@@ -2,6 +2,7 @@
 #include <tuple>
 #include <utility>
 
+#include "Platform/Clock/Clock.h"
 #include "Platform/Window/EventSource.h"
 
 namespace platform {
@@ -80,7 +81,11 @@ void ScriptedEventSource::DestroyNativeCursor(void* cursor) {
   if (shownCursor_ == cursor) shownCursor_ = nullptr;
 }
 
-void ScriptedEventSource::Queue(SystemEvent event) { pending_.push_back(std::move(event)); }
+// A scripted event happens when the test queues it.
+void ScriptedEventSource::Queue(SystemEvent event) {
+  if (event.time == 0) event.time = MillisecondsSinceStart();
+  pending_.push_back(std::move(event));
+}
 
 void ScriptedEventSource::KeyDown(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {
   Key(true, scanCode, virtualKey, window);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "Platform/Clock/Clock.h"
 #include "Platform/Text/CodePage.h"
 #include "Platform/Window/Keyboard.h"
 
@@ -295,7 +296,14 @@ class SdlEventSource final : public EventSource {
     }
     shownWithoutFocus_.clear();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Translate(event, events);
+    while (SDL_PollEvent(&event)) {
+      const std::size_t first = events.size();
+      Translate(event, events);
+      // SDL stamps an event when it takes it from the system, in its own milliseconds: the same
+      // moment on the process clock, however late this pump comes.
+      const std::uint32_t time = MillisecondsSinceStart() - (SDL_GetTicks() - event.common.timestamp);
+      for (std::size_t i = first; i < events.size(); ++i) events[i].time = time != 0 ? time : 1;
+    }
   }
 
   void WarpCursor(std::int32_t x, std::int32_t y) override {
