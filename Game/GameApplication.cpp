@@ -230,6 +230,7 @@ void GameApplication::Shutdown() {
   windows.DestroyAllWindows();
   windows.GetBufferPool().Release();
   if (windows.GetFrameUpdate() == frameUpdate_.get()) windows.SetFrameUpdate(nullptr);
+  windows.SetKeyStateQuery(nullptr);
   videoReady_ = false;
   // Its polling thread ends with it.
   userInput_.reset();
