@@ -431,6 +431,39 @@ TEST_F(MainMenu, TheSettingsScreenRunsModallyAndItsProfileIsRemembered) {
   EXPECT_NE(folder.Read("VRK.ini").find("Name=Carl"), std::string::npos);
 }
 
+TEST_F(MainMenu, ASettingsFileThatCannotBeWrittenCostsTheRememberedNameNotTheGame) {
+  WriteProfileScreens();
+  folder.MakeFolder("Players");
+  poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
+  GameProfile profile;
+  profile.Reset(L"Bert");
+  profile.Save();
+  poly::CreateRootContext();
+  const std::string ini = "[Replay]\nType=0\n[Game]\nLogFile=game.log\n";
+  WriteIni(ini);
+  std::filesystem::permissions(folder.Path() / "VRK.ini", std::filesystem::perms::owner_read);
+  Init();
+  DrainMessages();
+  EXPECT_EQ(App().GetProfile().Name, L"Bert") << "the first profile is taken all the same";
+  App().GetProfile().Reset(L"Carl");
+  SteppedFrames frames(clock, 0.1f);
+  frames.action = [] {
+    if (auto* settings = dynamic_cast<SettingsDialog*>(gui::WindowManager::Instance().GetActiveWindow())) settings->OnOK();
+  };
+  Click(1001);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(folder.Read("VRK.ini"), ini);
+  const std::string log = Log();
+  const std::string named = (folder.Path() / "VRK.ini").string();
+  for (const char* profileName : {"Bert", "Carl"}) {
+    EXPECT_NE(log.find(std::string("Settings: the profile name ") + profileName + " not remembered in " + named +
+                       " (Permission denied)"),
+              std::string::npos)
+        << log;
+  }
+  std::filesystem::permissions(folder.Path() / "VRK.ini", std::filesystem::perms::owner_all);
+}
+
 TEST_F(MainMenu, WithNoProfileFolderTheFirstProfileIsAskedFor) {
   // Only files in the profiles folder. Start-up finds no new-profile screen and makes no profile.
   folder.Write("Players/readme.txt", "no profiles here");
