@@ -270,7 +270,14 @@ void GameApplication::InitNetwork() {
                        peer.GetSessionPlayers());
     } else if (net == 2) {
       peer.SessionName = host;
-      peer.Host(players);
+      // The box says what failed; the log says on which port, which another program may hold.
+      try {
+        peer.Host(players);
+      } catch (const common::exception& error) {
+        debug::LogFormat(common::format(L"Network: session %s not hosted on port %d (%s)") % network::NameForLog(host) %
+                         port % ErrorMessage(error));
+        throw;
+      }
       debug::LogFormat(common::format(L"Network: session %s hosted on port %d for %d players") % network::NameForLog(host) %
                        peer.Port % players);
     }

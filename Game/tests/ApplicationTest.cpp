@@ -227,6 +227,17 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
   }
 }
 
+TEST_F(Application, AHostPortTakenIsNamedInTheLogBesideTheBox) {
+  const PortHolder port(NetInterface::DefaultPort);
+  WriteIni("[Game]\nLogFile=game.log\n[Network]\nNet=2\nHost=Test\n");
+  EXPECT_THROW(Init(), common::failure);
+  debug::LogFile::Instance().Close();
+  const std::string log = folder.Read("game.log");
+  const std::size_t line = log.find("Network: session Test not hosted on port " + std::to_string(NetInterface::DefaultPort) + " (");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_LT(log.find("Host port conflict)", line), log.find('\n', line)) << log;
+}
+
 TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
   struct Case {
     const char* ini;

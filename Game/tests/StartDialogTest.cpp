@@ -250,6 +250,12 @@ TEST_F(MainMenu, AFailedLoadTakesTheLoadingScreenDownAndBringsTheMenuBack) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(c.reported), std::wstring::npos) << std::string(boxes[0].text.begin(), boxes[0].text.end());
   }
+  // The log says it was the mission, and where it was looked for.
+  const std::string log = Log();
+  EXPECT_NE(log.find("Mission \"Nowhere\" not loaded: its folder Games/Nowhere (" + (folder.Path() / "Media/Games/Nowhere").string() +
+                     ") cannot be opened"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(MainMenu, TheInGameMenuHoldsTheClockUntilResumed) {

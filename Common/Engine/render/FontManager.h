@@ -102,6 +102,8 @@ class FontManager {
   bool Load(const std::wstring& name);
 
   std::map<std::wstring, Font> fonts_;
+  // Why the last Load that failed did.
+  std::wstring loadError_;
 };
 
 }  // namespace render
