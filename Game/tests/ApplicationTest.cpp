@@ -798,6 +798,22 @@ TEST_F(Application, TheProgramsBoxesShowOverItsWindowOrOnStandardErrorAndAreLogg
   }
 }
 
+TEST_F(Application, TheProgramsBoxAnswersWithTheButtonPressedOrUnseenWithItsDefault) {
+  ProgramOutput::Install();
+  Init();
+  source->SetMessageBoxAnswerer([](const platform::ScriptedEventSource::ShownBox&) { return platform::IDNO; });
+  const unsigned question = platform::MB_YESNO;
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display);
+    source->SetHasDisplay(display);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::MessageBox(nullptr, L"Delete?", L"", question), display ? platform::IDNO : platform::IDYES);
+    EXPECT_EQ(platform::MessageBox(nullptr, L"Delete?", L"", question | platform::MB_DEFBUTTON2), platform::IDNO);
+    EXPECT_EQ(platform::MessageBox(nullptr, L"Note", L"", platform::MB_OK), display ? platform::IDNO : platform::IDOK);
+    testing::internal::GetCapturedStderr();
+  }
+}
+
 TEST_F(Application, DebuggerOutputGoesToTheLogAndToStandardErrorOnlyWhenAsked) {
   ProgramOutput::Install();
   WriteIni("[Game]\nLogFile=game.log\n");

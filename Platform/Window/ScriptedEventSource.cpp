@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Clock/Clock.h"
+#include "Platform/Debug/Sinks.h"
 #include "Platform/Window/EventSource.h"
 
 namespace platform {
@@ -167,11 +168,11 @@ void ScriptedEventSource::FillNativeWindow(NativeWindowId id, const Rect& rect, 
   fills_.push_back(Fill{id, rect, color});
 }
 
-bool ScriptedEventSource::ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
-                                         unsigned type) {
-  if (!hasDisplay_) return false;
+int ScriptedEventSource::ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
+                                        unsigned type) {
+  if (!hasDisplay_) return 0;
   boxes_.push_back(ShownBox{owner, text, caption, type});
-  return true;
+  return answerer_ ? answerer_(boxes_.back()) : DefaultAnswer(type);
 }
 
 bool ScriptedEventSource::SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height,
