@@ -1153,6 +1153,7 @@ std::vector<long> ChildProcesses() {
 // the box from a process of its own (a copy of this one that keeps its signal handlers and ignores
 // the signal): the processes started while the box is up are ended.
 int ShowUntilQuit(const std::function<int()>& show, unsigned type) {
+  if (quitSignalled.load() != 0) return CloseAnswer(type);
   const std::vector<long> before = ChildProcesses();
   std::mutex lock;
   std::condition_variable wake;
@@ -1161,7 +1162,8 @@ int ShowUntilQuit(const std::function<int()>& show, unsigned type) {
   std::thread watcher([&] {
     std::unique_lock<std::mutex> guard(lock);
     while (!done) {
-      if (!quit && quitSignalled.load() != 0) {
+      // Again at every look: the box's process may start after the signal came.
+      if (quitSignalled.load() != 0) {
         quit = true;
         for (const long child : ChildProcesses()) {
           if (std::find(before.begin(), before.end(), child) == before.end()) ::kill(static_cast<pid_t>(child), SIGKILL);
