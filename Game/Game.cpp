@@ -212,7 +212,12 @@ void CheckScriptSyntax(const poly::PolyBuf& text, const std::wstring& chunk) {
 
 void Game::LoadMissionScript() {
   scripts_ = false;
-  if (!folder_.GetPointer() || !folder_->IsFile(poly::PolyPath(L"Script.lua"))) return;
+  if (!folder_.GetPointer()) return;
+  if (!folder_->IsFile(poly::PolyPath(L"Script.lua"))) {
+    // A mission may have no script, but one whose script went missing would play on without a word.
+    debug::LogFormat(common::format(L"Mission \"%s\": no script Games/%s/Script.lua, it plays without one") % name_ % name_);
+    return;
+  }
   const poly::PolyBuf text = folder_.LoadFile(L"Script.lua");
   std::wstring script;
   common::MultiByteToWide(text.Data(), static_cast<std::size_t>(text.Size()), script, 65001);

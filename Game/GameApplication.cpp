@@ -208,7 +208,11 @@ int GameApplication::Run() {
 
 void GameApplication::FrameUpdate::operator()() {
   platform::Message message;
-  while (platform::PeekMessage(message, application_.window_, 0, 0, platform::PM_REMOVE)) {
+  // The window's own messages only. Once it is gone (a close request destroys it) there are none: a
+  // look with no window would take the quit off the queue, and the modal loops and the main loop
+  // would never see it.
+  while (application_.window_ != nullptr &&
+         platform::PeekMessage(message, application_.window_, 0, 0, platform::PM_REMOVE)) {
     if (message.id == platform::WM_NCLBUTTONDOWN) continue;
     platform::TranslateMessage(message);
     platform::DispatchMessage(message);
@@ -230,6 +234,7 @@ void GameApplication::Shutdown() {
   windows.DestroyAllWindows();
   windows.GetBufferPool().Release();
   if (windows.GetFrameUpdate() == frameUpdate_.get()) windows.SetFrameUpdate(nullptr);
+  windows.SetKeyStateQuery(nullptr);
   videoReady_ = false;
   // Its polling thread ends with it.
   userInput_.reset();

@@ -34,6 +34,7 @@
 #include "Particles/SkinEffects.h"
 #include "Platform/Fiber/Fiber.h"
 #include "Platform/Text/CodePage.h"
+#include "Platform/Window/Keyboard.h"
 #include "Platform/Window/Window.h"
 #include "Scripts/GameServices.h"
 #include "Scripts/ScreenOutput.h"
@@ -283,7 +284,14 @@ void GameApplication::InitNetwork() {
                        peer.GetSessionPlayers());
     } else if (net == 2) {
       peer.SessionName = host;
-      peer.Host(players);
+      // The box says what failed; the log says on which port, which another program may hold.
+      try {
+        peer.Host(players);
+      } catch (const common::exception& error) {
+        debug::LogFormat(common::format(L"Network: session %s not hosted on port %d (%s)") % network::NameForLog(host) %
+                         port % ErrorMessage(error));
+        throw;
+      }
       debug::LogFormat(common::format(L"Network: session %s hosted on port %d for %d players") % network::NameForLog(host) %
                        peer.Port % players);
     }
@@ -394,6 +402,16 @@ void GameApplication::CreateMainMenu() {
   gui::WindowManager& windows = gui::WindowManager::Instance();
   windows.GetBufferPool().CreateEffects();
   windows.SetFrameUpdate(frameUpdate_.get());
+  // The keyboard as the window system knows it, ahead of the key messages a late frame has yet to
+  // route; replayed input has its own key-ups, whatever the keyboard does meanwhile.
+  windows.SetKeyStateQuery([this](std::uint16_t key) {
+    if (missionRunning_ && appState_ >= StatePlayCommands) return true;
+    const std::uint8_t virtualKey = key < 256 ? platform::VirtualKeyFromScanCode(static_cast<std::uint8_t>(key)) : 0;
+    if (virtualKey == 0) return true;
+    std::uint8_t keys[256] = {};
+    platform::GetKeyboardState(keys);
+    return (keys[virtualKey] & 0x80) != 0;
+  });
   userInput_->Reset();
   if (profile_.Name.empty()) mainDialog_->SelectFirstProfile();
 }

@@ -11,6 +11,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/SerializeIntrusivePtr.h"
 #include "Foundation/common/Serialization.h"
+#include "Foundation/poly/PolyContextCRT.h"
 #include "Game/ErrorMessage.h"
 #include "Platform/Debug/Sinks.h"
 #include "Game/Game.h"
@@ -207,6 +208,12 @@ bool Game::LoadSavedGame(const std::wstring& name) {
   try {
     SetGameFolder(name, false);
   } catch (const common::io_error& error) {
+    // The box says what the file system says; the log says that it was the mission and where it was
+    // looked for.
+    const std::wstring folder = L"Games/" + name;
+    const std::wstring native = poly::NativePathOf(folder);
+    debug::LogFormat(common::format(L"Mission \"%s\" not loaded: its folder %s%s cannot be opened") % name % folder %
+                     (native.empty() ? std::wstring() : L" (" + native + L")"));
     ReportLoadError(FileErrorText(error));
     Clear();
     return false;

@@ -70,12 +70,13 @@ int ProgramOutput::ShowMessage(const platform::MessageBoxRequest& request) {
   }
   // The system's box blocks the thread that runs the window until it is closed; nobody sits before
   // a headless run to close it.
-  if (!GameApplication::IsHeadlessRequested() && std::this_thread::get_id() == WindowThread() &&
-      platform::ShowSystemMessageBox(request.owner, request.text, request.caption, request.type)) {
-    return platform::IDOK;
+  if (!GameApplication::IsHeadlessRequested() && std::this_thread::get_id() == WindowThread()) {
+    const int pressed = platform::ShowSystemMessageBox(request.owner, request.text, request.caption, request.type);
+    if (pressed != 0) return pressed;
   }
+  // Unseen, the box answers as though Enter had been pressed.
   WriteError("[" + platform::WideToUtf8Lossy(request.caption) + "] " + platform::WideToUtf8Lossy(request.text) + "\n");
-  return platform::IDOK;
+  return platform::DefaultAnswer(request.type);
 }
 
 void ProgramOutput::WriteDebugText(const std::wstring& text) {

@@ -172,7 +172,14 @@ void StartDialog::RememberProfile() {
   if (application.GetProfile().Name.empty()) return;
   common::IniFile ini(application.GetIniFileName());
   ini.section = L"PlayerProfile";
-  ini.set(L"Name", application.GetProfile().Name);
+  // A settings file the player cannot write (read-only, on a full disk) costs the remembered name,
+  // never the game.
+  try {
+    ini.set(L"Name", application.GetProfile().Name);
+  } catch (const common::IniFile::write_error& error) {
+    debug::LogFormat(common::format(L"Settings: the profile name %s not remembered in %s (%s)") %
+                     application.GetProfile().Name % error.File() % error.Cause());
+  }
 }
 
 void StartDialog::SelectFirstProfile() {

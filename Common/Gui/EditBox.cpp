@@ -234,6 +234,11 @@ void EditBox::OnTimer(const Message& message) {
     return;
   }
   if (timer->timerId != repeatTimer_ || repeatTimer_ == 0) return;
+  // A tap whose key-up has not been routed yet is over all the same: it repeats nothing.
+  if (!EditManager().IsKeyDown(static_cast<std::uint16_t>(lastKey_))) {
+    StopKeyRepeat();
+    return;
+  }
   SetTimerInterval(repeatTimer_, blinkInterval_);
   const std::int32_t length = static_cast<std::int32_t>(text_.size());
   switch (lastKey_) {

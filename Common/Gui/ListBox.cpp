@@ -438,6 +438,11 @@ void ListBox::OnKeyDown(const Message& message) {
 void ListBox::OnTimer(const Message& message) {
   const auto* timer = dynamic_cast<const DefTimerData*>(message.data.get());
   if (keyTimer_ == 0 || (timer != nullptr && timer->timerId != keyTimer_)) return;
+  // A tap whose key-up has not been routed yet is over all the same: it repeats nothing.
+  if (!WindowManager::Instance().IsKeyDown(static_cast<std::uint16_t>(lastKey_))) {
+    StopKeyTimer();
+    return;
+  }
   HandleKey(lastKey_, lastKeyFlags_, true);
 }
 

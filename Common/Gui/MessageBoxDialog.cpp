@@ -44,6 +44,22 @@ void MessageBoxDialog::OnInitDialog() {
   label_.SetCaption(text_);
 }
 
+void MessageBoxDialog::OnOK() {
+  if ((buttons_ & ButtonOk) == 0 && (buttons_ & ButtonYes) != 0) {
+    SetResult(ResultYes);
+    return;
+  }
+  Dialog::OnOK();
+}
+
+void MessageBoxDialog::OnCancel() {
+  if ((buttons_ & ButtonCancel) == 0 && (buttons_ & ButtonNo) != 0) {
+    SetResult(ResultNo);
+    return;
+  }
+  Dialog::OnCancel();
+}
+
 std::uint32_t MessageBoxDialog::Show(Window* parent, const std::wstring& text, std::uint32_t buttons) {
   MessageBoxDialog box(parent, buttons, text);
   return box.DoModal();

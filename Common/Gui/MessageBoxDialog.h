@@ -1,7 +1,9 @@
 #pragma once
 // The standard modal question or notice: a text in a scrollable multi-line label and up to six buttons,
-// laid out by dialog resource 9. Show runs one and returns the result code of the button pressed;
-// Enter answers OK and Escape Cancel.
+// laid out by dialog resource 9. Show runs one and returns the result code of the button pressed.
+// Enter answers the box's first button of OK and Yes, Escape its first of Cancel and No: a question
+// without OK or Cancel takes the keys as Yes and No (otherwise Enter, taken as OK, would read as
+// neither); a box with neither pair answers OK and Cancel.
 #include <cstdint>
 #include <string>
 
@@ -39,6 +41,9 @@ class MessageBoxDialog : public Dialog {
   virtual void OnNoButton(const Message&) { SetResult(ResultNo); }
   virtual void OnPreviousButton(const Message&) { SetResult(ResultPrevious); }
   virtual void OnNextButton(const Message&) { SetResult(ResultNext); }
+  // Enter and Escape, by the buttons shown.
+  void OnOK() override;
+  void OnCancel() override;
 
   // Runs a box modally and returns the result; -1 when the dialog cannot be made.
   static std::uint32_t Show(Window* parent, const std::wstring& text, std::uint32_t buttons);

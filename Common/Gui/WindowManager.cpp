@@ -50,6 +50,7 @@ WindowManager& WindowManager::Instance() { return common::Singleton<WindowManage
 
 void WindowManager::Reset() {
   frameUpdate_ = nullptr;
+  keyStateQuery_ = nullptr;
   queue_.clear();
   bufferPool_.Release();
   bufferPool_.SetShowStatistics(false);
@@ -130,8 +131,11 @@ void WindowManager::RouteMessage(const Message& message) {
   if (id == MsgMouseMove || IsButtonMessage(id)) {
     // Mouse messages need their point; one posted without it goes nowhere.
     if (!message.data) return;
+    // A button message says where the mouse is as much as a move does: a click read in one poll with
+    // the move that brought the pointer there comes before that move's message, and the release's
+    // look for the window under the mouse must not be made where the pointer was before.
     const Point point{message.data->x, message.data->y};
-    if (id == MsgMouseMove) lastMouse_ = point;
+    lastMouse_ = point;
     Window* target = capture_;
     if (target == nullptr) {
       UpdateMouseOver(point);

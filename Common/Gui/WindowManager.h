@@ -12,6 +12,7 @@
 // handle alone never identifies a window across a Destroy.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -124,6 +125,14 @@ class WindowManager {
   FrameUpdateFunctor* GetFrameUpdate() const { return frameUpdate_; }
   void SetFrameUpdate(FrameUpdateFunctor* functor) { frameUpdate_ = functor; }
 
+  // Whether a key (input key code) is down now as the system knows it, which can be ahead of the key
+  // messages routed so far: controls that repeat a held key ask it before each repeat, so that a key
+  // let go whose key-up a late frame has not routed yet repeats nothing. The application installs the
+  // system's answer; without one every key counts as down.
+  using KeyStateQuery = std::function<bool(std::uint16_t key)>;
+  void SetKeyStateQuery(KeyStateQuery query) { keyStateQuery_ = std::move(query); }
+  bool IsKeyDown(std::uint16_t key) const { return !keyStateQuery_ || keyStateQuery_(key); }
+
   // Whether Render draws the buffer statistics.
   bool ShowsBufferStatistics() const { return bufferPool_.ShowsStatistics(); }
   void ToggleBufferStatistics() { bufferPool_.ToggleStatistics(); }
@@ -144,6 +153,7 @@ class WindowManager {
   std::vector<std::uint32_t> TopLevelHandles() const;
 
   FrameUpdateFunctor* frameUpdate_ = nullptr;
+  KeyStateQuery keyStateQuery_;
   std::deque<Message> queue_;
   BufferPool bufferPool_;
   std::vector<Window*> topLevel_;

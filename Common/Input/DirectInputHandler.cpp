@@ -1,6 +1,8 @@
 #include "Input/DirectInputHandler.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "Platform/Window/Window.h"
 
@@ -41,18 +43,22 @@ struct Buffered {
   std::uint32_t count = kBufferSize;
 };
 
-// A device's buffered events and present state for this poll; false when it cannot be read now. The
-// keyboard is read whatever its Acquire answers; the others must be acquired.
+// The joystick's buffered events and present state for this poll; false when it cannot be read now.
 template <class State>
-bool Read(platform::InputDevice* device, bool mustAcquire, Buffered& buffered, State& state) {
-  if (device == nullptr) return false;
-  const platform::HResult acquired = device->Acquire();
-  if ((mustAcquire && !Acquired(acquired)) || platform::Failed(device->Poll()) ||
+bool Read(platform::InputDevice* device, Buffered& buffered, State& state) {
+  if (device == nullptr || !Acquired(device->Acquire()) || platform::Failed(device->Poll()) ||
       platform::Failed(device->GetDeviceData(buffered.events, buffered.count))) {
     return false;
   }
   device->GetDeviceState(sizeof state, &state);
   return true;
+}
+
+// Drops a device's events not yet handed out: its present state replaces them.
+template <class Pending, class Device>
+void DropEvents(Pending& pending, Device device) {
+  pending.erase(std::remove_if(pending.begin(), pending.end(), [device](const auto& event) { return event.device == device; }),
+                pending.end());
 }
 
 void Append(InputCodes& codes, std::uint16_t key, std::uint8_t state) {
@@ -63,7 +69,7 @@ void Append(InputCodes& codes, std::uint16_t key, std::uint8_t state) {
 }  // namespace
 
 DirectInputHandler::DirectInputHandler(platform::WindowHandle window)
-    : InputHandler(window), doubleClickTime_(platform::GetDoubleClickTime() * 0.001) {}
+    : InputHandler(window), doubleClickTime_(platform::GetDoubleClickTime()) {}
 
 DirectInputHandler::~DirectInputHandler() { Release(); }
 
@@ -74,21 +80,32 @@ void DirectInputHandler::Release() {
   }
   directInput_.reset();
   created_ = false;
+  pending_.clear();
+  keys_.fill(0);
+  buttons_.fill(0);
+  keyboardRead_ = mouseRead_ = false;
+  doubleClickButton_ = -1;
 }
 
 bool DirectInputHandler::Create() {
   Release();
   if (platform::Failed(platform::DirectInput8Create(directInput_))) return false;
 
+  // A device acquired here starts from its present state; one that is not, from the state it has
+  // when it first is.
   if (!platform::Failed(directInput_->CreateDevice(platform::GUID_SysKeyboard, keyboard_))) {
-    if (Prepare(*keyboard_, platform::DataFormat::Keyboard, window_)) keyboard_->Acquire();
+    if (Prepare(*keyboard_, platform::DataFormat::Keyboard, window_) && keyboard_->Acquire() == platform::DI_OK) {
+      keyboardRead_ = !platform::Failed(keyboard_->GetDeviceState(static_cast<std::uint32_t>(keys_.size()), keys_.data()));
+    }
   }
 
   if (!platform::Failed(directInput_->CreateDevice(platform::GUID_SysMouse, mouse_))) {
     if (platform::Failed(mouse_->SetProperty(platform::DeviceProperty::AxisMode, platform::DIPROPAXISMODE_REL))) {
       mouse_.reset();
-    } else if (Prepare(*mouse_, platform::DataFormat::Mouse2, window_)) {
-      mouse_->Acquire();
+    } else if (Prepare(*mouse_, platform::DataFormat::Mouse2, window_) && mouse_->Acquire() == platform::DI_OK) {
+      platform::MouseState2 state;
+      mouseRead_ = !platform::Failed(mouse_->GetDeviceState(sizeof state, &state));
+      std::copy(std::begin(state.buttons), std::end(state.buttons), buttons_.begin());
     }
   }
 
@@ -125,93 +142,161 @@ bool DirectInputHandler::SetWindow(platform::WindowHandle window) {
 
 bool DirectInputHandler::HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam) {
   if (message != platform::WM_CHAR) return false;
-  character_ = static_cast<std::int16_t>(wParam);
+  characters_.push_back(static_cast<std::int16_t>(wParam));
   return true;
 }
 
 bool DirectInputHandler::Poll(InputCodes& codes, MouseAxes& mouse, JoystickAxes& joystick, std::int16_t& character,
-                              double seconds) {
+                              double) {
   codes.clear();
   mouse = {0, 0, 0};
   joystick = {0, 0, 0, 0};
   character = 0;
   if (!created_ && !Create()) return false;
-  PollKeyboard(codes);
-  PollMouse(codes, mouse, seconds);
-  PollJoystick(codes, mouse, joystick);
-  character = character_;
-  character_ = 0;
-  return true;
-}
-
-void DirectInputHandler::PollKeyboard(InputCodes& codes) {
-  Buffered buffered;
-  std::uint8_t state[256] = {};
-  if (!Read(keyboard_.get(), false, buffered, state)) return;
-  const platform::DeviceObjectData* events = buffered.events;
-  const std::uint32_t count = buffered.count;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const auto key = static_cast<std::uint16_t>(events[i].offset & 0xFF);
-    state[key] = 0;  // reported as pressed or released in this poll, not as held
-    Append(codes, key, (events[i].data & 0x80) != 0 ? KeyPressed : KeyReleased);
+  // The devices are read when everything read before has been handed out; until then each poll
+  // takes the next step of what is waiting.
+  const bool read = pending_.empty();
+  if (read) {
+    keyboardRead_ = ReadKeyboard();
+    mouseRead_ = ReadMouse();
+    SortPending();
   }
-  for (std::uint16_t key = 0; key < 256; ++key) {
-    if ((state[key] & 0x80) != 0) Append(codes, key, KeyHeld);
-  }
-}
-
-void DirectInputHandler::PollMouse(InputCodes& codes, MouseAxes& mouse, double seconds) {
-  Buffered buffered;
-  platform::MouseState2 state;
-  if (!Read(mouse_.get(), true, buffered, state)) return;
-  const platform::DeviceObjectData* events = buffered.events;
-  const std::uint32_t count = buffered.count;
-
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (events[i].offset < platform::DIMOFS_BUTTON0 || events[i].offset >= platform::DIMOFS_BUTTON0 + 8) continue;
-    const auto button = static_cast<std::int32_t>(events[i].offset - platform::DIMOFS_BUTTON0);
-    const bool pressed = (events[i].data & 0x80) != 0;
-    if (pressed && button != doubleClickButton_) doubleClickButton_ = -1;
-    if (!pressed) {
-      codes.push_back(MakeInputCode(static_cast<std::uint16_t>(KeyMouseButton0 + button), KeyReleased));
-    } else if (button == doubleClickButton_ && clickTime_ <= doubleClickTime_ && std::abs(travelX_) < kDoubleClickTravel &&
-               std::abs(travelY_) < kDoubleClickTravel) {
-      state.buttons[button] = 0;
-      codes.push_back(MakeInputCode(static_cast<std::uint16_t>(KeyDoubleClick0 + button), KeyPressed));
-      doubleClickButton_ = -1;
-    } else {
-      clickTime_ = 0.0;
-      doubleClickButton_ = button;
-      travelX_ = travelY_ = 0;
-      state.buttons[button] = 0;
-      codes.push_back(MakeInputCode(static_cast<std::uint16_t>(KeyMouseButton0 + button), KeyPressed));
+  int pressedKey = -1;
+  int pressedButton = -1;
+  TakeNextStep(codes, mouse, pressedKey, pressedButton);
+  // What is down besides what was pressed in this step; a device that could not be read reports
+  // nothing.
+  if (keyboardRead_) {
+    for (std::uint16_t key = 0; key < 256; ++key) {
+      if ((keys_[key] & 0x80) != 0 && key != pressedKey) Append(codes, key, KeyHeld);
     }
   }
-
-  mouse[0] += state.lX;
-  mouse[1] += state.lY;
-  // Wheels finer than a notch move by parts of one; they add up instead of being dropped.
-  wheelRemainder_ += state.lZ;
-  const std::int32_t notches = wheelRemainder_ / platform::WHEEL_DELTA;
-  wheelRemainder_ -= notches * platform::WHEEL_DELTA;
-  mouse[2] += notches;
-  if (doubleClickButton_ != -1) {
-    clickTime_ += seconds;
-    travelX_ += mouse[0];
-    travelY_ += mouse[1];
-  }
-  for (std::uint16_t button = 0; button < 8; ++button) {
-    if ((state.buttons[button] & 0x80) != 0) codes.push_back(MakeInputCode(KeyMouseButton0 + button, KeyHeld));
+  if (mouseRead_) {
+    for (std::uint16_t button = 0; button < 8; ++button) {
+      if ((buttons_[button] & 0x80) != 0 && button != pressedButton) {
+        codes.push_back(MakeInputCode(KeyMouseButton0 + button, KeyHeld));
+      }
+    }
   }
   for (std::uint16_t axis = 0; axis < 3; ++axis) {
     if (mouse[axis] != 0) codes.push_back(MakeInputCode(KeyAxisX + axis, KeyPressed));
   }
+  if (read) PollJoystick(codes, mouse, joystick);
+  if (!characters_.empty()) {
+    character = characters_.front();
+    characters_.pop_front();
+  }
+  return true;
+}
+
+bool DirectInputHandler::ReadKeyboard() {
+  if (!keyboard_) return false;
+  const platform::HResult acquired = keyboard_->Acquire();
+  Buffered buffered;
+  if (platform::Failed(keyboard_->Poll())) return false;
+  const platform::HResult data = keyboard_->GetDeviceData(buffered.events, buffered.count);
+  if (platform::Failed(data)) return false;
+  std::uint8_t state[256] = {};
+  keyboard_->GetDeviceState(sizeof state, state);
+  if (acquired == platform::DI_OK || data == platform::DI_BUFFEROVERFLOW || !keyboardRead_) {
+    DropEvents(pending_, Device::Keyboard);
+    std::copy(std::begin(state), std::end(state), keys_.begin());
+    return true;
+  }
+  for (std::uint32_t i = 0; i < buffered.count; ++i) pending_.push_back(Event{Device::Keyboard, buffered.events[i]});
+  return true;
+}
+
+bool DirectInputHandler::ReadMouse() {
+  if (!mouse_) return false;
+  const platform::HResult acquired = mouse_->Acquire();
+  if (!Acquired(acquired)) return false;
+  const bool fresh = acquired == platform::DI_OK;
+  Buffered buffered;
+  if (platform::Failed(mouse_->Poll())) return false;
+  const platform::HResult data = mouse_->GetDeviceData(buffered.events, buffered.count);
+  if (platform::Failed(data)) return false;
+  // Read also when unused: a relative mouse's state sums the movement until it is read.
+  platform::MouseState2 state;
+  mouse_->GetDeviceState(sizeof state, &state);
+  if (fresh || data == platform::DI_BUFFEROVERFLOW || !mouseRead_) {
+    DropEvents(pending_, Device::Mouse);
+    std::copy(std::begin(state.buttons), std::end(state.buttons), buttons_.begin());
+    doubleClickButton_ = -1;
+    return true;
+  }
+  for (std::uint32_t i = 0; i < buffered.count; ++i) pending_.push_back(Event{Device::Mouse, buffered.events[i]});
+  return true;
+}
+
+// The two devices' events in the order they happened: their sequence numbers count over both.
+void DirectInputHandler::SortPending() {
+  std::stable_sort(pending_.begin(), pending_.end(),
+                   [](const Event& a, const Event& b) { return a.data.sequence < b.data.sequence; });
+}
+
+void DirectInputHandler::TakeNextStep(InputCodes& codes, MouseAxes& mouse, int& pressedKey, int& pressedButton) {
+  while (!pending_.empty()) {
+    const Event event = pending_.front();
+    pending_.pop_front();
+    const std::uint32_t offset = event.data.offset;
+    if (event.device == Device::Keyboard) {
+      const auto key = static_cast<std::uint16_t>(offset & 0xFF);
+      const bool down = (event.data.data & 0x80) != 0;
+      keys_[key] = down ? 0x80 : 0;
+      Append(codes, key, down ? KeyPressed : KeyReleased);
+      if (down) pressedKey = key;
+      return;
+    }
+    if (offset >= platform::DIMOFS_BUTTON0) {
+      if (offset >= platform::DIMOFS_BUTTON0 + 8) continue;
+      MouseButton(event.data, codes, pressedButton);
+      return;
+    }
+    const auto moved = static_cast<std::int32_t>(event.data.data);
+    if (offset == platform::DIMOFS_Z) {
+      // Wheels finer than a notch move by parts of one; they add up instead of being dropped.
+      wheelRemainder_ += moved;
+      const std::int32_t notches = wheelRemainder_ / platform::WHEEL_DELTA;
+      wheelRemainder_ -= notches * platform::WHEEL_DELTA;
+      mouse[2] += notches;
+      continue;
+    }
+    const bool x = offset == platform::DIMOFS_X;
+    mouse[x ? 0 : 1] += moved;
+    if (doubleClickButton_ != -1) (x ? travelX_ : travelY_) += moved;
+  }
+}
+
+void DirectInputHandler::MouseButton(const platform::DeviceObjectData& data, InputCodes& codes, int& pressedButton) {
+  const auto button = static_cast<std::int32_t>(data.offset - platform::DIMOFS_BUTTON0);
+  const bool pressed = (data.data & 0x80) != 0;
+  if (pressed && button != doubleClickButton_) doubleClickButton_ = -1;
+  if (!pressed) {
+    buttons_[static_cast<std::size_t>(button)] = 0;
+    codes.push_back(MakeInputCode(static_cast<std::uint16_t>(KeyMouseButton0 + button), KeyReleased));
+    return;
+  }
+  buttons_[static_cast<std::size_t>(button)] = 0x80;
+  pressedButton = button;
+  // The time between the two presses as the events tell it, however late they are read.
+  const std::uint32_t sinceClick = data.timeStamp - clickTime_;
+  if (button == doubleClickButton_ && sinceClick <= doubleClickTime_ && std::abs(travelX_) < kDoubleClickTravel &&
+      std::abs(travelY_) < kDoubleClickTravel) {
+    codes.push_back(MakeInputCode(static_cast<std::uint16_t>(KeyDoubleClick0 + button), KeyPressed));
+    doubleClickButton_ = -1;
+    return;
+  }
+  clickTime_ = data.timeStamp;
+  doubleClickButton_ = button;
+  travelX_ = travelY_ = 0;
+  codes.push_back(MakeInputCode(static_cast<std::uint16_t>(KeyMouseButton0 + button), KeyPressed));
 }
 
 void DirectInputHandler::PollJoystick(InputCodes& codes, MouseAxes& mouse, JoystickAxes& joystick) {
   Buffered buffered;
   platform::JoystickState2 state;
-  if (!Read(joystick_.get(), true, buffered, state)) return;
+  if (!Read(joystick_.get(), buffered, state)) return;
   const platform::DeviceObjectData* events = buffered.events;
   const std::uint32_t count = buffered.count;
 

@@ -1,9 +1,18 @@
 #pragma once
 // The input handler over the input devices: the keyboard, the mouse and the first joystick with the
-// four stick axes X, Y, Z and Rz, read at every poll from their buffered events and present state.
-// A key pressed in a poll reports Pressed, and Held from the next poll on; a second click of the same
-// button within the double-click time and under 4 counts of travel is a double click; the joystick's
-// right stick also moves the cursor. The devices are made at the first poll and again by SetWindow.
+// four stick axes X, Y, Z and Rz. A key pressed in a poll reports Pressed, and Held from the next poll
+// on; a second click of the same button within the double-click time and under 4 counts of travel is
+// a double click; the joystick's right stick also moves the cursor. The devices are made at the first
+// poll and again by SetWindow.
+//
+// The keyboard's and the mouse's buffered events are taken in the order they happened and handed out
+// one press or release a poll, with the keys and buttons held at that moment; the movement before it
+// comes with it. So a key pressed and released between two reads, or a chord typed faster than the
+// reads (Ctrl down, Q down and up, Ctrl up), reaches the bindings as the steps it was made of:
+// HasPending says that more are waiting, and the next polls take them without reading the devices.
+// Double clicks are judged by the events' own times and the movement between the two presses.
+#include <array>
+#include <deque>
 #include <memory>
 
 #include "Input/InputHandler.h"
@@ -19,27 +28,46 @@ class DirectInputHandler final : public InputHandler {
   bool Poll(InputCodes& codes, MouseAxes& mouse, JoystickAxes& joystick, std::int16_t& character,
             double seconds) override;
   bool SetWindow(platform::WindowHandle window) override;
-  // Only WM_CHAR: the typed character comes from the window messages.
+  // Only WM_CHAR: the typed characters come from the window messages, one a poll in their order.
   bool HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
-  // Nothing to forget: the devices report what is down at every poll.
+  // Nothing to forget: the devices say what is down.
   void Reset() override {}
+  bool HasPending() const override { return !pending_.empty() || !characters_.empty(); }
 
  private:
+  enum class Device : std::uint8_t { Keyboard, Mouse };
+  struct Event {
+    Device device;
+    platform::DeviceObjectData data;
+  };
+
   bool Create();
   void Release();
-  void PollKeyboard(InputCodes& codes);
-  void PollMouse(InputCodes& codes, MouseAxes& mouse, double seconds);
+  // Appends the device's new events to the pending ones; false when it cannot be read now. A device
+  // just acquired (or whose buffer ran over) starts again from its present state.
+  bool ReadKeyboard();
+  bool ReadMouse();
+  void SortPending();
+  // The pending movement up to the next press or release, and that press or release; the key or
+  // button pressed (reported as Pressed, not yet Held), or -1.
+  void TakeNextStep(InputCodes& codes, MouseAxes& mouse, int& pressedKey, int& pressedButton);
+  void MouseButton(const platform::DeviceObjectData& data, InputCodes& codes, int& pressedButton);
   void PollJoystick(InputCodes& codes, MouseAxes& mouse, JoystickAxes& joystick);
 
   bool created_ = false;
+  std::deque<Event> pending_;
+  std::array<std::uint8_t, 256> keys_{};   // as of the last event handed out
+  std::array<std::uint8_t, 8> buttons_{};  // the same for the mouse buttons
+  bool keyboardRead_ = false;              // the devices could be read at the last poll that read them
+  bool mouseRead_ = false;
   std::int32_t doubleClickButton_ = -1;  // the button of the last single click
-  double clickTime_ = 0.0;               // seconds since that click
+  std::uint32_t clickTime_ = 0;          // its event's time, milliseconds
   std::int32_t travelX_ = 0;             // movement since that click
   std::int32_t travelY_ = 0;
-  double doubleClickTime_;
+  std::uint32_t doubleClickTime_;  // milliseconds
   std::int32_t previousHat_ = -1;
   std::int32_t wheelRemainder_ = 0;  // wheel movement short of a notch, in 1/120 notches
-  std::int16_t character_ = 0;
+  std::deque<std::int16_t> characters_;
   std::unique_ptr<platform::DirectInput> directInput_;
   std::unique_ptr<platform::InputDevice> keyboard_;
   std::unique_ptr<platform::InputDevice> mouse_;

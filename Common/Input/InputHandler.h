@@ -1,6 +1,6 @@
 #pragma once
 // An input source turned into what one poll reports: the list of input codes (key code and state),
-// the mouse movement, the joystick axes and the last typed character. UserInput owns two of them (the
+// the mouse movement, the joystick axes and a typed character. UserInput owns two of them (the
 // device handler and the window-message handler), polls the active one from its input thread and
 // calls everything under its input lock, so a handler needs no lock of its own.
 #include <array>
@@ -30,6 +30,9 @@ class InputHandler {
   virtual bool HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) = 0;
   // Forgets every key that is down.
   virtual void Reset() = 0;
+  // More was read than one poll reports (each press or release has a poll of its own): the next polls
+  // hand it out without waiting for new input.
+  virtual bool HasPending() const { return false; }
 
   platform::WindowHandle Window() const { return window_; }
 

@@ -150,9 +150,17 @@ void UserInput::RemoveBindings(std::int32_t actionId) {
 bool UserInput::Update(double seconds) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (active_ == nullptr) return false;
-  std::int16_t character = 0;
-  if (!active_->Poll(codes_, mouse_, joystick_, character, seconds)) return false;
+  // A poll that read more than it reports is followed at once by the polls that hand the rest out,
+  // each queuing its own actions: every press and release of the reads reaches the queue in order.
+  for (bool first = true;; first = false) {
+    std::int16_t character = 0;
+    if (!active_->Poll(codes_, mouse_, joystick_, character, first ? seconds : 0.0)) return !first;
+    QueuePoll(character);
+    if (!active_->HasPending()) return true;
+  }
+}
 
+void UserInput::QueuePoll(std::int16_t character) {
   platform::Point cursor;
   platform::GetCursorPos(cursor);
   platform::ScreenToClient(cursorWindow_, cursor);
@@ -211,7 +219,6 @@ bool UserInput::Update(double seconds) {
     action.ID = ActionMouseMoved;
     Queue(action);
   }
-  return true;
 }
 
 bool UserInput::ParseBinding(std::int32_t actionId, std::wstring_view binding) {

@@ -56,8 +56,9 @@ class UserInput {
   }
   void RemoveBindings(std::int32_t actionId);
 
-  // One poll of the active handler; seconds since the previous one. The input thread calls it; a
-  // program without the thread (tests, replays) may call it itself.
+  // One poll of the active handler (seconds since the previous one), followed by the polls that hand
+  // out what it read beyond its first press or release. The input thread calls it; a program without
+  // the thread (tests, replays) may call it itself. False when the handler cannot be read.
   bool Update(double seconds);
 
   // The binding language, as AddBinding uses it; ParseBinding appends to the bindings and expects the
@@ -83,6 +84,8 @@ class UserInput {
 
  private:
   void ThreadProc();
+  // The actions of the poll whose codes, axes and character are the last ones.
+  void QueuePoll(std::int16_t character);
   void Queue(GameAction action) { queue_.push_back(action); }
 
   std::recursive_mutex lock_;

@@ -1,6 +1,7 @@
 #include "Input/WMInputHandler.h"
 
 #include <algorithm>
+#include <array>
 
 #include "Platform/Window/Window.h"
 
@@ -86,50 +87,54 @@ void WMInputHandler::ReadCursor() {
   platform::ScreenToClient(window_, last_);
 }
 
-void WMInputHandler::Press(std::uint16_t key) {
-  event_[key] = MakeInputCode(key, KeyPressed);
-  held_[key] = MakeInputCode(key, KeyHeld);
+// Each message that presses or releases keys is one step; a poll hands out one step.
+void WMInputHandler::Queue(std::uint16_t first, std::uint16_t second, Change change) {
+  Step step;
+  step.change = change;
+  for (const std::uint16_t key : {first, second}) {
+    if (key != 0) step.keys[step.count++] = key;
+  }
+  if (step.count > 0) steps_.push_back(step);
 }
 
-void WMInputHandler::Release(std::uint16_t key) {
-  event_[key] = MakeInputCode(key, KeyReleased);
-  held_[key] = 0;
-}
-
-void WMInputHandler::Click(std::uint16_t key) {
-  event_[key] = MakeInputCode(key, KeyPressed);
-  held_[key] = 0;
+bool WMInputHandler::IsWaiting(std::uint16_t key) const {
+  for (const Step& step : steps_) {
+    for (int i = 0; i < step.count; ++i) {
+      if (step.keys[i] == key) return true;
+    }
+  }
+  return false;
 }
 
 void WMInputHandler::KeyDown(platform::WParam virtualKey, platform::LParam lParam) {
   const std::uint16_t modifier = ModifierKey(virtualKey);
   std::uint16_t key = 0;
   if (modifier != 0) {
-    Press(modifier);
     key = SideKey(virtualKey, lParam);
     if (key == KeyLAlt) leftAltDown_ = true;
     if (key == KeyRAlt) rightAltDown_ = true;
   } else {
     key = CodeOfVirtualKey(virtualKey);
   }
-  if (key != 0) Press(key);
-  // An auto-repeat of a key already down: it stays Held instead of being pressed again.
-  if ((lParam & platform::KF_REPEAT_BIT) != 0) {
-    if (key != 0) event_[key] = held_[key];
-    if (modifier != 0) event_[modifier] = held_[modifier];
+  if ((lParam & platform::KF_REPEAT_BIT) == 0) {
+    Queue(modifier, key, Change::Press);
+  } else {
+    // An auto-repeat of a key already down: it stays Held instead of being pressed again.
+    for (const std::uint16_t repeated : {modifier, key}) {
+      if (repeated != 0 && !IsWaiting(repeated)) held_[repeated] = MakeInputCode(repeated, KeyHeld);
+    }
   }
   platform::SetFocus(window_);
 }
 
 void WMInputHandler::KeyUp(platform::WParam virtualKey, platform::LParam lParam) {
   const std::uint16_t modifier = ModifierKey(virtualKey);
-  if (modifier != 0) Release(modifier);
   const std::uint16_t key = modifier != 0 ? SideKey(virtualKey, lParam) : CodeOfVirtualKey(virtualKey);
-  if (key != 0) Release(key);
+  Queue(modifier, key, Change::Release);
 }
 
 void WMInputHandler::ButtonDown(std::uint16_t key) {
-  Press(key);
+  Queue(key, 0, Change::Press);
   ++captureCount_;
   platform::SetCapture(window_);
 }
@@ -151,15 +156,15 @@ bool WMInputHandler::HandleMessage(std::uint32_t message, platform::WParam wPara
       KeyUp(wParam, lParam);
       return true;
     case WM_CHAR:
-      character_ = static_cast<std::int16_t>(wParam);
+      characters_.push_back(static_cast<std::int16_t>(wParam));
       return true;
     case WM_MOUSEMOVE: {
       const int x = XFromLParam(lParam);
       const int y = YFromLParam(lParam);
       if (x != last_.x) dx_ += x - last_.x, last_.x = x;
       if (y != last_.y) dy_ += y - last_.y, last_.y = y;
-      if (dx_ != 0) event_[KeyAxisX] = MakeInputCode(KeyAxisX, KeyPressed);
-      if (dy_ != 0) event_[KeyAxisY] = MakeInputCode(KeyAxisY, KeyPressed);
+      if (dx_ != 0) moved_[0] = true;
+      if (dy_ != 0) moved_[1] = true;
       return true;
     }
     case WM_LBUTTONDOWN:
@@ -174,13 +179,13 @@ bool WMInputHandler::HandleMessage(std::uint32_t message, platform::WParam wPara
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      Release(static_cast<std::uint16_t>(KeyMouseButton0 + (message - WM_LBUTTONUP) / 3));
+      Queue(static_cast<std::uint16_t>(KeyMouseButton0 + (message - WM_LBUTTONUP) / 3), 0, Change::Release);
       ReleaseCapture();
       return true;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
-      Click(static_cast<std::uint16_t>(KeyDoubleClick0 + (message - WM_LBUTTONDBLCLK) / 3));
+      Queue(static_cast<std::uint16_t>(KeyDoubleClick0 + (message - WM_LBUTTONDBLCLK) / 3), 0, Change::Click);
       ReleaseCapture();
       return true;
     case WM_MOUSEWHEEL: {
@@ -189,7 +194,7 @@ bool WMInputHandler::HandleMessage(std::uint32_t message, platform::WParam wPara
       const std::int32_t notches = wheelRemainder_ / WHEEL_DELTA;
       wheelRemainder_ -= notches * WHEEL_DELTA;
       wheel_ += notches;
-      if (wheel_ != 0) event_[KeyAxisZ] = MakeInputCode(KeyAxisZ, KeyPressed);
+      if (wheel_ != 0) moved_[2] = true;
       return true;
     }
     default:
@@ -212,23 +217,41 @@ bool WMInputHandler::Poll(InputCodes& codes, MouseAxes& mouse, JoystickAxes& joy
   if (rightAltDown_ || leftAltDown_) {
     std::uint8_t keys[256] = {};
     platform::GetKeyboardState(keys);
+    // Only for a key still held with nothing about it waiting: a key-up that did come is not doubled.
+    const auto released = [this](std::uint16_t side) {
+      if (held_[side] != 0 && !IsWaiting(side)) Queue(KeyAlt, side, Change::Release);
+    };
     if (rightAltDown_ && (keys[platform::VK_RMENU] & 0x80) == 0) {
-      Release(KeyAlt);
-      Release(KeyRAlt);
+      released(KeyRAlt);
       rightAltDown_ = false;
     }
     if (leftAltDown_ && (keys[platform::VK_LMENU] & 0x80) == 0) {
-      Release(KeyAlt);
-      Release(KeyLAlt);
+      released(KeyLAlt);
       leftAltDown_ = false;
     }
   }
-  for (InputCode code : event_) {
+  // What is held, with the next step's keys in their new state, in key-code order.
+  std::array<InputCode, 256> report = held_;
+  if (!steps_.empty()) {
+    const Step step = steps_.front();
+    steps_.pop_front();
+    for (int i = 0; i < step.count; ++i) {
+      const std::uint16_t key = step.keys[i];
+      report[key] = MakeInputCode(key, step.change == Change::Release ? KeyReleased : KeyPressed);
+      held_[key] = step.change == Change::Press ? MakeInputCode(key, KeyHeld) : 0;
+    }
+  }
+  for (std::uint16_t axis = 0; axis < 3; ++axis) {
+    if (moved_[axis]) report[KeyAxisX + axis] = MakeInputCode(KeyAxisX + axis, KeyPressed);
+  }
+  moved_ = {};
+  for (InputCode code : report) {
     if (code != 0) codes.push_back(code);
   }
-  event_ = held_;
-  character = character_;
-  character_ = 0;
+  if (!characters_.empty()) {
+    character = characters_.front();
+    characters_.pop_front();
+  }
   return true;
 }
 
@@ -239,8 +262,9 @@ bool WMInputHandler::SetWindow(platform::WindowHandle window) {
 }
 
 void WMInputHandler::Reset() {
-  event_.fill(0);
+  steps_.clear();
   held_.fill(0);
+  moved_ = {};
 }
 
 }  // namespace input

@@ -229,6 +229,17 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
   }
 }
 
+TEST_F(Application, AHostPortTakenIsNamedInTheLogBesideTheBox) {
+  const PortHolder port(NetInterface::DefaultPort);
+  WriteIni("[Game]\nLogFile=game.log\n[Network]\nNet=2\nHost=Test\n");
+  EXPECT_THROW(Init(), common::failure);
+  debug::LogFile::Instance().Close();
+  const std::string log = folder.Read("game.log");
+  const std::size_t line = log.find("Network: session Test not hosted on port " + std::to_string(NetInterface::DefaultPort) + " (");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_LT(log.find("Host port conflict)", line), log.find('\n', line)) << log;
+}
+
 TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
   struct Case {
     const char* ini;
@@ -786,6 +797,22 @@ TEST_F(Application, TheProgramsBoxesShowOverItsWindowOrOnStandardErrorAndAreLogg
     EXPECT_EQ(errors.find(text) != std::string::npos, !c.inBox) << errors;
     debug::LogFile::Instance().Close();
     EXPECT_NE(folder.Read("game.log").find(text), std::string::npos);
+  }
+}
+
+TEST_F(Application, TheProgramsBoxAnswersWithTheButtonPressedOrUnseenWithItsDefault) {
+  ProgramOutput::Install();
+  Init();
+  source->SetMessageBoxAnswerer([](const platform::ScriptedEventSource::ShownBox&) { return platform::IDNO; });
+  const unsigned question = platform::MB_YESNO;
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display);
+    source->SetHasDisplay(display);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::MessageBox(nullptr, L"Delete?", L"", question), display ? platform::IDNO : platform::IDYES);
+    EXPECT_EQ(platform::MessageBox(nullptr, L"Delete?", L"", question | platform::MB_DEFBUTTON2), platform::IDNO);
+    EXPECT_EQ(platform::MessageBox(nullptr, L"Note", L"", platform::MB_OK), display ? platform::IDNO : platform::IDOK);
+    testing::internal::GetCapturedStderr();
   }
 }
 

@@ -2,6 +2,7 @@
 // back through the loader; damaged and refused folders leave no mission.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -195,8 +196,14 @@ TEST_F(GameLoadTest, AFolderWithoutMissionDataLoadsWithNoneOfIt) {
   maps->Write(L"Hills", map::testing::PreparedPicture());
   WriteGameFolder(L"Bare", L"Hills");
   Game& game = Game::Instance();
+  objects::testing::LogCapture log;
   ASSERT_TRUE(game.LoadSavedGame(L"Bare"));
   EXPECT_FALSE(game.HasScripts());
+  // Not a word would tell a script that went missing: the log says the mission plays without one.
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Mission \"Bare\": no script Games/Bare/Script.lua, it plays without one"),
+            lines.end());
   EXPECT_TRUE(managers::WayPointManager::Instance().GetWayPoints().empty());
   EXPECT_TRUE(managers::GroupManager::Instance().GetGroups().empty());
 }

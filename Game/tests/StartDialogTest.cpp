@@ -292,6 +292,12 @@ TEST_F(MainMenu, AFailedLoadTakesTheLoadingScreenDownAndBringsTheMenuBack) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(c.reported), std::wstring::npos) << std::string(boxes[0].text.begin(), boxes[0].text.end());
   }
+  // The log says it was the mission, and where it was looked for.
+  const std::string log = Log();
+  EXPECT_NE(log.find("Mission \"Nowhere\" not loaded: its folder Games/Nowhere (" + (folder.Path() / "Media/Games/Nowhere").string() +
+                     ") cannot be opened"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(MainMenu, TheInGameMenuHoldsTheClockUntilResumed) {
@@ -473,6 +479,39 @@ TEST_F(MainMenu, TheSettingsScreenRunsModallyAndItsProfileIsRemembered) {
   EXPECT_NE(folder.Read("VRK.ini").find("Name=Carl"), std::string::npos);
 }
 
+TEST_F(MainMenu, ASettingsFileThatCannotBeWrittenCostsTheRememberedNameNotTheGame) {
+  WriteProfileScreens();
+  folder.MakeFolder("Players");
+  poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
+  GameProfile profile;
+  profile.Reset(L"Bert");
+  profile.Save();
+  poly::CreateRootContext();
+  const std::string ini = "[Replay]\nType=0\n[Game]\nLogFile=game.log\n";
+  WriteIni(ini);
+  std::filesystem::permissions(folder.Path() / "VRK.ini", std::filesystem::perms::owner_read);
+  Init();
+  DrainMessages();
+  EXPECT_EQ(App().GetProfile().Name, L"Bert") << "the first profile is taken all the same";
+  App().GetProfile().Reset(L"Carl");
+  SteppedFrames frames(clock, 0.1f);
+  frames.action = [] {
+    if (auto* settings = dynamic_cast<SettingsDialog*>(gui::WindowManager::Instance().GetActiveWindow())) settings->OnOK();
+  };
+  Click(1001);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(folder.Read("VRK.ini"), ini);
+  const std::string log = Log();
+  const std::string named = (folder.Path() / "VRK.ini").string();
+  for (const char* profileName : {"Bert", "Carl"}) {
+    EXPECT_NE(log.find(std::string("Settings: the profile name ") + profileName + " not remembered in " + named +
+                       " (Permission denied)"),
+              std::string::npos)
+        << log;
+  }
+  std::filesystem::permissions(folder.Path() / "VRK.ini", std::filesystem::perms::owner_all);
+}
+
 TEST_F(MainMenu, WithNoProfileFolderTheFirstProfileIsAskedFor) {
   // Only files in the profiles folder. Start-up finds no new-profile screen and makes no profile.
   folder.Write("Players/readme.txt", "no profiles here");
@@ -535,6 +574,68 @@ TEST_F(MainMenu, TheMouseLeavingTheWindowReachesTheGameScreen) {
   EXPECT_EQ(Menu().GetGameWindow()->GetCursorOwner(), nullptr);
   Menu().SetGameReplayMode();
   EXPECT_TRUE(Menu().IsGameReplayMode());
+}
+
+// A close request from the window manager, or a quit, while a modal screen runs: the screen's loop ends
+// within a few frames and the quit stays queued for the main loop, which ends the program.
+TEST_F(MainMenu, ACloseRequestOrAQuitEndsEveryModalScreen) {
+  struct Screen {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Screen screens[] = {
+      {"settings", [this] { Click(1001); }},
+      {"farewell", [this] { Click(1002); }},
+      {"message box", [] { gui::MessageBoxDialog::Show(nullptr, L"Sure?", gui::MessageBoxDialog::ButtonOk); }},
+      {"new profile",
+       [this] {
+         std::filesystem::remove_all(folder.Path() / "Players/Bert");
+         Menu().SelectFirstProfile();
+       }},
+  };
+  for (const bool close : {true, false}) {
+    for (const Screen& screen : screens) {
+      SCOPED_TRACE(std::string(screen.name) + (close ? ", close request" : ", quit"));
+      std::vector<gui::DialogResourcePtr> resources = menutest::MenuScreens(true);
+      resources.push_back(menutest::MessageBoxResource());
+      for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+        menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), resources);
+      }
+      // A profile to start with, so that start-up asks for none.
+      folder.MakeFolder("Players");
+      poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
+      GameProfile profile;
+      profile.Reset(L"Bert");
+      profile.Save();
+      poly::CreateRootContext();
+      Start();
+      SteppedFrames frames(clock, 0.1f);
+      bool stuck = false;
+      frames.action = [&] {
+        if (frames.count == 2) {
+          if (close) {
+            source->Close();
+          } else {
+            platform::PostQuitMessage(0);
+          }
+        }
+        // A loop that does not end is ended here, so that the test fails rather than hangs.
+        if (frames.count > 50 && !stuck) {
+          stuck = true;
+          if (auto* dialog = dynamic_cast<gui::Dialog*>(gui::WindowManager::Instance().GetActiveWindow())) {
+            dialog->SetResult(gui::ResultCancel);
+          }
+        }
+      };
+      screen.run();
+      EXPECT_FALSE(stuck) << "the screen's loop ran on after the request";
+      EXPECT_GE(frames.count, 2) << "the screen ran";
+      EXPECT_LE(frames.count, 4);
+      EXPECT_EQ(App().GetWindow() == nullptr, close);
+      EXPECT_TRUE(QuitPosted()) << "the main loop sees the quit";
+      App().Reset();
+    }
+  }
 }
 
 // ---- The loading screen on its own

@@ -12,8 +12,8 @@
 #     screen of the first run apart from the same screen of the second;
 #   - the player's unit in view is drawn: where the tank stands, the first run's screen differs from
 #     the bare ground of the second.
-# Waits are for signs (log lines, pixels that change), never for a fixed time; a click or key that
-# brought no sign within 20 s is given again (three times at most).
+# Waits are for signs (log lines, pixels that change), never for a fixed time; a click or key is given
+# once: one that brings no sign fails the test.
 set -euo pipefail
 program=$1
 sample=$2
@@ -67,18 +67,17 @@ tap() {
   sleep 0.05
   xdotool keyup "$1"
 }
-# act WHAT SIGN...: does the action (a click "X Y" or a key "key NAME") until the screen shows the
-# sign: its rectangle changes against the screen before the action. Leaves that screen in now.xwd.
+# act WHAT SIGN...: does the action (a click "X Y" or a key "key NAME") once, then waits for the
+# sign: its rectangle changes against the screen before the action (a minute at most). Leaves that
+# screen in now.xwd. An action without its sign fails the test: lost input is never given again.
 act() {
   local what=$1 left=$2 top=$3 right=$4 bottom=$5
   shot "$base/before.xwd"
-  for _ in 1 2 3; do
-    case $what in
-      key:*) tap "${what#key:}" ;;
-      *) click ${what//,/ } ;;
-    esac
-    changed "$base/before.xwd" "$left" "$top" "$right" "$bottom" && return 0
-  done
+  case $what in
+    key:*) tap "${what#key:}" ;;
+    *) click ${what//,/ } ;;
+  esac
+  changed "$base/before.xwd" "$left" "$top" "$right" "$bottom" 600 && return 0
   echo "$run: $what changed nothing in $left $top $right $bottom"
   mkdir -p window-sight
   cp "$base/before.xwd" window-sight/failed-before.xwd
@@ -136,16 +135,13 @@ play() {
   # A second of the mission: its script sent the airplanes, the units stood through ticks at rest.
   wait_log "Sample: the player's airplanes take off"
   # Paused, nothing moves on the screen but what the player does: the paused text shows at the centre.
+  tap space
   paused=0
-  for _ in 1 2 3; do
-    tap space
-    for _ in $(seq 1 200); do
-      alive
-      shot "$base/now.xwd"
-      [ "$("$frametool" count "$base/now.xwd" $centre 150 255 150 255 0 100)" -ge 30 ] && { paused=1; break; }
-      sleep 0.1
-    done
-    [ "$paused" -eq 1 ] && break
+  for _ in $(seq 1 600); do
+    alive
+    shot "$base/now.xwd"
+    [ "$("$frametool" count "$base/now.xwd" $centre 150 255 150 255 0 100)" -ge 30 ] && { paused=1; break; }
+    sleep 0.1
   done
   [ "$paused" -eq 1 ] || { echo "$run: no paused text"; exit 1; }
   act "key:grave" 4 596 172 764                # the minimap shows the whole map
@@ -162,14 +158,7 @@ play() {
   keep farewell
   click 512 400                                # Close: the program ends
   local status=0
-  for _ in $(seq 1 600); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    click 512 400
-    timeout 60 tail --pid="$pid" -f /dev/null || { echo "$run: the farewell screen did not close"; exit 1; }
-  fi
+  timeout 120 tail --pid="$pid" -f /dev/null || { echo "$run: the farewell screen did not close"; exit 1; }
   wait "$pid" || status=$?
   pid=
   [ "$status" -eq 0 ] || { echo "$run: the program ended with $status"; exit 1; }

@@ -1,5 +1,6 @@
 #include "Platform/Debug/Sinks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -19,7 +20,7 @@ int DefaultMessageBox(const MessageBoxRequest& request) {
   const std::string text = WideToUtf8Lossy(request.text);
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
-  return IDOK;
+  return DefaultAnswer(request.type);
 }
 
 void DefaultDebugOutput(const std::wstring& text) {
@@ -39,6 +40,37 @@ DebugOutputSink& CurrentDebugOutputSink() {
 }
 
 }  // namespace
+
+std::vector<int> MessageBoxButtons(unsigned type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+      return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+      return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+      return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+      return {IDRETRY, IDCANCEL};
+    default:
+      return {IDOK};
+  }
+}
+
+int DefaultAnswer(unsigned type) {
+  const std::vector<int> buttons = MessageBoxButtons(type);
+  const std::size_t index = (type & MB_DEFMASK) >> 8;
+  return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+int CloseAnswer(unsigned type) {
+  const std::vector<int> buttons = MessageBoxButtons(type);
+  for (const int answer : {IDCANCEL, IDNO}) {
+    if (std::find(buttons.begin(), buttons.end(), answer) != buttons.end()) return answer;
+  }
+  return buttons.front();
+}
 
 int MessageBox(WindowHandle owner, const std::wstring& text, const std::wstring& caption, unsigned type) {
   MessageBoxSink sink;

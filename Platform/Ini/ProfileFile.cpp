@@ -287,9 +287,13 @@ std::string ProfileFile::Text() const {
   return text;
 }
 
-bool ProfileFile::Save(const std::wstring& path) const {
+bool ProfileFile::Save(const std::wstring& path, int* error) const {
+  const auto fail = [error](int number) {
+    if (error != nullptr) *error = number;
+    return false;
+  };
   auto native = WideToUtf8(path);
-  if (!native || native->empty()) return false;
+  if (!native || native->empty()) return fail(EINVAL);
   // Write through a symbolic link to its target rather than replacing the link.
   if (char* target = ::realpath(native->c_str(), nullptr)) {
     *native = target;
@@ -298,19 +302,22 @@ bool ProfileFile::Save(const std::wstring& path) const {
   mode_t mode = 0644;
   struct stat info {};
   if (::stat(native->c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) return false;
+    if (!S_ISREG(info.st_mode)) return fail(EISDIR);
+    if ((info.st_mode & S_IWUSR) == 0) return fail(EACCES);
     mode = info.st_mode & 07777;
   } else if (errno != ENOENT) {
-    return false;
+    return fail(errno);
   }
   const std::string temporary = *native + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
+  if (fd < 0) return fail(errno);
   const bool written = WriteAll(fd, Text()) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), native->c_str()) != 0) {
+  int number = written ? 0 : errno;
+  if (::close(fd) != 0 && number == 0) number = errno;
+  if (number == 0 && ::rename(temporary.c_str(), native->c_str()) != 0) number = errno;
+  if (number != 0) {
     ::unlink(temporary.c_str());
-    return false;
+    return fail(number);
   }
   return true;
 }

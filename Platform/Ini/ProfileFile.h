@@ -44,8 +44,9 @@ class ProfileFile {
   std::string Text() const;
   // Writes the whole text to a temporary file beside the target and renames it over the target, so a
   // failed write leaves the old file whole. A target without the owner write bit is read-only. False on
-  // any failure.
-  bool Save(const std::wstring& path) const;
+  // any failure, with the system's error number in error when one is given (EACCES for a read-only
+  // target, EISDIR for one that is no file, EINVAL for a name that cannot be a path).
+  bool Save(const std::wstring& path, int* error = nullptr) const;
 
  private:
   enum class Kind { Blank, Comment, Section, Entry, Skipped };

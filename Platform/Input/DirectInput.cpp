@@ -33,7 +33,8 @@ struct Hub {
   ~Hub();
   void OnEvent(const SystemEvent& event);
   void UpdateAcquisitions();
-  void Push(Device& device, std::uint32_t offset, std::uint32_t data);
+  // An event of the device, stamped with the time it happened.
+  void Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time);
 
   struct Joystick {
     DeviceGuid guid = 0;
@@ -351,8 +352,8 @@ Hub::Joystick* Hub::FindJoystick(DeviceGuid guid) {
   return nullptr;
 }
 
-void Hub::Push(Device& device, std::uint32_t offset, std::uint32_t data) {
-  device.Push(DeviceObjectData{offset, data, MillisecondsSinceStart(), ++sequence});
+void Hub::Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time) {
+  device.Push(DeviceObjectData{offset, data, time != 0 ? time : MillisecondsSinceStart(), ++sequence});
 }
 
 // Foreground devices keep their acquisition only while their window is the active one.
@@ -380,7 +381,7 @@ void Hub::OnEvent(const SystemEvent& event) {
       for (Device* device : devices) {
         if (device->Kind() != DeviceKind::Keyboard || !device->Acquired()) continue;
         device->Keys()[event.scanCode] = value;
-        Push(*device, event.scanCode, value);
+        Push(*device, event.scanCode, value, event.time);
       }
       return;
     }
@@ -392,7 +393,7 @@ void Hub::OnEvent(const SystemEvent& event) {
       for (Device* device : devices) {
         if (device->Kind() != DeviceKind::Mouse || !device->Acquired()) continue;
         device->Mouse().buttons[event.button] = value;
-        Push(*device, DIMOFS_BUTTON0 + static_cast<std::uint32_t>(event.button), value);
+        Push(*device, DIMOFS_BUTTON0 + static_cast<std::uint32_t>(event.button), value, event.time);
       }
       return;
     }
@@ -408,7 +409,7 @@ void Hub::OnEvent(const SystemEvent& event) {
         for (std::uint32_t axis = 0; axis < 3; ++axis) {
           if (moves[axis] == 0) continue;
           *fields[axis] += moves[axis];
-          Push(*device, axis * 4, static_cast<std::uint32_t>(moves[axis]));
+          Push(*device, axis * 4, static_cast<std::uint32_t>(moves[axis]), event.time);
         }
       }
       return;
@@ -452,7 +453,7 @@ void Hub::OnEvent(const SystemEvent& event) {
       for (Device* device : devices) {
         if (device->Guid() != joystick.guid || !device->Acquired()) continue;
         SetJoystickField(device->Joystick(), offset, value);
-        Push(*device, offset, value);
+        Push(*device, offset, value, event.time);
       }
       return;
     }

@@ -6,6 +6,7 @@
 //
 // Every call comes from the thread that runs the message loop.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,9 +87,10 @@ class EventSource {
   virtual bool HasMouse() const { return true; }
 
   // Shows the system's message box, modal over the native window (0: none), until it is closed; the
-  // type is the MessageBox type word (its icon bits choose the box's kind). False when the system has
-  // no display to show one on.
-  virtual bool ShowMessageBox(NativeWindowId, const std::wstring&, const std::wstring&, unsigned) { return false; }
+  // type is the MessageBox type word (its buttons, icon and default button). Returns the button that
+  // closed it (IDOK, IDYES, ...; the type's close answer when it was closed without one), or 0 when
+  // the system has no display to show one on.
+  virtual int ShowMessageBox(NativeWindowId, const std::wstring&, const std::wstring&, unsigned) { return 0; }
 };
 
 // A source without a system behind it: the events are the ones a test queues, windows exist only as
@@ -118,9 +120,10 @@ class ScriptedEventSource final : public EventSource {
   NativeWindow RecreateNativeWindow(NativeWindowId id) override;
   bool HasKeyboard() const override { return hasKeyboard_; }
   bool HasMouse() const override { return hasMouse_; }
-  // With a display: the box is written down and closed at once; without one, none is shown.
-  bool ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
-                      unsigned type) override;
+  // With a display: the box is written down and answered at once (by the answerer, else with its
+  // default button); without one, none is shown.
+  int ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
+                     unsigned type) override;
 
   // Events for the next Pump. Window-bound events go to the last window made unless one is given.
   void Queue(SystemEvent event);
@@ -151,6 +154,10 @@ class ScriptedEventSource final : public EventSource {
   void SetHasMouse(bool has) { hasMouse_ = has; }
   // Whether the system shows message boxes (a display); none by default, as on a headless machine.
   void SetHasDisplay(bool has) { hasDisplay_ = has; }
+  // Answers the boxes shown from now on, as a player pressing a button would (the call is the time
+  // the box is up); empty: the default button.
+  struct ShownBox;
+  void SetMessageBoxAnswerer(std::function<int(const ShownBox&)> answerer) { answerer_ = std::move(answerer); }
 
   // What the program did to the system.
   NativeWindowId LastWindow() const { return lastWindow_; }
@@ -230,6 +237,7 @@ class ScriptedEventSource final : public EventSource {
   bool hasMouse_ = true;
   bool hasDisplay_ = false;
   std::vector<ShownBox> boxes_;
+  std::function<int(const ShownBox&)> answerer_;
 };
 
 }  // namespace platform

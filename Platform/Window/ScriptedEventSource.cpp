@@ -2,6 +2,8 @@
 #include <tuple>
 #include <utility>
 
+#include "Platform/Clock/Clock.h"
+#include "Platform/Debug/Sinks.h"
 #include "Platform/Window/EventSource.h"
 
 namespace platform {
@@ -80,7 +82,11 @@ void ScriptedEventSource::DestroyNativeCursor(void* cursor) {
   if (shownCursor_ == cursor) shownCursor_ = nullptr;
 }
 
-void ScriptedEventSource::Queue(SystemEvent event) { pending_.push_back(std::move(event)); }
+// A scripted event happens when the test queues it.
+void ScriptedEventSource::Queue(SystemEvent event) {
+  if (event.time == 0) event.time = MillisecondsSinceStart();
+  pending_.push_back(std::move(event));
+}
 
 void ScriptedEventSource::KeyDown(std::uint8_t scanCode, std::uint8_t virtualKey, NativeWindowId window) {
   Key(true, scanCode, virtualKey, window);
@@ -162,11 +168,11 @@ void ScriptedEventSource::FillNativeWindow(NativeWindowId id, const Rect& rect, 
   fills_.push_back(Fill{id, rect, color});
 }
 
-bool ScriptedEventSource::ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
-                                         unsigned type) {
-  if (!hasDisplay_) return false;
+int ScriptedEventSource::ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
+                                        unsigned type) {
+  if (!hasDisplay_) return 0;
   boxes_.push_back(ShownBox{owner, text, caption, type});
-  return true;
+  return answerer_ ? answerer_(boxes_.back()) : DefaultAnswer(type);
 }
 
 bool ScriptedEventSource::SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height,

@@ -11,7 +11,10 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "Platform/Clock/Clock.h"
+#include "Platform/Debug/Sinks.h"
 #include "Platform/Text/CodePage.h"
 #include "Platform/Window/Keyboard.h"
 
@@ -217,8 +220,10 @@ std::vector<JoystickAxisType> AxisTypes(int deviceIndex, SDL_Joystick* joystick)
   return axes;
 }
 
-// The icon bits of the MessageBox type word choose SDL's kind of box.
-bool ShowBox(SDL_Window* parent, const std::wstring& text, const std::wstring& caption, unsigned type) {
+// A box of the MessageBox type word: its buttons left to right, the default one on Enter, the close
+// answer on Escape, its icon bits choosing SDL's kind of box. The button pressed; the close answer
+// for a box closed without one; 0 when SDL shows none.
+int ShowBox(SDL_Window* parent, const std::wstring& text, const std::wstring& caption, unsigned type) {
   constexpr unsigned IconStop = 0x10;
   constexpr unsigned IconExclamation = 0x30;
   const unsigned icon = type & 0xF0u;
@@ -227,7 +232,23 @@ bool ShowBox(SDL_Window* parent, const std::wstring& text, const std::wstring& c
                                                 : SDL_MESSAGEBOX_INFORMATION;
   const std::string title = WideToUtf8Lossy(caption);
   const std::string message = WideToUtf8Lossy(text);
-  return SDL_ShowSimpleMessageBox(kind, title.c_str(), message.c_str(), parent) == 0;
+  const int returnKey = DefaultAnswer(type);
+  const int escapeKey = CloseAnswer(type);
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  for (const int id : MessageBoxButtons(type)) {
+    static const std::map<int, const char*> names = {{IDOK, "OK"},       {IDCANCEL, "Cancel"}, {IDABORT, "Abort"},
+                                                     {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}, {IDYES, "Yes"},
+                                                     {IDNO, "No"}};
+    Uint32 flags = 0;
+    if (id == returnKey) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (id == escapeKey) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons.push_back(SDL_MessageBoxButtonData{flags, id, names.at(id)});
+  }
+  const SDL_MessageBoxData data{kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, parent, title.c_str(), message.c_str(),
+                                static_cast<int>(buttons.size()), buttons.data(), nullptr};
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+  return pressed > 0 ? pressed : escapeKey;
 }
 
 class SdlEventSource final : public EventSource {
@@ -295,7 +316,14 @@ class SdlEventSource final : public EventSource {
     }
     shownWithoutFocus_.clear();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Translate(event, events);
+    while (SDL_PollEvent(&event)) {
+      const std::size_t first = events.size();
+      Translate(event, events);
+      // SDL stamps an event when it takes it from the system, in its own milliseconds: the same
+      // moment on the process clock, however late this pump comes.
+      const std::uint32_t time = MillisecondsSinceStart() - (SDL_GetTicks() - event.common.timestamp);
+      for (std::size_t i = first; i < events.size(); ++i) events[i].time = time != 0 ? time : 1;
+    }
   }
 
   void WarpCursor(std::int32_t x, std::int32_t y) override {
@@ -336,9 +364,9 @@ class SdlEventSource final : public EventSource {
     SDL_UpdateWindowSurface(window);
   }
 
-  bool ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
-                      unsigned type) override {
-    if (IsOffscreenDriver() || IsDummyDriver()) return false;
+  int ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
+                     unsigned type) override {
+    if (IsOffscreenDriver() || IsDummyDriver()) return 0;
     return ShowBox(SDL_GetWindowFromID(owner), text, caption, type);
   }
 
@@ -623,10 +651,10 @@ class SdlEventSource final : public EventSource {
 
 }  // namespace
 
-bool ShowSdlMessageBox(const std::wstring& text, const std::wstring& caption, unsigned type) {
+int ShowSdlMessageBox(const std::wstring& text, const std::wstring& caption, unsigned type) {
   // A driver asked for by name that draws nowhere has no box to show either.
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return false;
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return 0;
   return ShowBox(nullptr, text, caption, type);
 }
 

@@ -11,8 +11,8 @@ namespace platform {
 // nullptr, with the reason in error, when SDL's video cannot start (no display, no driver).
 std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error);
 
-// SDL's message box before any window exists (an error at start-up); false where SDL shows none (no
-// display, or a driver without one: offscreen, dummy).
-bool ShowSdlMessageBox(const std::wstring& text, const std::wstring& caption, unsigned type);
+// SDL's message box before any window exists (an error at start-up): the button pressed; 0 where SDL
+// shows none (no display, or a driver without one: offscreen, dummy).
+int ShowSdlMessageBox(const std::wstring& text, const std::wstring& caption, unsigned type);
 
 }  // namespace platform

@@ -1,16 +1,30 @@
 #include "Platform/Window/Window.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "Platform/Clock/Clock.h"
+#include "Platform/Debug/Sinks.h"
 #include "Platform/Window/Cursor.h"
 #include "Platform/Window/Keyboard.h"
 #include "Platform/Window/SdlEventSource.h"
@@ -665,15 +679,16 @@ void* GetNativeWindow(WindowHandle window) {
 
 namespace {
 
-// Set by the signal handler, which may do nothing more; taken by the next look at the queue.
-volatile std::sig_atomic_t quitSignalled = 0;
+// Set by the signal handler, which may do nothing more; taken by the next look at the queue, and
+// watched while the system's message box holds the thread that looks.
+std::atomic<int> quitSignalled{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-void OnQuitSignal(int) { quitSignalled = 1; }
+void OnQuitSignal(int) { quitSignalled.store(1); }
 
 // Under the system's lock.
 void TakeQuitSignal(WindowSystem& system) {
-  if (quitSignalled == 0) return;
-  quitSignalled = 0;
+  if (quitSignalled.exchange(0) == 0) return;
   system.quitPosted = true;
   system.quitCode = 0;
 }
@@ -1106,7 +1121,72 @@ EventSource* GetEventSource() {
   return system.source.get();
 }
 
-bool ShowSystemMessageBox(WindowHandle owner, const std::wstring& text, const std::wstring& caption, unsigned type) {
+namespace {
+
+// The processes this one started and still has.
+std::vector<long> ChildProcesses() {
+  std::vector<long> children;
+  const long self = static_cast<long>(::getpid());
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return children;
+  while (const dirent* entry = ::readdir(processes)) {
+    char* end = nullptr;
+    const long process = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || process <= 0) continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state parent ...": the name may hold spaces and brackets.
+    const std::size_t name = line.rfind(')');
+    if (name == std::string::npos) continue;
+    std::istringstream rest(line.substr(name + 1));
+    char state = 0;
+    long parent = 0;
+    if (rest >> state >> parent && parent == self) children.push_back(process);
+  }
+  ::closedir(processes);
+  return children;
+}
+
+// Shows the box; a quit signal while it is up closes it, and the box answers as a box closed without
+// a button does. The program takes a quit signal whatever it is doing, a box included. SDL may show
+// the box from a process of its own (a copy of this one that keeps its signal handlers and ignores
+// the signal): the processes started while the box is up are ended.
+int ShowUntilQuit(const std::function<int()>& show, unsigned type) {
+  if (quitSignalled.load() != 0) return CloseAnswer(type);
+  const std::vector<long> before = ChildProcesses();
+  std::mutex lock;
+  std::condition_variable wake;
+  bool done = false;
+  bool quit = false;
+  std::thread watcher([&] {
+    std::unique_lock<std::mutex> guard(lock);
+    while (!done) {
+      // Again at every look: the box's process may start after the signal came.
+      if (quitSignalled.load() != 0) {
+        quit = true;
+        for (const long child : ChildProcesses()) {
+          if (std::find(before.begin(), before.end(), child) == before.end()) ::kill(static_cast<pid_t>(child), SIGKILL);
+        }
+      }
+      wake.wait_for(guard, std::chrono::milliseconds(20));
+    }
+  });
+  const int answer = show();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+    // A signal the watcher had no time to see still closed the box.
+    quit = quit || quitSignalled.load() != 0;
+  }
+  wake.notify_one();
+  watcher.join();
+  return quit && answer != 0 ? CloseAnswer(type) : answer;
+}
+
+}  // namespace
+
+int ShowSystemMessageBox(WindowHandle owner, const std::wstring& text, const std::wstring& caption, unsigned type) {
   WindowSystem& system = System();
   EventSource* source = nullptr;
   NativeWindowId native = 0;
@@ -1117,8 +1197,9 @@ bool ShowSystemMessageBox(WindowHandle owner, const std::wstring& text, const st
     if (record == nullptr && !system.windows.empty()) record = &system.windows.begin()->second;
     if (record != nullptr) native = record->native;
   }
-  if (source == nullptr) return ShowSdlMessageBox(text, caption, type);
-  return source->ShowMessageBox(native, text, caption, type);
+  return ShowUntilQuit(
+      [&] { return source == nullptr ? ShowSdlMessageBox(text, caption, type) : source->ShowMessageBox(native, text, caption, type); },
+      type);
 }
 
 int AddSystemEventListener(SystemEventListener listener) {

@@ -192,9 +192,11 @@ bool SetEventSource(std::unique_ptr<EventSource> source);
 EventSource* GetEventSource();
 
 // The system's message box, modal over the owner (or, without one, over the program's first window),
-// shown until it is closed; before any window exists, SDL's own. False when the system has no display
-// to show one on: the caller then writes the message where it can be read.
-bool ShowSystemMessageBox(WindowHandle owner, const std::wstring& text, const std::wstring& caption, unsigned type);
+// shown until it is closed; before any window exists, SDL's own. The type is the MessageBox type word;
+// the result the button that closed the box (the type's close answer when it was closed without one,
+// or when a quit signal ended it: the box never keeps the program from taking a quit signal). 0 when
+// the system has no display to show one on: the caller then writes the message where it can be read.
+int ShowSystemMessageBox(WindowHandle owner, const std::wstring& text, const std::wstring& caption, unsigned type);
 
 // Called for every event of the source after it has become messages, on the message-loop thread.
 using SystemEventListener = std::function<void(const SystemEvent& event)>;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -183,18 +184,26 @@ TEST_F(ProfileFileOnDisk, SaveWritesThroughSymbolicLinks) {
   EXPECT_EQ(Read("real.ini"), "[A]\nx=1\n");
 }
 
-TEST_F(ProfileFileOnDisk, SaveFailsWithoutHarm) {
+TEST_F(ProfileFileOnDisk, SaveFailsWithoutHarmAndSaysWhy) {
   ProfileFile file = ProfileFile::Parse("[A]\nx=1\n");
-  EXPECT_FALSE(file.Save(Path("missing-folder/a.ini")));
+  int error = 0;
+  EXPECT_FALSE(file.Save(Path("missing-folder/a.ini"), &error));
+  EXPECT_EQ(error, ENOENT);
 
   {
     std::ofstream(folder_ / "ro.ini") << "[A]\nx=0\n";
   }
   std::filesystem::permissions(folder_ / "ro.ini", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-  EXPECT_FALSE(file.Save(Path("ro.ini")));  // read-only by its owner bit, even for root
+  EXPECT_FALSE(file.Save(Path("ro.ini"), &error));  // read-only by its owner bit, even for root
+  EXPECT_EQ(error, EACCES);
   EXPECT_EQ(Read("ro.ini"), "[A]\nx=0\n");
 
+  std::filesystem::create_directory(folder_ / "folder.ini");
+  EXPECT_FALSE(file.Save(Path("folder.ini"), &error));
+  EXPECT_EQ(error, EISDIR);
   EXPECT_FALSE(file.Save(Path("")));
+  EXPECT_FALSE(file.Save(std::wstring(), &error));
+  EXPECT_EQ(error, EINVAL);
 }
 
 TEST_F(ProfileFileOnDisk, UnreadableFileIsReportedNotFatal) {

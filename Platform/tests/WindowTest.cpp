@@ -77,17 +77,52 @@ TEST_F(WindowTest, CreateSendsCreateAndDestroySendsDestroyAndDropsQueuedMessages
 TEST_F(WindowTest, TheSystemsMessageBoxIsModalOverTheOwnerOrTheFirstWindowAndNeedsADisplay) {
   const WindowHandle second = Create(0);
   const NativeWindowId first = source_->LastWindow() - 1;
-  EXPECT_FALSE(ShowSystemMessageBox(nullptr, L"No display", L"", MB_OK));
+  EXPECT_EQ(ShowSystemMessageBox(nullptr, L"No display", L"", MB_OK), 0);
   EXPECT_TRUE(source_->MessageBoxes().empty());
   source_->SetHasDisplay(true);
-  EXPECT_TRUE(ShowSystemMessageBox(nullptr, L"Over the first", L"Title", MB_ICONSTOP));
-  EXPECT_TRUE(ShowSystemMessageBox(second, L"Over its owner", L"", MB_OK));
+  EXPECT_EQ(ShowSystemMessageBox(nullptr, L"Over the first", L"Title", MB_ICONSTOP), IDOK);
+  EXPECT_EQ(ShowSystemMessageBox(second, L"Over its owner", L"", MB_OK), IDOK);
   ASSERT_EQ(source_->MessageBoxes().size(), 2u);
   EXPECT_EQ(source_->MessageBoxes()[0].owner, first);
   EXPECT_EQ(source_->MessageBoxes()[0].text, L"Over the first");
   EXPECT_EQ(source_->MessageBoxes()[0].caption, L"Title");
   EXPECT_EQ(source_->MessageBoxes()[0].type, MB_ICONSTOP);
   EXPECT_EQ(source_->MessageBoxes()[1].owner, source_->LastWindow());
+}
+
+TEST_F(WindowTest, TheBoxAnswersTheButtonPressedAndAQuitSignalClosesItAsCloseWould) {
+  source_->SetHasDisplay(true);
+  struct Case {
+    unsigned type;
+    int pressed;  // 0: none, the box takes its default button
+    int answer;
+    int onQuit;
+  };
+  const Case cases[] = {{MB_OK, 0, IDOK, IDOK},
+                        {MB_YESNO, IDNO, IDNO, IDNO},
+                        {MB_YESNO, 0, IDYES, IDNO},
+                        {MB_YESNO | MB_DEFBUTTON2, 0, IDNO, IDNO},
+                        {MB_OKCANCEL | MB_ICONSTOP, IDOK, IDOK, IDCANCEL},
+                        {MB_YESNOCANCEL | MB_DEFBUTTON3, 0, IDCANCEL, IDCANCEL},
+                        {MB_ABORTRETRYIGNORE, IDRETRY, IDRETRY, IDABORT},
+                        {MB_RETRYCANCEL, IDRETRY, IDRETRY, IDCANCEL}};
+  InstallQuitSignals();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    for (const bool signalled : {false, true}) {
+      source_->SetMessageBoxAnswerer([&](const ScriptedEventSource::ShownBox& box) {
+        EXPECT_EQ(box.type, c.type);
+        if (signalled) std::raise(SIGTERM);
+        return c.pressed != 0 ? c.pressed : DefaultAnswer(box.type);
+      });
+      EXPECT_EQ(ShowSystemMessageBox(nullptr, L"Question", L"", c.type), signalled ? c.onQuit : c.answer);
+      // The signal still ends the program once the box is gone.
+      Message message;
+      EXPECT_EQ(PeekMessage(message, nullptr, 0, 0, PM_REMOVE) && message.id == WM_QUIT, signalled);
+      Drain();
+    }
+  }
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
 }
 
 TEST_F(WindowTest, WindowRefusingCreationIsNotMade) {

@@ -19,8 +19,10 @@
 #include "Engine/render/TextureError.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/MessageBox.h"
+#include "Foundation/common/TextConversion.h"
 #include "Foundation/debug/Trace.h"
 #include "Foundation/poly/PolyContext.h"
+#include "Foundation/poly/PolyContextCRT.h"
 #include "Platform/Gfx/GLDevice.h"
 
 namespace render {
@@ -30,6 +32,19 @@ namespace {
 
 // Errors name this file and the lines the renderer's error table gives them.
 common::SourceLocation At(int line) { return common::SourceLocation{L"Common/Engine/d3dRenderer", line}; }
+
+// What the exception being handled says; called inside a handler only.
+std::wstring CurrentErrorText() {
+  try {
+    throw;
+  } catch (const common::exception& error) {
+    return error.message();
+  } catch (const std::exception& error) {
+    return common::NarrowToWide(error.what());
+  } catch (...) {
+    return L"unknown error";
+  }
+}
 constexpr int LineCreateD3D = 109;
 constexpr int LineCreateD3DShared = 135;
 constexpr int LineDefaultEffects = 1091;
@@ -152,7 +167,12 @@ void d3dRenderer::CreateDefaultResources() {
     defaultColoringInstance_ = std::make_unique<ColoringEffectInstance>();
     defaultColoring_ = &defaultColoringInstance_->Coloring();
   } catch (...) {
-    debug::trace(L"can't load coloring effect");
+    // The line names the file, where it was looked for and why it failed, and ends, so that what is
+    // written next does not run on.
+    const std::wstring file = std::wstring(ColoringEffect::EffectFile) + L".fx";
+    const std::wstring native = poly::NativePathOf(file);
+    debug::trace(L"can't load coloring effect %s%s: %s\n") % file % (native.empty() ? std::wstring() : L" (" + native + L")") %
+        CurrentErrorText();
     defaultColoringInstance_.reset();
     defaultColoring_ = nullptr;
     common::msgbox(L"Coloring effect not found", std::wstring(), platform::MB_ICONINFORMATION);

@@ -87,12 +87,13 @@ int glRenderer::CreateView(RenderWindow& window, const ViewParams& params) {
 int glRenderer::GetMainView() const { return windowed_ ? mainView_ : secondMainView_; }
 
 void glRenderer::ToggleWindowMode() {
-  WindowLayer& layer = GetWindowLayer();
-  if (windowed_) savedForeground_ = layer.GetForegroundWindow();
-  windowed_ = !windowed_;
+  // Without its views nothing can switch: the mode stays what it is.
   glRender::glView* main = views_.Find(mainView_);
   glRender::glView* second = views_.Find(secondMainView_);
   if (main == nullptr || second == nullptr) return;
+  WindowLayer& layer = GetWindowLayer();
+  if (windowed_) savedForeground_ = layer.GetForegroundWindow();
+  windowed_ = !windowed_;
   const bool twoViews = main != second;
   const auto backToTheWindow = [&] {
     if (twoViews) {

@@ -7,6 +7,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/common/TextConversion.h"
 
 namespace render {
 
@@ -36,15 +37,23 @@ bool FontManager::Load(const std::wstring& name) {
     LoadFontResource(resource, name, poly::PolyContext().Confined().GetSubContext(L"Fonts/"));
     fonts_.insert_or_assign(name, Font(resource));
     return true;
+  } catch (const common::exception& error) {
+    loadError_ = error.message();
+  } catch (const std::exception& error) {
+    loadError_ = common::NarrowToWide(error.what());
   } catch (...) {
-    debug::LogLine((boost::wformat(L"Error loading font %s, used default") % name).str());
-    return false;
+    loadError_ = L"unknown error";
   }
+  debug::LogLine((boost::wformat(L"Error loading font %s, used default") % name).str());
+  return false;
 }
 
 void FontManager::LoadDefault() {
   Clear();
-  if (!Load(DefaultFont)) throw common::failure(COMMON_HERE, L"Can't load default font");
+  if (Load(DefaultFont)) return;
+  // Nothing draws text without it: the line says which file and why.
+  debug::LogLine((boost::wformat(L"Default font Fonts/%s.fnt not loaded: %s") % DefaultFont % loadError_).str());
+  throw common::failure(COMMON_HERE, L"Can't load default font");
 }
 
 void FontManager::LoadDefaultOrEmpty() {

@@ -108,6 +108,8 @@ class FontManager {
   bool Load(const std::wstring& name);
 
   std::map<std::wstring, Font> fonts_;
+  // Why the last Load that failed did.
+  std::wstring loadError_;
   std::set<std::wstring> failed_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "D3DRendererSupport.h"
 #include "Engine/d3dRenderer/d3dFormats.h"
 #include "Engine/d3dTexture/d3dTexture.h"
@@ -13,6 +15,7 @@
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
 #include "Engine/render/TextureError.h"
+#include "Foundation/poly/PolyContextCRT.h"
 #include "Platform/Image/Image.h"
 
 namespace {
@@ -114,7 +117,13 @@ TEST_F(D3DRendererCreation, AColouringEffectThatCannotBeLoadedStopsTheStart) {
   } catch (const common::failure& e) {
     EXPECT_EQ(e.message(), L"Common/Engine/d3dRenderer(1091): Error Initialization Default Effects");
   }
-  EXPECT_TRUE(Traced(L"can't load coloring effect"));
+  // One whole line that names the file, where it was looked for, and says why.
+  const auto line = std::find_if(traces.begin(), traces.end(),
+                                 [](const std::wstring& t) { return t.find(L"can't load coloring effect") != std::wstring::npos; });
+  ASSERT_NE(line, traces.end());
+  const std::wstring native = poly::NativePathOf(L"Effects/Coloring.fx");
+  EXPECT_EQ(*line, L"can't load coloring effect Effects/Coloring.fx" + (native.empty() ? L"" : L" (" + native + L")") +
+                       L": no such effect file\n");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, L"Coloring effect not found");
   EXPECT_EQ(boxes[0].caption, L"");

@@ -82,11 +82,22 @@ TEST_F(FontManagerTest, MissingUnsafeAndDamagedFontsFallBackToDefaultLoggedOnce)
   EXPECT_NE(&fonts_.GetFont(L"Missing"), &fonts_.GetFont(L"Default"));
 }
 
-TEST_F(FontManagerTest, NoDefaultFontIsAFailure) {
+TEST_F(FontManagerTest, NoDefaultFontIsAFailureAndTheLogSaysWhichFileAndWhy) {
+  testing_support::TempFolder logFolder;
+  debug::LogFile::Instance().Open(logFolder.Root() + L"fonts.log");
   std::filesystem::remove(folder_ / "Default.fnt");
   FontManager empty;
-  EXPECT_THROW(empty.LoadDefault(), common::failure);
+  try {
+    empty.LoadDefault();
+    ADD_FAILURE();
+  } catch (const common::failure& error) {
+    EXPECT_NE(error.message().find(L"Can't load default font"), std::wstring::npos);
+  }
   EXPECT_THROW(empty.GetFont(L"Missing"), common::failure);
+  debug::LogFile::Instance().Reset();
+  const std::string log = logFolder.Read("fonts.log");
+  const std::string path = (folder_.Path() / "Default.fnt").string();
+  EXPECT_NE(log.find("Default font Fonts/Default.fnt not loaded: " + path), std::string::npos) << log;
 }
 
 TEST_F(FontManagerTest, FontsWithoutGlyphsOrWithLongTablesAreDamaged) {

@@ -142,6 +142,19 @@ TEST_F(GLRendererTest, InitRendererSharedGivesTheSecondWindowAViewWithoutContext
   EXPECT_EQ(renderer->GetCurrentView(), 0);
 }
 
+TEST_F(GLRendererTest, WithoutItsViewsTheModeStaysWhatItIs) {
+  const bool windowed = renderer->IsWindowed();
+  renderer->ToggleWindowMode();
+  EXPECT_EQ(renderer->IsWindowed(), windowed) << "nothing switched, nothing changed";
+  EXPECT_TRUE(layer.calls.empty());
+  // Made afterwards, the renderer starts windowed and switches as asked.
+  renderer->InitRenderer(window, Windowed());
+  EXPECT_TRUE(renderer->IsWindowed());
+  renderer->SetViewParams(FullScreen());
+  renderer->ToggleWindowMode();
+  EXPECT_FALSE(renderer->IsWindowed());
+}
+
 TEST_F(GLRendererTest, ViewCreationFailuresNameWhatFailedAndLetTheDeviceContextGo) {
   struct Case {
     const char* what;

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include <boost/lexical_cast.hpp>
 
@@ -130,9 +132,16 @@ void IniFile::getarray(const std::wstring& key, float* values, int count, const 
   GetArray(key, values, count, defaults);
 }
 
+IniFile::write_error::write_error(std::wstring file, std::wstring cause)
+    : failure(L"IniFile: Unable to set string"), file_(std::move(file)), cause_(std::move(cause)) {}
+
 void IniFile::SetString(const std::wstring& key, const std::wstring& value) const {
   platform::ProfileFile profile = Load(file);
-  if (!profile.Set(section, key, value) || !profile.Save(file)) throw failure(L"IniFile: Unable to set string");
+  if (!profile.Set(section, key, value)) {
+    throw write_error(file, L"\"" + section + L"\"/\"" + key + L"\" cannot be written as given");
+  }
+  int error = 0;
+  if (!profile.Save(file, &error)) throw write_error(file, platform::Utf8ToWideLossy(std::strerror(error)));
 }
 
 void IniFile::set(const std::wstring& key, int value) const { SetString(key, ToText(value)); }

@@ -49,8 +49,21 @@ class IniFile {
   void getarray(const std::wstring& key, int* values, int count, const int* defaults) const;
   void getarray(const std::wstring& key, float* values, int count, const float* defaults) const;
 
-  // Throws common::failure "IniFile: Unable to set string" when the file cannot be written or the
-  // names or value could not be read back as given (line breaks, '=' in a key, ...).
+  // The error of the writers: the message is "IniFile: Unable to set string"; the file and why it
+  // could not be written come with it, for the log line of whoever catches it.
+  class write_error : public failure {
+   public:
+    write_error(std::wstring file, std::wstring cause);
+    const std::wstring& File() const { return file_; }
+    const std::wstring& Cause() const { return cause_; }
+
+   private:
+    std::wstring file_;
+    std::wstring cause_;
+  };
+
+  // Throws write_error when the file cannot be written or the names or value could not be read back
+  // as given (line breaks, '=' in a key, ...).
   void SetString(const std::wstring& key, const std::wstring& value) const;
   void set(const std::wstring& key, const std::wstring& value) const { SetString(key, value); }
   void set(const std::wstring& key, int value) const;

@@ -644,4 +644,16 @@ bool PolyContext_Impl_CRT::IsInside(const PolyPath& path, const Confinement& rul
   return (boundaryText && !LinkBelow(*native, *boundaryText)) || ResolvesWithin(*native, *real);
 }
 
+std::wstring NativePathOf(const PolyPath& path) {
+  const boost::intrusive_ptr<PolyContext::Impl> root = GetRootContext();
+  if (!root || path.IsEmpty()) return std::wstring();
+  try {
+    const boost::intrusive_ptr<PolyContext::Impl> mount = root->OpenContext(PolyPath(path.First()), false);
+    const auto* native = dynamic_cast<const PolyContext_Impl_CRT*>(mount.get());
+    return native != nullptr ? native->NativePath(path.Tail()) : std::wstring();
+  } catch (const common::exception&) {
+    return std::wstring();
+  }
+}
+
 }  // namespace poly

@@ -47,4 +47,9 @@ class PolyContext_Impl_CRT : public PolyContext::Impl {
   std::shared_ptr<const std::string> boundaryReal_;
 };
 
+// The folder of the machine a path of the root context stands for ("Games/Sample" may be
+// "/home/p/game/Media/Games/Sample"), for messages that must say where something was looked for; empty
+// when its first component is no mount on a folder of the machine.
+std::wstring NativePathOf(const PolyPath& path);
+
 }  // namespace poly

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
@@ -214,15 +215,26 @@ TEST_F(Ini, WrittenValuesReadBack) {
   EXPECT_EQ(lines, (std::vector<std::wstring>{L"Volume=0.75"}));
 }
 
-TEST_F(Ini, FailedWritesRaise) {
-  IniFile nowhere(folder_.Path("no/such/folder.ini"));
-  nowhere.section = L"Game";
-  try {
-    nowhere.SetString(L"Key", L"value");
-    ADD_FAILURE();
-  } catch (const common::failure& error) {
-    EXPECT_EQ(error.message(), L"IniFile: Unable to set string");
+TEST_F(Ini, FailedWritesRaiseNamingTheFileAndTheCause) {
+  folder_.Write("ro.ini", "[Game]\n");
+  std::filesystem::permissions(folder_.Path() / "ro.ini", std::filesystem::perms::owner_read);
+  struct Case {
+    const char* file;
+    const wchar_t* cause;
+  };
+  for (const Case& c : {Case{"no/such/folder.ini", L"No such file or directory"}, Case{"ro.ini", L"Permission denied"}}) {
+    IniFile ini(folder_.Path(c.file));
+    ini.section = L"Game";
+    try {
+      ini.SetString(L"Key", L"value");
+      ADD_FAILURE() << c.file;
+    } catch (const IniFile::write_error& error) {
+      EXPECT_EQ(error.message(), L"IniFile: Unable to set string");
+      EXPECT_EQ(error.File(), ini.file);
+      EXPECT_EQ(error.Cause(), c.cause);
+    }
   }
+  EXPECT_EQ(folder_.Read("ro.ini"), "[Game]\n");
   IniFile ini(folder_.Path("ok.ini"));
   ini.section = L"Game";
   EXPECT_THROW(ini.SetString(L"Key", L"line\n[Other]\nKey=injected"), common::failure);

@@ -145,4 +145,16 @@ TEST(RootHandle, WithoutRootAHandleRaisesInsteadOfCrashing) {
   EXPECT_THROW(none.OpenStream(L"x"), common::failure);
 }
 
+TEST_F(MountTable, NativePathsTellWhereAMountedPathLiesOnTheMachine) {
+  const auto root = poly::CreateRootContext();
+  root->Mount(L"Games/", poly::PolyContext_Impl_CRT::Create(temp_.Root() + L"Media/Games/"));
+  root->Mount(L"Memory/", PolyContext_Impl_VFS::Create());
+  EXPECT_EQ(poly::NativePathOf(L"Games/Nowhere"), temp_.Root() + L"Media/Games/Nowhere") << "whether it exists or not";
+  EXPECT_EQ(poly::NativePathOf(L"Games/"), temp_.Root() + L"Media/Games/");
+  EXPECT_EQ(poly::NativePathOf(L"Memory/x"), L"") << "not a folder of the machine";
+  EXPECT_EQ(poly::NativePathOf(L"Unmounted/x"), L"");
+  EXPECT_EQ(poly::NativePathOf(poly::PolyPath()), L"");
+  poly::CreateRootContext();
+}
+
 }  // namespace

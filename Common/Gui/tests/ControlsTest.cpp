@@ -69,6 +69,14 @@ TEST_F(ControlsTest, APlainButtonClicksOnlyWhenReleasedOverItself) {
   // A double click says so.
   Input({MoveAction(20, 20), KeyAction(input::ActionKeyPressed, input::KeyDoubleClick0, 20, 20)});
   EXPECT_THAT(top.codes, ElementsAre(ButtonNotify::DoubleClicked));
+
+  // A quick click read in the same poll as the move that brought the pointer from far away: the
+  // press and release come before the move.
+  Release(300, 200);
+  top.codes.clear();
+  Input({KeyAction(input::ActionKeyPressed, input::KeyMouseButton0, 22, 22),
+         KeyAction(input::ActionKeyReleased, input::KeyMouseButton0, 22, 22), MoveAction(22, 22)});
+  EXPECT_THAT(top.codes, ElementsAre(ButtonNotify::Clicked));
   button.Destroy();
 }
 

@@ -181,6 +181,13 @@ TEST_F(MessageBoxTest, ItShowsTheButtonsOfItsSetAndAnswersEnterAndEscape) {
   key = input::KeyEscape;
   EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Sure?", 0x3f), gui::ResultCancel);
   EXPECT_EQ(Manager().GetWindowTableSize(), 0u);
+  // A Yes or No question: Enter is Yes and Escape No, never an answer the asker does not know.
+  const std::uint32_t question = MessageBoxDialog::ButtonYes | MessageBoxDialog::ButtonNo;
+  key = input::KeyEnter;
+  EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Delete?", question), MessageBoxDialog::ResultYes);
+  key = input::KeyEscape;
+  EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Delete?", question), MessageBoxDialog::ResultNo);
+  EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Delete?", question | MessageBoxDialog::ButtonCancel), gui::ResultCancel);
 }
 
 TEST_F(MessageBoxTest, EachButtonGivesItsCodeAndALongTextScrolls) {

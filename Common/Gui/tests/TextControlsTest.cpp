@@ -260,6 +260,27 @@ TEST_F(EditBoxTest, HeldBackspaceDeletesThenRepeatsAndWarnsTheParentFirst) {
   EXPECT_NE(box.GetBlinkTimer(), 0);
 }
 
+TEST_F(EditBoxTest, AKeyLetGoBeforeItsRepeatRepeatsNothingThoughItsKeyUpIsLate) {
+  bool down = true;
+  Manager().SetKeyStateQuery([&down](std::uint16_t key) { return key == Backspace && down; });
+  box.SetText(L"abcd", false);
+  box.SendMessage(Key(Backspace));
+  const std::int32_t timer = box.GetRepeatTimer();
+  ASSERT_NE(timer, 0);
+  // The key came up at the system; its key-up message is still on its way when the repeat is due.
+  down = false;
+  box.SendMessage(Tick(box, timer));
+  EXPECT_EQ(box.GetText(), L"abc") << "one tap, one letter";
+  EXPECT_EQ(box.GetRepeatTimer(), 0);
+  box.SendMessage(gui::Message{gui::MsgKeyUp, 0, 0, gui::MsgDataPtr(new gui::DefKeyData(0, 0, Backspace, 0))});
+  EXPECT_NE(box.GetBlinkTimer(), 0);
+  // Held, it repeats.
+  down = true;
+  box.SendMessage(Key(Backspace));
+  box.SendMessage(Tick(box, box.GetRepeatTimer()));
+  EXPECT_EQ(box.GetText(), L"a");
+}
+
 TEST_F(EditBoxTest, ALongTextScrollsToKeepTheCaretVisible) {
   gui::EditBox narrow;
   ASSERT_TRUE(narrow.Create(ChildVisible, R(10, 50, 40, 70), &top, ControlId));  // 30 wide: six letters

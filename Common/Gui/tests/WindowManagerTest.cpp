@@ -163,8 +163,8 @@ TEST_F(Routing, ButtonsGoToTheWindowUnderTheMouseOrToTheCaptureWindow) {
   Input({KeyAction(input::ActionKeyReleased, 242, 50, 50)});
   EXPECT_THAT(log, ElementsAre("right.ProcessInput 1", "left.ProcessInput 1", "button.Button 10"));
   EXPECT_EQ(Manager().GetMouseOverWindow(), nullptr);
-  // Button messages never move the last mouse position.
-  EXPECT_EQ(Manager().GetLastMousePosition(), (gui::Point{0, 0}));
+  // A button message tells where the mouse is, as a move does.
+  EXPECT_EQ(Manager().GetLastMousePosition(), (gui::Point{50, 50}));
 }
 
 TEST_F(Routing, MouseMovesUpdateThePositionAndReachTheRawHook) {

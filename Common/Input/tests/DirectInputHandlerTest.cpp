@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Input/DirectInputHandler.h"
+#include "Platform/Clock/Clock.h"
 #include "ScriptedDesk.h"
 
 namespace {
@@ -30,6 +31,18 @@ class DirectInputHandlerTest : public ::testing::Test {
     return codes;
   }
 
+  // One poll after the message loop ran, then the polls that hand out the rest of what it read: the
+  // codes of each.
+  std::vector<InputCodes> Steps() {
+    std::vector<InputCodes> steps{Poll()};
+    while (handler_.HasPending()) {
+      InputCodes codes;
+      EXPECT_TRUE(handler_.Poll(codes, mouse_, joystick_, character_, 0.0));
+      steps.push_back(codes);
+    }
+    return steps;
+  }
+
   // A joystick with the four stick axes, one hat and 16 buttons, taken by the handler.
   std::uint32_t AddPad() {
     const std::uint32_t pad = Source().AddJoystick(L"pad", {Axis::X, Axis::Y, Axis::Z, Axis::Rz}, 16, 1);
@@ -38,6 +51,9 @@ class DirectInputHandlerTest : public ::testing::Test {
     return pad;
   }
 
+  // The devices stamp their events with this clock's time.
+  platform::ManualClock clock_;
+  platform::ScopedClock scopedClock_{clock_};
   input::testing::ScriptedDesk desk_;
   DirectInputHandler handler_{desk_.window};
   MouseAxes mouse_{};
@@ -55,18 +71,45 @@ TEST_F(DirectInputHandlerTest, KeysReportPressedThenHeldWithSideIndependentCodes
   EXPECT_EQ(Poll(), (InputCodes{Code(L"1", H), Code(L"LCTRL", H), Code(L"CTRL", H)}));
   Source().KeyUp(0x02, '1');
   Source().KeyUp(0x1D, platform::VK_CONTROL);
-  EXPECT_EQ(Poll(), (InputCodes{Code(L"1", R), Code(L"LCTRL", R), Code(L"CTRL", R)}));
+  EXPECT_EQ(Steps(), (std::vector<InputCodes>{{Code(L"1", R), Code(L"LCTRL", H), Code(L"CTRL", H)},
+                                              {Code(L"LCTRL", R), Code(L"CTRL", R)}}))
+      << "Ctrl was still held when 1 came up";
   Source().KeyDown(0xB8, platform::VK_MENU);
   Source().KeyUp(0xB8, platform::VK_MENU);
-  EXPECT_EQ(Poll(), (InputCodes{Code(L"RALT", P), Code(L"ALT", P), Code(L"RALT", R), Code(L"ALT", R)}))
-      << "a key pressed and released between polls reports both";
+  EXPECT_EQ(Steps(), (std::vector<InputCodes>{{Code(L"RALT", P), Code(L"ALT", P)}, {Code(L"RALT", R), Code(L"ALT", R)}}))
+      << "a key pressed and released between polls reports both, one after the other";
+  EXPECT_TRUE(Poll().empty());
+  EXPECT_FALSE(handler_.HasPending());
+}
+
+TEST_F(DirectInputHandlerTest, KeysAndButtonsFasterThanThePollsComeInTheOrderTheyHappened) {
+  // Ctrl+Q tapped and Shift+click made between two reads: each step with what was down at the time.
+  Source().KeyDown(0x1D, platform::VK_CONTROL);
+  Source().KeyDown(0x10, 'Q');
+  Source().KeyUp(0x10, 'Q');
+  Source().KeyDown(0x2A, platform::VK_SHIFT);
+  Source().MouseButton(0, true);
+  Source().KeyUp(0x1D, platform::VK_CONTROL);
+  Source().MouseButton(0, false);
+  Source().KeyUp(0x2A, platform::VK_SHIFT);
+  const InputCode ctrl[] = {Code(L"LCTRL", H), Code(L"CTRL", H)};
+  EXPECT_EQ(Steps(), (std::vector<InputCodes>{
+                         {Code(L"LCTRL", P), Code(L"CTRL", P)},
+                         {Code(L"Q", P), ctrl[0], ctrl[1]},
+                         {Code(L"Q", R), ctrl[0], ctrl[1]},
+                         {Code(L"LSHIFT", P), Code(L"SHIFT", P), ctrl[0], ctrl[1]},
+                         {Code(L"MBTN0", P), ctrl[0], ctrl[1], Code(L"LSHIFT", H), Code(L"SHIFT", H)},
+                         {Code(L"LCTRL", R), Code(L"CTRL", R), Code(L"LSHIFT", H), Code(L"SHIFT", H), Code(L"MBTN0", H)},
+                         {Code(L"MBTN0", R), Code(L"LSHIFT", H), Code(L"SHIFT", H)},
+                         {Code(L"LSHIFT", R), Code(L"SHIFT", R)},
+                     }));
   EXPECT_TRUE(Poll().empty());
 }
 
 struct ClickStep {
   std::function<void(platform::ScriptedEventSource&)> script;
-  double seconds;
-  InputCodes expected;
+  double seconds;  // passing after the script
+  std::vector<InputCodes> expected;
 };
 
 TEST_F(DirectInputHandlerTest, DoubleClicksNeedTheSameButtonSoonAndClose) {
@@ -85,40 +128,63 @@ TEST_F(DirectInputHandlerTest, DoubleClicksNeedTheSameButtonSoonAndClose) {
   const auto nothing = [](platform::ScriptedEventSource&) {};
   const InputCode left = Code(L"MBTN0", P);
   const InputCode leftUp = Code(L"MBTN0", R);
+  const auto moveThenPress = [](platform::ScriptedEventSource& source) {
+    source.MouseMove(0, 0, 12, 0);
+    source.MouseButton(0, true);
+  };
   const struct {
     const char* name;
     std::vector<ClickStep> steps;
   } cases[] = {
       {"two clicks, then a third",
-       {{click(0), 0.1, {left, leftUp}},
-        {press(0), 0.1, {Code(L"DBLCLICK0", P)}},
-        {nothing, 0.1, {Code(L"MBTN0", H)}},
-        {release(0), 0.1, {leftUp}},
-        {press(0), 0.1, {left}}}},
+       {{click(0), 0.1, {{left}, {leftUp}}},
+        {press(0), 0.1, {{Code(L"DBLCLICK0", P)}}},
+        {nothing, 0.1, {{Code(L"MBTN0", H)}}},
+        {release(0), 0.1, {{leftUp}}},
+        {press(0), 0.1, {{left}}}}},
       {"second click too late",
-       {{click(0), 0.3, {left, leftUp}}, {nothing, 0.3, {}}, {press(0), 0.1, {left}}}},
+       {{click(0), 0.3, {{left}, {leftUp}}}, {nothing, 0.3, {{}}}, {press(0), 0.1, {{left}}}}},
       {"second click moved away",
-       {{click(0), 0.1, {left, leftUp}},
+       {{click(0), 0.1, {{left}, {leftUp}}},
         {[](platform::ScriptedEventSource& s) { s.MouseMove(0, 0, 3, 1); }, 0.1,
-         {Code(L"AXISX", P), Code(L"AXISY", P)}},
-        {[](platform::ScriptedEventSource& s) { s.MouseMove(0, 0, 1, 0); }, 0.1, {Code(L"AXISX", P)}},
-        {press(0), 0.1, {left}}}},
+         {{Code(L"AXISX", P), Code(L"AXISY", P)}}},
+        {[](platform::ScriptedEventSource& s) { s.MouseMove(0, 0, 1, 0); }, 0.1, {{Code(L"AXISX", P)}}},
+        {press(0), 0.1, {{left}}}}},
+      {"moved and pressed between two reads",
+       {{click(0), 0.1, {{left}, {leftUp}}}, {moveThenPress, 0.1, {{left, Code(L"AXISX", P)}}}}},
+      {"read late, pressed soon",
+       {{click(0), 0.1, {{left}, {leftUp}}},
+        {[](platform::ScriptedEventSource& s) {
+           s.MouseButton(0, true);
+           s.MouseButton(0, false);
+         },
+         0.0, {}}}},
       {"another button between",
-       {{click(0), 0.1, {left, leftUp}}, {click(1), 0.1, {Code(L"MBTN1", P), Code(L"MBTN1", R)}}, {press(0), 0.1, {left}}}},
+       {{click(0), 0.1, {{left}, {leftUp}}},
+        {click(1), 0.1, {{Code(L"MBTN1", P)}, {Code(L"MBTN1", R)}}},
+        {press(0), 0.1, {{left}}}}},
       {"side buttons count too",
-       {{click(4), 0.1, {Code(L"MBTN4", P), Code(L"MBTN4", R)}}, {press(4), 0.1, {Code(L"DBLCLICK4", P)}}}},
+       {{click(4), 0.1, {{Code(L"MBTN4", P)}, {Code(L"MBTN4", R)}}}, {press(4), 0.1, {{Code(L"DBLCLICK4", P)}}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Source().MouseButton(0, false);
     Source().MouseButton(1, false);
     Source().MouseButton(4, false);
-    Poll(1.0);
-    Poll(1.0);
+    Steps();
+    clock_.AdvanceSeconds(1.0);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      SCOPED_TRACE(::testing::Message() << "poll " << i);
+      SCOPED_TRACE(::testing::Message() << "step " << i);
       c.steps[i].script(Source());
-      EXPECT_EQ(Poll(c.steps[i].seconds), c.steps[i].expected);
+      // A step without expectations is read only later, after a long pause.
+      if (c.steps[i].expected.empty()) continue;
+      EXPECT_EQ(Steps(), c.steps[i].expected);
+      clock_.AdvanceSeconds(c.steps[i].seconds);
+    }
+    if (!c.steps.empty() && c.steps.back().expected.empty()) {
+      clock_.AdvanceSeconds(2.0);
+      EXPECT_EQ(Steps(), (std::vector<InputCodes>{{Code(L"DBLCLICK0", P)}, {leftUp}}))
+          << "the events' own times decide, not when they are read";
     }
   }
 }
@@ -226,11 +292,15 @@ TEST_F(DirectInputHandlerTest, NothingWithoutFocusAndKeysStillDownComeBackAsHeld
   EXPECT_EQ(Poll(), (InputCodes{Code(L"A", H)}));
 }
 
-TEST_F(DirectInputHandlerTest, CharacterComesFromWindowMessages) {
+TEST_F(DirectInputHandlerTest, CharactersComeFromWindowMessagesOneAPollInTheirOrder) {
   EXPECT_TRUE(handler_.HandleMessage(platform::WM_CHAR, u'q', 1));
+  EXPECT_TRUE(handler_.HandleMessage(platform::WM_CHAR, u'r', 1));
   EXPECT_FALSE(handler_.HandleMessage(platform::WM_KEYDOWN, 'Q', 0));
   Poll();
   EXPECT_EQ(character_, u'q');
+  EXPECT_TRUE(handler_.HasPending());
+  Poll();
+  EXPECT_EQ(character_, u'r') << "typed between two polls, kept";
   Poll();
   EXPECT_EQ(character_, 0);
 }

@@ -105,8 +105,14 @@ TEST_F(UserInputTest, FlagsTellModifiersAndButtonsDownInThePoll) {
   Source().KeyDown(0x36, platform::VK_SHIFT);
   Source().MouseButton(1, true);
   const GameActions actions = Poll();
+  const int shift = ActionFlagShift;
   const int flags = ActionFlagShift | ActionFlagMouseButton1;
-  EXPECT_EQ(Briefly(actions), (std::vector<Brief>{{3, 0, 54, flags}, {3, 0, 128, flags}, {3, 0, 241, flags}}));
+  EXPECT_EQ(Briefly(actions), (std::vector<Brief>{{3, 0, 54, shift},
+                                                  {3, 0, 128, shift},
+                                                  {3, 0, 241, flags},
+                                                  {5, 0, 54, flags},
+                                                  {5, 0, 128, flags}}))
+      << "Shift, then the button with Shift held, as they came";
   user_.HandleMessage(platform::WM_CHAR, u'z', 1);
   Source().MouseMove(0, 0, 0, 2);
   EXPECT_EQ(Briefly(Poll()), (std::vector<Brief>{{1, 0, u'z', flags},
@@ -115,6 +121,28 @@ TEST_F(UserInputTest, FlagsTellModifiersAndButtonsDownInThePoll) {
                                                  {5, 0, 241, flags},
                                                  {3, 0, KeyAxisY, flags},
                                                  {2, 0, 0, 0}}));
+}
+
+TEST_F(UserInputTest, HotkeysTypedFasterThanThePollsStillFire) {
+  ASSERT_TRUE(user_.AddBindings(DefaultHotkeys));
+  for (const bool messages : {false, true}) {
+    SCOPED_TRACE(messages ? "window messages" : "devices");
+    if (messages) user_.SetDevice(desk_.window, UserInput::DeviceWindowMessages, desk_.window);
+    // Ctrl+Q, Alt+Enter and Ctrl+T each pressed and let go between two polls.
+    for (const auto& [modifier, scan, key, virtualKey] :
+         {std::tuple<int, int, int, int>{platform::VK_CONTROL, 0x1D, 0x10, 'Q'},
+          {platform::VK_MENU, 0x38, 0x1C, platform::VK_RETURN}, {platform::VK_CONTROL, 0x1D, 0x14, 'T'}}) {
+      Source().KeyDown(static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(modifier));
+      Source().KeyDown(static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(virtualKey));
+      Source().KeyUp(static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(virtualKey));
+      Source().KeyUp(static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(modifier));
+    }
+    std::vector<int> hotkeys;
+    for (const GameAction& action : Poll()) {
+      if (action.ID >= 100) hotkeys.push_back(action.ID);
+    }
+    EXPECT_EQ(hotkeys, (std::vector<int>{100, 101, 102})) << "quit, full screen, statistics";
+  }
 }
 
 TEST_F(UserInputTest, TakeActionsAppendsAndAnEmptyQueueLeavesTheListAlone) {

@@ -39,11 +39,12 @@ Msg Mouse(std::uint32_t id, int x = 0, int y = 0) { return {id, 0, platform::Mak
 Msg Wheel(int delta) { return {platform::WM_MOUSEWHEEL, static_cast<WParam>(static_cast<std::uint16_t>(delta)) << 16, 0}; }
 
 struct Step {
-  Step(std::vector<Msg> posted, InputCodes codes, MouseAxes axes = {0, 0, 0})
-      : messages(std::move(posted)), expected(std::move(codes)), mouse(axes) {}
+  Step(std::vector<Msg> posted, InputCodes codes, MouseAxes axes = {0, 0, 0}, std::vector<InputCodes> after = {})
+      : messages(std::move(posted)), expected(std::move(codes)), mouse(axes), later(std::move(after)) {}
   std::vector<Msg> messages;  // posted to the window, then the poll
   InputCodes expected;
   MouseAxes mouse;
+  std::vector<InputCodes> later;  // the polls that hand out the rest of the messages
 };
 
 struct Sequence {
@@ -90,8 +91,10 @@ TEST_F(WMInputHandlerTest, MessageSequencesGiveTheseCodesPollByPoll) {
         {{}, {Code(L"A", H)}},
         {{Up('A', 0x1E)}, {Code(L"A", R)}},
         {{}, {}}}},
-      {"pressed and released between two polls", {{{Down('A', 0x1E), Up('A', 0x1E)}, {Code(L"A", R)}}}},
-      {"auto-repeat before the first poll", {{{Down('A', 0x1E), Down('A', 0x1E, false, true)}, {Code(L"A", H)}}}},
+      {"pressed and released between two polls",
+       {{{Down('A', 0x1E), Up('A', 0x1E)}, {Code(L"A", P)}, {0, 0, 0}, {{Code(L"A", R)}}}}},
+      {"auto-repeat before the first poll",
+       {{{Down('A', 0x1E), Down('A', 0x1E, false, true)}, {Code(L"A", P)}}, {{}, {Code(L"A", H)}}}},
       {"left shift by its scan code",
        {{{Down(VK_SHIFT, 0x2A)}, {Code(L"LSHIFT", P), Code(L"SHIFT", P)}},
         {{Down(VK_SHIFT, 0x2A, false, true)}, {Code(L"LSHIFT", H), Code(L"SHIFT", H)}},
@@ -104,7 +107,10 @@ TEST_F(WMInputHandlerTest, MessageSequencesGiveTheseCodesPollByPoll) {
         {{{WM_SYSKEYUP, VK_MENU, 0xC0380001}}, {Code(L"LALT", R), Code(L"ALT", R)}}}},
       {"a key not in the table", {{{Down(0xFF, 0x00), Down(0x0C, 0x4C)}, {}}}},
       {"arrows and numeric pad",
-       {{{Down(VK_LEFT, 0x4B, true), Down(VK_NUMPAD0 + 7, 0x47)}, {Code(L"PAD7", P), Code(L"LEFT", P)}}}},
+       {{{Down(VK_LEFT, 0x4B, true), Down(VK_NUMPAD0 + 7, 0x47)},
+         {Code(L"LEFT", P)},
+         {0, 0, 0},
+         {{Code(L"PAD7", P), Code(L"LEFT", H)}}}}},
       {"click, then double click",
        {{{Mouse(WM_LBUTTONDOWN)}, {Code(L"MBTN0", P)}},
         {{Mouse(WM_LBUTTONUP)}, {Code(L"MBTN0", R)}},
@@ -112,7 +118,7 @@ TEST_F(WMInputHandlerTest, MessageSequencesGiveTheseCodesPollByPoll) {
         {{Mouse(WM_LBUTTONUP)}, {Code(L"MBTN0", R)}},
         {{}, {}}}},
       {"double click and release in one poll",
-       {{{Mouse(WM_RBUTTONDBLCLK), Mouse(WM_RBUTTONUP)}, {Code(L"MBTN1", R), Code(L"DBLCLICK1", P)}}}},
+       {{{Mouse(WM_RBUTTONDBLCLK), Mouse(WM_RBUTTONUP)}, {Code(L"DBLCLICK1", P)}, {0, 0, 0}, {{Code(L"MBTN1", R)}}}}},
       {"middle button held",
        {{{Mouse(WM_MBUTTONDOWN)}, {Code(L"MBTN2", P)}}, {{}, {Code(L"MBTN2", H)}}}},
       {"mouse movement",
@@ -135,15 +141,22 @@ TEST_F(WMInputHandlerTest, MessageSequencesGiveTheseCodesPollByPoll) {
       Post(sequence.steps[i].messages);
       EXPECT_EQ(Poll(), sequence.steps[i].expected);
       EXPECT_EQ(mouse_, sequence.steps[i].mouse);
+      for (const InputCodes& later : sequence.steps[i].later) {
+        ASSERT_TRUE(handler_.HasPending());
+        EXPECT_EQ(Poll(), later);
+      }
+      EXPECT_FALSE(handler_.HasPending());
     }
   }
 }
 
-TEST_F(WMInputHandlerTest, TypedCharacterIsReportedOnce) {
-  Post({{platform::WM_CHAR, u'x', 1}});
+TEST_F(WMInputHandlerTest, TypedCharactersAreReportedOnceEachInOrder) {
+  Post({{platform::WM_CHAR, u'x', 1}, {platform::WM_CHAR, u'y', 1}});
   EXPECT_TRUE(handled_);
   Poll();
   EXPECT_EQ(character_, u'x');
+  Poll();
+  EXPECT_EQ(character_, u'y');
   Poll();
   EXPECT_EQ(character_, 0);
 }

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The program in a window (run under xvfb-run with a 1024 x 768 screen) takes every click and key a
+# player gives and always ends when asked to; real X input events (clicks of 30 ms, key taps of 50 ms),
+# the screen read back ("xwd").
+#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission
+#
+# input:   twenty quick clicks (Settings, Cancel, ten times) each act once: every one brings its screen,
+#          and none is given twice; the settings file, read-only, cannot remember the profile: that is
+#          logged and the program plays on; a close request (the window manager's WM_DELETE_WINDOW) on
+#          the settings screen ends it.
+# menus:   a close request on the main menu, the new-profile screen and the delete question each ends
+#          the program; so does a quit signal while the system's message box for a mission that does
+#          not load is up.
+# mission: the sample mission, its settings file read-only, plays (its script's first lines come),
+#          and a close request on its briefing, its strategic map and its in-game menu each ends the
+#          program.
+#
+# Waits are for signs (log lines, pixels that change) within generous bounds, never for a fixed time;
+# an action whose sign does not come fails the test: it is never given again.
+set -euo pipefail
+program=$1
+sample=$2
+frametool=$3
+closerequest=$4
+mode=$5
+base=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
+  rm -rf "$base"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$run: $1"
+  grep -av "Some trouble" "$folder/game.log" 2>/dev/null | tail -15 || true
+  mkdir -p window-input
+  [ -f "$base/now.xwd" ] && cp "$base/now.xwd" "window-input/$mode-$run-failed.xwd"
+  exit 1
+}
+shot() { xwd -root -silent >"$1"; }
+alive() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
+# wait_log TEXT: until the run's log holds the line (three minutes at most).
+wait_log() {
+  for _ in $(seq 1 1800); do
+    grep -qaF "$1" "$folder/game.log" 2>/dev/null && return 0
+    alive
+    sleep 0.1
+  done
+  fail "no \"$1\" in the log"
+}
+# changed REFERENCE LEFT TOP RIGHT BOTTOM: until the screen's rectangle differs from the reference's in
+# at least 20 pixels (a minute at most); the screen is left in now.xwd.
+changed() {
+  for _ in $(seq 1 600); do
+    alive
+    shot "$base/now.xwd"
+    [ "$("$frametool" differ "$base/now.xwd" "$1" "$2" "$3" "$4" "$5" 40)" -ge 20 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+click() {
+  xdotool mousemove "$1" "$2"
+  xdotool mousedown 1
+  sleep 0.03
+  xdotool mouseup 1
+}
+tap() {
+  xdotool keydown "$1"
+  sleep 0.05
+  xdotool keyup "$1"
+}
+# act WHAT LEFT TOP RIGHT BOTTOM: the action once (a click "X,Y" or a key "key:NAME"), then its sign:
+# the rectangle changes against the screen before it.
+act() {
+  local what=$1
+  shift
+  shot "$base/before.xwd"
+  case $what in
+    key:*) tap "${what#key:}" ;;
+    *) click ${what//,/ } ;;
+  esac
+  changed "$base/before.xwd" "$@" || fail "$what changed nothing in $*"
+}
+
+# The sample's GUI on a 1024 x 768 window: the main menu's rows, the settings screen's OK, the
+# question's Yes, the new-profile screen's middle, the game page's Resume row, the briefing's Start.
+row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }
+settings_ok="560 524 616 542"
+question_yes="460 432 516 450"
+middle="300 300 724 468"
+
+# start RUN [MISSION]: the program in a copy of the sample tree, windowed, its settings file read-only;
+# with a mission named, the program goes straight to it. Returns once the window shows.
+start() {
+  run=$1
+  folder=$base/$run
+  cp -r "$sample" "$folder"
+  printf '[Game]\nLogFile=game.log\n%b[Video]\nFullscreen=0\n[Replay]\nType=0\n' "${2:+Name=$2\n}" >"$folder/VRK.ini"
+  chmod a-w "$folder/VRK.ini"
+  shot "$base/blank.xwd"
+  (cd "$folder" && exec "$program") &
+  pid=$!
+  xid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
+  [ -n "$xid" ] || fail "no window"
+  xdotool windowfocus --sync "$xid"
+}
+# menu: the main menu shows.
+menu() {
+  wait_log "Application running"
+  changed "$base/blank.xwd" $(row 0) || fail "no main menu"
+}
+# ended HOW: the program ends within two minutes, with status 0.
+ended() {
+  timeout 120 tail --pid="$pid" -f /dev/null || fail "still running two minutes after $1"
+  local status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "ended with $status after $1"
+  echo "$run: ended on $1"
+}
+close_request() {
+  "$closerequest" "$xid" || fail "no close request sent"
+  ended "a close request"
+}
+# briefing: the sample mission named at the start shows its briefing.
+briefing() {
+  wait_log "Sample: the enemy advances"
+  changed "$base/blank.xwd" 952 16 1008 34 || fail "no briefing"
+}
+play() {
+  briefing
+  act "980,25" 0 0 1024 60                     # the briefing's Start: the game screen
+  wait_log "Game Started"
+  wait_log "Sample: the player's airplanes take off"
+}
+
+case $mode in
+  input)
+    start input
+    menu
+    for round in $(seq 1 10); do
+      act "511,280" $settings_ok               # Settings
+      act "660,533" $(row 4)                   # Cancel: the main menu's Exit again
+    done
+    echo "$run: twenty quick clicks, twenty screens"
+    act "511,280" $settings_ok
+    wait_log "not remembered in"
+    close_request
+    ;;
+  menus)
+    start menu
+    menu
+    close_request
+    start profile
+    menu
+    act "511,280" $settings_ok
+    act "476,261" $middle
+    close_request
+    start question
+    menu
+    act "511,280" $settings_ok
+    act "540,261" $question_yes                # Delete: the question
+    close_request
+    start box Nowhere                          # the mission does not load: a box says so
+    wait_log "Nowhere"
+    # The box is the system's own window, over the program's.
+    changed "$base/blank.xwd" 0 0 1024 768 || fail "no message box"
+    kill -TERM "$pid"
+    ended "a quit signal with the message box up"
+    ;;
+  mission)
+    start briefing Sample
+    briefing
+    close_request
+    start map Sample
+    play
+    act "key:Tab" 16 48 720 750                # the strategic map
+    close_request
+    start menu Sample
+    play
+    act "key:Escape" $(row 5)                  # the in-game menu with Resume
+    close_request
+    ;;
+  *)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
+echo "$mode: every check passed"
