@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Foundation/common/Log.h"
 #include "Platform/Window/Window.h"
 
 namespace input {
@@ -42,11 +43,13 @@ struct Buffered {
 };
 
 // A device's buffered events and present state for this poll; false when it cannot be read now. The
-// keyboard is read whatever its Acquire answers; the others must be acquired.
+// keyboard is read whatever its Acquire answers (kept in `answer` when given); the others must be acquired.
 template <class State>
-bool Read(platform::InputDevice* device, bool mustAcquire, Buffered& buffered, State& state) {
+bool Read(platform::InputDevice* device, bool mustAcquire, Buffered& buffered, State& state,
+          platform::HResult* answer = nullptr) {
   if (device == nullptr) return false;
   const platform::HResult acquired = device->Acquire();
+  if (answer != nullptr) *answer = acquired;
   if ((mustAcquire && !Acquired(acquired)) || platform::Failed(device->Poll()) ||
       platform::Failed(device->GetDeviceData(buffered.events, buffered.count))) {
     return false;
@@ -72,6 +75,7 @@ void DirectInputHandler::Release() {
     if (*device) (*device)->Unacquire();
     device->reset();
   }
+  holdsKeyboard_ = false;
   directInput_.reset();
   created_ = false;
 }
@@ -81,7 +85,7 @@ bool DirectInputHandler::Create() {
   if (platform::Failed(platform::DirectInput8Create(directInput_))) return false;
 
   if (!platform::Failed(directInput_->CreateDevice(platform::GUID_SysKeyboard, keyboard_))) {
-    if (Prepare(*keyboard_, platform::DataFormat::Keyboard, window_)) keyboard_->Acquire();
+    if (Prepare(*keyboard_, platform::DataFormat::Keyboard, window_)) NoteKeyboard(keyboard_->Acquire());
   }
 
   if (!platform::Failed(directInput_->CreateDevice(platform::GUID_SysMouse, mouse_))) {
@@ -144,10 +148,25 @@ bool DirectInputHandler::Poll(InputCodes& codes, MouseAxes& mouse, JoystickAxes&
   return true;
 }
 
+// Keys pressed while the keyboard is not the program's are never seen as presses (only as held once
+// it is taken), so the log says when it is taken and let go: whoever drives the program by its keys
+// (the display tests) types once it holds the keyboard.
+void DirectInputHandler::NoteKeyboard(platform::HResult acquired) {
+  if (acquired == platform::DI_OK) {
+    debug::LogLine(L"Input: the keyboard is taken");
+  } else if (holdsKeyboard_ && !Acquired(acquired)) {
+    debug::LogLine(L"Input: the keyboard is let go");
+  }
+  holdsKeyboard_ = Acquired(acquired);
+}
+
 void DirectInputHandler::PollKeyboard(InputCodes& codes) {
   Buffered buffered;
   std::uint8_t state[256] = {};
-  if (!Read(keyboard_.get(), false, buffered, state)) return;
+  platform::HResult acquired = platform::DI_OK;
+  const bool read = Read(keyboard_.get(), false, buffered, state, &acquired);
+  if (keyboard_) NoteKeyboard(acquired);
+  if (!read) return;
   const platform::DeviceObjectData* events = buffered.events;
   const std::uint32_t count = buffered.count;
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -27,11 +27,13 @@ class DirectInputHandler final : public InputHandler {
  private:
   bool Create();
   void Release();
+  void NoteKeyboard(platform::HResult acquired);
   void PollKeyboard(InputCodes& codes);
   void PollMouse(InputCodes& codes, MouseAxes& mouse, double seconds);
   void PollJoystick(InputCodes& codes, MouseAxes& mouse, JoystickAxes& joystick);
 
   bool created_ = false;
+  bool holdsKeyboard_ = false;
   std::int32_t doubleClickButton_ = -1;  // the button of the last single click
   double clickTime_ = 0.0;               // seconds since that click
   std::int32_t travelX_ = 0;             // movement since that click
