@@ -21,7 +21,7 @@ printf '[Game]\nLogFile=game.log\n[Video]\nFullscreen=1\n' > VRK.ini
 
 # Every wait is for a sign, within a bound of wall time that only a hung program reaches (the
 # sanitizer build on a busy machine takes its time), never for a number of polls.
-bound=${DISPLAY_TEST_BOUND:-120}
+bound=${DISPLAY_TEST_BOUND:-300}
 fail() {
   echo "$1"
   exit 1

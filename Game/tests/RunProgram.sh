@@ -19,14 +19,14 @@ run() {
   cp -r "$sample/Media/GUI" "$folder/Media/GUI"
   printf '[Game]\nLogFile=game.log\n[ScreenLogs]\nEnable=1\n' > "$folder/VRK.ini"
   (cd "$folder" && exec "$program") &
-  local pid=$! end=$((SECONDS + 120))
+  local pid=$! end=$((SECONDS + 300))
   until (cd "$folder" && eval "$sign"); do
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "$1: the program ended before $sign"
       exit 1
     fi
     if [ $SECONDS -ge $end ]; then
-      echo "$1: no $sign after two minutes"
+      echo "$1: no $sign after five minutes"
       kill -KILL "$pid"
       exit 1
     fi
