@@ -54,6 +54,17 @@ changed() {
   done
   return 1
 }
+# shows LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX: whether the screen's rectangle comes to
+# hold at least 30 pixels of the colour range within two minutes; the screen is left in now.xwd.
+shows() {
+  for _ in $(seq 1 1200); do
+    alive
+    shot "$base/now.xwd"
+    [ "$("$frametool" count "$base/now.xwd" "$@")" -ge 30 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # keep NAME: the screen that showed the last sign, kept as the run's screen NAME.
 keep() { cp "$base/now.xwd" "$base/$run-$1.xwd"; }
 click() {
@@ -130,7 +141,9 @@ play() {
   shot "$base/before.xwd"
   click 511 200                                # New game: the mission loads, the briefing shows
   wait_log "Sample: the enemy advances"
-  changed "$base/before.xwd" 952 16 1008 34 1200 || { echo "$run: no briefing"; exit 1; }
+  # The briefing's Start button in its green (olive under the mouse): the loading screen that comes
+  # first differs from the menu there too, and a click on it is lost.
+  shows 952 16 1008 34 40 180 100 160 0 70 || { echo "$run: no briefing"; exit 1; }
   act "980,25" 0 0 1024 60                     # the briefing's Start: the game screen
   wait_log "Game Started"
   # A second of the mission: its script sent the airplanes, the units stood through ticks at rest.
