@@ -168,10 +168,27 @@ play() {
   act "key:Escape" $(row 5)                    # the in-game menu with Resume
   keep ingame
   act "511,304" ${main_menu[4]}                # Back: the main page, Exit again
-  act "511,344" ${farewell[0]}                 # Exit: the farewell screen
-  # The menu goes before the farewell screen shows (which closes by itself after ten seconds): the
-  # screen kept is one where the farewell button stands.
-  changed "$base/$run-blank.xwd" ${farewell[0]} || { echo "$run: no farewell screen"; exit 1; }
+  # Exit: the farewell screen. It closes by itself ten seconds after it opens, however slowly a busy
+  # machine draws it, so it is caught in one look per screen: where its button stands, the screen
+  # differs both from the menu before (which goes before the farewell screen shows) and from the
+  # blank screen.
+  shot "$base/before.xwd"
+  farewell_seen=0
+  for _ in 1 2 3; do
+    click 511 344
+    for _ in $(seq 1 200); do
+      alive
+      shot "$base/now.xwd"
+      if [ "$(differ "$base/now.xwd" "$base/before.xwd" ${farewell[0]})" -ge 20 ] &&
+        [ "$(differ "$base/now.xwd" "$base/$run-blank.xwd" ${farewell[0]})" -ge 20 ]; then
+        farewell_seen=1
+        break
+      fi
+      sleep 0.1
+    done
+    [ "$farewell_seen" -eq 1 ] && break
+  done
+  [ "$farewell_seen" -eq 1 ] || { echo "$run: no farewell screen"; exit 1; }
   keep farewell
   click 512 400                                # Close: the program ends
   local status=0
