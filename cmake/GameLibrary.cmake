@@ -40,6 +40,10 @@ set(GAME_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 # every case on its own instead (for "ctest -R <case>"; a binary run by hand takes --gtest_filter too).
 option(GAME_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of its own" OFF)
 
+# A CTest time-out only catches a hang: it leaves a sanitizer binary on a busy machine (a load of
+# several times the cores, other builds beside it) all the time it takes, several times its quiet one.
+set(GAME_TEST_TIMEOUT 900)
+
 #   game_add_gtests(<binary> [WORKING_DIRECTORY <dir>] [LABELS <labels...>] [ENVIRONMENT <vars...>]
 #                   [SHARDS <n>])
 function(game_add_gtests binary)
@@ -48,10 +52,13 @@ function(game_add_gtests binary)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   if(GAME_TESTS_PER_CASE)
+    # CTest lists the cases by running the binary when it starts (again after each build): on a busy
+    # machine a sanitizer binary takes far longer to list them than GoogleTest's default five seconds.
     gtest_discover_tests(${binary}
       WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+      DISCOVERY_TIMEOUT 300
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT ${GAME_TEST_TIMEOUT})
     return()
   endif()
   if(NOT ARG_SHARDS)
@@ -66,7 +73,8 @@ function(game_add_gtests binary)
       list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
     endif()
     add_test(NAME ${name} COMMAND ${binary} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}"
+                         TIMEOUT ${GAME_TEST_TIMEOUT})
   endforeach()
 endfunction()
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Foundation/common/Log.h"
 #include "Platform/Window/Window.h"
 
 namespace input {
@@ -78,6 +79,7 @@ void DirectInputHandler::Release() {
     if (*device) (*device)->Unacquire();
     device->reset();
   }
+  holdsKeyboard_ = false;
   directInput_.reset();
   created_ = false;
   pending_.clear();
@@ -94,7 +96,7 @@ bool DirectInputHandler::Create() {
   // A device acquired here starts from its present state; one that is not, from the state it has
   // when it first is.
   if (!platform::Failed(directInput_->CreateDevice(platform::GUID_SysKeyboard, keyboard_))) {
-    if (Prepare(*keyboard_, platform::DataFormat::Keyboard, window_) && keyboard_->Acquire() == platform::DI_OK) {
+    if (Prepare(*keyboard_, platform::DataFormat::Keyboard, window_) && NoteKeyboard(keyboard_->Acquire())) {
       keyboardRead_ = !platform::Failed(keyboard_->GetDeviceState(static_cast<std::uint32_t>(keys_.size()), keys_.data()));
     }
   }
@@ -189,9 +191,23 @@ bool DirectInputHandler::Poll(InputCodes& codes, MouseAxes& mouse, JoystickAxes&
   return true;
 }
 
+// Keys pressed while the keyboard is not the program's are never seen as presses (only as held once
+// it is taken), so the log says when it is taken and let go: whoever drives the program by its keys
+// (the display tests) types once it holds the keyboard. True when it was just taken.
+bool DirectInputHandler::NoteKeyboard(platform::HResult acquired) {
+  if (acquired == platform::DI_OK) {
+    debug::LogLine(L"Input: the keyboard is taken");
+  } else if (holdsKeyboard_ && !Acquired(acquired)) {
+    debug::LogLine(L"Input: the keyboard is let go");
+  }
+  holdsKeyboard_ = Acquired(acquired);
+  return acquired == platform::DI_OK;
+}
+
 bool DirectInputHandler::ReadKeyboard() {
   if (!keyboard_) return false;
   const platform::HResult acquired = keyboard_->Acquire();
+  NoteKeyboard(acquired);
   Buffered buffered;
   if (platform::Failed(keyboard_->Poll())) return false;
   const platform::HResult data = keyboard_->GetDeviceData(buffered.events, buffered.count);

@@ -48,6 +48,7 @@ class DirectInputHandler final : public InputHandler {
   bool ReadKeyboard();
   bool ReadMouse();
   void SortPending();
+  bool NoteKeyboard(platform::HResult acquired);
   // The pending movement up to the next press or release, and that press or release; the key or
   // button pressed (reported as Pressed, not yet Held), or -1.
   void TakeNextStep(InputCodes& codes, MouseAxes& mouse, int& pressedKey, int& pressedButton);
@@ -60,6 +61,7 @@ class DirectInputHandler final : public InputHandler {
   std::array<std::uint8_t, 8> buttons_{};  // the same for the mouse buttons
   bool keyboardRead_ = false;              // the devices could be read at the last poll that read them
   bool mouseRead_ = false;
+  bool holdsKeyboard_ = false;
   std::int32_t doubleClickButton_ = -1;  // the button of the last single click
   std::uint32_t clickTime_ = 0;          // its event's time, milliseconds
   std::int32_t travelX_ = 0;             // movement since that click

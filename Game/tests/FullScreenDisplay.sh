@@ -19,45 +19,69 @@ mkdir -p Media
 for folder in GUI Effects Fonts Cursors; do cp -r "$sample/Media/$folder" Media/; done
 printf '[Game]\nLogFile=game.log\n[Video]\nFullscreen=1\n' > VRK.ini
 
-# The window's place and size as the X server has them: "x y width height".
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-                           /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print x, y, w, h}'
-}
-# Whether the window comes to the geometry given within the seconds given.
-reaches() {
-  local wanted=$1 tenths=$(($2 * 10))
-  for _ in $(seq 1 "$tenths"); do
-    [ "$(geometry "$xid")" = "$wanted" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Alt+Enter as a hand types it, Alt first, held until the window has the geometry given. A key that
-# arrives while the window is only just taking the focus is not seen by the input devices (they take
-# the keyboard when the program becomes active), so the keys are typed again when nothing happened
-# within 10 s.
-alt_enter() {
-  for _ in 1 2 3; do
-    xdotool keydown alt
-    xdotool keydown Return
-    if reaches "$1" 10; then
-      xdotool keyup Return keyup alt
-      return 0
-    fi
-    xdotool keyup Return keyup alt
-  done
-  echo "$2: the window is at '$(geometry "$xid")', not '$1'"
+# Every wait is for a sign, within a bound of wall time that only a hung program reaches (the
+# sanitizer build on a busy machine takes its time), never for a number of polls.
+bound=${DISPLAY_TEST_BOUND:-300}
+fail() {
+  echo "$1"
   exit 1
 }
+# wait_for WHAT COMMAND...: until the command succeeds.
+wait_for() {
+  local what=$1 end=$((SECONDS + bound))
+  shift
+  until "$@"; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
+    [ $SECONDS -lt $end ] || fail "no sign within ${bound}s: $what (the window is at '$(geometry)')"
+    sleep 0.1
+  done
+}
 
-"$program" &
+# The window's place and size as the X server has them: "x y width height".
+geometry() {
+  xwininfo -id "$xid" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+                             /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print x, y, w, h}'
+}
+at() { [ "$(geometry)" = "$1" ]; }
+
+# The input devices take the keyboard when the program becomes active, which it learns only from the
+# events its frames pump: keys that reach it before, or while it takes the keyboard anew, are never
+# seen as presses. Its log says when it takes the keyboard and lets it go.
+keyboard_news() { grep -ac "Input: the keyboard is" game.log 2>/dev/null || true; }
+holds_keyboard() { grep -a "Input: the keyboard is" game.log 2>/dev/null | tail -n 1 | grep -q "taken$"; }
+# at_or_news GEOMETRY NEWS: the window is there, or the keyboard changed hands since NEWS.
+at_or_news() { at "$1" || [ "$(keyboard_news)" != "$2" ]; }
+# Key events reach the input devices a frame at a time, so keys typed within one frame come in one
+# poll, where Alt is only pressed, not held as the hotkey wants it. SDL's log of the events it pumps
+# (SDL_EVENT_LOGGING) tells when the program has taken Alt in.
+alt_downs() { grep -ac "SDL_KEYDOWN .*repeat=false scancode=226 " sdl.log || true; }
+more_alt_downs() { [ "$(alt_downs)" -gt "$1" ]; }
+
+# Alt+Enter as a hand types it once the program holds the keyboard: Alt, Enter once the program has
+# Alt, both held until the window has the geometry given. Keys typed while the keyboard changed hands
+# are typed again.
+alt_enter() {
+  local wanted=$1 what=$2 end=$((SECONDS + bound)) news alts
+  until at "$wanted"; do
+    [ $SECONDS -lt $end ] || fail "$what: the window is at '$(geometry)', not '$wanted'"
+    wait_for "the keyboard, for $what" holds_keyboard
+    news=$(keyboard_news)
+    alts=$(alt_downs)
+    xdotool keydown alt
+    wait_for "Alt in the program, for $what" more_alt_downs "$alts"
+    xdotool keydown Return
+    wait_for "$what: the window at '$wanted'" at_or_news "$wanted" "$news"
+    xdotool keyup Return keyup alt
+  done
+}
+
+SDL_EVENT_LOGGING=1 "$program" 2>sdl.log &
 pid=$!
-xid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
-[ -n "$xid" ] || { echo "no window"; exit 1; }
+xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
+[ -n "$xid" ] || fail "no window"
 
-xdotool windowfocus --sync "$xid"
-reaches "0 0 1280 1024" 30 || { echo "started with Video/Fullscreen=1: the window is at '$(geometry "$xid")'"; exit 1; }
+timeout "$bound" xdotool windowfocus --sync "$xid"
+wait_for "full screen by Video/Fullscreen=1" at "0 0 1280 1024"
 alt_enter "128 128 1024 768" "Alt+Enter in full screen"
 alt_enter "0 0 1280 1024" "Alt+Enter in the window"
 
@@ -65,8 +89,5 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 pid=
-if [ "$status" -ne 0 ]; then
-  echo "the program ended with $status"
-  exit 1
-fi
+[ "$status" -eq 0 ] || fail "the program ended with $status"
 echo "full screen, the window and full screen again, by the setting and by Alt+Enter"

@@ -38,7 +38,8 @@ inline void TakeRole(Role role, int hostPort) {
   peer.Port = hostPort;
   peer.HostAddress = "127.0.0.1";
   peer.EnumHosts();
-  peer.Join(network::NetGame::SessionName, {}, std::chrono::seconds(10));
+  // A bound only a lost host reaches: the join itself is over as soon as the host answers.
+  peer.Join(network::NetGame::SessionName, {}, std::chrono::seconds(60));
 }
 
 inline void LeaveRole() {

@@ -23,9 +23,10 @@
 #           joiner does not get: the games part ways, and both programs say "Out of sync!" within two
 #           ticks of the first tick whose checks differ.
 # seat:     a host for two players, a player that joins and never shows a loaded mission: the host
-#           gives its seat back once its seat time is over (TACTICS_NET_SEAT_SECONDS=20, time enough
-#           for a real joiner to load the mission on a busy machine), and a real joiner then plays 60
-#           ticks with it, their checks the same.
+#           gives its seat back once its seat time is over (TACTICS_NET_SEAT_SECONDS=60: the real
+#           joiner after it has the same time to load the mission, which a sanitizer build beside
+#           other builds took more than 20 s for), and a real joiner then plays 60 ticks with it, their
+#           checks the same.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
 # a check log's length) within a bound, and a watchdog kills what is still running at the end of it.
@@ -309,7 +310,7 @@ equivocate() {
 
 seat() {
   folder host 2 0 2
-  start host 60 TACTICS_NET_SEAT_SECONDS=20
+  start host 60 TACTICS_NET_SEAT_SECONDS=60
   wait_for "the host's port" logged host "hosted on port"
   hostile_peer "$(host_port)" silent
   wait_for "the silent player in the session" logged host "Player Hostile connected"

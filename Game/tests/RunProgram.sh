@@ -11,27 +11,26 @@ sample=$2
 base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
 
-# run NAME SIGN: starts the program in a fresh folder NAME, waits (at most two minutes) for the file
-# test SIGN to hold there, sends SIGTERM and checks the end.
+# run NAME SIGN: starts the program in a fresh folder NAME, waits for the file test SIGN to hold there
+# (within a bound of wall time that only a hung program reaches), sends SIGTERM and checks the end.
 run() {
   local folder=$base/$1 sign=$2
   mkdir -p "$folder/Media"
   cp -r "$sample/Media/GUI" "$folder/Media/GUI"
   printf '[Game]\nLogFile=game.log\n[ScreenLogs]\nEnable=1\n' > "$folder/VRK.ini"
   (cd "$folder" && exec "$program") &
-  local pid=$! waited=0
+  local pid=$! end=$((SECONDS + 300))
   until (cd "$folder" && eval "$sign"); do
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "$1: the program ended before $sign"
       exit 1
     fi
-    if [ "$waited" -ge 1200 ]; then
-      echo "$1: no $sign after two minutes"
+    if [ $SECONDS -ge $end ]; then
+      echo "$1: no $sign after five minutes"
       kill -KILL "$pid"
       exit 1
     fi
     sleep 0.1
-    waited=$((waited + 1))
   done
   kill -TERM "$pid"
   local status=0

@@ -54,6 +54,17 @@ changed() {
   done
   return 1
 }
+# shows LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX: whether the screen's rectangle comes to
+# hold at least 30 pixels of the colour range within two minutes; the screen is left in now.xwd.
+shows() {
+  for _ in $(seq 1 1200); do
+    alive
+    shot "$base/now.xwd"
+    [ "$("$frametool" count "$base/now.xwd" "$@")" -ge 30 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # keep NAME: the screen that showed the last sign, kept as the run's screen NAME.
 keep() { cp "$base/now.xwd" "$base/$run-$1.xwd"; }
 click() {
@@ -129,7 +140,9 @@ play() {
   shot "$base/before.xwd"
   click 511 200                                # New game: the mission loads, the briefing shows
   wait_log "Sample: the enemy advances"
-  changed "$base/before.xwd" 952 16 1008 34 1200 || { echo "$run: no briefing"; exit 1; }
+  # The briefing's Start button in its green (olive under the mouse): the loading screen that comes
+  # first differs from the menu there too, and a click on it is lost.
+  shows 952 16 1008 34 40 180 100 160 0 70 || { echo "$run: no briefing"; exit 1; }
   act "980,25" 0 0 1024 60                     # the briefing's Start: the game screen
   wait_log "Game Started"
   # A second of the mission: its script sent the airplanes, the units stood through ticks at rest.
@@ -151,10 +164,27 @@ play() {
   act "key:Escape" $(row 5)                    # the in-game menu with Resume
   keep ingame
   act "511,304" ${main_menu[4]}                # Back: the main page, Exit again
-  act "511,344" ${farewell[0]}                 # Exit: the farewell screen
-  # The menu goes before the farewell screen shows (which closes by itself after ten seconds): the
-  # screen kept is one where the farewell button stands.
-  changed "$base/$run-blank.xwd" ${farewell[0]} || { echo "$run: no farewell screen"; exit 1; }
+  # Exit: the farewell screen. It closes by itself ten seconds after it opens, however slowly a busy
+  # machine draws it, so it is caught in one look per screen: where its button stands, the screen
+  # differs both from the menu before (which goes before the farewell screen shows) and from the
+  # blank screen.
+  shot "$base/before.xwd"
+  farewell_seen=0
+  for _ in 1 2 3; do
+    click 511 344
+    for _ in $(seq 1 200); do
+      alive
+      shot "$base/now.xwd"
+      if [ "$(differ "$base/now.xwd" "$base/before.xwd" ${farewell[0]})" -ge 20 ] &&
+        [ "$(differ "$base/now.xwd" "$base/$run-blank.xwd" ${farewell[0]})" -ge 20 ]; then
+        farewell_seen=1
+        break
+      fi
+      sleep 0.1
+    done
+    [ "$farewell_seen" -eq 1 ] && break
+  done
+  [ "$farewell_seen" -eq 1 ] || { echo "$run: no farewell screen"; exit 1; }
   keep farewell
   click 512 400                                # Close: the program ends
   local status=0

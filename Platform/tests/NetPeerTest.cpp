@@ -249,12 +249,12 @@ TEST(NetPeer, ABadFrameClosesOnlyItsOwnConnection) {
 }
 
 TEST(NetPeer, AStreamThatDoesNotIntroduceItselfIsClosed) {
-  net::PeerOptions options;
-  options.introductionTimeout = 200ms;
-  TestPeer host(L"Host", options);
+  // A stream whose first frame is not a hello is closed on that frame: with no time to introduce
+  // itself that could run out, nothing else closes it.
+  net::PeerOptions patient;
+  patient.introductionTimeout = std::chrono::hours(1);
+  TestPeer host(L"Host", patient);
   ASSERT_EQ(host.Host(4), Result::Ok);
-  RawClient silent;
-  ASSERT_TRUE(silent.Connect(host.port));
   RawClient data;
   ASSERT_TRUE(data.Connect(host.port));
   data.SendFrame(net::wire::Kind::Data, {1, 2, 3});
@@ -263,16 +263,29 @@ TEST(NetPeer, AStreamThatDoesNotIntroduceItselfIsClosed) {
   net::wire::Hello hello;
   hello.magic = 0x12345678;
   stranger.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
-  EXPECT_TRUE(data.WaitClosed(1s));
-  EXPECT_TRUE(stranger.WaitClosed(1s));
-  EXPECT_TRUE(silent.WaitClosed(2s));
+  EXPECT_TRUE(data.WaitClosed());
+  EXPECT_TRUE(stranger.WaitClosed());
   EXPECT_EQ(host.recorder.Players().size(), 1u);
   EXPECT_EQ(host.recorder.Count(MessageId::Receive), 0u);
   EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), 0u);
+
+  // A stream that says nothing is closed once its time to introduce itself is over.
+  net::PeerOptions hasty;
+  hasty.introductionTimeout = 200ms;
+  TestPeer other(L"Other", hasty);
+  ASSERT_EQ(other.Host(4), Result::Ok);
+  RawClient silent;
+  ASSERT_TRUE(silent.Connect(other.port));
+  EXPECT_TRUE(silent.WaitClosed());
+  EXPECT_EQ(other.recorder.Players().size(), 1u);
+  EXPECT_EQ(other.recorder.Count(MessageId::IndicateConnect), 0u);
 }
 
 TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
-  TestPeer host(L"Host");
+  // None of them would time out before the test's end: a stream closed was closed to make room.
+  net::PeerOptions patient;
+  patient.introductionTimeout = std::chrono::hours(1);
+  TestPeer host(L"Host", patient);
   ASSERT_EQ(host.Host(4), Result::Ok);
   // The host's whole table of streams that have not introduced themselves, and more.
   std::vector<std::unique_ptr<RawClient>> silent;
@@ -280,9 +293,8 @@ TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
     silent.push_back(std::make_unique<RawClient>());
     ASSERT_TRUE(silent.back()->Connect(host.port));
   }
-  // The quietest made room for the later ones: the first streams are closed, long before any of them
-  // would time out.
-  EXPECT_TRUE(silent.front()->WaitClosed(2s));
+  // The quietest made room for the later ones: the first streams are closed.
+  EXPECT_TRUE(silent.front()->WaitClosed());
   TestPeer joiner(L"Joiner");
   EXPECT_EQ(joiner.Join(host), Result::Ok);
   ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));

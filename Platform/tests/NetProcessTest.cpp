@@ -67,7 +67,7 @@ TEST(NetPeerProcess, Child) {
     std::ofstream(written) << self.port;
     std::filesystem::rename(written, portFile);
   } else {
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
     while (!std::filesystem::exists(portFile) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(10ms);
     int port = 0;
     std::ifstream(portFile) >> port;
@@ -76,7 +76,7 @@ TEST(NetPeerProcess, Child) {
     ASSERT_TRUE(Discover(TestApplication(), static_cast<std::uint16_t>(port), answer));
     ASSERT_EQ(self.peer.Connect(answer.desc, answer.host), Result::Ok);
   }
-  ASSERT_TRUE(self.recorder.WaitFor([&](const std::vector<Event>& events) { return PlayersOf(events).size() == players; }, 30s));
+  ASSERT_TRUE(self.recorder.WaitFor([&](const std::vector<Event>& events) { return PlayersOf(events).size() == players; }, SignBound));
   const net::PlayerId me = self.peer.GetLocalPlayer();
   const std::vector<net::PlayerId> everybody = self.recorder.Players();
 
@@ -88,7 +88,7 @@ TEST(NetPeerProcess, Child) {
     if (other == me) continue;
     ASSERT_TRUE(self.recorder.WaitFor([&](const std::vector<Event>& events) {
       return std::count_if(events.begin(), events.end(), [&](const Event& e) { return e.id == MessageId::Receive && e.player == other; }) >= count;
-    }, 30s)) << "from " << other;
+    }, SignBound)) << "from " << other;
     const std::vector<std::vector<std::uint8_t>> got = self.recorder.From(other);
     for (int i = 0; i < count; ++i) ASSERT_EQ(NumberOf(got[i]), i) << "from " << other;
   }
@@ -104,11 +104,11 @@ TEST(NetPeerProcess, Child) {
       return std::any_of(events.begin(), events.end(), [&](const Event& e) {
         return e.id == MessageId::Receive && e.player == other && NumberOf(e.data) == DoneMark;
       });
-    }, 30s)) << "done from " << other;
+    }, SignBound)) << "done from " << other;
   }
   // The session ends with its host: it leaves last.
   if (role == "host") {
-    EXPECT_TRUE(self.recorder.WaitFor([&](const std::vector<Event>& events) { return PlayersOf(events).size() == 1; }, 30s));
+    EXPECT_TRUE(self.recorder.WaitFor([&](const std::vector<Event>& events) { return PlayersOf(events).size() == 1; }, SignBound));
   }
 }
 
@@ -131,7 +131,7 @@ pid_t Spawn(const std::map<std::string, std::string>& variables) {
 }
 
 // The exit status of each process, -1 for one that did not end in time (it is then killed).
-std::vector<int> WaitAll(const std::vector<pid_t>& pids, std::chrono::seconds timeout) {
+std::vector<int> WaitAll(const std::vector<pid_t>& pids, std::chrono::minutes timeout) {
   std::vector<int> status(pids.size(), -1);
   std::vector<bool> ended(pids.size(), false);
   const auto giveUp = std::chrono::steady_clock::now() + timeout;
@@ -180,7 +180,8 @@ TEST(NetPeerProcess, SeparateProcessesExchangeCompleteOrderedStreams) {
       ASSERT_NE(pid, 0);
       pids.push_back(pid);
     }
-    const std::vector<int> status = WaitAll(pids, 90s);
+    // Every wait of a peer has its own bound: a peer still running past all of them is hung.
+    const std::vector<int> status = WaitAll(pids, 5min);
     for (std::size_t i = 0; i < status.size(); ++i) EXPECT_EQ(status[i], 0) << "peer " << i;
     std::filesystem::remove_all(folder);
   }

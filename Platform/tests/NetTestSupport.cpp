@@ -146,7 +146,7 @@ bool Discover(const net::Guid& application, std::uint16_t port, Event& answer) {
   seeker.EnumHosts(application, net::Address{"127.0.0.1", port}, 200ms, handle);
   const bool found = finder.WaitFor([](const std::vector<Event>& events) {
     return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == net::MessageId::EnumHostsResponse; });
-  }, 3s);
+  }, SignBound);
   seeker.Close();
   if (found) answer = finder.Of(net::MessageId::EnumHostsResponse).front();
   return found;

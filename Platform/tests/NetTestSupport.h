@@ -21,6 +21,10 @@ namespace nettest {
 using namespace std::chrono_literals;
 namespace net = platform::net;
 
+// The bound of every wait for what peers on loopback do: only a lost sign reaches it, while a busy
+// machine (a sanitizer build beside other builds) may take seconds over a step.
+constexpr std::chrono::milliseconds SignBound = 60s;
+
 struct Event {
   net::MessageId id{};
   net::PlayerId player = 0;
@@ -44,7 +48,7 @@ class Recorder {
   net::MessageHandler Handler(net::Peer& peer);
 
   // Waits until the events satisfy the test, or the time is up.
-  bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds timeout = 10s);
+  bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds timeout = SignBound);
   std::vector<Event> Events() const;
   std::vector<Event> Of(net::MessageId id) const;
   // The players created and not destroyed, in the order they were created.
@@ -100,9 +104,9 @@ class RawClient {
   void SendBytes(const std::vector<std::uint8_t>& bytes);
   void SendFrame(net::wire::Kind kind, const std::vector<std::uint8_t>& payload);
   // The next frame, or false when the stream ended or nothing came within the time.
-  bool ReadFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload, std::chrono::milliseconds timeout = 5s);
+  bool ReadFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload, std::chrono::milliseconds timeout = SignBound);
   // True when the other side closed the stream within the time.
-  bool WaitClosed(std::chrono::milliseconds timeout = 5s);
+  bool WaitClosed(std::chrono::milliseconds timeout = SignBound);
   void Close();
 
   // Hello, Welcome, then Ready: joins a session with no other player than the host.

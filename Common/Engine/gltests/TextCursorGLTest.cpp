@@ -19,6 +19,7 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "GLTestSupport.h"
 #include "Platform/Image/StbCodecs.h"
+#include "Platform/Clock/Clock.h"
 #include "Platform/Image/TextureFiles.h"
 #include "Platform/Window/Window.h"
 
@@ -93,6 +94,10 @@ class TextCursorGLTest : public testing::Test {
 
   image::Image Frame(const std::function<void()>& draw) { return engine_gl_test::DrawnFrame(*renderer, draw); }
 
+  // The renderer's clocks (the log's lines age by it between draws) read this one, which moves only
+  // when a test moves it: however long a busy machine takes to reach the first draw, nothing runs out.
+  platform::ManualClock clock_;
+  platform::ScopedClock useClock_{clock_};
   d3dRenderer* renderer = nullptr;
   TempFolder folder_;
   render::RenderWindow renderWindow_;
@@ -118,8 +123,12 @@ TEST_F(TextCursorGLTest, TheLogStacksItsLinesUpwardsInTheirColours) {
   renderer->ScreenWarning(L"bb");
   renderer->ScreenError(L"WW");
   renderer->EnableScreenLog(true);
+  clock_.AdvanceSeconds(9.5);
   const image::Image frame = Frame([] {});
+  EXPECT_EQ(At(frame, 2, 30), 0xFFFF0000u) << "the error, in red, still shown after 9.5 of its 10 seconds";
   EXPECT_TRUE(MatchesGolden(frame, "screen_log"));
+  clock_.AdvanceSeconds(1.0);
+  EXPECT_EQ(At(Frame([] {}), 2, 30), 0xFF000000u) << "ten seconds on, the lines have run out";
 }
 
 TEST_F(TextCursorGLTest, TheSoftwareCursorDrawsItsFrameAtTheHotSpot) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "Foundation/common/Log.h"
 #include "Input/DirectInputHandler.h"
 #include "Platform/Clock/Clock.h"
 #include "ScriptedDesk.h"
@@ -290,6 +296,33 @@ TEST_F(DirectInputHandlerTest, NothingWithoutFocusAndKeysStillDownComeBackAsHeld
   EXPECT_TRUE(Poll().empty());
   Source().Focus(true);
   EXPECT_EQ(Poll(), (InputCodes{Code(L"A", H)}));
+}
+
+// Keys pressed before the keyboard is taken never come as presses: the log says when it is taken and
+// let go, for whoever drives the program by its keys.
+TEST_F(DirectInputHandlerTest, TheLogSaysWhenTheKeyboardIsTakenAndLetGo) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("input-log-" + std::to_string(::getpid()) + ".txt");
+  debug::LogFile& log = debug::LogFile::Instance();
+  log.Reset();
+  log.Open(file.wstring());
+  log.SetFlags(debug::LogFile::FileOutput);
+  handler_.SetWindow(desk_.window);
+  Poll();
+  Source().Focus(false);
+  Poll();
+  Poll();
+  Source().Focus(true);
+  Poll();
+  Poll();
+  log.Reset();
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  in.close();
+  std::filesystem::remove(file);
+  EXPECT_EQ(lines, (std::vector<std::string>{" Input: the keyboard is taken", " Input: the keyboard is let go",
+                                             " Input: the keyboard is taken"}));
 }
 
 TEST_F(DirectInputHandlerTest, CharactersComeFromWindowMessagesOneAPollInTheirOrder) {

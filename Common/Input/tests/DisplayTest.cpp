@@ -70,9 +70,9 @@ class DisplayInput : public ::testing::TestWithParam<int> {
     window_ = platform::CreateWindow(desc);
     ASSERT_NE(window_, nullptr) << platform::LastWindowError();
     platform::ShowWindow(window_, platform::SW_SHOW);
-    xid_ = Output("timeout 20 xdotool search --sync --name '^" + title + "$' | head -n 1");
+    xid_ = Output("timeout 60 xdotool search --sync --name '^" + title + "$' | head -n 1");
     ASSERT_FALSE(xid_.empty());
-    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + xid_).c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 60 xdotool windowfocus --sync " + xid_).c_str()), 0);
     ASSERT_TRUE(PumpUntil([] { return platform::GetFocus() == window_; })) << "the window never got the focus";
   }
 
@@ -84,8 +84,9 @@ class DisplayInput : public ::testing::TestWithParam<int> {
     }
   }
 
+  // Pumps until done, within a bound that only a lost event reaches: a busy machine may be slow.
   static bool PumpUntil(const std::function<bool()>& done) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < deadline) {
       Pump();
       if (done()) return true;
@@ -96,7 +97,7 @@ class DisplayInput : public ::testing::TestWithParam<int> {
 
   // Runs xdotool, then polls as the input thread would until the wanted action is queued.
   bool SendAndExpect(const std::string& xdotool, const std::function<bool(const GameAction&)>& wanted) {
-    EXPECT_EQ(std::system(("timeout 20 xdotool " + xdotool).c_str()), 0) << xdotool;
+    EXPECT_EQ(std::system(("timeout 60 xdotool " + xdotool).c_str()), 0) << xdotool;
     return PumpUntil([&] {
       user_->Update(0.001);
       GameActions actions;

@@ -201,10 +201,11 @@ TEST(UserInputWithoutSystemInput, UpdateQueuesNothing) {
   EXPECT_FALSE(user.TakeActions(actions));
 }
 
-// The main thread pumps and takes actions until one satisfies the test or time runs out.
+// The main thread pumps and takes actions until one satisfies the test or time runs out, which only a
+// lost action does: the bound leaves a busy machine all the time it takes.
 bool WaitFor(input::testing::ScriptedDesk& desk, UserInput& user, GameActions& seen,
              const std::function<bool(const GameAction&)>& wanted) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   while (Clock::now() < deadline) {
     desk.Pump();
     const std::size_t before = seen.size();

@@ -81,7 +81,7 @@ TEST(NetGame, APlayerWhoBeginsTheNextMissionFirstIsWaitedForAtTickZero) {
   EXPECT_FALSE(game[1].session.Tick(5));
   EXPECT_FALSE(game[1].session.Tick(5));
   game[1].hooks->Seed(7);
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (!game[1].session.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(game[1].session.GetTick(), 1);
   ASSERT_TRUE(game.Run(3));
@@ -186,7 +186,7 @@ TEST(NetGame, ATickWaitsForEveryPlayersPacketAndTakesOnePacketOfAPlayerPerCall) 
   EXPECT_EQ(first.GetCommandTick(), 1);
 
   // The second runs tick 0 and sends its packet for tick 1 as well.
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (!second.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(second.GetTick(), 1);
   EXPECT_FALSE(second.Tick(1));
@@ -249,7 +249,7 @@ TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
       std::vector<std::uint8_t>(15, 0), padded, negative, Packet(host.GetOwnPlayerId(), 0, 1, {Order(NetCommand::StopAll, 1)})};
   for (const auto& bytes : bad) hostile.SendToAll(bytes.data(), bytes.size());
 
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (host.GetRefusedPacketCount() < static_cast<int>(bad.size()) && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(1ms);
   }
@@ -273,7 +273,7 @@ std::size_t LinesWith(const std::string& text, const std::string& part) {
 }
 
 // Asks for the session's tick until it runs or the time is up.
-bool TickWithin(network::NetGame& session, std::chrono::milliseconds timeout = 10s) {
+bool TickWithin(network::NetGame& session, std::chrono::milliseconds timeout = SignBound) {
   const auto giveUp = std::chrono::steady_clock::now() + timeout;
   while (!session.Tick(session.GetTick())) {
     if (std::chrono::steady_clock::now() > giveUp) return false;
@@ -284,7 +284,7 @@ bool TickWithin(network::NetGame& session, std::chrono::milliseconds timeout = 1
 
 // Steps the players' sessions in turn until each has reached the tick; false when the time ran out.
 bool RunTogether(const std::vector<Player*>& players, int tick) {
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (std::any_of(players.begin(), players.end(), [tick](Player* p) { return p->session.GetTick() < tick; })) {
     if (std::chrono::steady_clock::now() > giveUp) return false;
     for (Player* p : players) {
@@ -356,7 +356,7 @@ TEST(NetGame, OnlyTheHostDropsAPlayerAndOnlyForBadPacketsWithinTheWindow) {
     for (int i = 0; i < count; ++i) from.peer.SendToAll(bad.data(), bad.size());
   };
   const auto refusedBy = [](network::NetGame& session, int count) {
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
     while (session.GetRefusedPacketCount() < count && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
     return session.GetRefusedPacketCount() == count;
   };
@@ -427,7 +427,7 @@ TEST(NetGame, TheFirstTickWaitsForEveryPlayerAndTheGameOnceBegunTakesNoMore) {
   Player late;
   const std::wstring refused = [&] {
     try {
-      JoinSession(late, L"Late", port, 5s);
+      JoinSession(late, L"Late", port);
     } catch (const common::exception& error) {
       return error.message();
     }
@@ -458,7 +458,7 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
   ASSERT_TRUE(WaitForPlayers(loaded.session, 3));
   const std::string silentId = std::to_string(silent.session.GetOwnPlayerId());
   const auto sent = [](network::NetGame& session) {
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
     while (session.GetLastSentTick() != 0 && std::chrono::steady_clock::now() < giveUp) {
       session.Tick(0);
       session.WaitForData(1ms);
@@ -474,7 +474,7 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
     }
     return false;
   };
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (!heard() && std::chrono::steady_clock::now() < giveUp) {
     host.session.Tick(0);
     host.session.WaitForData(1ms);
@@ -523,7 +523,7 @@ TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
   forged.player = host.GetOwnPlayerId();
   const std::vector<std::uint8_t> bytes = Packet(other, 0, 0, {forged, forged});
   game[1].peer.SendToAll(bytes.data(), bytes.size());
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (!host.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(host.GetTick(), 1);
   ASSERT_EQ(game[0].hooks->executed.size(), 2u);
@@ -543,7 +543,7 @@ TEST(NetGame, APlayerMayNotKeepMoreThanItsShareWaiting) {
   const std::vector<std::uint8_t> bytes = Packet(other, 0, 0, many);
   const std::size_t fit = network::NetGame::MaxBufferedBytesPerPlayer / bytes.size();
   for (std::size_t i = 0; i < fit + 3; ++i) game[1].peer.SendToAll(bytes.data(), bytes.size());
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (host.GetRefusedPacketCount() < 3 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(host.GetRefusedPacketCount(), 3);
   EXPECT_TRUE(log.Contains("refused: too much waiting to be read"));
@@ -555,7 +555,7 @@ TEST(NetGame, APlayerWhoLeavesIsNoLongerWaitedFor) {
   game[2].session.Reset();
   ASSERT_TRUE(WaitForPlayers(game[0].session, 2));
   ASSERT_TRUE(WaitForPlayers(game[1].session, 2));
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (game[0].session.GetTick() < 13 && std::chrono::steady_clock::now() < giveUp) {
     for (std::size_t i = 0; i < 2; ++i) game[i].session.Tick(game[i].session.GetTick());
   }
@@ -572,7 +572,7 @@ TEST(NetGame, APlayerWhoLeavesHasItsLastOrdersRunByTheOnesBehindAsByTheOnesAhead
   // asked for tick 3 yet.
   leaving.QueueCommand(Order(NetCommand::MoveTo, 33));
   EXPECT_FALSE(leaving.Tick(3));
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   const int third = leaving.GetOwnPlayerId();
   const auto read = [&] {
     for (const network::NetPlayer& player : ahead.GetPlayers()) {

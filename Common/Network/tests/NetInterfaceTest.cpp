@@ -117,7 +117,7 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   JoinSession(first, L"First", port);
   // Turned away, the joiner is told why at once: the host will not take it later either.
   Player second;
-  const std::wstring full = FailureOf([&] { JoinSession(second, L"Second", port, 60s); });
+  const std::wstring full = FailureOf([&] { JoinSession(second, L"Second", port); });
   EXPECT_EQ(Narrow(full), "NetInterface: Join refused (the session is full)");
   EXPECT_EQ(host.session.GetPlayers().size(), 2u);
   EXPECT_EQ(first.peer.GetSessionPlayers(), 2);
@@ -126,11 +126,11 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   const int lonelyPort = HostSession(lonely, L"Lonely", 4);
   lonely.session.SetAcceptConnections(false);
   Player refused;
-  const std::wstring rejected = FailureOf([&] { JoinSession(refused, L"Refused", lonelyPort, 60s); });
+  const std::wstring rejected = FailureOf([&] { JoinSession(refused, L"Refused", lonelyPort); });
   EXPECT_EQ(Narrow(rejected), "NetInterface: Join refused (the host's game has begun)");
   EXPECT_EQ(lonely.session.GetPlayers().size(), 1u);
   lonely.session.SetAcceptConnections(true);
-  JoinSession(refused, L"Refused", lonelyPort, 5s);
+  JoinSession(refused, L"Refused", lonelyPort);
   EXPECT_TRUE(WaitForPlayers(lonely.session, 2));
 }
 

@@ -20,7 +20,7 @@ TEST(NetThreads, TheReadyTestReadsThePlayersWhileOneLeaves) {
     ASSERT_TRUE(game.Run(2));
     std::thread leaving([&game] { game[2].session.Reset(); });
     // The two others go on ticking while the third goes; whenever it is gone they run without it.
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
     while (game[0].session.GetTick() < 12 && std::chrono::steady_clock::now() < giveUp) {
       for (std::size_t i = 0; i < 2; ++i) game[i].session.Tick(game[i].session.GetTick());
       game[0].session.WaitForData(1ms);
@@ -46,12 +46,12 @@ TEST(NetThreads, EnumerationsStartAndEndWhileTheHostAnswers) {
     seeker.peer.EnumHosts();
     EXPECT_TRUE(seeker.peer.IsEnumerating());
   }
-  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (seeker.peer.GetFoundHosts().empty() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(seeker.peer.GetFoundHosts().size(), 1u);
   EXPECT_EQ(seeker.peer.GetFoundHosts()[0].sessionName, network::NetGame::SessionName);
   // Joining ends the last one.
-  seeker.peer.Join(network::NetGame::SessionName, {}, 10s);
+  seeker.peer.Join(network::NetGame::SessionName, {}, SignBound);
   EXPECT_FALSE(seeker.peer.IsEnumerating());
   EXPECT_TRUE(WaitForPlayers(host.session, 2));
 }

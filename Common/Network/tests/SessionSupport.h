@@ -17,6 +17,10 @@ namespace nettest {
 
 using namespace std::chrono_literals;
 
+// The bound of every wait for what sessions on loopback do: only a lost sign reaches it, while a busy
+// machine (a sanitizer build beside other builds) may take seconds over a step.
+constexpr std::chrono::milliseconds SignBound = 60s;
+
 // One executed command and the session tick it ran before.
 struct Executed {
   int tick = -1;
@@ -79,7 +83,7 @@ class Lockstep {
   // before each of its calls that may start a new tick (its orders for that tick). False when the time
   // ran out.
   bool Run(int ticks, const std::function<void(std::size_t player, Player&)>& beforeTick = {},
-           std::chrono::milliseconds timeout = 20s);
+           std::chrono::milliseconds timeout = SignBound);
 
  private:
   std::vector<std::unique_ptr<Player>> players_;
@@ -88,9 +92,9 @@ class Lockstep {
 // Starts a session as host of "Session" on a free port; returns the port.
 int HostSession(Player& player, const std::wstring& name, int maxPlayers);
 // Starts a session and joins the host on that port.
-void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout = 10s);
+void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout = SignBound);
 // Waits until the session knows that many players.
-bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout = 10s);
+bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout = SignBound);
 
 NetCommand Order(std::int32_t id, std::int32_t objectId, std::int32_t parameter = 0, float x = 0.0f);
 
