@@ -183,6 +183,11 @@ void GameObject::SetDead() {
                                         scripts::EventPtr(new scripts::Event(scripts::LuaValue(double(id_)))));
   }
   scriptFlags_ = 0;
+  // Nothing calls the script of a dead object again: its state goes now, the same tick on every peer,
+  // however long a holder outside the simulation (a sound, the drawing) keeps the object. Closed
+  // during a call of its own, it goes once that call returns.
+  if (scriptState_.IsOpen()) scriptState_.SetRandomGenerator(nullptr);
+  scriptState_.Close();
   ReleaseLinks();
   SetFlags(flags::NoMoreCommands | flags::Dead | flags::Changed);
 }
