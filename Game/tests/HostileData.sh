@@ -236,10 +236,10 @@ LUA
 ticks=150 expect_run object-id "Game Started" "Hostile: made with no id left: nil" "Lua::CreateObject: Unable to create object(Units/rifleman.dsc)"
 
 # An order file that never ends is refused without being read to its end, and so is one of more orders
-# than a bounded run needs.
-fresh orders-endless >/dev/null
+# than a bounded run needs. (Refused before the log opens: the message is on the standard error.)
+touch "$(fresh orders-endless)/game.log"
 TACTICS_ORDERS=/dev/zero expect_failure orders-endless 'TACTICS_ORDERS: "/dev/zero" holds more than 262144 bytes'
-fresh orders-many >/dev/null
+touch "$(fresh orders-many)/game.log"
 seq 5000 | sed 's/.*/0 move 0 0 0/' > "$base/orders-many.txt"
 TACTICS_ORDERS="$base/orders-many.txt" expect_failure orders-many 'holds more than 4096 orders'
 
