@@ -236,9 +236,19 @@ struct BudgetRun {
   // A stopped script's _ALERT runs, on an allowance of its own that all the call's reports share.
   bool reporting = false;
   std::int64_t reported = 0;
+  // Stopped before it began: the tick's allowance was spent.
+  bool tickSpent = false;
 };
 
 thread_local BudgetRun run;
+
+// The tick being run (TickScope), and what its outermost calls have run so far.
+struct TickRun {
+  int depth = 0;
+  std::int64_t used = 0;
+};
+
+thread_local TickRun tickRun;
 
 // Counts from the next instruction of the thread, in steps of `step`.
 void ResetHook(lua_State* state, int step) { lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, step); }
@@ -258,8 +268,14 @@ std::string ScriptName(const char* script) {
   if (script == nullptr && lua_getstack(state, 0, &running) != 0 && lua_getinfo(state, "S", &running) != 0) {
     script = running.source;
   }
-  lua_pushfstring(state, "%s: %s stopped after more than %d instructions", ScriptName(script).c_str(),
-                  control.entry != nullptr ? control.entry : "its main chunk", static_cast<int>(InstructionBudget()));
+  const char* entry = control.entry != nullptr ? control.entry : "its main chunk";
+  if (run.tickSpent) {
+    lua_pushfstring(state, "%s: %s stopped: the scripts of this tick ran more than %f instructions",
+                    ScriptName(script).c_str(), entry, static_cast<double>(InstructionBudget() * TickBudgets));
+  } else {
+    lua_pushfstring(state, "%s: %s stopped after more than %d instructions", ScriptName(script).c_str(), entry,
+                    static_cast<int>(InstructionBudget()));
+  }
   lua_error(state);
   std::abort();  // lua_error does not return
 }
@@ -307,7 +323,14 @@ RunScope::RunScope(lua_State* state, const char* script, const char* entry)
     : state_(state), control_(ControlOf(state)) {
   if (control_ == nullptr) return;
   const bool outermost = run.depth == 0;
-  if (outermost) run = BudgetRun();
+  if (outermost) {
+    run = BudgetRun();
+    // The tick's allowance spent: this call stops at its first instruction.
+    if (tickRun.depth > 0 && tickRun.used >= InstructionBudget() * TickBudgets) {
+      run.stopped = run.tickSpent = true;
+      run.used = InstructionBudget();
+    }
+  }
   if (control_->depth == 0) {
     // Outside every call, counts the collector gave back while the host worked on the stack can go now.
     DropReleased(*control_);
@@ -332,9 +355,18 @@ RunScope::~RunScope() {
     control_->script = control_->entry = nullptr;
   }
   // What runs outside the calls (a metatable of the script's met by the host) gets a budget too.
-  if (--run.depth == 0) run = BudgetRun();
+  if (--run.depth == 0) {
+    if (tickRun.depth > 0) tickRun.used += run.used;
+    run = BudgetRun();
+  }
   if (--control_->depth == 0 && control_->closePending) CloseState(state_);
 }
+
+TickScope::TickScope() {
+  if (tickRun.depth++ == 0) tickRun.used = 0;
+}
+
+TickScope::~TickScope() { --tickRun.depth; }
 
 void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> object) {
   RunControl* control = ControlOf(state);

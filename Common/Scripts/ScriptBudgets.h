@@ -15,6 +15,13 @@
 // script error does. The _ALERT that reports it runs on an allowance of the same size, one for all
 // the reports of the call.
 //
+// Ticks: the outermost calls the tick driver makes in one tick of the simulation (every object's
+// "Main" and hooks, the players' and groups' scripts, what the tick's orders set off) together may run
+// ten budgets of instructions. A call that begins once they are spent stops at its first instruction
+// with "<script>: <entry> stopped: the scripts of this tick ran more than N instructions". With the
+// budget of the call that spends them and the mission's own "Main" after them, no tick runs more than
+// twelve budgets of scripts, however many scripted objects a mission has.
+//
 // Memory: all the states of the game together may hold so many bytes, counted as the script engine
 // asks for them. A request past it is refused, which the script sees as the engine's memory error
 // ("not enough memory"). States are counted while they serve the simulation: a dead object's state
@@ -66,6 +73,18 @@ constexpr int CreationCost = 5000;
 // so many; past it the function raises a script error. A count of the game's own, the same on every
 // peer, which bounds what the objects scripts make can take.
 constexpr std::size_t MaxObjectsForScripts = 32768;
+
+constexpr int TickBudgets = 10;
+
+// Open while the simulation runs a tick (the tick driver opens one): the outermost calls into scripts
+// meanwhile share the tick's allowance. Nested scopes count as one.
+class TickScope {
+ public:
+  TickScope();
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
+  ~TickScope();
+};
 
 std::int64_t InstructionBudget();
 // For tests; a budget below InstructionStep counts as InstructionStep.

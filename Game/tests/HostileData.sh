@@ -110,8 +110,10 @@ expect_run writes "Sample: placed at an angle of 1e30"
 # that makes them: each case stops within its budget (a backtracking pattern, a lazy one over a long
 # subject, a 32 MB piece repeated, an 8 MB chunk compiled, a 64 MB string searched, coroutines made,
 # an endless chunk run in an object's script again and again). Without the charges the first never
-# ends and the others run for minutes to hours.
-hostile work >/dev/null <<'LUA'
+# ends and the others run for minutes to hours. Last, the twelve units' scripts (a descriptor script
+# whose "Main" loops once told to) all loop in one tick: the tick's scripts stop after ten budgets.
+folder=$(hostile work <<'LUA'
+local units = {"rifleman 1", "rifleman 2", "rifleman 3", "field gun", "light tank", "truck"}
 cases = {
   {"backtracking", function() local s, p = ("a"):rep(30), ("a*"):rep(30) .. "b" while true do s:find(p) count = count + 1 end end},
   {"lazy", function() local s = ("a"):rep(1000000) while true do s:find(".-b") count = count + 1 end end},
@@ -120,9 +122,17 @@ cases = {
   {"long string", function() local s = doubled("a", 26) while true do s:find("b", 1, true) count = count + 1 end end},
   {"coroutines", function() local f = function() end while true do coroutine.create(f) count = count + 1 end end},
   {"nested", function() while true do DoObjectScript("Player rifleman 1", "while true do end") count = count + 1 end end},
+  {"units", function()
+    for _, side in ipairs({"Player ", "Enemy "}) do
+      for _, unit in ipairs(units) do DoObjectScript(side .. unit, "endless = true") end
+    end
+  end},
 }
 LUA
-ticks=9 expect_run work 'Script.lua: "Main" stopped after more than' '?: its main chunk stopped after more than'
+)
+printf '\nfunction Main() if endless then while true do end end end\n' >> "$folder/Media/Scripts/sample_unit.lua"
+ticks=9 expect_run work 'Script.lua: "Main" stopped after more than' '?: its main chunk stopped after more than' \
+  'sample_unit.lua: "Main" stopped: the scripts of this tick ran more than 100000000 instructions'
 for limit in backtracking:0 lazy:0 repeat:0 loadstring:0 "long string:3" coroutines:50000 nested:0; do
   calls work "${limit%:*}" "${limit##*:}"
 done
