@@ -328,7 +328,8 @@ RunScope::RunScope(lua_State* state, const char* script, const char* entry)
     // The tick's allowance spent: this call stops at its first instruction.
     if (tickRun.depth > 0 && tickRun.used >= InstructionBudget() * TickBudgets) {
       run.stopped = run.tickSpent = true;
-      run.used = InstructionBudget();
+      // Nothing left for its report either (a script's own _ALERT; the engine's runs no instruction).
+      run.used = run.reported = InstructionBudget();
     }
   }
   if (control_->depth == 0) {
@@ -356,7 +357,7 @@ RunScope::~RunScope() {
   }
   // What runs outside the calls (a metatable of the script's met by the host) gets a budget too.
   if (--run.depth == 0) {
-    if (tickRun.depth > 0) tickRun.used += run.used;
+    if (tickRun.depth > 0) tickRun.used += run.used + run.reported;
     run = BudgetRun();
   }
   if (--control_->depth == 0 && control_->closePending) CloseState(state_);
@@ -523,7 +524,9 @@ void LuaState::ReportError(lua_State* state, int status) {
   const bool running = lua_toboolean(state, -1) != 0;
   lua_pop(state, 1);
   if (running) {
-    debug::trace(L"Error while _ALERT runs: %s\n") % WideText(ToNarrowString(state, -2));
+    // Traced as the script's output: a script that fails this way every call would fill the log.
+    const std::string message = ToNarrowString(state, -2);
+    if (TakeScriptOutput(message.size())) debug::trace(L"Error while _ALERT runs: %s\n") % WideText(message);
     lua_pop(state, 2);
     return;
   }
@@ -534,7 +537,7 @@ void LuaState::ReportError(lua_State* state, int status) {
   const bool stopped = run.stopped && !run.reporting && ControlOf(state) != nullptr;
   if (stopped) {
     run.reporting = true;
-    ResetHook(state, run.reported > InstructionBudget() ? 1 : InstructionStep);
+    ResetHook(state, run.reported >= InstructionBudget() ? 1 : InstructionStep);
   }
   // Protected, so that a failing _ALERT ends neither the call that reported nor the process.
   const int alertStatus = lua_pcall(state, 1, 0, 0);
@@ -544,7 +547,8 @@ void LuaState::ReportError(lua_State* state, int status) {
   }
   SetAlertRunning(state, false);
   if (alertStatus != 0) {
-    debug::trace(L"_ALERT failed: %s\n") % WideText(ToNarrowString(state, -1));
+    const std::string message = ToNarrowString(state, -1);
+    if (TakeScriptOutput(message.size())) debug::trace(L"_ALERT failed: %s\n") % WideText(message);
     lua_pop(state, 1);
   }
 }
