@@ -242,12 +242,11 @@ class Matcher {
 
   const char* MatchCapture(const char* s, int l) {
     l = CheckCapture(l);
-    const auto length = static_cast<std::size_t>(captures_[l].length);
-    meter_.Read(length);
-    if (static_cast<std::size_t>(end_ - s) >= length && std::memcmp(captures_[l].init, s, length) == 0) {
-      return s + length;
-    }
-    return nullptr;
+    // A position capture has no text: nothing matches it.
+    const std::ptrdiff_t length = captures_[l].length;
+    if (length < 0 || end_ - s < length) return nullptr;
+    meter_.Read(static_cast<std::size_t>(length));
+    return std::memcmp(captures_[l].init, s, static_cast<std::size_t>(length)) == 0 ? s + length : nullptr;
   }
 
   const char* DoMatch(const char* s, const char* p) {

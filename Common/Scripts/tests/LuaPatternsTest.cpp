@@ -79,6 +79,7 @@ TEST_F(LuaPatternsTest, FindMatchGmatchAndGsubGiveTheLibrarysResults) {
       {"abc", "a)"},                 {"abc", "%1"},                   {"abc", "%b"},
       {"abc", "%fa"},                {"abc", "(a"},                   {"a+b", "a+b"},
       {"a+b", "a%+b"},               {"caaat", "ca-t"},               {"((x))", "%b()"},
+      {"abab", "()a%1"},             {"abab", "(ab)%1"},              {"aXbXc", "(X).-%1"},
   };
   for (const Case& c : cases) {
     const std::string s = "'" + std::string(c.subject) + "'";
