@@ -223,7 +223,7 @@ int LuaSaveToXml(LuaState& state) {
   const std::wstring file = state.ToString(2);
   const std::wstring shown = folder.empty() ? file : folder + L'/' + file;
   CheckScriptPath(state, "SaveToXml", shown);
-  ChargeInstructions(state.GetState(), FileCallCost);
+  ChargeInstructions(state.GetState(), FileWriteCost);
   LuaValue value;
   // A refused value (reported to _ALERT) must not replace what the file holds.
   if (!ReadLuaValue(value, state, 1)) return 0;

@@ -47,8 +47,8 @@ void CheckScriptPath(LuaState& state, const char* function, const std::wstring& 
 // entries (files and folders). A write past either is refused with a script error and writes
 // nothing. The folder is counted once for a file-system root (deeper than scripts may write, not at
 // all), then kept count of as scripts write.
-constexpr std::int64_t DefaultScriptDataBytes = std::int64_t{64} << 20;
-constexpr std::size_t DefaultScriptDataEntries = 1024;
+constexpr std::int64_t DefaultScriptDataBytes = std::int64_t{16} << 20;
+constexpr std::size_t DefaultScriptDataEntries = 256;
 // For tests: other bounds, and the folder counted again at the next write.
 void SetScriptDataBounds(std::int64_t bytes, std::size_t entries);
 

@@ -62,8 +62,10 @@ constexpr int ElementCost = 1;
 constexpr int ReplacementCallCost = 10;
 // A coroutine made.
 constexpr int CoroutineCost = 200;
-// A call that reaches the file system (a path looked up, a file opened, an entry listed).
+// A call that reaches the file system (a path looked up, a file opened, an entry listed), and one
+// that writes a file (made beside the old one, then put in its place).
 constexpr int FileCallCost = 2000;
+constexpr int FileWriteCost = 20000;
 // A full or stepped garbage collection asked for by a script.
 constexpr int CollectCost = 5'000'000;
 // An object a script makes (CreateObject, CreateDetonation), or a decal.
@@ -72,7 +74,7 @@ constexpr int CreationCost = 5000;
 // Objects: a script may make objects (CreateObject, CreateDetonation) while the game holds fewer than
 // so many; past it the function raises a script error. A count of the game's own, the same on every
 // peer, which bounds what the objects scripts make can take.
-constexpr std::size_t MaxObjectsForScripts = 32768;
+constexpr std::size_t MaxObjectsForScripts = 16384;
 
 constexpr int TickBudgets = 10;
 

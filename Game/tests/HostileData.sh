@@ -142,7 +142,7 @@ done
 # What scripts write, and where: a path two thousand folders deep is refused (making it took ten
 # seconds and left a chain every listing then walked for minutes); a listing does not descend past
 # the depth scripts may write; a missing file is named as the script named it, not where the game is
-# installed; the script data folder holds at most 64 MiB in 1024 files and folders;
+# installed; the script data folder holds at most 16 MiB in 256 files and folders;
 # the scripts' lines in the log come to at most 16 MiB a game. (Every loop is bounded, so that the
 # test cannot fill the disk where the bounds are missing.)
 folder=$(hostile disk <<'LUA'
@@ -164,8 +164,8 @@ cases = {
   end},
   {"missing", function() LoadFromXml("nope.xml", "Games") end},
 }
-for i = 1, 18 do cases[#cases + 1] = {"data", data} end
-cases[#cases + 1] = {"files", function() for i = 1, 1100 do SaveToXml(1, "small" .. i .. ".xml") count = count + 1 end end}
+for i = 1, 6 do cases[#cases + 1] = {"data", data} end
+cases[#cases + 1] = {"files", function() for i = 1, 300 do SaveToXml(1, "small" .. i .. ".xml") count = count + 1 end end}
 for i = 1, 2 do
   cases[#cases + 1] = {"log", function() local line = doubled("x", 20) for i = 1, 20 do log(line) count = count + 1 end end}
 end
@@ -173,21 +173,21 @@ LUA
 )
 mkdir -p "$folder/ScriptData/$(printf 'd/%.0s' $(seq 300))"
 touch "$folder/ScriptData/$(printf 'd/%.0s' $(seq 300))bottom.xml"
-expect_run disk 'SaveToXml: refused, the path "d/d/d' 'has more than 255 characters' 'has more than 16 components' \
+ticks=14 expect_run disk 'SaveToXml: refused, the path "d/d/d' 'has more than 255 characters' 'has more than 16 components' \
   'Hostile: the deepest file listed: false' \
   'LoadFromXml: Error in Lua(Games/nope.xml (FileOpen error))' 'SaveToXml: refused, the folder ScriptData would hold' \
   'Scripts: 16777216 bytes of output this game'
 [ -z "$(find "$folder/ScriptData" -name deep.xml)" ] || { echo "disk: the deep path was made"; exit 1; }
 ! grep -qF "$base" "$folder/game.log" || { echo "disk: the log names where the game is installed"; grep -F "$base" "$folder/game.log"; exit 1; }
 data=$(find "$folder/ScriptData" -type f -printf '%s\n' | awk '{ sum += $1 } END { print sum + 0 }')
-[ "$data" -le $((64 * 1024 * 1024 + 1024 * 1024)) ] || { echo "disk: ScriptData holds $data bytes"; exit 1; }
+[ "$data" -le $((16 * 1024 * 1024 + 1024 * 1024)) ] || { echo "disk: ScriptData holds $data bytes"; exit 1; }
 files=$(find "$folder/ScriptData" -name 'small*.xml' | wc -l)
-[ "$files" -lt 1024 ] || { echo "disk: ScriptData holds $files small files"; exit 1; }
+[ "$files" -lt 256 ] || { echo "disk: ScriptData holds $files small files"; exit 1; }
 logged=$(stat -c %s "$folder/game.log")
 [ "$logged" -le $((20 * 1024 * 1024)) ] || { echo "disk: the log grew to $logged bytes"; exit 1; }
 
 # Objects: a unit a script makes has its unit table (its id was another object's); scripts make at
-# most 2,000 objects a call and none once the game holds 32,768 (200,000 pines took the program past
+# most 2,000 objects a call and none once the game holds 16,384 (200,000 pines took the program past
 # a gigabyte).
 hostile objects >/dev/null <<'LUA'
 pines = 0
@@ -197,7 +197,7 @@ cases = {
     DoObjectScript(made, "log('Hostile: a made tank has its unit table: ' .. tostring(unit ~= nil))")
   end},
 }
-for i = 1, 18 do
+for i = 1, 9 do
   cases[#cases + 1] = {"pines", function()
     for i = 1, 3000 do
       CreateObject("World/pine.dsc", GetTerrainPoint(200 + pines % 150 * 1.3, 0, 200 + math.floor(pines / 150) * 1.3))
@@ -206,7 +206,7 @@ for i = 1, 18 do
   end}
 end
 LUA
-ticks=21 expect_run objects 'Hostile: a made tank has its unit table: true' 'CreateObject: refused, the game holds 32768 objects'
+ticks=11 expect_run objects 'Hostile: a made tank has its unit table: true' 'CreateObject: refused, the game holds 16384 objects'
 calls objects pines 2000
 
 # A farmhouse with two billion garrison places (binding its model looped for ever): the load error

@@ -101,7 +101,7 @@ int LuaSave(scripts::LuaState& state) {
   const bool binary = state.GetTop() >= 3 && state.ToBoolean(3);
 
   scripts::CheckScriptPath(state, "Save", fileName);
-  scripts::ChargeInstructions(state.GetState(), scripts::FileCallCost);
+  scripts::ChargeInstructions(state.GetState(), scripts::FileWriteCost);
   // The table's values go into the shared descriptor itself, so every holder sees them, even when
   // the file cannot be written.
   desc->FromLua(state);

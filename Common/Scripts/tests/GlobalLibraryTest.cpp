@@ -303,7 +303,7 @@ TEST_F(GlobalLibraryTest, ScriptsMakeObjectsOnlyWhileTheGameHoldsFewerThanTheBou
   services.ObjectCount = MaxObjectsForScripts;
   for (const wchar_t* call : {L"CreateObject('tank.dsc')", L"CreateDetonation('boom.dsc', 1, {1, 2, 3})"}) {
     const std::string message = Eval(std::wstring(L"local ok, m = pcall(") + L"function() return " + call + L" end) result = m");
-    EXPECT_NE(message.find("refused, the game holds 32768 objects, the most scripts may make it hold"), std::string::npos)
+    EXPECT_NE(message.find("refused, the game holds 16384 objects, the most scripts may make it hold"), std::string::npos)
         << message;
   }
   EXPECT_EQ(services.Calls.size(), 1u);
