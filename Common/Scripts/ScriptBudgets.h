@@ -55,7 +55,7 @@ constexpr int MadeByteCost = 1;
 // Bytes a library function only reads (scans, compares, converts), for one instruction.
 constexpr int ReadBytesPerInstruction = 16;
 // Every byte of chunk text compiled (loadstring, load, loadfile, dofile, require, the engine's own).
-constexpr int ChunkByteCost = 2;
+constexpr int ChunkByteCost = 4;
 // An element a library function visits or moves (table.concat, sort, remove, insert, maxn, unpack).
 constexpr int ElementCost = 1;
 // A call a library function makes for every match (gsub with a function or a table).
