@@ -75,6 +75,9 @@ class GameApplication {
   // For measuring network games: the peer layer's link shim, "DELAY,JITTER,LOSS" (see
   // platform::net::LinkConditions).
   static constexpr const char* LinkVariable = "TACTICS_NET_LINK";
+  // For testing network games: how many seconds (1 to 3600) the host gives a joined player to show
+  // its loaded mission once the session is full, instead of the session's default.
+  static constexpr const char* SeatVariable = "TACTICS_NET_SEAT_SECONDS";
   // "Network"/"Players": the players a hosted session is for, by default and at most.
   static constexpr int DefaultNetworkPlayers = 2;
   static constexpr int MaxNetworkPlayers = 16;

@@ -100,6 +100,19 @@ platform::net::LinkConditions LinkConditionsFromEnvironment() {
   return link;
 }
 
+// The host's seat timeout from TACTICS_NET_SEAT_SECONDS; the session's default when it is unset.
+std::chrono::milliseconds SeatTimeoutFromEnvironment() {
+  const char* value = std::getenv(GameApplication::SeatVariable);
+  if (value == nullptr || *value == '\0') return network::NetGame::DefaultSeatTimeout;
+  long seconds = 0;
+  char rest = 0;
+  if (std::sscanf(value, "%ld%c", &seconds, &rest) != 1 || seconds < 1 || seconds > 3600) {
+    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of seconds from 1 to 3600") %
+        common::NarrowToWide(GameApplication::SeatVariable) % common::NarrowToWide(value);
+  }
+  return std::chrono::seconds(seconds);
+}
+
 template <class T>
 void ReadArray(const common::IniFile& ini, const std::wstring& key, T* values, int count, const T* defaults) {
   try {
@@ -245,6 +258,7 @@ void GameApplication::InitNetwork() {
     if (players < 2 || players > MaxNetworkPlayers) BadSetting(ini, L"Players", L"not a number of players from 2 to 16");
     if (port < 0 || port > 65535 || (net == 1 && port == 0)) BadSetting(ini, L"Port", L"not a port (1 to 65535, or 0 to host on any)");
     peer.Options.link = LinkConditionsFromEnvironment();
+    session.SetSeatTimeout(SeatTimeoutFromEnvironment());
     session.Start();
     session.SetAcceptConnections(true);
     peer.Port = port;

@@ -1,9 +1,15 @@
 #include "Game/GameNetHooks.h"
 
+#include <cstring>
+
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/StartDialog.h"
+#include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameMap/ObjectSet.h"
+#include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Gui/Dialog.h"
 #include "Gui/Message.h"
 #include "Gui/WindowManager.h"
@@ -18,6 +24,80 @@ void GameNetHooks::ExecuteCommand(const NetCommand& command) {
   }
   Game& game = Game::Instance();
   game.GetNetCommandExecutor().Execute(command, game.GetEpoch() + 1);
+}
+
+namespace {
+
+// FNV-1a over 32-bit words: the summary is read word by word, never as bytes.
+class WordHash {
+ public:
+  void Put(std::uint32_t word) { value_ = (value_ ^ word) * 1099511628211ull; }
+  void Put(std::int32_t word) { Put(static_cast<std::uint32_t>(word)); }
+  void Put(float number) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    Put(bits);
+  }
+  std::uint64_t Value() const { return value_; }
+
+ private:
+  std::uint64_t value_ = 14695981039346656037ull;
+};
+
+}  // namespace
+
+std::uint64_t GameNetHooks::StateDigest() {
+  // No mission, no state: the menu's packets carry the draw alone.
+  if (!Game::Instance().HasName()) return 0;
+  const managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  WordHash hash;
+  hash.Put(manager.GetObjectIds());
+  hash.Put(manager.GetPlayerIds());
+  // What this costs is fetching the objects from memory, so the map's list is not walked object by
+  // object every tick: a copy of a kind's objects stands while the kind's revision does (an object
+  // joining or leaving changes it), and from the copy every object's parts are asked for ahead.
+  const map::ObjectSet& set = map::GameMap::Instance().GetObjects();
+  if (&set != set_) {
+    set_ = &set;
+    kinds_.assign(map::ObjectSet::KindCount, KindCopy());
+  }
+  for (int kind = 0; kind < map::ObjectSet::KindCount; ++kind) {
+    KindCopy& copy = kinds_[static_cast<std::size_t>(kind)];
+    if (copy.revision == set.KindRevision(kind)) continue;
+    copy.revision = set.KindRevision(kind);
+    copy.objects.clear();
+    for (auto it = set.KindBegin(kind); it != set.KindBegin(kind + 1); ++it) copy.objects.push_back(it->get());
+  }
+  constexpr std::size_t ahead = 8;
+  for (const KindCopy& copy : kinds_) {
+    const std::vector<objects::GameObject*>& objects = copy.objects;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (i + ahead < objects.size()) {
+        objects::GameObject* next = objects[i + ahead];
+        __builtin_prefetch(next);
+        __builtin_prefetch(&next->GetRandomGenerator());
+        __builtin_prefetch(&next->DefaultCommands);
+      }
+      objects::GameObject& object = *objects[i];
+      hash.Put(object.GetId());
+      hash.Put(object.GetOwnerId());
+      // The main thread writes the state: it reads it without the object's lock.
+      const math::vec3 at = object.CurrentState().Matrix.GetTranslation();
+      hash.Put(at.x);
+      hash.Put(at.y);
+      hash.Put(at.z);
+      hash.Put(object.GetHealth());
+      hash.Put(object.GetFuel());
+      hash.Put(object.GetAmmo());
+      const math::RandomGenerator& random = object.GetRandomGenerator();
+      hash.Put(random.GetSeed());
+      hash.Put(random.GetCalls());
+      for (const objects::CommandList* list : {&object.DefaultCommands, &object.MoveCommands, &object.AttackCommands, &object.StateCommands}) {
+        hash.Put(static_cast<std::uint32_t>(list->size()));
+      }
+    }
+  }
+  return hash.Value();
 }
 
 network::NetReplayer::CameraRecord GameNetHooks::GetCamera() {

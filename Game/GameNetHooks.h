@@ -2,16 +2,33 @@
 // The game's side of the network session (network::NetGame): every order of a tick goes straight to
 // the game screen's ExecuteNetCommand (the game's command executor when no screen exists), whichever
 // window is in front, and the end of a replayed command stream ends the screen in front; the replay's
-// camera records come from and go to the mission camera. Installed by the application at start-up.
+// camera records come from and go to the mission camera; the tick packets' check value covers the
+// mission's state. Installed by the application at start-up.
 //
 // An order the executor refuses (a missing unit, or one that is not its sender's) is logged and
 // skipped, in a network game and in a replay alike: every machine refuses it the same way, so the
 // game goes on in step.
+#include <cstdint>
+#include <vector>
+
 #include "Network/NetGame.h"
+
+namespace map {
+class ObjectSet;
+}
+namespace objects {
+class GameObject;
+}
 
 class GameNetHooks : public NetGameHooks {
  public:
   void ExecuteCommand(const NetCommand& command) override;
+  // The mission's state as the tick packet's check value covers it, when the packet goes out (after
+  // the tick before): the object and player counters and, for every object on the map, its id,
+  // owner, place, health, fuel, ammunition, random draws and the lengths of its order lists. A
+  // summary of the state check TACTICS_CHECK_LOG writes, which costs more than a tick at 2,000 units;
+  // games that part ways differ in it within a tick or two all the same.
+  std::uint64_t StateDigest() override;
   // The mission camera's eye, direction and up.
   network::NetReplayer::CameraRecord GetCamera() override;
   // A replayed camera corrects the mission camera once the mission is past its opening (epoch 31)
@@ -29,4 +46,13 @@ class GameNetHooks : public NetGameHooks {
   // at the session's command tick on every machine, this one included. Otherwise it runs now, as
   // player 0's, and a recording session records it at the coming tick.
   static void IssueOrder(const NetCommand& command);
+
+ private:
+  // StateDigest's copy of the map's objects, kind by kind, with the kind's revision it was made at.
+  struct KindCopy {
+    std::uint32_t revision = 0;
+    std::vector<objects::GameObject*> objects;
+  };
+  const map::ObjectSet* set_ = nullptr;
+  std::vector<KindCopy> kinds_;
 };

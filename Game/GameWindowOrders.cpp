@@ -3,6 +3,7 @@
 // network game. So the issuing machine, its peers and a replay of the game all build the same command
 // from the same record.
 #include <cmath>
+#include <cstdlib>
 
 #include "Game/ButtonsDialog.h"
 #include "Game/Game.h"
@@ -262,7 +263,8 @@ void GameWindow::StopCameraMove(std::int32_t bits) {
 void GameWindow::ZoomCamera(std::int32_t steps, float factor) {
   if (inputLocked_) return;
   Game& game = Game::Instance();
-  if (game.ZoomCamera(static_cast<float>(steps), factor)) {
+  // Each wheel notch is a step: notches that came within one poll zoom as far as one by one.
+  if (game.ZoomCamera(static_cast<float>(steps), factor * static_cast<float>(std::abs(steps)))) {
     RecordCameraOrder(NetCommand::CameraZoom, 0, steps, math::vec3(factor, 0.0f, 0.0f));
     UpdateCursorPoint();
   }

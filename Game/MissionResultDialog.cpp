@@ -29,6 +29,7 @@ void MissionResultDialog::AttachControls() {
 
 void MissionResultDialog::OnInitDialog() {
   gui::Dialog::OnInitDialog();
+  TakeCaptionColours();
   if (outcome_ != Win && outcome_ != Defeat) return;
   win_.SetVisible(outcome_ == Win);
   defeat_.SetVisible(outcome_ == Defeat);

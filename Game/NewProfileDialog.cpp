@@ -31,6 +31,7 @@ void NewProfileDialog::AttachControls() {
 
 void NewProfileDialog::OnInitDialog() {
   gui::Dialog::OnInitDialog();
+  TakeCaptionColours();
   if (!IsCancelAllowed()) cancel_.Enable(false);
   ok_.Enable(false);
 }

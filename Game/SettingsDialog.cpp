@@ -120,6 +120,7 @@ void SettingsDialog::FillFromProfile() {
 
 void SettingsDialog::OnInitDialog() {
   gui::Dialog::OnInitDialog();
+  TakeCaptionColours();
   FillFromProfile();
   openingName_ = Profile().Name;
   opening_ = Profile();

@@ -82,6 +82,7 @@ void StartDialog::AttachControls() {
 
 void StartDialog::OnInitDialog() {
   gui::Dialog::OnInitDialog();
+  TakeCaptionColours();
   for (std::int32_t id : DisabledIds) GetControl(id)->Enable(false);
   SetPage(PageMain);
   GetControl(1099)->Enable(true);

@@ -22,6 +22,7 @@ void StrangerDialog::AttachControls() { AttachControl(CloseButtonId, &close_); }
 
 void StrangerDialog::OnInitDialog() {
   gui::Dialog::OnInitDialog();
+  TakeCaptionColours();
   timerId_ = SetTimer(Lifetime);
 }
 

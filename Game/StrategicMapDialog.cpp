@@ -103,6 +103,7 @@ void StrategicMap::AttachControls() {
 
 void StrategicMap::OnInitDialog() {
   gui::Dialog::OnInitDialog();
+  TakeCaptionColours();
   objectivesTab_.Enable(true);
   unitsTab_.Enable(true);
   label_.SetColor(LabelColour);

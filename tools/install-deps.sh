@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-serialization-dev libboost-context-dev libboost-system-dev libsleef-dev
   liblua5.1-0-dev libloki-dev
-  libsdl2-dev xvfb xauth xdotool
+  libsdl2-dev xvfb xauth xdotool x11-apps
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   libfreetype-dev fonts-dejavu-core

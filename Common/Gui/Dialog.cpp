@@ -5,6 +5,8 @@
 #include "Engine/render/RenderTypes.h"
 #include "Foundation/common/Exception.h"
 #include "Input/KeyCodes.h"
+#include "Gui/Button.h"
+#include "Gui/EditBox.h"
 #include "Gui/Resource.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/TextureMath.h"
@@ -147,6 +149,32 @@ bool Dialog::CreateFromResource(const DialogResource& resource) {
   }
   created_ = true;
   return created_;
+}
+
+namespace {
+
+void SetCaptionColours(ButtonBase& button, const ColorSet& colours) {
+  for (int state = 0; state < 5; ++state) {
+    if (button.GetStateRecord(state).color.a != 0.0f) return;
+  }
+  for (int state = 0; state < 5; ++state) button.GetStateRecord(state).color = colours[state];
+}
+
+}  // namespace
+
+void Dialog::TakeCaptionColours() {
+  const auto* resource =
+      dynamic_cast<const DialogResource*>(ResourceManager::Instance().Find(static_cast<std::uint32_t>(resourceId_)));
+  if (resource == nullptr) return;
+  for (const ControlResourcePtr& control : resource->controls) {
+    Window* child = FindChild(control->controlId);
+    if (child == nullptr) continue;
+    if (const auto* button = dynamic_cast<const ButtonResource*>(control.get())) {
+      if (auto* target = dynamic_cast<ButtonBase*>(child)) SetCaptionColours(*target, button->textColor);
+    } else if (const auto* combo = dynamic_cast<const ComboBoxResource*>(control.get())) {
+      if (auto* box = dynamic_cast<ComboBox*>(child)) SetCaptionColours(box->GetButton(), combo->button.textColor);
+    }
+  }
 }
 
 void Dialog::AttachControl(std::int32_t controlId, Window* control) {

@@ -86,6 +86,11 @@ class Dialog : public Window {
   void ReplaceChild(std::int32_t controlId, Window* window);
   // Also marks the dialog as not created.
   void Destroy() override;
+  // The buttons' caption colours from the dialog's resource ("TextColor" of each button resource, the
+  // drop-down button's of a combo box): building a control leaves them transparent, so a screen that
+  // shows captions takes them here once its controls are attached. A button whose colours the screen
+  // set already keeps them.
+  void TakeCaptionColours();
 
   // ---- state
 

@@ -33,6 +33,7 @@ void MessageBoxDialog::AttachControls() {
 
 void MessageBoxDialog::OnInitDialog() {
   Dialog::OnInitDialog();
+  TakeCaptionColours();
   for (std::int32_t i = 0; i < ButtonCount; ++i) {
     if (Window* button = FindChild(FirstButtonId + i)) button->ShowWindow((buttons_ & (1u << i)) != 0 ? 2 : 1);
   }

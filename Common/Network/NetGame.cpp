@@ -18,6 +18,8 @@ void NetGameHooks::EndReplay() {}
 
 int NetGameHooks::DrawCheckValue() { return math::Random(32767); }
 
+std::uint64_t NetGameHooks::StateDigest() { return 0; }
+
 network::NetReplayer::CameraRecord NetGameHooks::GetCamera() { return {}; }
 
 void NetGameHooks::SetCamera(const network::NetReplayer::CameraRecord&) {}
@@ -38,7 +40,7 @@ NetGame& NetGame::Instance() { return common::Singleton<NetGame>::Instance(); }
 
 NetGame::NetGame() : NetGame(NetInterface::Instance()) {}
 
-NetGame::NetGame(NetInterface& peer) : peer_(peer), hooks_(std::make_unique<NetGameHooks>()) {}
+NetGame::NetGame(NetInterface& peer) : peer_(peer), clock_(std::chrono::steady_clock::now), hooks_(std::make_unique<NetGameHooks>()) {}
 
 NetGame::~NetGame() {
   // The peer's handler is this session: it must not outlive it.
@@ -55,7 +57,10 @@ void NetGame::Reset() {
   sessionLost_ = false;
   sentTo_.clear();
   waitingLogged_ = -1;
-  waits_ = WaitFigures();
+  clock_ = std::chrono::steady_clock::now;
+  waits_.Clear();
+  seats_.Clear();
+  seats_.SetTimeout(DefaultSeatTimeout);
   mode_ = ModeNone;
   replayer_.Clear();
   acceptConnections_ = true;
@@ -68,9 +73,12 @@ void NetGame::Reset() {
   hooks_ = std::make_unique<NetGameHooks>();
   mismatches_ = 0;
   refusedPackets_ = 0;
-  std::lock_guard<common::CriticalSection> lock(refusalLock_);
-  refusals_.clear();
+  stalePackets_ = 0;
+  refusalLog_.Clear();
+  badPackets_.Clear();
 }
+
+void NetGame::SetClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(std::chrono::steady_clock::now); }
 
 void NetGame::Start() {
   peer_.Close();
@@ -81,10 +89,9 @@ void NetGame::Start() {
   acceptConnections_ = true;
   sentTo_.clear();
   waitingLogged_ = -1;
-  {
-    std::lock_guard<common::CriticalSection> lock(refusalLock_);
-    refusals_.clear();
-  }
+  seats_.Clear();
+  refusalLog_.Clear();
+  badPackets_.Clear();
   peer_.Initialize(ApplicationGuid, [this](net::MessageId id, void* message) { return OnMessage(id, message); });
   peer_.SessionName = SessionName;
   peer_.Port = NetInterface::DefaultPort;
@@ -105,47 +112,8 @@ bool NetGame::Tick(int requestedTick) {
     hooks_->EndReplay();
     return true;
   }
-  if (requestedTick < tick_) {
-    // A new mission: nothing of the old one may count for it.
-    tick_ = 0;
-    lastSentTick_ = -1;
-    receivedList_.clear();
-    {
-      std::lock_guard<common::CriticalSection> lock(playerLock_);
-      for (NetPlayer& player : players_) player.tick = -1;
-      leaving_.clear();
-    }
-    DropOldMission();
-  }
-  if (networked_) {
-    {
-      // What arrives from here on wakes a game that waits for it (WaitForData).
-      std::lock_guard<common::CriticalSection> lock(receiveLock_);
-      seenArrivals_ = arrivals_;
-    }
-    FlushRefusals();
-    if (!Rendezvous()) return false;
-    if (lastSentTick_ != tick_) {
-      SendTickPacket();
-    } else if (!begun_) {
-      ResendToNewcomers();
-    }
-    ReceivePacket();
-    if (!AllPlayersReady()) return false;
-    if (begun_) {
-      // Tick 0 waits for the others to load their missions: not counted.
-      const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sentAt_).count();
-      ++waits_.ticks;
-      waits_.totalMs += waited;
-      waits_.maxMs = std::max(waits_.maxMs, waited);
-    } else {
-      // From here on a newcomer could never catch up with the game: it is turned away.
-      begun_ = true;
-      begunAt_ = std::chrono::steady_clock::now();
-      acceptConnections_ = false;
-      debug::LogFormat(common::format(L"NetGame: the game begins with %d players") % PlayerIds().size());
-    }
-  }
+  if (requestedTick < tick_) BeginMission();
+  if (networked_ && !ExchangePackets()) return false;
   if (mode_ == ModePlayback) ReadReplayedCommands();
   if (!networked_) {
     for (NetCommand& command : local_) command.player = 0;
@@ -155,6 +123,53 @@ bool NetGame::Tick(int requestedTick) {
   ++tick_;
   if (networked_) ForgetLeftPlayers();
   return true;
+}
+
+void NetGame::BeginMission() {
+  tick_ = 0;
+  lastSentTick_ = -1;
+  receivedList_.clear();
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    for (NetPlayer& player : players_) player.tick = -1;
+    leaving_.clear();
+  }
+  DropOldMission();
+}
+
+bool NetGame::ExchangePackets() {
+  {
+    // What arrives from here on wakes a game that waits for it (WaitForData).
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    seenArrivals_ = arrivals_;
+  }
+  refusalLog_.Flush(Now());
+  if (!Rendezvous()) return false;
+  if (lastSentTick_ != tick_) {
+    SendTickPacket();
+  } else if (!begun_) {
+    ResendToNewcomers();
+  }
+  ReceivePacket();
+  if (!AllPlayersReady()) return false;
+  if (begun_) {
+    // Tick 0 waits for the others to load their missions: not counted.
+    waits_.Ran(Now());
+  } else {
+    // From here on a newcomer could never catch up with the game: it is turned away.
+    begun_ = true;
+    waits_.Begin(Now());
+    acceptConnections_ = false;
+    debug::LogFormat(common::format(L"NetGame: the game begins with %d players") % PlayerIds().size());
+  }
+  return true;
+}
+
+void NetGame::TickWaits::Ran(SteadyTime now) {
+  const double waited = std::chrono::duration<double, std::milli>(now - sentAt_).count();
+  ++figures_.ticks;
+  figures_.totalMs += waited;
+  figures_.maxMs = std::max(figures_.maxMs, waited);
 }
 
 void NetGame::ForgetLeftPlayers() {
@@ -231,12 +246,25 @@ bool NetGame::Rendezvous() {
   if (begun_ || sessionLost_) return true;
   const int present = static_cast<int>(PlayerIds().size());
   const int expected = GetExpectedPlayers();
+  if (peer_.IsHosting()) FreeSilentSeats(present >= expected);
   if (present >= expected) return true;
   if (present != waitingLogged_) {
     waitingLogged_ = present;
     debug::LogFormat(common::format(L"NetGame: Waiting for players (%d of %d)") % present % expected);
   }
   return false;
+}
+
+void NetGame::FreeSilentSeats(bool full) {
+  std::vector<int> waiting;
+  for (const NetPlayer& player : GetPlayers()) {
+    if (player.id != ownPlayerId_ && player.tick < 0) waiting.push_back(player.id);
+  }
+  for (int id : seats_.Overdue(waiting, full, Now())) {
+    debug::LogFormat(common::format(L"NetGame: player %d gives its seat back: no sign of its mission within %d s") % id %
+                     static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count()));
+    peer_.DropPlayer(id);
+  }
 }
 
 void NetGame::ResendToNewcomers() {
@@ -251,11 +279,12 @@ void NetGame::ResendToNewcomers() {
 
 void NetGame::LogFigures() const {
   if (!networked_ || !begun_) return;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begunAt_).count();
-  const double mean = waits_.ticks > 0 ? waits_.totalMs / waits_.ticks : 0.0;
+  const WaitFigures& figures = waits_.Figures();
+  const double seconds = std::chrono::duration<double>(Now() - waits_.BegunAt()).count();
+  const double mean = figures.ticks > 0 ? figures.totalMs / figures.ticks : 0.0;
   debug::LogFormat(common::format(L"NetGame: %d ticks after the first in %.3f s, waiting %.3f ms a tick on average and %.3f ms at "
                                   L"most, %d check values differed") %
-                   waits_.ticks % seconds % mean % waits_.maxMs % mismatches_);
+                   figures.ticks % seconds % mean % figures.maxMs % mismatches_);
 }
 
 void NetGame::WaitForData(std::chrono::milliseconds timeout) {
@@ -275,7 +304,7 @@ void NetGame::SendTickPacket() {
   sendBuffer_.Clear();
   sendBuffer_.WriteInt(ownPlayerId_);
   sendBuffer_.WriteInt(tick_);
-  ownCheckValue_ = hooks_->DrawCheckValue();
+  ownCheckValue_ = MakeCheckValue(hooks_->DrawCheckValue(), hooks_->StateDigest());
   sendBuffer_.WriteInt(ownCheckValue_);
   for (NetCommand& command : local_) command.player = ownPlayerId_;
   WriteCommands(local_, sendBuffer_);
@@ -286,58 +315,60 @@ void NetGame::SendTickPacket() {
   lastSentTick_ = tick_;
   sentTo_ = PlayerIds();
   std::sort(sentTo_.begin(), sentTo_.end());
-  sentAt_ = std::chrono::steady_clock::now();
+  waits_.Sent(Now());
   peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
 }
 
 void NetGame::ReceivePacket() {
-  // At most one packet per player still missing this tick: the first of that player's for this tick.
-  // A faster player's next packet waits until this tick has run. A player who left still has what it
-  // sent before it went read, at the ticks it was sent for.
-  std::vector<int> waiting;
+  // At most one packet per player still missing this tick: the first of that player's for this tick,
+  // wherever it is among the player's packets. A faster player's next packet waits until this tick
+  // has run. A player who left still has what it sent before it went read, at the ticks it was sent
+  // for.
+  struct Waiting {
+    int id;
+    bool left;
+  };
+  std::vector<Waiting> waiting;
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
-    for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
-      for (const NetPlayer& player : *list) {
-        if (player.id != ownPlayerId_ && player.tick != tick_) waiting.push_back(player.id);
-      }
+    for (const NetPlayer& player : players_) {
+      if (player.id != ownPlayerId_ && player.tick != tick_) waiting.push_back({player.id, false});
+    }
+    for (const NetPlayer& player : leaving_) {
+      if (player.tick != tick_) waiting.push_back({player.id, true});
     }
   }
   std::vector<Received> taken;
   std::vector<std::pair<int, int>> stale;
   {
     std::lock_guard<common::CriticalSection> lock(receiveLock_);
-    for (int id : waiting) {
-      std::vector<std::size_t> before;
+    for (const Waiting& player : waiting) {
       std::size_t found = received_.size();
       for (std::size_t i = 0; i < received_.size(); ++i) {
-        if (received_[i].sender != id) continue;
-        const int tick = PacketTick(received_[i].bytes);
-        if (tick == tick_) {
+        if (received_[i].sender == player.id && PacketTick(received_[i].bytes) == tick_) {
           found = i;
           break;
         }
-        if (tick > tick_) break;
-        before.push_back(i);
       }
-      // Without this tick's packet behind them, lower ticks may be a player's next mission: they wait.
-      if (found == received_.size()) continue;
-      before.push_back(found);
-      for (auto it = before.rbegin(); it != before.rend(); ++it) {
-        Received& packet = received_[*it];
-        bufferedBytes_[id] -= packet.bytes.size();
-        if (*it == found) {
+      // Without this tick's packet behind them, lower ticks may be a player's next mission: they wait,
+      // unless the player left.
+      if (found == received_.size() && !player.left) continue;
+      for (std::size_t i = received_.size(); i-- > 0;) {
+        Received& packet = received_[i];
+        if (packet.sender != player.id) continue;
+        const int tick = PacketTick(packet.bytes);
+        if (i != found && !(tick < tick_ && i < found)) continue;
+        bufferedBytes_[player.id] -= packet.bytes.size();
+        if (i == found) {
           taken.push_back(std::move(packet));
         } else {
-          stale.emplace_back(id, PacketTick(packet.bytes));
+          stale.emplace_back(player.id, tick);
         }
-        received_.erase(received_.begin() + static_cast<std::ptrdiff_t>(*it));
+        received_.erase(received_.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
   }
-  for (const auto& [sender, tick] : stale) {
-    Refuse(sender, (common::format(L"tick %d already past, dropped at tick %d") % tick % tick_.load()).str());
-  }
+  for (const auto& [sender, tick] : stale) DropStale(sender, tick);
   for (const Received& packet : taken) {
     receiveBuffer_.Clear();
     receiveBuffer_.Write(packet.bytes.data(), packet.bytes.size());
@@ -382,6 +413,8 @@ void NetGame::DropOldMission() {
 
 bool NetGame::AllPlayersReady() {
   std::lock_guard<common::CriticalSection> lock(playerLock_);
+  // A player may have gone since the rendezvous: the game begins only with every seat taken.
+  if (!begun_ && !sessionLost_ && static_cast<int>(players_.size()) < GetExpectedPlayers()) return false;
   for (const NetPlayer& player : players_) {
     if (player.id != ownPlayerId_ && player.tick != tick_) return false;
   }
@@ -390,8 +423,9 @@ bool NetGame::AllPlayersReady() {
     for (const NetPlayer& player : *list) {
       if (player.id == ownPlayerId_ || player.tick != tick_ || player.checkValue == ownCheckValue_) continue;
       debug::trace(L"Out of sync!\n");
-      debug::LogFormat(common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d") % tick_ % player.id %
-                       player.checkValue % ownCheckValue_);
+      const bool generator = ((player.checkValue ^ ownCheckValue_) & CheckValueDrawMask) != 0;
+      debug::LogFormat(common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d (%s)") % tick_ % player.id %
+                       player.checkValue % ownCheckValue_ % (generator ? L"the generator differs" : L"the game's state differs"));
       ++mismatches_;
     }
   }
@@ -419,57 +453,20 @@ void NetGame::ExecuteCommands(std::vector<NetCommand>& list) {
 }
 
 void NetGame::Refuse(int sender, const std::wstring& why) {
-  const auto now = std::chrono::steady_clock::now();
-  int before = 0;
-  bool log = false;
-  bool drop = false;
-  {
-    std::lock_guard<common::CriticalSection> lock(refusalLock_);
-    Refusals& refusals = refusals_[sender];
-    ++refusals.total;
-    if (!refusals.logged || now - refusals.lastLine >= RefusalLogInterval) {
-      log = true;
-      before = refusals.sinceLine;
-      refusals.sinceLine = 0;
-      refusals.lastLine = now;
-      refusals.logged = true;
-    } else {
-      ++refusals.sinceLine;
-    }
-    if (refusals.total >= MaxRefusedPackets && !refusals.dropped) {
-      refusals.dropped = true;
-      drop = true;
-    }
-  }
+  const SteadyTime now = Now();
   // Logged before it is counted: whoever watches the count from another thread finds the line written.
-  if (log && before == 0) {
-    debug::LogFormat(common::format(L"NetGame: packet of player %d refused: %s") % sender % why);
-  } else if (log) {
-    debug::LogFormat(common::format(L"NetGame: packet of player %d refused: %s (and %d more since the last line)") % sender % why %
-                     before);
-  }
+  refusalLog_.Note(sender, L"refused", why, now);
   ++refusedPackets_;
-  if (drop) {
-    debug::LogFormat(common::format(L"NetGame: player %d dropped after %d refused packets") % sender % MaxRefusedPackets);
-    peer_.DropPlayer(sender);
-  }
+  // Only the host removes players; a joiner that dropped its host would end its own game.
+  if (!badPackets_.Count(sender, now) || !peer_.IsHosting()) return;
+  debug::LogFormat(common::format(L"NetGame: player %d dropped after %d refused packets within %d s") % sender % MaxRefusedPackets %
+                   static_cast<int>(RefusalWindow.count()));
+  peer_.DropPlayer(sender);
 }
 
-void NetGame::FlushRefusals() {
-  const auto now = std::chrono::steady_clock::now();
-  std::vector<std::pair<int, int>> counts;
-  {
-    std::lock_guard<common::CriticalSection> lock(refusalLock_);
-    for (auto& [sender, refusals] : refusals_) {
-      if (refusals.sinceLine == 0 || now - refusals.lastLine < RefusalLogInterval) continue;
-      counts.emplace_back(sender, refusals.sinceLine);
-      refusals.sinceLine = 0;
-      refusals.lastLine = now;
-    }
-  }
-  for (const auto& [sender, count] : counts) {
-    debug::LogFormat(common::format(L"NetGame: %d more packets of player %d refused since the last line") % count % sender);
-  }
+void NetGame::DropStale(int sender, int tick) {
+  refusalLog_.Note(sender, L"dropped", (common::format(L"tick %d already past at tick %d") % tick % tick_.load()).str(), Now());
+  ++stalePackets_;
 }
 
 void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t size) {

@@ -5,36 +5,46 @@
 // shut-down; the game session asks it before each tick whether the tick may run.
 //
 // Lockstep: orders given on this machine are queued as NetCommand records; when the game asks for the
-// next tick, the session sends this player's packet for the tick (its orders and a check value drawn
-// from the game's deterministic generator), reads what the others sent, and lets the tick run only
-// when every other player's packet for the same tick has been read. It then executes the tick's
-// orders, its own and the received ones, sorted by (player id, order given) through the game's command
-// hook, so that every peer queues the same orders before the same tick. An order given after this
-// tick's packet went out travels with the next packet: GetCommandTick tells the game at which tick an
-// order given now takes effect everywhere, the issuing machine included.
+// next tick, the session sends this player's packet for the tick (its orders and a check value: a draw
+// of the game's deterministic generator with a digest of the game's state, NetGameHooks), reads what
+// the others sent, and lets the tick run only when every other player's packet for the same tick has
+// been read. It then executes the tick's orders, its own and the received ones, sorted by (player id,
+// order given) through the game's command hook, so that every peer queues the same orders before the
+// same tick. An order given after this tick's packet went out travels with the next packet:
+// GetCommandTick tells the game at which tick an order given now takes effect everywhere, the issuing
+// machine included.
 //
 // The start: the session's first tick 0 waits until every player the session is for (the host's
 // player count, NetInterface::GetSessionPlayers) has joined; until then no packet goes out ("Waiting
 // for players (N of M)" in the log). A player's tick 0 packet goes out once its mission is loaded, so
-// tick 0 runs on every peer only when all of them have loaded. Once it ran, the game has begun: the
+// tick 0 runs on every peer only when all of them have loaded. Once the session is full, the host
+// gives every player that has not sent its tick 0 packet the seat timeout to do so; a player that
+// does not is dropped and its seat is free for another. Once tick 0 ran, the game has begun: the
 // session takes no more players (a joiner is refused, and told why), and a player who leaves is no
-// longer waited for; what it sent before it went is still read at the ticks it was sent for, on every
-// machine alike.
+// longer waited for; what it sent before it went (the peer delivers all of it before the player goes)
+// is still read at the ticks it was sent for, on every machine alike.
 //
-// A player's packets are read in the order they came. A packet for a tick this machine already ran
-// is dropped (and logged) when a packet for the tick it waits for comes after it; a packet for a lower
-// tick with none after it may be the start of the next mission of a player who began it first, and
-// waits until this machine begins it too (requestedTick 0), which drops what that player sent of the
-// mission before. So every mission starts at tick 0 on all peers together.
+// A player's packets are taken in tick order, whatever order they came in: the first one for the tick
+// this machine waits for. What came before it for a tick already run is stale: dropped and logged. A
+// packet for a lower tick with none for this tick after it may be the start of the next mission of a
+// player who began it first, and waits until this machine begins it too (requestedTick 0), which drops
+// what that player sent of the mission before. So every mission starts at tick 0 on all peers
+// together.
 //
 // Received packets are checked before anything reads them: a packet that is not 16 + 32 x count bytes,
 // whose player id is not the one of the connection it came on, or whose tick lies beyond what the
 // lockstep allows, is refused, and every command it carries is stamped with that player id, which the
 // game's command executor relies on to check what a command may touch. A player may not keep more
 // than MaxBufferedBytesPerPlayer waiting. Refused and dropped packets are logged at most once a second
-// per player, the later line with the count since the one before; a player whose packets are refused
-// MaxRefusedPackets times is dropped from the session. Check values that differ are traced ("Out of
-// sync!"), logged with tick and player and counted; the game goes on.
+// per player, the later line with the count since the one before. The host drops a player that sends
+// MaxRefusedPackets refused packets within RefusalWindow (stale ones do not count); nobody else drops
+// anybody (only the host removes players). Check values that differ are traced ("Out of sync!"),
+// logged with tick and player and counted; the game goes on. As the check value covers the game's
+// state, a player that sends different orders to different peers shows as a mismatch on all of them a
+// tick later.
+//
+// Every time the session judges (refusal windows, seats, the log's pace, wait figures) comes from its
+// clock, which tests replace.
 //
 // Threads: OnMessage runs on the peer's I/O thread and touches only the receive queue (receive lock)
 // and the player table (player lock); everything else belongs to the main thread. Neither side ever
@@ -50,6 +60,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +68,7 @@
 
 #include "Foundation/common/CriticalSection.h"
 #include "Foundation/common/Singleton.h"
+#include "Network/NetGuards.h"
 #include "Network/NetPacket.h"
 #include "Network/NetReplayer.h"
 #include "Platform/Net/Peer.h"
@@ -74,9 +86,12 @@ class NetGameHooks {
   virtual void ExecuteCommand(const NetCommand& command);
   // The replayed command stream ran out.
   virtual void EndReplay();
-  // The check value of this tick's packet or replay record: one draw of the game's deterministic
-  // generator, 0 to 32766.
+  // The check value of a replay record, and the generator's part of a tick packet's: one draw of the
+  // game's deterministic generator, 0 to 32766.
   virtual int DrawCheckValue();
+  // The game's state as the tick packet's check value covers it (the state check of the whole
+  // mission); the base has none (0).
+  virtual std::uint64_t StateDigest();
   // The mission camera for the replay's camera record; the base gives zeros.
   virtual network::NetReplayer::CameraRecord GetCamera();
   // A replayed camera record; the base ignores it.
@@ -107,10 +122,14 @@ class NetGame {
   // The most bytes of one player's packets waiting to be read; more is dropped. A player that keeps to
   // the lockstep is never more than two packets ahead.
   static constexpr std::size_t MaxBufferedBytesPerPlayer = 1024 * 1024;
-  // A player's refused or dropped packets that make this session drop the player.
+  // A player's refused packets within the window that make the host drop the player.
   static constexpr int MaxRefusedPackets = 64;
-  // The most often a player's refused packets are written to the log.
+  static constexpr std::chrono::seconds RefusalWindow{10};
+  // The most often a player's refused or dropped packets are written to the log.
   static constexpr std::chrono::seconds RefusalLogInterval{1};
+  // How long the host waits, once its session is full, for a player's tick 0 packet: its mission
+  // loaded and, in a window, its briefing read (the briefing holds the game clock).
+  static constexpr std::chrono::milliseconds DefaultSeatTimeout{300000};
   // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
   static constexpr int MaxTicksAhead = 2;
 
@@ -123,8 +142,14 @@ class NetGame {
   NetGame(const NetGame&) = delete;
   NetGame& operator=(const NetGame&) = delete;
 
-  // Back to the state of a new session: no peer, no players, default hooks. For tests.
+  // Back to the state of a new session: no peer, no players, default hooks and clock. For tests.
   void Reset();
+
+  using Clock = std::function<SteadyTime()>;
+  // The clock the session judges time by (the steady clock unless replaced); set it before the
+  // session starts, as the peer's thread reads it too.
+  void SetClock(Clock clock);
+  void SetSeatTimeout(std::chrono::milliseconds timeout) { seats_.SetTimeout(timeout); }
 
   // Closes any earlier peer, makes a new one for this application with OnMessage as its handler and
   // selects its transport; the session is networked afterwards. Raises NetInterface's failures.
@@ -157,7 +182,7 @@ class NetGame {
     double totalMs = 0.0;
     double maxMs = 0.0;
   };
-  WaitFigures GetWaitFigures() const { return waits_; }
+  WaitFigures GetWaitFigures() const { return waits_.Figures(); }
   // In a network game: one log line with the ticks run after the first, the seconds since the first,
   // the wait per tick on average and at most, and the check values that differed.
   void LogFigures() const;
@@ -198,7 +223,9 @@ class NetGame {
   const std::vector<NetCommand>& GetLocalCommands() const { return local_; }
   // Ticks at which another player's check value differed from ours, one count per player and tick.
   int GetMismatchCount() const { return mismatches_; }
+  // Packets refused as malformed or forged, and packets dropped as stale.
   int GetRefusedPacketCount() const { return refusedPackets_; }
+  int GetStalePacketCount() const { return stalePackets_; }
 
  private:
   friend struct Loki::CreateUsingNew<NetGame>;
@@ -208,17 +235,33 @@ class NetGame {
     std::vector<std::uint8_t> bytes;
   };
 
-  // The refused packets of one player, for the log and the drop.
-  struct Refusals {
-    std::chrono::steady_clock::time_point lastLine;
-    int sinceLine = 0;
-    int total = 0;
-    bool logged = false;
-    bool dropped = false;
+  // How long each tick after the first waited for the others once this player's packet went out.
+  class TickWaits {
+   public:
+    void Sent(SteadyTime now) { sentAt_ = now; }
+    void Ran(SteadyTime now);
+    void Begin(SteadyTime now) { begunAt_ = now; }
+    SteadyTime BegunAt() const { return begunAt_; }
+    const WaitFigures& Figures() const { return figures_; }
+    void Clear() { *this = TickWaits(); }
+
+   private:
+    SteadyTime sentAt_;
+    SteadyTime begunAt_;
+    WaitFigures figures_;
   };
 
+  SteadyTime Now() const { return clock_(); }
+  // A new mission: the counters start again and nothing of the old one counts.
+  void BeginMission();
+  // The networked part of a step: this tick's packet out, what came in read; true when every player's
+  // packet for the tick is here.
+  bool ExchangePackets();
   // Before the first tick: every expected player is here (and has this player's tick 0 packet).
   bool Rendezvous();
+  // On the host before the game began: seats of players whose mission shows no sign of being loaded
+  // in time are freed.
+  void FreeSilentSeats(bool full);
   void SendTickPacket();
   // Tick 0's packet again to whoever joined after it went out.
   void ResendToNewcomers();
@@ -229,13 +272,15 @@ class NetGame {
   std::vector<int> PlayerIds() const;
   // Players who left and whose packets have all been read are forgotten.
   void ForgetLeftPlayers();
-  void FlushRefusals();
   void NoteArrival();
   void ExecuteCommands(std::vector<NetCommand>& list);
   void ReadReplayedCommands();
   void RecordOrCheckTick();
   void AppendReceived(int sender, const std::uint8_t* data, std::size_t size);
+  // A malformed or forged packet: logged, counted, and on the host its sender may be dropped.
   void Refuse(int sender, const std::wstring& why);
+  // A packet for a tick already run: logged only.
+  void DropStale(int sender, int tick);
   void AddPlayer(int id);
 
   NetInterface& peer_;
@@ -250,9 +295,11 @@ class NetGame {
   // The players tick 0's packet went to, and how many were here when the log last said so.
   std::vector<int> sentTo_;
   int waitingLogged_ = -1;
-  std::chrono::steady_clock::time_point sentAt_;
-  std::chrono::steady_clock::time_point begunAt_;
-  WaitFigures waits_;
+  Clock clock_;
+  TickWaits waits_;
+  SeatWatch seats_{DefaultSeatTimeout};
+  RefusalLog refusalLog_{RefusalLogInterval};
+  BadPacketCounter badPackets_{MaxRefusedPackets, RefusalWindow};
   std::vector<NetPlayer> players_;  // player lock
   // Players who left after the game began, until what they sent before has been read; player lock.
   std::vector<NetPlayer> leaving_;
@@ -271,8 +318,6 @@ class NetGame {
   std::condition_variable_any arrived_;
   std::uint64_t arrivals_ = 0;
   std::uint64_t seenArrivals_ = 0;
-  common::CriticalSection refusalLock_;
-  std::map<int, Refusals> refusals_;  // refusal lock
   int ownCheckValue_ = 0;
   bool endOfReplay_ = false;
   std::vector<NetCommand> receivedList_;
@@ -281,6 +326,7 @@ class NetGame {
 
   int mismatches_ = 0;
   std::atomic<int> refusedPackets_{0};
+  std::atomic<int> stalePackets_{0};
 };
 
 }  // namespace network

@@ -28,6 +28,7 @@ void NetInterface::Reset() {
   Port = DefaultPort;
   HostAddress.clear();
   Options = net::PeerOptions();
+  Clock = std::chrono::steady_clock::now;
   hosting_ = 0;
   application_ = net::Guid();
 }
@@ -144,8 +145,8 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
   RequirePeer(L"NetInterface: Connect failed");
   // A host that turned this player away is asked again after a pause, not at once.
   constexpr std::chrono::milliseconds retryPause(500);
-  const auto giveUp = std::chrono::steady_clock::now() + timeout;
-  auto nextAttempt = std::chrono::steady_clock::now();
+  const auto giveUp = Clock() + timeout;
+  auto nextAttempt = Clock();
   net::Result lastFailure = net::Result::Ok;
   bool inFlight = false;
   bool joined = false;
@@ -171,14 +172,14 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
           connecting_ = 0;
           joined = connectResult_ == net::Result::Ok;
           if (!joined) lastFailure = connectResult_;
-          nextAttempt = std::chrono::steady_clock::now() + retryPause;
+          nextAttempt = Clock() + retryPause;
         }
       }
       // A host that does not take this player now never will: its game has begun or it is full.
       if (lastFailure == net::Result::HostRejectedConnection || lastFailure == net::Result::SessionFull) {
         throw common::failure(COMMON_HERE, L"NetInterface: Join refused (%s)") % RefusalText(lastFailure);
       }
-    } else if (std::chrono::steady_clock::now() >= nextAttempt) {
+    } else if (Clock() >= nextAttempt) {
       FoundHost host;
       if (FindHost(sessionName, host)) {
         hosting_ = 0;
@@ -192,12 +193,12 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
         inFlight = started == net::Result::Pending;
         if (!inFlight) {
           lastFailure = started;
-          nextAttempt = std::chrono::steady_clock::now() + retryPause;
+          nextAttempt = Clock() + retryPause;
         }
       }
     }
     if (joined) break;
-    if (std::chrono::steady_clock::now() >= giveUp) {
+    if (Clock() >= giveUp) {
       abandon();
       if (lastFailure == net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: Join timed out");
       throw common::failure(COMMON_HERE, L"NetInterface: Join timed out (%s)") % net::ResultText(lastFailure);

@@ -75,8 +75,8 @@ class NetInterface {
   PeerInfo GetPeerInfo(int player) const;
   // To every other player, guaranteed; the result is the peer's and is not judged.
   platform::net::Result SendToAll(const void* data, std::size_t size);
-  // Closes the connection to the player, who leaves the session (Peer::DropPlayer); nothing without
-  // a peer. May be called from the message handler.
+  // On the host: closes the connection to the player, who leaves the session (Peer::DropPlayer);
+  // nothing without a peer or on another player's machine. May be called from the message handler.
   void DropPlayer(int player);
   // Closes the peer, when there is one.
   void Close();
@@ -99,6 +99,8 @@ class NetInterface {
   std::string HostAddress;
   // The peer's limits and, for tests, its link shim; taken by Initialize.
   platform::net::PeerOptions Options;
+  // The clock Join's time-out and pauses run on; tests drive their own.
+  std::function<std::chrono::steady_clock::time_point()> Clock = std::chrono::steady_clock::now;
 
  private:
   void RequirePeer(const wchar_t* failureText) const;

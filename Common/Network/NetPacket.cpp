@@ -121,6 +121,12 @@ void ReadCommands(NetPacket& packet, std::vector<NetCommand>& list) {
   }
 }
 
+std::int32_t MakeCheckValue(int draw, std::uint64_t stateDigest) {
+  // The top 17 bits of a multiplicative hash: every bit of the digest reaches them.
+  const auto state = static_cast<std::uint32_t>((stateDigest * 0x9e3779b97f4a7c15ull) >> 47);
+  return static_cast<std::int32_t>((state << 15) | (static_cast<std::uint32_t>(draw) & static_cast<std::uint32_t>(CheckValueDrawMask)));
+}
+
 const wchar_t* PacketFaultText(PacketFault fault) {
   switch (fault) {
     case PacketFault::None: return L"none";

@@ -6,7 +6,9 @@
 //   light tanks, trucks), 1,000 a side on the two sides of the valley, under orders: each tick some
 //   of each side are sent across the valley or against an enemy unit. 1,000 ticks; reported: the
 //   average and the worst tick in milliseconds (target: at most 5 ms a tick on one core) and how
-//   many units are left at the end.
+//   many units are left at the end. Beside it, what the state digest of a network game's tick packet
+//   costs at every tick (GameNetHooks::StateDigest, timed apart from the tick): on average, and as a
+//   share of the average tick (target: under 2 %).
 //
 // - SampleMissionUnits/N: the same run with N units (500, 2,000 and 5,000), for how the tick scales:
 //   the time per unit and tick (target: flat from 500 to 5,000 units, at most 1 microsecond) and the
@@ -34,6 +36,7 @@
 #include "Foundation/common/NetCommand.h"
 #include "Game/Game.h"
 #include "Game/GameFolders.h"
+#include "Game/GameNetHooks.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
@@ -145,6 +148,7 @@ void GiveOrders(Side& own, const Side& enemy, int tick, float goalX) {
 
 struct MissionRun {
   double total = 0.0;
+  double digests = 0.0;
   double worst = 0.0;
   double left = 0.0;
   double moved = 0.0;
@@ -165,6 +169,8 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
     Side west = PlaceSide(L"Player", 0, -140.0f, 1.0f, perSide);
     Side east = PlaceSide(L"Enemy", 2, 140.0f, -1.0f, perSide);
     Game& game = Game::Instance();
+    GameNetHooks hooks;
+    std::uint64_t digest = 0;
     state.ResumeTiming();
     for (int tick = 0; tick < run.ticks; ++tick) {
       const auto start = std::chrono::steady_clock::now();
@@ -175,6 +181,9 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       run.total += seconds;
       run.worst = std::max(run.worst, seconds);
+      const auto digestStart = std::chrono::steady_clock::now();
+      digest ^= hooks.StateDigest();
+      run.digests += std::chrono::duration<double>(std::chrono::steady_clock::now() - digestStart).count();
       // The state check every 100 ticks, outside the measured time: a change that should leave the
       // simulation alone must print the same values.
       if (tick % 100 == 99) {
@@ -184,6 +193,7 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
       }
     }
     state.PauseTiming();
+    benchmark::DoNotOptimize(digest);
     run.moved = 0.0;
     for (const objects::GameObjectPtr& unit : west.units) run.moved += unit->GetCurrentPosition().x > -100.0f ? 1.0 : 0.0;
     run.left = 0.0;
@@ -203,6 +213,8 @@ void BM_SampleMission2000Units(benchmark::State& state) {
   const double ticks = double(state.iterations()) * run.ticks;
   state.counters["tick_avg_ms"] = ticks > 0 ? run.total / ticks * 1000.0 : 0.0;
   state.counters["tick_worst_ms"] = run.worst * 1000.0;
+  state.counters["digest_avg_ms"] = ticks > 0 ? run.digests / ticks * 1000.0 : 0.0;
+  state.counters["digest_share_pct"] = run.total > 0.0 ? run.digests / run.total * 100.0 : 0.0;
   state.counters["units"] = 2 * UnitsPerSide;
   state.counters["units_left"] = run.left;
   state.counters["orders_run"] = AcceptedOrders;

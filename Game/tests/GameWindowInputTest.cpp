@@ -11,6 +11,9 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GameWindowInputFixture.h"
 #include "GameWindowProbes.h"
+#include "Input/Bindings.h"
+#include "Input/UserInput.h"
+#include "Platform/Window/Messages.h"
 #include "Network/NetGame.h"
 #include "Network/NetPacket.h"
 
@@ -365,6 +368,77 @@ TEST_F(GameWindowInputTest, CameraKeysAndDragsActOnlyWhileTheCameraIsFree) {
   EXPECT_EQ(window->GetCameraDragMode(), GameWindow::DragMove);
   Feed({165});
   EXPECT_EQ(window->GetCameraDragMode(), GameWindow::DragNone);
+}
+
+// The wheel and the middle button as the player uses them: window messages through the user input
+// with the game screen's bindings, then the window's action table.
+class PlayerCameraTest : public GameWindowInputTest {
+ protected:
+  PlayerCameraTest() : input(platform::WindowHandle(), false) {
+    input.SetDevice(platform::WindowHandle(), input::UserInput::DeviceWindowMessages, platform::WindowHandle());
+    std::size_t count = 0;
+    const input::BindingDef* keys = input::GameKeyBindings(0, count);
+    EXPECT_TRUE(input.AddBindings(keys, keys + count));
+    EXPECT_TRUE(input.AddBindings(input::GameMouseBindings));
+  }
+  void Send(std::uint32_t id, platform::WParam wParam, platform::LParam lParam) { input.HandleMessage(id, wParam, lParam); }
+  // One poll of the input; its actions go to the window.
+  void Poll() {
+    input.Update(0.01);
+    input::GameActions actions;
+    input.TakeActions(actions);
+    window->OnGameActions(actions);
+  }
+  void Wheel(int notches) {
+    Send(platform::WM_MOUSEWHEEL, static_cast<platform::WParam>(static_cast<std::uint16_t>(notches * 120)) << 16, 0);
+  }
+  float Distance() { return math::Distance(Game::Instance().GetCamera().eye, Game::Instance().GetViewCenter()); }
+
+  input::UserInput input;
+};
+
+TEST_F(PlayerCameraTest, EveryWheelNotchZoomsAlsoWhenSeveralComeInOnePoll) {
+  Game& game = Game::Instance();
+  const map::MapCamera& camera = game.GetCamera();
+  const math::vec3 eye = camera.eye, dir = camera.dir, up = camera.up;
+  const float start = Distance();
+  for (int i = 0; i < 3; ++i) {
+    Wheel(-1);
+    Poll();
+  }
+  const float apart = Distance();
+  EXPECT_GT(apart, start + 1.0f);
+  game.SetCamera(eye, dir, up);
+  ASSERT_NEAR(Distance(), start, 1e-3f);
+  for (int i = 0; i < 3; ++i) Wheel(-1);
+  Poll();
+  // Each notch moves by the square root of the height it starts at: alike, not the same to the bit.
+  EXPECT_NEAR(Distance(), apart, 0.3f);
+  // And back in.
+  Wheel(3);
+  Poll();
+  EXPECT_NEAR(Distance(), start, 0.5f);
+}
+
+TEST_F(PlayerCameraTest, AMiddleButtonDragTurnsTheCameraAboutWhatItLooksAt) {
+  Game& game = Game::Instance();
+  const math::vec3 centre = game.GetViewCenter();
+  const math::vec3 dir = game.GetCamera().dir;
+  const float distance = Distance();
+  Send(platform::WM_MOUSEMOVE, 0, platform::MakeLParam(400, 300));
+  Poll();
+  Send(platform::WM_MBUTTONDOWN, platform::MK_MBUTTON, platform::MakeLParam(400, 300));
+  Poll();
+  for (int x = 420; x <= 480; x += 20) {
+    Send(platform::WM_MOUSEMOVE, platform::MK_MBUTTON, platform::MakeLParam(x, 300));
+    Poll();
+  }
+  const math::vec3 turned = game.GetCamera().dir;
+  EXPECT_LT(math::Dot(math::vec3(turned.x, 0.0f, turned.z), math::vec3(dir.x, 0.0f, dir.z)) /
+                (math::vec3(turned.x, 0.0f, turned.z).Length() * math::vec3(dir.x, 0.0f, dir.z).Length()),
+            0.999f);
+  EXPECT_NEAR(Distance(), distance, 0.5f);
+  EXPECT_TRUE(game.GetViewCenter().Equals(centre, 0.5f));
 }
 
 TEST_F(GameWindowInputTest, ADoubleClickSelectsTheSameKindOfOwnUnitInView) {

@@ -21,6 +21,11 @@ inline gui::ControlResourcePtr ButtonResource(std::int32_t id, int row) {
   button->controlId = id;
   button->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
   button->rectangle = gui::Rect{8, 8 + 20 * row, 108, 26 + 20 * row};
+  // A caption colour per state, which the screens take for their buttons: white, yellow when hovered,
+  // grey when disabled.
+  for (render::ColorValue& colour : button->textColor) colour = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  button->textColor[1] = render::ColorValue(1.0f, 1.0f, 0.0f, 1.0f);
+  button->textColor[4] = render::ColorValue(0.5f, 0.5f, 0.5f, 1.0f);
   return gui::ControlResourcePtr(button);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Network games of the sample mission between copies of the program on loopback:
 #   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
@@ -11,6 +12,20 @@
 # leave:    the joiner is killed in the middle of the game: the host logs the departure and goes on
 #           alone; a second joiner, arriving after the game began, is turned away with a message and
 #           ends at once; the host then ends when asked.
+# hostile:  a host and a joiner play 90 ticks with a third player that breaks the rules
+#           (HOSTILE-PEER, which speaks the wire format by hand): at tick 20 it sends everyone 100
+#           packets for a tick long past, at tick 25 it tells the host that its stream to the joiner
+#           broke (it did not), at tick 40 it sends the host its packets for ticks 42, 40 and 41, the
+#           joiner 40, 41 and 42, each with an order, and leaves. The two programs' checks are the same
+#           tick for tick, they never differ from each other's check values, the stale packets were
+#           dropped without a drop of their sender, and nobody but the hostile player went.
+# equivocate: the same three, the hostile player sending the host an order at tick 40 that the
+#           joiner does not get: the games part ways, and both programs say "Out of sync!" within two
+#           ticks of the first tick whose checks differ.
+# seat:     a host for two players, a player that joins and never shows a loaded mission: the host
+#           gives its seat back once its seat time is over (TACTICS_NET_SEAT_SECONDS=20, time enough
+#           for a real joiner to load the mission on a busy machine), and a real joiner then plays 60
+#           ticks with it, their checks the same.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
 # a check log's length) within a bound, and a watchdog kills what is still running at the end of it.
@@ -18,6 +33,7 @@ set -euo pipefail
 program=$(realpath "$1")
 tree=$(realpath "$2")
 mode=$3
+hostile=${4:+$(realpath "$4")}
 bound=${NETWORK_TEST_BOUND:-240}
 base=$(mktemp -d)
 touch "$base/pids"
@@ -41,8 +57,8 @@ fail() {
   exit 1
 }
 
-# folder NAME NET PORT: a run folder of the sample tree for one machine; its mission script also logs
-# "IsHumanPlayer" of some units of each side.
+# folder NAME NET PORT [PLAYERS]: a run folder of the sample tree for one machine; its mission script
+# also logs "IsHumanPlayer" of some units of each side.
 folder() {
   local dir=$base/$1
   mkdir -p "$dir/Media/Games"
@@ -65,8 +81,8 @@ function Initialize()
 end
 EOF
   cp "$tree/Common.ini" "$tree/Locale.lng" "$dir/"
-  printf '[Game]\nLogFile=game.log\nName=Sample\n[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\n' \
-    "$1" "$2" "$3" >"$dir/VRK.ini"
+  printf '[Game]\nLogFile=game.log\nName=Sample\n[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\nPlayers=%s\n' \
+    "$1" "$2" "$3" "${4:-2}" >"$dir/VRK.ini"
 }
 
 # start NAME TICKS [VARIABLE=VALUE ...]: the program in the folder, in the background; its pid in
@@ -155,6 +171,7 @@ play_two() {
   logged host 'this machine plays "Player"' || fail "the host does not play Player"
   logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
   ! grep -aq "NetCmd" "$base/host/game.log" "$base/join/game.log" || fail "an order was refused: $(grep -ah NetCmd "$base"/*/game.log | head -2)"
+  [ -z "$(first_mismatch host 2)$(first_mismatch join 1)" ] || fail "the check values differed: $(grep -ah "Out of sync at" "$base"/*/game.log | head -2)"
   reached host "Player light tank"
   reached join "Enemy truck"
   local human_host human_join
@@ -200,6 +217,117 @@ leave() {
   echo "the host ended when asked after $(lines host) ticks"
 }
 
+# hostile_peer ARGUMENTS...: the hostile player in the background, its output in hostile.out.
+hostile_peer() {
+  [ -n "$hostile" ] || fail "no hostile peer given"
+  "$hostile" "$@" >"$base/hostile.out" 2>&1 &
+  echo "$!" >>"$base/pids"
+  pid_hostile=$!
+}
+
+# finish_hostile: waits for the hostile player, which must end well.
+finish_hostile() {
+  local code=0
+  wait "$pid_hostile" || code=$?
+  echo "hostile player: $(tr '\n' ';' <"$base/hostile.out")"
+  [ "$code" = 0 ] || fail "the hostile player ended with $code"
+}
+
+# A host, a joiner and the hostile player, which joins last; the programs play TICKS ticks.
+play_three() {
+  local ticks=$1
+  shift
+  folder host 2 0 3
+  printf '# the host moves its light tank back\n10 move 4 -200 -200\n' >"$base/host.orders"
+  printf '# the joiner sends its truck back east (and so shows the hostile player a unit of its side)\n10 move 5 200 -170\n' \
+    >"$base/join.orders"
+  start host "$ticks"
+  wait_for "the host's port" logged host "hosted on port"
+  folder join 1 "$(host_port)"
+  start join "$ticks"
+  wait_for "the joiner in the session" logged host "Player join connected"
+  hostile_peer "$(host_port)" play "$@"
+  finish host
+  [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
+  finish join
+  [ "$status" = 0 ] || fail "the joiner ended with $status: $(cat "$base/join.out")"
+  finish_hostile
+}
+
+# The first tick at which the program logged a check value that differs from the other program's
+# (player 1 is the host, 2 the joiner); empty when none.
+first_mismatch() {
+  sed -n "s/.*Out of sync at tick \([0-9]*\): player $2 .*/\1/p" "$base/$1/game.log" | head -1
+}
+
+hostile() {
+  local ticks=90
+  play_three $ticks --stale 20 100 --forge-link-lost 25 --hide 40
+  grep -q "left after tick 42" "$base/hostile.out" || fail "the hostile player did not play its part"
+  for name in host join; do
+    [ "$(lines $name)" = $ticks ] || fail "$name logged $(lines $name) ticks"
+  done
+  cmp -s "$base/host/checks" "$base/join/checks" ||
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+  [ -z "$(first_mismatch host 2)$(first_mismatch join 1)" ] || fail "the two programs' check values differed"
+  for name in host join; do
+    logged $name "dropped: tick 15 already past" || fail "$name did not drop the stale packets"
+    ! logged $name "refused packets within" || fail "$name dropped a player for its packets"
+  done
+  # Departures while both programs still played (the logs' first column is the machine's milliseconds,
+  # the same in both; each ends its game with its figures): the hostile player's only.
+  local end
+  end=$(awk '/ticks after the first/ { if (!seen[FILENAME]++ && (end == "" || $1 < end)) end = $1 } END { print end }' \
+    "$base/host/game.log" "$base/join/game.log")
+  [ -n "$end" ] || fail "no program logged its figures"
+  during() { awk -v end="$end" -v what="$2" '$1 < end && index($0, what) { n++ } END { print n + 0 }' "$base/$1/game.log"; }
+  for name in host join; do
+    [ "$(during $name "Player disconnected")" = 1 ] || fail "$name saw someone but the hostile player go"
+  done
+  [ "$(during join "the session ended")" = 0 ] || fail "the joiner lost its session"
+  echo "$ticks ticks alike on both programs; stale packets dropped, the false claim of a broken stream ignored, the hidden packet read"
+}
+
+equivocate() {
+  local ticks=60
+  play_three $ticks --equivocate 40
+  grep -q "sent the host an order the others did not get at tick 40" "$base/hostile.out" || fail "the hostile player did not play its part"
+  local split
+  split=$({ diff "$base/host/checks" "$base/join/checks" || true; } | sed -n 's/^< \([0-9]*\) .*/\1/p' | head -1)
+  [ -n "$split" ] || fail "the games did not part ways"
+  local name other seen
+  for name in host join; do
+    [ $name = host ] && other=2 || other=1
+    seen=$(first_mismatch $name $other)
+    [ -n "$seen" ] || fail "$name never said that the other program's check value differs"
+    logged $name "Out of sync!" || fail "$name wrote no \"Out of sync!\""
+    { [ "$seen" -gt "$split" ] && [ "$seen" -le $((split + 2)) ]; } ||
+      fail "$name said so at tick $seen, the games parted at tick $split"
+    echo "$name: the games parted at tick $split, \"Out of sync\" at tick $seen"
+  done
+}
+
+seat() {
+  folder host 2 0 2
+  start host 60 TACTICS_NET_SEAT_SECONDS=20
+  wait_for "the host's port" logged host "hosted on port"
+  hostile_peer "$(host_port)" silent
+  wait_for "the silent player in the session" logged host "Player Hostile connected"
+  wait_for "the host giving the seat back" logged host "gives its seat back"
+  finish_hostile
+  grep -q "the host closed the stream" "$base/hostile.out" || fail "the silent player was not let go"
+  folder join 1 "$(host_port)"
+  start join 60
+  finish host
+  [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
+  finish join
+  [ "$status" = 0 ] || fail "the joiner ended with $status: $(cat "$base/join.out")"
+  cmp -s "$base/host/checks" "$base/join/checks" ||
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
+  echo "the silent player's seat was given back; the joiner after it played 60 ticks alike"
+}
+
 # The watchdog: whatever still runs at the end of twice the bound is killed, and its wait fails.
 (sleep $((bound * 2)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
 watchdog=$!
@@ -207,5 +335,6 @@ watchdog=$!
 case $mode in
   together | late) play_two "$mode" ;;
   leave) leave ;;
+  hostile | equivocate | seat) "$mode" ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ApplicationFixture.h"
+#include "Engine/render/FontManager.h"
 #include "Engine/render/Renderer.h"
 #include "Engine/render/ScreenLog.h"
 #include "Engine/render/SystemCursors.h"
@@ -34,6 +35,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/GlobalFunctions.h"
+#include "Gui/Button.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/MessageBoxDialog.h"
 #include "Gui/ResourceManager.h"
@@ -163,6 +165,46 @@ TEST_F(MainMenu, TheButtonsLeadFromPageToPage) {
   }
   // The disabled buttons stay disabled on every page.
   for (std::int32_t id : {1096, 1097, 1100, 1101, 1104}) EXPECT_FALSE(Menu().GetControl(id)->IsEnabled()) << id;
+}
+
+// A button made from a resource has transparent captions; the screens take their resources' caption
+// colours, so every caption of the menu and the message box draws.
+TEST_F(MainMenu, TheScreensButtonsTakeTheirCaptionColoursFromTheirResources) {
+  // Without the profile screens: the first-profile question would wait for an answer.
+  std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
+  screens.push_back(menutest::MessageBoxResource());
+  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
+  }
+  // No mission named: a mission that does not load would ask through the message box.
+  Start("[Replay]\nType=0\n[Game]\nLogFile=game.log\n");
+  const auto colourOf = [](gui::Window* window, int state) {
+    auto* button = dynamic_cast<gui::ButtonBase*>(window);
+    return button != nullptr ? button->GetStateRecord(state).color : math::color4(0.0f, 0.0f, 0.0f, 0.0f);
+  };
+  for (std::int32_t id : {1000, 1001, 1002, 1003, 1099, 1102}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(colourOf(Menu().GetControl(id), 0).IsNear(math::color4(1.0f, 1.0f, 1.0f, 1.0f)));
+    EXPECT_TRUE(colourOf(Menu().GetControl(id), 1).IsNear(math::color4(1.0f, 1.0f, 0.0f, 1.0f)));
+  }
+  // Disabled, the caption takes the disabled colour; drawn, it is queued in it.
+  gui::Window* disabled = Menu().GetControl(1096);
+  disabled->SetCaption(L"Multiplayer");
+  render::Font& font = render::GetRenderer()->GetFontManager().GetFont(render::FontManager::DefaultFont);
+  font.Queue.clear();
+  disabled->Render(1.0f);
+  ASSERT_EQ(font.Queue.size(), 1u);
+  EXPECT_EQ(font.Queue[0].Text, L"Multiplayer");
+  EXPECT_EQ(font.Queue[0].Color, 0xFF7F7F7Fu);
+  font.Queue.clear();
+
+  // The message box of the toolkit takes them too.
+  gui::MessageBoxDialog box(&Menu(), 0xC, L"Are you sure?");
+  ASSERT_TRUE(box.Create(9));
+  box.OnInitDialog();
+  EXPECT_TRUE(colourOf(box.FindChild(10005), 0).IsNear(math::color4(1.0f, 1.0f, 1.0f, 1.0f)));
+  EXPECT_TRUE(colourOf(box.FindChild(10006), 4).IsNear(math::color4(0.5f, 0.5f, 0.5f, 1.0f)));
+  box.Destroy();
 }
 
 TEST_F(MainMenu, AMissionStartsThroughTheLoadingScreenUnderAGameScreenTheMenuOwns) {

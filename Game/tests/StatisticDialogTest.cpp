@@ -8,6 +8,8 @@
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"
 #include "StatisticPanelResource.h"
+#include "Gui/Button.h"
+#include "Gui/Message.h"
 #include "Gui/Resource.h"
 #include "Gui/WindowManager.h"
 
@@ -116,6 +118,34 @@ TEST_F(StatisticDialogTest, AChoiceOrdersEveryUnitOfTheSelection) {
   soldier.SetCheckedItem(-1);
   panel->OnSoldierBehaviour(gui::Message{});
   EXPECT_EQ(Records().size(), 2u);
+}
+
+// A behaviour choice stepped by the player (the check control steps its item and tells the panel,
+// code 4) gives its orders, which run at the next tick on the real units of the selection.
+TEST_F(StatisticDialogTest, AChoiceSteppedByThePlayerChangesTheBehaviourOfEverySelectedUnit) {
+  mission.Start();
+  struct Case {
+    StatisticDialog::Choice choice;
+    std::int32_t id;
+    std::int32_t objects::Unit::*field;
+    std::int32_t before, after;  // a click steps the choice to the next item
+  };
+  const Case cases[] = {{StatisticDialog::ChoiceMoving, 1024, &objects::Unit::MovingBehaviour, 2, 1},
+                        {StatisticDialog::ChoiceFiring, 1032, &objects::Unit::FiringBehaviour, 2, 1},
+                        {StatisticDialog::ChoiceStyle, 1046, &objects::Unit::MovingStyle, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Own(0).*c.field = Own(1).*c.field = Own(2).*c.field = c.before;
+    map::GameMap::Instance().SetSelection({mission.own[0], mission.own[1]});
+    panel->UpdateBehaviours(&Own(0));
+    gui::CheckControl& choice = panel->GetChoice(c.choice);
+    choice.SetCheckedItem(choice.GetCheckedItem() + 1);
+    panel->SendMessage(gui::Message{gui::MsgCommand, gui::ButtonNotify::Changed, c.id, nullptr});
+    mission.Frame(0.25);
+    EXPECT_EQ(Own(0).*c.field, c.after);
+    EXPECT_EQ(Own(1).*c.field, c.after);
+    EXPECT_EQ(Own(2).*c.field, c.before);  // not selected
+  }
 }
 
 TEST(StatisticDialogMapping, ItemsAndValuesMapBothWays) {

@@ -20,6 +20,7 @@
 #include "Gui/Message.h"
 #include "Gui/Resource.h"
 #include "Gui/WindowManager.h"
+#include "Input/GameAction.h"
 #include "Input/KeyCodes.h"
 #include "Platform/Window/Window.h"
 #include "Scripts/EventTable.h"
@@ -320,6 +321,76 @@ TEST_F(StrategicMapTest, OrdersThroughTheMapLeaveTheirRecords) {
   view.SelectUnitButton(nullptr);
   view.SendMessage(MapClick(gui::MsgRButtonDown, {rect.left + 100, rect.top + 100}));
   EXPECT_EQ(Records().size(), 2u);
+}
+
+// The mouse as the player moves and clicks it over the units tab, routed by the window manager from
+// the input actions: a click on an own unit's button chooses it, hovering over a unit button or the
+// ground sets what the cursor offers, a right click (also over a unit button) orders the chosen unit,
+// a double click jumps the camera there and closes the map.
+TEST_F(StrategicMapTest, TheMouseHoversChoosesOrdersAndJumpsOverTheMapAndItsButtons) {
+  MakeStrategic(mission.own[0]);
+  MakeStrategic(mission.enemy[0]);
+  mission.own[0]->SetFlags(objects::flags::Water);
+  mission.enemy[0]->SetFlags(objects::flags::Visible);
+  window->ShowStrategicMap(2);
+  map->ShowUnitsTab();
+  map->Refresh();
+  network::NetGame::Instance().SetMode(network::NetGame::ModeRecord);
+  StrategicMapWindow& view = map->GetMapView();
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  const auto centre = [](const gui::Window& window) {
+    const gui::Rect& r = window.GetWindowRect();
+    return gui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  const auto send = [&](std::int16_t id, std::uint16_t key, gui::Point at) {
+    input::GameActions actions(1);
+    actions[0].ID = id;
+    actions[0].Key = static_cast<std::int16_t>(key);
+    actions[0].AxisX = 1;
+    actions[0].MPosX = at.x;
+    actions[0].MPosY = at.y;
+    windows.ProcessInput(actions);
+  };
+  const auto move = [&](gui::Point at) { send(input::ActionMouseMoved, 0, at); };
+  const auto press = [&](std::uint16_t key, gui::Point at) {
+    move(at);
+    send(input::ActionKeyPressed, key, at);
+    send(input::ActionKeyReleased, key, at);
+  };
+  UnitButton* own = ButtonOf(mission.own[0]);
+  UnitButton* enemy = ButtonOf(mission.enemy[0]);
+  ASSERT_TRUE(own != nullptr && enemy != nullptr);
+
+  press(input::KeyMouseButton0, centre(*own));
+  EXPECT_EQ(view.GetSelectedObject(), mission.own[0]);
+  move(centre(*enemy));
+  EXPECT_EQ(view.GetHoveredObject(), mission.enemy[0]);
+  // Open ground between them: the chosen unit may go there.
+  const gui::Rect& rect = view.GetWindowRect();
+  const gui::Point ground{rect.left + rect.Width() / 4, rect.top + rect.Height() / 4};
+  move(ground);
+  EXPECT_EQ(view.GetHoveredObject()->GetId(), 0);
+  EXPECT_EQ(view.GetCursorState(), 1);
+  press(static_cast<std::uint16_t>(input::KeyMouseButton0 + 1), ground);
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].id, NetCommand::MoveTo);
+  EXPECT_EQ(Records()[0].objectId, mission.own[0]->GetId());
+  EXPECT_NEAR(Records()[0].x, view.GetMouseWorldPoint().x, 1e-3f);
+  // Over the unit's own button the right button still orders the move, to the point under it.
+  press(static_cast<std::uint16_t>(input::KeyMouseButton0 + 1), centre(*own));
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[1].id, NetCommand::MoveTo);
+
+  // A double click: the camera jumps to the ground there (the jump's record names the point) and the
+  // game screen is back.
+  move(ground);
+  const math::vec3 target = view.GetMouseWorldPoint();
+  send(input::ActionKeyPressed, input::KeyDoubleClick0, ground);
+  EXPECT_FALSE(window->IsStrategicMapVisible());
+  ASSERT_EQ(Records().size(), 3u);
+  EXPECT_EQ(Records()[2].id, NetCommand::CameraLookAt);
+  EXPECT_NEAR(Records()[2].x, target.x, 1e-3f);
+  EXPECT_NEAR(Records()[2].z, target.z, 1e-3f);
 }
 
 TEST_F(StrategicMapTest, EscapeAndTabCloseTheMapButNotTheBriefing) {

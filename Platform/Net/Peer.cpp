@@ -7,6 +7,13 @@
 // id, the token and where the others listen; the joiner opens a stream to each of them with PeerHello
 // (id and token), each answers PeerWelcome once the host's announcement matches; then the joiner sends
 // Ready to the host. The host admits one joiner at a time, so two joiners always learn of each other.
+//
+// Leaving: a closing peer shuts each stream for sending after its last frame, and reads (and drops)
+// what still comes until the other side has closed too: then everything it sent was read. The host
+// acts on the end of its own stream with the player: the player is destroyed and every other player
+// told (PlayerLeft), and each of them reads the player's stream to its end before it destroys the
+// player in turn. A stream between two other players that ends without the host's word leaves the
+// player in place until that word comes.
 #include "Platform/Net/Peer.h"
 
 #include <boost/asio.hpp>
@@ -86,8 +93,11 @@ struct Link {
   bool closed = false;
   // The host said the player left; its stream is read to the end before the player goes.
   bool leaving = false;
-  // This peer asked the host to remove the player: what it still sends is not delivered.
-  bool shunned = false;
+  // This peer closes: the stream is shut for sending once everything queued went out, and what still
+  // comes is read and dropped until the other side closes too (ended).
+  bool finishing = false;
+  bool finSent = false;
+  bool ended = false;
 
   LinkKind kind = LinkKind::Incoming;
   PlayerId player = 0;
@@ -165,6 +175,9 @@ struct Peer::Impl {
   std::map<PlayerId, std::shared_ptr<Link>> links;
   std::deque<std::pair<std::shared_ptr<Link>, wire::Hello>> waitingJoins;
   std::map<PlayerId, wire::Announce> announced;
+  // Players whose stream to this one ended without the host's word: they are still players, until the
+  // host says they left (or the session ends).
+  std::set<PlayerId> lost;
   std::map<Handle, std::shared_ptr<Enumeration>> enumerations;
   std::shared_ptr<ConnectOp> connecting;
 
@@ -253,6 +266,17 @@ struct Peer::Impl {
     link->socket.async_read_some(asio::buffer(link->readBuffer), [this, link](const ErrorCode& error, std::size_t count) {
       if (link->closed) return;
       link->lastActive = SteadyClock::now();
+      if (link->finishing) {
+        if (error) {
+          // The other side read everything and closed: nothing more to wait for.
+          link->ended = true;
+          ErrorCode ignored;
+          link->socket.close(ignored);
+        } else {
+          Read(link);
+        }
+        return;
+      }
       if (error) {
         if (link->leaving) {
           Drop(link, DestroyReason::Removed, false);
@@ -319,6 +343,12 @@ struct Peer::Impl {
     if (link->writing || link->closed) return;
     if (link->writeQueue.empty()) {
       if (link->closeWhenSent && link->delayed.empty()) CloseLink(link);
+      if (link->finishing && link->delayed.empty() && !link->finSent) {
+        // After the last byte: the other side reads everything before it sees the end.
+        link->finSent = true;
+        ErrorCode ignored;
+        link->socket.shutdown(tcp::socket::shutdown_send, ignored);
+      }
       return;
     }
     link->writing = true;
@@ -381,36 +411,24 @@ struct Peer::Impl {
           break;
         }
         if (!link->created) break;
-        Forget(player, reason);
-        if (report && role == Role::Member) {
+        if (role == Role::Member && !link->leaving) {
+          // Only the host's word makes a player leave, so that every peer sees it go at the same point
+          // of that player's data: until then it stays, and the host learns of the broken stream.
+          lost.insert(player);
           auto host = links.find(hostPlayer);
-          if (host != links.end()) SendFrame(host->second, wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{player}));
+          if (report && host != links.end()) SendFrame(host->second, wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{player}));
+          break;
         }
+        Forget(player, reason);
         break;
     }
   }
 
-  // DropPlayer. The host removes the player at once. Another player asks the host to, as for a
-  // broken stream, and meanwhile takes nothing from it: were it to close the stream itself, the
-  // dropped player would report the break too, and the host might remove the wrong one of the two.
-  // Should the host not act in time, the stream is closed all the same.
-  void Shun(PlayerId player) {
+  // DropPlayer, on the host: the player leaves the session for everyone.
+  void RemovePlayer(PlayerId player) {
     auto it = links.find(player);
-    if (it == links.end() || !it->second->created) return;
-    const std::shared_ptr<Link> link = it->second;
-    if (role != Role::Member || player == hostPlayer) {
-      Drop(link, DestroyReason::BadData);
-      return;
-    }
-    if (link->shunned || link->leaving) return;
-    link->shunned = true;
-    auto host = links.find(hostPlayer);
-    if (host != links.end()) SendFrame(host->second, wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{player}));
-    link->deadline.expires_after(options.handshakeTimeout);
-    link->deadline.async_wait([this, link](const ErrorCode& error) {
-      if (error || link->closed) return;
-      Drop(link, DestroyReason::BadData, false);
-    });
+    if (role != Role::Hosting || it == links.end() || !it->second->created) return;
+    Drop(it->second, DestroyReason::BadData);
   }
 
   // The host is gone: every other player goes with it.
@@ -422,6 +440,7 @@ struct Peer::Impl {
       CloseLink(entry.second);
       if (entry.second->created) Forget(entry.first, reason);
     }
+    ForgetLost(reason);
     EndSession();
     Forget(localPlayer, DestroyReason::Left);
     localPlayer = 0;
@@ -514,7 +533,7 @@ struct Peer::Impl {
       case LinkKind::Joiner:
         if (kind == wire::Kind::Ready && !link->created && size == 0) handled = OnReady(link);
         if (kind == wire::Kind::Data && link->created) handled = OnData(link, payload, size);
-        if (kind == wire::Kind::LinkLost && link->created) handled = OnLinkLost(link, payload, size);
+        if (kind == wire::Kind::LinkLost && link->created) handled = OnLinkLost(payload, size);
         break;
       case LinkKind::ToHost:
         if (kind == wire::Kind::Welcome && role == Role::Joining && link->player == 0) handled = OnWelcome(link, payload, size);
@@ -535,7 +554,6 @@ struct Peer::Impl {
   }
 
   bool OnData(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
-    if (link->shunned) return true;
     if (link->created) {
       ReceiveMessage message{link->player, payload, size};
       Deliver(MessageId::Receive, &message);
@@ -632,14 +650,13 @@ struct Peer::Impl {
     return true;
   }
 
-  bool OnLinkLost(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
-    wire::PlayerRef lost;
-    if (!wire::Decode(payload, size, lost)) return false;
-    // Every player must see the same players: one that lost a stream to another cannot take part in
-    // the lockstep with it, so the host removes the player reported lost.
-    auto it = links.find(lost.id);
-    if (lost.id != link->player && it != links.end() && it->second->created) Drop(it->second, DestroyReason::Removed);
-    return true;
+  bool OnLinkLost(const std::uint8_t* payload, std::size_t size) {
+    // One player's word about another is not enough to remove anybody: the claim may be false, and
+    // the host cannot tell which of the two broke their stream. A player whose own stream to the host
+    // breaks is removed for that; otherwise the two keep waiting for each other, as for a silent
+    // player.
+    wire::PlayerRef claim;
+    return wire::Decode(payload, size, claim);
   }
 
   // A player's side.
@@ -694,8 +711,14 @@ struct Peer::Impl {
     for (const auto& link : std::set<std::shared_ptr<Link>>(unbound)) {
       if (link->player == left.id) CloseLink(link);
     }
+    if (left.id == hostPlayer) return true;
+    if (lost.erase(left.id) != 0) {
+      // Its stream was read to its end already.
+      Forget(left.id, DestroyReason::Removed);
+      return true;
+    }
     auto it = links.find(left.id);
-    if (it != links.end() && left.id != hostPlayer) AwaitLeave(it->second);
+    if (it != links.end()) AwaitLeave(it->second);
     return true;
   }
 
@@ -976,12 +999,31 @@ struct Peer::Impl {
     Deliver(MessageId::AsyncOpComplete, &message);
   }
 
-  // Close.
-  bool AllSent() const {
+  // Close, first step: every player's stream is shut for sending after what is queued for it, and no
+  // one else is taken in.
+  void BeginClose() {
+    inSession = false;
+    EndSession();
+    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
+      const std::shared_ptr<Link>& link = entry.second;
+      if (!link->created || link->closed) continue;
+      link->finishing = true;
+      Write(link);
+    }
+  }
+
+  // Every player's side of its stream is closed: it read everything this peer sent.
+  bool AllEnded() const {
     for (const auto& entry : links) {
-      if (!entry.second->closed && entry.second->queuedBytes > 0) return false;
+      if (entry.second->finishing && !entry.second->ended && !entry.second->closed) return false;
     }
     return true;
+  }
+
+  void ForgetLost(DestroyReason reason) {
+    const std::set<PlayerId> players = std::move(lost);
+    lost.clear();
+    for (PlayerId player : players) Forget(player, reason);
   }
 
   void Shutdown() {
@@ -995,6 +1037,7 @@ struct Peer::Impl {
       CloseLink(entry.second);
       if (entry.second->created) Forget(entry.first, DestroyReason::Left);
     }
+    ForgetLost(DestroyReason::Left);
     EndSession();
     Forget(localPlayer, DestroyReason::Left);
     localPlayer = 0;
@@ -1128,8 +1171,11 @@ Result Peer::CancelAsyncOperation(Handle handle) {
 Result Peer::DropPlayer(PlayerId player) {
   if (!impl_) return Result::NotInitialized;
   Impl& impl = *impl_;
-  if (player == 0 || player == impl.localPlayer) return Result::InvalidPlayer;
-  asio::post(impl.io, [&impl, player] { impl.Shun(player); });
+  PlayerInfo local;
+  if (player == 0 || player == impl.localPlayer || GetPeerInfo(impl.localPlayer, local) != Result::Ok || !local.host) {
+    return Result::InvalidPlayer;
+  }
+  asio::post(impl.io, [&impl, player] { impl.RemovePlayer(player); });
   return Result::Ok;
 }
 
@@ -1162,9 +1208,11 @@ void Peer::Close() {
     return;
   }
   if (impl.work) {
-    // What was sent before the call still goes out, for a while.
-    const auto giveUp = SteadyClock::now() + std::chrono::seconds(1);
-    while (!impl.Call([&impl] { return impl.AllSent(); }) && SteadyClock::now() < giveUp) {
+    // What was sent before the call goes out, and is read by the others, before they learn that this
+    // player left; for a while at most.
+    impl.Call([&impl] { impl.BeginClose(); });
+    const auto giveUp = SteadyClock::now() + impl.options.closeTimeout;
+    while (!impl.Call([&impl] { return impl.AllEnded(); }) && SteadyClock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     impl.Call([&impl] { impl.Shutdown(); });

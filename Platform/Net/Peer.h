@@ -9,6 +9,10 @@
 //   player reaches it, and of each player that leaves (DestroyPlayer).
 // - Data sent to the others arrives complete, once, in the order each sender sent it; nothing comes
 //   back to its sender.
+// - A player that leaves is reported destroyed only after everything it sent before it left was
+//   delivered, on every peer alike (within the handshake timeout).
+// - Only the host removes a player from the session: for its own broken stream to the player, its
+//   bad data, or DropPlayer. A player's word about another never removes anybody.
 // - The handler runs on the peer's one I/O thread, so its messages never overlap each other.
 //
 // Underneath: hosts answer UDP discovery requests on their port; every pair of players holds one TCP
@@ -16,7 +20,9 @@
 // magic, its version, the application's GUID and the player's name; a peer accepts a stream only from
 // a player the host has announced, so every frame is bound to the player of its stream. A frame that is
 // too large or malformed, or a player that lets too much data queue up, loses its connection and is
-// reported as destroyed; nothing else is disturbed.
+// reported as destroyed; nothing else is disturbed. A stream between two players that are not the host
+// that breaks does not make them part: each still waits for the other, and the player leaves only when
+// the host removes it.
 //
 // Threads: every call may come from any thread except Close, Connect without a handle and Host, which
 // must not come from the handler (they wait for the I/O thread). Handler exceptions are caught and
@@ -191,6 +197,8 @@ struct PeerOptions {
   std::chrono::milliseconds handshakeTimeout{10000};
   // Connect gives up after this time.
   std::chrono::milliseconds connectTimeout{15000};
+  // Close waits at most this long for the others to read what this peer sent.
+  std::chrono::milliseconds closeTimeout{10000};
 };
 
 class Peer {
@@ -227,15 +235,14 @@ class Peer {
   Result CancelAsyncOperation(Handle handle);
   // Guaranteed, in order, never to the sender. NoConnection when not in a session.
   Result SendTo(PlayerId to, const void* data, std::size_t size);
-  // Closes this peer's stream to the player, which is then reported destroyed (BadData): the host
-  // removes it from the session for everyone, another player reports the broken stream to the host,
-  // which removes it likewise; the host's own stream ends the session. Done on the I/O thread after
-  // the call returns, so the handler may call it. InvalidPlayer for the local player.
+  // On the host: closes its stream to the player, which leaves the session for everyone and is
+  // reported destroyed (BadData). Done on the I/O thread after the call returns, so the handler may
+  // call it. InvalidPlayer for the local player and on any peer but the host.
   Result DropPlayer(PlayerId player);
 
-  // Leaves the session: what was sent before goes out first (for at most a second), then the handler
-  // is told that every player, the local one last, is destroyed; no message comes after the call. The
-  // peer may then be initialised again.
+  // Leaves the session: what was sent before goes out first, and the call waits until the others have
+  // read it (closeTimeout at most); then the handler is told that every player, the local one last,
+  // is destroyed; no message comes after the call. The peer may then be initialised again.
   void Close();
 
   struct Impl;

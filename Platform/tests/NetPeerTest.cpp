@@ -48,15 +48,26 @@ auto Destroyed(net::PlayerId player) {
   };
 }
 
+// A host for up to four players and two joiners, each of whom knows all three.
+struct ThreePlayers {
+  ThreePlayers() {
+    EXPECT_EQ(host.Host(4), Result::Ok);
+    EXPECT_EQ(first.Join(host), Result::Ok);
+    EXPECT_EQ(second.Join(host), Result::Ok);
+    for (TestPeer* p : {&host, &first, &second}) EXPECT_TRUE(p->recorder.WaitFor(PlayerCount(3)));
+  }
+
+  TestPeer host{L"Host"};
+  TestPeer first{L"First"};
+  TestPeer second{L"Second"};
+};
+
 TEST(NetPeer, EveryPlayerLearnsOfEveryPlayerBeforeItsDataAndDataKeepsItsOrder) {
-  TestPeer host(L"Host");
-  ASSERT_EQ(host.Host(3), Result::Ok);
-  TestPeer first(L"First");
-  ASSERT_EQ(first.Join(host), Result::Ok);
-  TestPeer second(L"Second");
-  ASSERT_EQ(second.Join(host), Result::Ok);
+  ThreePlayers game;
+  TestPeer& host = game.host;
+  TestPeer& first = game.first;
+  TestPeer& second = game.second;
   TestPeer* peers[] = {&host, &first, &second};
-  for (TestPeer* p : peers) ASSERT_TRUE(p->recorder.WaitFor(PlayerCount(3)));
 
   // Small ids from the host, in the order of joining; the local player is marked, on joiners first.
   EXPECT_EQ(host.peer.GetLocalPlayer(), 1u);
@@ -279,31 +290,25 @@ TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
   EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
 }
 
-TEST(NetPeer, APlayerDroppedByAPeerLeavesTheSessionForEveryone) {
-  for (const bool byHost : {true, false}) {
-    SCOPED_TRACE(byHost ? "dropped by the host" : "dropped by another player");
-    TestPeer host(L"Host");
-    ASSERT_EQ(host.Host(4), Result::Ok);
-    TestPeer second(L"Second");
-    ASSERT_EQ(second.Join(host), Result::Ok);
-    TestPeer third(L"Third");
-    ASSERT_EQ(third.Join(host), Result::Ok);
-    ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
-    ASSERT_TRUE(second.recorder.WaitFor(PlayerCount(3)));
-    net::Peer& dropping = byHost ? host.peer : second.peer;
-    EXPECT_EQ(dropping.DropPlayer(dropping.GetLocalPlayer()), Result::InvalidPlayer);
-    EXPECT_EQ(dropping.DropPlayer(3), Result::Ok);
-    for (TestPeer* peer : {&host, &second}) {
-      ASSERT_TRUE(peer->recorder.WaitFor(PlayerCount(2)));
-      std::vector<net::PlayerId> players = peer->recorder.Players();
-      std::sort(players.begin(), players.end());
-      EXPECT_EQ(players, (std::vector<net::PlayerId>{1, 2}));
-    }
-    // The dropped player's session ends.
-    EXPECT_TRUE(third.recorder.WaitFor([](const std::vector<Event>& events) {
-      return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::TerminateSession; });
-    }));
+TEST(NetPeer, APlayerDroppedByTheHostLeavesTheSessionForEveryoneAndNobodyElseCanDrop) {
+  ThreePlayers game;
+  TestPeer& host = game.host;
+  TestPeer& second = game.first;
+  TestPeer& third = game.second;
+  // Another player can remove nobody, not even the host.
+  for (net::PlayerId player : {1u, 2u, 3u}) EXPECT_EQ(second.peer.DropPlayer(player), Result::InvalidPlayer) << player;
+  EXPECT_EQ(host.peer.DropPlayer(host.peer.GetLocalPlayer()), Result::InvalidPlayer);
+  EXPECT_EQ(host.peer.DropPlayer(3), Result::Ok);
+  for (TestPeer* peer : {&host, &second}) {
+    ASSERT_TRUE(peer->recorder.WaitFor(PlayerCount(2)));
+    std::vector<net::PlayerId> players = peer->recorder.Players();
+    std::sort(players.begin(), players.end());
+    EXPECT_EQ(players, (std::vector<net::PlayerId>{1, 2}));
   }
+  // The dropped player's session ends.
+  EXPECT_TRUE(third.recorder.WaitFor([](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::TerminateSession; });
+  }));
 }
 
 TEST(NetPeer, AnOldVersionIsRefusedWithItsReason) {
@@ -424,6 +429,52 @@ TEST(NetPeer, CloseTellsEveryoneAndTheHostsCloseEndsTheSession) {
   EXPECT_EQ(first.peer.SendTo(net::AllPlayers, last.data(), 8), Result::NoConnection);
 }
 
+// A player leaves right after sending: its last data is still queued (held back by the link shim)
+// when it closes, and the others are slow to read it (their handlers pause on every message, as a
+// busy machine's threads do). Every time, each of them reads all of it before the player goes.
+TEST(NetPeer, EverythingAPlayerSentBeforeItLeftIsReadEverywhereBeforeItGoes) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(3), Result::Ok);
+  TestPeer stays(L"Stays");
+  ASSERT_EQ(stays.Join(host), Result::Ok);
+  for (TestPeer* p : {&host, &stays}) p->recorder.receivePauseMicroseconds = 200;
+  net::PeerOptions shim;
+  shim.link.delay = 2ms;
+  shim.link.jitter = 2ms;
+  constexpr int parts = 25;
+  constexpr std::size_t partSize = 4096;
+  for (int round = 0; round < 200; ++round) {
+    for (TestPeer* p : {&host, &stays}) p->recorder.Clear();
+    TestPeer leaver(L"Leaver", shim);
+    ASSERT_EQ(leaver.peer.Connect(host.desc, net::Address{"127.0.0.1", host.port}), Result::Ok) << "round " << round;
+    const net::PlayerId id = leaver.peer.GetLocalPlayer();
+    ASSERT_TRUE(stays.recorder.WaitFor([id](const std::vector<Event>& events) {
+      return std::any_of(events.begin(), events.end(), [id](const Event& e) { return e.id == MessageId::CreatePlayer && e.player == id; });
+    })) << "round " << round;
+    for (int part = 0; part < parts; ++part) {
+      const std::vector<std::uint8_t> data = Numbered(id, part, partSize);
+      ASSERT_EQ(leaver.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+    }
+    // The others go on sending to it, as players of a game do, while it closes.
+    for (TestPeer* p : {&host, &stays}) {
+      const std::vector<std::uint8_t> data = Numbered(p->peer.GetLocalPlayer(), round, partSize);
+      for (int part = 0; part < 4; ++part) p->peer.SendTo(net::AllPlayers, data.data(), data.size());
+    }
+    leaver.peer.Close();
+    for (TestPeer* p : {&host, &stays}) {
+      ASSERT_TRUE(p->recorder.WaitFor(Destroyed(id))) << "round " << round;
+      int read = 0;
+      for (const Event& e : p->recorder.Events()) {
+        if (e.id == MessageId::DestroyPlayer && e.player == id) break;
+        if (e.id == MessageId::Receive && e.player == id) {
+          EXPECT_EQ(NumberOf(e.data), read++);
+        }
+      }
+      ASSERT_EQ(read, parts) << "round " << round << ", player " << p->peer.GetLocalPlayer();
+    }
+  }
+}
+
 TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   net::PeerOptions options;
   options.maxQueuedBytes = 256 * 1024;
@@ -441,7 +492,7 @@ TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   EXPECT_TRUE(session.joiner.recorder.WaitFor(Received(1, 1)));
 }
 
-TEST(NetPeer, APlayerWhoseStreamToAnotherBreaksIsRemovedForEveryone) {
+TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
   TestPeer host(L"Host");
   ASSERT_EQ(host.Host(3), Result::Ok);
   TestPeer member(L"Member");
@@ -485,11 +536,26 @@ TEST(NetPeer, APlayerWhoseStreamToAnotherBreaksIsRemovedForEveryone) {
   ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
   ASSERT_TRUE(member.recorder.WaitFor(PlayerCount(3)));
 
+  // The raw player breaks its stream to the member and claims that the member's broke: neither
+  // removes anybody while the raw player keeps its stream to the host. (Data behind each step tells
+  // when it was taken in: the member's claim about the raw player reaches the host before its data.)
+  toMember.SendFrame(net::wire::Kind::Data, Numbered(welcome.you, 0));
   toMember.Close();
-  ASSERT_TRUE(member.recorder.WaitFor(Destroyed(welcome.you)));
+  toHost.SendFrame(net::wire::Kind::LinkLost, net::wire::Encode(net::wire::PlayerRef{2}));
+  toHost.SendFrame(net::wire::Kind::Data, Numbered(welcome.you, 1));
+  ASSERT_TRUE(member.recorder.WaitFor(Received(welcome.you, 1)));
+  ASSERT_TRUE(host.recorder.WaitFor(Received(welcome.you, 1)));
+  const std::vector<std::uint8_t> data = Numbered(2, 7);
+  member.peer.SendTo(1, data.data(), data.size());
+  ASSERT_TRUE(host.recorder.WaitFor(Received(2, 1)));
+  EXPECT_EQ(host.recorder.Count(MessageId::DestroyPlayer), 0u);
+  EXPECT_EQ(member.recorder.Count(MessageId::DestroyPlayer), 0u);
+  EXPECT_EQ(member.recorder.Players().size(), 3u);
+  // Once the raw player's stream to the host ends, the host removes it, and so does the member.
+  toHost.Close();
   ASSERT_TRUE(host.recorder.WaitFor(Destroyed(welcome.you)));
-  EXPECT_EQ(host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Removed);
-  EXPECT_TRUE(toHost.WaitClosed());
+  ASSERT_TRUE(member.recorder.WaitFor(Destroyed(welcome.you)));
+  EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
   EXPECT_EQ(member.recorder.Players(), (std::vector<net::PlayerId>{2, 1}));
 }
 

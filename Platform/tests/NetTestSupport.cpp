@@ -1,6 +1,7 @@
 #include "NetTestSupport.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace nettest {
 
@@ -29,6 +30,7 @@ net::MessageHandler Recorder::Handler(net::Peer& peer) {
         const auto* receive = static_cast<net::ReceiveMessage*>(message);
         event.player = receive->sender;
         event.data.assign(receive->data, receive->data + receive->size);
+        if (receivePauseMicroseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(receivePauseMicroseconds));
         break;
       }
       case net::MessageId::TerminateSession:
@@ -58,6 +60,11 @@ net::MessageHandler Recorder::Handler(net::Peer& peer) {
 bool Recorder::WaitFor(const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(lock_);
   return changed_.wait_for(lock, timeout, [&] { return done(events_); });
+}
+
+void Recorder::Clear() {
+  std::lock_guard<std::mutex> lock(lock_);
+  events_.clear();
 }
 
 std::vector<Event> Recorder::Events() const {

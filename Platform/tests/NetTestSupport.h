@@ -4,6 +4,7 @@
 // the protocol where a real peer never would.
 #include <boost/asio.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -51,9 +52,14 @@ class Recorder {
   // The data received from the sender, one entry per message.
   std::vector<std::vector<std::uint8_t>> From(net::PlayerId sender) const;
   std::size_t Count(net::MessageId id) const { return Of(id).size(); }
+  // Forgets what was recorded so far.
+  void Clear();
 
   // The answer to IndicateConnect.
   net::Result indicateResult = net::Result::Ok;
+  // How long the handler takes over each Receive: a peer whose thread is slow to read, as on a busy
+  // machine.
+  std::atomic<int> receivePauseMicroseconds{0};
 
  private:
   mutable std::mutex lock_;

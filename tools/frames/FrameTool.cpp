@@ -2,6 +2,14 @@
 //   Reads a captured frame (BMP, PNG, any image the image services read) and writes it as a PNG file,
 //   scaled down by box averaging to WIDTH pixels across (the height keeps the proportions) when WIDTH
 //   is given and smaller than the frame.
+// frametool differ FRAME OTHER LEFT TOP RIGHT BOTTOM LEVEL
+//   Counts the pixels of the rectangle [LEFT, RIGHT) x [TOP, BOTTOM) where the two frames (of one size)
+//   differ by more than LEVEL (0..255) in any colour channel; prints the count. Exits 0, or 2 when a
+//   file cannot be read or the rectangle is not inside both.
+// frametool count FRAME LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX
+//   Counts the pixels of the rectangle whose red, green and blue lie in the ranges given; prints it.
+// Besides the image files the image services read, FRAME and OTHER may be screen dumps of an X server
+// ("xwd -root": 24 or 32 bits a pixel, true colour), as the tests of the program in a window take them.
 // frametool compare FRAME REFERENCE.png TOLERANCE
 //   Scales the frame to the reference's size the same way and compares them: the mean difference of
 //   the colour channels, in levels of 0..255, must not exceed TOLERANCE. Prints both figures; exits 0
@@ -34,10 +42,57 @@ bool Fail(const std::string& what) {
   return false;
 }
 
+// An X window dump: a header of big-endian 32-bit fields (its size first, version 7), the window's
+// name, the colour map, then the pixels row by row. Only the true-colour form of 24 or 32 bits a pixel
+// that "xwd" writes of a true-colour screen is read.
+bool ReadXwd(const std::string& path, const std::vector<std::uint8_t>& bytes, Rgb& out) {
+  const auto field = [&](std::size_t index) {
+    const std::size_t at = index * 4;
+    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+           std::uint32_t(bytes[at + 3]);
+  };
+  if (bytes.size() < 100) return Fail(path + ": too short for a window dump");
+  const std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+  const std::uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+  const std::uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), colours = field(19);
+  if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || redMask != 0xFF0000u || greenMask != 0xFF00u ||
+      blueMask != 0xFFu) {
+    return Fail(path + ": not a true-colour window dump of 24 or 32 bits a pixel");
+  }
+  const std::uint64_t start = std::uint64_t(headerSize) + std::uint64_t(colours) * 12;
+  if (width == 0 || height == 0 || width > 65536 || height > 65536 || bytesPerLine < width * (bitsPerPixel / 8) ||
+      start + std::uint64_t(bytesPerLine) * height > bytes.size()) {
+    return Fail(path + ": a window dump cut short");
+  }
+  out.width = width;
+  out.height = height;
+  out.texels.resize(std::size_t(width) * height * 3);
+  const unsigned step = bitsPerPixel / 8;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = bytes.data() + start + std::uint64_t(y) * bytesPerLine + std::uint64_t(x) * step;
+      // Most significant byte first (1) or last (0); the low 24 bits are red, green, blue.
+      const std::uint32_t pixel = byteOrder == 1 ? (step == 4 ? (std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
+                                                              : (std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]))
+                                                 : (std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+      std::uint8_t* texel = &out.texels[(std::size_t(y) * width + x) * 3];
+      texel[0] = std::uint8_t(pixel >> 16);
+      texel[1] = std::uint8_t(pixel >> 8);
+      texel[2] = std::uint8_t(pixel);
+    }
+  }
+  return true;
+}
+
 bool Read(const std::string& path, Rgb& out) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return Fail(path + ": cannot be opened");
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // A window dump starts with its header's size (at least 100) and the version 7, big-endian.
+  if (bytes.size() >= 8 && bytes[0] == 0 && bytes[1] == 0 && bytes[4] == 0 && bytes[5] == 0 && bytes[6] == 0 &&
+      bytes[7] == 7) {
+    return ReadXwd(path, bytes, out);
+  }
   image::Image read;
   std::string why;
   if (gfx::Failed(image::ReadImageFile(bytes.data(), bytes.size(), read, &why))) return Fail(path + ": " + why);
@@ -140,10 +195,58 @@ int Compare(const std::string& frame, const std::string& reference, double toler
   return same ? 0 : 1;
 }
 
+int Differ(const std::string& frame, const std::string& other, const unsigned (&rect)[4], int level) {
+  Rgb a;
+  Rgb b;
+  if (!Read(frame, a) || !Read(other, b)) return 2;
+  if (a.width != b.width || a.height != b.height || rect[0] >= rect[2] || rect[1] >= rect[3] || rect[2] > a.width ||
+      rect[3] > a.height) {
+    std::fprintf(stderr, "frametool: frames of %ux%u and %ux%u, the rectangle not inside both\n", a.width, a.height,
+                 b.width, b.height);
+    return 2;
+  }
+  std::uint64_t count = 0;
+  for (unsigned y = rect[1]; y < rect[3]; ++y) {
+    for (unsigned x = rect[0]; x < rect[2]; ++x) {
+      const std::size_t at = (std::size_t(y) * a.width + x) * 3;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(int(a.texels[at + c]) - int(b.texels[at + c])) > level) {
+          ++count;
+          break;
+        }
+      }
+    }
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(count));
+  return 0;
+}
+
+int Count(const std::string& frame, const unsigned (&rect)[4], const unsigned (&ranges)[6]) {
+  Rgb a;
+  if (!Read(frame, a)) return 2;
+  if (rect[0] >= rect[2] || rect[1] >= rect[3] || rect[2] > a.width || rect[3] > a.height) {
+    std::fprintf(stderr, "frametool: a frame of %ux%u, the rectangle not inside it\n", a.width, a.height);
+    return 2;
+  }
+  std::uint64_t count = 0;
+  for (unsigned y = rect[1]; y < rect[3]; ++y) {
+    for (unsigned x = rect[0]; x < rect[2]; ++x) {
+      const std::uint8_t* texel = &a.texels[(std::size_t(y) * a.width + x) * 3];
+      bool inside = true;
+      for (int c = 0; c < 3; ++c) inside = inside && texel[c] >= ranges[2 * c] && texel[c] <= ranges[2 * c + 1];
+      if (inside) ++count;
+    }
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(count));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: frametool png FRAME OUTPUT.png [WIDTH]\n"
-               "       frametool compare FRAME REFERENCE.png TOLERANCE\n");
+               "       frametool compare FRAME REFERENCE.png TOLERANCE\n"
+               "       frametool differ FRAME OTHER LEFT TOP RIGHT BOTTOM LEVEL\n"
+               "       frametool count FRAME LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX\n");
   return 2;
 }
 
@@ -166,6 +269,24 @@ int main(int argc, char** argv) {
   if (command == "compare" && argc == 5) {
     if (!Number(argv[4], number)) return Usage();
     return Compare(argv[2], argv[3], number);
+  }
+  if (command == "differ" && argc == 9) {
+    unsigned rect[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      if (!Number(argv[4 + i], number) || number > 65536.0) return Usage();
+      rect[i] = unsigned(number);
+    }
+    if (!Number(argv[8], number) || number > 255.0) return Usage();
+    return Differ(argv[2], argv[3], rect, int(number));
+  }
+  if (command == "count" && argc == 13) {
+    unsigned rect[4] = {};
+    unsigned ranges[6] = {};
+    for (int i = 0; i < 10; ++i) {
+      if (!Number(argv[3 + i], number) || number > (i < 4 ? 65536.0 : 255.0)) return Usage();
+      (i < 4 ? rect[i] : ranges[i - 4]) = unsigned(number);
+    }
+    return Count(argv[2], rect, ranges);
   }
   return Usage();
 }

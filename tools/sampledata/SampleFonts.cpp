@@ -21,13 +21,16 @@ namespace {
 
 constexpr const char* FontFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+struct AtlasTooSmall {};
+
 struct FontSpec {
   const wchar_t* name;
   int pixels;
 };
 
-// Every font the sample data names.
-constexpr FontSpec SampleFonts[] = {{L"Default", 14}};
+// Every font the game and the GUI resources name: "Default", the status panel's numbers and the unit
+// groups' numbers ("arial_08"), the paused text ("arial_20"); their point sizes at 96 dots an inch.
+constexpr FontSpec SampleFonts[] = {{L"Default", 14}, {L"arial_08", 11}, {L"arial_20", 27}};
 
 class FreeTypeFace {
  public:
@@ -61,7 +64,21 @@ std::vector<std::uint32_t> FontCharacters() {
   return characters;
 }
 
+// The glyphs of the font laid out in a square atlas of the side: false when they do not fit.
+render::FontResource RasteriseFont(const FontSpec& spec, int size);
+
+// The font in the smallest square atlas, of a power of two from 256 pixels, that holds its glyphs.
 render::FontResource RasteriseFont(const FontSpec& spec) {
+  for (int size = 256; size <= 2048; size *= 2) {
+    try {
+      return RasteriseFont(spec, size);
+    } catch (const AtlasTooSmall&) {
+    }
+  }
+  throw SampleDataError("the font atlas is too small");
+}
+
+render::FontResource RasteriseFont(const FontSpec& spec, int size) {
   const FreeTypeFace face(FontFace, spec.pixels);
   const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
   const int lineHeight = static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
@@ -70,7 +87,6 @@ render::FontResource RasteriseFont(const FontSpec& spec) {
   struct Cell {
     int x, y, width;
   };
-  const int size = 256;
   std::vector<std::uint8_t> alpha(static_cast<std::size_t>(size) * size, 0);
   std::vector<Cell> cells;
   int penX = 0;
@@ -80,7 +96,7 @@ render::FontResource RasteriseFont(const FontSpec& spec) {
       penX = 0;
       penY += lineHeight + 1;
     }
-    if (penY + lineHeight > size) throw SampleDataError("the font atlas is too small");
+    if (penY + lineHeight > size) throw AtlasTooSmall();
     cells.push_back(Cell{penX, penY, width});
     penX += width + 1;
     return cells.back();

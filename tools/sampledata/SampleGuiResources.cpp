@@ -36,7 +36,9 @@ namespace {
 constexpr unsigned MenuTextureSize = 128;
 
 // The menu texture: a framed panel in its top half (64 x 64: 8 pixel caps at top and bottom, a
-// striped middle band), a strip of five button states in its lower half (five 24 x 16 images).
+// striped middle band), a strip of five button states in its lower half (five 24 x 16 images), and
+// beside the panel a white band (80, 0)-(120, 8) that the bars tint with their colours and the
+// sliders draw their line from.
 image::Image MenuTexture() {
   image::Image picture;
   picture.format = gfx::FormatA8R8G8B8;
@@ -47,7 +49,9 @@ image::Image MenuTexture() {
   for (unsigned y = 0; y < picture.height; ++y) {
     for (unsigned x = 0; x < picture.width; ++x) {
       std::uint32_t argb = 0xFF000000u;
-      if (y < 64 && x < 64) {
+      if (y < 8 && x >= 80 && x < 120) {
+        argb = 0xFFFFFFFFu;  // the bars' and the sliders' band
+      } else if (y < 64 && x < 64) {
         if (y < 8 || y >= 56) {
           argb = 0xFF4060A0u;  // caps
         } else {
@@ -318,7 +322,8 @@ gui::ControlResourcePtr IconButton(std::int32_t id, hud::Glyph glyph, int left, 
   return button;
 }
 
-// The unit status panel: the name, five bars each behind its icon, and the four behaviour choices.
+// The unit status panel: the name, five bars each behind its icon with its number under it, and the
+// four behaviour choices.
 gui::DialogResourcePtr StatusPanel() {
   gui::DialogResourcePtr dialog = PanelDialog(3, R(0, 0, 248, 112));
   gui::LabelResource* name = new gui::LabelResource();
@@ -332,14 +337,16 @@ gui::DialogResourcePtr StatusPanel() {
   for (int i = 0; i < 5; ++i) {
     gui::PictureResource* icon = new gui::PictureResource();
     icon->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-    icon->rectangle = R(8, 21 + 12 * i, 18, 31 + 12 * i);
+    // A row of 18 pixels: the icon beside a bar of 5, the bar's number drawn under the bar.
+    const int row = 20 + 18 * i;
+    icon->rectangle = R(8, row + 1, 18, row + 11);
     icon->textureName = hud::IconTexture;
     icon->texCoords = hud::BarIcon(barIcons[i]);
     icon->controlId = 1200 + i;
     dialog->controls.push_back(gui::ControlResourcePtr(icon));
     gui::ProgressBarResource* bar = new gui::ProgressBarResource();
     bar->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
-    bar->rectangle = R(22, 22 + 12 * i, 148, 30 + 12 * i);
+    bar->rectangle = R(22, row, 148, row + 5);
     bar->controlId = bars[i];
     bar->textureName = L"GUI/mainmenu.dds";
     bar->barCoords = R(80, 0, 120, 8);
@@ -477,6 +484,9 @@ gui::DialogResourcePtr StrategicMapDialog(int width, int height) {
   dialog->controls.push_back(MenuPicture(1111, R(right, 120, width - 16, 136)));
   dialog->controls.push_back(MenuPicture(1074, R(right, 120, width - 16, 136)));
   auto* list = static_cast<gui::ListBoxResource*>(add(new gui::ListBoxResource(), 1087, R(right, 144, width - 32, height - 16), true));
+  // On the panel's dark band: the list draws its items over its own texture.
+  list->textureName = L"GUI/mainmenu.dds";
+  list->coords = R(0, 8, 64, 56);
   list->fontName = L"Default";
   list->scroll.fontName = L"Default";
   list->scrollH.fontName = L"Default";

@@ -1,7 +1,8 @@
 // The game screen's icons (SampleHudIcons.h). Each glyph is a few strokes in a 16 x 16 box, drawn
 // with soft edges in the glyph colour of a state over that state's background:
-//   512 x 512 pixels; the buttons' strips (five cells of 56 x 18) one under the other every 20 pixels
-//   from the top left; the choices' strips (five cells of 16 x 16) from x = 300 every 20 pixels; the
+//   512 x 512 pixels; the buttons' strips (five cells of 56 x 18: normal, hover, pushed, pushed and
+//   hovered, disabled) one under the other every 20 pixels from the top left; the choices' strips
+//   (three cells of 16 x 16: normal, hover, disabled) from x = 300 every 20 pixels; the
 //   bars' icons (10 x 10) from x = 400 along the top.
 #include "SampleHudIcons.h"
 
@@ -131,7 +132,7 @@ float Coverage(const std::vector<Stroke>& strokes, float px, float py, float wid
 struct Look {
   std::uint32_t background, frame, glyph;
 };
-// Normal, hover, pushed, disabled, checked.
+enum LookIndex { LookNormal, LookHover, LookPushed, LookDisabled, LookChecked };
 const Look Looks[5] = {{0xFF2E3646u, 0xFF55627Au, 0xFFD8DCE2u},
                        {0xFF3E4C66u, 0xFF8090B0u, 0xFFFFFFFFu},
                        {0xFF1E242Eu, 0xFF404A5Cu, 0xFFFFE060u},
@@ -149,8 +150,8 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, float t) {
 
 // The texel of a cell w x h at (x, y): the state's framed background and the glyph, scaled to fit the
 // cell's height and centred.
-std::uint32_t CellTexel(const std::vector<Stroke>& strokes, int state, int w, int h, int x, int y, bool framed) {
-  const Look& look = Looks[state];
+std::uint32_t CellTexel(const std::vector<Stroke>& strokes, int lookIndex, int w, int h, int x, int y, bool framed) {
+  const Look& look = Looks[lookIndex];
   std::uint32_t colour = look.background;
   if (framed && (x == 0 || y == 0 || x == w - 1 || y == h - 1)) colour = look.frame;
   const float scale = 16.0f / float(std::min(w, h));
@@ -169,7 +170,7 @@ gui::Rect ButtonCells(Glyph glyph) {
 
 gui::Rect ChoiceCells(Glyph glyph) {
   const int top = RowStep * (static_cast<int>(glyph) - Hold);
-  return gui::Rect{ChoiceLeft, top, ChoiceLeft + 5 * ChoiceSide, top + ChoiceSide};
+  return gui::Rect{ChoiceLeft, top, ChoiceLeft + 3 * ChoiceSide, top + ChoiceSide};
 }
 
 gui::Rect BarIcon(Glyph glyph) {
@@ -179,20 +180,27 @@ gui::Rect BarIcon(Glyph glyph) {
 
 void WriteIcons(const std::filesystem::path& file) {
   std::vector<std::uint32_t> texels(std::size_t(Side) * Side, 0x00000000u);
-  const auto cell = [&](Glyph glyph, const gui::Rect& strip, int cells, bool framed) {
+  // The cells of a strip left to right in the looks given.
+  const auto cell = [&](Glyph glyph, const gui::Rect& strip, std::initializer_list<LookIndex> looks) {
     const std::vector<Stroke> strokes = StrokesOf(glyph);
-    const int w = (strip.right - strip.left) / cells, h = strip.bottom - strip.top;
-    for (int state = 0; state < cells; ++state) {
+    const int w = (strip.right - strip.left) / int(looks.size()), h = strip.bottom - strip.top;
+    int state = 0;
+    for (const LookIndex look : looks) {
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           texels[std::size_t(strip.top + y) * Side + std::size_t(strip.left + state * w + x)] =
-              CellTexel(strokes, state, w, h, x, y, framed);
+              CellTexel(strokes, look, w, h, x, y, true);
         }
       }
+      ++state;
     }
   };
-  for (int g = Move; g <= Open; ++g) cell(Glyph(g), ButtonCells(Glyph(g)), 5, true);
-  for (int g = Hold; g <= Run; ++g) cell(Glyph(g), ChoiceCells(Glyph(g)), 5, true);
+  // A button's five state images; a checked mode button under the mouse shows the checked look.
+  for (int g = Move; g <= Open; ++g) {
+    cell(Glyph(g), ButtonCells(Glyph(g)), {LookNormal, LookHover, LookPushed, LookChecked, LookDisabled});
+  }
+  // A choice's three: normal, hover, disabled.
+  for (int g = Hold; g <= Run; ++g) cell(Glyph(g), ChoiceCells(Glyph(g)), {LookNormal, LookHover, LookDisabled});
   // The bars' icons: the glyph alone in the colour of its bar, on nothing.
   const std::uint32_t barColours[] = {0xFFE04040u, 0xFFFFD802u, 0xFFFFFF60u, 0xFFFF9205u, 0xFFFF40FFu};
   for (int g = Health; g <= Experience; ++g) {

@@ -18,10 +18,11 @@ enum Glyph {
   GlyphCount
 };
 
-// The five state cells (normal, hover, pushed, disabled, checked) of a button of 56 x 18 pixels with
+// The five state cells (normal, hover, pushed, pushed and hovered, disabled) of a button of 56 x 18 pixels with
 // the glyph, side by side.
 gui::Rect ButtonCells(Glyph glyph);
-// The five state cells of a behaviour choice's item, 16 x 16 pixels each, side by side.
+// The three state cells (normal, hover, disabled) of a behaviour choice's item, 16 x 16 pixels each,
+// side by side.
 gui::Rect ChoiceCells(Glyph glyph);
 // A bar's icon, 10 x 10 pixels.
 gui::Rect BarIcon(Glyph glyph);

@@ -43,19 +43,22 @@ bool FontManager::Load(const std::wstring& name) {
 }
 
 void FontManager::LoadDefault() {
-  fonts_.clear();
+  Clear();
   if (!Load(DefaultFont)) throw common::failure(COMMON_HERE, L"Can't load default font");
 }
 
 void FontManager::LoadDefaultOrEmpty() {
-  fonts_.clear();
+  Clear();
   if (!Load(DefaultFont)) fonts_.emplace(DefaultFont, Font());
 }
 
 Font& FontManager::GetFont(const std::wstring& name) {
   auto found = fonts_.find(name);
   if (found != fonts_.end()) return found->second;
-  if (Load(name)) return fonts_.at(name);
+  if (failed_.count(name) == 0) {
+    if (Load(name)) return fonts_.at(name);
+    failed_.insert(name);
+  }
   found = fonts_.find(DefaultFont);
   if (found == fonts_.end()) throw common::failure(COMMON_HERE, L"Default font not found");
   return found->second;

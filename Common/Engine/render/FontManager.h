@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,15 @@ class FontManager {
   // For the null back end, which never draws text and may run without data: as LoadDefault, but
   // without a "Default" file the font is an empty one (no glyphs: every text measures 0 x 0).
   void LoadDefaultOrEmpty();
-  // Empties the fonts (the back end's resources are gone).
-  void Clear() { fonts_.clear(); }
-  // The font of the name, loaded on first use; a font that does not load is logged and "Default" is
-  // given instead (common::failure "Default font not found" without it). Failed names are retried.
+  // Empties the fonts (the back end's resources are gone); names that failed are tried again.
+  void Clear() {
+    fonts_.clear();
+    failed_.clear();
+  }
+  // The font of the name, loaded on first use; a font that does not load is logged once and "Default"
+  // is given instead (common::failure "Default font not found" without it). A failed name is not
+  // tried again (text is drawn every frame: a missing file would be looked for and logged each time)
+  // until the fonts are cleared or loaded again.
   Font& GetFont(const std::wstring& name);
   Font& GetDrawFont(const std::wstring& name) { return GetFont(name); }
 
@@ -102,6 +108,7 @@ class FontManager {
   bool Load(const std::wstring& name);
 
   std::map<std::wstring, Font> fonts_;
+  std::set<std::wstring> failed_;
 };
 
 }  // namespace render

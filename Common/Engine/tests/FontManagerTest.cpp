@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "Engine/render/FontManager.h"
 #include "Engine/render/ScreenLog.h"
 #include "Engine/render/TextureData.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyContextVFS.h"
@@ -49,13 +53,32 @@ TEST_F(FontManagerTest, FontsRoundTripThroughTheirFiles) {
   EXPECT_FLOAT_EQ(font.LineHeight(), render_test::TestFontLine);
 }
 
-TEST_F(FontManagerTest, MissingUnsafeAndDamagedFontsFallBackToDefaultAndAreRetried) {
+// Text is queued every frame: a font that fails is looked for and logged once, then served by
+// "Default" until the fonts are loaded again.
+TEST_F(FontManagerTest, MissingUnsafeAndDamagedFontsFallBackToDefaultLoggedOnce) {
   folder_.Write("Broken.fnt", "not an archive");
-  for (const wchar_t* name : {L"Missing", L"../Fonts/Small", L"sub/Small", L"Broken"}) {
-    EXPECT_EQ(&fonts_.GetFont(name), &fonts_.GetFont(L"Default")) << name;
+  const std::filesystem::path log = std::filesystem::path(folder_.Root()) / "fonts.log";
+  debug::LogFile::Instance().Reset();
+  debug::LogFile::Instance().Open(log.wstring());
+  for (int frame = 0; frame < 3; ++frame) {
+    for (const wchar_t* name : {L"Missing", L"../Fonts/Small", L"sub/Small", L"Broken"}) {
+      EXPECT_EQ(&fonts_.GetFont(name), &fonts_.GetFont(L"Default")) << name;
+    }
   }
   EXPECT_EQ(fonts_.FontCount(), 1u);
   render_test::WriteTestFont(folder_.Root(), L"Missing");
+  EXPECT_EQ(&fonts_.GetFont(L"Missing"), &fonts_.GetFont(L"Default"));
+  debug::LogFile::Instance().Reset();
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* name : {"Missing", "../Fonts/Small", "sub/Small", "Broken"}) {
+    const std::string line = std::string("Error loading font ") + name + ", used default";
+    std::size_t count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << line;
+  }
+  // Loaded again (the back end made its resources anew), the names are looked for again.
+  fonts_.LoadDefault();
   EXPECT_NE(&fonts_.GetFont(L"Missing"), &fonts_.GetFont(L"Default"));
 }
 

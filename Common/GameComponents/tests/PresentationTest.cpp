@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -11,14 +12,17 @@
 #include "Engine/render/AuxDrawQueue.h"
 #include "Engine/console/ConsoleRenderer.h"
 #include "Engine/managers/InstancingManager.h"
+#include "Foundation/common/Serialization.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapEffects.h"
 #include "GameComponents/GameObjects/GameObject/Transformation.h"
+#include "GameComponents/GameObjects/GameObjectExport.h"
 #include "GameComponents/GameObjects/SpecialObject/Trench.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "Models/ModelEffectInstance.h"
+#include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Particles/ParticleSystem.h"
 #include "support/LevelMapTest.h"
@@ -182,6 +186,36 @@ TEST_F(PresentationTest, RenderTransformBlendsTheStatesAndTurnsTheShortWayRound)
   EXPECT_EQ(tank->GetRenderTransform(), to.Matrix);
   EXPECT_EQ(tank->CurrentState().Matrix, from.Matrix);
   EXPECT_EQ(tank->NextState().Matrix, to.Matrix);
+}
+
+// A unit made where it stands, as a mission's writer makes its objects before any map holds them, is
+// drawn there: both states' drawn placements are its placement, also once its record is saved and read
+// again, and a tick at rest that marks it changed leaves it where it stands (not at the map's origin).
+TEST_F(PresentationTest, AUnitMadeWhereItStandsIsDrawnThereAlsoOnceItsRecordIsRead) {
+  objects::Transformation placement;
+  placement.Set(math::AxisY, 1.2f, math::vec3(-105.0f, 3.5f, -150.0f));
+  const GameObjectPtr made = objects::CreateObject(L"Tank.dsc", placement);
+  std::stringbuf text;
+  {
+    common::XmlOArchiveFile file(text, L"Objects.xml");
+    const managers::ObjectContainer written({made});
+    common::SaveItem(file, "Objects", written);
+    file.Close();
+  }
+  std::stringbuf in(text.str());
+  common::XmlIArchiveFile file(in, L"Objects.xml");
+  managers::ObjectContainer read;
+  common::LoadItem(file, "Objects", read);
+  file.Close();
+  ASSERT_EQ(read.Objects.size(), 1u);
+  for (const GameObjectPtr& tank : {made, read.Objects[0]}) {
+    for (const objects::GameObjectState* state : {&tank->CurrentState(), &tank->NextState()}) {
+      EXPECT_TRUE(static_cast<const objects::UnitState&>(*state).Render.Matrix.Equals(placement.Matrix, 1e-4f));
+    }
+    tank->SetFlags(flags::Changed);
+    tank->DoUpdateAnimation(0.5f);
+    EXPECT_TRUE(tank->GetRenderTransform().GetTranslation().Equals(placement.GetPosition(), 1e-3f));
+  }
 }
 
 TEST_F(PresentationTest, AttachedFormMovesWhenForcedAndDropsDeadParticleSystems) {

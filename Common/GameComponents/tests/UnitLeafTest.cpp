@@ -109,7 +109,8 @@ TEST_F(UnitLeafTest, TheDrawnPlacementIsResetSetAndCommitted) {
   tank.SetPlacementTransform(tilted.Matrix);
   EXPECT_EQ(NextOf(tank).Render.GetPosition(), math::vec3(4.0f, 5.0f, 6.0f));
   EXPECT_NEAR(NextOf(tank).Render.Normal.z, tilted.Normal.z, 1e-5f);
-  EXPECT_EQ(CurrentOf(tank).Render.GetPosition(), math::vec3());
+  // The current state keeps the drawn placement the unit was made with until the next one is committed.
+  EXPECT_EQ(CurrentOf(tank).Render.GetPosition(), math::vec3(1.0f, 2.0f, 3.0f));
 
   tank.CommitPlacementTransform();
   EXPECT_EQ(CurrentOf(tank).Render.GetPosition(), math::vec3(4.0f, 5.0f, 6.0f));

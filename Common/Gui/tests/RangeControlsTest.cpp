@@ -17,6 +17,32 @@ using testing::IsEmpty;
 
 float TimerInterval(std::int32_t id) { return gui::WindowManager::Instance().GetTimers().GetTimers().at(id).interval; }
 
+// The textured rectangles a control's Render queued, as (left, top, right, bottom) and their
+// texture's (u0, v0, u1, v1), in the order drawn.
+struct Part {
+  float left, top, right, bottom, u0, v0, u1, v1;
+};
+std::vector<Part> DrawnParts(gui::Window& control) {
+  MaskRenderer& renderer = static_cast<MaskRenderer&>(*render::GetRenderer());
+  gui::BufferPool& pool = gui::WindowManager::Instance().GetBufferPool();
+  pool.CreateEffects();
+  renderer.draws.clear();
+  pool.Flush();
+  renderer.draws.clear();
+  control.Render(1.0f);
+  pool.Flush();
+  pool.Release();
+  std::vector<Part> parts;
+  for (const MaskRenderer::Draw& draw : renderer.draws) {
+    const Drawn<gui::TextureVertex> drawn = ReadBack<gui::TextureVertex>(draw);
+    for (std::size_t i = 0; i + 3 < drawn.vertices.size(); i += 4) {
+      const gui::TextureVertex* v = &drawn.vertices[i];
+      parts.push_back({v[0].x, v[0].y, v[2].x, v[2].y, v[0].u, v[0].v, v[2].u, v[2].v});
+    }
+  }
+  return parts;
+}
+
 gui::Message TimerMessage(gui::Window& window, std::int32_t id) {
   return gui::Message{gui::MsgTimer, 0, 0, gui::MsgDataPtr(new gui::DefTimerData(&window, id))};
 }
@@ -51,6 +77,27 @@ TEST_F(ScrollBarTest, LayoutPlacesTrackThumbAndArrows) {
   bar.SetScrollPos(20);
   EXPECT_EQ(bar.GetThumbPosition().y, 20 + 20 * 150 / 40);
   EXPECT_THAT(top.codes, IsEmpty());
+}
+
+// Drawn, the bar is its track and its thumb over the track, each with its image; the thumb's
+// rectangle follows the position.
+TEST_F(ScrollBarTest, DrawsTheTrackAndTheThumbWhereThePositionPutsIt) {
+  bar.SetScrollPos(0);
+  std::vector<Part> parts = DrawnParts(bar);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].left, 10.0f);
+  EXPECT_EQ(parts[0].top, 10.0f + 20.0f);
+  EXPECT_EQ(parts[0].bottom, 10.0f + 180.0f);
+  EXPECT_FLOAT_EQ(parts[0].u0, 8.0f / 64.0f + 1.0f / 128.0f);  // the track's image
+  EXPECT_FLOAT_EQ(parts[1].u0, 0.0f / 64.0f + 1.0f / 128.0f);  // the thumb's
+  EXPECT_EQ(parts[1].top, 10.0f + bar.GetThumbPosition().y);
+  EXPECT_EQ(parts[1].bottom - parts[1].top, 10.0f);
+  const float first = parts[1].top;
+  bar.SetScrollPos(bar.maximum);
+  parts = DrawnParts(bar);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_GT(parts[1].top, first);
+  EXPECT_LE(parts[1].bottom, parts[0].bottom);
 }
 
 TEST_F(ScrollBarTest, ArrowsReachTheMaximumWhileClampPosKeepsAWholePage) {
@@ -164,6 +211,24 @@ TEST_F(SliderTest, InStepModeAClickBesideTheThumbStepsOnceAndRepeats) {
   Release(100, 20);
   EXPECT_EQ(slider.GetTimerId(), 0);
   EXPECT_EQ(top.codes.back(), gui::Slider::NotifyReleased);
+}
+
+// Drawn, the slider is its line and its thumb, each with its image; the thumb stands at the value.
+TEST_F(SliderTest, DrawsTheLineAndTheThumbAtTheValue) {
+  Make(0);
+  slider.SetPos(30.0f);
+  std::vector<Part> parts = DrawnParts(slider);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].right - parts[0].left, 100.0f);
+  EXPECT_EQ(parts[0].bottom - parts[0].top, 4.0f);
+  EXPECT_FLOAT_EQ(parts[0].u1, 32.0f / 64.0f + 1.0f / 128.0f);  // the line's image
+  EXPECT_FLOAT_EQ(parts[1].u0, 32.0f / 64.0f + 1.0f / 128.0f);  // the thumb's
+  EXPECT_EQ(parts[1].left, 10.0f + slider.GetThumbPosition().x);
+  EXPECT_EQ(parts[1].bottom - parts[1].top, 20.0f);
+  slider.SetPos(70.0f);
+  const std::vector<Part> moved = DrawnParts(slider);
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[1].left - parts[1].left, 40.0f);
 }
 
 TEST_F(SliderTest, WithoutStepsAClickJumpsAndADragFollows) {

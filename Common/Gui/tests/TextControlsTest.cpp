@@ -332,6 +332,18 @@ TEST_F(ComboBoxTest, TheTypedBoxDropsItsListPicksAndTakesEnter) {
   EXPECT_EQ(combo.GetText(), L"south");
   EXPECT_FALSE(combo.GetList().IsVisible());
   EXPECT_FALSE(combo.GetButton().IsPushed());
+  // Dropped again, a click away from the list closes it and picks nothing; so does a second click
+  // on the button.
+  for (const gui::Point away : {gui::Point{250, 150}, gui::Point{100, 20}}) {
+    Press(100, 20);
+    Release(100, 20);
+    ASSERT_TRUE(combo.GetList().IsVisible());
+    Press(away.x, away.y);
+    Release(away.x, away.y);
+    EXPECT_FALSE(combo.GetList().IsVisible()) << away.x;
+    EXPECT_EQ(combo.GetText(), L"south");
+    EXPECT_FALSE(combo.GetButton().IsPushed());
+  }
 
   // Enter adds what was typed.
   combo.SetText(L"", false);

@@ -205,20 +205,34 @@ TEST(NetGame, ATickWaitsForEveryPlayersPacketAndTakesOnePacketOfAPlayerPerCall) 
   EXPECT_EQ(first.GetTick(), 2);
 }
 
-TEST(NetGame, ADisturbedGeneratorIsCaughtAtItsTickAndTheGameGoesOn) {
-  LogCapture log;
-  Lockstep game(3);
-  game[2].hooks->disturbAt = 7;
-  ASSERT_TRUE(game.Run(15));
-  // The third player differs from the two others at tick 7, and they from it; nothing else differs.
-  EXPECT_EQ(game[0].session.GetMismatchCount(), 1);
-  EXPECT_EQ(game[1].session.GetMismatchCount(), 1);
-  EXPECT_EQ(game[2].session.GetMismatchCount(), 2);
-  const std::string third = std::to_string(game[2].session.GetOwnPlayerId());
-  EXPECT_TRUE(log.Contains("Out of sync at tick 7: player " + third + " sent check value")) << log.Text();
-  EXPECT_FALSE(log.Contains("Out of sync at tick 6"));
-  EXPECT_FALSE(log.Contains("Out of sync at tick 8"));
-  for (std::size_t i = 0; i < game.Size(); ++i) EXPECT_EQ(game[i].session.GetTick(), 15);
+TEST(NetGame, ADisturbedGeneratorOrASplitStateIsCaughtAtItsTickAndTheGameGoesOn) {
+  struct Case {
+    const char* what;
+    int RecordingHooks::*disturb;
+    int ticksApart;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"the generator, at one tick", &RecordingHooks::disturbAt, 1, "(the generator differs)"},
+      {"the game's state, from a tick on", &RecordingHooks::splitAt, 8, "(the game's state differs)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    Lockstep game(3);
+    game[2].hooks->*c.disturb = 7;
+    ASSERT_TRUE(game.Run(15));
+    // The third player differs from the two others from tick 7, and they from it; nothing else differs.
+    EXPECT_EQ(game[0].session.GetMismatchCount(), c.ticksApart);
+    EXPECT_EQ(game[1].session.GetMismatchCount(), c.ticksApart);
+    EXPECT_EQ(game[2].session.GetMismatchCount(), 2 * c.ticksApart);
+    const std::string third = std::to_string(game[2].session.GetOwnPlayerId());
+    EXPECT_TRUE(log.Contains("Out of sync at tick 7: player " + third + " sent check value")) << log.Text();
+    EXPECT_TRUE(log.Contains(c.named)) << log.Text();
+    EXPECT_FALSE(log.Contains("Out of sync at tick 6"));
+    EXPECT_FALSE(log.Contains("Out of sync at tick " + std::to_string(7 + c.ticksApart)));
+    for (std::size_t i = 0; i < game.Size(); ++i) EXPECT_EQ(game[i].session.GetTick(), 15);
+  }
 }
 
 TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
@@ -297,28 +311,74 @@ TEST(NetGame, AFloodOfRefusedPacketsWritesALineASecondAndLosesItsSender) {
   EXPECT_LE(LinesWith(log.Text(), "refused: another player's id"), 2u) << log.Text();
   EXPECT_LT(log.Text().size(), 4096u);
   // The host goes on alone; the count of what was refused after the first line comes a second later.
-  const auto later = std::chrono::steady_clock::now() + network::NetGame::RefusalLogInterval;
-  while (std::chrono::steady_clock::now() < later) ASSERT_TRUE(TickWithin(host));
   ASSERT_TRUE(TickWithin(host));
-  EXPECT_TRUE(log.Contains("more packets of player " + other + " refused since the last line")) << log.Text();
+  EXPECT_FALSE(log.Contains("more packets of player " + other + " refused or dropped since the last line")) << log.Text();
+  game[0].Advance(network::NetGame::RefusalLogInterval);
+  ASSERT_TRUE(TickWithin(host));
+  EXPECT_TRUE(log.Contains("more packets of player " + other + " refused or dropped since the last line")) << log.Text();
 }
 
-TEST(NetGame, AStalePacketIsDroppedOnceAndTheLaterOnesAreRead) {
+TEST(NetGame, StalePacketsAreDroppedWithoutCountingAgainstTheirSenderAndTheLaterOnesAreRead) {
   LogCapture log;
   Lockstep game(2);
   ASSERT_TRUE(game.Run(5));
   const int other = game[1].session.GetOwnPlayerId();
-  // A packet for a tick both have run reaches the host before the second's packet for tick 5.
+  // Packets for a tick both have run reach the host before the second's packet for tick 5: more of
+  // them than the bad packets that would make the host drop their sender.
+  const int count = 2 * network::NetGame::MaxRefusedPackets;
   const std::vector<std::uint8_t> stale = Packet(other, 2, 0, {Order(NetCommand::MoveTo, 77)});
-  game[1].peer.SendToAll(stale.data(), stale.size());
+  for (int i = 0; i < count; ++i) game[1].peer.SendToAll(stale.data(), stale.size());
   ASSERT_TRUE(game.Run(5));
   EXPECT_EQ(game[0].session.GetTick(), 10);
-  EXPECT_EQ(LinesWith(log.Text(), "tick 2 already past"), 1u) << log.Text();
-  // Its order ran nowhere.
+  EXPECT_EQ(game[0].session.GetStalePacketCount(), count);
+  EXPECT_EQ(game[0].session.GetRefusedPacketCount(), 0);
+  EXPECT_EQ(game[0].session.GetPlayers().size(), 2u);
+  EXPECT_EQ(LinesWith(log.Text(), "dropped: tick 2 already past"), 1u) << log.Text();
+  EXPECT_FALSE(log.Contains("refused packets")) << log.Text();
+  // Their order ran nowhere.
   for (std::size_t i = 0; i < game.Size(); ++i) {
     for (const Executed& e : game[i].hooks->executed) EXPECT_NE(e.command.objectId, 77);
   }
   EXPECT_EQ(game[0].session.GetMismatchCount(), 0);
+}
+
+// Only the host drops a player for its bad packets, and only for as many within the window.
+TEST(NetGame, OnlyTheHostDropsAPlayerAndOnlyForBadPacketsWithinTheWindow) {
+  LogCapture log;
+  Lockstep game(2);
+  ASSERT_TRUE(game.Run(2));
+  network::NetGame& host = game[0].session;
+  network::NetGame& joiner = game[1].session;
+  const std::string joinerId = std::to_string(joiner.GetOwnPlayerId());
+  const int limit = network::NetGame::MaxRefusedPackets;
+  const auto sendBad = [&](Player& from, int count) {
+    const std::vector<std::uint8_t> bad(15, 0);
+    for (int i = 0; i < count; ++i) from.peer.SendToAll(bad.data(), bad.size());
+  };
+  const auto refusedBy = [](network::NetGame& session, int count) {
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (session.GetRefusedPacketCount() < count && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+    return session.GetRefusedPacketCount() == count;
+  };
+  // The joiner never drops its host, however much it refuses.
+  sendBad(game[0], 3 * limit);
+  ASSERT_TRUE(refusedBy(joiner, 3 * limit));
+  // Just fewer than the limit in each window: the sender stays.
+  sendBad(game[1], limit - 1);
+  ASSERT_TRUE(refusedBy(host, limit - 1));
+  game[0].Advance(network::NetGame::RefusalWindow);
+  sendBad(game[1], limit - 1);
+  ASSERT_TRUE(refusedBy(host, 2 * limit - 2));
+  ASSERT_TRUE(game.Run(2));
+  EXPECT_EQ(host.GetPlayers().size(), 2u);
+  EXPECT_EQ(joiner.GetPlayers().size(), 2u);
+  EXPECT_FALSE(joiner.IsSessionLost());
+  EXPECT_FALSE(log.Contains("refused packets within")) << log.Text();
+  // One more within the same window reaches it.
+  sendBad(game[1], 1);
+  ASSERT_TRUE(WaitForPlayers(host, 1));
+  EXPECT_TRUE(log.Contains("NetGame: player " + joinerId + " dropped after " + std::to_string(limit) + " refused packets within"))
+      << log.Text();
 }
 
 TEST(NetGame, TheFirstTickWaitsForEveryPlayerAndTheGameOnceBegunTakesNoMore) {
@@ -376,6 +436,68 @@ TEST(NetGame, TheFirstTickWaitsForEveryPlayerAndTheGameOnceBegunTakesNoMore) {
   EXPECT_NE(refused.find(L"NetInterface: Join refused (the host's game has begun)"), std::wstring::npos);
   EXPECT_EQ(host.session.GetPlayers().size(), 2u);
   EXPECT_TRUE(RunTogether({&host, &third}, 6));
+}
+
+// Once the session is full, a player that shows no sign of its loaded mission (its tick 0 packet)
+// within the seat timeout gives its seat back; one that did keeps it, and a newcomer plays.
+TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
+  LogCapture log;
+  Player host;
+  const int port = HostSession(host, L"Host", 3);
+  host.session.SetSeatTimeout(30s);
+  Player loaded;
+  JoinSession(loaded, L"Loaded", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  // Not full: nobody's time runs, however long the wait.
+  host.Advance(1h);
+  EXPECT_FALSE(host.session.Tick(0));
+  EXPECT_FALSE(loaded.session.Tick(0));
+  Player silent;
+  JoinSession(silent, L"Silent", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 3));
+  ASSERT_TRUE(WaitForPlayers(loaded.session, 3));
+  const std::string silentId = std::to_string(silent.session.GetOwnPlayerId());
+  const auto sent = [](network::NetGame& session) {
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (session.GetLastSentTick() != 0 && std::chrono::steady_clock::now() < giveUp) {
+      session.Tick(0);
+      session.WaitForData(1ms);
+    }
+    return session.GetLastSentTick() == 0;
+  };
+  ASSERT_TRUE(sent(loaded.session));
+  ASSERT_TRUE(sent(host.session));
+  const int loadedId = loaded.session.GetOwnPlayerId();
+  const auto heard = [&] {
+    for (const network::NetPlayer& p : host.session.GetPlayers()) {
+      if (p.id == loadedId) return p.tick == 0;
+    }
+    return false;
+  };
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (!heard() && std::chrono::steady_clock::now() < giveUp) {
+    host.session.Tick(0);
+    host.session.WaitForData(1ms);
+  }
+  ASSERT_TRUE(heard());
+  host.Advance(30s - 1ms);
+  EXPECT_FALSE(host.session.Tick(0));
+  EXPECT_EQ(host.session.GetPlayers().size(), 3u);
+  host.Advance(1ms);
+  EXPECT_FALSE(host.session.Tick(0));
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  ASSERT_TRUE(WaitForPlayers(loaded.session, 2));
+  ASSERT_TRUE(WaitForPlayers(silent.session, 0));
+  EXPECT_TRUE(silent.session.IsSessionLost());
+  EXPECT_TRUE(log.Contains("NetGame: player " + silentId + " gives its seat back: no sign of its mission within 30 s")) << log.Text();
+
+  Player late;
+  JoinSession(late, L"Late", port);
+  ASSERT_TRUE(RunTogether({&host, &loaded, &late}, 3));
+  for (Player* p : {&host, &loaded, &late}) {
+    EXPECT_TRUE(p->session.HasBegun());
+    EXPECT_EQ(p->session.GetMismatchCount(), 0);
+  }
 }
 
 TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsPlaysOnAloneRatherThanWait) {
@@ -475,6 +597,38 @@ TEST(NetGame, APlayerWhoLeavesHasItsLastOrdersRunByTheOnesBehindAsByTheOnesAhead
         << "player " << i;
   }
   EXPECT_EQ(behind.GetMismatchCount(), 0);
+}
+
+// A player sends one peer its packets out of order (the one for the tick that peer waits for behind a
+// later one) and the other in order, then leaves: both take them in tick order, and both run its
+// last orders at their ticks.
+TEST(NetGame, APlayersPacketsAreTakenInTickOrderAndALeaversLastOnesRunEverywhere) {
+  Lockstep game(3);
+  ASSERT_TRUE(game.Run(40));
+  const int third = game[2].session.GetOwnPlayerId();
+  const auto packet = [&](int tick) { return Packet(third, tick, 0, {Order(NetCommand::MoveTo, 1000 + tick)}); };
+  const auto deliver = [&](network::NetGame& to, const std::vector<int>& ticks) {
+    for (int tick : ticks) {
+      const std::vector<std::uint8_t> bytes = packet(tick);
+      net::ReceiveMessage receive{static_cast<net::PlayerId>(third), bytes.data(), bytes.size()};
+      to.OnMessage(net::MessageId::Receive, &receive);
+    }
+  };
+  deliver(game[0].session, {42, 40, 41});
+  deliver(game[1].session, {40, 41, 42});
+  game[2].session.Reset();
+  ASSERT_TRUE(WaitForPlayers(game[0].session, 2));
+  ASSERT_TRUE(WaitForPlayers(game[1].session, 2));
+  ASSERT_TRUE(RunTogether({&game[0], &game[1]}, 45));
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::vector<std::pair<int, int>> orders;
+    for (const Executed& e : game[i].hooks->executed) {
+      if (e.command.player == third) orders.emplace_back(e.tick, e.command.objectId);
+    }
+    EXPECT_EQ(orders, (std::vector<std::pair<int, int>>{{40, 1040}, {41, 1041}, {42, 1042}})) << "player " << i;
+    EXPECT_EQ(game[i].session.GetStalePacketCount(), 0);
+    EXPECT_EQ(game[i].session.GetRefusedPacketCount(), 0);
+  }
 }
 
 TEST(NetGame, TheHandlerKeepsTheTableOfPlayers) {

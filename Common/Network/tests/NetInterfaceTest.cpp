@@ -1,6 +1,7 @@
 // The peer interface: hosting, finding and joining sessions, its failures and the names it logs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "Foundation/common/Exception.h"
@@ -86,18 +87,24 @@ TEST(NetInterface, JoiningGivesUpWhenTimeRunsOutOrThePumpSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Player joiner;
+    // The join's own clock, a millisecond further at every look: its time runs out after so many
+    // rounds, however slow the machine.
+    std::atomic<int> looks{0};
+    const auto start = std::chrono::steady_clock::time_point();
+    joiner.peer.Clock = [&] { return start + std::chrono::milliseconds(looks++); };
     joiner.session.Start();
     joiner.peer.Port = port;
     joiner.peer.EnumHosts();
     int pumped = 0;
-    const auto started = std::chrono::steady_clock::now();
     const std::wstring failure = FailureOf([&] {
       joiner.peer.Join(c.session, [&] { return c.pumpCallsAllowed < 0 || ++pumped <= c.pumpCallsAllowed; }, 500ms);
     });
     EXPECT_TRUE(StartsWith(failure, c.failure)) << Narrow(failure);
     if (c.pumpCallsAllowed >= 0) {
       EXPECT_EQ(pumped, c.pumpCallsAllowed + 1);
-      EXPECT_LT(std::chrono::steady_clock::now() - started, 450ms);
+      EXPECT_LT(looks.load(), 500) << "given up before its time ran out";
+    } else {
+      EXPECT_GE(looks.load(), 500);
     }
     EXPECT_TRUE(joiner.session.GetPlayers().empty());
   }

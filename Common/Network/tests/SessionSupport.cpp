@@ -27,6 +27,7 @@ Player::Player() {
   auto recording = std::make_unique<RecordingHooks>(session);
   hooks = recording.get();
   session.SetHooks(std::move(recording));
+  session.SetClock([this] { return network::SteadyTime() + std::chrono::milliseconds(clockMs.load()); });
 }
 
 int HostSession(Player& player, const std::wstring& name, int maxPlayers) {

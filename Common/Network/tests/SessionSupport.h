@@ -2,6 +2,7 @@
 // What the session tests share: peers of one network game in one process, each with its own peer,
 // session, hooks and check-value generator, driven tick by tick from the test thread; and a capture of
 // the log.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@ class RecordingHooks : public NetGameHooks {
   void ExecuteCommand(const NetCommand& command) override { executed.push_back(Executed{session_.GetTick(), command}); }
   void EndReplay() override { ++endedReplays; }
   int DrawCheckValue() override;
+  std::uint64_t StateDigest() override { return splitAt >= 0 && session_.GetTick() >= splitAt ? 0x9e3779b97f4a7c15ull : 0; }
   // What a mission start does to the game's generator.
   void Seed(std::uint32_t seed) { seed_ = seed; }
   // A camera that names the tick it was taken at in every value.
@@ -44,6 +46,8 @@ class RecordingHooks : public NetGameHooks {
   int endedReplays = 0;
   // The draw for this tick is made wrong (-1: never).
   int disturbAt = -1;
+  // From this tick on the game's state is another one, with the generator in step (-1: never).
+  int splitAt = -1;
 
  private:
   const network::NetGame& session_;
@@ -53,6 +57,10 @@ class RecordingHooks : public NetGameHooks {
 struct Player {
   Player();
 
+  // The session's clock, which moves only when the test moves it.
+  void Advance(std::chrono::milliseconds step) { clockMs += step.count(); }
+
+  std::atomic<long long> clockMs{0};
   NetInterface peer;
   network::NetGame session{peer};
   RecordingHooks* hooks = nullptr;

@@ -1,5 +1,7 @@
 // Text: glyph quads in screen pixels, the font texture's alpha as coverage, tinted by the vertex
-// colour. Drawn last in the frame over everything, so depth is neither tested nor written.
+// colour. Drawn last in the frame, at the depth of the window it belongs to: tested against the depth
+// the GUI wrote, so the captions and labels of a window behind another stay hidden by it as the window
+// is; text at depth 0 (the screen logs, the build label) stays in front. Depth is not written.
 float4 TLParameters;  // 1/width, 1/height, (width-1)/width, (height-1)/height of the viewport
 texture tFontTexture;
 sampler2D FontSampler = sampler_state {
@@ -32,8 +34,9 @@ float4 MainPS(float4 color : COLOR0, float2 uv : TEXCOORD0) : COLOR {
 
 technique Text {
   pass P0 {
-    ZEnable = false;
+    ZEnable = true;
     ZWriteEnable = false;
+    ZFunc = LessEqual;
     CullMode = None;
     AlphaBlendEnable = true;
     SrcBlend = SrcAlpha;

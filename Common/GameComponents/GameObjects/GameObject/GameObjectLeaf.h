@@ -98,11 +98,15 @@ class GameObjectLeaf : public Base {
 
   // The rest of a construction from parameters, run by the concrete class's constructor: its own
   // set-up from the descriptor (called directly, not through the table), then the next state as a
-  // copy of the current one. The class's further set-up follows.
+  // copy of the current one, and the drawn placement of both states (units keep one of their own) as
+  // the placement: an object that never moves is drawn where it stands, also once it is saved and
+  // read again. The class's further set-up follows.
   void CompleteCreation() {
     static_cast<T*>(this)->T::ReinitializeFromDesc();
     std::lock_guard<common::CriticalSection> guard(this->lock_);
     next_ = current_;
+    this->ResetPlacementTransform();
+    this->CommitPlacementTransform();
   }
 
   State current_;

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# What a player sees in the program's window (run under xvfb-run with a 1024 x 768 screen), driven by
+# real X input events (clicks of 30 ms, key taps of 50 ms) and read back from the screen ("xwd").
+#
+# The program is played twice from the sample data tree, the same way each time: the main menu, the
+# settings screen, its delete question (answered No), back to the menu, the sample mission started from
+# it, its briefing closed, the minimap turned to the whole map and clicked where the player's light
+# tank stands (the camera jumps there), the game paused, the in-game menu, back to the main menu, Exit
+# and the farewell screen closed. The second time the GUI resources have no captions and the light
+# tank's descriptor is missing (the tank leaves the mission; everything else is as before). So:
+#   - every button of those screens shows its caption: inside each button, text pixels set the
+#     screen of the first run apart from the same screen of the second;
+#   - the player's unit in view is drawn: where the tank stands, the first run's screen differs from
+#     the bare ground of the second.
+# Waits are for signs (log lines, pixels that change), never for a fixed time; a click or key that
+# brought no sign within 20 s is given again (three times at most).
+set -euo pipefail
+program=$1
+sample=$2
+frametool=$3
+base=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
+  rm -rf "$base"
+}
+trap cleanup EXIT
+
+# ---- screens and signs ----------------------------------------------------------------------------
+
+shot() { xwd -root -silent >"$1"; }
+# differ A B LEFT TOP RIGHT BOTTOM: pixels of the rectangle that differ clearly between two screens.
+differ() { "$frametool" differ "$1" "$2" "$3" "$4" "$5" "$6" 40; }
+alive() { kill -0 "$pid" 2>/dev/null || { echo "$run: the program ended early"; tail -20 "$folder/game.log" || true; exit 1; }; }
+# wait_log TEXT: until the run's log holds the line (two minutes at most).
+wait_log() {
+  for _ in $(seq 1 1200); do
+    grep -qF "$1" "$folder/game.log" 2>/dev/null && return 0
+    alive
+    sleep 0.1
+  done
+  echo "$run: no \"$1\" in the log"
+  exit 1
+}
+# changed REFERENCE LEFT TOP RIGHT BOTTOM [TENTHS]: whether the screen's rectangle comes to differ from
+# the reference's in at least 20 pixels within the time (20 s by default); the screen is left in now.xwd.
+changed() {
+  local tenths=${6:-200}
+  for _ in $(seq 1 "$tenths"); do
+    alive
+    shot "$base/now.xwd"
+    [ "$(differ "$base/now.xwd" "$1" "$2" "$3" "$4" "$5")" -ge 20 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# keep NAME: the screen that showed the last sign, kept as the run's screen NAME.
+keep() { cp "$base/now.xwd" "$base/$run-$1.xwd"; }
+click() {
+  xdotool mousemove "$1" "$2"
+  xdotool mousedown 1
+  sleep 0.03
+  xdotool mouseup 1
+}
+tap() {
+  xdotool keydown "$1"
+  sleep 0.05
+  xdotool keyup "$1"
+}
+# act WHAT SIGN...: does the action (a click "X Y" or a key "key NAME") until the screen shows the
+# sign: its rectangle changes against the screen before the action. Leaves that screen in now.xwd.
+act() {
+  local what=$1 left=$2 top=$3 right=$4 bottom=$5
+  shot "$base/before.xwd"
+  for _ in 1 2 3; do
+    case $what in
+      key:*) tap "${what#key:}" ;;
+      *) click ${what//,/ } ;;
+    esac
+    changed "$base/before.xwd" "$left" "$top" "$right" "$bottom" && return 0
+  done
+  echo "$run: $what changed nothing in $left $top $right $bottom"
+  mkdir -p window-sight
+  cp "$base/before.xwd" window-sight/failed-before.xwd
+  cp "$base/now.xwd" window-sight/failed-after.xwd
+  exit 1
+}
+
+# ---- the screens' buttons (the sample's GUI resources on a 1024 x 768 window) -------------------------
+
+# Rectangles "left top right bottom", one per button, in screen pixels.
+row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }
+main_menu=("$(row 0)" "$(row 1)" "$(row 2)" "$(row 3)" "$(row 4)")  # Campaign .. Exit
+game_menu=("$(row 0)" "$(row 1)" "$(row 2)" "$(row 3)" "$(row 5)")  # New game .. Back, Resume
+settings=("448 252 504 270" "512 252 568 270" "560 524 616 542" "632 524 688 542" "676 226 696 242")  # New, Delete, OK, Cancel, the drop-down's
+question=("460 432 516 450" "516 432 572 450")  # Yes, No
+farewell=("416 384 608 416")                      # Close
+centre="400 280 624 500"
+
+# ---- one play -----------------------------------------------------------------------------------------
+
+play() {
+  run=$1
+  folder=$base/$run
+  cp -r "$sample" "$folder"
+  printf '[Game]\nLogFile=game.log\n[Video]\nFullscreen=0\n[Replay]\nType=0\n' >"$folder/VRK.ini"
+  if [ "$run" = bare ]; then
+    for file in "$folder"/Media/GUI/mainMenu*/*.xml; do sed -i 's|<Caption>[^<]*</Caption>|<Caption></Caption>|' "$file"; done
+    rm "$folder/Media/Descs/Units/light_tank.dsc"
+  fi
+  shot "$base/$run-blank.xwd"
+  (cd "$folder" && exec "$program") &
+  pid=$!
+  local xid
+  xid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
+  [ -n "$xid" ] || { echo "$run: no window"; exit 1; }
+  xdotool windowfocus --sync "$xid"
+  wait_log "Application running"
+  changed "$base/$run-blank.xwd" ${main_menu[0]} 1200 || { echo "$run: no main menu"; exit 1; }
+  keep menu
+
+  act "511,280" ${settings[2]}                 # Settings: the settings screen's OK appears
+  keep settings
+  act "540,261" ${question[0]}                 # Delete: the question's Yes appears
+  keep question
+  act "544,441" ${question[0]}                 # No: back to the settings screen
+  act "660,533" ${settings[2]}                 # Cancel: back to the main menu
+  sed -i 's|^\[Game\]$|[Game]\nName=Sample|' "$folder/VRK.ini"
+  act "511,200" ${main_menu[4]}                # Campaign: the game page (Exit goes)
+  shot "$base/before.xwd"
+  click 511 200                                # New game: the mission loads, the briefing shows
+  wait_log "Sample: the enemy advances"
+  changed "$base/before.xwd" 952 16 1008 34 1200 || { echo "$run: no briefing"; exit 1; }
+  act "980,25" 0 0 1024 60                     # the briefing's Start: the game screen
+  wait_log "Game Started"
+  # A second of the mission: its script sent the airplanes, the units stood through ticks at rest.
+  wait_log "Sample: the player's airplanes take off"
+  # Paused, nothing moves on the screen but what the player does: the paused text shows at the centre.
+  paused=0
+  for _ in 1 2 3; do
+    tap space
+    for _ in $(seq 1 200); do
+      alive
+      shot "$base/now.xwd"
+      [ "$("$frametool" count "$base/now.xwd" $centre 150 255 150 255 0 100)" -ge 30 ] && { paused=1; break; }
+      sleep 0.1
+    done
+    [ "$paused" -eq 1 ] && break
+  done
+  [ "$paused" -eq 1 ] || { echo "$run: no paused text"; exit 1; }
+  act "key:grave" 4 596 172 764                # the minimap shows the whole map
+  # The whole map is 1024 units on the minimap's 168 pixels: the light tank stands at (-105, -150).
+  act "71,705" $centre                         # the camera jumps to the tank
+  keep army
+  act "key:Escape" $(row 5)                    # the in-game menu with Resume
+  keep ingame
+  act "511,304" ${main_menu[4]}                # Back: the main page, Exit again
+  act "511,344" ${farewell[0]}                 # Exit: the farewell screen
+  # The menu goes before the farewell screen shows (which closes by itself after ten seconds): the
+  # screen kept is one where the farewell button stands.
+  changed "$base/$run-blank.xwd" ${farewell[0]} || { echo "$run: no farewell screen"; exit 1; }
+  keep farewell
+  click 512 400                                # Close: the program ends
+  local status=0
+  for _ in $(seq 1 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    click 512 400
+    timeout 60 tail --pid="$pid" -f /dev/null || { echo "$run: the farewell screen did not close"; exit 1; }
+  fi
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || { echo "$run: the program ended with $status"; exit 1; }
+  echo "$run: played through"
+}
+
+play army
+play bare
+
+# ---- what the screens show ------------------------------------------------------------------------------
+
+failed=0
+# captions SCREEN RECTANGLES...: each button's caption, in text pixels against the screen without.
+captions() {
+  local screen=$1
+  shift
+  for rect in "$@"; do
+    local count
+    count=$(differ "$base/army-$screen.xwd" "$base/bare-$screen.xwd" $rect)
+    if [ "$count" -lt 15 ]; then
+      echo "$screen: no caption in the button at $rect ($count text pixels)"
+      failed=1
+    fi
+  done
+}
+captions menu "${main_menu[@]}"
+captions settings "${settings[@]}"
+captions question "${question[@]}"
+captions ingame "${game_menu[@]}"
+captions farewell "${farewell[@]}"
+
+tank=$(differ "$base/army-army.xwd" "$base/bare-army.xwd" $centre)
+echo "where the light tank stands: $tank pixels differ from the bare ground"
+if [ "$tank" -lt 300 ]; then
+  echo "the player's light tank is not drawn where it stands"
+  failed=1
+fi
+if [ "$failed" -ne 0 ]; then
+  # The screens stay where the test ran, to look at ("frametool png").
+  mkdir -p window-sight
+  cp "$base"/*.xwd window-sight/
+  exit 1
+fi
+echo "every button shows its caption, the player's tank is drawn where it stands"
