@@ -272,6 +272,17 @@ TEST_F(ObjectScriptTest, TheStateOfADeadObjectGoesAtItsDeath) {
   sim_.Run(2);
 }
 
+// So does the state of an object whose map is unloaded while something still holds the object.
+TEST_F(ObjectScriptTest, TheStateOfAnObjectGoesWithItsMap) {
+  const GameObjectPtr object = Place("held = {} for i = 1, 20000 do held[i] = {i} end");
+  ASSERT_TRUE(object->GetScriptState().IsOpen());
+  const std::int64_t before = scripts::MemoryInUse();
+  map::GameMap::Instance().Unload();
+  EXPECT_FALSE(object->GetScriptState().IsOpen());
+  EXPECT_LT(scripts::MemoryInUse(), before - 20000 * 32);
+  object->DoScript(L"x = 1", L"=after");
+}
+
 TEST_F(ObjectScriptTest, AnObjectMayEndItsLifeFromItsOwnScript) {
   // Only the map holds it: it goes at the flush after its death, with the state its script ran in.
   Place("function Main() object.Die() end");

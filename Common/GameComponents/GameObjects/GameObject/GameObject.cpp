@@ -182,14 +182,15 @@ void GameObject::SetDead() {
     scripts::EventTable::Instance().Set(DieEventName,
                                         scripts::EventPtr(new scripts::Event(scripts::LuaValue(double(id_)))));
   }
-  scriptFlags_ = 0;
-  // Nothing calls the script of a dead object again: its state goes now, the same tick on every peer,
-  // however long a holder outside the simulation (a sound, the drawing) keeps the object. Closed
-  // during a call of its own, it goes once that call returns.
-  if (scriptState_.IsOpen()) scriptState_.SetRandomGenerator(nullptr);
-  scriptState_.Close();
+  CloseScript();
   ReleaseLinks();
   SetFlags(flags::NoMoreCommands | flags::Dead | flags::Changed);
+}
+
+void GameObject::CloseScript() {
+  scriptFlags_ = 0;
+  if (scriptState_.IsOpen()) scriptState_.SetRandomGenerator(nullptr);
+  scriptState_.Close();
 }
 
 void GameObject::ReleaseLinks() {
