@@ -19,6 +19,7 @@
 #include "Network/NetInterface.h"
 #include "Foundation/common/Log.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/ScriptBudgets.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "Models/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -272,6 +273,8 @@ void Game::Clear() {
 
 void Game::ResetForLoad() {
   UnloadMission();
+  // A new game: what its scripts may write starts from nothing.
+  scripts::ResetGameBudgets();
   // A new script state: nothing of the mission before may answer the hooks.
   scriptState_.Create();
   RegisterScriptFunctions();

@@ -141,7 +141,7 @@ void GameApplication::Abandon() {
 
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
-  orders_.ReadEnvironment();
+  orders_.ReadEnvironment(tickLimit_.IsActive());
   listening_.ReadEnvironment();
   CreateMainWindow(show);
   LoadSettings();

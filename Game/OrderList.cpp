@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
@@ -13,6 +15,7 @@
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/StartDialog.h"
+#include "Game/TickLimit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
@@ -29,23 +32,37 @@ std::vector<objects::GameObjectPtr> LocalUnits() {
 
 }  // namespace
 
-void OrderList::ReadEnvironment() {
+void OrderList::ReadEnvironment(bool boundedRun) {
   *this = OrderList();
   const char* path = std::getenv(Variable);
   if (path == nullptr || *path == '\0') return;
+  if (!boundedRun) {
+    std::fprintf(stderr, "tactics: %s ignored: orders are given only in bounded runs (%s)\n", Variable,
+                 TickLimit::Variable);
+    return;
+  }
   const std::wstring file = common::NarrowToWide(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be read") % common::NarrowToWide(Variable) % file;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  Parse(text.str(), file);
+  // One byte more than may be read tells a file too large from one just large enough, without reading
+  // the rest (a device may never end).
+  std::string text(MaxFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > MaxFileBytes) {
+    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" holds more than %d bytes") %
+        common::NarrowToWide(Variable) % file % static_cast<int>(MaxFileBytes);
+  }
+  Parse(text, file);
 }
 
 void OrderList::Parse(const std::string& text, const std::wstring& file) {
   orders_.clear();
   next_ = 0;
+  // Taken over only once every line read: a refused file gives no orders at all.
+  std::vector<Order> orders;
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -61,9 +78,14 @@ void OrderList::Parse(const std::string& text, const std::wstring& file) {
       throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\", line %d is not \"TICK move UNIT X Z\"") %
           common::NarrowToWide(Variable) % file % number;
     }
-    orders_.push_back(order);
+    if (orders.size() == MaxOrders) {
+      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" holds more than %d orders") %
+          common::NarrowToWide(Variable) % file % static_cast<int>(MaxOrders);
+    }
+    orders.push_back(order);
   }
-  std::stable_sort(orders_.begin(), orders_.end(), [](const Order& a, const Order& b) { return a.tick < b.tick; });
+  std::stable_sort(orders.begin(), orders.end(), [](const Order& a, const Order& b) { return a.tick < b.tick; });
+  orders_ = std::move(orders);
 }
 
 void OrderList::BeforeFrame() {

@@ -5,6 +5,11 @@
 // screen: the unit is selected and the move order given to the selection (GameWindow::IssueGroupMove),
 // so it travels as any order does and runs on every peer at the tick of its packet.
 //
+// The file is read only in bounded runs (TickLimit): in any other run the variable is ignored, with a
+// notice on the standard error, so that it never replaces a player's selection. It may hold at most
+// MaxFileBytes bytes and MaxOrders orders; a larger one (a device that never ends, a file of a
+// million orders) is refused with a failure naming the variable, the file and the bound.
+//
 // One order a line: "TICK move UNIT X Z": at TICK (the first frame whose next tick is TICK or later),
 // the unit with the place UNIT among the local player's units in the order of their ids (from 0) moves
 // to the ground point under X, Z. Empty lines and lines starting with '#' are skipped; anything else
@@ -13,12 +18,15 @@
 //
 // When the run ends, each ordered unit's place is logged: "Orders: unit UNIT (NAME) at X Z, ordered to
 // X Z", so that a test sees whether the orders counted.
+#include <cstddef>
 #include <string>
 #include <vector>
 
 class OrderList {
  public:
   static constexpr const char* Variable = "TACTICS_ORDERS";
+  static constexpr std::size_t MaxFileBytes = 256 * 1024;
+  static constexpr std::size_t MaxOrders = 4096;
 
   struct Order {
     int tick = 0;
@@ -29,8 +37,9 @@ class OrderList {
     int id = 0;
   };
 
-  // Reads the file the variable names; nothing when it is unset or empty.
-  void ReadEnvironment();
+  // Reads the file the variable names; nothing when it is unset or empty, or when the run is not
+  // bounded.
+  void ReadEnvironment(bool boundedRun);
   // Reads orders from text; file names the source in failures.
   void Parse(const std::string& text, const std::wstring& file);
   const std::vector<Order>& GetOrders() const { return orders_; }

@@ -11,6 +11,7 @@ SoundOutput* installedSound = nullptr;
 
 bool GameServices::GetPosition(ScriptObject&, math::vec3&) { return false; }
 void GameServices::SetPosition(ScriptObject&, const math::vec3&) {}
+std::size_t GameServices::GetObjectCount() { return 0; }
 ScriptObjectPtr GameServices::CreateObject(const std::wstring&, const math::vec3*, const float*) { return nullptr; }
 ScriptObjectPtr GameServices::CreateDetonation(const std::wstring&, int, const math::vec3&, const float*) {
   return nullptr;

@@ -40,6 +40,8 @@ class GameServices {
   virtual bool GetPosition(ScriptObject& object, math::vec3& position);
   // Moves the object's next state to the position and re-indexes it on the map.
   virtual void SetPosition(ScriptObject& object, const math::vec3& position);
+  // The objects the game holds now (those a script may add to are bounded, ScriptBudgets.h).
+  virtual std::size_t GetObjectCount();
   // Makes, starts (with its crew, for a unit) and places an object; the yaw when given. Raises on any
   // failure; the script function logs it.
   virtual ScriptObjectPtr CreateObject(const std::wstring& descName, const math::vec3* position, const float* yaw);

@@ -1,11 +1,15 @@
 #include "Scripts/GlobalFunctions.h"
 
 #include <iterator>
+#include <string>
+
+#include "Scripts/LuaApi.h"
 
 #include "Foundation/common/Log.h"
 #include "Scripts/EventTable.h"
 #include "Scripts/LuaValueFile.h"
 #include "Scripts/ScreenOutput.h"
+#include "Scripts/ScriptBudgets.h"
 #include "Scripts/ScriptGlobals.h"
 #include "Scripts/TerrainTypes.h"
 
@@ -20,9 +24,19 @@ namespace {
 
 constexpr float DefaultScreenLogSeconds = 3.0f;
 
-// The text argument of a screen-log function, when there is one and an output to send it to.
-ScreenOutput* ScreenTextTarget(LuaState& state) {
-  return state.IsString(1) ? GetScreenOutput() : nullptr;
+// Takes a script's text of that many bytes from the game's output, raising the script error past it.
+void TakeOutput(LuaState& state, const char* function, std::size_t bytes) {
+  ChargeMadeBytes(state.GetState(), static_cast<double>(bytes));
+  if (!TakeScriptOutput(bytes + 1)) state.Error(std::string(function) + ": " + ScriptOutputFull());
+}
+
+// The text argument of a screen-log function, when there is one and an output to send it to; its
+// bytes count as the script's output.
+ScreenOutput* ScreenTextTarget(LuaState& state, const char* function) {
+  if (!state.IsString(1)) return nullptr;
+  ScreenOutput* output = GetScreenOutput();
+  if (output != nullptr) TakeOutput(state, function, lua_objlen(state.GetState(), 1));
+  return output;
 }
 
 // The library's order of registration.
@@ -93,38 +107,49 @@ void RegisterTerrains(LuaState& state) {
 const GlobalFunction* GlobalFunctionsBegin() { return std::begin(globalFunctionTable); }
 const GlobalFunction* GlobalFunctionsEnd() { return std::end(globalFunctionTable); }
 
-void WriteScriptLogLine(const std::wstring& text) {
+bool WriteScriptLogLine(const std::wstring& text) {
+  if (!TakeScriptOutput(text.size() + 1)) return false;
   debug::LogFile::Instance().EndLine();
   debug::LogLine(text);
+  return true;
 }
 
+void WriteScriptNotice(const std::wstring& text) { WriteScriptLogLine(text); }
+
 int LuaAlert(LuaState& state) {
-  if (state.IsString(1)) WriteScriptLogLine(state.ToString(1));
+  // Dropped past the game's output: _ALERT itself must not fail.
+  if (state.IsString(1) && TakeScriptOutput(lua_objlen(state.GetState(), 1) + 1)) {
+    debug::LogFile::Instance().EndLine();
+    debug::LogLine(state.ToString(1));
+  }
   return state.GetTop() > 0 ? 1 : 0;
 }
 
 int LuaLog(LuaState& state) {
-  if (state.IsString(1)) WriteScriptLogLine(state.ToString(1));
+  if (!state.IsString(1)) return 0;
+  TakeOutput(state, "log", lua_objlen(state.GetState(), 1));
+  debug::LogFile::Instance().EndLine();
+  debug::LogLine(state.ToString(1));
   return 0;
 }
 
 int LuaScreenLog(LuaState& state) {
-  if (ScreenOutput* output = ScreenTextTarget(state)) output->ScreenLog(state.ToString(1));
+  if (ScreenOutput* output = ScreenTextTarget(state, "ScreenLog")) output->ScreenLog(state.ToString(1));
   return 0;
 }
 
 int LuaScreenError(LuaState& state) {
-  if (ScreenOutput* output = ScreenTextTarget(state)) output->ScreenError(state.ToString(1));
+  if (ScreenOutput* output = ScreenTextTarget(state, "ScreenError")) output->ScreenError(state.ToString(1));
   return 0;
 }
 
 int LuaScreenWarning(LuaState& state) {
-  if (ScreenOutput* output = ScreenTextTarget(state)) output->ScreenWarning(state.ToString(1));
+  if (ScreenOutput* output = ScreenTextTarget(state, "ScreenWarning")) output->ScreenWarning(state.ToString(1));
   return 0;
 }
 
 int LuaScreenLogUser(LuaState& state) {
-  ScreenOutput* output = ScreenTextTarget(state);
+  ScreenOutput* output = ScreenTextTarget(state, "ScreenLogUser");
   if (output == nullptr) return 0;
   if (state.IsNumber(2)) {
     output->ScreenLogUser(state.ToString(1), state.ToInteger(2));

@@ -36,14 +36,19 @@ const GlobalFunction* GlobalFunctionsEnd();
 // failure goes to _ALERT). The object and unit tables give their obsolescence notices through it.
 void ScriptWarning(LuaState& state, const std::wstring& text);
 
-// Writes a script's text to the log as a line of its own (a line under way is ended first).
-void WriteScriptLogLine(const std::wstring& text);
+// Writes a script's text to the log as a line of its own (a line under way is ended first), when it
+// fits the game's script output (ScriptBudgets.h); false, writing nothing, when not.
+bool WriteScriptLogLine(const std::wstring& text);
+// A line of the engine that a script's call caused (a notice, a failure logged rather than raised):
+// it counts as the script's output, and is dropped when that is full.
+void WriteScriptNotice(const std::wstring& text);
 
 // ---- Log and alert ------------------------------------------------------------------------------
 // "_ALERT" (message): a string message goes to the log as a line of its own; returns the value on top
 // of its arguments (nothing without arguments). Every script error is sent here.
 int LuaAlert(LuaState& state);
-// "log" (text): the text to the log, as _ALERT does.
+// "log" (text): the text to the log, as _ALERT does; past the game's script output a script error
+// (_ALERT then drops its messages).
 int LuaLog(LuaState& state);
 
 // ---- Files: paths from scripts stay inside the mounts (no "..", not the whole machine, no link out
@@ -56,7 +61,8 @@ int LuaIsFileExists(LuaState& state);
 int LuaEnumerateFiles(LuaState& state);
 
 // ---- On-screen log ----------------------------------------------------------------------------------
-// "ScreenLog", "ScreenError", "ScreenWarning" (text): a line of that kind on the on-screen log.
+// "ScreenLog", "ScreenError", "ScreenWarning" (text): a line of that kind on the on-screen log (which
+// copies it to the log, so it counts as the script's output).
 int LuaScreenLog(LuaState& state);
 int LuaScreenError(LuaState& state);
 int LuaScreenWarning(LuaState& state);

@@ -9,6 +9,8 @@
 #include "Scripts/GameServices.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaValueFile.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
 
@@ -19,19 +21,32 @@ poly::PolyContext ScriptSubFolder(const std::wstring& folder) {
   return poly::PolyContext().Confined().GetSubContext(poly::PolyPath(folder));
 }
 
+// A listing visits at most so many entries (files and folders): past it the script error.
+constexpr std::size_t MaxListedEntries = 4096;
+
 // Every file below the context, depth first, each folder's files where the folder stands. A link is
-// neither listed nor followed: it could lead out of the mount or round in a circle.
-void ListScriptFiles(const poly::PolyContext& context, const std::wstring& prefix, std::vector<std::wstring>& out) {
+// neither listed nor followed: it could lead out of the mount or round in a circle. Folders deeper
+// than scripts may write are not entered, and every entry visited is charged.
+void ListScriptFiles(LuaState& state, const poly::PolyContext& context, const std::wstring& prefix, std::size_t depth,
+                     std::size_t& visited, std::vector<std::wstring>& out) {
+  ChargeInstructions(state.GetState(), FileCallCost);
   std::vector<poly::PolyContext::EnumValue> entries;
-  context->Enumerate([&entries](const poly::PolyContext::EnumValue& entry) { entries.push_back(entry); }, false,
-                     std::wstring());
+  // Listed lazily: a folder of a million entries is not read to its end.
+  for (const poly::PolyContext::EnumValue& entry : context) {
+    if (++visited > MaxListedEntries) {
+      state.Error("EnumerateFiles: refused, more than " + std::to_string(MaxListedEntries) +
+                  " files and folders to list");
+    }
+    entries.push_back(entry);
+  }
+  ChargeInstructions(state.GetState(), static_cast<double>(entries.size()) * FileCallCost / 8);
   for (const poly::PolyContext::EnumValue& entry : entries) {
     if (entry.isLink) continue;
     const std::wstring text = prefix.empty() ? entry.name : prefix + L'/' + entry.name;
-    if (entry.isDirectory) {
-      ListScriptFiles(context.GetSubContext(poly::PolyPath().Append(entry.name)), text, out);
-    } else {
+    if (!entry.isDirectory) {
       out.push_back(text);
+    } else if (depth < MaxScriptPathDepth) {
+      ListScriptFiles(state, context.GetSubContext(poly::PolyPath().Append(entry.name)), text, depth + 1, visited, out);
     }
   }
 }
@@ -54,25 +69,36 @@ int LuaIsFileExists(LuaState& state) {
   if (!state.IsString(1)) return 0;
   const std::wstring path = state.ToString(1);
   if (path.empty()) return 0;
+  CheckScriptPath(state, "IsFileExists", path);
+  ChargeInstructions(state.GetState(), FileCallCost);
   poly::PolyContext context = poly::PolyContext().Confined();
+  std::wstring folder;
   if (state.GetTop() >= 2 && !state.IsNil(2)) {
     if (!state.IsString(2)) return 0;
-    const std::wstring folder = state.ToString(2);
+    folder = state.ToString(2);
     if (folder.empty()) return 0;
-    context = ScriptSubFolder(folder);
+    CheckScriptPath(state, "IsFileExists", folder + L'/' + path);
+    context = WithScriptPath(folder, [&] { return ScriptSubFolder(folder); });
   }
-  return state.PushBoolean(context->IsFile(poly::PolyPath(path)));
+  return state.PushBoolean(
+      WithScriptPath(folder.empty() ? path : folder + L'/' + path, [&] { return context->IsFile(poly::PolyPath(path)); }));
 }
 
 int LuaEnumerateFiles(LuaState& state) {
-  const poly::PolyContext context =
-      state.IsString(1) ? ScriptSubFolder(state.ToString(1)) : poly::PolyContext().Confined();
+  const std::wstring folder = state.IsString(1) ? state.ToString(1) : std::wstring();
+  if (!folder.empty()) CheckScriptPath(state, "EnumerateFiles", folder);
   const std::wstring prefix = state.IsString(2) ? state.ToString(2) : std::wstring();
+  ChargeReadBytes(state.GetState(), static_cast<double>(prefix.size()));
   std::vector<std::wstring> files;
-  ListScriptFiles(context, prefix, files);
+  std::size_t visited = 0;
+  WithScriptPath(folder, [&] {
+    const poly::PolyContext context = state.IsString(1) ? ScriptSubFolder(folder) : poly::PolyContext().Confined();
+    ListScriptFiles(state, context, prefix, 1, visited, files);
+  });
   state.CreateTable(static_cast<int>(files.size()), 0);
   int n = 0;
   for (const std::wstring& file : files) {
+    ChargeMadeBytes(state.GetState(), static_cast<double>(file.size()));
     state.PushString(file);
     state.RawSetI(-2, ++n);
   }
@@ -118,13 +144,13 @@ int LuaGetGameEpoch(LuaState& state) { return state.PushNumber(managers::TimeMan
 // ---- Random numbers -----------------------------------------------------------------------------------
 
 int LuaGetRandomNumber(LuaState& state) {
-  debug::LogLine(L"Lua::GetRandomNumber: Obsolete, do not use!");
+  WriteScriptNotice(L"Lua::GetRandomNumber: Obsolete, do not use!");
   const int r = math::Random(200);
   return state.PushNumber(static_cast<double>(100 - r) * 0.01 * RandomScale(state));
 }
 
 int LuaGetRandomNumberh(LuaState& state) {
-  debug::LogLine(L"Lua::GetRandomNumberh: Obsolete, do not use!");
+  WriteScriptNotice(L"Lua::GetRandomNumberh: Obsolete, do not use!");
   const int r = math::Random(100);
   return state.PushNumber(static_cast<double>(r) * 0.01 * RandomScale(state));
 }

@@ -1,5 +1,6 @@
 // The global functions over the game above the script host: objects, players, zones, groups, the map.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Foundation/common/Format.h"
@@ -11,6 +12,7 @@
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
 
@@ -72,11 +74,21 @@ int PushCreated(LuaState& state, const wchar_t* function, const std::wstring& de
   try {
     object = make();
   } catch (...) {
-    debug::LogFormat(common::format(L"Lua::%s: Unable to create object(%s)") % function % descName);
+    WriteScriptNotice((common::format(L"Lua::%s: Unable to create object(%s)") % function % descName).str());
     return 0;
   }
   if (!object) return 0;
   return PushObjectHandle(state, object.get());
+}
+
+// Objects are made only while the game holds fewer than scripts may make it hold; each costs its making.
+void CheckRoomForObject(LuaState& state, GameServices& services, const char* function) {
+  ChargeInstructions(state.GetState(), CreationCost);
+  const std::size_t held = services.GetObjectCount();
+  if (held >= MaxObjectsForScripts) {
+    state.Error(std::string(function) + ": refused, the game holds " + std::to_string(held) +
+                " objects, the most scripts may make it hold");
+  }
 }
 
 }  // namespace
@@ -120,6 +132,7 @@ int LuaCreateDecal(LuaState& state) {
   GameServices* services = GetGameServices();
   std::wstring name;
   if (services == nullptr || !ReadNonEmptyString(state, 1, name)) return 0;
+  ChargeInstructions(state.GetState(), CreationCost);
   math::vec3 position;
   float size = -1.0f;
   float angle = 0.0f;
@@ -136,6 +149,7 @@ int LuaCreateObject(LuaState& state) {
   GameServices* services = GetGameServices();
   std::wstring name;
   if (services == nullptr || !ReadNonEmptyString(state, 1, name)) return 0;
+  CheckRoomForObject(state, *services, "CreateObject");
   math::vec3 position;
   float yaw = 0.0f;
   const int used = ReadPosition(state, 2, position);
@@ -148,6 +162,7 @@ int LuaCreateDetonation(LuaState& state) {
   GameServices* services = GetGameServices();
   std::wstring name;
   if (services == nullptr || state.GetTop() < 3 || !ReadNonEmptyString(state, 1, name) || !state.IsNumber(2)) return 0;
+  CheckRoomForObject(state, *services, "CreateDetonation");
   const int terrainType = state.ToInteger(2);
   math::vec3 position;
   float yaw = 0.0f;
@@ -284,7 +299,7 @@ int LuaCalcDistance(LuaState& state) {
 }
 
 int LuaGetRandomRadiusPoint(LuaState& state) {
-  debug::LogLine(L"Lua::GetRandomRadiusPoint: Obsolete, do not use!");
+  WriteScriptNotice(L"Lua::GetRandomRadiusPoint: Obsolete, do not use!");
   GameServices* services = GetGameServices();
   math::vec3 point;
   const int used = ReadPosition(state, 1, point);

@@ -128,7 +128,9 @@ int LuaState::CallFunctionThunk(lua_State* state) {
   std::string message;
   try {
     LuaState view(state);
-    return ClampResults(state, function(view));
+    const int results = ClampResults(state, function(view));
+    StopIfPastBudget(state);
+    return results;
   } catch (void*) {
     // The script engine throws its own errors as pointers: a script error the function raised on
     // purpose (LuaState::Error) passes through untouched. Engine exceptions are never pointers.
@@ -150,7 +152,9 @@ int LuaState::CallMethodThunk(lua_State* state) {
   void* object = lua_touserdata(state, lua_upvalueindex(2));
   std::string message;
   try {
-    return ClampResults(state, method(object));
+    const int results = ClampResults(state, method(object));
+    StopIfPastBudget(state);
+    return results;
   } catch (void*) {
     throw;
   } catch (...) {

@@ -1,6 +1,7 @@
 #include "Scripts/LuaChunk.h"
 
 #include "Scripts/LuaApi.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
 
@@ -36,6 +37,9 @@ struct GuardedReader {
       *size = 0;
       return nullptr;
     }
+    // Compiling costs by the text's bytes, charged before the block is read: a chunk past the budget
+    // stops while it loads, the budget's error its load error.
+    ChargeInstructions(state, static_cast<double>(*size) * ChunkByteCost);
     if (!self.checked) {
       self.checked = true;
       if (block[0] == LUA_SIGNATURE[0]) {

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "Foundation/common/Exception.h"
@@ -7,6 +8,7 @@
 #include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaText.h"
+#include "Scripts/LuaValueFile.h"
 
 namespace scripts {
 
@@ -31,13 +33,15 @@ class FileChunkReader : public ChunkReader {
   char buffer_[16384];
 };
 
-// Compiles the file at the path. File-system failures become the load's error message: they must
-// not cross into the script engine.
+// Compiles the file at the path. File-system failures become the load's error message, naming the
+// file as the script named it (not by its place on this machine): they must not cross into the
+// script engine.
 int LoadFile(lua_State* state, const std::wstring& path, const std::string& chunkName) {
   std::string failure;
   try {
-    FileChunkReader reader(path);
-    return LoadChunk(state, reader, chunkName.c_str());
+    std::unique_ptr<FileChunkReader> reader;
+    WithScriptPath(path, [&] { reader = std::make_unique<FileChunkReader>(path); });
+    return LoadChunk(state, *reader, chunkName.c_str());
   } catch (const common::exception& e) {
     failure = NarrowText(e.message());
   } catch (const std::exception& e) {

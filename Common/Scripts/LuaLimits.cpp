@@ -1,12 +1,15 @@
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "Foundation/math/Integer.h"
 #include "Foundation/math/Random.h"
 #include "Foundation/math/Transcendental.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/LuaPatterns.h"
 #include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaSandbox.h"
 #include "Scripts/LuaStackUtil.h"
@@ -15,67 +18,6 @@
 namespace scripts {
 
 namespace {
-
-// The script engine's pattern matcher recurses once for every capture bracket and every item with a
-// repetition ('?', '*', '+', '-'), each level one item further into the pattern. The items a pattern
-// holds bound its depth; past this many a pattern is refused instead of running the C stack out.
-constexpr int MaxPatternDepth = 200;
-
-// The end of the character class starting at `at`, as the matcher reads it (a malformed pattern ends
-// at its end: the matcher raises its own error for it).
-std::size_t ClassEnd(const char* pattern, std::size_t length, std::size_t at) {
-  const char c = pattern[at++];
-  if (c == '%') return at < length ? at + 1 : at;
-  if (c != '[') return at;
-  if (at < length && pattern[at] == '^') ++at;
-  do {
-    if (at >= length) return length;
-    if (pattern[at++] == '%' && at < length) ++at;
-  } while (at < length && pattern[at] != ']');
-  return at < length ? at + 1 : length;
-}
-
-// An upper bound of the matcher's recursion for the pattern.
-int PatternDepth(const char* pattern, std::size_t length) {
-  int depth = 0;
-  std::size_t at = (length > 0 && pattern[0] == '^') ? 1 : 0;
-  while (at < length) {
-    const char c = pattern[at];
-    if (c == '(' || c == ')') {
-      ++depth;
-      ++at;
-      continue;
-    }
-    if (c == '%' && at + 1 < length && pattern[at + 1] == 'b') {
-      at += 4;
-      continue;
-    }
-    if (c == '%' && at + 1 < length && pattern[at + 1] == 'f') {
-      at += 2;
-      if (at < length) at = ClassEnd(pattern, length, at);
-      continue;
-    }
-    at = ClassEnd(pattern, length, at);
-    if (at < length && std::strchr("?*+-", pattern[at]) != nullptr) {
-      ++depth;
-      ++at;
-    }
-  }
-  return depth;
-}
-
-// string.find, match, gmatch and gsub: the library's function (upvalue 1) once the pattern
-// (argument 2) is known not to be too deep for the matcher. A true upvalue 2 marks find, whose fourth
-// argument asks for a plain search that uses no matcher.
-int CheckedPatternFunction(lua_State* state) {
-  std::size_t length = 0;
-  const char* pattern = lua_tolstring(state, 2, &length);
-  const bool plain = lua_toboolean(state, lua_upvalueindex(2)) && lua_toboolean(state, 4);
-  if (pattern != nullptr && !plain && PatternDepth(pattern, length) > MaxPatternDepth) {
-    return luaL_error(state, "pattern too complex");
-  }
-  return lua_tocfunction(state, lua_upvalueindex(1))(state);
-}
 
 // Script numbers as table positions: truncated, and held where a double still counts in steps of one.
 double PositionArgument(lua_State* state, int index, double defaultValue) {
@@ -96,6 +38,7 @@ int Unpack(lua_State* state) {
   if (count >= LUAI_MAXCSTACK || !lua_checkstack(state, static_cast<int>(count))) {
     return luaL_error(state, "too many results to unpack");
   }
+  ChargeInstructions(state, count * ElementCost);
   for (double position = first; position <= last; position += 1) {
     lua_pushnumber(state, position);
     lua_rawget(state, 1);
@@ -115,7 +58,7 @@ int Insert(lua_State* state) {
   if (value == 3) {
     position = PositionArgument(state, 2, 0);
     if (position > end) end = position;
-    ChargeInstructions(state, end - position);
+    ChargeInstructions(state, (end - position) * ElementCost);
     for (double at = end; at > position; at -= 1) {
       lua_pushnumber(state, at);
       lua_pushnumber(state, at - 1);
@@ -155,12 +98,218 @@ int ProtectedCallWithHandler(lua_State* state) {
   return 2;
 }
 
-// string.rep (s, n): the library's function (upvalue 1), its n appends counted against the
-// instruction budget first (appending an empty text costs its time and no memory).
-int Repeat(lua_State* state) {
-  const double count = luaL_checknumber(state, 2);
-  if (count > 0) ChargeInstructions(state, count);
+// ---- Library functions charged by their work -----------------------------------------------------
+//
+// A library function of the script engine runs as one instruction whatever it costs: the count hook
+// never looks inside it. Each one whose work grows with its arguments is wrapped: the wrapper reckons
+// the work from the arguments (bytes, elements, steps), charges it, and only then calls the
+// library's own function (upvalue 1), so a call past the budget never starts its work.
+
+// The length of a string argument; 0 for any other value.
+double StringLength(lua_State* state, int index) {
+  return lua_type(state, index) == LUA_TSTRING ? static_cast<double>(lua_objlen(state, index)) : 0.0;
+}
+
+// A number argument (or a string the library would take as one) or its default, as a double.
+double NumberArgument(lua_State* state, int index, double defaultValue) {
+  return lua_isnumber(state, index) ? lua_tonumber(state, index) : defaultValue;
+}
+
+// The length of s:sub(i, j) as the library reckons it.
+double SliceLength(double length, double first, double last) {
+  if (std::isnan(first)) first = 0;
+  if (std::isnan(last)) last = 0;
+  if (first < 0) first = std::fmax(length + first + 1, 0.0);
+  if (last < 0) last = length + last + 1;
+  first = std::fmax(std::trunc(first), 1.0);
+  last = std::fmin(std::trunc(last), length);
+  return last >= first ? last - first + 1 : 0.0;
+}
+
+template <double (*Cost)(lua_State*)>
+int Charged(lua_State* state) {
+  ChargeInstructions(state, Cost(state));
   return lua_tocfunction(state, lua_upvalueindex(1))(state);
+}
+
+// string.rep (s, n): n appends (an empty text costs its time and no memory) and the bytes made.
+double RepeatCost(lua_State* state) {
+  const double count = NumberArgument(state, 2, 0);
+  if (!(count > 0)) return 0;
+  return count * ElementCost + count * StringLength(state, 1) * MadeByteCost;
+}
+// string.sub, byte: the bytes or values they give.
+double SubCost(lua_State* state) {
+  return SliceLength(StringLength(state, 1), NumberArgument(state, 2, 1), NumberArgument(state, 3, -1)) * MadeByteCost;
+}
+double ByteCost(lua_State* state) {
+  const double first = NumberArgument(state, 2, 1);
+  return SliceLength(StringLength(state, 1), first, NumberArgument(state, 3, first)) * ElementCost;
+}
+// string.upper, lower, reverse: the bytes of argument 1, made anew.
+double FirstStringMadeCost(lua_State* state) { return StringLength(state, 1) * MadeByteCost; }
+// tonumber; module and require (a dotted name is walked part by part): the bytes of argument 1, read.
+double FirstStringReadCost(lua_State* state) { return StringLength(state, 1) / ReadBytesPerInstruction; }
+// string.char, string.format: every argument, and the bytes of the strings among them made (twice for
+// "%q", which may escape each one).
+double ArgumentsCost(lua_State* state) {
+  double bytes = 0;
+  const int count = lua_gettop(state);
+  for (int i = 1; i <= count; ++i) bytes += 2 * StringLength(state, i);
+  return count * ElementCost + bytes * MadeByteCost;
+}
+// table.remove (t [, pos]): the elements it moves down.
+double RemoveCost(lua_State* state) {
+  if (!lua_istable(state, 1)) return 0;
+  const double size = static_cast<double>(lua_objlen(state, 1));
+  const double position = NumberArgument(state, 2, size);
+  return position >= 1 && position <= size ? (size - std::trunc(position)) * ElementCost : 0.0;
+}
+// table.concat (t [, sep [, i [, j]]]): the elements up to the first one the library refuses (each
+// added to the result as dear as eight moves), their bytes and the separators' (counted here, so the
+// walk itself costs its elements too).
+double ConcatCost(lua_State* state) {
+  if (!lua_istable(state, 1)) return 0;
+  const double separator = StringLength(state, 2);
+  const double first = PositionArgument(state, 3, 1);
+  const double last = PositionArgument(state, 4, static_cast<double>(lua_objlen(state, 1)));
+  double elements = 0;
+  double bytes = 0;
+  for (double at = first; at <= last; at += 1) {
+    lua_pushnumber(state, at);
+    lua_rawget(state, 1);
+    const bool text = lua_isstring(state, -1) != 0;
+    if (text) bytes += static_cast<double>(lua_objlen(state, -1)) + separator;
+    lua_pop(state, 1);
+    if (!text) break;
+    if (++elements >= InstructionBudget()) break;
+  }
+  return elements * 8 * ElementCost + bytes * MadeByteCost;
+}
+// table.sort (t [, comp]): n log n comparisons, each as dear as the longest string compared; the
+// walk that finds it costs its elements.
+double SortCost(lua_State* state) {
+  if (!lua_istable(state, 1)) return 0;
+  const double size = static_cast<double>(lua_objlen(state, 1));
+  if (size < 2 || size >= InstructionBudget()) return size * ElementCost;
+  double longest = 0;
+  for (int at = 1; at <= static_cast<int>(size); ++at) {
+    lua_rawgeti(state, 1, at);
+    if (lua_type(state, -1) == LUA_TSTRING) longest = std::fmax(longest, static_cast<double>(lua_objlen(state, -1)));
+    lua_pop(state, 1);
+  }
+  return size * ElementCost + size * std::ceil(std::log2(size)) * (ElementCost + longest / ReadBytesPerInstruction);
+}
+// collectgarbage ([opt [, arg]]): a collection (full or a step) costs a lot, the other options nothing.
+double CollectionCost(lua_State* state) {
+  const char* option = lua_type(state, 1) == LUA_TSTRING ? lua_tostring(state, 1) : "collect";
+  return std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0 ? CollectCost : 0.0;
+}
+double NewCoroutineCost(lua_State*) { return CoroutineCost; }
+// string.dump (f): the function's size, known once dumped; charged after (the function was charged
+// as it was compiled).
+int Dump(lua_State* state) {
+  const int results = lua_tocfunction(state, lua_upvalueindex(1))(state);
+  ChargeMadeBytes(state, StringLength(state, -1));
+  return results;
+}
+
+// table.maxn (t): every entry of the table, counted as it is visited.
+int MaximumIndex(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TTABLE);
+  double maximum = 0;
+  std::int64_t visited = 0;
+  lua_pushnil(state);
+  while (lua_next(state, 1) != 0) {
+    lua_pop(state, 1);
+    if (lua_type(state, -1) == LUA_TNUMBER) maximum = std::fmax(maximum, lua_tonumber(state, -1));
+    if (++visited == InstructionStep) {
+      ChargeInstructions(state, static_cast<double>(visited) * ElementCost);
+      visited = 0;
+    }
+  }
+  ChargeInstructions(state, static_cast<double>(visited) * ElementCost);
+  lua_pushnumber(state, maximum);
+  return 1;
+}
+
+// table.foreach (t, f) and table.foreachi (t, f): f called for every entry (every element), each call
+// counted, as a native f is not (table.foreachi(t, type) would run n native calls as one instruction).
+int ForEach(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TTABLE);
+  luaL_checktype(state, 2, LUA_TFUNCTION);
+  lua_pushnil(state);
+  while (lua_next(state, 1) != 0) {
+    ChargeInstructions(state, ReplacementCallCost);
+    lua_pushvalue(state, 2);
+    lua_pushvalue(state, -3);
+    lua_pushvalue(state, -3);
+    lua_call(state, 2, 1);
+    if (!lua_isnil(state, -1)) return 1;
+    lua_pop(state, 2);
+  }
+  return 0;
+}
+
+int ForEachIndex(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TTABLE);
+  luaL_checktype(state, 2, LUA_TFUNCTION);
+  const int size = static_cast<int>(lua_objlen(state, 1));
+  for (int i = 1; i <= size; ++i) {
+    ChargeInstructions(state, ReplacementCallCost);
+    lua_pushvalue(state, 2);
+    lua_pushinteger(state, i);
+    lua_rawgeti(state, 1, i);
+    lua_call(state, 2, 1);
+    if (!lua_isnil(state, -1)) return 1;
+    lua_pop(state, 1);
+  }
+  return 0;
+}
+
+// print (...) as the script engine defines it, each argument through the global "tostring", its bytes
+// charged and counted against the scripts' output.
+int Print(lua_State* state) {
+  const int count = lua_gettop(state);
+  std::string line;
+  lua_getfield(state, LUA_GLOBALSINDEX, "tostring");
+  for (int i = 1; i <= count; ++i) {
+    lua_pushvalue(state, -1);
+    lua_pushvalue(state, i);
+    lua_call(state, 1, 1);
+    std::size_t length = 0;
+    const char* text = lua_tolstring(state, -1, &length);
+    if (text == nullptr) return luaL_error(state, "'tostring' must return a string to 'print'");
+    ChargeMadeBytes(state, static_cast<double>(length));
+    if (i > 1) line += '\t';
+    line.append(text, length);
+    lua_pop(state, 1);
+  }
+  line += '\n';
+  if (!TakeScriptOutput(line.size())) return luaL_error(state, "print: %s", ScriptOutputFull().c_str());
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  return 0;
+}
+
+// Wraps the function `name` of the table at `table` in the charging wrapper, which runs the library's
+// function in the library function's environment (require and module find the package table there).
+void Wrap(lua_State* state, int table, const char* name, lua_CFunction wrapper) {
+  lua_getfield(state, table, name);
+  if (!lua_iscfunction(state, -1)) {
+    lua_pop(state, 1);
+    return;
+  }
+  lua_getfenv(state, -1);
+  lua_insert(state, -2);
+  lua_pushcclosure(state, wrapper, 1);
+  lua_insert(state, -2);
+  lua_setfenv(state, -2);
+  lua_setfield(state, table, name);
+}
+
+void SetFunction(lua_State* state, int table, const char* name, lua_CFunction function) {
+  lua_pushcfunction(state, function);
+  lua_setfield(state, table, name);
 }
 
 // math.random ([m [, n]]) as the script engine defines it, on the state's deterministic generator.
@@ -221,42 +370,49 @@ const luaL_Reg DeterministicMath[] = {
 }  // namespace
 
 void LimitLibraries(lua_State* state) {
+  InstallPatternFunctions(state);
+
   lua_getfield(state, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-  for (const char* name : {"find", "match", "gmatch", "gsub", "gfind"}) {
-    lua_getfield(state, -1, name);
-    if (!lua_iscfunction(state, -1)) {
-      lua_pop(state, 1);
-      continue;
-    }
-    lua_pushboolean(state, std::strcmp(name, "find") == 0);
-    lua_pushcclosure(state, &CheckedPatternFunction, 2);
-    lua_setfield(state, -2, name);
-  }
-  lua_getfield(state, -1, "rep");
-  if (lua_iscfunction(state, -1)) {
-    lua_pushcclosure(state, &Repeat, 1);
-    lua_setfield(state, -2, "rep");
-  } else {
-    lua_pop(state, 1);
-  }
+  int table = lua_gettop(state);
+  Wrap(state, table, "rep", &Charged<&RepeatCost>);
+  Wrap(state, table, "sub", &Charged<&SubCost>);
+  Wrap(state, table, "byte", &Charged<&ByteCost>);
+  Wrap(state, table, "char", &Charged<&ArgumentsCost>);
+  Wrap(state, table, "format", &Charged<&ArgumentsCost>);
+  for (const char* name : {"upper", "lower", "reverse"}) Wrap(state, table, name, &Charged<&FirstStringMadeCost>);
+  Wrap(state, table, "dump", &Dump);
   lua_pop(state, 1);
-  lua_pushcfunction(state, &Unpack);
-  lua_setfield(state, LUA_GLOBALSINDEX, "unpack");
-  lua_pushcfunction(state, &ProtectedCallWithHandler);
-  lua_setfield(state, LUA_GLOBALSINDEX, "xpcall");
+
   lua_getfield(state, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
-  lua_pushcfunction(state, &Insert);
-  lua_setfield(state, -2, "insert");
+  table = lua_gettop(state);
+  SetFunction(state, table, "insert", &Insert);
+  Wrap(state, table, "remove", &Charged<&RemoveCost>);
+  Wrap(state, table, "concat", &Charged<&ConcatCost>);
+  Wrap(state, table, "sort", &Charged<&SortCost>);
+  SetFunction(state, table, "maxn", &MaximumIndex);
+  SetFunction(state, table, "foreach", &ForEach);
+  SetFunction(state, table, "foreachi", &ForEachIndex);
   lua_pop(state, 1);
+
+  lua_getfield(state, LUA_GLOBALSINDEX, "coroutine");
+  table = lua_gettop(state);
+  Wrap(state, table, "create", &Charged<&NewCoroutineCost>);
+  Wrap(state, table, "wrap", &Charged<&NewCoroutineCost>);
+  lua_pop(state, 1);
+
+  SetFunction(state, LUA_GLOBALSINDEX, "print", &Guarded<&Print>);
+  SetFunction(state, LUA_GLOBALSINDEX, "unpack", &Unpack);
+  SetFunction(state, LUA_GLOBALSINDEX, "xpcall", &ProtectedCallWithHandler);
+  Wrap(state, LUA_GLOBALSINDEX, "tonumber", &Charged<&FirstStringReadCost>);
+  Wrap(state, LUA_GLOBALSINDEX, "collectgarbage", &Charged<&CollectionCost>);
+  Wrap(state, LUA_GLOBALSINDEX, "module", &Charged<&FirstStringReadCost>);
+  Wrap(state, LUA_GLOBALSINDEX, "require", &Charged<&FirstStringReadCost>);
+
   lua_getfield(state, LUA_GLOBALSINDEX, LUA_MATHLIBNAME);
-  lua_pushcfunction(state, &Random);
-  lua_setfield(state, -2, "random");
-  lua_pushcfunction(state, &RandomSeed);
-  lua_setfield(state, -2, "randomseed");
-  for (const luaL_Reg& function : DeterministicMath) {
-    lua_pushcfunction(state, function.func);
-    lua_setfield(state, -2, function.name);
-  }
+  table = lua_gettop(state);
+  SetFunction(state, table, "random", &Random);
+  SetFunction(state, table, "randomseed", &RandomSeed);
+  for (const luaL_Reg& function : DeterministicMath) SetFunction(state, table, function.name, function.func);
   lua_pop(state, 1);
 }
 

@@ -19,10 +19,11 @@ namespace scripts {
 struct RunControl;
 
 // Opened around every call of the engine into a state (LuaState::DoString, Call, RunFile). Touches
-// nothing of the wrapper: it may be gone by the time the scope ends. The outermost scope of a state
-// starts its instruction budget (ScriptBudgets.h) and names what runs for the budget's error: the
-// script (a chunk name, "@" and a file for files) and the entry point (null: the script's main
-// chunk); both must outlive the scope.
+// nothing of the wrapper: it may be gone by the time the scope ends. The outermost scope of the
+// thread starts the instruction budget (ScriptBudgets.h) that every state it enters shares; the
+// outermost scope of a state names what runs there for the budget's error: the script (a chunk name,
+// "@" and a file for files) and the entry point (null: the script's main chunk); both must outlive
+// the scope.
 class RunScope {
  public:
   explicit RunScope(lua_State* state, const char* script = nullptr, const char* entry = nullptr);
@@ -34,6 +35,11 @@ class RunScope {
   lua_State* state_;
   RunControl* control_;
 };
+
+// After a native function returns to the script that called it: when the call's budget ran out in
+// what the function set off (another state's script), the script stops here, with the budget's error,
+// rather than at its next counted step.
+void StopIfPastBudget(lua_State* state);
 
 // The count the collector takes from an object userdata: dropped once control has left the state (at
 // once for a state made by no wrapper).

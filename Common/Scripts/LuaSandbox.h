@@ -17,13 +17,16 @@ constexpr const char* NativeModulePath = "./lualib/lib/?.dll;lua5.1.dll;;";
 // Sets up a new state (run by LuaState::Create under lua_cpcall; argument 1 is the wrapper).
 int SetUpSandbox(lua_State* state);
 
-// Puts bounds on library functions that scripts could otherwise use to run the C stack out or to crash
-// the engine: string patterns deeper than the matcher may recurse are refused ("pattern too complex"),
-// and "unpack" refuses a range larger than the stack ("too many results to unpack"), whatever its bounds.
-// The loops of table.insert and string.rep count against the instruction budget (ScriptBudgets.h), and
-// xpcall runs its handler after the failed call, where the count hook watches it too.
-// It also puts math.random and math.randomseed on the state's deterministic generator, and the math
-// library's transcendental functions on math/Transcendental.h (the same bits on every machine).
+// Puts bounds on library functions that scripts could otherwise use to run the C stack out, to crash
+// the engine or to hold a tick: the pattern functions are ours (LuaPatterns.h), and every library
+// function whose work grows with its arguments is charged by that work against the instruction budget
+// (ScriptBudgets.h) before it starts: the bytes of strings made or read, the elements of tables moved,
+// joined or sorted, coroutines made, garbage collections asked for; print writes under the scripts'
+// output bound. "unpack" refuses a range larger than the stack ("too many results to unpack"),
+// whatever its bounds, and xpcall runs its handler after the failed call, where the count hook
+// watches it too. It also puts math.random and math.randomseed on the state's deterministic
+// generator, and the math library's transcendental functions on math/Transcendental.h (the same bits
+// on every machine).
 void LimitLibraries(lua_State* state);
 
 // The searcher of "require" for script modules: looks the module up along ModulePath in the native

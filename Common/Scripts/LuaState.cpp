@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/debug/Trace.h"
 #include "Foundation/math/Integer.h"
 #include "Foundation/math/Random.h"
@@ -65,6 +67,56 @@ void* DetachedAllocate(void*, void* block, std::size_t oldSize, std::size_t newS
 }  // namespace
 
 std::int64_t InstructionBudget() { return instructionBudget.load(); }
+
+namespace {
+
+std::atomic<std::int64_t> outputBudget{DefaultOutputBudget};
+std::atomic<std::int64_t> outputUsed{0};
+std::atomic<bool> outputRefused{false};
+std::atomic<std::int64_t> savedBytes{0};
+std::atomic<int> savedFiles{0};
+
+}  // namespace
+
+bool TakeScriptOutput(std::size_t bytes) {
+  std::int64_t used = outputUsed.load();
+  do {
+    if (static_cast<double>(used) + static_cast<double>(bytes) > static_cast<double>(outputBudget.load())) {
+      if (!outputRefused.exchange(true)) {
+        debug::LogLine((common::format(L"Scripts: %d bytes of output this game, the most they may write: further "
+                                       L"lines are refused") %
+                        outputBudget.load())
+                           .str());
+      }
+      return false;
+    }
+  } while (!outputUsed.compare_exchange_weak(used, used + static_cast<std::int64_t>(bytes)));
+  return true;
+}
+
+std::string ScriptOutputFull() {
+  return "refused, the scripts have written " + std::to_string(outputBudget.load()) +
+         " bytes, all they may write this game";
+}
+
+bool TakeSavedFile(std::size_t bytes, bool newFile) {
+  const auto size = static_cast<std::int64_t>(bytes);
+  if (savedBytes.load() + size > SavedBytesPerGame || savedFiles.load() + (newFile ? 1 : 0) > SavedFilesPerGame) {
+    return false;
+  }
+  savedBytes += size;
+  if (newFile) ++savedFiles;
+  return true;
+}
+
+void ResetGameBudgets() {
+  outputUsed = 0;
+  outputRefused = false;
+  savedBytes = 0;
+  savedFiles = 0;
+}
+
+void SetOutputBudget(std::int64_t bytes) { outputBudget = bytes; }
 void SetInstructionBudget(std::int64_t instructions) {
   instructionBudget = std::max<std::int64_t>(instructions, InstructionStep);
 }
@@ -84,9 +136,7 @@ struct RunControl {
   // The state's own generator, and the one its scripts draw from (the game's, once bound).
   math::RandomGenerator own;
   math::RandomGenerator* random = &own;
-  // The instructions run since the outermost call began (or ended), and what that call runs.
-  std::int64_t instructions = 0;
-  bool stopped = false;
+  // What the outermost call in the state runs, for the budget's error.
   const char* script = nullptr;
   const char* entry = nullptr;
 };
@@ -173,13 +223,35 @@ void SetAlertRunning(lua_State* state, bool running) {
 
 void CountInstructions(lua_State* state, lua_Debug*);
 
-// Counts from zero again, every thread's hook in steps of InstructionStep from the next instruction
-// of the state's own thread: the same count wherever the call comes from.
-void RestartBudget(lua_State* state, RunControl& control) {
-  control.instructions = 0;
-  control.stopped = false;
-  lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, InstructionStep);
-}
+// What one outermost call of the engine into scripts may still run, shared by every state the call
+// enters on this thread: a script that runs another one (DoObjectScript) or sets off hooks in other
+// states (an order, damage, an event handler) pays for what they run from its own budget.
+struct BudgetRun {
+  // Calls of the engine into scripts in progress, in any state.
+  int depth = 0;
+  // The instructions charged since the outermost call began (or the last one ended).
+  std::int64_t used = 0;
+  // Past the budget: every script of the call stops at its next instruction.
+  bool stopped = false;
+  // A stopped script's _ALERT runs, on an allowance of its own that all the call's reports share.
+  bool reporting = false;
+  std::int64_t reported = 0;
+  // Stopped before it began: the tick's allowance was spent.
+  bool tickSpent = false;
+};
+
+thread_local BudgetRun run;
+
+// The tick being run (TickScope), and what its outermost calls have run so far.
+struct TickRun {
+  int depth = 0;
+  std::int64_t used = 0;
+};
+
+thread_local TickRun tickRun;
+
+// Counts from the next instruction of the thread, in steps of `step`.
+void ResetHook(lua_State* state, int step) { lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, step); }
 
 std::string ScriptName(const char* script) {
   if (script == nullptr || script[0] == '\0') return "a script";
@@ -189,23 +261,36 @@ std::string ScriptName(const char* script) {
 // Past the budget: this and every later instruction of the thread raises, until control has left
 // the script.
 [[noreturn]] void StopScript(lua_State* state, RunControl& control) {
-  control.stopped = true;
-  lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, 1);
+  ResetHook(state, 1);
   // Without a script of the call's own (a metatable run by a host's lookup), the one running.
   const char* script = control.script;
   lua_Debug running{};
   if (script == nullptr && lua_getstack(state, 0, &running) != 0 && lua_getinfo(state, "S", &running) != 0) {
     script = running.source;
   }
-  lua_pushfstring(state, "%s: %s stopped after more than %d instructions", ScriptName(script).c_str(),
-                  control.entry != nullptr ? control.entry : "its main chunk", static_cast<int>(InstructionBudget()));
+  const char* entry = control.entry != nullptr ? control.entry : "its main chunk";
+  if (run.tickSpent) {
+    lua_pushfstring(state, "%s: %s stopped: the scripts of this tick ran more than %f instructions",
+                    ScriptName(script).c_str(), entry, static_cast<double>(InstructionBudget() * TickBudgets));
+  } else {
+    lua_pushfstring(state, "%s: %s stopped after more than %d instructions", ScriptName(script).c_str(), entry,
+                    static_cast<int>(InstructionBudget()));
+  }
   lua_error(state);
   std::abort();  // lua_error does not return
 }
 
+// Adds work to the run; true when it is past the budget.
+bool AddWork(std::int64_t work) {
+  std::int64_t& used = run.reporting ? run.reported : run.used;
+  used += work;
+  if (used <= InstructionBudget()) return false;
+  if (!run.reporting) run.stopped = true;
+  return true;
+}
+
 void Charge(lua_State* state, RunControl& control, std::int64_t work) {
-  control.instructions += work;
-  if (control.instructions > InstructionBudget()) StopScript(state, control);
+  if (AddWork(work)) StopScript(state, control);
 }
 
 // The count hook of every thread of a state made by a wrapper.
@@ -215,41 +300,74 @@ void CountInstructions(lua_State* state, lua_Debug*) {
   const int step = lua_gethookcount(state);
   Charge(state, *control, step);
   // A thread stopped once counts in whole steps again under a new budget.
-  if (step != InstructionStep) lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, InstructionStep);
+  if (step != InstructionStep) ResetHook(state, InstructionStep);
 }
 
 }  // namespace
 
 void ChargeInstructions(lua_State* state, double work) {
+  if (!(work > 0)) return;
   RunControl* control = ControlOf(state);
-  if (control == nullptr || !(work > 0)) return;
+  if (control == nullptr) return;
   const double budget = static_cast<double>(InstructionBudget());
   Charge(state, *control, work > budget ? static_cast<std::int64_t>(budget) + 1 : static_cast<std::int64_t>(work));
+}
+
+void StopIfPastBudget(lua_State* state) {
+  if (!run.stopped || run.reporting) return;
+  RunControl* control = ControlOf(state);
+  if (control != nullptr) StopScript(state, *control);
 }
 
 RunScope::RunScope(lua_State* state, const char* script, const char* entry)
     : state_(state), control_(ControlOf(state)) {
   if (control_ == nullptr) return;
+  const bool outermost = run.depth == 0;
+  if (outermost) {
+    run = BudgetRun();
+    // The tick's allowance spent: this call stops at its first instruction.
+    if (tickRun.depth > 0 && tickRun.used >= InstructionBudget() * TickBudgets) {
+      run.stopped = run.tickSpent = true;
+      // Nothing left for its report either (a script's own _ALERT; the engine's runs no instruction).
+      run.used = run.reported = InstructionBudget();
+    }
+  }
   if (control_->depth == 0) {
     // Outside every call, counts the collector gave back while the host worked on the stack can go now.
     DropReleased(*control_);
     control_->script = script;
     control_->entry = entry;
-    RestartBudget(state, *control_);
+    // The state counts from its next instruction, whatever it ran before. One entered from another
+    // state's call pays a step up front: what it runs short of a whole step is counted nowhere else,
+    // and a script could set off short runs of another without end.
+    if (!outermost) AddWork(InstructionStep);
+    ResetHook(state, InstructionStep);
   }
+  // Stopped already: the script stops at its first instruction (a chunk stops while it loads).
+  if (run.stopped && !run.reporting) ResetHook(state, 1);
   ++control_->depth;
+  ++run.depth;
 }
 
 RunScope::~RunScope() {
   if (control_ == nullptr) return;
   if (control_->depth == 1) {
     DropReleased(*control_);
-    // What runs outside the calls (a metatable of the script's met by the host) gets a budget too.
     control_->script = control_->entry = nullptr;
-    if (!control_->closePending) RestartBudget(state_, *control_);
+  }
+  // What runs outside the calls (a metatable of the script's met by the host) gets a budget too.
+  if (--run.depth == 0) {
+    if (tickRun.depth > 0) tickRun.used += run.used + run.reported;
+    run = BudgetRun();
   }
   if (--control_->depth == 0 && control_->closePending) CloseState(state_);
 }
+
+TickScope::TickScope() {
+  if (tickRun.depth++ == 0) tickRun.used = 0;
+}
+
+TickScope::~TickScope() { --tickRun.depth; }
 
 void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> object) {
   RunControl* control = ControlOf(state);
@@ -324,7 +442,8 @@ void LuaState::Create() {
   auto control = std::make_unique<RunControl>();
   int status = lua_cpcall(state, &RegisterControl, control.get());
   if (status == 0) {
-    RestartBudget(state, *control.release());
+    control.release();
+    ResetHook(state, InstructionStep);
     status = lua_cpcall(state, &SetUpSandbox, this);
   }
   if (status != 0) {
@@ -405,28 +524,31 @@ void LuaState::ReportError(lua_State* state, int status) {
   const bool running = lua_toboolean(state, -1) != 0;
   lua_pop(state, 1);
   if (running) {
-    debug::trace(L"Error while _ALERT runs: %s\n") % WideText(ToNarrowString(state, -2));
+    // Traced as the script's output: a script that fails this way every call would fill the log.
+    const std::string message = ToNarrowString(state, -2);
+    if (TakeScriptOutput(message.size())) debug::trace(L"Error while _ALERT runs: %s\n") % WideText(message);
     lua_pop(state, 2);
     return;
   }
   lua_insert(state, -2);
   SetAlertRunning(state, true);
-  // A script stopped by its budget still reports: _ALERT gets a budget of its own, and the script
-  // stays stopped after it.
-  RunControl* control = ControlOf(state);
-  const bool stopped = control != nullptr && control->stopped;
-  const std::int64_t instructions = stopped ? control->instructions : 0;
-  if (stopped) RestartBudget(state, *control);
+  // A script stopped by its budget still reports: _ALERT runs on an allowance of its own (one budget
+  // for all the reports of the call), and the script stays stopped after it.
+  const bool stopped = run.stopped && !run.reporting && ControlOf(state) != nullptr;
+  if (stopped) {
+    run.reporting = true;
+    ResetHook(state, run.reported >= InstructionBudget() ? 1 : InstructionStep);
+  }
   // Protected, so that a failing _ALERT ends neither the call that reported nor the process.
   const int alertStatus = lua_pcall(state, 1, 0, 0);
   if (stopped) {
-    control->instructions = instructions;
-    control->stopped = true;
-    lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, 1);
+    run.reporting = false;
+    ResetHook(state, 1);
   }
   SetAlertRunning(state, false);
   if (alertStatus != 0) {
-    debug::trace(L"_ALERT failed: %s\n") % WideText(ToNarrowString(state, -1));
+    const std::string message = ToNarrowString(state, -1);
+    if (TakeScriptOutput(message.size())) debug::trace(L"_ALERT failed: %s\n") % WideText(message);
     lua_pop(state, 1);
   }
 }

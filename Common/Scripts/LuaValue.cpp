@@ -5,11 +5,13 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "Foundation/common/Exception.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaText.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
 
@@ -324,6 +326,28 @@ bool ReadLuaValue(LuaValue& value, lua_State* state, int index) {
     lua_settop(state, top);
     throw;
   }
+}
+
+double LuaValueWork(const LuaValue& value) {
+  double values = 0;
+  double bytes = 0;
+  // Without recursion: a value read from a file may be nested deeper than the C stack allows.
+  std::vector<const LuaValue*> pending{&value};
+  while (!pending.empty()) {
+    const LuaValue* next = pending.back();
+    pending.pop_back();
+    ++values;
+    if (const std::wstring* text = next->Get<std::wstring>()) {
+      bytes += static_cast<double>(text->size());
+    } else if (const LuaValue::Table* table = next->Get<LuaValue::Table>()) {
+      for (const LuaValue& element : table->Numbered) pending.push_back(&element);
+      for (const auto& pair : table->Keyed) {
+        bytes += static_cast<double>(pair.Key.size());
+        pending.push_back(&pair.Value);
+      }
+    }
+  }
+  return values + bytes * MadeByteCost;
 }
 
 void ConvertLuaDataV0(const LuaDataV0& old, LuaValue& value) { value = ConvertV0(old); }

@@ -140,6 +140,10 @@ void PushLuaTable(const LuaValue::Table& table, lua_State* state);
 bool ReadLuaValue(LuaValue& value, LuaState& state, int index);
 bool ReadLuaValue(LuaValue& value, lua_State* state, int index);
 
+// The work of copying the value between a state and the engine, in instructions (ScriptBudgets.h):
+// one a value, and the bytes of its strings and keys as bytes made.
+double LuaValueWork(const LuaValue& value);
+
 // Script data in the two older forms, read only.
 namespace detail {
 struct nil_type {

@@ -1,10 +1,16 @@
 #include "Scripts/LuaValueFile.h"
 
+#include <algorithm>
+#include <mutex>
+#include <sstream>
+#include <vector>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
 #include "Scripts/LuaState.h"
+#include "Scripts/LuaText.h"
 #include "Scripts/LuaValueSerialization.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
 
@@ -17,24 +23,16 @@ std::wstring FolderArgument(LuaState& state, int index) {
   return state.GetTop() < index || state.IsNil(index) ? std::wstring() : state.ToString(index);
 }
 
-struct FileParts {
-  std::wstring folder;  // components before the last, '/'-separated
-  std::wstring name;    // the last component
-};
-
-FileParts SplitFileName(const std::wstring& text) {
+// The components of a path a script gives, as the file system reads it.
+std::vector<std::wstring> Components(const std::wstring& text) {
   const poly::PolyPath path(text);
-  FileParts parts;
-  const std::size_t count = path.Count();
-  std::size_t index = 0;
-  for (const std::wstring& component : path) {
-    if (++index == count) {
-      parts.name = component;
-    } else {
-      parts.folder += (parts.folder.empty() ? L"" : L"/") + component;
-    }
-  }
-  return parts;
+  return std::vector<std::wstring>(path.begin(), path.end());
+}
+
+std::wstring Join(const std::vector<std::wstring>& components, std::size_t count) {
+  std::wstring text;
+  for (std::size_t i = 0; i < count && i < components.size(); ++i) text += (i == 0 ? L"" : L"/") + components[i];
+  return text;
 }
 
 // The folder a script names among the mounts, or the root; confined either way.
@@ -46,6 +44,82 @@ poly::PolyContext MountedFolder(const std::wstring& folder) {
 // An optional folder argument must be a string when present.
 bool FolderArgumentIsValid(LuaState& state, int index) {
   return state.GetTop() < index || state.IsNil(index) || state.IsString(index);
+}
+
+// ---- What the script data folder holds ------------------------------------------------------------
+
+// The entries and bytes below the script data folder: counted once for a file system root (the
+// folder is the scripts' alone), then kept up to date by every write of theirs.
+struct Holding {
+  boost::intrusive_ptr<poly::PolyContext::Impl> root;
+  std::int64_t bytes = 0;
+  std::size_t entries = 0;
+};
+
+std::mutex holdingMutex;
+Holding holding;
+std::int64_t maxBytes = DefaultScriptDataBytes;
+std::size_t maxEntries = DefaultScriptDataEntries;
+
+std::int64_t FileSize(const poly::PolyContext& folder, const std::wstring& name) {
+  poly::PolyStream stream = folder.OpenStream(poly::PolyPath().Append(name));
+  return std::max(stream.Size(), 0);
+}
+
+// Counts the folder's entries, at most one past the bound, no deeper than scripts may write.
+void Count(const poly::PolyContext& folder, std::size_t depth, Holding& counted) {
+  for (const poly::PolyContext::EnumValue& entry : folder) {
+    if (counted.entries > maxEntries) return;
+    if (entry.isLink) continue;
+    ++counted.entries;
+    if (!entry.isDirectory) {
+      counted.bytes += FileSize(folder, entry.name);
+    } else if (depth < MaxScriptPathDepth) {
+      Count(folder.GetSubContext(poly::PolyPath().Append(entry.name)), depth + 1, counted);
+    }
+  }
+}
+
+Holding& CurrentHolding() {
+  const boost::intrusive_ptr<poly::PolyContext::Impl> root = poly::GetRootContext();
+  if (holding.root != root) {
+    Holding counted;
+    counted.root = root;
+    Count(ScriptDataFolder(), 1, counted);
+    holding = counted;
+  }
+  return holding;
+}
+
+// Writes the bytes as `file` of `folder` (components below the script data folder), when the folder
+// can hold them.
+void WriteScriptData(LuaState& state, const std::vector<std::wstring>& folder, const std::wstring& file,
+                     const std::string& bytes) {
+  const std::lock_guard<std::mutex> lock(holdingMutex);
+  Holding& held = CurrentHolding();
+  // The folders to make, and the file's old size when it is there.
+  poly::PolyContext at = ScriptDataFolder();
+  std::size_t made = 0;
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    if (!at->IsDirectory(poly::PolyPath().Append(folder[i]))) {
+      made = folder.size() - i;
+      break;
+    }
+    at = at.GetSubContext(poly::PolyPath().Append(folder[i]));
+  }
+  std::int64_t old = -1;
+  if (made == 0 && at->IsFile(poly::PolyPath().Append(file))) old = FileSize(at, file);
+  const std::size_t entries = held.entries + made + (old < 0 ? 1 : 0);
+  const std::int64_t total = held.bytes - std::max<std::int64_t>(old, 0) + static_cast<std::int64_t>(bytes.size());
+  if (entries > maxEntries || total > maxBytes) {
+    state.Error("SaveToXml: refused, the folder ScriptData would hold " + std::to_string(total) + " bytes in " +
+                std::to_string(entries) + " files and folders, more than the " + std::to_string(maxBytes) +
+                " bytes in " + std::to_string(maxEntries) + " it may");
+  }
+  const poly::PolyContext target = ScriptDataFolder(Join(folder, folder.size()), true);
+  WriteScriptFile(target, file, bytes);
+  held.entries = entries;
+  held.bytes = total;
 }
 
 }  // namespace
@@ -71,37 +145,105 @@ poly::PolyContext ScriptDataFolder(const std::wstring& folder, bool create) {
   return folder.empty() ? data : data.GetSubContext(poly::PolyPath(folder), create);
 }
 
-poly::PolyContext ScriptWriteFolder(const std::wstring& folder, const std::wstring& file, std::wstring& name) {
-  const FileParts parts = SplitFileName(file);
-  name = parts.name;
-  if (parts.folder.empty()) return ScriptDataFolder(folder);
-  return ScriptDataFolder(folder.empty() ? parts.folder : folder + L'/' + parts.folder);
+void SetScriptDataBounds(std::int64_t bytes, std::size_t entries) {
+  const std::lock_guard<std::mutex> lock(holdingMutex);
+  maxBytes = bytes;
+  maxEntries = entries;
+  holding = Holding();
+}
+
+void CheckScriptPath(LuaState& state, const char* function, const std::wstring& path) {
+  const std::string shown = NarrowText(path.substr(0, 64)) + (path.size() > 64 ? "..." : "");
+  if (path.size() > MaxScriptPathLength) {
+    state.Error(std::string(function) + ": refused, the path \"" + shown + "\" has more than " +
+                std::to_string(MaxScriptPathLength) + " characters");
+  }
+  if (poly::PolyPath(path).Count() > MaxScriptPathDepth) {
+    state.Error(std::string(function) + ": refused, the path \"" + shown + "\" has more than " +
+                std::to_string(MaxScriptPathDepth) + " components");
+  }
+}
+
+void WriteScriptFile(const poly::PolyContext& folder, const std::wstring& name, const std::string& bytes) {
+  poly::PolyStream stream = folder.OpenStream(poly::PolyPath().Append(name), poly::PolyStreamDefs::Replace);
+  if (!stream) throw common::file_open_error(name);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const int piece = static_cast<int>(std::min<std::size_t>(bytes.size() - written, 1 << 20));
+    if (stream.Write(bytes.data() + written, piece) != piece) throw common::read_write_error(name);
+    written += static_cast<std::size_t>(piece);
+  }
+  if (!stream.Commit()) throw common::read_write_error(name);
+}
+
+void RethrowWithScriptPath(const std::wstring& path) {
+  try {
+    throw;
+  } catch (const common::file_open_error&) {
+    throw common::file_open_error(path);
+  } catch (const common::read_write_error&) {
+    throw common::read_write_error(path);
+  } catch (const common::path_not_found_error&) {
+    throw common::path_not_found_error(path);
+  } catch (const common::access_violation_error&) {
+    throw common::access_violation_error(path);
+  } catch (const common::unsupported_error&) {
+    throw common::unsupported_error(path);
+  } catch (const common::io_error&) {
+    throw common::unknown_error(path);
+  }
 }
 
 int LuaLoadFromXml(LuaState& state) {
   if (!state.IsString(1) || !FolderArgumentIsValid(state, 2)) return 0;
   const std::wstring file = state.ToString(1);
   const std::wstring folder = FolderArgument(state, 2);
+  const std::wstring shown = folder.empty() ? file : folder + L'/' + file;
+  CheckScriptPath(state, "LoadFromXml", shown);
+  ChargeInstructions(state.GetState(), FileCallCost);
   LuaValue value;
   bool read = false;
   try {
     // What the scripts wrote first: a file there that does not read is an error like any other.
-    LoadLuaValueFromXml(value, ScriptDataElement, file, ScriptDataFolder(folder, false));
+    WithScriptPath(shown, [&] { LoadLuaValueFromXml(value, ScriptDataElement, file, ScriptDataFolder(folder, false)); });
     read = true;
   } catch (const common::io_error&) {
   }
-  if (!read) LoadLuaValueFromXml(value, ScriptDataElement, file, MountedFolder(folder));
+  if (!read) {
+    ChargeInstructions(state.GetState(), FileCallCost);
+    WithScriptPath(shown, [&] { LoadLuaValueFromXml(value, ScriptDataElement, file, MountedFolder(folder)); });
+  }
+  ChargeInstructions(state.GetState(), LuaValueWork(value));
   return PushLuaValue(value, state);
 }
 
 int LuaSaveToXml(LuaState& state) {
   if (state.GetTop() < 2 || !state.IsString(2) || !FolderArgumentIsValid(state, 3)) return 0;
+  const std::wstring folder = FolderArgument(state, 3);
+  const std::wstring file = state.ToString(2);
+  const std::wstring shown = folder.empty() ? file : folder + L'/' + file;
+  CheckScriptPath(state, "SaveToXml", shown);
+  ChargeInstructions(state.GetState(), FileWriteCost);
   LuaValue value;
   // A refused value (reported to _ALERT) must not replace what the file holds.
   if (!ReadLuaValue(value, state, 1)) return 0;
-  std::wstring name;
-  const poly::PolyContext folder = ScriptWriteFolder(FolderArgument(state, 3), state.ToString(2), name);
-  SaveLuaValueToXml(value, ScriptDataElement, name, folder);
+  ChargeInstructions(state.GetState(), LuaValueWork(value));
+  // The folder and the file's bare name: both taken relative to the script data folder.
+  std::vector<std::wstring> components = Components(folder);
+  const std::vector<std::wstring> fileComponents = Components(file);
+  if (fileComponents.empty()) return 0;
+  components.insert(components.end(), fileComponents.begin(), fileComponents.end() - 1);
+  const std::wstring name = fileComponents.back();
+  // Written whole in memory first: what it would add to the folder is known before anything is.
+  std::stringbuf bytes;
+  {
+    common::XmlOArchiveFile archive(bytes, name);
+    common::SaveItem(archive, ScriptDataElement, value);
+    archive.Close();
+  }
+  const std::string text = bytes.str();
+  ChargeMadeBytes(state.GetState(), static_cast<double>(text.size()));
+  WithScriptPath(shown, [&] { WriteScriptData(state, components, name, text); });
   return 0;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
-// Script data files: XML files holding one script value as a named element ("LuaData").
+// Script data files: XML files holding one script value as a named element ("LuaData"), and the
+// bounds on the paths scripts give and on what they write.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "Foundation/poly/PolyContext.h"
@@ -31,17 +34,51 @@ constexpr const wchar_t* ScriptDataMount = L"ScriptData/";
 // when there is no such mount or folder, or the name leaves it.
 poly::PolyContext ScriptDataFolder(const std::wstring& folder = std::wstring(), bool create = true);
 
-// Where a script's write of a file goes: the file's path taken relative to the folder, both below the
-// script data folder, whose folders are made when missing; gives the folder and the file's bare name.
-poly::PolyContext ScriptWriteFolder(const std::wstring& folder, const std::wstring& file, std::wstring& name);
+// A path a script gives (a file, a folder, both together) has at most so many characters and so
+// many components: past either the script function refuses it with a script error. A deep chain of
+// folders costs every later listing of them.
+constexpr std::size_t MaxScriptPathLength = 255;
+constexpr std::size_t MaxScriptPathDepth = 16;
+// Raises the script error "<function>: refused, the path ... has more than N characters" (or
+// components) past either bound.
+void CheckScriptPath(LuaState& state, const char* function, const std::wstring& path);
+
+// What the script data folder may hold, however many games wrote into it: so many bytes in so many
+// entries (files and folders). A write past either is refused with a script error and writes
+// nothing. The folder is counted once for a file-system root (deeper than scripts may write, not at
+// all), then kept count of as scripts write.
+constexpr std::int64_t DefaultScriptDataBytes = std::int64_t{16} << 20;
+constexpr std::size_t DefaultScriptDataEntries = 256;
+// For tests: other bounds, and the folder counted again at the next write.
+void SetScriptDataBounds(std::int64_t bytes, std::size_t entries);
+
+// Writes the bytes as the file `name` of the folder: a new file put in place of the old one once
+// all of it is written. Raises the context's errors and common::read_write_error.
+void WriteScriptFile(const poly::PolyContext& folder, const std::wstring& name, const std::string& bytes);
 
 // The script functions "LoadFromXml" (file, [folder]) and "SaveToXml" (value, file, [folder]), for
 // the global function library. Paths come from scripts: they are confined to the mounts (no "..",
-// not the whole machine). "SaveToXml" writes the file below the script data folder (folder and file
-// taken relative to it); "LoadFromXml" reads it from there when it is there, and from the mounts as
-// before when not. Wrong arguments give no values; file and archive failures are raised for the
-// dispatcher to report to _ALERT.
+// not the whole machine) and bounded (CheckScriptPath). "SaveToXml" writes the file below the script
+// data folder (folder and file taken relative to it), within what that folder may hold; "LoadFromXml"
+// reads it from there when it is there, and from the mounts as before when not. Wrong arguments give
+// no values; file and archive failures are raised for the dispatcher to report to _ALERT, naming
+// files by the paths the script gave.
 int LuaLoadFromXml(LuaState& state);
 int LuaSaveToXml(LuaState& state);
+
+// Runs the file-system work of a script function, turning the file system's errors (which name
+// files by their place on this machine) into failures naming the path as the script gave it.
+template <class Work>
+auto WithScriptPath(const std::wstring& path, Work work) -> decltype(work());
+[[noreturn]] void RethrowWithScriptPath(const std::wstring& path);
+
+template <class Work>
+auto WithScriptPath(const std::wstring& path, Work work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (...) {
+    RethrowWithScriptPath(path);
+  }
+}
 
 }  // namespace scripts

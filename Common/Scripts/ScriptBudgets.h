@@ -1,19 +1,43 @@
 #pragma once
-// The two bounds every script runs under. Both count what a script asks for, never time or what the
+// The bounds every script runs under. All count what a script asks for, never time or what the
 // system reports, so every peer and every replay stops the same script at the same point.
 //
-// Instructions: every call of the engine into a state (LuaState::DoString, Call, RunFile; and a
-// global read or written through a script's metatable) may run so many script instructions, counted
-// by a count hook in steps of InstructionStep. Library functions that loop on a number a script gives
-// them (table.insert's shift, string.rep) count their steps alike. A script past the budget gets a
-// script error naming the script and the entry point, "<script>: <entry> stopped after more than N
-// instructions", raised again at every further instruction until control has left the script, so
-// the error reaches the engine (and its _ALERT, the log) as any other script error does.
+// Instructions: every outermost call of the engine into scripts (LuaState::DoString, Call, RunFile;
+// and a global read or written through a script's metatable) may run so many script instructions,
+// counted by a count hook in steps of InstructionStep. The budget is the call's, not a state's: the
+// calls it makes into other states on its way (DoObjectScript, the hooks and handlers that what it
+// does sets off) draw from it too, each such entry a step up front. Library functions are charged by
+// their work as instructions: bytes they scan, compare or produce, steps of the pattern matcher,
+// elements they move, chunks they compile, coroutines they make, calls that reach the file system.
+// A script past the budget gets a script error naming the script and the entry point, "<script>:
+// <entry> stopped after more than N instructions", raised again at every further instruction until
+// control has left the script, so the error reaches the engine (and its _ALERT, the log) as any other
+// script error does. The _ALERT that reports it runs on an allowance of the same size, one for all
+// the reports of the call.
 //
-// Memory: all the states of the process together may hold so many bytes, counted as the script
-// engine asks for them. A request past it is refused, which the script sees as the engine's memory
-// error ("not enough memory").
+// Ticks: the outermost calls the tick driver makes in one tick of the simulation (every object's
+// "Main" and hooks, the players' and groups' scripts, what the tick's orders set off) together may run
+// ten budgets of instructions. A call that begins once they are spent stops at its first instruction
+// with "<script>: <entry> stopped: the scripts of this tick ran more than N instructions". With the
+// budget of the call that spends them and the mission's own "Main" after them, no tick runs more than
+// twelve budgets of scripts, however many scripted objects a mission has.
+//
+// Memory: all the states of the game together may hold so many bytes, counted as the script engine
+// asks for them. A request past it is refused, which the script sees as the engine's memory error
+// ("not enough memory"). States are counted while they serve the simulation: a dead object's state
+// is closed when it dies, however long a holder outside the simulation keeps the object.
+//
+// Output: what the scripts of a game write to the log (log, _ALERT, the screen log's copies, the
+// notices their calls cause) and to the standard output (print) together may come to so many bytes.
+// Past it log, print and the screen log functions raise a script error; other lines are dropped. The
+// first refusal is logged.
+//
+// Files: scripts write into the script data folder, which holds at most so much however many games
+// wrote into it (LuaValueFile.h), and a descriptor's Save writes into the descriptor folder: so many
+// bytes and so many new files a game.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct lua_State;
 
@@ -22,6 +46,47 @@ namespace scripts {
 constexpr std::int64_t DefaultInstructionBudget = 10'000'000;
 constexpr int InstructionStep = 1000;
 constexpr std::int64_t DefaultMemoryBudget = std::int64_t{1} << 30;
+
+// What library work costs, in instructions. Set so that a whole budget of any one kind takes about
+// as long as a budget of plain instructions, at most about a second.
+// Every byte a library function makes (a new string's bytes: rep, sub, upper, format, gsub, concat,
+// the text of a log line or a file): making strings costs their memory's churn too.
+constexpr int MadeByteCost = 1;
+// Bytes a library function only reads (scans, compares, converts), for one instruction.
+constexpr int ReadBytesPerInstruction = 16;
+// Every byte of chunk text compiled (loadstring, load, loadfile, dofile, require, the engine's own).
+constexpr int ChunkByteCost = 4;
+// An element a library function visits or moves (table.concat, sort, remove, insert, maxn, unpack).
+constexpr int ElementCost = 1;
+// A call a library function makes for every match (gsub with a function or a table).
+constexpr int ReplacementCallCost = 10;
+// A coroutine made.
+constexpr int CoroutineCost = 200;
+// A call that reaches the file system (a path looked up, a file opened, an entry listed), and one
+// that writes a file (made beside the old one, then put in its place).
+constexpr int FileCallCost = 2000;
+constexpr int FileWriteCost = 20000;
+// A full or stepped garbage collection asked for by a script.
+constexpr int CollectCost = 5'000'000;
+// An object a script makes (CreateObject, CreateDetonation), or a decal.
+constexpr int CreationCost = 5000;
+
+// Objects: a script may make objects (CreateObject, CreateDetonation) while the game holds fewer than
+// so many; past it the function raises a script error. A count of the game's own, the same on every
+// peer, which bounds what the objects scripts make can take.
+constexpr std::size_t MaxObjectsForScripts = 16384;
+
+constexpr int TickBudgets = 10;
+
+// Open while the simulation runs a tick (the tick driver opens one): the outermost calls into scripts
+// meanwhile share the tick's allowance. Nested scopes count as one.
+class TickScope {
+ public:
+  TickScope();
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
+  ~TickScope();
+};
 
 std::int64_t InstructionBudget();
 // For tests; a budget below InstructionStep counts as InstructionStep.
@@ -33,8 +98,30 @@ void SetMemoryBudget(std::int64_t bytes);
 // The bytes all states of the process hold now.
 std::int64_t MemoryInUse();
 
+constexpr std::int64_t DefaultOutputBudget = std::int64_t{16} << 20;
+
+// Takes the bytes of a line from the game's output budget; false, taking nothing, when they do not fit.
+bool TakeScriptOutput(std::size_t bytes);
+// The error text of a refused line.
+std::string ScriptOutputFull();
+constexpr std::int64_t SavedBytesPerGame = std::int64_t{16} << 20;
+constexpr int SavedFilesPerGame = 64;
+// Takes a file of that many bytes (one that was not there, or not) from the game's allowance for
+// files saved outside the script data folder; false, taking nothing, past it.
+bool TakeSavedFile(std::size_t bytes, bool newFile);
+
+// A new game: its scripts have written nothing yet.
+void ResetGameBudgets();
+// For tests.
+void SetOutputBudget(std::int64_t bytes);
+
 // Counts work a library function is about to do for the running script, as that many instructions;
 // raises the budget's script error in the state when it is past the budget.
 void ChargeInstructions(lua_State* state, double work);
+// The same for bytes made, and for bytes only read.
+inline void ChargeMadeBytes(lua_State* state, double bytes) { ChargeInstructions(state, bytes * MadeByteCost); }
+inline void ChargeReadBytes(lua_State* state, double bytes) {
+  ChargeInstructions(state, bytes / ReadBytesPerInstruction);
+}
 
 }  // namespace scripts

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The sample mission with hostile data, through the program itself (headless, bounded runs on copies
 # of the sample data tree, the mission played rather than the demo): scripts that never end are
-# stopped and the game goes on; a script cannot write over the program's files; an extreme angle from
-# a script places its object; a house descriptor with a garrison no house has is a load error naming
-# the file and the field; extreme numbers in a descriptor and an object (the sanitizer build checks
-# that none is undefined behaviour) leave the mission playing.
+# stopped and the game goes on; library calls are charged by their work, and calls into other scripts
+# share their caller's budget, so no loop of them holds a tick; a script cannot write over the
+# program's files, nor more than its bounds into its folder and the log, nor paths deeper or longer
+# than scripts may give; scripts make objects only up to a bound, and units they make have their unit table; an extreme angle from a script places its
+# object; a house descriptor with a garrison no house has is a load error naming the file and the
+# field; extreme numbers in a descriptor and an object (the sanitizer build checks that none is
+# undefined behaviour) leave the mission playing, and an object id of the largest int fails every
+# creation cleanly; an order file that never ends, or holds too many orders, is refused.
 set -euo pipefail
 program=$1
 sample=$2
@@ -31,6 +35,40 @@ expect_run() {
     grep -qF "$text" "$base/$name/game.log" || { echo "$name: the log lacks $text"; cat "$base/$name/game.log"; exit 1; }
   done
   echo "$name: $summary"
+}
+
+# hostile NAME < LUA: a fresh copy whose mission's "Main", after its own work, runs one case a tick
+# of the table `cases` that LUA (on standard input) defines, {name, function} each: every case in a
+# call of its own, so on a budget of its own. The next tick logs "Hostile: CASE: N calls", N the
+# global `count` the case counts its completed calls in. Prints the copy's folder.
+hostile() {
+  local folder
+  folder=$(mission "$1")
+  {
+    printf '\nlocal function doubled(piece, times) for i = 1, times do piece = piece .. piece end return piece end\n'
+    cat
+    cat <<'LUA'
+local main, tick, current = Main, 0, nil
+function Main()
+  main()
+  if current then log(string.format("Hostile: %s: %d calls", current, count)) current = nil end
+  tick = tick + 1
+  local case = cases[tick]
+  if case then current, count = case[1], 0 case[2]() end
+end
+LUA
+  } >> "$folder/Media/Games/Sample/Script.lua"
+  echo "$folder"
+}
+
+# calls NAME CASE MOST: in the run NAME, the case CASE completed at most MOST calls every time it ran.
+calls() {
+  local counts n
+  counts=$(grep -F "Hostile: $2: " "$base/$1/game.log" | sed 's/.*: \([0-9]*\) calls$/\1/')
+  [ -n "$counts" ] || { echo "$1: no count of $2"; exit 1; }
+  for n in $counts; do
+    [ "$n" -le "$3" ] || { echo "$1: $2 completed $n calls, more than $3"; exit 1; }
+  done
 }
 
 # The mission's "Main" loops for ever: stopped every tick, named; the ticks go on.
@@ -68,6 +106,109 @@ cmp -s "$folder/Media/Games/Sample/Game.dat" "$base/Game.dat" || { echo "writes:
   { echo "writes: the script's files are not in its folder"; exit 1; }
 expect_run writes "Sample: placed at an angle of 1e30"
 
+# Library calls charged by their work, and calls into other scripts sharing the budget of the call
+# that makes them: each case stops within its budget (a backtracking pattern, a lazy one over a long
+# subject, a 32 MB piece repeated, an 8 MB chunk compiled, a 64 MB string searched, coroutines made,
+# an endless chunk run in an object's script again and again). Without the charges the first never
+# ends and the others run for minutes to hours. Last, the twelve units' scripts (a descriptor script
+# whose "Main" loops once told to) all loop in one tick: the tick's scripts stop after ten budgets.
+folder=$(hostile work <<'LUA'
+local units = {"rifleman 1", "rifleman 2", "rifleman 3", "field gun", "light tank", "truck"}
+cases = {
+  {"backtracking", function() local s, p = ("a"):rep(30), ("a*"):rep(30) .. "b" while true do s:find(p) count = count + 1 end end},
+  {"lazy", function() local s = ("a"):rep(1000000) while true do s:find(".-b") count = count + 1 end end},
+  {"repeat", function() local piece = doubled("x", 25) while true do local r = piece:rep(9) count = count + 1 end end},
+  {"loadstring", function() local chunk = doubled("x=1 ", 21) while true do loadstring(chunk) count = count + 1 end end},
+  {"long string", function() local s = doubled("a", 26) while true do s:find("b", 1, true) count = count + 1 end end},
+  {"coroutines", function() local f = function() end while true do coroutine.create(f) count = count + 1 end end},
+  {"nested", function() while true do DoObjectScript("Player rifleman 1", "while true do end") count = count + 1 end end},
+  {"units", function()
+    for _, side in ipairs({"Player ", "Enemy "}) do
+      for _, unit in ipairs(units) do DoObjectScript(side .. unit, "endless = true") end
+    end
+  end},
+}
+LUA
+)
+printf '\nfunction Main() if endless then while true do end end end\n' >> "$folder/Media/Scripts/sample_unit.lua"
+ticks=9 expect_run work 'Script.lua: "Main" stopped after more than' '?: its main chunk stopped after more than' \
+  'sample_unit.lua: "Main" stopped: the scripts of this tick ran more than 100000000 instructions'
+for limit in backtracking:0 lazy:0 repeat:0 loadstring:0 "long string:3" coroutines:50000 nested:0; do
+  calls work "${limit%:*}" "${limit##*:}"
+done
+[ "$(grep -c 'Script.lua: "Main" stopped after more than' "$base/work/game.log")" -eq 7 ] ||
+  { echo "work: not every case was stopped"; exit 1; }
+
+# What scripts write, and where: a path two thousand folders deep is refused (making it took ten
+# seconds and left a chain every listing then walked for minutes); a listing does not descend past
+# the depth scripts may write; a missing file is named as the script named it, not where the game is
+# installed; the script data folder holds at most 16 MiB in 256 files and folders;
+# the scripts' lines in the log come to at most 16 MiB a game. (Every loop is bounded, so that the
+# test cannot fill the disk where the bounds are missing.)
+folder=$(hostile disk <<'LUA'
+saved = 0
+local function data()
+  local value = doubled("x", 22)
+  for i = 1, 3 do SaveToXml(value, "big" .. saved .. ".xml") saved = saved + 1 count = count + 1 end
+end
+cases = {
+  {"deep", function()
+    for _, depth in ipairs({2000, 100}) do
+      local ok, m = pcall(SaveToXml, {1}, ("d/"):rep(depth) .. "deep.xml") log("Hostile: " .. tostring(m))
+    end
+  end},
+  {"listing", function()
+    local found = false
+    for _, file in ipairs(EnumerateFiles("ScriptData")) do if file:find("bottom.xml", 1, true) then found = true end end
+    log("Hostile: the deepest file listed: " .. tostring(found))
+  end},
+  {"missing", function() LoadFromXml("nope.xml", "Games") end},
+}
+for i = 1, 6 do cases[#cases + 1] = {"data", data} end
+cases[#cases + 1] = {"files", function() for i = 1, 300 do SaveToXml(1, "small" .. i .. ".xml") count = count + 1 end end}
+for i = 1, 2 do
+  cases[#cases + 1] = {"log", function() local line = doubled("x", 20) for i = 1, 20 do log(line) count = count + 1 end end}
+end
+LUA
+)
+mkdir -p "$folder/ScriptData/$(printf 'd/%.0s' $(seq 300))"
+touch "$folder/ScriptData/$(printf 'd/%.0s' $(seq 300))bottom.xml"
+ticks=14 expect_run disk 'SaveToXml: refused, the path "d/d/d' 'has more than 255 characters' 'has more than 16 components' \
+  'Hostile: the deepest file listed: false' \
+  'LoadFromXml: Error in Lua(Games/nope.xml (FileOpen error))' 'SaveToXml: refused, the folder ScriptData would hold' \
+  'Scripts: 16777216 bytes of output this game'
+[ -z "$(find "$folder/ScriptData" -name deep.xml)" ] || { echo "disk: the deep path was made"; exit 1; }
+! grep -qF "$base" "$folder/game.log" || { echo "disk: the log names where the game is installed"; grep -F "$base" "$folder/game.log"; exit 1; }
+data=$(find "$folder/ScriptData" -type f -printf '%s\n' | awk '{ sum += $1 } END { print sum + 0 }')
+[ "$data" -le $((16 * 1024 * 1024 + 1024 * 1024)) ] || { echo "disk: ScriptData holds $data bytes"; exit 1; }
+files=$(find "$folder/ScriptData" -name 'small*.xml' | wc -l)
+[ "$files" -lt 256 ] || { echo "disk: ScriptData holds $files small files"; exit 1; }
+logged=$(stat -c %s "$folder/game.log")
+[ "$logged" -le $((20 * 1024 * 1024)) ] || { echo "disk: the log grew to $logged bytes"; exit 1; }
+
+# Objects: a unit a script makes has its unit table (its id was another object's); scripts make at
+# most 2,000 objects a call and none once the game holds 16,384 (200,000 pines took the program past
+# a gigabyte).
+hostile objects >/dev/null <<'LUA'
+pines = 0
+cases = {
+  {"unit", function()
+    local made = CreateObject("Units/light_tank.dsc", GetTerrainPoint(0, 0, -100))
+    DoObjectScript(made, "log('Hostile: a made tank has its unit table: ' .. tostring(unit ~= nil))")
+  end},
+}
+for i = 1, 9 do
+  cases[#cases + 1] = {"pines", function()
+    for i = 1, 3000 do
+      CreateObject("World/pine.dsc", GetTerrainPoint(200 + pines % 150 * 1.3, 0, 200 + math.floor(pines / 150) * 1.3))
+      pines = pines + 1 count = count + 1
+    end
+  end}
+end
+LUA
+ticks=11 expect_run objects 'Hostile: a made tank has its unit table: true' 'CreateObject: refused, the game holds 16384 objects'
+calls objects pines 2000
+
 # A farmhouse with two billion garrison places (binding its model looped for ever): the load error
 # names the file and the field, and the mission goes on without the farmhouses.
 folder=$(mission garrison)
@@ -89,6 +230,27 @@ extreme turn-acceleration "$tank" TurnAcceleration -3e38
 extreme turret-rotation "$tank" RotationSpeed -3e38
 extreme smoothing-below "$tank" SmoothingFactor -1
 extreme smoothing-above "$tank" SmoothingFactor 2147483647
-extreme object-id Media/Games/Sample/Objects.xml Id 2147483647
+
+# An object id of the largest int: no id is left, every creation fails cleanly (a script sees nil, the
+# guns fire without shells) and the mission plays on.
+folder=$(mission object-id)
+sed -i '0,/<Id>[^<]*<\/Id>/s//<Id>2147483647<\/Id>/' "$folder/Media/Games/Sample/Objects.xml"
+cat >> "$folder/Media/Games/Sample/Script.lua" <<'LUA'
+
+local start = Initialize
+function Initialize()
+  start()
+  log("Hostile: made with no id left: " .. tostring((CreateObject("Units/rifleman.dsc", GetTerrainPoint(0, 0, -100)))))
+end
+LUA
+ticks=150 expect_run object-id "Game Started" "Hostile: made with no id left: nil" "Lua::CreateObject: Unable to create object(Units/rifleman.dsc)"
+
+# An order file that never ends is refused without being read to its end, and so is one of more orders
+# than a bounded run needs. (Refused before the log opens: the message is on the standard error.)
+touch "$(fresh orders-endless)/game.log"
+TACTICS_ORDERS=/dev/zero expect_failure orders-endless 'TACTICS_ORDERS: "/dev/zero" holds more than 262144 bytes'
+touch "$(fresh orders-many)/game.log"
+seq 5000 | sed 's/.*/0 move 0 0 0/' > "$base/orders-many.txt"
+TACTICS_ORDERS="$base/orders-many.txt" expect_failure orders-many 'holds more than 4096 orders'
 
 echo "the hostile data stopped nothing but itself"

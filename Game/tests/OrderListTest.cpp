@@ -2,6 +2,7 @@
 // road through the game screen is taken by the network games of the program (PlayNetwork.sh).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Foundation/common/Exception.h"
@@ -35,6 +36,39 @@ TEST(OrderList, ALineThatIsNoOrderIsRefusedNamingTheFileAndLine) {
           << error.message().size();
     }
   }
+}
+
+// A file of more orders than a bounded run needs is refused as a whole, naming the bound: two hundred
+// thousand orders at one tick held the run for minutes.
+TEST(OrderList, AFileOfTooManyOrdersIsRefused) {
+  std::string text;
+  for (std::size_t i = 0; i <= OrderList::MaxOrders; ++i) text += "1 move 0 0 0\n";
+  OrderList orders;
+  try {
+    orders.Parse(text, L"orders.txt");
+    ADD_FAILURE() << "accepted";
+  } catch (const common::failure& error) {
+    EXPECT_NE(error.message().find(L"TACTICS_ORDERS: \"orders.txt\" holds more than 4096 orders"), std::wstring::npos);
+  }
+  EXPECT_TRUE(orders.GetOrders().empty());
+}
+
+// The file is read only in bounded runs, and no further than it may be long: a file that never
+// ends (a device) is refused without being read to its end; outside a bounded run it is not read
+// at all, so it can never take the player's selection.
+TEST(OrderList, TheFileIsReadOnlyInBoundedRunsAndNoFurtherThanItsBound) {
+  ::setenv(OrderList::Variable, "/dev/zero", 1);
+  OrderList orders;
+  EXPECT_NO_THROW(orders.ReadEnvironment(false));
+  EXPECT_TRUE(orders.GetOrders().empty());
+  try {
+    orders.ReadEnvironment(true);
+    ADD_FAILURE() << "read";
+  } catch (const common::failure& error) {
+    EXPECT_NE(error.message().find(L"TACTICS_ORDERS: \"/dev/zero\" holds more than 262144 bytes"), std::wstring::npos)
+        << error.what();
+  }
+  ::unsetenv(OrderList::Variable);
 }
 
 }  // namespace

@@ -63,14 +63,13 @@ using BasicDescPtr = boost::intrusive_ptr<BasicDesc>;
 // the registry under "BasicDesc") the metatable of the table on the stack top.
 void PushDescMetatable(scripts::LuaState& state);
 
-// The folder, below the scripts' own (scripts::ScriptDataMount), that "BasicDesc:Save" writes to.
-constexpr const wchar_t* ScriptDescsFolder = L"Descs";
-
 // Script functions "BasicDesc:Release" and "BasicDesc:Save", called as methods of a descriptor table.
 // Release drops the cache's reference to the descriptor and empties the table; Save takes the table's
 // values into the descriptor and writes it (XML, or binary when the third argument is true) to the
-// file of that name below ScriptDescsFolder: scripts write into their own folder only, never over the
-// program's descriptors.
+// file of that name in the descriptor folder of the cache, where the game reads it. A name that leaves
+// that folder (a "..", a link out, a path of the whole machine) is refused, as is a name longer or
+// deeper than scripts may give (scripts::CheckScriptPath) and a save past what the scripts of a game
+// may save (ScriptBudgets.h); a folder the name holds must be there.
 int LuaRelease(scripts::LuaState& state);
 int LuaSave(scripts::LuaState& state);
 

@@ -1,8 +1,12 @@
 #include "Descs/descs/BasicDesc.h"
 
+#include <sstream>
+#include <string>
+
 #include "Descs/descs/DescCache.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaValueFile.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace descs {
 
@@ -96,17 +100,39 @@ int LuaSave(scripts::LuaState& state) {
   if (fileName.empty()) return 0;
   const bool binary = state.GetTop() >= 3 && state.ToBoolean(3);
 
+  scripts::CheckScriptPath(state, "Save", fileName);
+  scripts::ChargeInstructions(state.GetState(), scripts::FileWriteCost);
   // The table's values go into the shared descriptor itself, so every holder sees them, even when
   // the file cannot be written.
   desc->FromLua(state);
-  // Scripts write into their own folder only: never over the program's descriptors.
-  std::wstring name;
-  const poly::PolyContext folder = scripts::ScriptWriteFolder(ScriptDescsFolder, fileName, name);
+  // Relative to the descriptor folder, which refuses names that leave it; written whole in memory
+  // first, so that what it adds is known before anything is written.
+  std::stringbuf bytes;
   if (binary) {
-    SaveDescBinary(*desc, name, folder);
+    WriteDescBinary(bytes, *desc);
   } else {
-    SaveDescXml(*desc, name, folder);
+    WriteDescXml(bytes, *desc);
   }
+  const std::string text = bytes.str();
+  scripts::ChargeMadeBytes(state.GetState(), static_cast<double>(text.size()));
+  const poly::PolyPath path(fileName);
+  std::wstring folderName;
+  std::wstring name;
+  for (const std::wstring& component : path) {
+    if (!name.empty()) folderName += (folderName.empty() ? L"" : L"/") + name;
+    name = component;
+  }
+  if (name.empty()) return 0;
+  scripts::WithScriptPath(fileName, [&] {
+    const poly::PolyContext& descs = DescCache::Instance().DescsFolder();
+    const poly::PolyContext folder = folderName.empty() ? descs : descs.GetSubContext(poly::PolyPath(folderName));
+    const bool newFile = !folder->IsFile(poly::PolyPath().Append(name));
+    if (!scripts::TakeSavedFile(text.size(), newFile)) {
+      state.Error("Save: refused, the scripts of this game have saved " + std::to_string(scripts::SavedBytesPerGame) +
+                  " bytes or " + std::to_string(scripts::SavedFilesPerGame) + " new files, all they may");
+    }
+    scripts::WriteScriptFile(folder, name, text);
+  });
   return 0;
 }
 

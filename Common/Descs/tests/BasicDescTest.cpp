@@ -9,7 +9,7 @@
 #include "Foundation/common/FieldDescriptor.h"
 #include "LuaTestState.h"
 #include "Scripts/LuaState.h"
-#include "Scripts/LuaValueFile.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace {
 using namespace descs;
@@ -132,38 +132,60 @@ TEST_F(DescTableTest, WrongArgumentsGiveNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path("Descs")));
 }
 
-// A script's save could overwrite any of the program's descriptors: it writes into the scripts' own
-// folder, making the folders the name holds.
-TEST_F(DescTableTest, SaveWritesXmlOrBinaryIntoTheScriptsOwnFolder) {
+// Save writes into the descriptor folder of the cache, where the game reads descriptors: what a
+// script saves takes effect (the next read of the name reads it), in XML or binary.
+TEST_F(DescTableTest, SaveWritesXmlOrBinaryIntoTheDescriptorFolder) {
   folder.WriteDesc("w.dsc", objects::WeaponDesc());
-  const std::string program = descs::testing::ReadBytes(folder.Path("Descs/w.dsc").string());
+  std::filesystem::create_directories(folder.Path("Descs/Sub"));
   const auto cached = FindDesc(L"w.dsc");
   Push(cached, L"w.dsc");
   lua.Run("d.LuaData = {tag = 'x'} d:Save() d:Save('b.dsc', true) d:Save('x.dsc', false) d:Save('Sub/y', nil)");
   EXPECT_TRUE(lua.Alerts().empty());
   EXPECT_EQ(cached->LuaData, KeyedTable({{L"tag", LuaValue(L"x")}}));
   EXPECT_EQ(FindDesc(L"w.dsc"), cached);  // the cache is not changed
-  EXPECT_EQ(descs::testing::ReadBytes(folder.Path("Descs/w.dsc").string()), program);
-  EXPECT_FALSE(Exists("Descs/x.dsc"));
+  EXPECT_FALSE(Exists("ScriptData/Descs"));
 
-  const poly::PolyContext written = scripts::ScriptDataFolder(descs::ScriptDescsFolder);
-  for (const wchar_t* xml : {L"w.dsc", L"x.dsc", L"Sub/y"})
-    EXPECT_EQ(LoadDescXml(xml, written)->LuaData, cached->LuaData) << xml;
-  EXPECT_EQ(LoadDescBinary(L"b.dsc", written)->LuaData, cached->LuaData);
+  folder.Cache().ClearCache();
+  for (const wchar_t* xml : {L"w.dsc", L"x.dsc", L"Sub/y"}) EXPECT_EQ(FindDesc(xml)->LuaData, cached->LuaData) << xml;
+  EXPECT_THROW(FindDesc(L"b.dsc"), common::failure);  // binary, and the cache reads XML
+  folder.Cache().Initialize(false);
+  EXPECT_EQ(FindDesc(L"b.dsc")->LuaData, cached->LuaData);
 }
 
+// Names that leave the descriptor folder (a "..", a link out of it) are refused, as is a folder that
+// is not there; the alerts name the files as the script named them, never where the game is
+// installed. The table's values are taken all the same, and the script goes on.
 TEST_F(DescTableTest, FailedSaveKeepsTheTakenValuesAndAlerts) {
+  std::filesystem::create_directories(folder.Path("outside"));
+  std::filesystem::create_directory_symlink(folder.Path("outside"), folder.Path("Descs/Link"));
   BasicDescPtr weapon(new objects::WeaponDesc);
   Push(weapon, L"w.dsc");
-  lua.Run("d.LuaData = 3 d:Save('New/w.dsc') d:Save('../outside.dsc') r = 1");
+  lua.Run("d.LuaData = 3 d:Save('New/w.dsc') d:Save('../outside.dsc') d:Save('Link/escape.dsc') "
+          "d:Save('Link/../../outside.dsc') r = 1");
   EXPECT_EQ(weapon->LuaData, LuaValue(3.0));
   const auto alerts = lua.Alerts();
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_NE(alerts[0].find("Access violation"), std::string::npos) << alerts[0];
-  EXPECT_TRUE(Exists("ScriptData/Descs/New/w.dsc"));
+  ASSERT_EQ(alerts.size(), 4u);
+  EXPECT_NE(alerts[0].find("New/w.dsc"), std::string::npos) << alerts[0];
+  for (std::size_t i = 1; i < alerts.size(); ++i) EXPECT_NE(alerts[i].find("Access violation"), std::string::npos) << alerts[i];
+  for (const std::string& alert : alerts) EXPECT_EQ(alert.find(folder.Path("").string()), std::string::npos) << alert;
+  EXPECT_FALSE(Exists("Descs/New"));
   EXPECT_FALSE(Exists("outside.dsc"));
-  EXPECT_FALSE(Exists("ScriptData/outside.dsc"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path("outside")));
   EXPECT_EQ(lua.Eval("r"), "1");  // the script goes on
+}
+
+// What the scripts of one game save into the descriptor folder is bounded: so many new files, so
+// many bytes; past it Save is a script error that writes nothing. Saving a file again makes no new one.
+TEST_F(DescTableTest, SavesOfAGameAreBounded) {
+  scripts::ResetGameBudgets();
+  Push(BasicDescPtr(new objects::WeaponDesc), L"w.dsc");
+  lua.Run("n = 0 ok, m = pcall(function() while true do d:Save('n' .. n .. '.dsc') n = n + 1 end end)");
+  EXPECT_EQ(lua.Eval("n"), std::to_string(scripts::SavedFilesPerGame));
+  EXPECT_NE(lua.Eval("m").find("Save: refused, the scripts of this game have saved"), std::string::npos) << lua.Eval("m");
+  EXPECT_FALSE(Exists("Descs/n" + std::to_string(scripts::SavedFilesPerGame) + ".dsc"));
+  lua.Run("ok = pcall(d.Save, d, 'n0.dsc')");
+  EXPECT_EQ(lua.Eval("ok"), "true");
+  scripts::ResetGameBudgets();
 }
 
 TEST_F(DescTableTest, FromLuaReplacesTheScriptData) {

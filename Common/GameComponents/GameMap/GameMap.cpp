@@ -40,7 +40,12 @@ GameMap::~GameMap() { Reset(); }
 void GameMap::Unload() {
   // The objects let go of what they hold first: a unit's path holds cells of the grid cleared below.
   const std::vector<objects::GameObjectPtr> leaving(objects_.begin(), objects_.end());
-  for (const objects::GameObjectPtr& object : leaving) object->ReleaseLinks();
+  // Their scripts leave with them: what the scripts' memory budget counts must not depend on how long
+  // drawing or sound keep an object of the map before.
+  for (const objects::GameObjectPtr& object : leaving) {
+    object->ReleaseLinks();
+    object->CloseScript();
+  }
   // Orders name their targets: two units ordered against each other would otherwise hold each other,
   // and all they hold, for ever once the map has let go of both.
   for (const objects::GameObjectPtr& object : leaving) {

@@ -60,6 +60,9 @@ void GlobalScriptServices::SetPosition(scripts::ScriptObject& object, const math
   map::GameMap::Instance().MoveObject(GameObjectPtr(&moved));
 }
 
+// The map's objects (those carried inside others come with their carriers, a few each).
+std::size_t GlobalScriptServices::GetObjectCount() { return map::GameMap::Instance().GetObjects().Size(); }
+
 scripts::ScriptObjectPtr GlobalScriptServices::CreateObject(const std::wstring& descName, const math::vec3* position,
                                                             const float* yaw) {
   Transformation placement;

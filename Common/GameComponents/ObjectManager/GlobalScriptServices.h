@@ -13,6 +13,7 @@ class GlobalScriptServices : public scripts::GameServices {
 
   bool GetPosition(scripts::ScriptObject& object, math::vec3& position) override;
   void SetPosition(scripts::ScriptObject& object, const math::vec3& position) override;
+  std::size_t GetObjectCount() override;
   scripts::ScriptObjectPtr CreateObject(const std::wstring& descName, const math::vec3* position,
                                         const float* yaw) override;
   scripts::ScriptObjectPtr CreateDetonation(const std::wstring& descName, int terrainType, const math::vec3& position,

@@ -1,5 +1,6 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Descs/descs/DescCache.h"
@@ -42,6 +43,8 @@ std::int32_t ObjectManager::NewObjectId() {
   }
   return ++objectIds_;
 }
+
+void ObjectManager::ReserveObjectId(std::int32_t id) { objectIds_ = std::max(objectIds_, id); }
 
 void ObjectManager::RegisterCreator(const std::wstring& className, Creator creator) {
   creators_[className] = creator;

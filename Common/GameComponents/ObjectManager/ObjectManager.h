@@ -42,6 +42,9 @@ class ObjectManager {
   // The next id; raises common::failure when the ids are used up (a record may set the counter to the
   // largest int).
   std::int32_t NewObjectId();
+  // An object read from a record holds this id: the ids handed out from now on lie beyond it, so no
+  // two objects share one (a mission's objects may hold ids beyond the counter its record saved).
+  void ReserveObjectId(std::int32_t id);
 
   // Mission end: counters 0, the current player neutral, every player cleared and dropped, no network
   // game.

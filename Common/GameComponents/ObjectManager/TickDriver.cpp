@@ -6,6 +6,7 @@
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ void TickDriver::PostAll(std::vector<objects::GameObjectEventPtr>& queue) {
 
 void TickDriver::Update(std::int32_t tick) {
   if (tick <= lastTick_) return;
+  // The tick's scripts share one allowance: however many scripted objects there are, a tick's
+  // scripts run a bounded number of instructions.
+  const scripts::TickScope scripts;
   map::GameMap& gameMap = map::GameMap::Instance();
   gameMap.GetGridMap().ResetSearchBudget();
   lastTick_ = tick;

@@ -10,6 +10,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/EffectObject/Detonation.h"
 #include "GameComponents/GameMap/Zone.h"
+#include "GameComponents/ObjectManager/GlobalScriptServices.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Scripts/GlobalFunctions.h"
@@ -65,6 +66,8 @@ TEST_F(GlobalScriptServicesTest, CreatedObjectsAreStartedAndOnTheMap) {
 
   EXPECT_EQ(Eval(L"result = select('#', CreateObject('missing.dsc'))"), "0");
   EXPECT_TRUE(log_.Contains("Lua::CreateObject: Unable to create object(missing.dsc)"));
+  // What bounds the objects scripts make: the map's objects.
+  EXPECT_EQ(objects::GlobalScriptServices::Instance().GetObjectCount(), map::GameMap::Instance().GetObjects().Size());
 }
 
 TEST_F(GlobalScriptServicesTest, DetonationsAreSetOffOnTheTerrainType) {

@@ -9,7 +9,9 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Scripts/EventTable.h"
 #include "Scripts/LuaValue.h"
+#include "Scripts/ScriptBudgets.h"
 #include "support/ScriptTestSupport.h"
 #include "support/Simulation.h"
 
@@ -241,13 +243,44 @@ TEST_F(ObjectScriptTest, AMainReplacedAfterTheStartFailsInTheScriptEveryTick) {
 }
 
 TEST_F(ObjectScriptTest, AfterTheFinalDeathNoHookRuns) {
-  const GameObjectPtr object = Place("ticks = 0 function Main() ticks = ticks + 1 end function CheckDamage() hit = true end");
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  events.ClearAll();
+  const GameObjectPtr object = Place("ticks = 0 function Main() ticks = ticks + 1 SetEvent('ticks', ticks) end"
+                                     " function CheckDamage() SetEvent('hit') end");
   sim_.Run(2);
   object->SetDead();
   sim_.Run(2);
   object->CheckDamage(1.0f);
   EXPECT_EQ(object->GetScriptFlags(), 0u);
-  EXPECT_EQ(Results(*object, L"ticks, hit"), "2,nil");
+  ASSERT_TRUE(events.Find(L"ticks"));
+  EXPECT_EQ(events.Find(L"ticks")->Value, scripts::LuaValue(2));
+  EXPECT_FALSE(events.IsPresent(L"hit"));
+  events.ClearAll();
+}
+
+// A dead object's script is never called again: its state goes at the death, on every peer alike,
+// however long something outside the simulation (a sound, the drawing; here the test) keeps the
+// object, so its memory no longer counts against the scripts' budget.
+TEST_F(ObjectScriptTest, TheStateOfADeadObjectGoesAtItsDeath) {
+  const GameObjectPtr object = Place("held = {} for i = 1, 20000 do held[i] = {i} end");
+  ASSERT_TRUE(object->GetScriptState().IsOpen());
+  const std::int64_t before = scripts::MemoryInUse();
+  object->SetDead();
+  EXPECT_FALSE(object->GetScriptState().IsOpen());
+  EXPECT_LT(scripts::MemoryInUse(), before - 20000 * 32);
+  object->DoScript(L"x = 1", L"=after");
+  sim_.Run(2);
+}
+
+// So does the state of an object whose map is unloaded while something still holds the object.
+TEST_F(ObjectScriptTest, TheStateOfAnObjectGoesWithItsMap) {
+  const GameObjectPtr object = Place("held = {} for i = 1, 20000 do held[i] = {i} end");
+  ASSERT_TRUE(object->GetScriptState().IsOpen());
+  const std::int64_t before = scripts::MemoryInUse();
+  map::GameMap::Instance().Unload();
+  EXPECT_FALSE(object->GetScriptState().IsOpen());
+  EXPECT_LT(scripts::MemoryInUse(), before - 20000 * 32);
+  object->DoScript(L"x = 1", L"=after");
 }
 
 TEST_F(ObjectScriptTest, AnObjectMayEndItsLifeFromItsOwnScript) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Descs/objects/UnitDesc.h"
 #include "Foundation/common/ArchiveFile.h"
+#include "Foundation/common/Exception.h"
 #include "Foundation/managers/TimeManager.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -272,6 +274,38 @@ TEST_F(SaveGameTest, EveryObjectClassRoundTripsUnderItsTypeName) {
       EXPECT_EQ(SaveGame(xml), saved);
     }
   }
+}
+
+}  // namespace save_game_tests
+
+namespace save_game_tests {
+
+// A mission's objects may hold ids beyond the counter its record saved (a hand-made mission, a
+// damaged record): objects made afterwards get ids beyond every one read, so no two share an id (a
+// script's handle, an order's record and the map find objects by id), and an object read with the
+// largest id leaves no id to hand out: every creation fails.
+TEST_F(SaveGameTest, ObjectsMadeAfterALoadGetIdsBeyondEveryOneRead) {
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  manager.SetIds(std::numeric_limits<std::int32_t>::max() - 1, manager.GetPlayerIds(), manager.GetAllianceIds(),
+                 manager.GetObjectiveIds());
+  const GameObjectPtr last = sim_.Place(L"Tank.dsc");
+  ASSERT_EQ(last->GetId(), std::numeric_limits<std::int32_t>::max());
+  for (const std::int32_t saved : {0, TankId()}) {
+    manager.SetIds(saved, manager.GetPlayerIds(), manager.GetAllianceIds(), manager.GetObjectiveIds());
+    const std::string bytes = SaveGame(true);
+    ResetToFreshManagers();
+    ASSERT_EQ(LoadGame(bytes, true), 0);
+    EXPECT_EQ(manager.GetObjectIds(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_THROW(objects::CreateObject(L"Tank.dsc", objects::Transformation()), common::failure);
+  }
+  map::GameMap::Instance().RemoveObject(map::GameMap::Instance().GetObjectById(last->GetId()));
+  map::GameMap::Instance().FlushRemovedObjects();
+  manager.SetIds(0, manager.GetPlayerIds(), manager.GetAllianceIds(), manager.GetObjectiveIds());
+  const std::string bytes = SaveGame(true);
+  ResetToFreshManagers();
+  ASSERT_EQ(LoadGame(bytes, true), 0);
+  const GameObjectPtr made = objects::CreateObject(L"Tank.dsc", objects::Transformation());
+  EXPECT_GT(made->GetId(), std::max(TankId(), HouseId()));
 }
 
 }  // namespace save_game_tests

@@ -3,7 +3,10 @@
 #include "Engine/sound/SoundManager.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
+#include "Descs/objects/GameObjectDesc.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Scripts/EventTable.h"
+#include "Scripts/ScriptBudgets.h"
 #include "support/Simulation.h"
 #include "support/TestCommands.h"
 #include "support/TestLeaves.h"
@@ -197,6 +200,46 @@ TEST_F(TickDriverTest, FrameEventsArePostedInOrderOutsideTheTick) {
   EXPECT_EQ(first->Executed(), 0u);
   driver.RunPendingEvents();
   EXPECT_EQ(house->StateCommands.size(), 2u);
+}
+
+// The scripts of one tick share an allowance of ten budgets, reports included: with thirty objects
+// whose "Main" never ends and whose _ALERT never ends either, five run both their budgets out and the
+// rest stop at their first instruction, reporting nothing, so the tick runs no more than eleven
+// budgets of scripts; the next tick has its allowance again.
+TEST_F(TickDriverTest, TheScriptsOfATickShareTenBudgets) {
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  events.ClearAll();
+  scripts::SetInstructionBudget(100000);
+  auto desc = Simulation::NewDesc(L"Tank");
+  dynamic_cast<objects::GameObjectDesc&>(*desc).LuaScriptName = L"endless.lua";
+  // The script's own _ALERT loops too: a call stopped by the spent tick has nothing left to report with.
+  sim_.WriteScript(L"endless.lua",
+                   "function Main() SetEvent('ran' .. object.GetId()) while true do end end"
+                   " function _ALERT(m) SetEvent('reported' .. object.GetId()) while true do end end");
+  sim_.WriteDesc(L"endless.dsc", *desc);
+  for (int i = 0; i < 30; ++i) sim_.Place(L"endless.dsc", math::vec3(static_cast<float>(i), 0.0f, 0.0f));
+  const auto ran = [&events] {
+    int count = 0;
+    for (const GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
+      if (events.IsPresent(L"ran" + std::to_wstring(object->GetId()))) ++count;
+    }
+    return count;
+  };
+  const auto reported = [&events] {
+    int count = 0;
+    for (const GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
+      if (events.IsPresent(L"reported" + std::to_wstring(object->GetId()))) ++count;
+    }
+    return count;
+  };
+  sim_.Run(1);
+  EXPECT_EQ(ran(), scripts::TickBudgets / 2);
+  EXPECT_EQ(reported(), scripts::TickBudgets / 2);
+  events.ClearAll();
+  sim_.Run(1);
+  EXPECT_EQ(ran(), scripts::TickBudgets / 2);
+  scripts::SetInstructionBudget(scripts::DefaultInstructionBudget);
+  events.ClearAll();
 }
 
 }  // namespace

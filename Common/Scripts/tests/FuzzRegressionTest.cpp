@@ -6,10 +6,25 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "fuzz/ScriptPatternInput.h"
+#include "fuzz/ScriptRunInput.h"
 #include "fuzz/ScriptValueInput.h"
 
 namespace {
+
+// The bytes of every input in a folder of the test data's "fuzz" folder.
+std::vector<std::string> Inputs(const char* folder) {
+  std::vector<std::string> inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TEST_DATA_DIR) / "fuzz" / folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    inputs.push_back(bytes.str());
+  }
+  return inputs;
+}
 
 TEST(FuzzRegression, ScriptValues) {
   scripts::LuaState state(true);
@@ -23,6 +38,20 @@ TEST(FuzzRegression, ScriptValues) {
     ++inputs;
   }
   EXPECT_GT(inputs, 0);
+}
+
+// Our pattern functions give the script engine's results on each input.
+TEST(FuzzRegression, ScriptPatterns) {
+  const std::vector<std::string> inputs = Inputs("script_patterns");
+  EXPECT_FALSE(inputs.empty());
+  for (const std::string& input : inputs) EXPECT_TRUE(fuzz::CheckPatterns(input)) << input;
+}
+
+// Each script ends within its budget.
+TEST(FuzzRegression, Scripts) {
+  const std::vector<std::string> inputs = Inputs("scripts");
+  EXPECT_FALSE(inputs.empty());
+  for (const std::string& input : inputs) fuzz::RunScript(input);
 }
 
 }  // namespace

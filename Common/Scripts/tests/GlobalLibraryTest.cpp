@@ -2,6 +2,7 @@
 // group, and what reaches the services, the sound output, the log and _ALERT.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Scripts/GameServices.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/ScriptBudgets.h"
 #include "Scripts/TerrainTypes.h"
 
 namespace scripts::test {
@@ -55,6 +57,7 @@ class RecordingServices : public GameServices {
   void SetPosition(ScriptObject& object, const math::vec3& position) override {
     Record(L"SetPosition " + std::to_wstring(object.GetObjectId()) + Describe(position));
   }
+  std::size_t GetObjectCount() override { return ObjectCount; }
   ScriptObjectPtr CreateObject(const std::wstring& descName, const math::vec3* position, const float* yaw) override {
     Record(L"CreateObject " + descName + (position ? Describe(*position) : L"") +
            (yaw ? L" yaw " + std::to_wstring(static_cast<int>(*yaw)) : L""));
@@ -117,6 +120,7 @@ class RecordingServices : public GameServices {
   }
 
   std::vector<std::wstring> Calls;
+  std::size_t ObjectCount = 0;
 
  private:
   void Record(const std::wstring& line) { Calls.push_back(line); }
@@ -288,6 +292,27 @@ TEST_F(GlobalLibraryTest, FailedCreationsAreLoggedAndGiveNothing) {
   EXPECT_EQ(LogText(),
             " Lua::CreateObject: Unable to create object(missing.dsc)\n"
             " Lua::CreateDetonation: Unable to create object(missing.dsc)\n");
+}
+
+// Scripts make objects only while the game holds fewer than they may make it hold: past that
+// CreateObject and CreateDetonation are script errors, and nothing is made. Each object made costs
+// its making: a loop of them stops, however few instructions it runs.
+TEST_F(GlobalLibraryTest, ScriptsMakeObjectsOnlyWhileTheGameHoldsFewerThanTheBound) {
+  services.ObjectCount = MaxObjectsForScripts - 1;
+  EXPECT_EQ(Eval(L"result = GetObjectId(CreateObject('tank.dsc'))"), "101");
+  services.ObjectCount = MaxObjectsForScripts;
+  for (const wchar_t* call : {L"CreateObject('tank.dsc')", L"CreateDetonation('boom.dsc', 1, {1, 2, 3})"}) {
+    const std::string message = Eval(std::wstring(L"local ok, m = pcall(") + L"function() return " + call + L" end) result = m");
+    EXPECT_NE(message.find("refused, the game holds 16384 objects, the most scripts may make it hold"), std::string::npos)
+        << message;
+  }
+  EXPECT_EQ(services.Calls.size(), 1u);
+  services.ObjectCount = 0;
+  services.Calls.clear();
+  SetInstructionBudget(200000);
+  EXPECT_FALSE(state.DoString(L"while true do CreateObject('tank.dsc') end", L"=make"));
+  EXPECT_LE(services.Calls.size(), 200000u / CreationCost);
+  SetInstructionBudget(DefaultInstructionBudget);
 }
 
 TEST_F(GlobalLibraryTest, PlayerAndZoneFunctions) {
@@ -495,6 +520,24 @@ TEST_F(GlobalFileFunctionsTest, EnumerateFilesListsDepthFirstWithThePrefixAndFol
   EXPECT_EQ(Eval(L"local t = EnumerateFiles() table.sort(t) result = table.concat(t, ';')"),
             "Data/Sub/inner.txt;Data/top.txt");
   EXPECT_TRUE(Alerts().empty());
+}
+
+// A listing enters no folder deeper than scripts may write, and lists at most so many entries: a
+// chain of thousands of folders, or a folder of thousands of files, costs no more than the bound.
+TEST_F(GlobalFileFunctionsTest, ListingsAreBoundedInDepthAndEntries) {
+  std::string deep = "Data/Deep";
+  for (int i = 0; i < 20; ++i) {
+    deep += "/d";
+    if (i == 10) temp.Write(deep + "/reached.txt", "x");
+  }
+  temp.Write(deep + "/beyond.txt", "x");
+  EXPECT_EQ(Eval(L"local t = EnumerateFiles('Data/Deep') result = #t .. ' ' .. t[1]"),
+            "1 d/d/d/d/d/d/d/d/d/d/d/reached.txt");
+  for (int i = 0; i < 4100; ++i) temp.Write("Data/Many/f" + std::to_string(i), "");
+  EXPECT_EQ(Eval(L"local ok, m = pcall(EnumerateFiles, 'Data/Many') result = m"),
+            "EnumerateFiles: refused, more than 4096 files and folders to list");
+  EXPECT_NE(Eval(L"local ok, m = pcall(EnumerateFiles, ('Data/'):rep(20)) result = m").find("has more than 16 components"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "Foundation/common/ArchiveFile.h"
@@ -144,6 +146,9 @@ TEST_F(LuaValueFileTest, MissingFilesAndFoldersReachAlert) {
   EXPECT_NE(alerts[0].find("missing.xml"), std::string::npos) << alerts[0];
   EXPECT_EQ(alerts[0].rfind("LoadFromXml: ", 0), 0u) << alerts[0];
   EXPECT_NE(alerts[1].find("NoSuchFolder"), std::string::npos) << alerts[1];
+  // Files are named as the script named them: where the game is installed is none of its business.
+  const std::string installed = (temp / "").string();
+  for (const std::string& alert : alerts) EXPECT_EQ(alert.find(installed), std::string::npos) << alert;
 }
 
 // A script could overwrite any file of the mounts (the ini file, another mission's record): it now
@@ -190,6 +195,56 @@ TEST_F(LuaValueFileTest, ScriptPathsStayInsideTheMounts) {
   }
   EXPECT_EQ(Alerts().size(), std::size(calls));
   EXPECT_TRUE(temp.Read("written.xml").empty());
+}
+
+// A path deeper or longer than scripts may give is refused with a script error before anything is
+// made: a chain of two thousand folders took ten seconds to make and then minutes to list.
+TEST_F(LuaValueFileTest, PathsDeeperOrLongerThanScriptsMayGiveAreRefused) {
+  const std::wstring calls[] = {
+      L"SaveToXml({1}, ('d/'):rep(2000) .. 'deep.xml')",
+      L"SaveToXml({1}, 'deep.xml', ('d/'):rep(16))",
+      L"SaveToXml({1}, ('x'):rep(300) .. '.xml')",
+      L"LoadFromXml(('d/'):rep(20) .. 'deep.xml')",
+  };
+  for (const std::wstring& call : calls) {
+    const std::string message = Eval(L"local ok, m = pcall(function() " + call + L" end) result = m");
+    EXPECT_NE(message.find(": refused, the path \""), std::string::npos) << message;
+    EXPECT_TRUE(message.find("has more than 16 components") != std::string::npos ||
+                message.find("has more than 255 characters") != std::string::npos)
+        << message;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp / "ScriptData"));
+  // Up to the bounds, paths are paths.
+  EXPECT_EQ(Eval(L"SaveToXml(3, ('d/'):rep(15) .. 'deep.xml') result = LoadFromXml(('d/'):rep(15) .. 'deep.xml')"), "3");
+}
+
+// The script data folder holds at most so many bytes in so many files and folders, counting what
+// earlier games left there: a write past either is a script error and writes nothing, a file
+// written again counts once, and the bounds hold however the writes are split.
+TEST_F(LuaValueFileTest, TheScriptDataFolderHoldsNoMoreThanItsBounds) {
+  temp.Write("ScriptData/earlier.xml", std::string(1000, 'x'));
+  SetScriptDataBounds(4000, 5);
+  // Files of some 800 bytes: three fit beside the earlier one.
+  EXPECT_EQ(Eval(L"n = 0 local ok, m = pcall(function() while true do SaveToXml(('x'):rep(500), 'f' .. n .. '.xml') n = n + 1 end end)"
+                 L" result = m"),
+            "test:1: SaveToXml: refused, the folder ScriptData would hold 4384 bytes in 5 files and folders, more than "
+            "the 4000 bytes in 5 it may");
+  EXPECT_EQ(Eval(L"result = n"), "3");
+  // The same file again: its old bytes go.
+  EXPECT_EQ(Eval(L"SaveToXml('small', 'f0.xml') result = LoadFromXml('f0.xml')"), "small");
+  // A new folder is an entry: the fifth, with its file the sixth.
+  EXPECT_NE(Eval(L"local ok, m = pcall(SaveToXml, 1, 'Sub/one.xml') result = m").find("in 6 files and folders"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(temp / "ScriptData/Sub"));
+  std::uintmax_t bytes = 0;
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp / "ScriptData")) {
+    ++entries;
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  }
+  EXPECT_LE(bytes, 4000u);
+  EXPECT_LE(entries, 5u);
+  SetScriptDataBounds(DefaultScriptDataBytes, DefaultScriptDataEntries);
 }
 
 TEST_F(LuaValueFileTest, RefusedValuesAreNotWritten) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Scripts/GlobalFunctions.h"
 #include "Scripts/ScriptBudgets.h"
 #include "Scripts/ScriptGlobals.h"
 #include "ScriptTestUtil.h"
@@ -142,6 +143,103 @@ TEST_F(ScriptBudgetTest, AllStatesShareOneMemoryBudget) {
   second.Close();
   EXPECT_TRUE(state.DoString(grow, L"=third"));
   EXPECT_LE(MemoryInUse(), MemoryBudget());
+}
+
+}  // namespace
+}  // namespace scripts::test
+
+namespace scripts::test {
+namespace {
+
+// Library functions that do work in proportion to their arguments are charged by it: a loop of them
+// stops after as many calls as their work fits into the budget (the first call, when one alone does
+// not fit), however few instructions the loop itself runs. Without the charges each loop runs a
+// budget of instructions: tens of thousands of calls, hours of work for some.
+TEST_F(ScriptBudgetTest, LibraryCallsAreChargedByTheirWork) {
+  struct Case {
+    const wchar_t* setUp;
+    const wchar_t* call;
+    int most;  // calls that may complete
+  };
+  const Case cases[] = {
+      {L"s = ('x'):rep(50000)", L"local r = s:rep(9)", 0},
+      {L"s = ('x'):rep(50000)", L"local r = s:upper()", 3},
+      {L"s = ('x'):rep(50000)", L"local r = s:sub(2)", 3},
+      {L"s = ('x'):rep(50000)", L"local r = s:reverse()", 3},
+      {L"s = ('\\n'):rep(50000)", L"local r = string.format('%q', s)", 1},
+      {L"s = ('0'):rep(50000)", L"tonumber(s)", 64},
+      {L"c = ('x=1 '):rep(100000)", L"loadstring(c)", 0},
+      {L"f = function() end", L"coroutine.create(f)", 1000},
+      {L"f = function() end", L"coroutine.wrap(f)", 1000},
+      {L"t = {} for i = 1, 50000 do t[i] = 'x' end", L"table.concat(t)", 0},
+      {L"t = {} for i = 1, 20000 do t[i] = i end", L"table.sort(t)", 0},
+      {L"t = {} for i = 1, 20000 do t[i] = i end", L"table.remove(t, 1) t[#t + 1] = 1", 10},
+      {L"t = {} for i = 1, 20000 do t[i] = i end", L"table.maxn(t)", 10},
+      {L"t = {} for i = 1, 5000 do t[i] = i end", L"table.foreachi(t, math.randomseed)", 4},
+      {L"t = {} for i = 1, 5000 do t[i] = 65 end", L"local r = string.char(unpack(t))", 20},
+      {L"", L"collectgarbage()", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call, c.call + std::wcslen(c.call)));
+    SetInstructionBudget(std::int64_t{1} << 40);
+    ASSERT_TRUE(state.DoString(c.setUp, L"=setup"));
+    SetInstructionBudget(Budget);
+    EXPECT_FALSE(state.DoString(std::wstring(L"n = 0 while true do ") + c.call + L" n = n + 1 end", L"=calls"));
+    EXPECT_EQ(LastAlert(), "calls: its main chunk " + Stopped);
+    EXPECT_LE(std::stoi(Eval(L"result = n")), c.most);
+  }
+}
+
+// A call of the engine into a script and every call into another script that it sets off (here a
+// function of the first state that runs a chunk in the second, as DoObjectScript does) share one
+// budget: a loop that runs endless chunks elsewhere stops with the first of them, in both states.
+TEST_F(ScriptBudgetTest, CallsIntoOtherStatesShareTheBudgetOfTheOutermostCall) {
+  static LuaState* other = nullptr;
+  LuaState second(true);
+  other = &second;
+  ASSERT_TRUE(second.DoString(L"alerts = {} function _ALERT(m) alerts[#alerts + 1] = m end", L"=setup"));
+  state.RegisterFunction(L"RunThere", [](LuaState& here) {
+    other->DoString(here.ToString(1), L"=there");
+    other->SetTop(0);
+    return 0;
+  });
+  EXPECT_FALSE(state.DoString(L"n = 0 for i = 1, 100000 do RunThere('while true do end') n = n + 1 end", L"=here"));
+  EXPECT_EQ(LastAlert(), "here: its main chunk " + Stopped);
+  EXPECT_EQ(Eval(L"result = n"), "0");
+  ASSERT_TRUE(second.DoString(L"count = #alerts last = alerts[#alerts]", L"=read"));
+  EXPECT_EQ(second.ToString(-1), L"");
+  second.GetGlobal("count");
+  EXPECT_EQ(second.ToInteger(-1), 1);
+  second.GetGlobal("last");
+  EXPECT_EQ(second.ToString(-1), L"there: its main chunk stopped after more than 200000 instructions");
+  second.SetTop(0);
+
+  // Each entry into the other state costs a step: short chunks run there until the steps fill the
+  // budget, and a new outermost call has its budget again.
+  EXPECT_TRUE(state.DoString(L"for i = 1, 150 do RunThere('x = 1') end", L"=short"));
+  EXPECT_FALSE(state.DoString(L"for i = 1, 250 do RunThere('x = 1') end", L"=short"));
+  EXPECT_EQ(LastAlert(), "short: its main chunk " + Stopped);
+  EXPECT_TRUE(state.DoString(L"for i = 1, 150 do RunThere('x = 1') end", L"=short"));
+  other = nullptr;
+}
+
+// What the scripts of a game write to the log and the standard output is bounded: past it log and
+// print raise a script error, _ALERT's messages are dropped; a new game starts from nothing.
+TEST_F(ScriptBudgetTest, ScriptOutputIsBoundedPerGame) {
+  RegisterGlobalFunctions(state);
+  ASSERT_TRUE(state.DoString(L"function _ALERT(m) alerts[#alerts + 1] = tostring(m) end", L"=setup"));
+  ResetGameBudgets();
+  SetOutputBudget(1000);
+  EXPECT_FALSE(state.DoString(L"n = 0 while true do log(('x'):rep(99)) n = n + 1 end", L"=log"));
+  EXPECT_EQ(Eval(L"result = n"), "10");
+  EXPECT_NE(LastAlert().find("log: refused, the scripts have written 1000 bytes"), std::string::npos) << LastAlert();
+  EXPECT_FALSE(state.DoString(L"print('x')", L"=print"));
+  EXPECT_NE(LastAlert().find("print: refused"), std::string::npos) << LastAlert();
+  EXPECT_FALSE(TakeScriptOutput(1));
+  ResetGameBudgets();
+  EXPECT_TRUE(state.DoString(L"log('again')", L"=log"));
+  SetOutputBudget(DefaultOutputBudget);
+  ResetGameBudgets();
 }
 
 }  // namespace

@@ -182,9 +182,15 @@ void GameObject::SetDead() {
     scripts::EventTable::Instance().Set(DieEventName,
                                         scripts::EventPtr(new scripts::Event(scripts::LuaValue(double(id_)))));
   }
-  scriptFlags_ = 0;
+  CloseScript();
   ReleaseLinks();
   SetFlags(flags::NoMoreCommands | flags::Dead | flags::Changed);
+}
+
+void GameObject::CloseScript() {
+  scriptFlags_ = 0;
+  if (scriptState_.IsOpen()) scriptState_.SetRandomGenerator(nullptr);
+  scriptState_.Close();
 }
 
 void GameObject::ReleaseLinks() {

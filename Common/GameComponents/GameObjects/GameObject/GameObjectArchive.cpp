@@ -179,11 +179,12 @@ void GameObject::PreSave() {
 }
 
 void GameObject::PostLoad() {
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  manager.ReserveObjectId(id_);
   ReinitializeFromDesc();
 
   // The owner by the saved id: none below 1, and an id that names no player falls back to the null
   // player with owner id 0.
-  managers::ObjectManager& manager = managers::ObjectManager::Instance();
   const std::int32_t savedOwner = ownerId_;
   ownerId_ = 0;
   owner_ = manager.GetNullPlayer();

@@ -10,6 +10,8 @@
 #include "Descs/descs/DescCache.h"
 #include "Descs/objects/MineDesc.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/math/Scalar.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -148,7 +150,19 @@ void Soldier::Mine(GameObjectCommand& command, const math::vec3& point) {
 
   Transformation placement;
   placement.Set(math::vec3(0.0f, 1.0f, 0.0f), 0.0f, point);
-  const GameObjectPtr mine = CreateObject(sapper.MineDescName, placement);
+  GameObjectPtr mine;
+  try {
+    mine = CreateObject(sapper.MineDescName, placement);
+  } catch (const common::exception& error) {
+    // No mine to lay (a descriptor that does not load, no object id left): the order fails, the
+    // soldier keeps the mine's ammunition and the game goes on.
+    debug::LogFormat(common::format(L"Incorrect MineDesc(%s) in %s: %s") % sapper.MineDescName % DescName %
+                     error.message());
+    MineStarted = 0;
+    SetState(StateIdle);
+    command.State = GameObjectCommand::Failed;
+    return;
+  }
   // The player knows the mines its soldiers laid.
   if (owner_) {
     mine->SetPlayer(owner_);

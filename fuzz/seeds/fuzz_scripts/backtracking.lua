@@ -1,0 +1,1 @@
+local s = ("a"):rep(30) while true do s:find(("a*"):rep(30) .. "b") end

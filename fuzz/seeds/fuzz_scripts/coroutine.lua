@@ -1,0 +1,1 @@
+local c = coroutine.wrap(function() while true do coroutine.yield(("x"):rep(1000):upper()) end end) while true do c() end

@@ -1,0 +1,1 @@
+while true do SaveToXml({1}, ("d/"):rep(100) .. "x.xml") end

@@ -1,0 +1,1 @@
+local t = {} for i = 1, 1000 do t[i] = tostring(i) end while true do table.sort(t) table.concat(t, ",") end
