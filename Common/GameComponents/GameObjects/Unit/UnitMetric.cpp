@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -39,6 +40,14 @@ bool IsMovingState(std::int32_t state) {
 }
 
 std::int32_t FriendlyTolerance(bool infantry) { return infantry ? 0 : 2; }
+
+std::uint32_t Word(float value) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, &value, sizeof word);
+  return word;
+}
+
+std::uint32_t Word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
 std::uint64_t CentreKey(std::int32_t x, std::int32_t y) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
@@ -100,8 +109,23 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     blockers_.push_back({other->ScanPosition, unit.Radius + other->Radius, always});
   }
 
+  // The inputs as words: what the tables above were made from, the units near, then the friendly
+  // paths' cells as they are counted below.
+  inputs_ = {Word(std::int32_t(hasDesc_) | std::int32_t(infantry_) << 1 | std::int32_t(amphibian_) << 2 |
+                  std::int32_t(moving_) << 3 | std::int32_t(ignoresUnits_) << 4 |
+                  std::int32_t(unit.MovingStyle != 0 || unit.NearbyUnits.empty()) << 5),
+             Word(maxPassability_), Word(depthLimit_), Word(waterline_), Word(seaLevel_), Word(side_), Word(half_),
+             Word(scan_.x), Word(scan_.y), Word(scan_.z), Word(static_cast<std::int32_t>(blockers_.size()))};
+  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) inputs_.push_back(Word(slotSpeeds[terrain]));
+  for (const Blocker& blocker : blockers_) {
+    inputs_.insert(inputs_.end(), {Word(blocker.Position.x), Word(blocker.Position.y), Word(blocker.Position.z),
+                                   Word(blocker.Reach), Word(std::int32_t(blocker.Always))});
+  }
+
   // The friendly planned paths, each entry of the list once per cell, as often as it is listed.
   if (unit.MovingStyle != 0 || unit.NearbyUnits.empty()) return;
+  // Each friendly path: a word apart (no cell has this centre's X), then its cells' centres.
+  constexpr std::uint32_t PathMark = 0x80000000u;
   friendlyLimit_ = (infantry_ ? 3.0f : 6.0f) * side_;
   friendlyTolerance_ = FriendlyTolerance(infantry_);
   const auto counts = [&](const UnitPtr& other) {
@@ -114,8 +138,11 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     for (const UnitPtr& other : unit.NearbyUnits) {
       if (!counts(other)) continue;
       walkPaths_.emplace_back();
+      inputs_.push_back(PathMark);
       for (const map::PathPoint& point : *other->CurrentPath) {
-        if (point.Cell) walkPaths_.back().emplace_back(point.Cell->X, point.Cell->Y);
+        if (!point.Cell) continue;
+        walkPaths_.back().emplace_back(point.Cell->X, point.Cell->Y);
+        inputs_.insert(inputs_.end(), {Word(point.Cell->X), Word(point.Cell->Y)});
       }
     }
     return;
@@ -131,8 +158,10 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   for (const UnitPtr& other : unit.NearbyUnits) {
     if (!counts(other)) continue;
     counts_->NextRound();
+    inputs_.push_back(PathMark);
     for (const map::PathPoint& point : *other->CurrentPath) {
       if (!point.Cell) continue;
+      inputs_.insert(inputs_.end(), {Word(point.Cell->X), Word(point.Cell->Y)});
       // A centre that is a place of the flat grid is counted there, any other by its centre.
       const std::int64_t x = std::int64_t(point.Cell->X) - wide / 2;
       const std::int64_t y = std::int64_t(point.Cell->Y) - wide / 2;

@@ -146,6 +146,9 @@ class UnitPathMetric {
   };
 
   map::GridMap& GetGrid() const { return grid_; }
+  // Everything the metric read of the unit and the units near, as words: two metrics with the same
+  // words on the same grid answer alike.
+  void AppendInputs(std::vector<std::uint32_t>& words) const { words.insert(words.end(), inputs_.begin(), inputs_.end()); }
 
   // A cell as a place of its own (its X and Y).
   static map::astar::Place PlaceOf(const map::Cell& cell) { return map::astar::Place{&cell, cell.X, cell.Y, -1}; }
@@ -223,6 +226,7 @@ class UnitPathMetric {
   std::uint32_t countsPlaces_ = 0;
   std::map<std::uint64_t, std::int32_t> farCounts_;
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> walkPaths_;
+  std::vector<std::uint32_t> inputs_;
 };
 
 }  // namespace objects
