@@ -124,8 +124,11 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
 
   // The friendly planned paths, each entry of the list once per cell, as often as it is listed.
   if (unit.MovingStyle != 0 || unit.NearbyUnits.empty()) return;
-  // Each friendly path: a word apart (no cell has this centre's X), then its cells' centres.
-  constexpr std::uint32_t PathMark = 0x80000000u;
+  // Each friendly path by its revision, which tells its points.
+  const auto inputPath = [&](const map::Path& path) {
+    const std::uint64_t revision = path.GetRevision();
+    inputs_.insert(inputs_.end(), {static_cast<std::uint32_t>(revision), static_cast<std::uint32_t>(revision >> 32)});
+  };
   friendlyLimit_ = (infantry_ ? 3.0f : 6.0f) * side_;
   friendlyTolerance_ = FriendlyTolerance(infantry_);
   const auto counts = [&](const UnitPtr& other) {
@@ -138,11 +141,9 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     for (const UnitPtr& other : unit.NearbyUnits) {
       if (!counts(other)) continue;
       walkPaths_.emplace_back();
-      inputs_.push_back(PathMark);
+      inputPath(*other->CurrentPath);
       for (const map::PathPoint& point : *other->CurrentPath) {
-        if (!point.Cell) continue;
-        walkPaths_.back().emplace_back(point.Cell->X, point.Cell->Y);
-        inputs_.insert(inputs_.end(), {Word(point.Cell->X), Word(point.Cell->Y)});
+        if (point.Cell) walkPaths_.back().emplace_back(point.Cell->X, point.Cell->Y);
       }
     }
     return;
@@ -158,10 +159,9 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   for (const UnitPtr& other : unit.NearbyUnits) {
     if (!counts(other)) continue;
     counts_->NextRound();
-    inputs_.push_back(PathMark);
+    inputPath(*other->CurrentPath);
     for (const map::PathPoint& point : *other->CurrentPath) {
       if (!point.Cell) continue;
-      inputs_.insert(inputs_.end(), {Word(point.Cell->X), Word(point.Cell->Y)});
       // A centre that is a place of the flat grid is counted there, any other by its centre.
       const std::int64_t x = std::int64_t(point.Cell->X) - wide / 2;
       const std::int64_t y = std::int64_t(point.Cell->Y) - wide / 2;
