@@ -460,45 +460,6 @@ void GridMap::BeginSearch() {
   stamp_ += 2;
 }
 
-void GridMap::PlaceCounts::Begin(std::size_t places) {
-  if (marks_.size() != places || round_ >= std::numeric_limits<std::uint32_t>::max() - (1u << 20)) {
-    marks_.assign(places, Mark{0, 0});
-    round_ = 0;
-  }
-  first_ = round_ + 1;
-}
-
-void GridMap::PlaceCounts::Lease::Return() {
-  if (!counts_) return;
-  for (std::size_t i = 0; i < grid_->placeCounts_.size(); ++i) {
-    if (grid_->placeCounts_[i].get() == counts_) grid_->placeCountsLent_[i] = false;
-  }
-  counts_ = nullptr;
-}
-
-GridMap::PlaceCounts::Lease& GridMap::PlaceCounts::Lease::operator=(Lease&& other) noexcept {
-  if (this != &other) {
-    Return();
-    grid_ = other.grid_;
-    counts_ = other.counts_;
-    other.counts_ = nullptr;
-  }
-  return *this;
-}
-
-GridMap::PlaceCounts::Lease GridMap::LendPlaceCounts() {
-  UpdateFlatLayout();
-  std::size_t i = 0;
-  while (i < placeCounts_.size() && placeCountsLent_[i]) ++i;
-  if (i == placeCounts_.size()) {
-    placeCounts_.push_back(std::make_unique<PlaceCounts>());
-    placeCountsLent_.push_back(false);
-  }
-  placeCountsLent_[i] = true;
-  placeCounts_[i]->Begin(static_cast<std::size_t>(flatCount_));
-  return PlaceCounts::Lease(*this, *placeCounts_[i]);
-}
-
 std::int32_t GridMap::FindNode(std::int32_t column, std::int32_t row) const {
   if (static_cast<std::uint32_t>(column) < static_cast<std::uint32_t>(flatSpan_) &&
       static_cast<std::uint32_t>(row) < static_cast<std::uint32_t>(flatSpan_)) {

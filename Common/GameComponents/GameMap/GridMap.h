@@ -278,57 +278,6 @@ class GridMap {
     const GridMap* Grid;
   };
 
-  // Counts per place of the flat grid, for a metric to fill before its search and read in it (the
-  // unit metric counts its friends' planned paths on them). Filled in rounds: a place counted again
-  // in the same round keeps its count. A table is lent by LendPlaceCounts for the life of the lease
-  // and kept for the next; counts of an earlier filling are told apart by their rounds.
-  class PlaceCounts {
-   public:
-    // A new filling for a flat grid of that many places; every count is 0.
-    void Begin(std::size_t places);
-    void NextRound() { ++round_; }
-    void Count(std::size_t place) {
-      Mark& mark = marks_[place];
-      if (mark.Round < first_) mark.Count = 0;
-      if (mark.Round != round_) {
-        ++mark.Count;
-        mark.Round = round_;
-      }
-    }
-    std::int32_t Get(std::size_t place) const {
-      const Mark& mark = marks_[place];
-      return mark.Round >= first_ ? mark.Count : 0;
-    }
-
-    class Lease {
-     public:
-      Lease() = default;
-      Lease(GridMap& grid, PlaceCounts& counts) : grid_(&grid), counts_(&counts) {}
-      Lease(const Lease&) = delete;
-      Lease& operator=(const Lease&) = delete;
-      Lease(Lease&& other) noexcept : grid_(other.grid_), counts_(other.counts_) { other.counts_ = nullptr; }
-      Lease& operator=(Lease&& other) noexcept;
-      ~Lease() { Return(); }
-      PlaceCounts* operator->() const { return counts_; }
-      PlaceCounts& operator*() const { return *counts_; }
-      explicit operator bool() const { return counts_ != nullptr; }
-
-     private:
-      void Return();
-      GridMap* grid_ = nullptr;
-      PlaceCounts* counts_ = nullptr;
-    };
-
-   private:
-    struct Mark {
-      std::uint32_t Round;
-      std::int32_t Count;
-    };
-    std::vector<Mark> marks_;
-    std::uint32_t round_ = 0;
-    std::uint32_t first_ = 1;
-  };
-  PlaceCounts::Lease LendPlaceCounts();
   // The flat grid's span (0 without one), as the searches lay it out now; its places are
   // column + row * span.
   std::int32_t GetFlatSpan() {
@@ -499,9 +448,6 @@ class GridMap {
   };
   std::vector<FarPlace> farPlaces_;
   std::map<CellKey, std::int32_t> farNodes_;
-  // The count tables, and which of them are lent out.
-  std::vector<std::unique_ptr<PlaceCounts>> placeCounts_;
-  std::vector<bool> placeCountsLent_;
   astar::OpenList open_;
   std::vector<std::int32_t> found_;
   // The places of the path the last search found, and the words of a search's inputs.

@@ -149,11 +149,9 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     return;
   }
   friendly_ = FriendlyTable;
-  counts_ = grid.LendPlaceCounts();
   countsSpan_ = grid.GetFlatSpan();
   countsPlaces_ = static_cast<std::uint32_t>(countsSpan_) * static_cast<std::uint32_t>(countsSpan_);
-  const std::int32_t span = countsSpan_;
-  const std::int64_t wide = cellSize;
+  counts_ = PlaceCounts::Lend(countsPlaces_);
   std::int32_t path = 0;
   std::map<std::uint64_t, std::int32_t> lastPath;
   for (const UnitPtr& other : unit.NearbyUnits) {
@@ -163,10 +161,10 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     for (const map::PathPoint& point : *other->CurrentPath) {
       if (!point.Cell) continue;
       // A centre that is a place of the flat grid is counted there, any other by its centre.
-      const std::int64_t x = std::int64_t(point.Cell->X) - wide / 2;
-      const std::int64_t y = std::int64_t(point.Cell->Y) - wide / 2;
-      if (x >= 0 && y >= 0 && x % wide == 0 && y % wide == 0 && x / wide < span && y / wide < span) {
-        counts_->Count(static_cast<std::size_t>((y / wide) * span + x / wide));
+      bool centred = false;
+      const std::int64_t place = FlatPlaceOf(point.Cell->X, point.Cell->Y, centred);
+      if (place >= 0 && centred) {
+        counts_->Count(static_cast<std::size_t>(place));
         continue;
       }
       const std::uint64_t key = CentreKey(point.Cell->X, point.Cell->Y);
@@ -178,6 +176,16 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     }
     ++path;
   }
+}
+
+std::int64_t UnitPathMetric::FlatPlaceOf(std::int32_t x, std::int32_t y, bool& centred) const {
+  const std::int64_t wide = grid_.GetGrid().GetCellSize();
+  const std::int64_t column = std::int64_t(x) - wide / 2;
+  const std::int64_t row = std::int64_t(y) - wide / 2;
+  const std::int32_t span = countsSpan_;
+  if (column < 0 || row < 0 || column / wide >= span || row / wide >= span) return -1;
+  centred = column % wide == 0 && row % wide == 0;
+  return (row / wide) * span + column / wide;
 }
 
 std::int32_t UnitPathMetric::FriendlyPaths(const map::astar::Place& place) const {
@@ -196,11 +204,10 @@ std::int32_t UnitPathMetric::FriendlyPaths(const map::astar::Place& place) const
   // A node of the flat grid is its place there; a cell of its own is found by its centre.
   const std::int32_t span = countsSpan_;
   if (place.Node >= 0 && place.Node < span * span) return counts_->Get(static_cast<std::size_t>(place.Node));
-  const std::int64_t wide = grid_.GetGrid().GetCellSize();
-  const std::int64_t x = std::int64_t(place.X) - wide / 2;
-  const std::int64_t y = std::int64_t(place.Y) - wide / 2;
-  if (place.Node < 0 && x >= 0 && y >= 0 && x / wide < span && y / wide < span) {
-    return counts_->Get(static_cast<std::size_t>((y / wide) * span + x / wide));
+  if (place.Node < 0) {
+    bool centred = false;
+    const std::int64_t flat = FlatPlaceOf(place.X, place.Y, centred);
+    if (flat >= 0) return counts_->Get(static_cast<std::size_t>(flat));
   }
   if (farCounts_.empty()) return 0;
   const auto found = farCounts_.find(CentreKey(place.X, place.Y));

@@ -18,6 +18,7 @@
 #include "GameComponents/GameMap/AStar.h"
 #include "GameComponents/GameMap/Cell.h"
 #include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameObjects/Unit/PlaceCounts.h"
 
 namespace objects {
 
@@ -178,6 +179,9 @@ class UnitPathMetric {
   float Speed(std::int8_t terrain) const { return speeds_[static_cast<std::uint8_t>(terrain)]; }
   std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
   std::int32_t FriendlyPaths(const map::astar::Place& place) const;
+  // The place of the flat grid whose column and row hold the centre (x, y), -1 beyond it; centred
+  // says whether (x, y) is that place's own centre.
+  std::int64_t FlatPlaceOf(std::int32_t x, std::int32_t y, bool& centred) const;
 
   // A unit near that may refuse a detour step: its place, the distance that refuses, and whether it
   // refuses beyond the first step too (it stands).
@@ -221,7 +225,7 @@ class UnitPathMetric {
   std::vector<Blocker> blockers_;
   // The friendly paths' cells: a count per place of the flat grid (filled in rounds, one per path),
   // others by their centres; or, for the walk, every path's points.
-  map::GridMap::PlaceCounts::Lease counts_;
+  PlaceCounts::Lease counts_;
   std::int32_t countsSpan_ = 0;
   std::uint32_t countsPlaces_ = 0;
   std::map<std::uint64_t, std::int32_t> farCounts_;
