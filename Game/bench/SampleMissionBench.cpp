@@ -19,7 +19,11 @@
 //   build/Game/bench/game_bench --benchmark_filter=SampleMissionUnits/5000
 //
 //   The 2,000-unit run prints the world's state check every 100 ticks on the standard error, the
-//   scaling runs print theirs with the unit count in front.
+//   scaling runs print theirs with the unit count in front. BENCH_TICKS=N in the environment plays N
+//   ticks instead of 1,000, for counting instructions under callgrind:
+//
+//   BENCH_TICKS=100 valgrind --tool=callgrind --toggle-collect='Game::Update()'
+//     build/Game/bench/game_bench --benchmark_filter=SampleMissionUnits/2000
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +157,7 @@ struct MissionRun {
   double worst = 0.0;
   double left = 0.0;
   double moved = 0.0;
+  double searches = 0.0;
   int ticks = 0;
 };
 
@@ -162,6 +168,7 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
   platform::ScopedClock scoped(clock);
   AcceptedOrders = 0;
   run.ticks = bench::Rounds(FullTicks, 20);
+  if (const char* ticks = std::getenv("BENCH_TICKS")) run.ticks = std::max(1, std::atoi(ticks));
   for (auto _ : state) {
     state.PauseTiming();
     if (!LoadSample(state)) break;
@@ -171,6 +178,7 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
     Game& game = Game::Instance();
     GameNetHooks hooks;
     std::uint64_t digest = 0;
+    const std::uint64_t searchesBefore = map::GameMap::Instance().GetGridMap().GetSearchCount();
     state.ResumeTiming();
     for (int tick = 0; tick < run.ticks; ++tick) {
       const auto start = std::chrono::steady_clock::now();
@@ -193,6 +201,7 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
       }
     }
     state.PauseTiming();
+    run.searches += double(map::GameMap::Instance().GetGridMap().GetSearchCount() - searchesBefore);
     benchmark::DoNotOptimize(digest);
     run.moved = 0.0;
     for (const objects::GameObjectPtr& unit : west.units) run.moved += unit->GetCurrentPosition().x > -100.0f ? 1.0 : 0.0;
@@ -219,6 +228,7 @@ void BM_SampleMission2000Units(benchmark::State& state) {
   state.counters["units_left"] = run.left;
   state.counters["orders_run"] = AcceptedOrders;
   state.counters["west_units_advanced"] = run.moved;
+  state.counters["searches_per_tick"] = ticks > 0 ? run.searches / ticks : 0.0;
 }
 
 void BM_SampleMissionUnits(benchmark::State& state) {
@@ -230,6 +240,7 @@ void BM_SampleMissionUnits(benchmark::State& state) {
   state.counters["tick_avg_ms"] = ticks > 0 ? run.total / ticks * 1000.0 : 0.0;
   state.counters["tick_worst_ms"] = run.worst * 1000.0;
   state.counters["unit_tick_us"] = ticks > 0 ? run.total / ticks / units * 1e6 : 0.0;
+  state.counters["searches_per_tick"] = ticks > 0 ? run.searches / ticks : 0.0;
   state.counters["units_left"] = run.left;
   // The process's high-water mark so far: the run's own when it runs alone.
   rusage usage{};

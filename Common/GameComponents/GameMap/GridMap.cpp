@@ -55,7 +55,13 @@ GridMap::Grid::DefaultCell::DefaultCell() {
   Transparency = 1.0f;
 }
 
-GridMap::Grid::Grid() = default;
+GridMap::Grid::Grid() { NewRevision(); }
+
+void GridMap::Grid::NewRevision() {
+  // One count for every grid, so no two states of any two grids share a revision.
+  static std::uint64_t last = 0;
+  revision_ = ++last;
+}
 
 void GridMap::Grid::SetCells(std::vector<std::vector<Cell>> cells, std::int32_t patchCount,
                              std::int32_t patchSize) {
@@ -120,6 +126,7 @@ void GridMap::Grid::RefreshGround(std::int32_t column, std::int32_t row) {
   const Cell* stored = Find(column, row, standIn);
   ground_[place] = stored ? *stored : *standIn;
   storedPlaces_[place] = stored ? 1 : 0;
+  NewRevision();
 }
 
 void GridMap::Grid::RefreshGround() {
@@ -151,6 +158,7 @@ void GridMap::Grid::SetCellSize(std::int32_t cellSize) {
     throw common::failure(COMMON_HERE, L"Path grid cell size %d is outside 1 to %d") % cellSize % MaxCellSide;
   }
   cellSize_ = cellSize;
+  NewRevision();
   // m = ceil(2^(30 + L) / side) with 2^L >= side: for 0 <= c < 2^30, (c * m) >> (30 + L) is
   // exactly c / side, as the error c * (m * side - 2^(30 + L)) stays below 2^(30 + L).
   std::int32_t bits = 0;
@@ -167,6 +175,7 @@ void GridMap::Grid::Clear() {
 }
 
 void GridMap::Grid::ClearCells() {
+  NewRevision();
   cells_.clear();
   patchCount_ = 0;
   patchSize_ = 0;
@@ -358,13 +367,59 @@ PathPtr GridMap::FindPath(objects::Unit& unit, const math::vec3& from, const mat
     std::optional<objects::UnitPathMetric> own;
     const objects::UnitPathMetric* metric = unit.GetActivePathMetric();
     if (metric == nullptr) metric = &own.emplace(unit, *this);
-    objects::UnitPathMetric::Strategy strategy(*metric, searchBudget_, &counter);
-    path = Search(*fromCell, *toCell, strategy);
+    path = FindPathRemembered(unit.GetSearchMemo(), *metric, *fromCell, *toCell, counter);
   } else {
     detail::DetourPathHelper helper(unit, GameMap::Instance(), *this, &counter);
     path = Search(*fromCell, *toCell, helper);
   }
   if (path && path->Back().Cell == toCell) path->SetLast(to, toCell);
+  return path;
+}
+
+PathPtr GridMap::FindPathRemembered(SearchMemo& memo, const objects::UnitPathMetric& metric, Cell& from, Cell& to,
+                                    std::int32_t& counter) {
+  // The search reads nothing but these: the metric's inputs, the places of the start and the goal,
+  // the budget and the ground, all of it from the flat grid's table (outside it every place is the
+  // default cell). Equal words, equal search.
+  UpdateFlatLayout();
+  const bool remembers = flatSpan_ > 0 && flatSpan_ == grid_.GetSpan() && searchBudget_ >= 1;
+  if (remembers) {
+    inputs_.clear();
+    metric.AppendInputs(inputs_);
+    for (const std::int32_t word : {from.X, from.Y, to.X, to.Y, searchBudget_}) {
+      inputs_.push_back(static_cast<std::uint32_t>(word));
+    }
+    const std::uint64_t revision = grid_.GetRevision();
+    inputs_.push_back(static_cast<std::uint32_t>(revision));
+    inputs_.push_back(static_cast<std::uint32_t>(revision >> 32));
+    if (memo.Valid && memo.Inputs == inputs_) {
+      lastExpansions_ = memo.Expansions;
+      return BuildPath(memo.Places);
+    }
+  }
+  objects::UnitPathMetric::Strategy strategy(metric, searchBudget_, &counter);
+  PathPtr path = Search(from, to, strategy);
+  memo.Valid = remembers;
+  if (remembers) {
+    memo.Inputs.swap(inputs_);
+    memo.Places = foundPlaces_;
+    memo.Expansions = lastExpansions_;
+  }
+  return path;
+}
+
+PathPtr GridMap::BuildPath(const std::vector<std::pair<std::int32_t, std::int32_t>>& places) {
+  if (places.empty()) return nullptr;
+  PathPtr path(new Path);
+  path->Reserve(places.size());
+  for (const auto& [column, row] : places) {
+    const Cell* standIn = nullptr;
+    CellPtr cell(grid_.Find(column, row, standIn));
+    if (!cell) cell = GetCellAt(column, row);
+    const math::vec3 position(static_cast<float>(std::int64_t(cell->X) - halfSize_), cell->MaxHeight + cell->WaterDepth,
+                              static_cast<float>(std::int64_t(cell->Y) - halfSize_));
+    path->PushBack(position, std::move(cell));
+  }
   return path;
 }
 
@@ -389,6 +444,7 @@ void GridMap::UpdateFlatLayout() {
 }
 
 void GridMap::BeginSearch() {
+  ++searchCount_;
   UpdateFlatLayout();
   nodes_.resize(static_cast<std::size_t>(flatCount_));
   stamps_.resize(static_cast<std::size_t>(flatCount_));
@@ -402,45 +458,6 @@ void GridMap::BeginSearch() {
     stamp_ = 0;
   }
   stamp_ += 2;
-}
-
-void GridMap::PlaceCounts::Begin(std::size_t places) {
-  if (marks_.size() != places || round_ >= std::numeric_limits<std::uint32_t>::max() - (1u << 20)) {
-    marks_.assign(places, Mark{0, 0});
-    round_ = 0;
-  }
-  first_ = round_ + 1;
-}
-
-void GridMap::PlaceCounts::Lease::Return() {
-  if (!counts_) return;
-  for (std::size_t i = 0; i < grid_->placeCounts_.size(); ++i) {
-    if (grid_->placeCounts_[i].get() == counts_) grid_->placeCountsLent_[i] = false;
-  }
-  counts_ = nullptr;
-}
-
-GridMap::PlaceCounts::Lease& GridMap::PlaceCounts::Lease::operator=(Lease&& other) noexcept {
-  if (this != &other) {
-    Return();
-    grid_ = other.grid_;
-    counts_ = other.counts_;
-    other.counts_ = nullptr;
-  }
-  return *this;
-}
-
-GridMap::PlaceCounts::Lease GridMap::LendPlaceCounts() {
-  UpdateFlatLayout();
-  std::size_t i = 0;
-  while (i < placeCounts_.size() && placeCountsLent_[i]) ++i;
-  if (i == placeCounts_.size()) {
-    placeCounts_.push_back(std::make_unique<PlaceCounts>());
-    placeCountsLent_.push_back(false);
-  }
-  placeCountsLent_[i] = true;
-  placeCounts_[i]->Begin(static_cast<std::size_t>(flatCount_));
-  return PlaceCounts::Lease(*this, *placeCounts_[i]);
 }
 
 std::int32_t GridMap::FindNode(std::int32_t column, std::int32_t row) const {

@@ -34,6 +34,7 @@
 #include "GameComponents/GameMap/AStar.h"
 #include "GameComponents/GameMap/Cell.h"
 #include "GameComponents/GameMap/Path.h"
+#include "GameComponents/GameMap/SearchMemo.h"
 
 namespace math {
 struct frustrum;
@@ -41,6 +42,7 @@ struct frustrum;
 
 namespace objects {
 class Unit;
+class UnitPathMetric;
 }  // namespace objects
 
 namespace render {
@@ -91,7 +93,10 @@ class GridMap {
     // patch when the vectors do not fit PatchCount and PatchSize; the grid is then left without
     // cells. Dimension and CellSize are set apart.
     void SetCells(std::vector<std::vector<Cell>> cells, std::int32_t patchCount, std::int32_t patchSize);
-    void SetDimension(std::int32_t dimension) { dimension_ = dimension; }
+    void SetDimension(std::int32_t dimension) {
+      dimension_ = dimension;
+      NewRevision();
+    }
     // Raises common::failure for a side below 1 or above MaxCellSide.
     void SetCellSize(std::int32_t cellSize);
     // No cells, no dimension, no cell size.
@@ -152,6 +157,9 @@ class GridMap {
     void RefreshGround();
     // Whether the table holds the ground of every place as the cells have it now.
     bool GroundMatchesCells() const;
+    // Changes with every change of the cells, their sizes or the ground table, and differs from
+    // every other grid's: searches on the same revision read the same ground.
+    std::uint64_t GetRevision() const { return revision_; }
 
    private:
     void ClearCells();
@@ -174,6 +182,8 @@ class GridMap {
     std::vector<const Cell*> standIns_;
     std::vector<CellGround> ground_;
     std::vector<std::uint8_t> storedPlaces_;
+    void NewRevision();
+    std::uint64_t revision_ = 0;
   };
 
   // One box of the path-grid overlay.
@@ -268,57 +278,6 @@ class GridMap {
     const GridMap* Grid;
   };
 
-  // Counts per place of the flat grid, for a metric to fill before its search and read in it (the
-  // unit metric counts its friends' planned paths on them). Filled in rounds: a place counted again
-  // in the same round keeps its count. A table is lent by LendPlaceCounts for the life of the lease
-  // and kept for the next; counts of an earlier filling are told apart by their rounds.
-  class PlaceCounts {
-   public:
-    // A new filling for a flat grid of that many places; every count is 0.
-    void Begin(std::size_t places);
-    void NextRound() { ++round_; }
-    void Count(std::size_t place) {
-      Mark& mark = marks_[place];
-      if (mark.Round < first_) mark.Count = 0;
-      if (mark.Round != round_) {
-        ++mark.Count;
-        mark.Round = round_;
-      }
-    }
-    std::int32_t Get(std::size_t place) const {
-      const Mark& mark = marks_[place];
-      return mark.Round >= first_ ? mark.Count : 0;
-    }
-
-    class Lease {
-     public:
-      Lease() = default;
-      Lease(GridMap& grid, PlaceCounts& counts) : grid_(&grid), counts_(&counts) {}
-      Lease(const Lease&) = delete;
-      Lease& operator=(const Lease&) = delete;
-      Lease(Lease&& other) noexcept : grid_(other.grid_), counts_(other.counts_) { other.counts_ = nullptr; }
-      Lease& operator=(Lease&& other) noexcept;
-      ~Lease() { Return(); }
-      PlaceCounts* operator->() const { return counts_; }
-      PlaceCounts& operator*() const { return *counts_; }
-      explicit operator bool() const { return counts_ != nullptr; }
-
-     private:
-      void Return();
-      GridMap* grid_ = nullptr;
-      PlaceCounts* counts_ = nullptr;
-    };
-
-   private:
-    struct Mark {
-      std::uint32_t Round;
-      std::int32_t Count;
-    };
-    std::vector<Mark> marks_;
-    std::uint32_t round_ = 0;
-    std::uint32_t first_ = 1;
-  };
-  PlaceCounts::Lease LendPlaceCounts();
   // The flat grid's span (0 without one), as the searches lay it out now; its places are
   // column + row * span.
   std::int32_t GetFlatSpan() {
@@ -327,7 +286,9 @@ class GridMap {
   }
 
   // A path for the unit from one point to another, by the unit's metric; none when there is no grid,
-  // no cell under either point, or before the first tick.
+  // no cell under either point, or before the first tick. A unit planning by the unit metric asking
+  // again for the search it asked for last, with everything the search reads unchanged, gets the
+  // same path again without a search (its SearchMemo).
   PathPtr FindPath(objects::Unit& unit, const math::vec3& from, const math::vec3& to);
   // The search from cell to cell with any strategy; none when the budget is below 1, without a grid,
   // or when nothing beat the start. Its points lie on the cell centres at the water surface.
@@ -372,6 +333,8 @@ class GridMap {
   void SetSearchBudget(std::int32_t budget) { searchBudget_ = budget; }
   // Nodes the last search expanded.
   std::int32_t GetLastExpansions() const { return lastExpansions_; }
+  // Searches run since the grid was made (a search a memo answered is not run).
+  std::uint64_t GetSearchCount() const { return searchCount_; }
   // What the last search knew of the cell's place; none when it did not reach it.
   struct SearchRecord {
     std::int32_t G;
@@ -459,6 +422,12 @@ class GridMap {
   int FarNeighbours(const astar::Place& place, astar::Place (&out)[8]);
   template <class Strategy>
   void RunSearch(const Cell& start, const Cell& goal, Strategy& strategy);
+  // The search by the unit metric, or its memo's path when the memo holds this very search.
+  PathPtr FindPathRemembered(SearchMemo& memo, const objects::UnitPathMetric& metric, Cell& from, Cell& to,
+                             std::int32_t& counter);
+  // The path through the places (column, row) on their cell centres at the water surface; none for
+  // no places.
+  PathPtr BuildPath(const std::vector<std::pair<std::int32_t, std::int32_t>>& places);
 
   std::int32_t mapSize_ = 0;
   std::int32_t halfSize_ = 0;
@@ -479,11 +448,11 @@ class GridMap {
   };
   std::vector<FarPlace> farPlaces_;
   std::map<CellKey, std::int32_t> farNodes_;
-  // The count tables, and which of them are lent out.
-  std::vector<std::unique_ptr<PlaceCounts>> placeCounts_;
-  std::vector<bool> placeCountsLent_;
   astar::OpenList open_;
   std::vector<std::int32_t> found_;
+  // The places of the path the last search found, and the words of a search's inputs.
+  std::vector<std::pair<std::int32_t, std::int32_t>> foundPlaces_;
+  std::vector<std::uint32_t> inputs_;
   std::uint32_t stamp_ = 0;
   // The span of the flat grid (0 without one) and its places; the division by it as multiplication
   // (for the row of a node).
@@ -495,6 +464,7 @@ class GridMap {
   const Cell* searchStart_ = nullptr;
   std::int32_t searchBudget_ = 0;
   std::int32_t lastExpansions_ = 0;
+  std::uint64_t searchCount_ = 0;
 };
 
 }  // namespace map
@@ -588,37 +558,20 @@ inline astar::Place GridMap::PlaceOf(std::int32_t node) const {
 
 template <class Strategy>
 PathPtr GridMap::Search(Cell& start, Cell& goal, Strategy& strategy) {
+  foundPlaces_.clear();
   if (searchBudget_ < 1 || !HasCells()) return nullptr;
   const SearchStartMark mark(*this, start);
-  PathPtr path;
-  const auto build = [&] {
-    if (found_.empty()) return;
-    path = new Path;
-    path->Reserve(found_.size());
-    for (const std::int32_t node : found_) {
-      std::int32_t column = 0;
-      std::int32_t row = 0;
-      ColumnAndRow(node, column, row);
-      const Cell* standIn = nullptr;
-      CellPtr cell(grid_.Find(column, row, standIn));
-      if (!cell) cell = GetCellAt(column, row);
-      const math::vec3 position(static_cast<float>(std::int64_t(cell->X) - halfSize_),
-                                cell->MaxHeight + cell->WaterDepth,
-                                static_cast<float>(std::int64_t(cell->Y) - halfSize_));
-      path->PushBack(position, std::move(cell));
-    }
-  };
   if constexpr (detail::TakesPlaces<Strategy>::value) {
     RunSearch(start, goal, strategy);
-    build();
   } else {
+    // The cells made for the path's places are the ones the metric was asked about.
     detail::CellStrategy<Strategy> byPlace(*this, strategy);
     RunSearch(start, goal, byPlace);
-    // The cells made for the path's places are the ones the metric was asked about.
-    build();
   }
+  foundPlaces_.resize(found_.size());
+  for (std::size_t i = 0; i < found_.size(); ++i) ColumnAndRow(found_[i], foundPlaces_[i].first, foundPlaces_[i].second);
   found_.clear();
-  return path;
+  return BuildPath(foundPlaces_);
 }
 
 template <class Strategy>

@@ -2,6 +2,11 @@
 
 namespace map {
 
+std::uint64_t Path::NextRevision() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 Path::Path(const math::vec3& position, const CellPtr& cell) { points_.push_back({position, cell}); }
 
 Path::Path(const Path& other)
@@ -12,6 +17,7 @@ Path& Path::operator=(const Path& other) {
     points_.assign(other.begin(), other.end());
     first_ = 0;
     complete_ = other.complete_;
+    Touch();
   }
   return *this;
 }
@@ -25,12 +31,14 @@ void Path::PopFront() {
     points_.clear();
     first_ = 0;
   }
+  Touch();
 }
 
 void Path::Append(const Path& other) {
   // A copy first: appending a path to itself must not read the storage it grows.
   const std::vector<PathPoint> added(other.begin(), other.end());
   points_.insert(points_.end(), added.begin(), added.end());
+  Touch();
 }
 
 void Path::SetLast(const math::vec3& position, const CellPtr& cell) {
@@ -40,6 +48,7 @@ void Path::SetLast(const math::vec3& position, const CellPtr& cell) {
     points_.back() = {position, cell};
   }
   complete_ = 1;
+  Touch();
 }
 
 }  // namespace map

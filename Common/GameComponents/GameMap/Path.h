@@ -38,13 +38,20 @@ class Path : public common::basic_counted {
   const PathPoint* begin() const { return points_.data() + first_; }
   const PathPoint* end() const { return points_.data() + points_.size(); }
   bool IsComplete() const { return complete_ != 0; }
+  // Changes with every change of the points and differs from every other path's: two readings of
+  // paths of the same revision read the same points.
+  std::uint64_t GetRevision() const { return revision_; }
 
   void Reserve(std::size_t count) { points_.reserve(first_ + count); }
   // Adds a point after the last one.
-  void PushBack(const math::vec3& position, CellPtr cell) { points_.push_back({position, std::move(cell)}); }
+  void PushBack(const math::vec3& position, CellPtr cell) {
+    points_.push_back({position, std::move(cell)});
+    Touch();
+  }
   // Replaces the point at the index (counted from the front); nothing beyond the last point.
   void SetPoint(std::size_t index, const PathPoint& point) {
     if (index < Size()) points_[first_ + index] = point;
+    Touch();
   }
   // Drops the first point (and its hold on the cell); nothing on an empty path.
   void PopFront();
@@ -54,10 +61,14 @@ class Path : public common::basic_counted {
   void SetLast(const math::vec3& position, const CellPtr& cell);
 
  private:
+  void Touch() { revision_ = NextRevision(); }
+  static std::uint64_t NextRevision();
+
   // Points before first_ are gone (popped): popping stays cheap on long paths.
   std::vector<PathPoint> points_;
   std::size_t first_ = 0;
   std::uint8_t complete_ = 0;
+  std::uint64_t revision_ = NextRevision();
 };
 
 using PathPtr = boost::intrusive_ptr<Path>;

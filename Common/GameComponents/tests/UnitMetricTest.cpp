@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -544,6 +545,80 @@ TEST_F(UnitSearchTest, TheMetricReadOnceGivesThePathsOfTheUnitsOwnOperations) {
   // Paths hold grid cells: they go before the grid does.
   for (Unit* planner : {&friendTank, &friendSoldier}) planner->CurrentPath.reset();
   tractor.Towing.reset();
+}
+
+TEST_F(UnitSearchTest, ASearchAskedAgainWhileNothingItReadsChangedIsNotRunAgain) {
+  Unit& tank = PlaceBlue(L"tank.dsc", 10, 12);
+  Unit& standing = PlaceBlue(L"tank.dsc", 12, 14);
+  Unit& moving = PlaceBlue(L"tank.dsc", 9, 13);
+  static_cast<objects::UnitState&>(moving.CurrentStateRef()).MoveState = Unit::Moving;
+  Unit& friendTank = PlaceBlue(L"tank.dsc", 20, 20);
+  friendTank.CurrentPath = new map::Path;
+  for (std::int32_t i = 0; i < 40; ++i) friendTank.CurrentPath->PushBack(math::vec3(), grid_.GetCellAt(14 + i, 30 - i / 2));
+  tank.NearbyUnits = {&standing, &moving, &friendTank};
+  const float half = static_cast<float>(grid_.GetHalfSize());
+  const auto at = [&](std::int32_t column, std::int32_t row) {
+    return math::vec3(float(column * Side + Side / 2) - half, 0.0f, float(row * Side + Side / 2) - half);
+  };
+  const math::vec3 from = at(10, 12);
+  const math::vec3 to = at(50, 40);
+  // The path FindPath gives against a search run afresh, and whether FindPath ran one.
+  const auto expectFresh = [&](const map::PathPtr& path, const std::string& what) {
+    const map::CellPtr fromCell = grid_.GetCell(from);
+    const map::CellPtr toCell = grid_.GetCell(to);
+    EXPECT_EQ(Cells(path), ByMetric(tank, *fromCell, *toCell).cells) << what;
+  };
+
+  const map::PathPtr first = grid_.FindPath(tank, from, to);
+  ASSERT_TRUE(first);
+  std::uint64_t searches = grid_.GetSearchCount();
+  const map::PathPtr again = grid_.FindPath(tank, from, to);
+  EXPECT_EQ(grid_.GetSearchCount(), searches);
+  ASSERT_TRUE(again);
+  // A path of its own (its caller shortens it), point for point the first.
+  EXPECT_NE(again.get(), first.get());
+  ASSERT_EQ(again->Size(), first->Size());
+  for (std::size_t i = 0; i < first->Size(); ++i) {
+    EXPECT_EQ((*again)[i].Cell, (*first)[i].Cell);
+    EXPECT_EQ((*again)[i].Position, (*first)[i].Position);
+  }
+  expectFresh(again, "asked again");
+
+  // A stored cell the path crosses, to change the ground under it.
+  map::Cell* crossed = nullptr;
+  for (const map::PathPoint& point : *first) {
+    crossed = grid_.FindStoredCell(point.Cell->X / Side, point.Cell->Y / Side);
+    if (crossed && point.Cell.get() != first->Back().Cell.get()) break;
+  }
+  ASSERT_NE(crossed, nullptr);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"a standing unit near moved", [&] { standing.ScanPosition.x += 1.0f; }},
+      {"a moving unit near stopped", [&] {
+         static_cast<objects::UnitState&>(moving.CurrentStateRef()).MoveState = Unit::Stopped;
+       }},
+      {"a friend's planned path got shorter", [&] { friendTank.CurrentPath->PopFront(); }},
+      {"the unit moved within its cell", [&] { tank.ScanPosition.z += 0.5f; }},
+      {"a unit near left", [&] { tank.NearbyUnits.erase(tank.NearbyUnits.begin()); }},
+      {"the ground under the path changed", [&] {
+         crossed->Passability = 100;
+         grid_.GetGrid().RefreshGround(crossed->X / Side, crossed->Y / Side);
+       }},
+      {"the budget changed", [&] { grid_.SetSearchBudget(GridMap::TickSearchBudget - 1); }},
+  };
+  for (const auto& change : changes) {
+    change.change();
+    searches = grid_.GetSearchCount();
+    const map::PathPtr path = grid_.FindPath(tank, from, to);
+    EXPECT_EQ(grid_.GetSearchCount(), searches + 1) << change.what;
+    expectFresh(path, change.what);
+    searches = grid_.GetSearchCount();
+    grid_.FindPath(tank, from, to);
+    EXPECT_EQ(grid_.GetSearchCount(), searches) << change.what << ", asked again";
+  }
+  friendTank.CurrentPath.reset();
 }
 
 }  // namespace unit_metric_tests

@@ -21,6 +21,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GameComponents/GameMap/Path.h"
+#include "GameComponents/GameMap/SearchMemo.h"
 #include "GameComponents/GameObjects/Cargo/Cargo.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/Unit/Armament.h"
@@ -391,6 +392,8 @@ class Unit : public GameObject {
   map::PathPtr RequestPath(const math::vec3& from, const math::vec3& to);
   // The metric of the search RequestPath runs now; null between searches.
   const UnitPathMetric* GetActivePathMetric() const { return activePathMetric_; }
+  // The unit's last search by its metric, which the grid answers again while nothing it read changed.
+  map::SearchMemo& GetSearchMemo() { return searchMemo_; }
   // Starts (or restarts) driving along CurrentPath: turning first, forwards or backwards.
   void StartFollowingPath();
   void SetWaypoint(UnitState& state, const map::PathPoint& point);
@@ -735,6 +738,7 @@ class Unit : public GameObject {
   // The metric of the search RequestPath runs now, which the metric's operations read too; null
   // between searches.
   const UnitPathMetric* activePathMetric_ = nullptr;
+  map::SearchMemo searchMemo_;
   template <class Use>
   auto WithPathMetric(const map::GridMap& grid, Use use);
   template <class Test>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -39,6 +40,14 @@ bool IsMovingState(std::int32_t state) {
 }
 
 std::int32_t FriendlyTolerance(bool infantry) { return infantry ? 0 : 2; }
+
+std::uint32_t Word(float value) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, &value, sizeof word);
+  return word;
+}
+
+std::uint32_t Word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
 std::uint64_t CentreKey(std::int32_t x, std::int32_t y) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
@@ -100,8 +109,26 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     blockers_.push_back({other->ScanPosition, unit.Radius + other->Radius, always});
   }
 
+  // The inputs as words: what the tables above were made from, the units near, then the friendly
+  // paths' cells as they are counted below.
+  inputs_ = {Word(std::int32_t(hasDesc_) | std::int32_t(infantry_) << 1 | std::int32_t(amphibian_) << 2 |
+                  std::int32_t(moving_) << 3 | std::int32_t(ignoresUnits_) << 4 |
+                  std::int32_t(unit.MovingStyle != 0 || unit.NearbyUnits.empty()) << 5),
+             Word(maxPassability_), Word(depthLimit_), Word(waterline_), Word(seaLevel_), Word(side_), Word(half_),
+             Word(scan_.x), Word(scan_.y), Word(scan_.z), Word(static_cast<std::int32_t>(blockers_.size()))};
+  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) inputs_.push_back(Word(slotSpeeds[terrain]));
+  for (const Blocker& blocker : blockers_) {
+    inputs_.insert(inputs_.end(), {Word(blocker.Position.x), Word(blocker.Position.y), Word(blocker.Position.z),
+                                   Word(blocker.Reach), Word(std::int32_t(blocker.Always))});
+  }
+
   // The friendly planned paths, each entry of the list once per cell, as often as it is listed.
   if (unit.MovingStyle != 0 || unit.NearbyUnits.empty()) return;
+  // Each friendly path by its revision, which tells its points.
+  const auto inputPath = [&](const map::Path& path) {
+    const std::uint64_t revision = path.GetRevision();
+    inputs_.insert(inputs_.end(), {static_cast<std::uint32_t>(revision), static_cast<std::uint32_t>(revision >> 32)});
+  };
   friendlyLimit_ = (infantry_ ? 3.0f : 6.0f) * side_;
   friendlyTolerance_ = FriendlyTolerance(infantry_);
   const auto counts = [&](const UnitPtr& other) {
@@ -114,6 +141,7 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     for (const UnitPtr& other : unit.NearbyUnits) {
       if (!counts(other)) continue;
       walkPaths_.emplace_back();
+      inputPath(*other->CurrentPath);
       for (const map::PathPoint& point : *other->CurrentPath) {
         if (point.Cell) walkPaths_.back().emplace_back(point.Cell->X, point.Cell->Y);
       }
@@ -121,23 +149,22 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     return;
   }
   friendly_ = FriendlyTable;
-  counts_ = grid.LendPlaceCounts();
   countsSpan_ = grid.GetFlatSpan();
   countsPlaces_ = static_cast<std::uint32_t>(countsSpan_) * static_cast<std::uint32_t>(countsSpan_);
-  const std::int32_t span = countsSpan_;
-  const std::int64_t wide = cellSize;
+  counts_ = PlaceCounts::Lend(countsPlaces_);
   std::int32_t path = 0;
   std::map<std::uint64_t, std::int32_t> lastPath;
   for (const UnitPtr& other : unit.NearbyUnits) {
     if (!counts(other)) continue;
     counts_->NextRound();
+    inputPath(*other->CurrentPath);
     for (const map::PathPoint& point : *other->CurrentPath) {
       if (!point.Cell) continue;
       // A centre that is a place of the flat grid is counted there, any other by its centre.
-      const std::int64_t x = std::int64_t(point.Cell->X) - wide / 2;
-      const std::int64_t y = std::int64_t(point.Cell->Y) - wide / 2;
-      if (x >= 0 && y >= 0 && x % wide == 0 && y % wide == 0 && x / wide < span && y / wide < span) {
-        counts_->Count(static_cast<std::size_t>((y / wide) * span + x / wide));
+      bool centred = false;
+      const std::int64_t place = FlatPlaceOf(point.Cell->X, point.Cell->Y, centred);
+      if (place >= 0 && centred) {
+        counts_->Count(static_cast<std::size_t>(place));
         continue;
       }
       const std::uint64_t key = CentreKey(point.Cell->X, point.Cell->Y);
@@ -149,6 +176,16 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     }
     ++path;
   }
+}
+
+std::int64_t UnitPathMetric::FlatPlaceOf(std::int32_t x, std::int32_t y, bool& centred) const {
+  const std::int64_t wide = grid_.GetGrid().GetCellSize();
+  const std::int64_t column = std::int64_t(x) - wide / 2;
+  const std::int64_t row = std::int64_t(y) - wide / 2;
+  const std::int32_t span = countsSpan_;
+  if (column < 0 || row < 0 || column / wide >= span || row / wide >= span) return -1;
+  centred = column % wide == 0 && row % wide == 0;
+  return (row / wide) * span + column / wide;
 }
 
 std::int32_t UnitPathMetric::FriendlyPaths(const map::astar::Place& place) const {
@@ -167,11 +204,10 @@ std::int32_t UnitPathMetric::FriendlyPaths(const map::astar::Place& place) const
   // A node of the flat grid is its place there; a cell of its own is found by its centre.
   const std::int32_t span = countsSpan_;
   if (place.Node >= 0 && place.Node < span * span) return counts_->Get(static_cast<std::size_t>(place.Node));
-  const std::int64_t wide = grid_.GetGrid().GetCellSize();
-  const std::int64_t x = std::int64_t(place.X) - wide / 2;
-  const std::int64_t y = std::int64_t(place.Y) - wide / 2;
-  if (place.Node < 0 && x >= 0 && y >= 0 && x / wide < span && y / wide < span) {
-    return counts_->Get(static_cast<std::size_t>((y / wide) * span + x / wide));
+  if (place.Node < 0) {
+    bool centred = false;
+    const std::int64_t flat = FlatPlaceOf(place.X, place.Y, centred);
+    if (flat >= 0) return counts_->Get(static_cast<std::size_t>(flat));
   }
   if (farCounts_.empty()) return 0;
   const auto found = farCounts_.find(CentreKey(place.X, place.Y));

@@ -18,6 +18,7 @@
 #include "GameComponents/GameMap/AStar.h"
 #include "GameComponents/GameMap/Cell.h"
 #include "GameComponents/GameMap/GridMap.h"
+#include "GameComponents/GameObjects/Unit/PlaceCounts.h"
 
 namespace objects {
 
@@ -146,6 +147,9 @@ class UnitPathMetric {
   };
 
   map::GridMap& GetGrid() const { return grid_; }
+  // Everything the metric read of the unit and the units near, as words: two metrics with the same
+  // words on the same grid answer alike.
+  void AppendInputs(std::vector<std::uint32_t>& words) const { words.insert(words.end(), inputs_.begin(), inputs_.end()); }
 
   // A cell as a place of its own (its X and Y).
   static map::astar::Place PlaceOf(const map::Cell& cell) { return map::astar::Place{&cell, cell.X, cell.Y, -1}; }
@@ -175,6 +179,9 @@ class UnitPathMetric {
   float Speed(std::int8_t terrain) const { return speeds_[static_cast<std::uint8_t>(terrain)]; }
   std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
   std::int32_t FriendlyPaths(const map::astar::Place& place) const;
+  // The place of the flat grid whose column and row hold the centre (x, y), -1 beyond it; centred
+  // says whether (x, y) is that place's own centre.
+  std::int64_t FlatPlaceOf(std::int32_t x, std::int32_t y, bool& centred) const;
 
   // A unit near that may refuse a detour step: its place, the distance that refuses, and whether it
   // refuses beyond the first step too (it stands).
@@ -218,11 +225,12 @@ class UnitPathMetric {
   std::vector<Blocker> blockers_;
   // The friendly paths' cells: a count per place of the flat grid (filled in rounds, one per path),
   // others by their centres; or, for the walk, every path's points.
-  map::GridMap::PlaceCounts::Lease counts_;
+  PlaceCounts::Lease counts_;
   std::int32_t countsSpan_ = 0;
   std::uint32_t countsPlaces_ = 0;
   std::map<std::uint64_t, std::int32_t> farCounts_;
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> walkPaths_;
+  std::vector<std::uint32_t> inputs_;
 };
 
 }  // namespace objects
