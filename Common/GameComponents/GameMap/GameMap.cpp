@@ -40,20 +40,11 @@ GameMap::~GameMap() { Reset(); }
 void GameMap::Unload() {
   // The objects let go of what they hold first: a unit's path holds cells of the grid cleared below.
   const std::vector<objects::GameObjectPtr> leaving(objects_.begin(), objects_.end());
-  // Their scripts leave with them: what the scripts' memory budget counts must not depend on how long
-  // drawing or sound keep an object of the map before.
-  for (const objects::GameObjectPtr& object : leaving) {
-    object->ReleaseLinks();
-    object->CloseScript();
-  }
-  // Orders name their targets: two units ordered against each other would otherwise hold each other,
-  // and all they hold, for ever once the map has let go of both.
-  for (const objects::GameObjectPtr& object : leaving) {
-    for (objects::CommandList* list : {&object->DefaultCommands, &object->MoveCommands, &object->AttackCommands,
-                                       &object->StateCommands}) {
-      list->clear();
-    }
-  }
+  for (const objects::GameObjectPtr& object : leaving) object->ReleaseLinks();
+  // Their scripts and orders leave with them, and those of what they carry: what the scripts' memory
+  // budget counts must not depend on how long drawing or sound keep an object of the map before, and
+  // two units ordered against each other would otherwise hold each other for ever.
+  for (const objects::GameObjectPtr& object : leaving) object->LeaveUnloadedMap();
   prepared_ = 0;
   flags_ &= ~Loaded;
   // The views stay registered for the next map; their first update culls it.

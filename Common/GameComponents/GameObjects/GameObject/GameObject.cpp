@@ -193,6 +193,11 @@ void GameObject::CloseScript() {
   scriptState_.Close();
 }
 
+void GameObject::LeaveUnloadedMap() {
+  CloseScript();
+  for (CommandList* list : {&DefaultCommands, &MoveCommands, &AttackCommands, &StateCommands}) list->clear();
+}
+
 void GameObject::ReleaseLinks() {
   LeaveTrench();
   ClearSeenBy();

@@ -187,6 +187,10 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   virtual void CheckCollision(GameObject& other);
   // Leaves the holder, makes the players that saw it forget it, returns it to the null player.
   virtual void ReleaseLinks();
+  // The map is unloaded: the object's orders and its script go, and those of the objects it carries.
+  // An order names its target and a script holds its object, so either would otherwise keep the
+  // object, and all it holds, for ever once the map has let go of it.
+  virtual void LeaveUnloadedMap();
   virtual void OnSelected();
   // The player's selection took the object in or let it go: its selected flag; objects holding
   // others keep their marks with their own.

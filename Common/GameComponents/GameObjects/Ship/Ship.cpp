@@ -96,6 +96,11 @@ void Ship::ReleaseLinks() {
   Turrets.ReleaseLinks();
 }
 
+void Ship::LeaveUnloadedMap() {
+  GameObjectLeaf::LeaveUnloadedMap();
+  for (const GameObjectPtr& turret : Turrets.Members()) turret->LeaveUnloadedMap();
+}
+
 void Ship::OnSelected() {
   GameObjectLeaf::OnSelected();
   for (const GameObjectPtr& turret : std::vector<GameObjectPtr>(Turrets.Members())) turret->OnSelected();

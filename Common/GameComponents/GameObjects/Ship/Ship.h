@@ -49,6 +49,7 @@ class Ship : public GameObjectLeaf<Ship, Unit, ShipState, ShipDesc, 12> {
   // Sea level when the ground under the ship is not ready.
   bool FixPlacement() override;
   void ReleaseLinks() override;
+  void LeaveUnloadedMap() override;
   void OnSelected() override;
   // The bow at a shore (a carrier anywhere); the point is not read.
   bool CanUnloadHere(const math::vec3& point) override;

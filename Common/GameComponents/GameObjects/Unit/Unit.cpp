@@ -200,6 +200,13 @@ void Unit::ReleaseLinks() {
   GameObject::ReleaseLinks();
 }
 
+void Unit::LeaveUnloadedMap() {
+  GameObject::LeaveUnloadedMap();
+  for (const Cargo* cargo : {&Crew, &Passengers}) {
+    for (const GameObjectPtr& member : cargo->Members()) member->LeaveUnloadedMap();
+  }
+}
+
 // ---- Owner and sight ----------------------------------------------------------------------------
 
 void Unit::Observe(const math::vec3& position) {

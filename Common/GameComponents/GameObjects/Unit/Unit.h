@@ -176,6 +176,7 @@ class Unit : public GameObject {
   void RenderShadow() override;
   bool FixPlacement() override;
   void ReleaseLinks() override;
+  void LeaveUnloadedMap() override;
   void OnSelected() override;
   void OnLoad(const math::mat4x4& world, GameObject& carrier) override;
   // Observes again; a unit that can move, let out of a carrier with an unload locator, gets an Escape

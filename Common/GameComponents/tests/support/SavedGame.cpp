@@ -51,6 +51,12 @@ void WriteGame(File& file) {
 
 void DropGame() {
   managers::GroupManager::Instance().Clear();
+  // As an unloaded map's objects do: two units ordered against each other, or an object and its
+  // script, would otherwise hold each other for ever.
+  const std::vector<GameObjectPtr> leaving(map::GameMap::Instance().GetObjects().begin(),
+                                           map::GameMap::Instance().GetObjects().end());
+  for (const GameObjectPtr& object : leaving) object->ReleaseLinks();
+  for (const GameObjectPtr& object : leaving) object->LeaveUnloadedMap();
   map::GameMap::Instance().ReinsertObjects({});
   map::GameMap::Instance().GetZones().Clear();
   map::GameMap::Instance().GetSplines().Clear();
