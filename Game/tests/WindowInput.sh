@@ -67,11 +67,9 @@ click() {
   sleep 0.03
   xdotool mouseup 1
 }
-tap() {
-  xdotool keydown "$1"
-  sleep 0.05
-  xdotool keyup "$1"
-}
+# One xdotool for the press and the release: a second process started late on a busy machine would
+# hold the key past the system's repeat delay, a real hold rather than a tap.
+tap() { xdotool keydown "$1" sleep 0.05 keyup "$1"; }
 # act WHAT LEFT TOP RIGHT BOTTOM: the action once (a click "X,Y" or a key "key:NAME"), then its sign:
 # the rectangle changes against the screen before it.
 act() {
