@@ -50,7 +50,15 @@ void Dialog::Show() {
   ModifyStyle(WindowStyle::Modal, 0);
   AdjustPosition();
   OnInitDialog();
+  ShowInitialised();
+}
+
+void Dialog::ShowInitialised() {
+  // A resource that makes the dialog visible activated it as it was created, before OnInitDialog
+  // attached the controls its activation gives the keyboard to: it is activated again with them.
+  const bool shownAtCreation = IsVisible();
   ShowWindow(2);
+  if (shownAtCreation) WindowManager::Instance().ActivateWindow(this, true);
 }
 
 std::uint32_t Dialog::DoModal() {
@@ -62,7 +70,7 @@ std::uint32_t Dialog::DoModal() {
   ModifyStyle(0, WindowStyle::Modal);
   AdjustPosition();
   OnInitDialog();
-  ShowWindow(2);
+  ShowInitialised();
   RunModalLoop();
   // Destroyed by a frame of the loop: nothing of it is left to hide or take down.
   if (!created_) return result_;

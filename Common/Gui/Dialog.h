@@ -106,6 +106,9 @@ class Dialog : public Window {
   void SetCreated(bool created) { created_ = created; }
 
  private:
+  // ShowWindow (2) once the controls are attached: the dialog is visible, active and raised.
+  void ShowInitialised();
+
   bool created_ = false;
   Window* ownerAtConstruction_ = nullptr;
   std::uint32_t result_ = 0;

@@ -5,9 +5,10 @@
 #   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission
 #
 # input:   twenty quick clicks (Settings, Cancel, ten times) each act once: every one brings its screen,
-#          and none is given twice; the settings file, read-only, cannot remember the profile: that is
-#          logged and the program plays on; a close request (the window manager's WM_DELETE_WINDOW) on
-#          the settings screen ends it.
+#          and none is given twice; "Alice" tapped into the new-profile screen as it opens makes the
+#          profile "Alice", and with two Backspace taps after it "Ali"; the settings file, read-only,
+#          cannot remember the profile: that is logged and the program plays on; a close request (the
+#          window manager's WM_DELETE_WINDOW) on the settings screen ends it.
 # menus:   a close request on the main menu, the new-profile screen and the delete question each ends
 #          the program; so does a quit signal while the system's message box for a mission that does
 #          not load is up.
@@ -66,11 +67,9 @@ click() {
   sleep 0.03
   xdotool mouseup 1
 }
-tap() {
-  xdotool keydown "$1"
-  sleep 0.05
-  xdotool keyup "$1"
-}
+# One xdotool for the press and the release: a second process started late on a busy machine would
+# hold the key past the system's repeat delay, a real hold rather than a tap.
+tap() { xdotool keydown "$1" sleep 0.05 keyup "$1"; }
 # act WHAT LEFT TOP RIGHT BOTTOM: the action once (a click "X,Y" or a key "key:NAME"), then its sign:
 # the rectangle changes against the screen before it.
 act() {
@@ -120,6 +119,15 @@ ended() {
   [ "$status" -eq 0 ] || fail "ended with $status after $1"
   echo "$run: ended on $1"
 }
+# saved NAME: the profile of that name is written (a minute at most).
+saved() {
+  for _ in $(seq 1 600); do
+    [ -f "$folder/Players/$1/settings.gpr" ] && { echo "$run: the profile \"$1\" is saved"; return 0; }
+    alive
+    sleep 0.1
+  done
+  fail "no profile \"$1\"; made: $(ls "$folder/Players" | tr '\n' ' ')"
+}
 close_request() {
   "$closerequest" "$xid" || fail "no close request sent"
   ended "a close request"
@@ -147,6 +155,17 @@ case $mode in
     echo "$run: twenty quick clicks, twenty screens"
     act "511,280" $settings_ok
     wait_log "not remembered in"
+    # Typed at once into the new-profile screen, without a click in its box: each tap one letter,
+    # each Backspace tap one letter off, whatever the machine's load.
+    act "476,261" $middle                      # New: the new-profile screen
+    for letter in A l i c e; do tap "$letter"; done
+    click 548 412                              # the new-profile screen's OK
+    saved Alice
+    act "476,261" $middle
+    for key in A l i c e BackSpace BackSpace; do tap "$key"; done
+    click 548 412
+    saved Ali
+    [ "$(ls "$folder/Players")" = "$(printf 'Ali\nAlice\nDefault')" ] || fail "profiles made: $(ls "$folder/Players" | tr '\n' ' ')"
     close_request
     ;;
   menus)

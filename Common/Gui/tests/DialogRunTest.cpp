@@ -271,6 +271,43 @@ TEST_F(DialogRunTest, ADialogDestroyedDuringItsRunEndsTheLoop) {
   EXPECT_EQ(frame.frames, 1);
 }
 
+// A dialog that gives the keyboard to a field it makes when initialised, as a screen with an edit box
+// attaches it then and focuses it when activated.
+class FieldDialog : public Dialog {
+ public:
+  explicit FieldDialog(std::int32_t resourceId) : Dialog(resourceId, nullptr) {}
+  void OnInitDialog() override {
+    Dialog::OnInitDialog();
+    field.Create(ChildVisible, R(0, 0, 10, 10), this, 7);
+  }
+  void OnActivate() override {
+    if (field.GetHandle() != 0) field.SetFocus();
+  }
+  Window field;
+};
+
+TEST_F(DialogRunTest, AShownDialogsFieldHasTheKeyboardWhetherItsResourceShowsItOrNot) {
+  for (const std::uint32_t style : {TopLevelVisible, static_cast<std::uint32_t>(WindowStyle::Popup)}) {
+    SCOPED_TRACE(style);
+    LoadDialogs(style);
+    FieldDialog modal(2);
+    Window* focused = nullptr;
+    frame.onFrame = [&](int) {
+      focused = Manager().GetFocusWindow();
+      modal.SetResult(gui::ResultOk);
+    };
+    EXPECT_EQ(modal.DoModal(), gui::ResultOk);
+    EXPECT_EQ(focused, &modal.field) << "typed at once, without a click";
+    frame.onFrame = nullptr;
+
+    FieldDialog modeless(2);
+    modeless.Show();
+    EXPECT_EQ(Manager().GetFocusWindow(), &modeless.field);
+    EXPECT_EQ(Manager().GetActiveWindow(), &modeless);
+    modeless.Destroy();
+  }
+}
+
 TEST_F(DialogRunTest, AModelessRunShowsTheDialogAndReturns) {
   LoadDialogs(TopLevelVisible | WindowStyle::Modal | WindowStyle::PlacementCenter);
   RunDialog dialog(2, nullptr, log);
