@@ -749,7 +749,8 @@ extern "C" int scripts_lua_memcmp(const void* left, const void* right, std::size
   return std::memcmp(left, right, bytes);
 }
 
+// A string of zero bytes is compared in as many calls as it has bytes: each call costs an instruction.
 extern "C" int scripts_lua_strcoll(const char* left, const char* right) {
-  scripts::ChargeUnseen(static_cast<std::int64_t>(std::strlen(left)) + 1);
+  scripts::ChargeUnseen(static_cast<std::int64_t>(std::strlen(left)) + scripts::UnseenBytesPerInstruction);
   return std::strcoll(left, right);
 }
