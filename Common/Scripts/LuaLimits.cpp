@@ -291,6 +291,44 @@ int Print(lua_State* state) {
   return 0;
 }
 
+// coroutine.resume (co, ...): the coroutine is the thread that runs meanwhile (ThreadScope).
+int Resume(lua_State* state) {
+  ThreadScope running(lua_tothread(state, 1));
+  return lua_tocfunction(state, lua_upvalueindex(1))(state);
+}
+
+// The function coroutine.wrap makes, run with its coroutine as the running thread (upvalue 1 the
+// library's function, upvalue 2 the coroutine). The library's function names the position of its
+// caller in an error it passes on: here that is this function, which has none, so it is added here.
+int RunWrappedCoroutine(lua_State* state) {
+  const int arguments = lua_gettop(state);
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  int status = 0;
+  {
+    ThreadScope running(lua_tothread(state, lua_upvalueindex(2)));
+    status = lua_pcall(state, arguments, LUA_MULTRET, 0);
+  }
+  if (status != 0) {
+    if (lua_isstring(state, -1)) {
+      luaL_where(state, 1);
+      lua_insert(state, -2);
+      lua_concat(state, 2);
+    }
+    return lua_error(state);
+  }
+  return lua_gettop(state);
+}
+
+// coroutine.wrap (f), charged as create.
+int WrapCoroutine(lua_State* state) {
+  ChargeInstructions(state, NewCoroutineCost(state));
+  lua_tocfunction(state, lua_upvalueindex(1))(state);
+  lua_getupvalue(state, -1, 1);
+  lua_pushcclosure(state, &RunWrappedCoroutine, 2);
+  return 1;
+}
+
 // Wraps the function `name` of the table at `table` in the charging wrapper, which runs the library's
 // function in the library function's environment (require and module find the package table there).
 void Wrap(lua_State* state, int table, const char* name, lua_CFunction wrapper) {
@@ -397,7 +435,8 @@ void LimitLibraries(lua_State* state) {
   lua_getfield(state, LUA_GLOBALSINDEX, "coroutine");
   table = lua_gettop(state);
   Wrap(state, table, "create", &Charged<&NewCoroutineCost>);
-  Wrap(state, table, "wrap", &Charged<&NewCoroutineCost>);
+  Wrap(state, table, "wrap", &WrapCoroutine);
+  Wrap(state, table, "resume", &Resume);
   lua_pop(state, 1);
 
   SetFunction(state, LUA_GLOBALSINDEX, "print", &Guarded<&Print>);

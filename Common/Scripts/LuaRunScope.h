@@ -18,6 +18,21 @@ namespace scripts {
 
 struct RunControl;
 
+// Names the thread that runs scripts while it is open: the thread a call enters (RunScope) or a
+// coroutine being resumed. Work the script engine does out of the count hook's sight (memory it
+// grows by, bytes it compares) is charged as it happens; past the budget that thread stops at its
+// next instruction. A null thread leaves the running one as it is.
+class ThreadScope {
+ public:
+  explicit ThreadScope(lua_State* thread);
+  ThreadScope(const ThreadScope&) = delete;
+  ThreadScope& operator=(const ThreadScope&) = delete;
+  ~ThreadScope();
+
+ private:
+  lua_State* previous_;
+};
+
 // Opened around every call of the engine into a state (LuaState::DoString, Call, RunFile). Touches
 // nothing of the wrapper: it may be gone by the time the scope ends. The outermost scope of the
 // thread starts the instruction budget (ScriptBudgets.h) that every state it enters shares; the
@@ -34,6 +49,7 @@ class RunScope {
  private:
   lua_State* state_;
   RunControl* control_;
+  ThreadScope running_;
 };
 
 // After a native function returns to the script that called it: when the call's budget ran out in

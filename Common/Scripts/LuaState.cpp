@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -238,9 +239,14 @@ struct BudgetRun {
   std::int64_t reported = 0;
   // Stopped before it began: the tick's allowance was spent.
   bool tickSpent = false;
+  // Bytes grown by or compared out of the count hook's sight, short of an instruction's worth.
+  std::int64_t unseen = 0;
 };
 
 thread_local BudgetRun run;
+
+// The thread that runs scripts now (ThreadScope).
+thread_local lua_State* runningThread = nullptr;
 
 // The tick being run (TickScope), and what its outermost calls have run so far.
 struct TickRun {
@@ -303,6 +309,22 @@ void CountInstructions(lua_State* state, lua_Debug*) {
   if (step != InstructionStep) ResetHook(state, InstructionStep);
 }
 
+// Work of the script engine's own that the count hook never sees, a concatenation or a comparison
+// being one instruction however long its strings: the bytes a state grows by during a call (what a
+// concatenation makes, a table that grows, a string a library function builds) and the bytes it
+// compares (a concatenation whose result is a string that exists already, < and <= on strings).
+// Counted as the script engine asks, the same on every machine. Neither the allocator nor a
+// comparison may raise an error: past the budget the running thread stops at its next instruction.
+void ChargeUnseen(std::int64_t bytes) {
+  if (run.depth == 0) return;
+  run.unseen += bytes;
+  const std::int64_t work = run.unseen / UnseenBytesPerInstruction;
+  run.unseen %= UnseenBytesPerInstruction;
+  if (work > 0 && AddWork(work) && runningThread != nullptr) {
+    lua_sethook(runningThread, &CountInstructions, LUA_MASKCOUNT, 1);
+  }
+}
+
 }  // namespace
 
 void ChargeInstructions(lua_State* state, double work) {
@@ -319,8 +341,18 @@ void StopIfPastBudget(lua_State* state) {
   if (control != nullptr) StopScript(state, *control);
 }
 
+ThreadScope::ThreadScope(lua_State* thread) : previous_(runningThread) {
+  if (thread != nullptr) runningThread = thread;
+}
+
+ThreadScope::~ThreadScope() {
+  runningThread = previous_;
+  // A coroutine stopped by the budget: the thread that resumed it stops at its next instruction too.
+  if (previous_ != nullptr && run.stopped && !run.reporting) ResetHook(previous_, 1);
+}
+
 RunScope::RunScope(lua_State* state, const char* script, const char* entry)
-    : state_(state), control_(ControlOf(state)) {
+    : state_(state), control_(ControlOf(state)), running_(state) {
   if (control_ == nullptr) return;
   const bool outermost = run.depth == 0;
   if (outermost) {
@@ -419,6 +451,7 @@ void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::s
   if (result == nullptr) return nullptr;
   self.bytesInUse_ = static_cast<std::int32_t>(next);
   if (self.bytesInUse_ > self.peakBytes_) self.peakBytes_ = self.bytesInUse_;
+  if (newSize > oldSize) ChargeUnseen(static_cast<std::int64_t>(newSize - oldSize));
   return result;
 }
 
@@ -708,3 +741,16 @@ std::string ToNarrowString(lua_State* state, int index) {
 }
 
 }  // namespace scripts
+
+// The script engine's byte comparisons (the build links a copy of it that calls these): interning a
+// string compares it with one of the same length and hash, < and <= compare up to each zero byte.
+extern "C" int scripts_lua_memcmp(const void* left, const void* right, std::size_t bytes) {
+  scripts::ChargeUnseen(static_cast<std::int64_t>(bytes));
+  return std::memcmp(left, right, bytes);
+}
+
+// A string of zero bytes is compared in as many calls as it has bytes: each call costs an instruction.
+extern "C" int scripts_lua_strcoll(const char* left, const char* right) {
+  scripts::ChargeUnseen(static_cast<std::int64_t>(std::strlen(left)) + scripts::UnseenBytesPerInstruction);
+  return std::strcoll(left, right);
+}

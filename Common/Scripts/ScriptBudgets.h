@@ -9,6 +9,9 @@
 // does sets off) draw from it too, each such entry a step up front. Library functions are charged by
 // their work as instructions: bytes they scan, compare or produce, steps of the pattern matcher,
 // elements they move, chunks they compile, coroutines they make, calls that reach the file system.
+// So are the memory the states grow by during the call and the bytes the script engine compares, as
+// it asks for them: neither the allocator nor a comparison may raise an error, so a call past the
+// budget there stops at its next instruction.
 // A script past the budget gets a script error naming the script and the entry point, "<script>:
 // <entry> stopped after more than N instructions", raised again at every further instruction until
 // control has left the script, so the error reaches the engine (and its _ALERT, the log) as any other
@@ -54,6 +57,11 @@ constexpr std::int64_t DefaultMemoryBudget = std::int64_t{1} << 30;
 constexpr int MadeByteCost = 1;
 // Bytes a library function only reads (scans, compares, converts), for one instruction.
 constexpr int ReadBytesPerInstruction = 16;
+// Bytes the script engine's own operators work on, for one instruction (a concatenation or a
+// comparison is one instruction however long its strings): bytes a state grows by while a call runs
+// (what a concatenation makes, tables growing, the blocks behind what library functions make) and
+// bytes it compares (a concatenation whose result exists already, < and <= on strings).
+constexpr int UnseenBytesPerInstruction = 16;
 // Every byte of chunk text compiled (loadstring, load, loadfile, dofile, require, the engine's own).
 constexpr int ChunkByteCost = 4;
 // An element a library function visits or moves (table.concat, sort, remove, insert, maxn, unpack).

@@ -109,7 +109,8 @@ expect_run writes "Sample: placed at an angle of 1e30"
 # Library calls charged by their work, and calls into other scripts sharing the budget of the call
 # that makes them: each case stops within its budget (a backtracking pattern, a lazy one over a long
 # subject, a 32 MB piece repeated, an 8 MB chunk compiled, a 64 MB string searched, coroutines made,
-# an endless chunk run in an object's script again and again). Without the charges the first never
+# a 1 MB string concatenated with itself, two compared, an endless chunk run in an object's script
+# again and again). Without the charges the first never
 # ends and the others run for minutes to hours. Last, the twelve units' scripts (a descriptor script
 # whose "Main" loops once told to) all loop in one tick: the tick's scripts stop after ten budgets.
 folder=$(hostile work <<'LUA'
@@ -121,6 +122,11 @@ cases = {
   {"loadstring", function() local chunk = doubled("x=1 ", 21) while true do loadstring(chunk) count = count + 1 end end},
   {"long string", function() local s = doubled("a", 26) while true do s:find("b", 1, true) count = count + 1 end end},
   {"coroutines", function() local f = function() end while true do coroutine.create(f) count = count + 1 end end},
+  {"concatenation", function() local s = doubled("x", 20) while true do local t = s .. s count = count + 1 end end},
+  {"comparison", function()
+    local s, t = doubled("x", 20) .. "a", doubled("x", 20) .. "b"
+    while true do local r = s < t count = count + 1 end
+  end},
   {"nested", function() while true do DoObjectScript("Player rifleman 1", "while true do end") count = count + 1 end end},
   {"units", function()
     for _, side in ipairs({"Player ", "Enemy "}) do
@@ -131,12 +137,13 @@ cases = {
 LUA
 )
 printf '\nfunction Main() if endless then while true do end end end\n' >> "$folder/Media/Scripts/sample_unit.lua"
-ticks=9 expect_run work 'Script.lua: "Main" stopped after more than' '?: its main chunk stopped after more than' \
+ticks=11 expect_run work 'Script.lua: "Main" stopped after more than' '?: its main chunk stopped after more than' \
   'sample_unit.lua: "Main" stopped: the scripts of this tick ran more than 100000000 instructions'
-for limit in backtracking:0 lazy:0 repeat:0 loadstring:0 "long string:3" coroutines:50000 nested:0; do
+for limit in backtracking:0 lazy:0 repeat:0 loadstring:0 "long string:3" coroutines:50000 concatenation:80 \
+  comparison:160 nested:0; do
   calls work "${limit%:*}" "${limit##*:}"
 done
-[ "$(grep -c 'Script.lua: "Main" stopped after more than' "$base/work/game.log")" -eq 7 ] ||
+[ "$(grep -c 'Script.lua: "Main" stopped after more than' "$base/work/game.log")" -eq 9 ] ||
   { echo "work: not every case was stopped"; exit 1; }
 
 # What scripts write, and where: a path two thousand folders deep is refused (making it took ten

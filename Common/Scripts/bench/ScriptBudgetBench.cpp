@@ -52,6 +52,12 @@ const Case Cases[] = {
     {"Unpack", "t = {} for i = 1, 7000 do t[i] = i end", "while true do unpack(t) end"},
     {"Maxn", "t = {} for i = 1, 100000 do t[i] = i end", "while true do table.maxn(t) end"},
     {"Collect", "t = {} for i = 1, 100000 do t[i] = {} end", "while true do collectgarbage() end"},
+    {"ConcatOperator", "s = ('x'):rep(2^25)", "while true do local t = s .. s end"},
+    {"ConcatOperatorGrowing", "s = ('x'):rep(2^20)", "local t = '' while true do t = t .. s end"},
+    {"ConcatOperatorShort", "s = ('x'):rep(100)", "local n = 0 while true do local t = s .. n n = n + 1 end"},
+    {"CompareLong", "s, t = ('x'):rep(2^25) .. 'a', ('x'):rep(2^25) .. 'b'", "while true do local r = s < t end"},
+    {"CompareZeros", "s, t = ('\\0'):rep(2^22) .. 'a', ('\\0'):rep(2^22) .. 'b'", "while true do local r = s <= t end"},
+    {"TablesGrowing", "", "while true do local t = {} for i = 1, 1000 do t[i] = i end end"},
 };
 
 void BM_WholeBudget(benchmark::State& benchState, const Case& c) {

@@ -1,6 +1,7 @@
 #include <cwchar>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Scripts/GlobalFunctions.h"
@@ -127,6 +128,8 @@ TEST_F(ScriptBudgetTest, AHookLookedUpThroughAScriptsMetatableIsStoppedToo) {
 
 // One memory budget for every state of the process: five states could each take what one may.
 TEST_F(ScriptBudgetTest, AllStatesShareOneMemoryBudget) {
+  // Growing is charged as work too: enough instructions to grow that far.
+  SetInstructionBudget(std::int64_t{1} << 40);
   // About 4 MiB a state, in pieces small enough that no step of the growth needs much beyond it.
   const std::wstring grow =
       L"local piece = string.rep('x', 1000) big = {} for i = 1, 4000 do big[i] = piece .. i end result = #big";
@@ -178,14 +181,26 @@ TEST_F(ScriptBudgetTest, LibraryCallsAreChargedByTheirWork) {
       {L"t = {} for i = 1, 5000 do t[i] = i end", L"table.foreachi(t, math.randomseed)", 4},
       {L"t = {} for i = 1, 5000 do t[i] = 65 end", L"local r = string.char(unpack(t))", 20},
       {L"", L"collectgarbage()", 0},
+      // Operators the script engine runs as one instruction however long their strings: the bytes
+      // a concatenation makes (or compares, its result being a string that exists already), the
+      // bytes < and <= compare; in a coroutine too.
+      {L"s = ('x'):rep(500000)", L"local r = s .. s", 3},
+      {L"s = ('x'):rep(500000)", L"local r = s .. n .. s .. n", 3},
+      {L"s = ('x'):rep(500000)", L"local r = coroutine.wrap(function() return s .. s end)()", 3},
+      {L"s = ('x'):rep(500000)", L"coroutine.resume(coroutine.create(function() while true do local r = s .. s end end))",
+       0},
+      {L"s, t = ('x'):rep(500000) .. 'a', ('x'):rep(500000) .. 'b'", L"local r = s < t", 6},
+      {L"s, t = ('x'):rep(500000) .. 'a', ('x'):rep(500000) .. 'b'", L"local r = t <= s", 6},
+      {L"s, t = ('\\0'):rep(500000) .. 'a', ('\\0'):rep(500000) .. 'b'", L"local r = s < t", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call, c.call + std::wcslen(c.call)));
     SetInstructionBudget(std::int64_t{1} << 40);
-    ASSERT_TRUE(state.DoString(c.setUp, L"=setup"));
+    ASSERT_TRUE(state.DoString(c.setUp, L"=setup")) << LastAlert();
     SetInstructionBudget(Budget);
     EXPECT_FALSE(state.DoString(std::wstring(L"n = 0 while true do ") + c.call + L" n = n + 1 end", L"=calls"));
-    EXPECT_EQ(LastAlert(), "calls: its main chunk " + Stopped);
+    // The function coroutine.wrap makes passes the error on with its caller's position.
+    EXPECT_THAT(LastAlert(), testing::EndsWith("calls: its main chunk " + Stopped));
     EXPECT_LE(std::stoi(Eval(L"result = n")), c.most);
   }
 }
