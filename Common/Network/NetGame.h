@@ -132,6 +132,8 @@ class NetGame {
   static constexpr std::chrono::milliseconds DefaultSeatTimeout{300000};
   // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
   static constexpr int MaxTicksAhead = 2;
+  // How long a tick of a begun game waits for the others before the log says so.
+  static constexpr std::chrono::seconds LongWait{5};
 
   static NetGame& Instance();
   // A session over the process's network interface.
@@ -239,6 +241,7 @@ class NetGame {
   class TickWaits {
    public:
     void Sent(SteadyTime now) { sentAt_ = now; }
+    SteadyTime SentAt() const { return sentAt_; }
     void Ran(SteadyTime now);
     void Begin(SteadyTime now) { begunAt_ = now; }
     SteadyTime BegunAt() const { return begunAt_; }
@@ -262,6 +265,8 @@ class NetGame {
   // On the host before the game began: seats of players whose mission shows no sign of being loaded
   // in time are freed.
   void FreeSilentSeats(bool full);
+  // A tick of the game that has waited LongWait for the others: logged once, naming who it waits for.
+  void LogLongWait();
   void SendTickPacket();
   // Tick 0's packet again to whoever joined after it went out.
   void ResendToNewcomers();
@@ -295,6 +300,8 @@ class NetGame {
   // The players tick 0's packet went to, and how many were here when the log last said so.
   std::vector<int> sentTo_;
   int waitingLogged_ = -1;
+  // The last tick whose long wait for the others was logged.
+  int longWaitLogged_ = -1;
   Clock clock_;
   TickWaits waits_;
   SeatWatch seats_{DefaultSeatTimeout};
