@@ -184,15 +184,21 @@ bool NetGame::ExchangePackets() {
 }
 
 void NetGame::LogLongWait() {
-  if (longWaitLogged_ == tick_ || Now() - waits_.SentAt() < LongWait) return;
-  longWaitLogged_ = tick_;
+  if (longWaitLogged_ != tick_) {
+    longWaitLogged_ = tick_;
+    longWaitNext_ = LongWait;
+  }
+  const SteadyTime::duration waited = Now() - waits_.SentAt();
+  if (waited < longWaitNext_) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(longWaitNext_);
+  longWaitNext_ *= 2;
   std::wstring behind;
   for (const NetPlayer& player : GetPlayers()) {
     if (player.id == ownPlayerId_ || player.tick == tick_) continue;
     behind += (common::format(L" player %d (its last packet for tick %d);") % player.id % player.tick).str();
   }
-  debug::LogFormat(common::format(L"NetGame: tick %d has waited %d s for:%s") % tick_.load() %
-                   static_cast<int>(LongWait.count()) % behind);
+  debug::LogFormat(common::format(L"NetGame: tick %d has waited %d s for:%s") % tick_.load() % static_cast<int>(seconds.count()) %
+                   behind);
 }
 
 void NetGame::TickWaits::Ran(SteadyTime now) {

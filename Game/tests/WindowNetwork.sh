@@ -7,7 +7,16 @@
 #     (drawn at the window's top left while a tick waits for the other's packet) goes once the game
 #     begins and is not there when the joiner's screen is read back at tick 50 or later;
 #   - the two check logs are the same tick for tick, and both programs end at their last tick.
-#   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL
+#   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL together|briefing
+#
+# together: each closes its briefing as soon as it shows.
+# briefing: the host keeps a seat 40 s for a mission that does not show (TACTICS_NET_SEAT_SECONDS;
+#           time enough to load the mission on a busy machine) and closes its briefing; the joiner
+#           reads its briefing on: its loaded mission has taken its seat, so the host's game begins
+#           and its next tick waits for the joiner, 40 s by the host's own log, with the seat kept;
+#           then the joiner closes its briefing and both play on as above, the joiner on real time
+#           (a bounded run steps its clocks through a briefing), so only the host's checks are logged;
+#           neither program says "Out of sync".
 #
 # Waits are for signs (log lines, pixels, a check log's length) within generous bounds, never for a
 # fixed time; a watchdog kills what still runs at the end of twice the bound.
@@ -15,6 +24,7 @@ set -euo pipefail
 program=$(realpath "$1")
 tree=$(realpath "$2")
 frametool=$(realpath "$3")
+mode=$4
 bound=${NETWORK_TEST_BOUND:-240}
 ticks=${WINDOW_NETWORK_TICKS-400}
 base=$(mktemp -d)
@@ -68,12 +78,14 @@ folder() {
     "$1" "$2" "$3" >"$dir/VRK.ini"
 }
 
-# start NAME: the program in its folder on its display, in the background; its pid in pid_NAME.
+# start NAME [VARIABLE=VALUE ...]: the program in its folder on its display, in the background; its
+# pid in pid_NAME.
 start() {
   local name=$1 dir=$base/$1 display_var=display_$1
+  shift
   local bounded=()
-  [ -n "$ticks" ] && bounded=("TACTICS_TICKS=$ticks" "TACTICS_CHECK_LOG=$dir/checks")
-  (cd "$dir" && exec env DISPLAY="${!display_var}" "${bounded[@]}" "$program" >"$base/$name.out" 2>&1) &
+  [ -n "$ticks" ] && [ "$name/$mode" != join/briefing ] && bounded=("TACTICS_TICKS=$ticks" "TACTICS_CHECK_LOG=$dir/checks")
+  (cd "$dir" && exec env DISPLAY="${!display_var}" "${bounded[@]}" "$@" "$program" >"$base/$name.out" 2>&1) &
   echo "$!" >>"$base/pids"
   printf -v "pid_$name" '%s' "$!"
 }
@@ -124,12 +136,16 @@ click() {
   DISPLAY="${!display_var}" xdotool mouseup 1
 }
 
-# briefing NAME: the sample mission's briefing shows on the display of NAME; its Start button (top
-# right) is clicked, and the game screen replaces the briefing.
-briefing() {
+# shows_briefing NAME: the sample mission's briefing shows on the display of NAME.
+shows_briefing() {
   wait_for "$1's mission script" logged "$1" "Sample: the enemy advances"
   wait_for "$1's briefing" differs "$1" "$base/$1-blank.xwd" 952 16 1008 34
   cp "$base/$1-now.xwd" "$base/$1-briefing.xwd"
+}
+# briefing NAME: once the briefing shows, its Start button (top right) is clicked, and the game screen
+# replaces the briefing.
+briefing() {
+  [ -f "$base/$1-briefing.xwd" ] || shows_briefing "$1"
   click "$1" 980 25
   wait_for "$1's game screen" differs "$1" "$base/$1-briefing.xwd" 0 0 1024 60
 }
@@ -143,20 +159,46 @@ display join
 shot host "$base/host-blank.xwd"
 shot join "$base/join-blank.xwd"
 folder host 2 0
-start host
+case $mode in
+  together) start host ;;
+  briefing) start host TACTICS_NET_SEAT_SECONDS=40 ;;
+  *) echo "unknown mode $mode"; exit 2 ;;
+esac
 wait_for "the host's port" logged host "hosted on port"
 folder join 1 "$(host_port)"
 start join
 briefing host
+if [ "$mode" = briefing ]; then
+  shows_briefing join
+  wait_for "the host's game to begin" logged host "the game begins with 2 players"
+  wait_for "the host's tick 1 waiting 40 s for the joiner" logged host "NetGame: tick 1 has waited 40 s for: player"
+  ! logged host "gives its seat back" || fail "the host gave the joiner's seat back while it read its briefing"
+  shot join "$base/join-now.xwd"
+  [ "$("$frametool" differ "$base/join-now.xwd" "$base/join-briefing.xwd" 952 16 1008 34 40)" -lt 20 ] ||
+    fail "the joiner's briefing went before its Start was clicked"
+  echo "the joiner read its briefing past the host's seat time (40 s) and kept its seat"
+fi
 briefing join
 for name in host join; do
   wait_for "$name's game to begin" logged $name "the game begins with 2 players"
 done
-wait_for "the joiner's game past tick 50" at_least join 51
+[ "$mode" = briefing ] || wait_for "the joiner's game past tick 50" at_least join 51
 wait_for "the host's game past tick 50" at_least host 51
 # The joiner's screen at tick 50 or later: no "Waiting..." (a tick may wait a moment for the host's
 # packet, so the screen is read again until one frame shows none).
 wait_for "the joiner's \"Waiting...\" to go" eval 'differs join "$base/join-blank.xwd" 0 0 1024 768 && [ "$(red join)" -lt 10 ]'
+if [ "$mode" = briefing ]; then
+  # The joiner plays on real time, as a player does: its game goes on alone once the host ended.
+  status=0
+  wait "$pid_host" || status=$?
+  pid_host=
+  [ "$status" = 0 ] || fail "the host ended with $status: $(tail -3 "$base/host.out")"
+  [ "$(lines host)" = "$ticks" ] || fail "the host logged $(lines host) ticks"
+  ! logged host "gives its seat back" || fail "the host gave the joiner's seat back"
+  ! grep -aq "Out of sync" "$base/host/game.log" "$base/join/game.log" || fail "the games parted ways"
+  echo "host: $(tail -1 "$base/host.out"); the joiner kept its seat and played with it"
+  exit 0
+fi
 for name in host join; do
   pid_var=pid_$name
   status=0
