@@ -219,13 +219,6 @@ class GameApplication {
   // The window went to the back or came to the front: logged; a game alone holds its clock meanwhile.
   void SetInactive(bool inactive);
 
- public:
-  // A mission is loaded: in a network game this player's tick 0 packet goes out now and on every frame
-  // until the first tick is asked for (a briefing's modal loop runs frames too).
-  void OfferFirstPacket();
-
- private:
-
   void FrameNormal();
   void FrameRecordInput();
   void FramePlayCommands();
@@ -294,7 +287,6 @@ class GameApplication {
   std::wstring buildLabel_;
   bool release_ = false;
   bool inactive_ = false;
-  bool firstPacketDue_ = false;
   bool running_ = false;  // the first frame has run
   bool videoReady_ = false;
   bool statistics_ = false;

@@ -33,7 +33,6 @@ void GameApplication::Tick() {
     debug::LogLine(L"Application running");
   }
   UpdateFocus();
-  if (firstPacketDue_) OfferFirstPacket();
   sound::SoundManager::Instance().SetActive(!inactive_);
   if (inactive_ && !network::NetGame::Instance().IsNetworked()) {
     Game::Instance().StopCameraMoving();
@@ -81,12 +80,6 @@ void GameApplication::UpdateFocus() {
   } else if (minimised || !foreground) {
     SetInactive(true);
   }
-}
-
-void GameApplication::OfferFirstPacket() {
-  const Game& game = Game::Instance();
-  firstPacketDue_ = game.HasName() && game.GetEpoch() < 0;
-  if (firstPacketDue_) network::NetGame::Instance().OfferFirstPacket();
 }
 
 void GameApplication::SetInactive(bool inactive) {

@@ -265,9 +265,6 @@ bool StartDialog::StartMission(const std::wstring& name) {
     ShowMenu(true);
     return false;
   }
-  // In a network game the seat is taken now: a player may read the briefing longer than the host keeps
-  // a seat for a mission that does not show.
-  GameApplication::Instance().OfferFirstPacket();
   // The briefing runs on a held game clock: the mission's time starts when it closes.
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   clock.Pause(true);
