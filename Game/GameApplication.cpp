@@ -299,7 +299,11 @@ void GameApplication::SetCursorPosition(int x, int y) {
   platform::SetCursorPos(point.x, point.y);
 }
 
-void GameApplication::PauseGameClock(bool pause) { managers::TimeManager::Instance().Clock().Pause(pause); }
+void GameApplication::PauseGameClock(bool pause) {
+  // Never in a network game: the others would wait for this machine's packets until it goes on.
+  if (network::NetGame::Instance().IsNetworked()) return;
+  managers::TimeManager::Instance().Clock().Pause(pause);
+}
 
 platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std::uint32_t message,
                                               platform::WParam wParam, platform::LParam lParam) {
@@ -327,15 +331,7 @@ platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std
       return 0;
     case platform::WM_ACTIVATEAPP:
       if (videoReady_) {
-        if (wParam != 0) {
-          if (inactive_) {
-            inactive_ = false;
-            PauseGameClock(false);
-          }
-        } else if (!inactive_) {
-          inactive_ = true;
-          PauseGameClock(true);
-        }
+        SetInactive(wParam == 0);
       }
       return 0;
     case platform::WM_SETCURSOR:

@@ -216,6 +216,8 @@ class GameApplication {
 
   void UpdateFocus();
   void PauseGameClock(bool pause);
+  // The window went to the back or came to the front: logged; a game alone holds its clock meanwhile.
+  void SetInactive(bool inactive);
 
   void FrameNormal();
   void FrameRecordInput();

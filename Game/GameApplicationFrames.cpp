@@ -34,7 +34,7 @@ void GameApplication::Tick() {
   }
   UpdateFocus();
   sound::SoundManager::Instance().SetActive(!inactive_);
-  if (inactive_) {
+  if (inactive_ && !network::NetGame::Instance().IsNetworked()) {
     Game::Instance().StopCameraMoving();
     return;
   }
@@ -75,13 +75,22 @@ void GameApplication::UpdateFocus() {
   const bool foreground = platform::GetActiveWindow() == window_ && window_ != nullptr;
   if (inactive_) {
     if (minimised || !foreground) return;
-    inactive_ = false;
-    PauseGameClock(false);
+    SetInactive(false);
     if (userInput_) userInput_->Reset();
   } else if (minimised || !foreground) {
-    inactive_ = true;
-    PauseGameClock(true);
+    SetInactive(true);
   }
+}
+
+void GameApplication::SetInactive(bool inactive) {
+  if (inactive_ == inactive) return;
+  inactive_ = inactive;
+  // A network game goes on in a window that is not in front: the others' lockstep waits for this
+  // machine's packets, which only its frames send.
+  const bool networked = network::NetGame::Instance().IsNetworked();
+  debug::LogLine(inactive ? (networked ? L"Window inactive: the network game goes on" : L"Window inactive: the game holds")
+                          : L"Window active");
+  PauseGameClock(inactive);
 }
 
 // ---- the parts every routine is made of

@@ -57,6 +57,7 @@ void NetGame::Reset() {
   sessionLost_ = false;
   sentTo_.clear();
   waitingLogged_ = -1;
+  longWaitLogged_ = -1;
   clock_ = std::chrono::steady_clock::now;
   waits_.Clear();
   seats_.Clear();
@@ -89,6 +90,7 @@ void NetGame::Start() {
   acceptConnections_ = true;
   sentTo_.clear();
   waitingLogged_ = -1;
+  longWaitLogged_ = -1;
   seats_.Clear();
   refusalLog_.Clear();
   badPackets_.Clear();
@@ -151,7 +153,10 @@ bool NetGame::ExchangePackets() {
     ResendToNewcomers();
   }
   ReceivePacket();
-  if (!AllPlayersReady()) return false;
+  if (!AllPlayersReady()) {
+    if (begun_) LogLongWait();
+    return false;
+  }
   if (begun_) {
     // Tick 0 waits for the others to load their missions: not counted.
     waits_.Ran(Now());
@@ -163,6 +168,24 @@ bool NetGame::ExchangePackets() {
     debug::LogFormat(common::format(L"NetGame: the game begins with %d players") % PlayerIds().size());
   }
   return true;
+}
+
+void NetGame::LogLongWait() {
+  if (longWaitLogged_ != tick_) {
+    longWaitLogged_ = tick_;
+    longWaitNext_ = LongWait;
+  }
+  const SteadyTime::duration waited = Now() - waits_.SentAt();
+  if (waited < longWaitNext_) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(longWaitNext_);
+  longWaitNext_ *= 2;
+  std::wstring behind;
+  for (const NetPlayer& player : GetPlayers()) {
+    if (player.id == ownPlayerId_ || player.tick == tick_) continue;
+    behind += (common::format(L" player %d (its last packet for tick %d);") % player.id % player.tick).str();
+  }
+  debug::LogFormat(common::format(L"NetGame: tick %d has waited %d s for:%s") % tick_.load() % static_cast<int>(seconds.count()) %
+                   behind);
 }
 
 void NetGame::TickWaits::Ran(SteadyTime now) {

@@ -132,6 +132,9 @@ class NetGame {
   static constexpr std::chrono::milliseconds DefaultSeatTimeout{300000};
   // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
   static constexpr int MaxTicksAhead = 2;
+  // How long a tick of a begun game waits for the others before the log says so (again at twice as
+  // long, and so on).
+  static constexpr std::chrono::seconds LongWait{5};
 
   static NetGame& Instance();
   // A session over the process's network interface.
@@ -239,6 +242,7 @@ class NetGame {
   class TickWaits {
    public:
     void Sent(SteadyTime now) { sentAt_ = now; }
+    SteadyTime SentAt() const { return sentAt_; }
     void Ran(SteadyTime now);
     void Begin(SteadyTime now) { begunAt_ = now; }
     SteadyTime BegunAt() const { return begunAt_; }
@@ -262,6 +266,9 @@ class NetGame {
   // On the host before the game began: seats of players whose mission shows no sign of being loaded
   // in time are freed.
   void FreeSilentSeats(bool full);
+  // A tick of the game that has waited LongWait for the others is logged, naming whom it waits for,
+  // and again each time its wait has doubled.
+  void LogLongWait();
   void SendTickPacket();
   // Tick 0's packet again to whoever joined after it went out.
   void ResendToNewcomers();
@@ -295,6 +302,9 @@ class NetGame {
   // The players tick 0's packet went to, and how many were here when the log last said so.
   std::vector<int> sentTo_;
   int waitingLogged_ = -1;
+  // The tick whose long wait for the others is being logged, and the wait of its next line.
+  int longWaitLogged_ = -1;
+  std::chrono::milliseconds longWaitNext_{LongWait};
   Clock clock_;
   TickWaits waits_;
   SeatWatch seats_{DefaultSeatTimeout};

@@ -435,6 +435,27 @@ TEST_F(Application, LosingFocusPausesEverythingAndRegainingItDropsPendingInput) 
   }
 }
 
+TEST_F(Application, ANetworkGameGoesOnWhileItsWindowIsInTheBack) {
+  Start();
+  TickAfter(0.0f);
+  network::NetGame& session = network::NetGame::Instance();
+  const bool networked = session.IsNetworked();
+  session.SetNetworked(true);
+  common::Timer& gameClock = managers::TimeManager::Instance().Clock();
+  for (bool focus : {false, true}) {
+    SCOPED_TRACE(focus ? "focus back" : "focus lost");
+    source->Focus(focus);
+    DrainMessages();
+    const std::size_t from = RecordingRenderer::Log().size();
+    TickAfter(0.05f);
+    EXPECT_EQ(App().IsInactive(), !focus);
+    // The others wait for this machine's packets, which only its frames send.
+    EXPECT_EQ(gameClock.GetState(), common::Timer::Running);
+    EXPECT_FALSE(Frames(from).empty());
+  }
+  session.SetNetworked(networked);
+}
+
 TEST_F(Application, FrameRoutinesOfTheMissionStates) {
   struct Case {
     const char* ini;

@@ -295,6 +295,34 @@ bool RunTogether(const std::vector<Player*>& players, int tick) {
   return true;
 }
 
+TEST(NetGame, ATickOfABegunGameThatWaitsLongNamesWhoItWaitsForEachTimeItsWaitDoubles) {
+  LogCapture log;
+  Lockstep game(2);
+  ASSERT_TRUE(game.Run(3));
+  network::NetGame& first = game[0].session;
+  const std::string other = std::to_string(game[1].session.GetOwnPlayerId());
+  const std::string line = "NetGame: tick 3 has waited 5 s for: player " + other + " (its last packet for tick 2);";
+  EXPECT_FALSE(first.Tick(3));
+  game[0].Advance(network::NetGame::LongWait - 1s);
+  EXPECT_FALSE(first.Tick(3));
+  EXPECT_FALSE(log.Contains("has waited")) << log.Text();
+  game[0].Advance(1s);
+  EXPECT_FALSE(first.Tick(3));
+  EXPECT_FALSE(first.Tick(3));
+  EXPECT_TRUE(log.Contains(line)) << log.Text();
+  EXPECT_EQ(LinesWith(log.Text(), "has waited"), 1u) << log.Text();
+  game[0].Advance(network::NetGame::LongWait - 1s);
+  EXPECT_FALSE(first.Tick(3));
+  EXPECT_EQ(LinesWith(log.Text(), "has waited"), 1u) << log.Text();
+  game[0].Advance(1s);
+  EXPECT_FALSE(first.Tick(3));
+  EXPECT_FALSE(first.Tick(3));
+  EXPECT_TRUE(log.Contains("NetGame: tick 3 has waited 10 s for: player " + other)) << log.Text();
+  EXPECT_EQ(LinesWith(log.Text(), "has waited"), 2u) << log.Text();
+  // The other comes: both go on.
+  EXPECT_TRUE(RunTogether({&game[0], &game[1]}, 5));
+}
+
 TEST(NetGame, AFloodOfRefusedPacketsWritesALineASecondAndLosesItsSender) {
   LogCapture log;
   Lockstep game(2);
