@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 
 namespace network {
