@@ -99,6 +99,15 @@ class MainMenu : public ApplicationTest {
     boxes.clear();
   }
   StartDialog& Menu() { return *App().GetMainDialog(); }
+  // A saved profile "Bert" to start with, so that start-up asks for none.
+  void SaveProfileBert() {
+    folder.MakeFolder("Players");
+    poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
+    GameProfile profile;
+    profile.Reset(L"Bert");
+    profile.Save();
+    poly::CreateRootContext();
+  }
   // The menu folders with the profile and settings screens as well.
   void WriteProfileScreens() {
     for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
@@ -460,13 +469,7 @@ TEST_F(MainMenu, ExitShowsTheFarewellForTenSecondsThenQuits) {
 
 TEST_F(MainMenu, TheSettingsScreenRunsModallyAndItsProfileIsRemembered) {
   WriteProfileScreens();
-  // A profile to start with, so that start-up asks for none.
-  folder.MakeFolder("Players");
-  poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
-  GameProfile profile;
-  profile.Reset(L"Bert");
-  profile.Save();
-  poly::CreateRootContext();
+  SaveProfileBert();
   Start();
   EXPECT_NE(folder.Read("VRK.ini").find("Name=Bert"), std::string::npos);
   App().GetProfile().Reset(L"Carl");
@@ -481,12 +484,7 @@ TEST_F(MainMenu, TheSettingsScreenRunsModallyAndItsProfileIsRemembered) {
 
 TEST_F(MainMenu, ASettingsFileThatCannotBeWrittenCostsTheRememberedNameNotTheGame) {
   WriteProfileScreens();
-  folder.MakeFolder("Players");
-  poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
-  GameProfile profile;
-  profile.Reset(L"Bert");
-  profile.Save();
-  poly::CreateRootContext();
+  SaveProfileBert();
   const std::string ini = "[Replay]\nType=0\n[Game]\nLogFile=game.log\n";
   WriteIni(ini);
   std::filesystem::permissions(folder.Path() / "VRK.ini", std::filesystem::perms::owner_read);
@@ -601,13 +599,7 @@ TEST_F(MainMenu, ACloseRequestOrAQuitEndsEveryModalScreen) {
       for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
         menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), resources);
       }
-      // A profile to start with, so that start-up asks for none.
-      folder.MakeFolder("Players");
-      poly::CreateRootContext()->Mount(L"Players/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Players/"));
-      GameProfile profile;
-      profile.Reset(L"Bert");
-      profile.Save();
-      poly::CreateRootContext();
+      SaveProfileBert();
       Start();
       SteppedFrames frames(clock, 0.1f);
       bool stuck = false;
