@@ -158,6 +158,39 @@ TEST(TickLimitTest, FramesPerTickAreAWholeNumberUpToAHundredAndOneWithout) {
   ::unsetenv(TickLimit::FramesVariable);
 }
 
+// A bounded run on real time is still bounded, but its clocks are not stepped: it is played, so its
+// briefing and boxes wait for the player.
+TEST(TickLimitTest, TheRealTimeSwitchIsOneOrNothingAndLeavesTheRunBoundedButNotStepped) {
+  const TickVariable variable("10");
+  const struct {
+    const char* value;
+    bool stepped;
+    bool refused;
+  } cases[] = {{nullptr, true, false}, {"", true, false}, {"1", false, false},
+               {"0", false, true},     {"yes", false, true}, {"11", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value != nullptr) {
+      ::setenv(TickLimit::RealTimeVariable, c.value, 1);
+    } else {
+      ::unsetenv(TickLimit::RealTimeVariable);
+    }
+    TickLimit limit;
+    try {
+      limit.ReadEnvironment();
+      EXPECT_FALSE(c.refused) << "accepted";
+    } catch (const common::failure& error) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_NE(error.message().find(L"TACTICS_REAL_TIME"), std::wstring::npos);
+      continue;
+    }
+    EXPECT_TRUE(limit.IsActive());
+    EXPECT_EQ(limit.GetLimit(), 10);
+    EXPECT_EQ(limit.IsStepped(), c.stepped);
+  }
+  ::unsetenv(TickLimit::RealTimeVariable);
+}
+
 TEST(TickLimitTest, ARunThatEndsEarlySaysHowFarItCame) {
   const TickVariable variable("40");
   TickLimit limit;
