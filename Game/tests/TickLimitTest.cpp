@@ -12,16 +12,19 @@
 
 namespace {
 
+// Sets the variable, or with nullptr removes it.
+void SetVariable(const char* name, const char* value) {
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
 // Sets (or, with nullptr, removes) the variable for the life of the object.
 class TickVariable {
  public:
-  explicit TickVariable(const char* value) {
-    if (value != nullptr) {
-      ::setenv(TickLimit::Variable, value, 1);
-    } else {
-      ::unsetenv(TickLimit::Variable);
-    }
-  }
+  explicit TickVariable(const char* value) { SetVariable(TickLimit::Variable, value); }
   ~TickVariable() { ::unsetenv(TickLimit::Variable); }
   TickVariable(const TickVariable&) = delete;
   TickVariable& operator=(const TickVariable&) = delete;
@@ -137,11 +140,7 @@ TEST(TickLimitTest, FramesPerTickAreAWholeNumberUpToAHundredAndOneWithout) {
                {"0", 0, true},      {"101", 0, true}, {"2.5", 0, true}, {"two", 0, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value != nullptr) {
-      ::setenv(TickLimit::FramesVariable, c.value, 1);
-    } else {
-      ::unsetenv(TickLimit::FramesVariable);
-    }
+    SetVariable(TickLimit::FramesVariable, c.value);
     TickLimit limit;
     if (c.refused) {
       try {
@@ -170,11 +169,7 @@ TEST(TickLimitTest, TheRealTimeSwitchIsOneOrNothingAndLeavesTheRunBoundedButNotS
                {"0", false, true},     {"yes", false, true}, {"11", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value != nullptr) {
-      ::setenv(TickLimit::RealTimeVariable, c.value, 1);
-    } else {
-      ::unsetenv(TickLimit::RealTimeVariable);
-    }
+    SetVariable(TickLimit::RealTimeVariable, c.value);
     TickLimit limit;
     try {
       limit.ReadEnvironment();
