@@ -14,12 +14,15 @@
 #           tick, no tick of either waits five seconds ("has waited" in the log), the joiner's
 #           "Waiting..." goes once the game is past tick 50, the ticks both logged check alike and
 #           neither program says "Out of sync".
-# briefing: as realtime, but the host keeps a seat only 20 s for a mission that does not show
-#           (TACTICS_NET_SEAT_SECONDS): the host's briefing answers its Start while the joiner still
-#           loads; the joiner reads its briefing on: its loaded mission has taken its seat, so the
-#           host's game begins and its next tick waits for the joiner, 20 s by the host's own log,
-#           with the seat kept and the joiner's briefing still up; then the joiner's Start closes it
-#           and both play to their last tick. The host giving the seat back fails the test at once.
+# briefing: as realtime, but the host keeps a seat 90 s for a mission that does not show
+#           (TACTICS_NET_SEAT_SECONDS; more than a load takes on a busy machine with the sanitizers):
+#           the host's briefing answers its Start while the joiner still loads; the joiner reads its
+#           briefing on: its loaded mission has taken its seat, so the host's game begins while the
+#           joiner reads, and its next tick waits for the joiner, 20 s by the host's own log, with the
+#           seat kept and the joiner's briefing still up (a begun game frees no seat, however long it
+#           waits: the network library's tests prove that on their clock); then the joiner's Start
+#           closes it and both play to their last tick. The host giving the seat back fails the test
+#           at once: a program that takes its seat only when its briefing closes does so.
 #
 # Waits are for signs (log lines, pixels, a check log's length) within generous bounds, never for a
 # fixed time; a watchdog kills what still runs at the end of twice the bound.
@@ -29,7 +32,7 @@ tree=$(realpath "$2")
 frametool=$(realpath "$3")
 mode=$4
 bound=${NETWORK_TEST_BOUND:-240}
-seat=20
+seat=90
 case $mode in
   together) ticks=${WINDOW_NETWORK_TICKS:-400} ;;
   realtime | briefing) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
@@ -199,9 +202,10 @@ case $mode in
     briefing host
     wait_for "the joiner's briefing" briefing_shows join
     wait_for "the host's game to begin" logged host "the game begins with 2 players"
-    wait_for "the host's tick 1 waiting ${seat} s for the joiner" logged host "NetGame: tick 1 has waited $seat s for: player"
+    briefing_shows join || fail "the joiner's briefing went before the host's game began"
+    wait_for "the host's tick 1 waiting 20 s for the joiner" logged host "NetGame: tick 1 has waited 20 s for: player"
     briefing_shows join || fail "the joiner's briefing went before its Start was clicked"
-    echo "the joiner read its briefing past the host's seat time (${seat} s) and kept its seat"
+    echo "the host's game began while the joiner read its briefing, and waited 20 s for it with its seat kept"
     briefing join
     ;;
 esac
