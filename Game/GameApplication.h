@@ -108,6 +108,10 @@ class GameApplication {
   void Tick();
 
   // ---- for the screens
+  // A mission is loaded: in a network game this player's tick 0 packet goes out now and on every frame
+  // until the first tick is asked for (a briefing's modal loop runs frames too), so the seat is kept
+  // however long the player reads the briefing.
+  void OfferFirstPacket();
   // The menu starts a mission: states 2 to 6 switch to their own frame routine.
   void BeginMission();
   // The game window ends one.
@@ -287,6 +291,7 @@ class GameApplication {
   std::wstring buildLabel_;
   bool release_ = false;
   bool inactive_ = false;
+  bool firstPacketDue_ = false;
   bool running_ = false;  // the first frame has run
   bool videoReady_ = false;
   bool statistics_ = false;

@@ -33,6 +33,7 @@ void GameApplication::Tick() {
     debug::LogLine(L"Application running");
   }
   UpdateFocus();
+  if (firstPacketDue_) OfferFirstPacket();
   sound::SoundManager::Instance().SetActive(!inactive_);
   if (inactive_ && !network::NetGame::Instance().IsNetworked()) {
     Game::Instance().StopCameraMoving();
@@ -57,7 +58,7 @@ void GameApplication::Tick() {
     // A bounded run's frame is its step of the game clock; otherwise the real time it took.
     const bool capturing = appState_ == StateCaptureCommands || appState_ == StateCaptureInput;
     const float bounded = missionRunning_ && capturing ? frameStep_ : TickLimit::TickSeconds;
-    listening_.AfterFrame(tickLimit_.IsActive() ? bounded : clock_.DeltaSeconds());
+    listening_.AfterFrame(tickLimit_.IsStepped() ? bounded : clock_.DeltaSeconds());
   }
   if (tickLimit_.IsReached() && !runReported_) {
     runReported_ = true;
@@ -80,6 +81,12 @@ void GameApplication::UpdateFocus() {
   } else if (minimised || !foreground) {
     SetInactive(true);
   }
+}
+
+void GameApplication::OfferFirstPacket() {
+  const Game& game = Game::Instance();
+  firstPacketDue_ = game.HasName() && game.GetEpoch() < 0;
+  if (firstPacketDue_) network::NetGame::Instance().OfferFirstPacket();
 }
 
 void GameApplication::SetInactive(bool inactive) {

@@ -138,7 +138,7 @@ const GameMethodEntry GameMethods[] = {
 void Game::ShowScriptMessage(const std::wstring& text) {
   debug::LogLine(L"Message: " + text);
   GameApplication& application = GameApplication::Instance();
-  if (application.GetAppState() >= GameApplication::StatePlayCommands || application.GetTickLimit().IsActive()) return;
+  if (application.GetAppState() >= GameApplication::StatePlayCommands || application.GetTickLimit().IsStepped()) return;
   // The box's loop runs whole frames: only where the application runs them, else the program's own box.
   if (gui::WindowManager::Instance().GetFrameUpdate() != nullptr) {
     // While it is up the game clock is held and no tick runs, whatever the frames of its loop do.

@@ -217,14 +217,14 @@ void GameWindow::ShowStrategicMap(int command) {
   }
 }
 
-// The briefing is the strategic map's; without it there is nothing to run. Played-back and bounded
-// runs have no player to end it, so they go without.
+// The briefing is the strategic map's; without it there is nothing to run. Played-back runs and
+// bounded runs that step their clocks have no player to end it, so they go without.
 void GameWindow::RunBriefing() {
   StrategicMap* map = GetStrategicMap();
   if (map == nullptr) return;
   GameApplication& application = GameApplication::Instance();
   const int state = application.GetAppState();
-  if (state >= GameApplication::StatePlayCommands || application.GetTickLimit().IsActive()) return;
+  if (state >= GameApplication::StatePlayCommands || application.GetTickLimit().IsStepped()) return;
   map->RunBriefing();
   gui::WindowManager::Instance().Activate(this);
 }

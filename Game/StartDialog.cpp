@@ -202,8 +202,9 @@ void StartDialog::SelectFirstProfile() {
     RememberProfile();
     return;
   }
-  // Nobody answers a name prompt in a replay or a bounded run: it would wait for ever.
-  if (application.GetAppState() >= GameApplication::StatePlayCommands || application.GetTickLimit().IsActive()) {
+  // Nobody answers a name prompt in a replay or a bounded run that steps its clocks: it would wait for
+  // ever.
+  if (application.GetAppState() >= GameApplication::StatePlayCommands || application.GetTickLimit().IsStepped()) {
     debug::LogLine(L"No player profile: the run goes on without one");
     return;
   }
@@ -265,6 +266,9 @@ bool StartDialog::StartMission(const std::wstring& name) {
     ShowMenu(true);
     return false;
   }
+  // In a network game the seat is taken now: a player may read the briefing longer than the host keeps
+  // a seat for a mission that does not show.
+  GameApplication::Instance().OfferFirstPacket();
   // The briefing runs on a held game clock: the mission's time starts when it closes.
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   clock.Pause(true);

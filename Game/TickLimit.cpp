@@ -55,6 +55,14 @@ void TickLimit::ReadEnvironment() {
     selectTick_ = ParseCount(SelectVariable, text.c_str() + at + 1, MaxTicks, L"ticks");
     selectName_ = common::NarrowToWide(text.substr(0, at).c_str());
   }
+  const char* realTime = std::getenv(RealTimeVariable);
+  if (realTime != nullptr && *realTime != '\0') {
+    if (std::string(realTime) != "1") {
+      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not 1") % common::NarrowToWide(RealTimeVariable) %
+          common::NarrowToWide(realTime);
+    }
+    realTime_ = true;
+  }
   limit_ = ticks;
   const char* log = std::getenv(CheckLogVariable);
   if (log == nullptr || *log == '\0') return;
@@ -63,12 +71,14 @@ void TickLimit::ReadEnvironment() {
     throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") %
         common::NarrowToWide(CheckLogVariable) % common::NarrowToWide(log);
   }
+  // A line a tick, written out at once: whoever watches the file sees how far the run came.
+  std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
   checkLog_.reset(file, CloseFile());
 }
 
 void TickLimit::BeforeFrame(bool routineStepsClocks) {
   Game& game = Game::Instance();
-  if (!IsActive() || reached_ || !game.HasName() || routineStepsClocks) return;
+  if (!IsStepped() || reached_ || !game.HasName() || routineStepsClocks) return;
   game.SetFixedStep(true);
   // Tick 0 is due at the mission's start: the first frame runs it without a step, each later one the
   // next tick. A tick that waits for another player is asked for again without a step.

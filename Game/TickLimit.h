@@ -7,6 +7,11 @@
 //
 // Without the variable nothing changes: the game runs on real time until the user ends it.
 //
+// With TACTICS_REAL_TIME=1 as well the bounded run is played as a player plays: its clocks run on the
+// machine's time, its briefing waits for its button, and it still ends after N ticks (a frame that
+// runs several late ticks logs the check of the last one only). Network tests that must prove the game
+// keeps pace on real time use it.
+//
 // With TACTICS_CHECK_LOG=FILE as well, the run writes the state check after every tick into FILE,
 // one line "TICK DIGEST" each: two runs, a recording and its playback, or the peers of a network game
 // compare tick by tick. With TACTICS_FRAMES_PER_TICK=N (1 to 100, default 1) the clocks move on by a
@@ -30,12 +35,13 @@ class TickLimit {
   static constexpr const char* CheckLogVariable = "TACTICS_CHECK_LOG";
   static constexpr const char* FramesVariable = "TACTICS_FRAMES_PER_TICK";
   static constexpr const char* SelectVariable = "TACTICS_SELECT";
+  static constexpr const char* RealTimeVariable = "TACTICS_REAL_TIME";
   static constexpr int MaxFramesPerTick = 100;
   static constexpr float TickSeconds = 0.1f;
 
   // Reads the variables: unset or empty leaves the limit off; anything but a whole number from 1 to
   // 10,000,000 (frames per tick: 1 to 100) is refused with a failure naming the variable, as is a
-  // selection that is not a name, "@" and such a number.
+  // selection that is not a name, "@" and such a number, and a real-time switch that is not "1".
   void ReadEnvironment();
   // The selection asked for, once `ticksRun` ticks have run: the object of the name on the map is
   // selected alone (a name on no object selects nothing), once.
@@ -43,6 +49,9 @@ class TickLimit {
   const std::wstring& GetSelectName() const { return selectName_; }
   int GetSelectTick() const { return selectTick_; }
   bool IsActive() const { return limit_ > 0; }
+  // A bounded run whose frames step the clocks: nobody plays it, so nothing waits for a player (the
+  // briefing, a script's message box).
+  bool IsStepped() const { return limit_ > 0 && !realTime_; }
   int GetLimit() const { return limit_; }
   int GetFramesPerTick() const { return framesPerTick_; }
 
@@ -76,6 +85,7 @@ class TickLimit {
   // Frames stepped since the last whole tick.
   int frame_ = 0;
   bool reached_ = false;
+  bool realTime_ = false;
   int ticksRun_ = 0;
   std::uint64_t check_ = 0;
 };

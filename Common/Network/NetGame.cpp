@@ -127,6 +127,19 @@ bool NetGame::Tick(int requestedTick) {
   return true;
 }
 
+void NetGame::OfferFirstPacket() {
+  if (!networked_) return;
+  if (tick_ > 0) BeginMission();
+  if (!Rendezvous()) return;
+  if (lastSentTick_ != tick_) {
+    SendTickPacket();
+  } else if (!begun_) {
+    ResendToNewcomers();
+  }
+  // What the others sent for tick 0 is read too: their seats count as taken here as well.
+  if (!begun_) ReceivePacket();
+}
+
 void NetGame::BeginMission() {
   tick_ = 0;
   lastSentTick_ = -1;

@@ -17,9 +17,11 @@
 // The start: the session's first tick 0 waits until every player the session is for (the host's
 // player count, NetInterface::GetSessionPlayers) has joined; until then no packet goes out ("Waiting
 // for players (N of M)" in the log). A player's tick 0 packet goes out once its mission is loaded, so
-// tick 0 runs on every peer only when all of them have loaded. Once the session is full, the host
-// gives every player that has not sent its tick 0 packet the seat timeout to do so; a player that
-// does not is dropped and its seat is free for another. Once tick 0 ran, the game has begun: the
+// tick 0 runs on every peer only when all of them have loaded; the game sends it (OfferFirstPacket)
+// right after loading, before a window's briefing, and offers it again while the briefing is up, so a
+// player may read the briefing as long as it likes. Once the session is full, the host gives every
+// player that has not sent its tick 0 packet the seat timeout to do so; a player that does not is
+// dropped and its seat is free for another. Once tick 0 ran, the game has begun: the
 // session takes no more players (a joiner is refused, and told why), and a player who leaves is no
 // longer waited for; what it sent before it went (the peer delivers all of it before the player goes)
 // is still read at the ticks it was sent for, on every machine alike.
@@ -162,6 +164,10 @@ class NetGame {
   // than the session's starts counting again). True: the tick may be simulated now, and the call must
   // not be repeated for it. False: a player's packet is missing; ask again later.
   bool Tick(int requestedTick);
+  // The mission is loaded, its first tick not yet asked for (a window's briefing may be up for a long
+  // time): this player's tick 0 packet goes out as soon as every player is here, which tells the host
+  // that its seat is taken, and the others' tick 0 packets are read. Asking again does no harm.
+  void OfferFirstPacket();
   // An order given on this machine, while orders are taken (not while commands execute).
   void QueueCommand(const NetCommand& command);
   // The tick whose packet will carry an order given now, and at whose start every peer executes it.

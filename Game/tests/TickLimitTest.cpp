@@ -12,16 +12,19 @@
 
 namespace {
 
+// Sets the variable, or with nullptr removes it.
+void SetVariable(const char* name, const char* value) {
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
 // Sets (or, with nullptr, removes) the variable for the life of the object.
 class TickVariable {
  public:
-  explicit TickVariable(const char* value) {
-    if (value != nullptr) {
-      ::setenv(TickLimit::Variable, value, 1);
-    } else {
-      ::unsetenv(TickLimit::Variable);
-    }
-  }
+  explicit TickVariable(const char* value) { SetVariable(TickLimit::Variable, value); }
   ~TickVariable() { ::unsetenv(TickLimit::Variable); }
   TickVariable(const TickVariable&) = delete;
   TickVariable& operator=(const TickVariable&) = delete;
@@ -137,11 +140,7 @@ TEST(TickLimitTest, FramesPerTickAreAWholeNumberUpToAHundredAndOneWithout) {
                {"0", 0, true},      {"101", 0, true}, {"2.5", 0, true}, {"two", 0, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value != nullptr) {
-      ::setenv(TickLimit::FramesVariable, c.value, 1);
-    } else {
-      ::unsetenv(TickLimit::FramesVariable);
-    }
+    SetVariable(TickLimit::FramesVariable, c.value);
     TickLimit limit;
     if (c.refused) {
       try {
@@ -156,6 +155,35 @@ TEST(TickLimitTest, FramesPerTickAreAWholeNumberUpToAHundredAndOneWithout) {
     }
   }
   ::unsetenv(TickLimit::FramesVariable);
+}
+
+// A bounded run on real time is still bounded, but its clocks are not stepped: it is played, so its
+// briefing and boxes wait for the player.
+TEST(TickLimitTest, TheRealTimeSwitchIsOneOrNothingAndLeavesTheRunBoundedButNotStepped) {
+  const TickVariable variable("10");
+  const struct {
+    const char* value;
+    bool stepped;
+    bool refused;
+  } cases[] = {{nullptr, true, false}, {"", true, false}, {"1", false, false},
+               {"0", false, true},     {"yes", false, true}, {"11", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    SetVariable(TickLimit::RealTimeVariable, c.value);
+    TickLimit limit;
+    try {
+      limit.ReadEnvironment();
+      EXPECT_FALSE(c.refused) << "accepted";
+    } catch (const common::failure& error) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_NE(error.message().find(L"TACTICS_REAL_TIME"), std::wstring::npos);
+      continue;
+    }
+    EXPECT_TRUE(limit.IsActive());
+    EXPECT_EQ(limit.GetLimit(), 10);
+    EXPECT_EQ(limit.IsStepped(), c.stepped);
+  }
+  ::unsetenv(TickLimit::RealTimeVariable);
 }
 
 TEST(TickLimitTest, ARunThatEndsEarlySaysHowFarItCame) {

@@ -13,8 +13,8 @@
 #          the program; so does a quit signal while the system's message box for a mission that does
 #          not load is up.
 # mission: the sample mission, its settings file read-only, plays (its script's first lines come),
-#          and a close request on its briefing, its strategic map and its in-game menu each ends the
-#          program.
+#          and a close request on its briefing, its strategic map, its in-game menu and its result
+#          screen (the mission won by its script) each ends the program.
 #
 # Waits are for signs (log lines, pixels that change) within generous bounds, never for a fixed time;
 # an action whose sign does not come fails the test: it is never given again.
@@ -90,12 +90,14 @@ settings_ok="560 524 616 542"
 question_yes="460 432 516 450"
 middle="300 300 724 468"
 
-# start RUN [MISSION]: the program in a copy of the sample tree, windowed, its settings file read-only;
-# with a mission named, the program goes straight to it. Returns once the window shows.
+# start RUN [MISSION [SCRIPT]]: the program in a copy of the sample tree, windowed, its settings file
+# read-only; with a mission named, the program goes straight to it, and SCRIPT is added to the end of
+# the sample mission's script. Returns once the window shows.
 start() {
   run=$1
   folder=$base/$run
   cp -r "$sample" "$folder"
+  [ -z "${3:-}" ] || printf '\n%s\n' "$3" >>"$folder/Media/Games/Sample/Script.lua"
   printf '[Game]\nLogFile=game.log\n%b[Video]\nFullscreen=0\n[Replay]\nType=0\n' "${2:+Name=$2\n}" >"$folder/VRK.ini"
   chmod a-w "$folder/VRK.ini"
   shot "$base/blank.xwd"
@@ -136,6 +138,24 @@ close_request() {
 briefing() {
   wait_log "Sample: the enemy advances"
   changed "$base/blank.xwd" 952 16 1008 34 || fail "no briefing"
+}
+# The sample mission won at its first second, as the game window sees a mission won: its result
+# screen comes with its green "Victory" button, edged in blue, in the middle of the window (the
+# briefing's map has that green too, never the edge).
+won='local playMain = Main
+function Main()
+  playMain()
+  if GetGameTime() >= 1 then SetEvent("Win") end
+end'
+wait_victory() {
+  for _ in $(seq 1 1800); do
+    alive
+    shot "$base/now.xwd"
+    [ "$("$frametool" count "$base/now.xwd" 420 370 604 396 50 80 115 140 15 50)" -ge 3000 ] &&
+      [ "$("$frametool" count "$base/now.xwd" 416 372 421 394 40 110 110 145 180 220)" -ge 15 ] && return 0
+    sleep 0.1
+  done
+  fail "no result screen"
 }
 play() {
   briefing
@@ -200,6 +220,10 @@ case $mode in
     start menu Sample
     play
     act "key:Escape" $(row 5)                  # the in-game menu with Resume
+    close_request
+    start result Sample "$won"
+    play
+    wait_victory
     close_request
     ;;
   *)

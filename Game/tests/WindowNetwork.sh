@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # A network game of the sample mission between two copies of the program, each in its own window on its
-# own X display (two Xvfb servers of 1024 x 768, started here), on loopback, played as two players play
-# it: each closes its briefing with a real click on its Start button (xdotool, 30 ms). Both programs
-# write the check of every tick (TACTICS_CHECK_LOG; TACTICS_TICKS bounds the run):
-#   - both logs say the game began, and both games go on past tick 50: the joiner's red "Waiting..."
-#     (drawn at the window's top left while a tick waits for the other's packet) goes once the game
-#     begins and is not there when the joiner's screen is read back at tick 50 or later;
-#   - the two check logs are the same tick for tick, and both programs end at their last tick.
-#   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL together|briefing
+# own X display (two Xvfb servers of 1024 x 768, started here), on loopback. Both programs are bounded
+# runs (TACTICS_TICKS) that write the check of their ticks (TACTICS_CHECK_LOG).
+#   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL together|realtime|briefing
 #
-# together: each closes its briefing as soon as it shows.
-# briefing: the host keeps a seat 40 s for a mission that does not show (TACTICS_NET_SEAT_SECONDS;
-#           time enough to load the mission on a busy machine) and closes its briefing; the joiner
-#           reads its briefing on: its loaded mission has taken its seat, so the host's game begins
-#           and its next tick waits for the joiner, 40 s by the host's own log, with the seat kept;
-#           then the joiner closes its briefing and both play on as above, the joiner on real time
-#           (a bounded run steps its clocks through a briefing), so only the host's checks are logged;
+# together: the runs step a tick a frame (so they have no briefing): both logs say the game began, both
+#           games go on past tick 50, the joiner's red "Waiting..." (drawn at the window's top left
+#           while a tick waits for the other's packet) is not there when its screen is read back at
+#           tick 50 or later, the two check logs are the same tick for tick and both end at their
+#           last tick.
+# realtime: the runs go on real time, as a player's game does (TACTICS_REAL_TIME): each briefing shows
+#           and its Start button, clicked (xdotool, 30 ms), closes it; both games go on to their last
+#           tick, no tick of either waits five seconds ("has waited" in the log), the joiner's
+#           "Waiting..." goes once the game is past tick 50, the ticks both logged check alike and
 #           neither program says "Out of sync".
+# briefing: as realtime, but the host keeps a seat 90 s for a mission that does not show
+#           (TACTICS_NET_SEAT_SECONDS; more than a load takes on a busy machine with the sanitizers):
+#           the host's briefing answers its Start while the joiner still loads; the joiner reads its
+#           briefing on: its loaded mission has taken its seat, so the host's game begins while the
+#           joiner reads, and its next tick waits for the joiner, 20 s by the host's own log, with the
+#           seat kept and the joiner's briefing still up (a begun game frees no seat, however long it
+#           waits: the network library's tests prove that on their clock); then the joiner's Start
+#           closes it and both play to their last tick. The host giving the seat back fails the test
+#           at once: a program that takes its seat only when its briefing closes does so.
 #
 # Waits are for signs (log lines, pixels, a check log's length) within generous bounds, never for a
 # fixed time; a watchdog kills what still runs at the end of twice the bound.
@@ -26,7 +32,12 @@ tree=$(realpath "$2")
 frametool=$(realpath "$3")
 mode=$4
 bound=${NETWORK_TEST_BOUND:-240}
-ticks=${WINDOW_NETWORK_TICKS-400}
+seat=90
+case $mode in
+  together) ticks=${WINDOW_NETWORK_TICKS:-400} ;;
+  realtime | briefing) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
+  *) echo "unknown mode $mode"; exit 2 ;;
+esac
 base=$(mktemp -d)
 touch "$base/pids"
 watchdog=
@@ -42,11 +53,11 @@ fail() {
   for name in host join; do
     [ -f "$base/$name/game.log" ] || continue
     echo "---- $name: game.log"
-    grep -av " SL" "$base/$name/game.log" | grep -a "NetGame\|Player\|Waiting\|Error\|error" | tail -15 || true
+    grep -av " SL" "$base/$name/game.log" | grep -a "NetGame\|Player\|Waiting\|Error\|error\|Game Started" | tail -15 || true
     [ -f "$base/$name.out" ] && { echo "---- $name: output"; tail -5 "$base/$name.out"; }
   done
   mkdir -p window-network
-  for shot in "$base"/*.xwd; do [ -f "$shot" ] && cp "$shot" window-network/; done
+  for shot in "$base"/*.xwd; do [ -f "$shot" ] && cp "$shot" "window-network/$mode-$(basename "$shot")"; done
   exit 1
 }
 
@@ -78,13 +89,13 @@ folder() {
     "$1" "$2" "$3" >"$dir/VRK.ini"
 }
 
-# start NAME [VARIABLE=VALUE ...]: the program in its folder on its display, in the background; its
-# pid in pid_NAME.
+# start NAME [VARIABLE=VALUE ...]: the program in its folder on its display, in the background, a
+# bounded run on real time but in the together mode; its pid in pid_NAME.
 start() {
   local name=$1 dir=$base/$1 display_var=display_$1
   shift
-  local bounded=()
-  [ -n "$ticks" ] && [ "$name/$mode" != join/briefing ] && bounded=("TACTICS_TICKS=$ticks" "TACTICS_CHECK_LOG=$dir/checks")
+  local bounded=("TACTICS_TICKS=$ticks" "TACTICS_CHECK_LOG=$dir/checks")
+  [ "$mode" = together ] || bounded+=("TACTICS_REAL_TIME=1")
   (cd "$dir" && exec env DISPLAY="${!display_var}" "${bounded[@]}" "$@" "$program" >"$base/$name.out" 2>&1) &
   echo "$!" >>"$base/pids"
   printf -v "pid_$name" '%s' "$!"
@@ -95,8 +106,10 @@ alive() {
   for name in host join; do
     pid_var=pid_$name
     [ -n "${!pid_var:-}" ] || continue
-    kill -0 "${!pid_var}" 2>/dev/null || fail "$name ended early: $(tail -2 "$base/$name.out")"
+    kill -0 "${!pid_var}" 2>/dev/null || finished "$name" || fail "$name ended early: $(tail -2 "$base/$name.out")"
   done
+  # A seat given back is the fault the briefing mode looks for: it fails at once.
+  ! logged host "gives its seat back" || fail "the host gave a seat back"
 }
 # wait_for WHAT COMMAND...: until the command succeeds, within the bound.
 wait_for() {
@@ -109,6 +122,12 @@ wait_for() {
     sleep 0.1
   done
 }
+# finished NAME: the checks of NAME reach its last tick (a frame on real time may run past it).
+finished() {
+  local last
+  last=$(tail -1 "$base/$1/checks" 2>/dev/null | cut -d' ' -f1)
+  [ "${last:-0}" -ge $((ticks - 1)) ]
+}
 logged() { grep -aqF "$2" "$base/$1/game.log" 2>/dev/null; }
 lines() { if [ -f "$base/$1/checks" ]; then wc -l <"$base/$1/checks"; else echo 0; fi; }
 at_least() { [ "$(lines "$1")" -ge "$2" ]; }
@@ -118,36 +137,37 @@ shot() {
   local display_var=display_$1
   DISPLAY="${!display_var}" xwd -root -silent >"$2"
 }
-# differs NAME REFERENCE LEFT TOP RIGHT BOTTOM: the screen's rectangle differs from the reference's in
-# at least 20 pixels; the screen is left in NAME-now.xwd.
-differs() {
-  local name=$1 reference=$2
-  shift 2
-  shot "$name" "$base/$name-now.xwd"
-  [ "$("$frametool" differ "$base/$name-now.xwd" "$reference" "$@" 40)" -ge 20 ]
-}
+# now NAME: the screen of NAME read back into NAME-now.xwd.
+now() { shot "$1" "$base/$1-now.xwd"; }
 # red NAME: red pixels where the game window writes "Waiting..." (its top left), in NAME-now.xwd.
 red() { "$frametool" count "$base/$1-now.xwd" 0 24 160 48 180 255 0 90 0 90; }
+# start_button NAME: green pixels of the briefing's Start button (top right), in NAME-now.xwd.
+start_button() { "$frametool" count "$base/$1-now.xwd" 952 16 1008 34 0 120 100 200 0 100; }
+# no_waiting NAME: the screen of NAME shows something, and no "Waiting..." of a tick that waits.
+no_waiting() { now "$1" && [ "$("$frametool" differ "$base/$1-now.xwd" "$base/$1-blank.xwd" 0 0 1024 768 40)" -ge 20 ] && [ "$(red "$1")" -lt 10 ]; }
+# briefing_shows NAME, briefing_gone NAME: the briefing's Start button shows, or does not.
+briefing_shows() { now "$1" && [ "$(start_button "$1")" -ge 400 ]; }
+briefing_gone() { now "$1" && [ "$(start_button "$1")" -lt 50 ]; }
 # click NAME X Y: a real click of 30 ms on the display of NAME.
 click() {
   local display_var=display_$1
-  DISPLAY="${!display_var}" xdotool mousemove "$2" "$3" mousedown 1
-  sleep 0.03
-  DISPLAY="${!display_var}" xdotool mouseup 1
+  DISPLAY="${!display_var}" xdotool mousemove "$2" "$3" mousedown 1 sleep 0.03 mouseup 1
 }
-
-# shows_briefing NAME: the sample mission's briefing shows on the display of NAME.
-shows_briefing() {
-  wait_for "$1's mission script" logged "$1" "Sample: the enemy advances"
-  wait_for "$1's briefing" differs "$1" "$base/$1-blank.xwd" 952 16 1008 34
-  cp "$base/$1-now.xwd" "$base/$1-briefing.xwd"
-}
-# briefing NAME: once the briefing shows, its Start button (top right) is clicked, and the game screen
-# replaces the briefing.
+# briefing NAME: once the briefing shows, its Start button is clicked once, and the briefing goes.
 briefing() {
-  [ -f "$base/$1-briefing.xwd" ] || shows_briefing "$1"
+  wait_for "$1's briefing" briefing_shows "$1"
   click "$1" 980 25
-  wait_for "$1's game screen" differs "$1" "$base/$1-briefing.xwd" 0 0 1024 60
+  wait_for "$1's briefing to answer its Start button" briefing_gone "$1"
+  echo "$1: the briefing answered its Start button"
+}
+# ended NAME: the program ends at its last tick, with status 0.
+ended() {
+  local pid_var=pid_$1 status=0
+  wait "${!pid_var}" || status=$?
+  printf -v "pid_$1" '%s' ""
+  [ "$status" = 0 ] || fail "$1 ended with $status: $(tail -3 "$base/$1.out")"
+  finished "$1" || fail "$1 logged its checks up to tick $(tail -1 "$base/$1/checks" | cut -d' ' -f1)"
+  [ "$mode" != together ] || [ "$(lines "$1")" = "$ticks" ] || fail "$1 logged $(lines "$1") ticks"
 }
 
 # The watchdog: whatever still runs at the end of twice the bound is killed, and its wait fails.
@@ -160,57 +180,91 @@ shot host "$base/host-blank.xwd"
 shot join "$base/join-blank.xwd"
 folder host 2 0
 case $mode in
-  together) start host ;;
-  briefing) start host TACTICS_NET_SEAT_SECONDS=40 ;;
-  *) echo "unknown mode $mode"; exit 2 ;;
+  briefing) start host "TACTICS_NET_SEAT_SECONDS=$seat" ;;
+  *) start host ;;
 esac
 wait_for "the host's port" logged host "hosted on port"
 folder join 1 "$(host_port)"
 start join
-briefing host
-if [ "$mode" = briefing ]; then
-  shows_briefing join
-  wait_for "the host's game to begin" logged host "the game begins with 2 players"
-  wait_for "the host's tick 1 waiting 40 s for the joiner" logged host "NetGame: tick 1 has waited 40 s for: player"
-  ! logged host "gives its seat back" || fail "the host gave the joiner's seat back while it read its briefing"
-  shot join "$base/join-now.xwd"
-  [ "$("$frametool" differ "$base/join-now.xwd" "$base/join-briefing.xwd" 952 16 1008 34 40)" -lt 20 ] ||
-    fail "the joiner's briefing went before its Start was clicked"
-  echo "the joiner read its briefing past the host's seat time (40 s) and kept its seat"
-fi
-briefing join
+case $mode in
+  realtime)
+    # Both briefings are closed together, as two players do who start at once.
+    wait_for "the host's briefing" briefing_shows host
+    wait_for "the joiner's briefing" briefing_shows join
+    click host 980 25
+    click join 980 25
+    wait_for "the host's briefing to answer its Start button" briefing_gone host
+    wait_for "the joiner's briefing to answer its Start button" briefing_gone join
+    ;;
+  briefing)
+    # The host's briefing answers while the joiner is still on its way; the joiner's mission, loaded,
+    # takes its seat while its player reads.
+    briefing host
+    wait_for "the joiner's briefing" briefing_shows join
+    wait_for "the host's game to begin" logged host "the game begins with 2 players"
+    briefing_shows join || fail "the joiner's briefing went before the host's game began"
+    wait_for "the host's tick 1 waiting 20 s for the joiner" logged host "NetGame: tick 1 has waited 20 s for: player"
+    briefing_shows join || fail "the joiner's briefing went before its Start was clicked"
+    echo "the host's game began while the joiner read its briefing, and waited 20 s for it with its seat kept"
+    briefing join
+    ;;
+esac
 for name in host join; do
   wait_for "$name's game to begin" logged $name "the game begins with 2 players"
 done
-[ "$mode" = briefing ] || wait_for "the joiner's game past tick 50" at_least join 51
-wait_for "the host's game past tick 50" at_least host 51
-# The joiner's screen at tick 50 or later: no "Waiting..." (a tick may wait a moment for the host's
-# packet, so the screen is read again until one frame shows none).
-wait_for "the joiner's \"Waiting...\" to go" eval 'differs join "$base/join-blank.xwd" 0 0 1024 768 && [ "$(red join)" -lt 10 ]'
-if [ "$mode" = briefing ]; then
-  # The joiner plays on real time, as a player does: its game goes on alone once the host ended.
-  status=0
-  wait "$pid_host" || status=$?
-  pid_host=
-  [ "$status" = 0 ] || fail "the host ended with $status: $(tail -3 "$base/host.out")"
-  [ "$(lines host)" = "$ticks" ] || fail "the host logged $(lines host) ticks"
-  ! logged host "gives its seat back" || fail "the host gave the joiner's seat back"
-  ! grep -aq "Out of sync" "$base/host/game.log" "$base/join/game.log" || fail "the games parted ways"
-  echo "host: $(tail -1 "$base/host.out"); the joiner kept its seat and played with it"
-  exit 0
+# last_tick NAME: the last tick NAME logged; past NAME TICK: NAME logged a later one.
+last_tick() { tail -1 "$base/$1/checks" 2>/dev/null | cut -d' ' -f1; }
+past() { [ "$(last_tick "$1")" -gt "$2" ]; }
+if [ "$mode" = together ]; then
+  wait_for "the joiner's game past tick 50" at_least join 51
+  wait_for "the host's game past tick 50" at_least host 51
+  # The joiner's screen at tick 50 or later: no "Waiting..." (a tick may wait a moment for the host's
+  # packet, so the screen is read again until one frame shows none, before the joiner's last tick).
+  clean_frame() {
+    local done=0
+    finished join && done=1
+    no_waiting join && return 0
+    [ $done = 0 ] || fail "the joiner's \"Waiting...\" showed on every frame read from tick 50 to its end"
+    return 1
+  }
+  wait_for "the joiner's \"Waiting...\" to go" clean_frame
+else
+  # On real time each tick may wait a moment for the other's packet (the clock holds meanwhile), so
+  # "Waiting..." comes and goes; what must never be is one that stays. From tick 20 on, the joiner's
+  # screen is read a few times; each time it shows "Waiting...", the joiner's game goes on past the
+  # tick it was at.
+  wait_for "the joiner's game past tick 20" at_least join 21
+  reads=0
+  while [ $reads -lt 3 ] && ! finished join; do
+    tick=$(last_tick join)
+    now join
+    [ "$("$frametool" differ "$base/join-now.xwd" "$base/join-blank.xwd" 0 0 1024 768 40)" -ge 20 ] || continue
+    reads=$((reads + 1))
+    [ "$(red join)" -lt 10 ] || wait_for "the joiner's game past tick $tick while \"Waiting...\" shows" past join "$tick"
+  done
+  [ $reads -ge 1 ] || fail "the joiner's game screen was never read before its last tick"
+  echo "the joiner's screen read $reads times from tick 20 on: its game went on each time"
 fi
-for name in host join; do
-  pid_var=pid_$name
-  status=0
-  wait "${!pid_var}" || status=$?
-  printf -v "pid_$name" '%s' ""
-  [ "$status" = 0 ] || fail "$name ended with $status: $(tail -3 "$base/$name.out")"
-done
-[ "$(lines host)" = "$ticks" ] || fail "the host logged $(lines host) ticks"
-cmp -s "$base/host/checks" "$base/join/checks" ||
-  fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+ended host
+ended join
+! grep -aq "Out of sync" "$base/host/game.log" "$base/join/game.log" || fail "the games parted ways"
 logged host 'this machine plays "Player"' || fail "the host does not play Player"
 logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
-echo "host:   $(tail -1 "$base/host.out")"
-echo "joiner: $(tail -1 "$base/join.out")"
-echo "two windows on two displays played $ticks ticks alike; the joiner's \"Waiting...\" went once the game began"
+if [ "$mode" = together ]; then
+  cmp -s "$base/host/checks" "$base/join/checks" ||
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+else
+  # On real time a frame may run more than one tick and logs the check of its last: the ticks both
+  # logged are compared.
+  awk 'NR == FNR { host[$1] = $2; next } $1 in host { print $1, host[$1], $2 }' "$base/host/checks" "$base/join/checks" >"$base/common"
+  [ "$(wc -l <"$base/common")" -ge 10 ] || fail "only $(wc -l <"$base/common") ticks logged by both"
+  awk '$2 != $3 { print; exit 1 }' "$base/common" >"$base/differ" || fail "the checks differ: $(cat "$base/differ")"
+fi
+if [ "$mode" = realtime ]; then
+  # Tick 1 runs once both briefings are closed, whenever that is; no later tick waits five seconds.
+  ! grep -a "has waited" "$base/host/game.log" "$base/join/game.log" | grep -av "tick 1 has waited" || fail "a tick waited long"
+fi
+for name in host join; do
+  echo "$name: $(tail -1 "$base/$name.out"); $(grep -ao "waiting [0-9.]* ms a tick on average and [0-9.]* ms at most" "$base/$name/game.log" | tail -1)"
+done
+echo "$mode: two windows on two displays played $ticks ticks alike"

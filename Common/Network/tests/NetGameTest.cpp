@@ -528,6 +528,42 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
   }
 }
 
+// A loaded mission whose first tick is not yet asked for (its player reads the briefing) offers its tick
+// 0 packet: the seat is taken at once and kept however long the briefing stays up, and the host's game
+// begins and waits at its next tick without giving the seat back.
+TEST(NetGame, AMemberThatOffersItsFirstPacketKeepsItsSeatWhileItsFirstTickIsNotAskedFor) {
+  LogCapture log;
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  host.session.SetSeatTimeout(30s);
+  Player reader;
+  JoinSession(reader, L"Reader", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  ASSERT_TRUE(WaitForPlayers(reader.session, 2));
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+  bool begun = false;
+  while (!begun && std::chrono::steady_clock::now() < giveUp) {
+    reader.session.OfferFirstPacket();
+    begun = host.session.Tick(0);
+    host.session.WaitForData(1ms);
+  }
+  ASSERT_TRUE(begun) << log.Text();
+  EXPECT_TRUE(host.session.HasBegun());
+  // Offered again and again: the packet went once, and the reader's own game has not begun.
+  for (int i = 0; i < 3; ++i) reader.session.OfferFirstPacket();
+  EXPECT_EQ(reader.session.GetLastSentTick(), 0);
+  EXPECT_EQ(reader.session.GetTick(), 0);
+  EXPECT_FALSE(reader.session.HasBegun());
+  host.Advance(1h);
+  EXPECT_FALSE(host.session.Tick(1));
+  EXPECT_EQ(host.session.GetPlayers().size(), 2u);
+  EXPECT_FALSE(log.Contains("gives its seat back")) << log.Text();
+  // The briefing closes: the reader's tick 0 runs with what the host sent while it read, and both go on.
+  EXPECT_TRUE(RunTogether({&host, &reader}, 5));
+  EXPECT_EQ(reader.session.GetMismatchCount(), 0);
+  EXPECT_EQ(host.session.GetMismatchCount(), 0);
+}
+
 TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsPlaysOnAloneRatherThanWait) {
   LogCapture log;
   Player host;
