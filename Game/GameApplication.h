@@ -78,6 +78,9 @@ class GameApplication {
   // For testing network games: how many seconds (1 to 3600) the host gives a joined player to show
   // its loaded mission once the session is full, instead of the session's default.
   static constexpr const char* SeatVariable = "TACTICS_NET_SEAT_SECONDS";
+  // For testing the window: how many seconds (1 to 3600) the farewell screen stays before it closes
+  // by itself, instead of its ten; a test reading the screen on a busy machine cannot miss it.
+  static constexpr const char* FarewellVariable = "TACTICS_FAREWELL_SECONDS";
   // "Network"/"Players": the players a hosted session is for, by default and at most.
   static constexpr int DefaultNetworkPlayers = 2;
   static constexpr int MaxNetworkPlayers = 16;
@@ -169,6 +172,7 @@ class GameApplication {
   float GetFrameTime() const { return frameTime_; }
   float GetFramesPerSecond() const { return framesPerSecond_; }
   float GetFrameStep() const { return frameStep_; }
+  float GetFarewellSeconds() const { return farewellSeconds_; }
   int GetCaptureCounter() const { return captureCounter_; }
   const std::wstring& GetCaptureFolderName() const { return captureFolderName_; }
   float GetCaptureFrom() const { return captureFrom_; }
@@ -254,6 +258,7 @@ class GameApplication {
 
   // ---- fields
   float frameStep_ = 0.04f;
+  float farewellSeconds_ = 0.0f;  // 0: the farewell screen's own lifetime
   std::wstring captureExtension_ = L"bmp";
   int captureCounter_ = FirstCaptureNumber;
   int captureFormat_ = 0;

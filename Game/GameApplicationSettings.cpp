@@ -101,17 +101,23 @@ platform::net::LinkConditions LinkConditionsFromEnvironment() {
   return link;
 }
 
-// The host's seat timeout from TACTICS_NET_SEAT_SECONDS; the session's default when it is unset.
-std::chrono::milliseconds SeatTimeoutFromEnvironment() {
-  const char* value = std::getenv(GameApplication::SeatVariable);
-  if (value == nullptr || *value == '\0') return network::NetGame::DefaultSeatTimeout;
+// Seconds from 1 to 3600 from a testing variable; 0 when it is unset.
+long SecondsFromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') return 0;
   long seconds = 0;
   char rest = 0;
   if (std::sscanf(value, "%ld%c", &seconds, &rest) != 1 || seconds < 1 || seconds > 3600) {
     throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of seconds from 1 to 3600") %
-        common::NarrowToWide(GameApplication::SeatVariable) % common::NarrowToWide(value);
+        common::NarrowToWide(variable) % common::NarrowToWide(value);
   }
-  return std::chrono::seconds(seconds);
+  return seconds;
+}
+
+// The host's seat timeout from TACTICS_NET_SEAT_SECONDS; the session's default when it is unset.
+std::chrono::milliseconds SeatTimeoutFromEnvironment() {
+  const long seconds = SecondsFromEnvironment(GameApplication::SeatVariable);
+  return seconds == 0 ? network::NetGame::DefaultSeatTimeout : std::chrono::seconds(seconds);
 }
 
 template <class T>
@@ -171,6 +177,7 @@ void GameApplication::LoadSettings() {
   strings.SetFile(baseFolder_ + L'/' + common::Localization::FileName);
   strings.language = L"English";
 
+  farewellSeconds_ = static_cast<float>(SecondsFromEnvironment(FarewellVariable));
   InitVideo();
   InitScreenLogs();
   InitNetwork();

@@ -329,7 +329,8 @@ void StartDialog::OnSettings() {
 void StartDialog::OnExit() {
   debug::LogLine(L"Game terminated");
   gameWindow_.reset();
-  exitScreen_ = std::make_unique<StrangerDialog>(this);
+  const float lifetime = GameApplication::Instance().GetFarewellSeconds();
+  exitScreen_ = std::make_unique<StrangerDialog>(this, lifetime > 0.0f ? lifetime : StrangerDialog::Lifetime);
   ShowMenu(false);
   exitScreen_->DoModal();
   exitScreen_.reset();

@@ -1,7 +1,7 @@
 #pragma once
 // The farewell screen the main menu shows when the player leaves the program: the dialog of resource
-// 15, run modally; it closes by itself after ten seconds, or at once when its button is pressed, and
-// the program then quits.
+// 15, run modally; it closes by itself after its lifetime (ten seconds), or at once when its button is
+// pressed, and the program then quits.
 #include <cstdint>
 
 #include "Gui/Button.h"
@@ -13,7 +13,7 @@ class StrangerDialog : public gui::Dialog {
   static constexpr std::int32_t CloseButtonId = 1128;
   static constexpr float Lifetime = 10.0f;
 
-  explicit StrangerDialog(gui::Window* parent = nullptr);
+  explicit StrangerDialog(gui::Window* parent = nullptr, float lifetime = Lifetime);
   ~StrangerDialog() override;
 
   GUI_DECLARE_MESSAGE_MAP()
@@ -28,5 +28,6 @@ class StrangerDialog : public gui::Dialog {
 
  private:
   gui::Button close_;
+  float lifetime_;
   std::int32_t timerId_ = -1;
 };

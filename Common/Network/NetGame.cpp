@@ -328,6 +328,11 @@ void NetGame::WaitForData(std::chrono::milliseconds timeout) {
   arrived_.wait_for(lock, timeout, [this] { return arrivals_ != seenArrivals_; });
 }
 
+std::uint64_t NetGame::GetArrivals() const {
+  std::lock_guard<common::CriticalSection> lock(receiveLock_);
+  return arrivals_;
+}
+
 void NetGame::NoteArrival() {
   {
     std::lock_guard<common::CriticalSection> lock(receiveLock_);

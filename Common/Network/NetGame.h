@@ -176,6 +176,9 @@ class NetGame {
   // Waits until something arrived since the last step (a packet, a player who came or went) or the
   // time is up: a game that waits for another player need not spin.
   void WaitForData(std::chrono::milliseconds timeout);
+  // How many times something arrived that wakes a waiting game (a packet kept, a player who went);
+  // it only rises.
+  std::uint64_t GetArrivals() const;
 
   // The session's first tick ran: no more players are taken.
   bool HasBegun() const { return begun_; }

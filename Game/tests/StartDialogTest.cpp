@@ -467,6 +467,17 @@ TEST_F(MainMenu, ExitShowsTheFarewellForTenSecondsThenQuits) {
   EXPECT_NE(Log().find("Game terminated"), std::string::npos);
 }
 
+TEST_F(MainMenu, TheFarewellStaysAsLongAsTheTestingVariableSays) {
+  ::setenv(GameApplication::FarewellVariable, "30", 1);
+  Start();
+  ::unsetenv(GameApplication::FarewellVariable);
+  SteppedFrames frames(clock, 1.0f);
+  Click(1002);
+  EXPECT_GE(frames.count, 30);
+  EXPECT_LE(frames.count, 32);
+  EXPECT_TRUE(QuitPosted());
+}
+
 TEST_F(MainMenu, TheSettingsScreenRunsModallyAndItsProfileIsRemembered) {
   WriteProfileScreens();
   SaveProfileBert();

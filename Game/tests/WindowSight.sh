@@ -12,8 +12,10 @@
 #     screen of the first run apart from the same screen of the second;
 #   - the player's unit in view is drawn: where the tank stands, the first run's screen differs from
 #     the bare ground of the second.
-# Waits are for signs (log lines, pixels that change), never for a fixed time; a click or key is given
-# once: one that brings no sign fails the test.
+# Waits are for signs (log lines, pixels that change), never for a fixed time, each within a bound of
+# its own in seconds; a click or key is given once: one that brings no sign fails the test. The
+# farewell screen, which closes by itself ten seconds after it opens, stays until its button is
+# pressed (TACTICS_FAREWELL_SECONDS), so that a busy machine cannot miss it.
 set -euo pipefail
 program=$1
 sample=$2
@@ -34,19 +36,21 @@ differ() { "$frametool" differ "$1" "$2" "$3" "$4" "$5" "$6" 40; }
 alive() { kill -0 "$pid" 2>/dev/null || { echo "$run: the program ended early"; tail -20 "$folder/game.log" || true; exit 1; }; }
 # wait_log TEXT: until the run's log holds the line (two minutes at most).
 wait_log() {
-  for _ in $(seq 1 1200); do
+  local until=$((SECONDS + 120))
+  while ((SECONDS < until)); do
     grep -qF "$1" "$folder/game.log" 2>/dev/null && return 0
     alive
     sleep 0.1
   done
-  echo "$run: no \"$1\" in the log"
+  echo "$run: no \"$1\" in the log; its end:"
+  tail -n 20 "$folder/game.log" || true
   exit 1
 }
-# changed REFERENCE LEFT TOP RIGHT BOTTOM [TENTHS]: whether the screen's rectangle comes to differ from
+# changed REFERENCE LEFT TOP RIGHT BOTTOM [SECONDS]: whether the screen's rectangle comes to differ from
 # the reference's in at least 20 pixels within the time (20 s by default); the screen is left in now.xwd.
 changed() {
-  local tenths=${6:-200}
-  for _ in $(seq 1 "$tenths"); do
+  local until=$((SECONDS + ${6:-20}))
+  while ((SECONDS < until)); do
     alive
     shot "$base/now.xwd"
     [ "$(differ "$base/now.xwd" "$1" "$2" "$3" "$4" "$5")" -ge 20 ] && return 0
@@ -57,7 +61,8 @@ changed() {
 # shows LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX: whether the screen's rectangle comes to
 # hold at least 30 pixels of the colour range within two minutes; the screen is left in now.xwd.
 shows() {
-  for _ in $(seq 1 1200); do
+  local until=$((SECONDS + 120))
+  while ((SECONDS < until)); do
     alive
     shot "$base/now.xwd"
     [ "$("$frametool" count "$base/now.xwd" "$@")" -ge 30 ] && return 0
@@ -88,7 +93,7 @@ act() {
     key:*) tap "${what#key:}" ;;
     *) click ${what//,/ } ;;
   esac
-  changed "$base/before.xwd" "$left" "$top" "$right" "$bottom" 600 && return 0
+  changed "$base/before.xwd" "$left" "$top" "$right" "$bottom" 60 && return 0
   echo "$run: $what changed nothing in $left $top $right $bottom"
   mkdir -p window-sight
   cp "$base/before.xwd" window-sight/failed-before.xwd
@@ -119,14 +124,14 @@ play() {
     rm "$folder/Media/Descs/Units/light_tank.dsc"
   fi
   shot "$base/$run-blank.xwd"
-  (cd "$folder" && exec "$program") &
+  (cd "$folder" && TACTICS_FAREWELL_SECONDS=3600 exec "$program") &
   pid=$!
   local xid
   xid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
   [ -n "$xid" ] || { echo "$run: no window"; exit 1; }
   xdotool windowfocus --sync "$xid"
   wait_log "Application running"
-  changed "$base/$run-blank.xwd" ${main_menu[0]} 1200 || { echo "$run: no main menu"; exit 1; }
+  changed "$base/$run-blank.xwd" ${main_menu[0]} 120 || { echo "$run: no main menu"; exit 1; }
   keep menu
 
   act "511,280" ${settings[2]}                 # Settings: the settings screen's OK appears
@@ -150,7 +155,8 @@ play() {
   # Paused, nothing moves on the screen but what the player does: the paused text shows at the centre.
   tap space
   paused=0
-  for _ in $(seq 1 600); do
+  local until=$((SECONDS + 60))
+  while ((SECONDS < until)); do
     alive
     shot "$base/now.xwd"
     [ "$("$frametool" count "$base/now.xwd" $centre 150 255 150 255 0 100)" -ge 30 ] && { paused=1; break; }
@@ -164,25 +170,21 @@ play() {
   act "key:Escape" $(row 5)                    # the in-game menu with Resume
   keep ingame
   act "511,304" ${main_menu[4]}                # Back: the main page, Exit again
-  # Exit: the farewell screen. It closes by itself ten seconds after it opens, however slowly a busy
-  # machine draws it, so it is caught in one look per screen: where its button stands, the screen
-  # differs both from the menu before (which goes before the farewell screen shows) and from the
-  # blank screen.
+  # Exit: the farewell screen. The menu goes before it shows: where its button stands, the screen
+  # comes to differ both from the menu before and from the blank screen (a minute at most).
   shot "$base/before.xwd"
+  click 511 344
   farewell_seen=0
-  for _ in 1 2 3; do
-    click 511 344
-    for _ in $(seq 1 200); do
-      alive
-      shot "$base/now.xwd"
-      if [ "$(differ "$base/now.xwd" "$base/before.xwd" ${farewell[0]})" -ge 20 ] &&
-        [ "$(differ "$base/now.xwd" "$base/$run-blank.xwd" ${farewell[0]})" -ge 20 ]; then
-        farewell_seen=1
-        break
-      fi
-      sleep 0.1
-    done
-    [ "$farewell_seen" -eq 1 ] && break
+  local until=$((SECONDS + 60))
+  while ((SECONDS < until)); do
+    alive
+    shot "$base/now.xwd"
+    if [ "$(differ "$base/now.xwd" "$base/before.xwd" ${farewell[0]})" -ge 20 ] &&
+      [ "$(differ "$base/now.xwd" "$base/$run-blank.xwd" ${farewell[0]})" -ge 20 ]; then
+      farewell_seen=1
+      break
+    fi
+    sleep 0.1
   done
   [ "$farewell_seen" -eq 1 ] || { echo "$run: no farewell screen"; exit 1; }
   keep farewell

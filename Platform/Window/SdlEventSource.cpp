@@ -1,8 +1,12 @@
 #include "Platform/Window/SdlEventSource.h"
 
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -220,18 +224,16 @@ std::vector<JoystickAxisType> AxisTypes(int deviceIndex, SDL_Joystick* joystick)
   return axes;
 }
 
-// A box of the MessageBox type word: its buttons left to right, the default one on Enter, the close
-// answer on Escape, its icon bits choosing SDL's kind of box. The button pressed; the close answer
-// for a box closed without one; 0 when SDL shows none.
-int ShowBox(SDL_Window* parent, const std::wstring& text, const std::wstring& caption, unsigned type) {
+// A box of the MessageBox type word, shown by this process: its buttons left to right, the default
+// one on Enter, the close answer on Escape, its icon bits choosing SDL's kind of box. The button
+// pressed; the close answer for a box closed without one; 0 when SDL shows none.
+int ShowBoxHere(const std::string& title, const std::string& message, unsigned type) {
   constexpr unsigned IconStop = 0x10;
   constexpr unsigned IconExclamation = 0x30;
   const unsigned icon = type & 0xF0u;
   const Uint32 kind = icon == IconStop ? SDL_MESSAGEBOX_ERROR
                       : icon == IconExclamation ? SDL_MESSAGEBOX_WARNING
                                                 : SDL_MESSAGEBOX_INFORMATION;
-  const std::string title = WideToUtf8Lossy(caption);
-  const std::string message = WideToUtf8Lossy(text);
   const int returnKey = DefaultAnswer(type);
   const int escapeKey = CloseAnswer(type);
   std::vector<SDL_MessageBoxButtonData> buttons;
@@ -244,12 +246,58 @@ int ShowBox(SDL_Window* parent, const std::wstring& text, const std::wstring& ca
     if (id == escapeKey) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     buttons.push_back(SDL_MessageBoxButtonData{flags, id, names.at(id)});
   }
-  const SDL_MessageBoxData data{kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, parent, title.c_str(), message.c_str(),
+  const SDL_MessageBoxData data{kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, title.c_str(), message.c_str(),
                                 static_cast<int>(buttons.size()), buttons.data(), nullptr};
   int pressed = -1;
   if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
   return pressed > 0 ? pressed : escapeKey;
 }
+
+// The box in a process of its own. SDL shows its box on X from a copy of the calling process made by
+// fork alone: a copy of a program whose other threads (the renderer's, the sound's, the network's)
+// run on holds every lock one of them held at that moment (the C library's locale lock behind an
+// error text, say), and may wait for it for ever, the program waiting with it. So the box is shown
+// by a new image of this program, started with the box in its environment; it has no other thread,
+// shows the box before anything of the program runs, and ends with the button in its exit status.
+constexpr const char* BoxTypeVariable = "PLATFORM_MESSAGE_BOX_TYPE";
+constexpr const char* BoxTitleVariable = "PLATFORM_MESSAGE_BOX_TITLE";
+constexpr const char* BoxTextVariable = "PLATFORM_MESSAGE_BOX_TEXT";
+// The exit status of a box's process is this plus the button pressed: any other status (the process
+// could not start, or failed) is a box not shown.
+constexpr int BoxExitBase = 64;
+constexpr int MaxButtonId = 32;
+
+int ShowBox(const std::wstring& text, const std::wstring& caption, unsigned type) {
+  std::vector<std::string> box = {std::string(BoxTypeVariable) + "=" + std::to_string(type),
+                                  std::string(BoxTitleVariable) + "=" + WideToUtf8Lossy(caption),
+                                  std::string(BoxTextVariable) + "=" + WideToUtf8Lossy(text)};
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+  for (std::string& variable : box) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  std::string name = "message-box";
+  char* arguments[] = {name.data(), nullptr};
+  pid_t child = 0;
+  if (::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environment.data()) != 0) return 0;
+  int status = 0;
+  while (::waitpid(child, &status, 0) == -1) {
+    if (errno != EINTR) return 0;
+  }
+  if (!WIFEXITED(status)) return 0;
+  const int code = WEXITSTATUS(status);
+  return code > BoxExitBase && code <= BoxExitBase + MaxButtonId ? code - BoxExitBase : 0;
+}
+
+// In a box's process, the box, then the end (never returns there); elsewhere nothing.
+[[maybe_unused]] const bool boxProcess = [] {
+  const char* type = std::getenv(BoxTypeVariable);
+  if (type == nullptr) return false;
+  const char* title = std::getenv(BoxTitleVariable);
+  const char* text = std::getenv(BoxTextVariable);
+  const int pressed = ShowBoxHere(title != nullptr ? title : "", text != nullptr ? text : "",
+                                  static_cast<unsigned>(std::strtoul(type, nullptr, 10)));
+  std::_Exit(pressed > 0 && pressed <= MaxButtonId ? BoxExitBase + pressed : 0);
+}();
 
 class SdlEventSource final : public EventSource {
  public:
@@ -364,10 +412,11 @@ class SdlEventSource final : public EventSource {
     SDL_UpdateWindowSurface(window);
   }
 
-  int ShowMessageBox(NativeWindowId owner, const std::wstring& text, const std::wstring& caption,
+  // The box's own process cannot make it modal over a window of this one: it stands alone.
+  int ShowMessageBox(NativeWindowId /*owner*/, const std::wstring& text, const std::wstring& caption,
                      unsigned type) override {
     if (IsOffscreenDriver() || IsDummyDriver()) return 0;
-    return ShowBox(SDL_GetWindowFromID(owner), text, caption, type);
+    return ShowBox(text, caption, type);
   }
 
   bool SetNativeFullscreen(NativeWindowId id, bool fullscreen, int width, int height, int refreshRate) override {
@@ -655,7 +704,7 @@ int ShowSdlMessageBox(const std::wstring& text, const std::wstring& caption, uns
   // A driver asked for by name that draws nowhere has no box to show either.
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return 0;
-  return ShowBox(nullptr, text, caption, type);
+  return ShowBox(text, caption, type);
 }
 
 std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {

@@ -1151,7 +1151,8 @@ std::vector<long> ChildProcesses() {
 // Shows the box; a quit signal while it is up closes it, and the box answers as a box closed without
 // a button does. The program takes a quit signal whatever it is doing, a box included. SDL may show
 // the box from a process of its own (a copy of this one that keeps its signal handlers and ignores
-// the signal): the processes started while the box is up are ended.
+// the signal; here a new image of this program, see SdlEventSource.cpp): the processes started while
+// the box is up are ended.
 int ShowUntilQuit(const std::function<int()>& show, unsigned type) {
   if (quitSignalled.load() != 0) return CloseAnswer(type);
   const std::vector<long> before = ChildProcesses();

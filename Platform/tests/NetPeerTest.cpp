@@ -48,6 +48,24 @@ auto Destroyed(net::PlayerId player) {
   };
 }
 
+auto AnswersTo(net::Handle handle, std::size_t count) {
+  return [handle, count](const std::vector<Event>& events) {
+    return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
+             return e.id == MessageId::EnumHostsResponse && e.handle == handle;
+           })) >= count;
+  };
+}
+
+// The sign that whatever the host was doing has been done: the seeker asks the host again and again
+// (every 20 ms) until three answers came, the host's thread answering each query after what it was
+// busy with; then it stops asking.
+void AnswerThrice(TestPeer& seeker, const TestPeer& host) {
+  net::Handle handle = 0;
+  ASSERT_EQ(seeker.peer.EnumHosts(TestApplication(), net::Address{"127.0.0.1", host.port}, 20ms, handle), Result::Ok);
+  EXPECT_TRUE(seeker.recorder.WaitFor(AnswersTo(handle, 3)));
+  EXPECT_EQ(seeker.peer.CancelAsyncOperation(handle), Result::Ok);
+}
+
 // A host for up to four players and two joiners, each of whom knows all three.
 struct ThreePlayers {
   ThreePlayers() {
@@ -142,8 +160,13 @@ TEST(NetPeer, EnumerationFindsTheHostOfItsApplicationAndEndsWhenCancelled) {
   EXPECT_EQ(done[0].handle, handle);
   EXPECT_EQ(done[0].result, Result::UserCancel);
   const std::size_t answers = seeker.recorder.Count(MessageId::EnumHostsResponse);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(seeker.recorder.Count(MessageId::EnumHostsResponse), answers);
+  // Three answers to another enumeration of the same seeker and interval: the cancelled one would
+  // have asked again by then, on the same thread.
+  net::Handle later = 0;
+  ASSERT_EQ(seeker.peer.EnumHosts(TestApplication(), net::Address{"", host.port}, 100ms, later), Result::Ok);
+  ASSERT_TRUE(seeker.recorder.WaitFor(AnswersTo(later, 3)));
+  ASSERT_EQ(seeker.peer.CancelAsyncOperation(later), Result::Ok);
+  EXPECT_FALSE(AnswersTo(handle, answers + 1)(seeker.recorder.Events()));
   EXPECT_EQ(seeker.peer.CancelAsyncOperation(handle), Result::InvalidHandle);
   EXPECT_EQ(stranger.recorder.Count(MessageId::EnumHostsResponse), 0u) << "another application's host does not answer";
 }
@@ -179,7 +202,9 @@ TEST(NetPeer, TheHostAdmitsOnlyJoinersOfItsSessionAndNoMoreThanItHosts) {
     if (admitted) {
       ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
     }
-    std::this_thread::sleep_for(50ms);
+    // Nothing more of the joiner comes to the game by the time the host answered three queries.
+    TestPeer seeker(L"Seeker");
+    AnswerThrice(seeker, host);
     EXPECT_EQ(host.recorder.Players().size(), admitted ? 2u : 1u);
     // The game is asked only about joiners of its own session while there is room.
     EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), c.indications);
@@ -583,17 +608,35 @@ TEST(NetPeer, TheLinkShimDelaysLosesAndResendsWithoutReordering) {
   ASSERT_EQ(joiner.Join(host), Result::Ok);
   ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
 
-  const auto start = std::chrono::steady_clock::now();
   constexpr int count = 100;
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t> data = Numbered(2, i);
     joiner.peer.SendTo(1, data.data(), data.size());
   }
   ASSERT_TRUE(host.recorder.WaitFor(Received(2, count)));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 5ms);
   const std::vector<std::vector<std::uint8_t>> got = host.recorder.From(2);
   ASSERT_EQ(got.size(), static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) EXPECT_EQ(NumberOf(got[i]), i);
+}
+
+TEST(NetPeer, TheLinkShimHoldsAFrameForItsDelay) {
+  // A host whose frames wait an hour: its welcome to a joiner is written once the game admitted the
+  // joiner, and without the delay it would be read before the host's answers to queries made later.
+  net::PeerOptions options;
+  options.link.delay = std::chrono::hours(1);
+  options.handshakeTimeout = std::chrono::hours(1);
+  options.closeTimeout = 0ms;
+  TestPeer host(L"Host", options);
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer joiner(L"Joiner");
+  net::Handle connecting = 0;
+  ASSERT_EQ(joiner.peer.Connect(host.desc, net::Address{"127.0.0.1", host.port}, &connecting), Result::Pending);
+  ASSERT_TRUE(host.recorder.WaitFor([](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::IndicateConnect; });
+  }));
+  AnswerThrice(joiner, host);
+  EXPECT_EQ(joiner.recorder.Count(MessageId::CreatePlayer), 0u) << "the welcome came before its time";
+  EXPECT_EQ(joiner.peer.CancelAsyncOperation(connecting), Result::Ok);
 }
 
 TEST(NetPeer, SendToRefusesWhatCannotBeDelivered) {

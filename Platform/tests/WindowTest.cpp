@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Debug/Sinks.h"
+#include "Platform/Window/SdlEventSource.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -123,6 +130,38 @@ TEST_F(WindowTest, TheBoxAnswersTheButtonPressedAndAQuitSignalClosesItAsCloseWou
     }
   }
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+}
+
+// SDL shows its X box from a copy of the process made by fork alone, and a copy made while another
+// thread held a lock of the C library (here the one behind error texts) waited for it for ever, the
+// program with it. Without a display no box shows (the answer is 0), though SDL makes its copy all
+// the same: every call returns, however busy the other threads are.
+TEST(SdlMessageBox, EveryBoxReturnsWhateverTheOtherThreadsHold) {
+  struct Unset {
+    explicit Unset(const char* name) : name(name) {
+      if (const char* old = std::getenv(name)) previous = old;
+      ::unsetenv(name);
+    }
+    ~Unset() {
+      if (previous) ::setenv(name, previous->c_str(), 1);
+    }
+    const char* name;
+    std::optional<std::string> previous;
+  };
+  const Unset display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < 4; ++i) {
+    busy.emplace_back([&stop, i] {
+      for (int number = i; !stop.load(std::memory_order_relaxed); ++number) {
+        const char* volatile text = std::strerror(number % 134);
+        static_cast<void>(text);
+      }
+    });
+  }
+  for (int box = 0; box < 20; ++box) EXPECT_EQ(ShowSdlMessageBox(L"Busy", L"", MB_OK), 0);
+  stop = true;
+  for (std::thread& thread : busy) thread.join();
 }
 
 TEST_F(WindowTest, WindowRefusingCreationIsNotMade) {

@@ -76,8 +76,9 @@ TEST(NetGame, APlayerWhoBeginsTheNextMissionFirstIsWaitedForAtTickZero) {
   // The first begins the next mission; its packet for tick 0 reaches the second while that one is
   // still asking for tick 5 of the old one, and must wait for the new mission rather than be dropped.
   game[0].hooks->Seed(7);
+  const std::uint64_t arrivals = game[1].session.GetArrivals();
   EXPECT_FALSE(game[0].session.Tick(0));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitForArrivals(game[1].session, arrivals + 1));
   EXPECT_FALSE(game[1].session.Tick(5));
   EXPECT_FALSE(game[1].session.Tick(5));
   game[1].hooks->Seed(7);
@@ -186,14 +187,15 @@ TEST(NetGame, ATickWaitsForEveryPlayersPacketAndTakesOnePacketOfAPlayerPerCall) 
   EXPECT_EQ(first.GetCommandTick(), 1);
 
   // The second runs tick 0 and sends its packet for tick 1 as well.
+  const std::uint64_t arrivals = first.GetArrivals();
   const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (!second.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(second.GetTick(), 1);
   EXPECT_FALSE(second.Tick(1));
   EXPECT_EQ(second.GetLastSentTick(), 1);
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitForArrivals(first, arrivals + 2));
 
-  // Both of its packets may be here by now; tick 0 reads only the first of them.
+  // Both of its packets are here; tick 0 reads only the first of them.
   while (!first.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(first.GetTick(), 1);
   for (const network::NetPlayer& player : first.GetPlayers()) {

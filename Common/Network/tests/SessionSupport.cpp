@@ -55,6 +55,15 @@ bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chr
   return true;
 }
 
+bool WaitForArrivals(const network::NetGame& session, std::uint64_t count, std::chrono::milliseconds timeout) {
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  while (session.GetArrivals() < count) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 Lockstep::Lockstep(int players, const platform::net::PeerOptions& options) {
   for (int i = 0; i < players; ++i) {
     players_.push_back(std::make_unique<Player>());

@@ -95,6 +95,8 @@ int HostSession(Player& player, const std::wstring& name, int maxPlayers);
 void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout = SignBound);
 // Waits until the session knows that many players.
 bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout = SignBound);
+// Waits until that many arrivals were counted in all (NetGame::GetArrivals).
+bool WaitForArrivals(const network::NetGame& session, std::uint64_t count, std::chrono::milliseconds timeout = SignBound);
 
 NetCommand Order(std::int32_t id, std::int32_t objectId, std::int32_t parameter = 0, float x = 0.0f);
 
