@@ -44,10 +44,11 @@ LazyFieldSet::LazyFieldSet(std::vector<LazyField> fields) {
 }
 
 std::size_t LazyFieldSet::Find(const char* name, std::size_t length) const {
-  const auto at = std::lower_bound(byName_.begin(), byName_.end(), std::make_pair(name, length),
-                                   [this](std::size_t field, const std::pair<const char*, std::size_t>& key) {
-                                     return fields_[field].name.compare(0, std::string::npos, key.first, key.second) < 0;
-                                   });
+  const auto at =
+      std::lower_bound(byName_.begin(), byName_.end(), std::make_pair(name, length),
+                       [this](std::size_t field, const std::pair<const char*, std::size_t>& key) {
+                         return fields_[field].name.compare(0, std::string::npos, key.first, key.second) < 0;
+                       });
   if (at == byName_.end() || fields_[*at].name.compare(0, std::string::npos, name, length) != 0) return fields_.size();
   return *at;
 }
@@ -55,6 +56,10 @@ std::size_t LazyFieldSet::Find(const char* name, std::size_t length) const {
 namespace {
 
 int LazyAccess(lua_State* state);
+
+// The metatable of a lazy table holds its access function under a number too, found without making
+// a string: the engine asks whether a table is lazy at every hook it looks up.
+constexpr int AccessSlot = 1;
 
 // What a lazy table's metatable holds: the upvalues of its access function.
 struct Lazy {
@@ -83,8 +88,7 @@ Lazy ReadUpvalues(lua_State* state, int function) {
 bool FindLazy(lua_State* state, int index, Lazy& lazy) {
   if (lua_type(state, index) != LUA_TTABLE) return false;
   if (lua_getmetatable(state, index) == 0) return false;
-  lua_pushliteral(state, "__index");
-  lua_rawget(state, -2);
+  lua_rawgeti(state, -1, AccessSlot);
   const bool found = lua_tocfunction(state, -1) == &LazyAccess;
   if (found) lazy = ReadUpvalues(state, lua_gettop(state));
   lua_pop(state, 2);
@@ -193,12 +197,14 @@ void MakeLazy(lua_State* state, int index, const LazyFieldSet& set, void* contex
       lua_rawset(state, index);
     }
   }
-  lua_createtable(state, 0, 2);
+  lua_createtable(state, 1, 2);
   lua_pushlightuserdata(state, const_cast<LazyFieldSet*>(&set));
   lua_pushlightuserdata(state, context);
   void* made = lua_newuserdata(state, (set.Size() + 7) / 8);
   std::memset(made, 0, (set.Size() + 7) / 8);
   lua_pushcclosure(state, &LazyAccess, 3);
+  lua_pushvalue(state, -1);
+  lua_rawseti(state, -3, AccessSlot);
   lua_pushvalue(state, -1);
   lua_setfield(state, -3, "__index");
   lua_setfield(state, -2, "__newindex");
@@ -217,9 +223,7 @@ bool IsLazy(lua_State* state, int index) {
 
 bool IsLazyMetatable(lua_State* state, int index) {
   if (lua_type(state, index) != LUA_TTABLE) return false;
-  index = AbsoluteIndex(state, index);
-  lua_pushliteral(state, "__index");
-  lua_rawget(state, index);
+  lua_rawgeti(state, index, AccessSlot);
   const bool lazy = lua_tocfunction(state, -1) == &LazyAccess;
   lua_pop(state, 1);
   return lazy;

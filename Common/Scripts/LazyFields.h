@@ -1,7 +1,9 @@
 #pragma once
-// Tables whose fields are made on first use. A script state used to get every global function and
-// every method of its object as closures of its own when it was made: some two hundred closures, their
-// names and a table slot each, most of them never called by the object's script. A lazy table starts
+// Tables whose fields are made on first use. A script state used to get every library function, every
+// global function and every method of its object as closures of its own when it was made: some three
+// hundred closures, their names and a table slot each, most of them never called by the object's
+// script. The table, string and math libraries (LuaSandbox.cpp), the global library
+// (GlobalFunctions.cpp) and an object's tables "object" and "unit" are lazy tables now. A lazy table starts
 // empty; a field of its set is made the first time it is read (by a script or by the engine), then
 // stored in the table like any other field, so the next read finds it plainly.
 //
@@ -41,6 +43,8 @@ struct LazyField {
   const void* data = nullptr;
   std::string text;
   double number = 0;
+  // A second native function the maker needs (the library's function a wrapper calls).
+  const void* other = nullptr;
   // The name of another field of the set whose value this one shares (the two compare equal), made
   // with it; empty for none. Such a field needs no maker.
   std::string sameAs;
@@ -77,7 +81,8 @@ void MakeMethodField(LuaState& state, const LazyField& field, int table, void* c
 void MakeNumberField(LuaState& state, const LazyField& field, int table, void* context);
 
 // Gives the table at the index (LUA_GLOBALSINDEX for the globals) the fields of the set, to be made
-// on first use, in place of what it holds under their names; the table must have no metatable. Raises the script engine's memory error.
+// on first use, in place of what it holds under their names; the table must have no metatable. Raises
+// the script engine's memory error.
 void MakeLazy(lua_State* state, int index, const LazyFieldSet& set, void* context);
 // Pushes a new lazy table of the set.
 void PushLazyTable(lua_State* state, const LazyFieldSet& set, void* context);

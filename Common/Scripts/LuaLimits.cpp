@@ -483,13 +483,8 @@ const luaL_Reg DeterministicMath[] = {
     {"atan2", &Binary<&math::Atan2>}, {"pow", &Binary<&math::Pow>},
 };
 
-}  // namespace
-
-void LimitLibraries(lua_State* state) {
+void LimitString(lua_State* state, int table) {
   InstallPatternFunctions(state);
-
-  lua_getfield(state, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-  int table = lua_gettop(state);
   Wrap(state, table, "rep", &Charged<&RepeatCost>);
   Wrap(state, table, "sub", &Charged<&SubCost>);
   Wrap(state, table, "byte", &Charged<&ByteCost>);
@@ -497,10 +492,9 @@ void LimitLibraries(lua_State* state) {
   Wrap(state, table, "format", &Charged<&ArgumentsCost>);
   for (const char* name : {"upper", "lower", "reverse"}) Wrap(state, table, name, &Charged<&FirstStringMadeCost>);
   Wrap(state, table, "dump", &Dump);
-  lua_pop(state, 1);
+}
 
-  lua_getfield(state, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
-  table = lua_gettop(state);
+void LimitTable(lua_State* state, int table) {
   SetFunction(state, table, "insert", &Insert);
   Wrap(state, table, "remove", &Charged<&RemoveCost>);
   Wrap(state, table, "concat", &Charged<&ConcatCost>);
@@ -508,10 +502,30 @@ void LimitLibraries(lua_State* state) {
   SetFunction(state, table, "maxn", &MaximumIndex);
   SetFunction(state, table, "foreach", &ForEach);
   SetFunction(state, table, "foreachi", &ForEachIndex);
-  lua_pop(state, 1);
+}
+
+void LimitMath(lua_State* state, int table) {
+  SetFunction(state, table, "random", &Random);
+  SetFunction(state, table, "randomseed", &RandomSeed);
+  for (const luaL_Reg& function : DeterministicMath) SetFunction(state, table, function.name, function.func);
+}
+
+// Limits the library of that name; one made on first use (LuaSandbox.cpp) has them from its template.
+void LimitLibrary(lua_State* state, const char* name, void (*limit)(lua_State*, int)) {
+  lua_getfield(state, LUA_GLOBALSINDEX, name);
+  const int table = lua_gettop(state);
+  if (!IsLazy(state, table)) limit(state, table);
+  lua_settop(state, table - 1);
+}
+
+}  // namespace
+
+void LimitLibraries(lua_State* state) {
+  LimitLibrary(state, LUA_STRLIBNAME, &LimitString);
+  LimitLibrary(state, LUA_TABLIBNAME, &LimitTable);
 
   lua_getfield(state, LUA_GLOBALSINDEX, "coroutine");
-  table = lua_gettop(state);
+  const int table = lua_gettop(state);
   Wrap(state, table, "create", &Charged<&NewCoroutineCost>);
   Wrap(state, table, "wrap", &WrapCoroutine);
   Wrap(state, table, "resume", &Resume);
@@ -526,12 +540,7 @@ void LimitLibraries(lua_State* state) {
   Wrap(state, LUA_GLOBALSINDEX, "module", &Module);
   Wrap(state, LUA_GLOBALSINDEX, "require", &Charged<&FirstStringReadCost>);
 
-  lua_getfield(state, LUA_GLOBALSINDEX, LUA_MATHLIBNAME);
-  table = lua_gettop(state);
-  SetFunction(state, table, "random", &Random);
-  SetFunction(state, table, "randomseed", &RandomSeed);
-  for (const luaL_Reg& function : DeterministicMath) SetFunction(state, table, function.name, function.func);
-  lua_pop(state, 1);
+  LimitLibrary(state, LUA_MATHLIBNAME, &LimitMath);
 }
 
 }  // namespace scripts

@@ -8,6 +8,7 @@
 #include "ScriptTestUtil.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LazyFields.h"
+#include "Scripts/LuaApi.h"
 #include "Scripts/LuaText.h"
 #include "Scripts/LuaValue.h"
 #include "Scripts/ScriptBudgets.h"
@@ -23,6 +24,25 @@ std::vector<std::string> LibraryNames() {
     names.push_back(NarrowText(entry->name));
   }
   return names;
+}
+
+// A case run in a state of its own: the script, and the text of its global "result" after it.
+struct Case {
+  const wchar_t* text;
+  const char* result;
+};
+
+void RunInFreshStates(bool globalLibrary, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(NarrowText(c.text));
+    LuaState fresh(true);
+    if (globalLibrary) RegisterGlobalFunctions(fresh);
+    EXPECT_TRUE(fresh.DoString(L"result = nil " + std::wstring(c.text), L"=case"));
+    lua_getglobal(fresh.GetState(), "tostring");
+    lua_getglobal(fresh.GetState(), "result");
+    lua_call(fresh.GetState(), 1, 1);
+    EXPECT_EQ(ToNarrowString(fresh.GetState(), -1), c.result);
+  }
 }
 
 // A state with the test's _ALERT and the global library, its library made on first use.
@@ -99,11 +119,7 @@ TEST_F(LazyGlobalsTest, AFreshStateSeesEveryLibraryGlobalAsIfMadeUpFront) {
 // A library name the script sets before it ever reads it stays the script's, however it was set,
 // and neither the script nor the engine can see the laziness as a metatable.
 TEST_F(LazyGlobalsTest, ALibraryNameTheScriptSetsStaysTheScripts) {
-  struct Case {
-    const wchar_t* text;
-    const char* result;
-  };
-  const Case cases[] = {
+  RunInFreshStates(true, {
       {L"log = nil result = log", "nil"},
       {L"log = 5 result = log", "5"},
       {L"rawset(_G, 'log', nil) result = log", "nil"},
@@ -116,17 +132,7 @@ TEST_F(LazyGlobalsTest, ALibraryNameTheScriptSetsStaysTheScripts) {
       {L"setmetatable(_G, {__index = function(t, k) error('no ' .. k) end}) result = type(FindPlayer)", "function"},
       {L"local mt = {} setmetatable(_G, mt) result = getmetatable(_G) == mt and type(rawget(_G, 'log'))",
        "function"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(NarrowText(c.text));
-    LuaState fresh(true);
-    RegisterGlobalFunctions(fresh);
-    EXPECT_TRUE(fresh.DoString(L"result = nil " + std::wstring(c.text), L"=case"));
-    lua_getglobal(fresh.GetState(), "tostring");
-    lua_getglobal(fresh.GetState(), "result");
-    lua_call(fresh.GetState(), 1, 1);
-    EXPECT_EQ(ToNarrowString(fresh.GetState(), -1), c.result);
-  }
+  });
 
   // Set by the engine, read by the engine.
   lua_pushnil(state.GetState());
@@ -160,6 +166,32 @@ TEST_F(LazyGlobalsTest, AGlobalRefusedItsMemoryIsMadeOnTheNextRead) {
   lua_getglobal(L, "Probe");
   EXPECT_TRUE(state.Call(0, 0));
   EXPECT_EQ(Eval(L""), "function");
+}
+
+// The string, table and math libraries are made on first use too: strings' methods, the loaded
+// modules, the limits and the deterministic functions are what they were.
+TEST_F(LazyGlobalsTest, TheLibrariesReadAsIfOpenedWhole) {
+  RunInFreshStates(false, {
+      {L"result = ('abc'):upper() .. string.rep('x', 2) .. #string.format('%5d', 1)", "ABCxx5"},
+      {L"result = require('math') == math and package.loaded.string == string and package.loaded.table == table",
+       "true"},
+      {L"result = getmetatable('').__index == string and getmetatable(math) == nil", "true"},
+      {L"result = math.sin == math.sin and math.huge > 1e308 and math.pi > 3.14", "true"},
+      {L"result = math.sin(1) == math.sin(1) and math.floor(2.5)", "2"},
+      {L"math.randomseed(3) local a = math.random(100) math.randomseed(3) result = a == math.random(100)", "true"},
+      {L"local t = {3, 1, 2} table.sort(t) result = table.concat(t, ',')", "1,2,3"},
+      {L"result = ('a,b'):gsub(',', ';')", "a;b"},
+      {L"string.upper = nil result = pcall(function() return ('a'):upper() end)", "false"},
+      {L"local n = 0 for k, v in pairs(string) do n = n + (type(v) == 'function' and 1 or 0) end"
+       L" result = n > 10 and rawget(string, 'rep') ~= nil",
+       "true"},
+  });
+  // The library's charges hold for functions made on first use: sorting a table again and again, in
+  // native code that runs no script instruction and makes nothing, stops.
+  SetInstructionBudget(100000);
+  EXPECT_FALSE(state.DoString(L"local t = {} for i = 1, 1000 do t[i] = i end for i = 1, 1000 do table.sort(t) end",
+                              L"=sort"));
+  SetInstructionBudget(DefaultInstructionBudget);
 }
 
 struct TestConstant {

@@ -386,7 +386,8 @@ const scripts::LazyFieldSet& ObjectFields() {
     std::vector<scripts::LazyField> fields;
     for (const MethodEntry& entry : Methods) {
       const std::string name = scripts::NarrowText(entry.name);
-      fields.emplace_back(name, &scripts::MakeMethodField, reinterpret_cast<const void*>(entry.method), "object." + name);
+      fields.emplace_back(name, &scripts::MakeMethodField, reinterpret_cast<const void*>(entry.method),
+                          "object." + name);
     }
     for (const Constant& constant : FlagConstants) {
       scripts::LazyField field(constant.name, &scripts::MakeNumberField);
