@@ -2,11 +2,15 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Scripts/LuaApi.h"
 
 #include "Foundation/common/Log.h"
 #include "Scripts/EventTable.h"
+#include "Scripts/LazyFields.h"
+#include "Scripts/LuaText.h"
 #include "Scripts/LuaValueFile.h"
 #include "Scripts/ScreenOutput.h"
 #include "Scripts/ScriptBudgets.h"
@@ -89,7 +93,7 @@ const GlobalFunction globalFunctionTable[] = {
 };
 
 // "terrains": the terrain types by name, then the two names the air units use for theirs.
-void RegisterTerrains(LuaState& state) {
+void PushTerrains(LuaState& state, const LazyField&, int, void*) {
   state.CreateTable(TerrainTypeCount - 1, 1);
   for (int i = 0; i < TerrainTypeCount; ++i) {
     state.PushInteger(i);
@@ -99,7 +103,22 @@ void RegisterTerrains(LuaState& state) {
   state.SetField(-2, "Air");
   state.PushInteger(2);
   state.SetField(-2, "AirStrip");
-  state.SetGlobal("terrains");
+}
+
+// Every global but _ALERT, made on first use: _ALERT is read raw when an error is reported, where
+// nothing may be made.
+const LazyFieldSet& LazyGlobals() {
+  static const LazyFieldSet set = [] {
+    std::vector<LazyField> fields;
+    for (const GlobalFunction& entry : globalFunctionTable) {
+      if (entry.function == &LuaAlert) continue;
+      const std::string name = NarrowText(entry.name);
+      fields.emplace_back(name, &MakeFunctionField, reinterpret_cast<const void*>(entry.function), name);
+    }
+    fields.emplace_back("terrains", &PushTerrains);
+    return LazyFieldSet(std::move(fields));
+  }();
+  return set;
 }
 
 }  // namespace
@@ -175,8 +194,19 @@ int LuaSetupScreenLog(LuaState& state) {
 
 void RegisterGlobalFunctions(LuaState& state) {
   const int top = state.GetTop();
-  for (const GlobalFunction& entry : globalFunctionTable) state.RegisterFunction(entry.name, entry.function);
-  RegisterTerrains(state);
+  lua_State* L = state.GetState();
+  if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) {
+    state.RegisterFunction(L"_ALERT", &LuaAlert);
+    MakeLazy(L, LUA_GLOBALSINDEX, LazyGlobals(), nullptr);
+  } else {
+    // Registered again, or into globals with a metatable of the script's: every global of the
+    // library is made at once, anew.
+    state.SetTop(top);
+    MakeAllFields(L, LUA_GLOBALSINDEX);
+    for (const GlobalFunction& entry : globalFunctionTable) state.RegisterFunction(entry.name, entry.function);
+    PushTerrains(state, LazyGlobals().Field(0), 0, nullptr);
+    state.SetGlobal("terrains");
+  }
   state.SetTop(top);
 }
 

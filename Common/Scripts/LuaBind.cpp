@@ -169,7 +169,17 @@ void LuaState::RegisterFunction(const std::wstring& name, ScriptFunction functio
 }
 
 int LuaState::PushFunction(const std::wstring& name, ScriptFunction function) {
-  PushBinding(state_, &CallFunctionThunk, NarrowText(name), FunctionAddress(function), 0);
+  return PushFunction(NarrowText(name), function);
+}
+
+int LuaState::PushFunction(const std::string& name, ScriptFunction function) {
+  PushBinding(state_, &CallFunctionThunk, name, FunctionAddress(function), 0);
+  return 1;
+}
+
+int LuaState::PushMethod(const std::string& name, ObjectMethod function, void* object) {
+  lua_pushlightuserdata(state_, object);
+  PushBinding(state_, &CallMethodThunk, name, reinterpret_cast<void*>(function), 1);
   return 1;
 }
 
@@ -188,8 +198,7 @@ void LuaState::RegisterMethod(const std::wstring& method, ObjectMethod function,
     lua_pushvalue(state_, -1);
     SetGlobalW(table);
   }
-  lua_pushlightuserdata(state_, object);
-  PushBinding(state_, &CallMethodThunk, NarrowText(table + L"." + method), reinterpret_cast<void*>(function), 1);
+  PushMethod(NarrowText(table + L"." + method), function, object);
   SetFieldW(-2, method);
   lua_settop(state_, top);
 }

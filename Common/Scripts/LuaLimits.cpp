@@ -8,6 +8,7 @@
 #include "Foundation/math/Integer.h"
 #include "Foundation/math/Random.h"
 #include "Foundation/math/Transcendental.h"
+#include "Scripts/LazyFields.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaPatterns.h"
 #include "Scripts/LuaRunScope.h"
@@ -238,6 +239,7 @@ int MaximumIndex(lua_State* state) {
 int ForEach(lua_State* state) {
   luaL_checktype(state, 1, LUA_TTABLE);
   luaL_checktype(state, 2, LUA_TFUNCTION);
+  MakeAllFields(state, 1);
   lua_pushnil(state);
   while (lua_next(state, 1) != 0) {
     ChargeInstructions(state, ReplacementCallCost);
@@ -345,6 +347,82 @@ void Wrap(lua_State* state, int table, const char* name, lua_CFunction wrapper) 
   lua_setfield(state, table, name);
 }
 
+// ---- Tables whose fields are made on first use (LazyFields.h) -------------------------------------
+//
+// What scripts see of them is what they would see of the table made whole: the wrappers below make
+// what the library's function would otherwise miss before it runs (upvalue 1), on the same frame,
+// so its errors name it as they always did.
+
+int Original(lua_State* state) { return lua_tocfunction(state, lua_upvalueindex(1))(state); }
+
+// getmetatable (object): the laziness is no metatable of the script's.
+int GetMetatable(lua_State* state) {
+  if (lua_getmetatable(state, 1) != 0) {
+    const bool lazy = IsLazyMetatable(state, -1);
+    lua_pop(state, 1);
+    if (lazy) {
+      lua_pushnil(state);
+      return 1;
+    }
+  }
+  return Original(state);
+}
+
+// setmetatable (t, mt), next (t [, k]): the table made whole, a plain one from then on.
+int MadeWhole(lua_State* state) {
+  MakeAllFields(state, 1);
+  return Original(state);
+}
+
+// pairs (t) as the script engine defines it, the table made whole first; upvalue 1 is the library's
+// own iterator, the one pairs has always given.
+int Pairs(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TTABLE);
+  MakeAllFields(state, 1);
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_pushvalue(state, 1);
+  lua_pushnil(state);
+  return 3;
+}
+
+// rawget (t, k): a field not made yet is made.
+int RawGet(lua_State* state) {
+  if (lua_gettop(state) >= 2 && PushUnmadeField(state, 1, 2)) lua_pop(state, 1);
+  return Original(state);
+}
+
+// rawset (t, k, v): the field is the script's from now on.
+int RawSet(lua_State* state) {
+  NoteFieldSet(state, 1, 2);
+  return Original(state);
+}
+
+// module (name, ...): the global the name begins with is made first, for the library reads it raw.
+int Module(lua_State* state) {
+  if (lua_type(state, 1) == LUA_TSTRING) {
+    std::size_t length = 0;
+    const char* name = lua_tolstring(state, 1, &length);
+    const char* dot = static_cast<const char*>(std::memchr(name, '.', length));
+    lua_pushlstring(state, name, dot != nullptr ? static_cast<std::size_t>(dot - name) : length);
+    if (PushUnmadeField(state, LUA_GLOBALSINDEX, -1)) lua_pop(state, 1);
+    lua_pop(state, 1);
+  }
+  return Charged<&FirstStringReadCost>(state);
+}
+
+void InstallLazyAware(lua_State* state) {
+  Wrap(state, LUA_GLOBALSINDEX, "getmetatable", &GetMetatable);
+  Wrap(state, LUA_GLOBALSINDEX, "setmetatable", &MadeWhole);
+  Wrap(state, LUA_GLOBALSINDEX, "next", &MadeWhole);
+  Wrap(state, LUA_GLOBALSINDEX, "rawget", &RawGet);
+  Wrap(state, LUA_GLOBALSINDEX, "rawset", &RawSet);
+  lua_getfield(state, LUA_GLOBALSINDEX, "pairs");
+  lua_newtable(state);
+  lua_call(state, 1, 1);
+  lua_pushcclosure(state, &Pairs, 1);
+  lua_setfield(state, LUA_GLOBALSINDEX, "pairs");
+}
+
 void SetFunction(lua_State* state, int table, const char* name, lua_CFunction function) {
   lua_pushcfunction(state, function);
   lua_setfield(state, table, name);
@@ -405,13 +483,8 @@ const luaL_Reg DeterministicMath[] = {
     {"atan2", &Binary<&math::Atan2>}, {"pow", &Binary<&math::Pow>},
 };
 
-}  // namespace
-
-void LimitLibraries(lua_State* state) {
+void LimitString(lua_State* state, int table) {
   InstallPatternFunctions(state);
-
-  lua_getfield(state, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-  int table = lua_gettop(state);
   Wrap(state, table, "rep", &Charged<&RepeatCost>);
   Wrap(state, table, "sub", &Charged<&SubCost>);
   Wrap(state, table, "byte", &Charged<&ByteCost>);
@@ -419,10 +492,9 @@ void LimitLibraries(lua_State* state) {
   Wrap(state, table, "format", &Charged<&ArgumentsCost>);
   for (const char* name : {"upper", "lower", "reverse"}) Wrap(state, table, name, &Charged<&FirstStringMadeCost>);
   Wrap(state, table, "dump", &Dump);
-  lua_pop(state, 1);
+}
 
-  lua_getfield(state, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
-  table = lua_gettop(state);
+void LimitTable(lua_State* state, int table) {
   SetFunction(state, table, "insert", &Insert);
   Wrap(state, table, "remove", &Charged<&RemoveCost>);
   Wrap(state, table, "concat", &Charged<&ConcatCost>);
@@ -430,29 +502,45 @@ void LimitLibraries(lua_State* state) {
   SetFunction(state, table, "maxn", &MaximumIndex);
   SetFunction(state, table, "foreach", &ForEach);
   SetFunction(state, table, "foreachi", &ForEachIndex);
-  lua_pop(state, 1);
+}
+
+void LimitMath(lua_State* state, int table) {
+  SetFunction(state, table, "random", &Random);
+  SetFunction(state, table, "randomseed", &RandomSeed);
+  for (const luaL_Reg& function : DeterministicMath) SetFunction(state, table, function.name, function.func);
+}
+
+// Limits the library of that name; one made on first use (LuaSandbox.cpp) has them from its template.
+void LimitLibrary(lua_State* state, const char* name, void (*limit)(lua_State*, int)) {
+  lua_getfield(state, LUA_GLOBALSINDEX, name);
+  const int table = lua_gettop(state);
+  if (!IsLazy(state, table)) limit(state, table);
+  lua_settop(state, table - 1);
+}
+
+}  // namespace
+
+void LimitLibraries(lua_State* state) {
+  LimitLibrary(state, LUA_STRLIBNAME, &LimitString);
+  LimitLibrary(state, LUA_TABLIBNAME, &LimitTable);
 
   lua_getfield(state, LUA_GLOBALSINDEX, "coroutine");
-  table = lua_gettop(state);
+  const int table = lua_gettop(state);
   Wrap(state, table, "create", &Charged<&NewCoroutineCost>);
   Wrap(state, table, "wrap", &WrapCoroutine);
   Wrap(state, table, "resume", &Resume);
   lua_pop(state, 1);
 
+  InstallLazyAware(state);
   SetFunction(state, LUA_GLOBALSINDEX, "print", &Guarded<&Print>);
   SetFunction(state, LUA_GLOBALSINDEX, "unpack", &Unpack);
   SetFunction(state, LUA_GLOBALSINDEX, "xpcall", &ProtectedCallWithHandler);
   Wrap(state, LUA_GLOBALSINDEX, "tonumber", &Charged<&FirstStringReadCost>);
   Wrap(state, LUA_GLOBALSINDEX, "collectgarbage", &Charged<&CollectionCost>);
-  Wrap(state, LUA_GLOBALSINDEX, "module", &Charged<&FirstStringReadCost>);
+  Wrap(state, LUA_GLOBALSINDEX, "module", &Module);
   Wrap(state, LUA_GLOBALSINDEX, "require", &Charged<&FirstStringReadCost>);
 
-  lua_getfield(state, LUA_GLOBALSINDEX, LUA_MATHLIBNAME);
-  table = lua_gettop(state);
-  SetFunction(state, table, "random", &Random);
-  SetFunction(state, table, "randomseed", &RandomSeed);
-  for (const luaL_Reg& function : DeterministicMath) SetFunction(state, table, function.name, function.func);
-  lua_pop(state, 1);
+  LimitLibrary(state, LUA_MATHLIBNAME, &LimitMath);
 }
 
 }  // namespace scripts

@@ -33,6 +33,16 @@ class ThreadScope {
   lua_State* previous_;
 };
 
+// Open while the engine makes something in a state that the state's script did not ask to make (a
+// lazy field, LazyFields.h): the memory it grows by is not charged to the running call's budget.
+class UnchargedScope {
+ public:
+  UnchargedScope();
+  UnchargedScope(const UnchargedScope&) = delete;
+  UnchargedScope& operator=(const UnchargedScope&) = delete;
+  ~UnchargedScope();
+};
+
 // Opened around every call of the engine into a state (LuaState::DoString, Call, RunFile). Touches
 // nothing of the wrapper: it may be gone by the time the scope ends. The outermost scope of the
 // thread starts the instruction budget (ScriptBudgets.h) that every state it enters shares; the

@@ -1,12 +1,19 @@
 #include "Scripts/LuaSandbox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Scripts/LazyFields.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaChunk.h"
+#include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaState.h"
 
@@ -50,6 +57,145 @@ std::string ResolveInside(const std::string& folder, const std::string& file) {
   return name.compare(0, prefix.size(), prefix) == 0 ? name : std::string();
 }
 
+// ---- Library tables made on first use --------------------------------------------------------------
+//
+// The table, string and math libraries hold native functions and numbers only, the same in every
+// state once our limits are in place. A state gets them as lazy tables (LazyFields.h) whose fields
+// are those of a template state made once with the libraries opened and limited as they always were.
+
+constexpr const char* LazyLibraries[] = {LUA_TABLIBNAME, LUA_STRLIBNAME, LUA_MATHLIBNAME};
+
+lua_CFunction NativeOf(const void* pointer) { return reinterpret_cast<lua_CFunction>(const_cast<void*>(pointer)); }
+
+void MakeNativeField(LuaState& state, const LazyField& field, int, void*) {
+  lua_pushcfunction(state.GetState(), NativeOf(field.data));
+}
+
+// A wrapper of ours around the library's function (LuaLimits.cpp): upvalue 1 the library's.
+void MakeWrapperField(LuaState& state, const LazyField& field, int, void*) {
+  lua_pushcfunction(state.GetState(), NativeOf(field.other));
+  lua_pushcclosure(state.GetState(), NativeOf(field.data), 1);
+}
+
+// A native function without upvalues at the index: its function; null for any other value.
+lua_CFunction PlainNative(lua_State* state, int index) {
+  if (!lua_iscfunction(state, index)) return nullptr;
+  if (lua_getupvalue(state, index, 1) != nullptr) {
+    lua_pop(state, 1);
+    return nullptr;
+  }
+  return lua_tocfunction(state, index);
+}
+
+// The fields of the library table on the stack top as the template holds them; false when one is
+// of a kind no lazy field can make (the library then stays a plain table).
+bool ReadLibrary(lua_State* state, std::vector<LazyField>& fields) {
+  std::map<const void*, std::string> seen;
+  lua_pushnil(state);
+  while (lua_next(state, -2) != 0) {
+    const int value = lua_gettop(state);
+    if (lua_type(state, value - 1) != LUA_TSTRING) {
+      lua_pop(state, 2);
+      return false;
+    }
+    LazyField field(lua_tostring(state, value - 1));
+    if (lua_type(state, value) == LUA_TNUMBER) {
+      field.make = &MakeNumberField;
+      field.number = lua_tonumber(state, value);
+    } else if (!lua_iscfunction(state, value)) {
+      lua_pop(state, 2);
+      return false;
+    } else if (const auto same = seen.find(lua_topointer(state, value)); same != seen.end()) {
+      field.sameAs = same->second;
+    } else {
+      seen.emplace(lua_topointer(state, value), field.name);
+      if (const lua_CFunction native = PlainNative(state, value)) {
+        field.make = &MakeNativeField;
+        field.data = reinterpret_cast<const void*>(native);
+      } else {
+        lua_getupvalue(state, value, 1);
+        const lua_CFunction inner = PlainNative(state, -1);
+        const bool one = lua_getupvalue(state, value, 2) == nullptr;
+        if (!one) lua_pop(state, 1);
+        lua_pop(state, 1);
+        if (inner == nullptr || !one) {
+          lua_pop(state, 2);
+          return false;
+        }
+        field.make = &MakeWrapperField;
+        field.data = reinterpret_cast<const void*>(lua_tocfunction(state, value));
+        field.other = reinterpret_cast<const void*>(inner);
+      }
+    }
+    fields.push_back(std::move(field));
+    lua_pop(state, 1);
+  }
+  return true;
+}
+
+// Set while the template state is made: it opens every library whole.
+thread_local bool makingTemplate = false;
+
+struct LibraryFields {
+  const char* name;
+  std::unique_ptr<LazyFieldSet> set;  // null: opened whole
+};
+
+int ReadTemplate(lua_State* state) {
+  auto& libraries = *static_cast<std::vector<LibraryFields>*>(lua_touserdata(state, 1));
+  lua_pushcfunction(state, &SetUpSandbox);
+  lua_pushlightuserdata(state, nullptr);
+  lua_call(state, 1, 0);
+  for (const char* name : LazyLibraries) {
+    lua_getfield(state, LUA_GLOBALSINDEX, name);
+    std::vector<LazyField> fields;
+    const bool lazy = lua_istable(state, -1) && ReadLibrary(state, fields);
+    libraries.push_back({name, lazy ? std::make_unique<LazyFieldSet>(std::move(fields)) : nullptr});
+    lua_settop(state, 1);
+  }
+  return 0;
+}
+
+const std::vector<LibraryFields>& LibrarySets() {
+  static const std::vector<LibraryFields> libraries = [] {
+    std::vector<LibraryFields> read;
+    // Outside the states' memory and every budget: it is the program's, made once.
+    const UnchargedScope uncharged;
+    makingTemplate = true;
+    lua_State* state = luaL_newstate();
+    const int status = state != nullptr ? lua_cpcall(state, &ReadTemplate, &read) : LUA_ERRMEM;
+    if (state != nullptr) lua_close(state);
+    makingTemplate = false;
+    if (status != 0) read.clear();  // every library opened whole
+    return read;
+  }();
+  return libraries;
+}
+
+// Opens the library as a lazy table when the template could read it.
+bool OpenLazily(lua_State* state, const std::vector<LibraryFields>& libraries, const char* name) {
+  const auto library = std::find_if(libraries.begin(), libraries.end(),
+                                    [&](const LibraryFields& entry) { return std::strcmp(entry.name, name) == 0; });
+  if (library == libraries.end() || !library->set) return false;
+  PushLazyTable(state, *library->set, nullptr);
+  const int table = lua_gettop(state);
+  lua_pushvalue(state, table);
+  lua_setfield(state, LUA_GLOBALSINDEX, name);
+  lua_getfield(state, LUA_REGISTRYINDEX, "_LOADED");
+  lua_pushvalue(state, table);
+  lua_setfield(state, -2, name);
+  if (std::strcmp(name, LUA_STRLIBNAME) == 0) {
+    // Strings' methods: the metatable every string shares.
+    lua_pushliteral(state, "");
+    lua_createtable(state, 0, 1);
+    lua_pushvalue(state, table);
+    lua_setfield(state, -2, "__index");
+    lua_setmetatable(state, -2);
+  }
+  lua_settop(state, table - 1);
+  return true;
+}
+
 void ReplaceGlobal(lua_State* state, const char* name, lua_CFunction function) {
   lua_pushcfunction(state, function);
   lua_setfield(state, LUA_GLOBALSINDEX, name);
@@ -69,7 +215,10 @@ int SetUpSandbox(lua_State* state) {
       {LUA_STRLIBNAME, luaopen_string},
       {LUA_MATHLIBNAME, luaopen_math},
   };
+  const std::vector<LibraryFields> none;
+  const std::vector<LibraryFields>& lazy = makingTemplate ? none : LibrarySets();
   for (const luaL_Reg& library : libraries) {
+    if (OpenLazily(state, lazy, library.name)) continue;
     lua_pushcfunction(state, library.func);
     lua_pushstring(state, library.name);
     lua_call(state, 1, 0);

@@ -14,7 +14,9 @@ namespace scripts {
 constexpr const char* ModulePath = "./lualib/lua/?.lua;./Media/Scripts/?.lua;;";
 constexpr const char* NativeModulePath = "./lualib/lib/?.dll;lua5.1.dll;;";
 
-// Sets up a new state (run by LuaState::Create under lua_cpcall; argument 1 is the wrapper).
+// Sets up a new state (run by LuaState::Create under lua_cpcall; argument 1 is the wrapper). The
+// table, string and math libraries are lazy tables (LazyFields.h) whose fields are those of a template
+// state the program sets up once, its libraries opened whole and limited.
 int SetUpSandbox(lua_State* state);
 
 // Puts bounds on library functions that scripts could otherwise use to run the C stack out, to crash

@@ -245,6 +245,9 @@ struct BudgetRun {
 
 thread_local BudgetRun run;
 
+// Open while the engine makes what a state lacks on its own behalf (UnchargedScope).
+thread_local int unchargedDepth = 0;
+
 // The thread that runs scripts now (ThreadScope).
 thread_local lua_State* runningThread = nullptr;
 
@@ -316,7 +319,7 @@ void CountInstructions(lua_State* state, lua_Debug*) {
 // Counted as the script engine asks, the same on every machine. Neither the allocator nor a
 // comparison may raise an error: past the budget the running thread stops at its next instruction.
 void ChargeUnseen(std::int64_t bytes) {
-  if (run.depth == 0) return;
+  if (run.depth == 0 || unchargedDepth > 0) return;
   run.unseen += bytes;
   const std::int64_t work = run.unseen / UnseenBytesPerInstruction;
   run.unseen %= UnseenBytesPerInstruction;
@@ -340,6 +343,10 @@ void StopIfPastBudget(lua_State* state) {
   RunControl* control = ControlOf(state);
   if (control != nullptr) StopScript(state, *control);
 }
+
+UnchargedScope::UnchargedScope() { ++unchargedDepth; }
+
+UnchargedScope::~UnchargedScope() { --unchargedDepth; }
 
 ThreadScope::ThreadScope(lua_State* thread) : previous_(runningThread) {
   if (thread != nullptr) runningThread = thread;

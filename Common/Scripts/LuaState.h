@@ -135,6 +135,10 @@ class LuaState {
   void RegisterFunction(const std::wstring& name, ScriptFunction function);
   // Pushes a closure calling the function; the name is the one errors are reported under.
   int PushFunction(const std::wstring& name, ScriptFunction function);
+  int PushFunction(const std::string& name, ScriptFunction function);
+  // Pushes a closure calling the method on the object, under the name its errors give
+  // ("object.GetHealth"); the same rule on the object as RegisterMethod.
+  int PushMethod(const std::string& name, ObjectMethod function, void* object);
   // Stores a closure calling the function under the name in the table just below the stack top.
   void SetFunctionField(const char* name, ScriptFunction function);
   // Stores a closure calling the method on the object as field `method` of the global table `table`,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Scripts/LazyFields.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaText.h"
@@ -89,6 +90,8 @@ class Reader {
     if (!lua_checkstack(state_, 4)) Refuse("tables nested too deeply for the script stack");
     path_.push_back(identity);
 
+    // A table whose fields are made on first use is read as the table made whole.
+    if (!MakeAllFieldsProtected(state_, index)) Refuse("not enough memory to read a table");
     LuaValue::Table table;
     std::vector<NumericEntry> numeric;
     std::map<std::wstring, std::size_t> lossyKeys;

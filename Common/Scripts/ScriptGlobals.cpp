@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Scripts/LazyFields.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaRunScope.h"
 
@@ -22,10 +23,12 @@ int WriteGlobal(lua_State* state) {
   return 0;
 }
 
+// A metatable of the script's: the laziness of the library's globals (LazyFields.h) runs no script.
 bool GlobalsHaveMetatable(lua_State* state) {
   if (lua_getmetatable(state, LUA_GLOBALSINDEX) == 0) return false;
+  const bool script = !IsLazyMetatable(state, -1);
   lua_pop(state, 1);
-  return true;
+  return script;
 }
 
 }  // namespace
@@ -36,6 +39,15 @@ int GetGlobalGuarded(LuaState& state, const char* name) {
     // Nothing can raise: the plain read, as fast as the host's every-tick lookups need.
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isnil(L, -1) || !IsUnmadeField(L, LUA_GLOBALSINDEX, name)) return 1;
+    // A library global read for the first time is made, protected: it may find no memory.
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &ReadGlobal);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+      LuaState::ReportError(L, LUA_ERRMEM);
+      lua_pushnil(L);
+    }
     return 1;
   }
   // The script's metatable runs as a call of the engine into the state.
@@ -56,6 +68,7 @@ bool SetGlobalGuarded(LuaState& state, const char* name) {
   if (!GlobalsHaveMetatable(L)) {
     lua_pushstring(L, name);
     lua_insert(L, -2);
+    NoteFieldSet(L, LUA_GLOBALSINDEX, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
     return true;
   }

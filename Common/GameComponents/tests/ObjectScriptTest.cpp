@@ -128,6 +128,40 @@ TEST_F(ObjectScriptTest, TheObjectTableCarriesTheDescriptorView) {
                                                                                    std::string("scripted1.dsc"));
 }
 
+// The tables "object" and "unit" get their fields on first use; scripts see them as made whole.
+TEST_F(ObjectScriptTest, TheObjectAndUnitTablesReadAsIfMadeWhole) {
+  const GameObjectPtr fresh = Place("x = 1");
+  EXPECT_EQ(Results(*fresh, L"unit.FireTo == unit.AttackPlace, type(unit.FireTo), type(object.FlagSoldier),"
+                            L" getmetatable(object), getmetatable(unit), rawget(object, 'GetHealth') ~= nil"),
+            "true,function,number,nil,nil,true");
+
+  // What the script sets first stays the script's; a second name keeps the library's function.
+  const GameObjectPtr replaced = Place("object.GetHealth = 'mine' unit.AttackPlace = nil object.desc = 5");
+  EXPECT_EQ(Results(*replaced, L"object.GetHealth, unit.AttackPlace, type(unit.FireTo), object.desc"),
+            "mine,nil,function,5");
+
+  // A walk finds every field whether or not some were read before it.
+  const std::wstring count = L"n = 0 for k in pairs(object) do n = n + 1 end for k in pairs(unit) do n = n + 1 end";
+  const GameObjectPtr walked = Place("x = 1");
+  const GameObjectPtr readFirst = Place("local read = object.GetHealth, object.desc, unit.FireTo");
+  walked->DoScript(count, L"=count");
+  readFirst->DoScript(count, L"=count");
+  EXPECT_EQ(Results(*walked, L"n"), Results(*readFirst, L"n"));
+  EXPECT_GT(std::stoi(Results(*walked, L"n")), 100);
+
+  // A saved value of the table holds every field: the methods as keys, the descriptor view whole.
+  const GameObjectPtr saved = Place("function PreSave() return object end");
+  scripts::LuaValue data;
+  saved->CallScriptPreSave(data);
+  const scripts::LuaValue::Table* table = data.Get<scripts::LuaValue::Table>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_NE(table->FindKeyed(L"GetHealth"), nullptr);
+  ASSERT_NE(table->FindKeyed(L"desc"), nullptr);
+  const auto* desc = table->FindKeyed(L"desc")->Get<scripts::LuaValue::Table>();
+  ASSERT_NE(desc, nullptr);
+  EXPECT_NE(desc->FindKeyed(L"DescFileName"), nullptr);
+}
+
 TEST_F(ObjectScriptTest, MathRandomDrawsFromTheObjectsOwnGenerator) {
   const std::wstring desc = ScriptedDesc("drawn = '' function Main() drawn = drawn .. math.random(0, 32767) .. ',' end");
   const GameObjectPtr first = sim_.Place(desc);

@@ -136,6 +136,9 @@ TEST_F(ScriptBudgetTest, AllStatesShareOneMemoryBudget) {
   LuaState first(true);
   ASSERT_TRUE(first.DoString(grow, L"=first"));
   const std::int64_t one = first.PeakBytes();
+  // The test's _ALERT records the refusal in a slot made beforehand: the state is full when it runs,
+  // and how full depends on where the growth met the budget.
+  ASSERT_TRUE(state.DoString(L"alerts[1] = '' alerts[1] = nil", L"=slot"));
   SetMemoryBudget(MemoryInUse() + one + one / 2);
   LuaState second(true);
   EXPECT_TRUE(second.DoString(grow, L"=second"));

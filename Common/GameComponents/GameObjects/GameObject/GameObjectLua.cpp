@@ -13,7 +13,9 @@
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/GlobalFunctions.h"
+#include "Scripts/LazyFields.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaText.h"
 
 namespace objects {
 
@@ -368,19 +370,43 @@ constexpr Constant FlagConstants[] = {
     {"FlagStrategic", flags::Strategic},
 };
 
+// The descriptor as the script's object.desc, made when first read.
+void MakeDescField(scripts::LuaState& state, const scripts::LazyField&, int, void* context) {
+  const auto& object = *static_cast<const GameObject*>(context);
+  const int top = state.GetTop();
+  if (!object.GetDesc() || object.GetDesc()->ToLua(state, object.DescName) != 1) {
+    state.SetTop(top);
+    state.PushNil();
+  }
+}
+
+// The table "object": the methods, the flag constants, the descriptor; each made on first use.
+const scripts::LazyFieldSet& ObjectFields() {
+  static const scripts::LazyFieldSet set = [] {
+    std::vector<scripts::LazyField> fields;
+    for (const MethodEntry& entry : Methods) {
+      const std::string name = scripts::NarrowText(entry.name);
+      fields.emplace_back(name, &scripts::MakeMethodField, reinterpret_cast<const void*>(entry.method),
+                          "object." + name);
+    }
+    for (const Constant& constant : FlagConstants) {
+      scripts::LazyField field(constant.name, &scripts::MakeNumberField);
+      field.number = constant.value;
+      fields.push_back(std::move(field));
+    }
+    fields.emplace_back("desc", &MakeDescField);
+    return scripts::LazyFieldSet(std::move(fields));
+  }();
+  return set;
+}
+
 }  // namespace
 
 void GameObject::RegisterScriptFunctions() {
   scripts::LuaState& state = scriptState_;
   scripts::RegisterGlobalFunctions(state);
-  for (const MethodEntry& entry : Methods) state.RegisterMethod(entry.name, entry.method, this, L"object");
-  const int top = state.GetTop();
-  state.GetGlobal("object");
-  for (const Constant& constant : FlagConstants) {
-    state.PushNumber(constant.value);
-    state.SetField(-2, constant.name);
-  }
-  state.SetTop(top);
+  scripts::PushLazyTable(state.GetState(), ObjectFields(), this);
+  state.SetGlobal("object");
 }
 
 }  // namespace objects

@@ -109,8 +109,6 @@ void GameObject::InitializeScript() {
   RegisterScriptFunctions();
   scripts::LuaState& state = scriptState_;
   const StackTop restore(state);
-  state.GetGlobal("object");
-  if (desc_ && state.IsTable(-1) && desc_->ToLua(state, DescName) == 1) state.SetField(-2, "desc");
   if (!text.empty()) {
     state.DoString(text, L"@" + scriptName);
     // Set even when the chunk failed: what it defined before the error stays in the state.

@@ -27,7 +27,9 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "Scripts/GlobalFunctions.h"
+#include "Scripts/LazyFields.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaText.h"
 #include "Scripts/ScreenOutput.h"
 
 namespace objects {
@@ -677,27 +679,38 @@ const wchar_t* MovingStateName(std::int32_t state) {
 
 }  // namespace unitscript
 
+namespace {
+
+// The table "unit": the methods, their second names, the constants; each made on first use.
+const scripts::LazyFieldSet& UnitFields() {
+  static const scripts::LazyFieldSet set = [] {
+    std::vector<scripts::LazyField> fields;
+    for (const unitscript::UnitMethodEntry& entry : unitscript::UnitMethods) {
+      const std::string name = scripts::NarrowText(entry.name);
+      if (entry.method == nullptr) {
+        scripts::LazyField field(name);
+        field.sameAs = entry.sameAs;
+        fields.push_back(std::move(field));
+        continue;
+      }
+      fields.emplace_back(name, &scripts::MakeMethodField, reinterpret_cast<const void*>(entry.method), "unit." + name);
+    }
+    for (const unitscript::UnitConstant& constant : unitscript::UnitConstants) {
+      scripts::LazyField field(constant.name, &scripts::MakeNumberField);
+      field.number = constant.value;
+      fields.push_back(std::move(field));
+    }
+    return scripts::LazyFieldSet(std::move(fields));
+  }();
+  return set;
+}
+
+}  // namespace
+
 void Unit::RegisterScriptFunctions() {
   GameObject::RegisterScriptFunctions();
-  scripts::LuaState& state = scriptState_;
-  const int top = state.GetTop();
-  for (const unitscript::UnitMethodEntry& entry : unitscript::UnitMethods) {
-    if (entry.method != nullptr) {
-      state.RegisterMethod(entry.name, entry.method, this, L"unit");
-      continue;
-    }
-    // The same function under a second name: the script may compare them.
-    state.GetGlobal("unit");
-    state.GetField(-1, entry.sameAs);
-    state.SetFieldW(-2, entry.name);
-    state.SetTop(top);
-  }
-  state.GetGlobal("unit");
-  for (const unitscript::UnitConstant& constant : unitscript::UnitConstants) {
-    state.PushInteger(constant.value);
-    state.SetField(-2, constant.name);
-  }
-  state.SetTop(top);
+  scripts::PushLazyTable(scriptState_.GetState(), UnitFields(), this);
+  scriptState_.SetGlobal("unit");
 }
 
 void Unit::GetDebugText() {
