@@ -13,7 +13,6 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/geometry/Frustrum.h"
 #include "GameComponents/GameMap/GameMap.h"
-#include "GameComponents/GameMap/PathHelper.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 
@@ -365,12 +364,10 @@ PathPtr GridMap::FindPath(objects::Unit& unit, const math::vec3& from, const mat
   if (unit.PlansByUnitMetric()) {
     // The unit's own metric, read once for the whole search (or as RequestPath read it).
     std::optional<objects::UnitPathMetric> own;
-    const objects::UnitPathMetric* metric = unit.GetActivePathMetric();
-    if (metric == nullptr) metric = &own.emplace(unit, *this);
-    path = FindPathRemembered(unit.GetSearchMemo(), *metric, *fromCell, *toCell, counter);
+    const objects::UnitPathMetric& metric = objects::UnitPathMetric::Of(unit, *this, own);
+    path = FindPathRemembered(unit.GetSearchMemo(), metric, *fromCell, *toCell, counter);
   } else {
-    detail::DetourPathHelper helper(unit, GameMap::Instance(), *this, &counter);
-    path = Search(*fromCell, *toCell, helper);
+    path = unit.SearchOwnPath(*this, *fromCell, *toCell, counter);
   }
   if (path && path->Back().Cell == toCell) path->SetLast(to, toCell);
   return path;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -178,6 +179,12 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   }
 }
 
+const UnitPathMetric& UnitPathMetric::Of(Unit& unit, map::GridMap& grid, std::optional<UnitPathMetric>& own) {
+  const UnitPathMetric* active = unit.GetActivePathMetric();
+  if (active != nullptr && &active->GetGrid() == &grid) return *active;
+  return own.emplace(unit, grid);
+}
+
 std::int64_t UnitPathMetric::FlatPlaceOf(std::int32_t x, std::int32_t y, bool& centred) const {
   const std::int64_t wide = grid_.GetGrid().GetCellSize();
   const std::int64_t column = std::int64_t(x) - wide / 2;
@@ -235,6 +242,12 @@ bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t
 }
 
 bool Unit::PlansByUnitMetric() const { return true; }
+
+map::PathPtr Unit::SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell& to, std::int32_t& counter) {
+  std::optional<UnitPathMetric> own;
+  UnitPathMetric::Strategy strategy(UnitPathMetric::Of(*this, grid, own), grid.GetSearchBudget(), &counter);
+  return grid.Search(from, to, strategy);
+}
 
 // The metric a search of this unit runs on now, else one read for the call.
 template <class Use>

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Foundation/math/Vector.h"
@@ -31,6 +32,8 @@ class UnitPathMetric {
 
   // Reads the unit as it is now, for places of the grid.
   UnitPathMetric(Unit& unit, map::GridMap& grid);
+  // The metric a search of the unit on the grid runs on now (RequestPath's), else one read into own.
+  static const UnitPathMetric& Of(Unit& unit, map::GridMap& grid, std::optional<UnitPathMetric>& own);
   UnitPathMetric(const UnitPathMetric&) = delete;
   UnitPathMetric& operator=(const UnitPathMetric&) = delete;
 
