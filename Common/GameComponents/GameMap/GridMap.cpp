@@ -109,7 +109,6 @@ void GridMap::Grid::SetCells(std::vector<std::vector<Cell>> cells, std::int32_t 
   }
   if (span_ <= MaxFlatSpan) {
     ground_.resize(static_cast<std::size_t>(span_) * static_cast<std::size_t>(span_));
-    storedPlaces_.resize(ground_.size());
     RefreshGround();
   }
 }
@@ -124,7 +123,6 @@ void GridMap::Grid::RefreshGround(std::int32_t column, std::int32_t row) {
   const Cell* standIn = nullptr;
   const Cell* stored = Find(column, row, standIn);
   ground_[place] = stored ? *stored : *standIn;
-  storedPlaces_[place] = stored ? 1 : 0;
   NewRevision();
 }
 
@@ -184,7 +182,6 @@ void GridMap::Grid::ClearCells() {
   fullPatches_.clear();
   standIns_.clear();
   ground_.clear();
-  storedPlaces_.clear();
 }
 
 // ---- Grid map -----------------------------------------------------------------------------------
@@ -474,7 +471,7 @@ std::int32_t GridMap::NodeAt(std::int32_t column, std::int32_t row) {
   const auto node = static_cast<std::int32_t>(nodes_.size());
   const Cell* standIn = nullptr;
   Cell* stored = grid_.Find(column, row, standIn);
-  farPlaces_.push_back({column, row, stored ? stored : standIn, stored});
+  farPlaces_.push_back({column, row, stored ? stored : standIn});
   nodes_.emplace_back();
   stamps_.push_back(0);
   heapIndex_.push_back(-1);
