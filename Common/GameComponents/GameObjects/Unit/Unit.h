@@ -566,9 +566,6 @@ class Unit : public GameObject {
   const UnitState& NextUnitState() const { return static_cast<const UnitState&>(NextState()); }
   UnitState& NextUnitStateRef() { return static_cast<UnitState&>(NextStateRef()); }
 
-  // Whether a path passes within `tolerance` columns and rows of the cell; false without points.
-  static bool PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t tolerance);
-
   // ---- Record -------------------------------------------------------------------------------------
   GameObjectPtr Leader;
   float FollowDistance = 0.0f;

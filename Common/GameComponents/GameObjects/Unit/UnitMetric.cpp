@@ -208,9 +208,8 @@ std::int32_t UnitPathMetric::FriendlyPaths(const map::astar::Place& place) const
     }
     return paths;
   }
-  // A node of the flat grid is its place there; a cell of its own is found by its centre.
-  const std::int32_t span = countsSpan_;
-  if (place.Node >= 0 && place.Node < span * span) return counts_->Get(static_cast<std::size_t>(place.Node));
+  // StepCost reads a node of the flat grid's table itself: here a cell of its own (no node) is found
+  // by its centre, in the table or beyond it, and a node beyond the flat grid by its centre.
   if (place.Node < 0) {
     bool centred = false;
     const std::int64_t flat = FlatPlaceOf(place.X, place.Y, centred);
@@ -229,16 +228,6 @@ std::int32_t Unit::Pass(const map::Cell& cell) const {
 
 bool Unit::Regards(const Unit& other) const {
   return (flags_ & flags::Soldier) || !(other.GetFlags() & flags::Soldier);
-}
-
-bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t tolerance) {
-  if (!path) return false;
-  for (const map::PathPoint& point : *path) {
-    if (point.Cell && std::abs(point.Cell->X - cell.X) <= tolerance && std::abs(point.Cell->Y - cell.Y) <= tolerance) {
-      return true;
-    }
-  }
-  return false;
 }
 
 bool Unit::PlansByUnitMetric() const { return true; }

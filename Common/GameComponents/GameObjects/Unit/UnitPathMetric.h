@@ -181,6 +181,7 @@ class UnitPathMetric {
   static int Slot(std::int8_t terrain) { return Slots[static_cast<std::uint8_t>(terrain)]; }
   float Speed(std::int8_t terrain) const { return speeds_[static_cast<std::uint8_t>(terrain)]; }
   std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
+  // The friendly paths near a place StepCost does not find in the table by its node.
   std::int32_t FriendlyPaths(const map::astar::Place& place) const;
   // The place of the flat grid whose column and row hold the centre (x, y), -1 beyond it; centred
   // says whether (x, y) is that place's own centre.
