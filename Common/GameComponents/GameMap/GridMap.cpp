@@ -13,7 +13,6 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/geometry/Frustrum.h"
 #include "GameComponents/GameMap/GameMap.h"
-#include "GameComponents/GameMap/PathHelper.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 
@@ -110,7 +109,6 @@ void GridMap::Grid::SetCells(std::vector<std::vector<Cell>> cells, std::int32_t 
   }
   if (span_ <= MaxFlatSpan) {
     ground_.resize(static_cast<std::size_t>(span_) * static_cast<std::size_t>(span_));
-    storedPlaces_.resize(ground_.size());
     RefreshGround();
   }
 }
@@ -125,7 +123,6 @@ void GridMap::Grid::RefreshGround(std::int32_t column, std::int32_t row) {
   const Cell* standIn = nullptr;
   const Cell* stored = Find(column, row, standIn);
   ground_[place] = stored ? *stored : *standIn;
-  storedPlaces_[place] = stored ? 1 : 0;
   NewRevision();
 }
 
@@ -185,7 +182,6 @@ void GridMap::Grid::ClearCells() {
   fullPatches_.clear();
   standIns_.clear();
   ground_.clear();
-  storedPlaces_.clear();
 }
 
 // ---- Grid map -----------------------------------------------------------------------------------
@@ -365,12 +361,10 @@ PathPtr GridMap::FindPath(objects::Unit& unit, const math::vec3& from, const mat
   if (unit.PlansByUnitMetric()) {
     // The unit's own metric, read once for the whole search (or as RequestPath read it).
     std::optional<objects::UnitPathMetric> own;
-    const objects::UnitPathMetric* metric = unit.GetActivePathMetric();
-    if (metric == nullptr) metric = &own.emplace(unit, *this);
-    path = FindPathRemembered(unit.GetSearchMemo(), *metric, *fromCell, *toCell, counter);
+    const objects::UnitPathMetric& metric = objects::UnitPathMetric::Of(unit, *this, own);
+    path = FindPathRemembered(unit.GetSearchMemo(), metric, *fromCell, *toCell, counter);
   } else {
-    detail::DetourPathHelper helper(unit, GameMap::Instance(), *this, &counter);
-    path = Search(*fromCell, *toCell, helper);
+    path = unit.SearchOwnPath(*this, *fromCell, *toCell, counter);
   }
   if (path && path->Back().Cell == toCell) path->SetLast(to, toCell);
   return path;
@@ -477,7 +471,7 @@ std::int32_t GridMap::NodeAt(std::int32_t column, std::int32_t row) {
   const auto node = static_cast<std::int32_t>(nodes_.size());
   const Cell* standIn = nullptr;
   Cell* stored = grid_.Find(column, row, standIn);
-  farPlaces_.push_back({column, row, stored ? stored : standIn, stored});
+  farPlaces_.push_back({column, row, stored ? stored : standIn});
   nodes_.emplace_back();
   stamps_.push_back(0);
   heapIndex_.push_back(-1);

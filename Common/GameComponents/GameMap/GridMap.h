@@ -22,7 +22,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,8 +52,6 @@ namespace map {
 
 namespace detail {
 class CachedCell;
-template <class Strategy>
-class CellStrategy;
 }  // namespace detail
 
 class GridMap {
@@ -145,12 +142,10 @@ class GridMap {
     }
     // Cells a side of the stored grid (PatchCount * PatchSize).
     std::int32_t GetSpan() const { return span_; }
-    // The ground of FindOrStandIn of every place of the stored grid, at column + row * span, and
-    // whether it is a stored cell's (1) or a template's (0); empty above MaxFlatSpan. The search
-    // reads the ground here: whatever changes a stored cell's ground after SetCells tells the grid
-    // by RefreshGround.
+    // The ground of FindOrStandIn of every place of the stored grid, at column + row * span; empty
+    // above MaxFlatSpan. The search reads the ground here: whatever changes a stored cell's ground
+    // after SetCells tells the grid by RefreshGround.
     const std::vector<CellGround>& GetGround() const { return ground_; }
-    const std::vector<std::uint8_t>& GetStoredPlaces() const { return storedPlaces_; }
     // Copies the ground of the stored cell at the column and row into the table again; of every
     // place without arguments.
     void RefreshGround(std::int32_t column, std::int32_t row);
@@ -181,7 +176,6 @@ class GridMap {
     std::vector<Cell*> fullPatches_;
     std::vector<const Cell*> standIns_;
     std::vector<CellGround> ground_;
-    std::vector<std::uint8_t> storedPlaces_;
     void NewRevision();
     std::uint64_t revision_ = 0;
   };
@@ -293,14 +287,13 @@ class GridMap {
   // The search from cell to cell with any strategy; none when the budget is below 1, without a grid,
   // or when nothing beat the start. Its points lie on the cell centres at the water surface.
   //
-  // A strategy offers the metric, either by place:
+  // A strategy offers the metric by place (no cell is made for a place the search reaches):
   //
   //   std::int32_t Estimate(const astar::Place& cell, const astar::Place& goal);   // H
   //   std::int32_t StepCost(const astar::Place& from, const astar::Place& to);     // added to G
   //   bool CanStep(const Step& step);                                               // may it be taken
   //
-  // or by cell, the same three taking (const Cell&, const Cell&): cells are then made for the places
-  // without a stored cell as the search reaches them. Both kinds also hold
+  // and holds
   //
   //   std::int32_t BudgetLeft;   // counted down per expansion
   //   std::int32_t* Counter;     // the search's own count, likewise
@@ -373,8 +366,6 @@ class GridMap {
 
  private:
   friend class detail::CachedCell;
-  template <class Strategy>
-  friend class detail::CellStrategy;
 
   using CellKey = std::uint64_t;
   using CellCache = std::map<CellKey, detail::CachedCell*>;
@@ -406,17 +397,6 @@ class GridMap {
   void ColumnAndRow(std::int32_t node, std::int32_t& column, std::int32_t& row) const;
   astar::Place PlaceOf(std::int32_t node, std::int32_t column, std::int32_t row) const;
   astar::Place PlaceOf(std::int32_t node) const;
-  // The stored cell of the node's place; null where none is stored.
-  Cell* StoredCellOf(std::int32_t node) {
-    if (node < flatCount_) {
-      if (!grid_.GetStoredPlaces()[static_cast<std::size_t>(node)]) return nullptr;
-      std::int32_t column = 0;
-      std::int32_t row = 0;
-      ColumnAndRow(node, column, row);
-      return FindStoredCell(column, row);
-    }
-    return farPlaces_[static_cast<std::size_t>(node - flatCount_)].Stored;
-  }
   // The places next to the node's place the long way (at the grid's edges and outside the flat
   // grid), in the search's neighbour order; returns how many.
   int FarNeighbours(const astar::Place& place, astar::Place (&out)[8]);
@@ -444,7 +424,6 @@ class GridMap {
     std::int32_t Column;
     std::int32_t Row;
     const Cell* Ground;
-    Cell* Stored;
   };
   std::vector<FarPlace> farPlaces_;
   std::map<CellKey, std::int32_t> farNodes_;
@@ -474,58 +453,6 @@ BOOST_CLASS_VERSION(map::GridMap::Grid, 1)
 // ---- Template definitions ----------------------------------------------------------------------
 
 namespace map {
-
-namespace detail {
-
-// Strategies by place, told by their step test.
-template <class Strategy, class = void>
-struct TakesPlaces : std::false_type {};
-template <class Strategy>
-struct TakesPlaces<Strategy, std::void_t<decltype(std::declval<Strategy&>().CanStep(
-                                 std::declval<const GridMap::Step&>()))>> : std::true_type {};
-
-// A strategy by cell asked by place: each place without a stored cell gets a cell made on demand
-// the first time the metric is asked about it, held until the search ends (so a place has one cell
-// all along, the start and the goal their callers' own).
-template <class Strategy>
-class CellStrategy {
- public:
-  CellStrategy(GridMap& grid, Strategy& strategy)
-      : BudgetLeft(strategy.BudgetLeft), Counter(strategy.Counter), grid_(grid), strategy_(strategy) {}
-
-  // The start and goal are the callers' cells.
-  void Hold(std::int32_t node, Cell& cell) {
-    if (node >= 0 && !grid_.StoredCellOf(node)) held_.emplace(node, CellPtr(&cell));
-  }
-
-  std::int32_t Estimate(const astar::Place& cell, const astar::Place& goal) {
-    return strategy_.Estimate(CellOf(cell), CellOf(goal));
-  }
-  std::int32_t StepCost(const astar::Place& from, const astar::Place& to) {
-    return strategy_.StepCost(CellOf(from), CellOf(to));
-  }
-  bool CanStep(const GridMap::Step& step) { return strategy_.CanStep(CellOf(step.From), CellOf(step.To)); }
-
-  std::int32_t& BudgetLeft;
-  std::int32_t* Counter;
-
- private:
-  const Cell& CellOf(const astar::Place& place) {
-    if (Cell* stored = grid_.StoredCellOf(place.Node)) return *stored;
-    const auto found = held_.find(place.Node);
-    if (found != held_.end()) return *found->second;
-    std::int32_t column = 0;
-    std::int32_t row = 0;
-    grid_.ColumnAndRow(place.Node, column, row);
-    return *held_.emplace(place.Node, grid_.GetCellAt(column, row)).first->second;
-  }
-
-  GridMap& grid_;
-  Strategy& strategy_;
-  std::map<std::int32_t, CellPtr> held_;
-};
-
-}  // namespace detail
 
 inline void GridMap::ColumnAndRow(std::int32_t node, std::int32_t& column, std::int32_t& row) const {
   if (node < flatCount_) {
@@ -561,13 +488,7 @@ PathPtr GridMap::Search(Cell& start, Cell& goal, Strategy& strategy) {
   foundPlaces_.clear();
   if (searchBudget_ < 1 || !HasCells()) return nullptr;
   const SearchStartMark mark(*this, start);
-  if constexpr (detail::TakesPlaces<Strategy>::value) {
-    RunSearch(start, goal, strategy);
-  } else {
-    // The cells made for the path's places are the ones the metric was asked about.
-    detail::CellStrategy<Strategy> byPlace(*this, strategy);
-    RunSearch(start, goal, byPlace);
-  }
+  RunSearch(start, goal, strategy);
   foundPlaces_.resize(found_.size());
   for (std::size_t i = 0; i < found_.size(); ++i) ColumnAndRow(found_[i], foundPlaces_[i].first, foundPlaces_[i].second);
   found_.clear();
@@ -582,10 +503,6 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
   const std::int32_t start = NodeOfCell(startCell);
   const std::int32_t goal = NodeOfCell(goalCell);
   if (start < 0 || goal < 0 || start == goal) return;
-  if constexpr (!detail::TakesPlaces<Strategy>::value) {
-    strategy.Hold(start, const_cast<Cell&>(startCell));
-    strategy.Hold(goal, const_cast<Cell&>(goalCell));
-  }
   const std::uint32_t open = stamp_;
   const std::uint32_t closed = stamp_ + 1;
   const astar::Place goalPlace = PlaceOf(goal);

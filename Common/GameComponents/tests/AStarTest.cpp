@@ -18,6 +18,7 @@ using map::Cell;
 using map::CellPtr;
 using map::GridMap;
 using map::PathPtr;
+using map::astar::Place;
 using map::testing::At;
 using map::testing::TestStrategy;
 
@@ -179,7 +180,7 @@ TEST_F(SearchTest, ACheaperRouteToAnOpenCellKeepsItInTheSearch) {
          "#.##",
          "#G##"});
   TestStrategy strategy(grid_);
-  strategy.stepCost = [](const Cell& from, const Cell& to) {
+  strategy.stepCost = [](const Place& from, const Place& to) {
     if (from.X / 4 == 0 && from.Y / 4 == 0 && to.X / 4 == 1 && to.Y / 4 == 1) return 100;
     return map::testing::IsDiagonal(from, to) ? 14 : 10;
   };
@@ -198,7 +199,7 @@ TEST_F(SearchTest, EqualFPopsTheLaterPushedFirstAndKeepsTheEarlierBest) {
          "####",
          ".G.."});
   TestStrategy strategy(grid_);
-  strategy.estimate = [](const Cell& cell, const Cell& goal) {
+  strategy.estimate = [](const Place& cell, const Place& goal) {
     return 100 * std::max(std::abs(goal.X - cell.X), std::abs(goal.Y - cell.Y)) / 4;
   };
   const PathPtr path = Search(1, 0, 1, 3, strategy);
@@ -219,7 +220,7 @@ class WallSearchTest : public SearchTest {
 
   // A weighted estimate, as the game's: F falls towards the goal, so the search has a best cell.
   static void Weigh(TestStrategy& strategy) {
-    strategy.estimate = [](const Cell& cell, const Cell& goal) {
+    strategy.estimate = [](const Place& cell, const Place& goal) {
       return 20 * std::max(std::abs(goal.X - cell.X), std::abs(goal.Y - cell.Y)) / 4;
     };
   }
@@ -299,7 +300,7 @@ TEST_F(SearchTest, SearchesReachAndLeaveCellsOutsideTheGrid) {
   Build({"....", "....", "....", "...."});
   {
     TestStrategy strategy(grid_);
-    strategy.canStep = [](const Cell&, const Cell&) { return true; };
+    strategy.canStep = [](const Place&, const Place&) { return true; };
     const PathPtr path = Search(1, 1, 7, 1, strategy);
     ASSERT_TRUE(path);
     EXPECT_EQ(Cells(path), (CellList{{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}));
@@ -313,7 +314,7 @@ TEST_F(SearchTest, SearchesReachAndLeaveCellsOutsideTheGrid) {
     EXPECT_FALSE(Search(1, 1, 7, 1, strategy));  // and nothing beat the start
     EXPECT_EQ(grid_.GetCachedCellCount(), 0u);
     TestStrategy greedy(grid_);
-    greedy.estimate = [](const Cell& cell, const Cell& goal) { return 30 * std::abs(goal.X - cell.X) / 4; };
+    greedy.estimate = [](const Place& cell, const Place& goal) { return 30 * std::abs(goal.X - cell.X) / 4; };
     const PathPtr partial = Search(1, 1, 7, 1, greedy);
     ASSERT_TRUE(partial);
     EXPECT_EQ(partial->Back().Cell->X / 4, 3);
@@ -325,7 +326,7 @@ TEST_F(SearchTest, AStrategyThatThrowsLeavesNoCellsBehind) {
   Build({"....", "....", "....", "...."});
   TestStrategy strategy(grid_);
   int steps = 0;
-  strategy.canStep = [&steps](const Cell&, const Cell&) {
+  strategy.canStep = [&steps](const Place&, const Place&) {
     if (++steps == 30) throw std::runtime_error("metric failed");
     return true;
   };
@@ -338,8 +339,8 @@ TEST_F(SearchTest, AStrategyThatThrowsLeavesNoCellsBehind) {
 TEST_F(SearchTest, HugeCostsSaturateInsteadOfWrapping) {
   Build({"....", "....", "....", "...."});
   TestStrategy strategy(grid_);
-  strategy.stepCost = [](const Cell&, const Cell&) { return std::numeric_limits<std::int32_t>::max() - 5; };
-  strategy.estimate = [](const Cell&, const Cell&) { return std::numeric_limits<std::int32_t>::max() / 2; };
+  strategy.stepCost = [](const Place&, const Place&) { return std::numeric_limits<std::int32_t>::max() - 5; };
+  strategy.estimate = [](const Place&, const Place&) { return std::numeric_limits<std::int32_t>::max() / 2; };
   const PathPtr path = Search(0, 0, 0, 2, strategy);
   ASSERT_TRUE(path);
   EXPECT_EQ(path->Back().Cell->X / 4, 0);
@@ -354,9 +355,9 @@ TEST_F(SearchTest, StepsBeyondTheLowEdgeLeadBackIntoTheFirstColumnAndRow) {
   TestStrategy strategy(grid_);
   int outside = 0;
   int selfSteps = 0;
-  strategy.canStep = [&](const Cell& from, const Cell& to) {
-    if (!to.IsStatic()) ++outside;
-    if (&from == &to) ++selfSteps;
+  strategy.canStep = [&](const Place& from, const Place& to) {
+    if (to.Ground == &grid_.GetGrid().GetDefaultCell()) ++outside;
+    if (from.Node == to.Node) ++selfSteps;
     return true;
   };
   const PathPtr path = Search(2, 0, 0, 2, strategy);

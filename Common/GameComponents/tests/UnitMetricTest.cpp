@@ -11,7 +11,6 @@
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
-#include "GameComponents/GameMap/PathHelper.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -462,12 +461,30 @@ class UnitSearchTest : public UnitMetricTest {
     return Result{Cells(path), grid_.GetLastExpansions(), strategy.BudgetLeft, counter};
   }
 
-  // The search asking the unit's operations at every step, about cells.
+  // The search asking the unit's operations at every step, about the cells of the places (the
+  // start the caller's own, which the step tests know as the search's start).
   Result ByOperations(Unit& unit, Cell& from, Cell& to) {
+    struct Operations {
+      std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) {
+        return Owner.PathEstimate(CellOf(cell).get(), CellOf(goal).get(), Grid);
+      }
+      std::int32_t StepCost(const map::astar::Place& a, const map::astar::Place& b) {
+        return Owner.PathStepCost(CellOf(a).get(), CellOf(b).get(), Grid);
+      }
+      bool CanStep(const GridMap::Step& step) {
+        return Owner.CanStepDetour(CellOf(step.From).get(), CellOf(step.To).get(), map::GameMap::Instance(), Grid);
+      }
+      map::CellPtr CellOf(const map::astar::Place& place) const { return Grid.GetCellByCoords(place.X, place.Y); }
+
+      Unit& Owner;
+      GridMap& Grid;
+      std::int32_t BudgetLeft;
+      std::int32_t* Counter;
+    };
     std::int32_t counter = GridMap::SearchExpansionLimit;
-    map::detail::DetourPathHelper helper(unit, map_, grid_, &counter);
-    const map::PathPtr path = grid_.Search(from, to, helper);
-    return Result{Cells(path), grid_.GetLastExpansions(), helper.BudgetLeft, counter};
+    Operations operations{unit, grid_, grid_.GetSearchBudget(), &counter};
+    const map::PathPtr path = grid_.Search(from, to, operations);
+    return Result{Cells(path), grid_.GetLastExpansions(), operations.BudgetLeft, counter};
   }
 
   // Returns the cells of all the paths found.

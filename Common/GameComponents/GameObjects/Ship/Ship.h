@@ -16,6 +16,10 @@
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameObjects/Unit/UnitLeafState.h"
 
+namespace map {
+struct CellGround;
+}  // namespace map
+
 namespace objects {
 
 struct ShipState : UnitLeafState {};
@@ -85,6 +89,12 @@ class Ship : public GameObjectLeaf<Ship, Unit, ShipState, ShipDesc, 12> {
   bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
   bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
   bool PlansByUnitMetric() const override;
+  // The base unit's estimate and step cost with the ship's step tests.
+  map::PathPtr SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell& to, std::int32_t& counter) override;
+  // CanStep by the ground of both ends; and whether the place whose centre is (x, y) lies clear of
+  // other hulls, as CanStepDetour asks beyond the first step.
+  bool CanStepOn(const map::CellGround& from, const map::CellGround& to, bool fromStart);
+  bool ClearOfHulls(std::int32_t x, std::int32_t y, const map::GridMap& grid);
   // A path keeps every k-th point (k = bounding radius / cell size) and its last: a long hull does not
   // steer through every cell.
   void SetPath(const map::PathPtr& path) override;

@@ -2,6 +2,7 @@
 // hulls by their boxes, paths thinned to its length, and a look ahead that slows it before shallows
 // and stops a moving ship there.
 #include <cmath>
+#include <optional>
 
 #include "Descs/objects/ShipDesc.h"
 #include "Foundation/geometry/Box.h"
@@ -10,6 +11,7 @@
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/Ship/Ship.h"
+#include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 
 namespace objects {
 
@@ -35,23 +37,28 @@ float BoundingRadiusOfShip(const Ship& ship) { return ship.GetDesc() ? ship.GetD
 
 bool Ship::CanPassCell(const map::Cell* cell) { return cell && cell->WaterDepth > NeededDepth(*this); }
 
-bool Ship::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& grid) {
-  if (!from || !to) return false;
-  if (CanPassCell(to)) return true;
+bool Ship::CanStepOn(const map::CellGround& from, const map::CellGround& to, bool fromStart) {
+  if (to.WaterDepth > NeededDepth(*this)) return true;
   // A ship stuck in shallow water may still leave it, towards water no shallower than its own; one
   // afloat never steps into shallows, not even on its first step.
-  return grid.IsSearchStart(*from) && from->WaterDepth <= NeededDepth(*this) && to->WaterDepth >= from->WaterDepth;
+  return fromStart && from.WaterDepth <= NeededDepth(*this) && to.WaterDepth >= from.WaterDepth;
+}
+
+bool Ship::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& grid) {
+  return from && to && CanStepOn(*from, *to, grid.IsSearchStart(*from));
 }
 
 bool Ship::PlansByUnitMetric() const { return false; }
 
 bool Ship::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) {
   if (!CanStep(from, to, map, grid)) return false;
-  if (grid.IsSearchStart(*from)) return true;
+  return grid.IsSearchStart(*from) || ClearOfHulls(to->X, to->Y, grid);
+}
 
+bool Ship::ClearOfHulls(std::int32_t x, std::int32_t y, const map::GridMap& grid) {
   const float side = static_cast<float>(grid.GetGrid().GetCellSize());
   const float half = static_cast<float>(grid.GetHalfSize());
-  const math::vec3 place(static_cast<float>(to->X) - half, 0.0f, static_cast<float>(to->Y) - half);
+  const math::vec3 place(static_cast<float>(x) - half, 0.0f, static_cast<float>(y) - half);
   const math::vec3 position = CurrentState().GetPosition();
   if (std::fabs(position.x - place.x) + std::fabs(position.z - place.z) > DetourReachCells * side) return true;
 
@@ -66,6 +73,27 @@ bool Ship::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMa
     if (other->GetLocalBoundingBox().IntersectSphere(touch, local)) return false;
   }
   return true;
+}
+
+map::PathPtr Ship::SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell& to, std::int32_t& counter) {
+  struct Strategy {
+    std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
+      return Metric.Estimate(cell, goal);
+    }
+    std::int32_t StepCost(const map::astar::Place& a, const map::astar::Place& b) const { return Metric.StepCost(a, b); }
+    bool CanStep(const map::GridMap::Step& step) const {
+      if (!Hull.CanStepOn(*step.From.Ground, *step.To.Ground, step.FromStart)) return false;
+      return step.FromStart || Hull.ClearOfHulls(step.To.X, step.To.Y, *step.Grid);
+    }
+
+    Ship& Hull;
+    const UnitPathMetric& Metric;
+    std::int32_t BudgetLeft;
+    std::int32_t* Counter;
+  };
+  std::optional<UnitPathMetric> own;
+  Strategy strategy{*this, UnitPathMetric::Of(*this, grid, own), grid.GetSearchBudget(), &counter};
+  return grid.Search(from, to, strategy);
 }
 
 void Ship::SetPath(const map::PathPtr& path) {

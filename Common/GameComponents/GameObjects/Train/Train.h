@@ -102,7 +102,6 @@ class Train : public GameObjectLeaf<Train, Unit, TrainState, TrainDesc, 19> {
   // Contact with objects and cars ahead: crashes and coupling on contact. Never asks to wait.
   bool CheckPathAhead() override;
   bool CanPassCell(const map::Cell* cell) override;
-  bool PlansByUnitMetric() const override;
   void UpdateMovement() override;
   bool IsNearLeader() const override;
 

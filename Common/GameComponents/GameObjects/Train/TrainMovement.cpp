@@ -224,8 +224,6 @@ void Train::OnPathBlocked(float, float) {
 
 bool Train::CanPassCell(const map::Cell*) { return true; }
 
-bool Train::PlansByUnitMetric() const { return false; }
-
 // ---- Orders ---------------------------------------------------------------------------------------
 
 void Train::MoveTo(GameObjectCommand& command, const math::vec3& point, float) {

@@ -284,9 +284,12 @@ class Unit : public GameObject {
   virtual bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
   virtual bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
   // Whether the unit keeps the base unit's metric (the four operations above and CanPassCell), so
-  // that its searches may read it from a UnitPathMetric instead of asking the unit at every step. A
-  // kind that replaces any of them answers false.
+  // that its searches read it from a UnitPathMetric. A kind that replaces any of them answers false
+  // and plans by SearchOwnPath instead.
   virtual bool PlansByUnitMetric() const;
+  // The grid's search from cell to cell with the kind's own metric, asked by place like the base
+  // unit's (see GridMap::Search), the counter the search's own; the base unit's metric by default.
+  virtual map::PathPtr SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell& to, std::int32_t& counter);
   // The movement state handler of the states without behaviour; each handler takes the angle to the
   // turn target and the distance to the waypoint computed earlier in the tick.
   virtual void OnOtherState(float angle, float distance);
@@ -562,9 +565,6 @@ class Unit : public GameObject {
   const UnitState& CurrentUnitState() const { return static_cast<const UnitState&>(CurrentState()); }
   const UnitState& NextUnitState() const { return static_cast<const UnitState&>(NextState()); }
   UnitState& NextUnitStateRef() { return static_cast<UnitState&>(NextStateRef()); }
-
-  // Whether a path passes within `tolerance` columns and rows of the cell; false without points.
-  static bool PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t tolerance);
 
   // ---- Record -------------------------------------------------------------------------------------
   GameObjectPtr Leader;

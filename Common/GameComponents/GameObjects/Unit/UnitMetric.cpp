@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -178,6 +179,12 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   }
 }
 
+const UnitPathMetric& UnitPathMetric::Of(Unit& unit, map::GridMap& grid, std::optional<UnitPathMetric>& own) {
+  const UnitPathMetric* active = unit.GetActivePathMetric();
+  if (active != nullptr && &active->GetGrid() == &grid) return *active;
+  return own.emplace(unit, grid);
+}
+
 std::int64_t UnitPathMetric::FlatPlaceOf(std::int32_t x, std::int32_t y, bool& centred) const {
   const std::int64_t wide = grid_.GetGrid().GetCellSize();
   const std::int64_t column = std::int64_t(x) - wide / 2;
@@ -201,9 +208,8 @@ std::int32_t UnitPathMetric::FriendlyPaths(const map::astar::Place& place) const
     }
     return paths;
   }
-  // A node of the flat grid is its place there; a cell of its own is found by its centre.
-  const std::int32_t span = countsSpan_;
-  if (place.Node >= 0 && place.Node < span * span) return counts_->Get(static_cast<std::size_t>(place.Node));
+  // StepCost reads a node of the flat grid's table itself: here a cell of its own (no node) is found
+  // by its centre, in the table or beyond it, and a node beyond the flat grid by its centre.
   if (place.Node < 0) {
     bool centred = false;
     const std::int64_t flat = FlatPlaceOf(place.X, place.Y, centred);
@@ -224,17 +230,13 @@ bool Unit::Regards(const Unit& other) const {
   return (flags_ & flags::Soldier) || !(other.GetFlags() & flags::Soldier);
 }
 
-bool Unit::PassesNear(const map::Path* path, const map::Cell& cell, std::int32_t tolerance) {
-  if (!path) return false;
-  for (const map::PathPoint& point : *path) {
-    if (point.Cell && std::abs(point.Cell->X - cell.X) <= tolerance && std::abs(point.Cell->Y - cell.Y) <= tolerance) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool Unit::PlansByUnitMetric() const { return true; }
+
+map::PathPtr Unit::SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell& to, std::int32_t& counter) {
+  std::optional<UnitPathMetric> own;
+  UnitPathMetric::Strategy strategy(UnitPathMetric::Of(*this, grid, own), grid.GetSearchBudget(), &counter);
+  return grid.Search(from, to, strategy);
+}
 
 // The metric a search of this unit runs on now, else one read for the call.
 template <class Use>

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Foundation/math/Vector.h"
@@ -31,6 +32,8 @@ class UnitPathMetric {
 
   // Reads the unit as it is now, for places of the grid.
   UnitPathMetric(Unit& unit, map::GridMap& grid);
+  // The metric a search of the unit on the grid runs on now (RequestPath's), else one read into own.
+  static const UnitPathMetric& Of(Unit& unit, map::GridMap& grid, std::optional<UnitPathMetric>& own);
   UnitPathMetric(const UnitPathMetric&) = delete;
   UnitPathMetric& operator=(const UnitPathMetric&) = delete;
 
@@ -178,6 +181,7 @@ class UnitPathMetric {
   static int Slot(std::int8_t terrain) { return Slots[static_cast<std::uint8_t>(terrain)]; }
   float Speed(std::int8_t terrain) const { return speeds_[static_cast<std::uint8_t>(terrain)]; }
   std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
+  // The friendly paths near a place StepCost does not find in the table by its node.
   std::int32_t FriendlyPaths(const map::astar::Place& place) const;
   // The place of the flat grid whose column and row hold the centre (x, y), -1 beyond it; centred
   // says whether (x, y) is that place's own centre.

@@ -66,30 +66,30 @@ inline void BuildGrid(GridMap& grid, const std::vector<std::string>& picture, st
 // The stored cell at a column and row.
 inline Cell* At(GridMap& grid, std::int32_t column, std::int32_t row) { return grid.GetCellAt(column, row).get(); }
 
-inline bool IsDiagonal(const Cell& from, const Cell& to) { return from.X != to.X && from.Y != to.Y; }
+inline bool IsDiagonal(const astar::Place& from, const astar::Place& to) { return from.X != to.X && from.Y != to.Y; }
 
 class TestStrategy {
  public:
-  using Cost = std::function<std::int32_t(const Cell& from, const Cell& to)>;
-  using Test = std::function<bool(const Cell& from, const Cell& to)>;
+  using Cost = std::function<std::int32_t(const astar::Place& from, const astar::Place& to)>;
+  using Test = std::function<bool(const astar::Place& from, const astar::Place& to)>;
 
   explicit TestStrategy(GridMap& grid, std::int32_t counter = GridMap::SearchExpansionLimit)
       : BudgetLeft(grid.GetSearchBudget()), Counter(&count_), side_(grid.GetGrid().GetCellSize()), count_(counter) {}
   TestStrategy(const TestStrategy&) = delete;
   TestStrategy& operator=(const TestStrategy&) = delete;
 
-  std::int32_t Estimate(const Cell& cell, const Cell& goal) {
+  std::int32_t Estimate(const astar::Place& cell, const astar::Place& goal) {
     ++estimates;
     if (estimate) return estimate(cell, goal);
     return 10 * std::max(std::abs(goal.X - cell.X), std::abs(goal.Y - cell.Y)) / side_;
   }
-  std::int32_t StepCost(const Cell& from, const Cell& to) {
+  std::int32_t StepCost(const astar::Place& from, const astar::Place& to) {
     if (stepCost) return stepCost(from, to);
     return IsDiagonal(from, to) ? 14 : 10;
   }
-  bool CanStep(const Cell& from, const Cell& to) {
-    if (canStep) return canStep(from, to);
-    return to.Passability < 100;
+  bool CanStep(const GridMap::Step& step) {
+    if (canStep) return canStep(step.From, step.To);
+    return step.To.Ground->Passability < 100;
   }
   std::int32_t CounterLeft() const { return count_; }
 

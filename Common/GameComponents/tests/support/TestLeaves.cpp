@@ -51,20 +51,26 @@ void Walker::Live(int tick) {
   ResetPlacementTransform();
 }
 
-std::int32_t Walker::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap&) {
-  const float dx = static_cast<float>(goal->X) - static_cast<float>(cell->X);
-  const float dy = static_cast<float>(goal->Y) - static_cast<float>(cell->Y);
-  return static_cast<std::int32_t>(std::sqrt(dx * dx + dy * dy) * 1.3f + 0.5f);
+map::PathPtr Walker::SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell& to, std::int32_t& counter) {
+  struct Strategy {
+    static std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) {
+      const float dx = static_cast<float>(goal.X) - static_cast<float>(cell.X);
+      const float dy = static_cast<float>(goal.Y) - static_cast<float>(cell.Y);
+      return static_cast<std::int32_t>(std::sqrt(dx * dx + dy * dy) * 1.3f + 0.5f);
+    }
+    std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
+      const float diagonal = from.X != to.X && from.Y != to.Y ? 1.4f : 1.0f;
+      return static_cast<std::int32_t>(diagonal * Side + 0.5f);
+    }
+    static bool CanStep(const map::GridMap::Step&) { return true; }
+
+    float Side;
+    std::int32_t BudgetLeft;
+    std::int32_t* Counter;
+  };
+  Strategy strategy{static_cast<float>(grid.GetGrid().GetCellSize()), grid.GetSearchBudget(), &counter};
+  return grid.Search(from, to, strategy);
 }
-
-std::int32_t Walker::PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) {
-  const float diagonal = from->X != to->X && from->Y != to->Y ? 1.4f : 1.0f;
-  return static_cast<std::int32_t>(diagonal * static_cast<float>(grid.GetGrid().GetCellSize()) + 0.5f);
-}
-
-bool Walker::CanStep(const map::Cell*, const map::Cell*, map::GameMap&, map::GridMap&) { return true; }
-
-bool Walker::CanStepDetour(const map::Cell*, const map::Cell*, map::GameMap&, map::GridMap&) { return true; }
 
 void Walker::StopAll(GameObjectCommand& command) { command.State = GameObjectCommand::Done; }
 

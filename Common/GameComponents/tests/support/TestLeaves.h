@@ -48,11 +48,9 @@ class Walker : public GameObjectLeaf<Walker, Unit, WalkerState, WalkerDesc, 100>
   void AttackPlace(GameObjectCommand& command, const math::vec3& point) override;
   void ChangeBattleState(GameObjectCommand& command, int ticks) override;
   void WriteStateCheck(StateWriter& out) const override;
-  std::int32_t PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid) override;
-  std::int32_t PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) override;
-  bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
-  bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
+  // A metric of its own: every step allowed, costing its length, the estimate the distance.
   bool PlansByUnitMetric() const override { return false; }
+  map::PathPtr SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell& to, std::int32_t& counter) override;
 
   // Ticks the running battle-state order has still to run.
   std::int32_t BattleTicksLeft = 0;
