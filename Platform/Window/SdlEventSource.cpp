@@ -1,6 +1,7 @@
 #include "Platform/Window/SdlEventSource.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "Platform/Clock/Clock.h"
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Text/CodePage.h"
+#include "Platform/Window/InputTimes.h"
 #include "Platform/Window/Keyboard.h"
 
 namespace platform {
@@ -365,13 +367,19 @@ class SdlEventSource final : public EventSource {
     shownWithoutFocus_.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_SYSWMEVENT) {
+        NoteSystemTime(event.syswm.msg);
+        continue;
+      }
       const std::size_t first = events.size();
       Translate(event, events);
-      // SDL stamps an event when it takes it from the system, in its own milliseconds: the same
-      // moment on the process clock, however late this pump comes.
-      const std::uint32_t time = MillisecondsSinceStart() - (SDL_GetTicks() - event.common.timestamp);
-      for (std::size_t i = first; i < events.size(); ++i) events[i].time = time != 0 ? time : 1;
+      // SDL stamps an event when this pump takes it from the system, in its own milliseconds: the
+      // time it was read, where the system's raw event gives none.
+      const std::uint32_t read = MillisecondsSinceStart() - (SDL_GetTicks() - event.common.timestamp);
+      for (std::size_t i = first; i < events.size(); ++i) times_.Stamp(events[i], read);
     }
+    // Whatever SDL makes later without a raw event of its own is not the last raw event's.
+    times_.Forget();
   }
 
   void WarpCursor(std::int32_t x, std::int32_t y) override {
@@ -568,7 +576,6 @@ class SdlEventSource final : public EventSource {
         SystemEvent out = MakeEvent(event.type == SDL_MOUSEBUTTONDOWN ? Kind::MouseButtonDown : Kind::MouseButtonUp,
                                     event.button.windowID);
         out.button = ButtonOf(event.button.button);
-        out.clicks = event.button.clicks;
         out.x = event.button.x;
         out.y = event.button.y;
         events.push_back(std::move(out));
@@ -682,6 +689,33 @@ class SdlEventSource final : public EventSource {
     }
   }
 
+  // SDL hands each raw event of X to the program just before the events it makes from it; the input
+  // ones carry the time the server gave them when they happened.
+  void NoteSystemTime(const SDL_SysWMmsg* message) {
+    times_.Forget();
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& raw = message->msg.x11.event;
+    switch (raw.type) {
+      case KeyPress:
+        times_.Note(Kind::KeyDown, static_cast<std::uint32_t>(raw.xkey.time));
+        break;
+      case KeyRelease:
+        times_.Note(Kind::KeyUp, static_cast<std::uint32_t>(raw.xkey.time));
+        break;
+      case ButtonPress:
+        times_.Note(Kind::MouseButtonDown, static_cast<std::uint32_t>(raw.xbutton.time));
+        break;
+      case ButtonRelease:
+        times_.Note(Kind::MouseButtonUp, static_cast<std::uint32_t>(raw.xbutton.time));
+        break;
+      case MotionNotify:
+        times_.Note(Kind::MouseMotion, static_cast<std::uint32_t>(raw.xmotion.time));
+        break;
+      default:
+        break;
+    }
+  }
+
   static bool IsAt(Uint32 windowId, int x, int y, Point screen) {
     SDL_Window* window = SDL_GetWindowFromID(windowId);
     if (window == nullptr) return false;
@@ -694,6 +728,7 @@ class SdlEventSource final : public EventSource {
   bool joysticks_;
   std::map<SDL_JoystickID, SDL_Joystick*> openJoysticks_;
   std::optional<Point> warpTarget_;
+  InputTimes times_;
   // Windows shown on the offscreen driver, whose focus the next pump reports.
   std::vector<NativeWindowId> shownWithoutFocus_;
 };
@@ -708,15 +743,14 @@ int ShowSdlMessageBox(const std::wstring& text, const std::wstring& caption, uns
 }
 
 std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {
-  // Closing the last window is a message to the program, not the end of it; double clicks follow the
-  // double-click time and distance of the window messages.
+  // Closing the last window is a message to the program, not the end of it.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
-  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL video could not start: ") + SDL_GetError();
     return nullptr;
   }
+  // The system's raw events tell when input happened; SDL's own stamps tell when it was read.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // Joysticks are optional: without them the program still runs on keyboard and mouse.
   const bool joysticks = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
   return std::make_unique<SdlEventSource>(joysticks);

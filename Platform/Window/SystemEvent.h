@@ -52,8 +52,9 @@ struct SystemEvent {
 
   Kind kind = Kind::KeyDown;
   NativeWindowId window = 0;
-  // When it happened, in milliseconds of the process clock (MillisecondsSinceStart); 0 when the
-  // source does not say, and then the time it is read.
+  // When it happened, in milliseconds of the process clock (MillisecondsSinceStart): the window
+  // system's own time of the event where it gives one, else the time it was read; 0 when the source
+  // does not say, and then the time it is handled.
   std::uint32_t time = 0;
 
   // Keys: the scan code in the keyboard-device numbering (bit 7 set for extended keys) and the virtual
