@@ -46,22 +46,27 @@ void JoinSession(Player& player, const std::wstring& name, int port, std::chrono
   player.peer.Join(network::NetGame::SessionName, {}, timeout);
 }
 
-bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout) {
+namespace {
+
+// Polls until the sign shows or the bound runs out: only a lost sign reaches the bound.
+template <typename Sign>
+bool WaitUntil(Sign sign, std::chrono::milliseconds timeout) {
   const auto giveUp = std::chrono::steady_clock::now() + timeout;
-  while (session.GetPlayers().size() != count) {
+  while (!sign()) {
     if (std::chrono::steady_clock::now() > giveUp) return false;
     std::this_thread::sleep_for(1ms);
   }
   return true;
 }
 
+}  // namespace
+
+bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return session.GetPlayers().size() == count; }, timeout);
+}
+
 bool WaitForArrivals(const network::NetGame& session, std::uint64_t count, std::chrono::milliseconds timeout) {
-  const auto giveUp = std::chrono::steady_clock::now() + timeout;
-  while (session.GetArrivals() < count) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return WaitUntil([&] { return session.GetArrivals() >= count; }, timeout);
 }
 
 Lockstep::Lockstep(int players, const platform::net::PeerOptions& options) {
