@@ -10,11 +10,11 @@
 #           tick 50 or later, the two check logs are the same tick for tick and both end at their
 #           last tick.
 # realtime: the runs go on real time, as a player's game does (TACTICS_REAL_TIME): each briefing shows
-#           (its log says "Briefing shown" and its Start button is on the screen) and its Start button,
-#           clicked (xdotool, 30 ms), closes it (its log says "Game Started"); both games go on to their last
-#           tick, no tick of either waits five seconds ("has waited" in the log), the joiner's
-#           "Waiting..." goes once the game is past tick 50, the ticks both logged check alike and
-#           neither program says "Out of sync".
+#           (its log says "Briefing shown" and its Start button is on the screen) and its Start
+#           button, clicked (xdotool, 30 ms), closes it (its log says "Game Started"); both games go
+#           on to their last tick, no tick of either waits five seconds ("has waited" in the log),
+#           the joiner's "Waiting..." goes once the game is past tick 50, the ticks both logged check
+#           alike and neither program says "Out of sync".
 # briefing: as realtime, but the host keeps a seat 90 s for a mission that does not show
 #           (TACTICS_NET_SEAT_SECONDS; more than a load takes on a busy machine with the sanitizers):
 #           the host's briefing answers its Start while the joiner still loads; the joiner reads its
