@@ -1,6 +1,7 @@
 #include "Game/StrategicMapDialog.h"
 
 #include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/common/NetCommand.h"
 #include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
@@ -221,6 +222,8 @@ std::uint32_t StrategicMap::RunBriefing() {
   PlayBriefingSound(true);
   ShowObjectivesTab();
   briefing_ = true;
+  briefingDrawn_ = false;
+  briefingShown_ = false;
   ShowControl(close_, false);
   ShowControl(briefingButton_, true);
   unitsTab_.Enable(false);
@@ -234,6 +237,18 @@ std::uint32_t StrategicMap::RunBriefing() {
   briefing_ = false;
   SetResult(0);
   return result;
+}
+
+void StrategicMap::Render(float depthFactor) {
+  gui::Dialog::Render(depthFactor);
+  briefingDrawn_ = briefingDrawn_ || (briefing_ && IsVisible());
+}
+
+void StrategicMap::OnIdle() {
+  // The loop's frame has presented what it drew: only now is the briefing on the screen.
+  if (!briefingDrawn_ || briefingShown_) return;
+  briefingShown_ = true;
+  debug::LogLine(L"Briefing shown");
 }
 
 void StrategicMap::Refresh() {

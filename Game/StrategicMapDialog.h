@@ -90,8 +90,12 @@ class StrategicMap : public gui::Dialog {
   virtual void OnSoundButton(const gui::Message& message);
   virtual void OnDialogKey(const gui::Message& message);
 
-  // The modal briefing at mission start; the result of the run.
+  // The modal briefing at mission start; the result of the run. Once a frame of the run has drawn the
+  // map and gone to the screen, the log says "Briefing shown": whoever watches the program (its
+  // player's tests) knows from then on that the briefing is up and takes its button.
   std::uint32_t RunBriefing();
+  void Render(float depthFactor) override;
+  void OnIdle() override;
   void Refresh();
   void PruneUnitButtons();
   void RefreshObjectives();
@@ -153,5 +157,8 @@ class StrategicMap : public gui::Dialog {
   gui::Button stop_;
   std::int32_t selectedOrder_ = 0;
   bool briefing_ = false;
+  // A frame of the briefing drew the map, and the log said so.
+  bool briefingDrawn_ = false;
+  bool briefingShown_ = false;
   std::vector<ObjectiveEntry> snapshot_;
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Engine/render/FontManager.h"
 #include "Engine/render/RenderWindow.h"
@@ -16,6 +18,7 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"
+#include "support/Simulation.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/Message.h"
 #include "Gui/Resource.h"
@@ -454,6 +457,50 @@ TEST_F(StrategicMapTest, TheBriefingRunsUntilItsButtonEndsIt) {
   EXPECT_TRUE(map->GetUnitsTab().IsPushed());
   EXPECT_TRUE(map->GetCloseButton().IsVisible());
   EXPECT_FALSE(map->IsSoundOn());
+}
+
+// "Briefing shown" tells a watcher the briefing is on the screen and takes its button: a frame that
+// drew nothing (a loading screen may still be up) says nothing; the line comes after the first frame
+// that drew the map, once a run, and a second run says it again.
+class BriefingDrawnFrames : public gui::FrameUpdateFunctor {
+ public:
+  BriefingDrawnFrames(StrategicMap& map, objects::testing::LogCapture& log) : map_(map), log_(log) {}
+  void operator()() override {
+    ++frames;
+    shownBefore.push_back(Count());
+    if (frames >= 3) gui::WindowManager::Instance().Render();
+    if (frames == 5) map_.SendMessage(gui::Message{gui::MsgCommand, 0, S::BriefingId, nullptr});
+  }
+  int Count() const {
+    const std::vector<std::string> lines = log_.Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), "Briefing shown"));
+  }
+  int frames = 0;
+  // The lines said before each frame.
+  std::vector<int> shownBefore;
+
+ private:
+  StrategicMap& map_;
+  objects::testing::LogCapture& log_;
+};
+
+TEST_F(StrategicMapTest, TheBriefingSaysItIsShownAfterItsFirstDrawnFrameOnceARun) {
+  objects::testing::LogCapture log;
+  BriefingDrawnFrames frames(*map, log);
+  gui::WindowManager::Instance().SetFrameUpdate(&frames);
+  EXPECT_EQ(map->RunBriefing(), gui::ResultOk);
+  EXPECT_EQ(frames.shownBefore, (std::vector<int>{0, 0, 0, 1, 1}));
+  // The map drawn outside a briefing says nothing.
+  map->SetVisible(true);
+  gui::WindowManager::Instance().Render();
+  map->OnIdle();
+  map->SetVisible(false);
+  EXPECT_EQ(frames.Count(), 1);
+  frames.frames = 0;
+  frames.shownBefore.clear();
+  EXPECT_EQ(map->RunBriefing(), gui::ResultOk);
+  gui::WindowManager::Instance().SetFrameUpdate(nullptr);
+  EXPECT_EQ(frames.shownBefore, (std::vector<int>{1, 1, 1, 2, 2}));
 }
 
 // A quit posted while the briefing runs ends it; the quit stays for the program's own loop.

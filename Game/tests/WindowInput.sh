@@ -134,9 +134,10 @@ close_request() {
   "$closerequest" "$xid" || fail "no close request sent"
   ended "a close request"
 }
-# briefing: the sample mission named at the start shows its briefing.
+# briefing: the sample mission named at the start shows its briefing: its log says so, and its Start
+# button is on the screen (pixels alone may be the loading screen's picture, where a click is lost).
 briefing() {
-  wait_log "Sample: the enemy advances"
+  wait_log "Briefing shown"
   changed "$base/blank.xwd" 952 16 1008 34 || fail "no briefing"
 }
 # The sample mission won at its first second, as the game window sees a mission won: its result

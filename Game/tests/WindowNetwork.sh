@@ -10,10 +10,11 @@
 #           tick 50 or later, the two check logs are the same tick for tick and both end at their
 #           last tick.
 # realtime: the runs go on real time, as a player's game does (TACTICS_REAL_TIME): each briefing shows
-#           and its Start button, clicked (xdotool, 30 ms), closes it; both games go on to their last
-#           tick, no tick of either waits five seconds ("has waited" in the log), the joiner's
-#           "Waiting..." goes once the game is past tick 50, the ticks both logged check alike and
-#           neither program says "Out of sync".
+#           (its log says "Briefing shown" and its Start button is on the screen) and its Start
+#           button, clicked (xdotool, 30 ms), closes it (its log says "Game Started"); both games go
+#           on to their last tick, no tick of either waits five seconds ("has waited" in the log),
+#           the joiner's "Waiting..." goes once the game is past tick 50, the ticks both logged check
+#           alike and neither program says "Out of sync".
 # briefing: as realtime, but the host keeps a seat 90 s for a mission that does not show
 #           (TACTICS_NET_SEAT_SECONDS; more than a load takes on a busy machine with the sanitizers):
 #           the host's briefing answers its Start while the joiner still loads; the joiner reads its
@@ -25,7 +26,9 @@
 #           at once: a program that takes its seat only when its briefing closes does so.
 #
 # Waits are for signs (log lines, pixels, a check log's length) within generous bounds, never for a
-# fixed time; a watchdog kills what still runs at the end of twice the bound.
+# fixed time; a watchdog kills what still runs at the end of twice the bound. A failure says how far
+# each program came by its log, and leaves both logs and both screens as they were then in
+# window-network/ (MODE-NAME-game.log, MODE-NAME-failed.xwd and .png, and the screens last read).
 set -euo pipefail
 program=$(realpath "$1")
 tree=$(realpath "$2")
@@ -48,16 +51,37 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The steps of a program's way into the game, as its log says them.
+steps=("connected" "hosted on port|joined session" "Network game: this machine plays" "Briefing shown" "Game Started"
+  "the game begins with")
+# progress NAME: how far NAME came, by its log.
+progress() {
+  local step says=
+  for step in "${steps[@]}"; do
+    if grep -aqE "$step" "$base/$1/game.log" 2>/dev/null; then says+=" [$step]"; else says+=" [no: $step]"; fi
+  done
+  echo "$1:$says"
+}
 fail() {
   echo "$1"
+  local out=window-network name
+  mkdir -p "$out"
   for name in host join; do
+    progress "$name"
+    local display_var=display_$name
+    if [ -n "${!display_var:-}" ] && shot "$name" "$base/$name-failed.xwd" 2>/dev/null; then
+      "$frametool" png "$base/$name-failed.xwd" "$out/$mode-$name-failed.png" >/dev/null 2>&1 || true
+    else
+      rm -f "$base/$name-failed.xwd"
+    fi
     [ -f "$base/$name/game.log" ] || continue
-    echo "---- $name: game.log"
-    grep -av " SL" "$base/$name/game.log" | grep -a "NetGame\|Player\|Waiting\|Error\|error\|Game Started" | tail -15 || true
+    cp "$base/$name/game.log" "$out/$mode-$name-game.log"
+    echo "---- $name: game.log (its last lines, script lines left out)"
+    grep -av " SL" "$base/$name/game.log" | tail -25 || true
     [ -f "$base/$name.out" ] && { echo "---- $name: output"; tail -5 "$base/$name.out"; }
   done
-  mkdir -p window-network
-  for shot in "$base"/*.xwd; do [ -f "$shot" ] && cp "$shot" "window-network/$mode-$(basename "$shot")"; done
+  for shot in "$base"/*-now.xwd "$base"/*-failed.xwd; do [ -f "$shot" ] && cp "$shot" "$out/$mode-$(basename "$shot")"; done
+  echo "logs and screens in $(realpath "$out")"
   exit 1
 }
 
@@ -145,9 +169,15 @@ red() { "$frametool" count "$base/$1-now.xwd" 0 24 160 48 180 255 0 90 0 90; }
 start_button() { "$frametool" count "$base/$1-now.xwd" 952 16 1008 34 0 120 100 200 0 100; }
 # no_waiting NAME: the screen of NAME shows something, and no "Waiting..." of a tick that waits.
 no_waiting() { now "$1" && [ "$("$frametool" differ "$base/$1-now.xwd" "$base/$1-blank.xwd" 0 0 1024 768 40)" -ge 20 ] && [ "$(red "$1")" -lt 10 ]; }
-# briefing_shows NAME, briefing_gone NAME: the briefing's Start button shows, or does not.
-briefing_shows() { now "$1" && [ "$(start_button "$1")" -ge 400 ]; }
-briefing_gone() { now "$1" && [ "$(start_button "$1")" -lt 50 ]; }
+# briefing_shows NAME: the briefing is up and takes its button: its log says a frame of it went to the
+# screen and not yet that the game started, and the screen shows its Start button. The pixels alone
+# are not the briefing: a loading screen's picture has the button's green in the same place, and a
+# click on it is lost.
+briefing_shows() {
+  logged "$1" "Briefing shown" && ! logged "$1" "Game Started" && now "$1" && [ "$(start_button "$1")" -ge 400 ]
+}
+# briefing_gone NAME: the briefing closed and the game started, by its log.
+briefing_gone() { logged "$1" "Game Started"; }
 # click NAME X Y: a real click of 30 ms on the display of NAME.
 click() {
   local display_var=display_$1
@@ -174,6 +204,8 @@ ended() {
 (sleep $((bound * 2)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
 watchdog=$!
 
+# What an earlier failure of this mode left is not this run's.
+rm -f window-network/"$mode"-*
 display host
 display join
 shot host "$base/host-blank.xwd"

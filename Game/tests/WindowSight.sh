@@ -144,9 +144,9 @@ play() {
   act "511,200" ${main_menu[4]}                # Campaign: the game page (Exit goes)
   shot "$base/before.xwd"
   click 511 200                                # New game: the mission loads, the briefing shows
-  wait_log "Sample: the enemy advances"
-  # The briefing's Start button in its green (olive under the mouse): the loading screen that comes
-  # first differs from the menu there too, and a click on it is lost.
+  # The briefing is up by its log, and its Start button in its green (olive under the mouse): the
+  # loading screen that comes first may have that green there too, and a click on it is lost.
+  wait_log "Briefing shown"
   shows 952 16 1008 34 40 180 100 160 0 70 || { echo "$run: no briefing"; exit 1; }
   act "980,25" 0 0 1024 60                     # the briefing's Start: the game screen
   wait_log "Game Started"
