@@ -12,7 +12,8 @@
 # realtime: the runs go on real time, as a player's game does (TACTICS_REAL_TIME): each briefing shows
 #           (its log says "Briefing shown" and its Start button is on the screen) and its Start
 #           button, clicked (xdotool, 30 ms), closes it (its log says "Game Started"); both games go
-#           on to their last tick, no tick of either waits five seconds ("has waited" in the log),
+#           on to their last tick, no tick after the first stalls (waits a quarter of the bound by the
+#           "has waited" lines of its log: a wait of seconds is a busy machine's, one of minutes a stall),
 #           the joiner's "Waiting..." goes once the game is past tick 50, the ticks both logged check
 #           alike and neither program says "Out of sync".
 # briefing: as realtime, but the host keeps a seat 90 s for a mission that does not show
@@ -293,8 +294,14 @@ else
   awk '$2 != $3 { print; exit 1 }' "$base/common" >"$base/differ" || fail "the checks differ: $(cat "$base/differ")"
 fi
 if [ "$mode" = realtime ]; then
-  # Tick 1 runs once both briefings are closed, whenever that is; no later tick waits five seconds.
-  ! grep -a "has waited" "$base/host/game.log" "$base/join/game.log" | grep -av "tick 1 has waited" || fail "a tick waited long"
+  # Tick 1 runs once both briefings are closed, whenever that is; no later tick stalls. A tick waits
+  # for the other machine's packet, so on a machine loaded many times over it waits seconds (9 s seen
+  # at a load of seven times the cores) without anything being wrong.
+  stall=$((bound / 4))
+  stalled=$(awk -v stall="$stall" '/has waited/ { for (i = 1; i < NF; i++)
+    if ($i == "tick" && $(i + 2) == "has" && $(i + 1) != 1 && $(i + 4) >= stall) { print; exit } }' \
+    "$base/host/game.log" "$base/join/game.log")
+  [ -z "$stalled" ] || fail "a tick stalled: $stalled"
 fi
 for name in host join; do
   echo "$name: $(tail -1 "$base/$name.out"); $(grep -ao "waiting [0-9.]* ms a tick on average and [0-9.]* ms at most" "$base/$name/game.log" | tail -1)"
