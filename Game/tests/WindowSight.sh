@@ -22,8 +22,25 @@ sample=$2
 frametool=$3
 base=$(mktemp -d)
 pid=
+# A failure keeps each run's log and any crash dump the program wrote (its stack, registers and memory
+# map) in window-sight/, for a fault that shows only now and then.
 cleanup() {
+  local status=$? run name dump
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
+  if [ "$status" != 0 ]; then
+    mkdir -p window-sight
+    rm -f window-sight/*
+    for run in "$base"/*/; do
+      [ -d "$run" ] || continue
+      name=$(basename "$run")
+      [ -f "$run/game.log" ] && cp "$run/game.log" "window-sight/$name-game.log"
+      while IFS= read -r dump; do
+        cp "$dump" "window-sight/$name-$(basename "$dump")"
+        echo "$name: the program left a crash dump: window-sight/$name-$(basename "$dump")"
+      done < <(find "$run" -maxdepth 2 -name '*.dmp' 2>/dev/null)
+    done
+    echo "logs kept in $(realpath window-sight)"
+  fi
   rm -rf "$base"
 }
 trap cleanup EXIT
