@@ -113,11 +113,12 @@ stop
 echo "== $config: $runs runs at a load of $load beside $jobs tests at once, $((SECONDS - started))s in all" \
   "(runs: ${durations[*]} s)"
 # The slowest cases of all runs, from CTest's JUnit reports: a case close to its time-out is the next
-# failure on a busier machine.
+# failure on a busier machine. awk rather than head takes the first ten: head leaving early would end
+# sort with SIGPIPE, and so the script (pipefail) before it lists the failures.
 echo "== slowest cases (seconds, the longest of the runs)"
 cat "$out"/run-*.xml 2>/dev/null |
   sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".*/\2 \1/p' |
-  sort -k2,2 -k1,1gr | awk '!seen[$2]++' | sort -gr | head -n 10 | awk '{printf "  %7.1f  %s\n", $1, $2}'
+  sort -k2,2 -k1,1gr | awk '!seen[$2]++' | sort -gr | awk 'NR <= 10 {printf "  %7.1f  %s\n", $1, $2}'
 if ((${#failures[@]} == 0)); then
   echo "== no case failed"
   exit 0
