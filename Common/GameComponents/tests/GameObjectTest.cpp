@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Descs/descs/DescCache.h"
@@ -283,8 +286,60 @@ TEST_F(GameObjectTest, UnchangedObjectKeepsItsStateAndOnlyItsTickMoves) {
   EXPECT_EQ(house->CurrentState().GetPosition(), math::vec3(1.0f, 2.0f, 3.0f));
   EXPECT_FALSE(house->GetFlags() & objects::flags::Changed);
   EXPECT_EQ(house->GetCurrentPosition(), math::vec3(1.0f, 2.0f, 3.0f));
-  house->NextStateRef().SetTranslation(math::vec3(2.0f, 2.0f, 3.0f));
-  EXPECT_EQ(house->GetMotionDelta(), math::vec3(1.0f, 0.0f, 0.0f));
+}
+
+// The sound thread's view of an object's motion is the step of the last takeover: what the tick is
+// writing into the next state stays out of it, and an object that stood still has none.
+TEST_F(GameObjectTest, MotionIsTheLastTakeoversStepAndNotTheNextStateBeingWritten) {
+  const GameObjectPtr house = Create(L"House.dsc");
+  EXPECT_EQ(house->GetMotionDelta(), math::vec3());
+  house->NextStateRef().SetTranslation(math::vec3(1.0f, 2.0f, 3.0f));
+  house->SetFlags(objects::flags::Changed);
+  EXPECT_EQ(house->GetMotionDelta(), math::vec3());
+  house->ApplyChanges();
+  EXPECT_EQ(house->GetMotionDelta(), math::vec3(1.0f, 2.0f, 3.0f));
+
+  house->NextStateRef().SetTranslation(math::vec3(5.0f, 2.0f, 3.0f));
+  EXPECT_EQ(house->GetMotionDelta(), math::vec3(1.0f, 2.0f, 3.0f));
+  house->SetFlags(objects::flags::Changed);
+  house->ApplyChanges();
+  EXPECT_EQ(house->GetMotionDelta(), math::vec3(4.0f, 0.0f, 0.0f));
+
+  house->ApplyChanges();
+  EXPECT_EQ(house->GetMotionDelta(), math::vec3());
+}
+
+// Run under ThreadSanitizer: the sound thread reads position and motion while the main thread runs
+// ticks that write the next state and take it over.
+class GameObjectThreads : public GameObjectTest {};
+
+TEST_F(GameObjectThreads, TheSoundThreadReadsPositionAndMotionWhileTicksMoveTheObject) {
+  const GameObjectPtr house = Create(L"House.dsc");
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::atomic<int> odd{0};
+  std::thread sound([&] {
+    while (!done) {
+      const math::vec3 motion = house->GetMotionDelta();
+      const math::vec3 position = house->GetCurrentPosition();
+      if ((motion != math::vec3() && motion != math::vec3(1.0f, 0.0f, 0.0f)) || position.y != 0.0f) ++odd;
+      ++reads;
+    }
+  });
+  // Ticks go on until the reader has run beside many of them: a sign, not a time.
+  float x = 0.0f;
+  for (int ticks = 0; ticks < 1000000 && (ticks < 2000 || reads < 1000); ++ticks) {
+    if (ticks % 7 != 0) {  // a step of one metre, or standing still
+      x += 1.0f;
+      house->NextStateRef().SetTranslation(math::vec3(x, 0.0f, 0.0f));
+      house->SetFlags(objects::flags::Changed);
+    }
+    house->ApplyChanges();
+  }
+  done = true;
+  sound.join();
+  EXPECT_GE(reads, 1000);
+  EXPECT_EQ(odd, 0);
 }
 
 TEST_F(GameObjectTest, CameraViewFlagFollowsTheCount) {

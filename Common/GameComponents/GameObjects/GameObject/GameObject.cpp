@@ -298,7 +298,7 @@ math::vec3 GameObject::GetCurrentPosition() const {
 
 math::vec3 GameObject::GetMotionDelta() const {
   std::lock_guard<common::CriticalSection> guard(lock_);
-  return NextState().Matrix.GetTranslation() - CurrentState().Matrix.GetTranslation();
+  return motion_;
 }
 
 // ---- Presentation ---------------------------------------------------------------------------------

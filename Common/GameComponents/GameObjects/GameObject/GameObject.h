@@ -9,8 +9,9 @@
 //
 // Everything here runs on the main thread, except GetCurrentPosition and GetMotionDelta: the sound
 // thread calls them, and they read under the object's own lock, which ApplyChanges holds while it
-// replaces the current state. Set-up failures (a descriptor of another class, a target type outside
-// 0..15, a pivot or rotation locator the model lacks) raise common::failure from the constructor.
+// replaces the current state; they never read the next state, which the tick writes without it.
+// Set-up failures (a descriptor of another class, a target type outside 0..15, a pivot or rotation
+// locator the model lacks) raise common::failure from the constructor.
 //
 // The virtual operations are declared in their fixed order; handlers of order kinds are called by the
 // commands' Execute, and their base versions fail the command.
@@ -289,7 +290,8 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   bool IsDyingOrDead() const override { return (flags_ & (flags::Dying | flags::Dead)) != 0; }
   // Under the lock: the translation of the current state.
   math::vec3 GetCurrentPosition() const override;
-  // Under the lock: next-state position minus current-state position.
+  // Under the lock: the translation of the last takeover of the next state (zero when the object
+  // stood still), the motion over the last tick.
   math::vec3 GetMotionDelta() const override;
   common::basic_counted& GetSoundHolder() override { return *this; }
 
@@ -526,6 +528,8 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
 
   // ---- Presentation state: local to this machine, never saved or checked ------------------------
   mutable common::CriticalSection lock_;
+  // Written under lock_ by ApplyChanges, read under it by the sound thread.
+  math::vec3 motion_;
   float barScale_ = 0.0f;
   std::int32_t cameraViewCount_ = 0;
   std::int32_t visibilityCountdown_ = 0;

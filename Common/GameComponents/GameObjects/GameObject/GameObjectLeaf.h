@@ -39,16 +39,24 @@ class GameObjectLeaf : public Base {
   }
   int GetLeafId() const override { return LeafId; }
 
-  // Copies the next state over the current one when it changed, under the lock; otherwise only the
-  // tick moves on. The base's own takeover (units) runs first.
+  // Copies the next state over the current one when it changed, under the lock, and keeps the motion
+  // of that step for the sound thread, which must not read the next state the tick is writing;
+  // otherwise only the tick moves on and the object stands still. The base's own takeover (units)
+  // runs first.
   void ApplyChanges() override {
     Base::ApplyChanges();
     if (this->flags_ & flags::Changed) {
+      const math::vec3 motion = next_.Matrix.GetTranslation() - current_.Matrix.GetTranslation();
       std::lock_guard<common::CriticalSection> guard(this->lock_);
       current_ = next_;
+      this->motion_ = motion;
       this->flags_ &= ~flags::Changed;
     } else {
       current_.Tick = next_.Tick;
+      if (this->motion_ != math::vec3()) {
+        std::lock_guard<common::CriticalSection> guard(this->lock_);
+        this->motion_ = math::vec3();
+      }
     }
   }
 
@@ -68,6 +76,7 @@ class GameObjectLeaf : public Base {
     Base::PostLoad();
     std::lock_guard<common::CriticalSection> guard(this->lock_);
     next_ = current_;
+    this->motion_ = math::vec3();
   }
 
   // The leaf's record: "Leaf", the part this template adds, which holds "_Base" (the unit's record for
