@@ -48,6 +48,10 @@ set(GAME_TEST_TIMEOUT 900)
 #                   [SHARDS <n>])
 function(game_add_gtests binary)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY;SHARDS" "LABELS;ENVIRONMENT" ${ARGN})
+  # The tests' own sources are compiled without optimisation in every configuration: they are half
+  # of what the optimised build compiles and two thirds of the sanitizer build, and the tests spend
+  # their time in the libraries (measured: the sanitizer suite ran as long either way).
+  target_compile_options(${binary} PRIVATE -O0)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
