@@ -52,6 +52,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # ThreadSanitizer: a configuration of its own that builds only the test binaries holding threaded tests
 # and runs only their "*Threads.*" cases (suites named so: "SoundThreads", "NetThreads", ...).
+# gamecomponents_tests has one too (an object read by the sound thread while ticks move it); its
+# ThreadSanitizer build would add several minutes to a cold run on two cores, so it is run by hand.
 tsan_targets=(engine_tests network_tests)
 timed "build-tsan configure" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DENABLE_TSAN=ON -DGAME_UNITY_BUILD=ON -DWARNINGS_AS_ERRORS=ON
