@@ -309,8 +309,9 @@ TEST_F(GameObjectTest, MotionIsTheLastTakeoversStepAndNotTheNextStateBeingWritte
   EXPECT_EQ(house->GetMotionDelta(), math::vec3());
 }
 
-// Run under ThreadSanitizer: the sound thread reads position and motion while the main thread runs
-// ticks that write the next state and take it over.
+// For ThreadSanitizer (run by hand: the test command's list leaves this binary out, see tools/test.sh):
+// the sound thread reads position and motion while the main thread runs ticks that write the next
+// state and take it over.
 class GameObjectThreads : public GameObjectTest {};
 
 TEST_F(GameObjectThreads, TheSoundThreadReadsPositionAndMotionWhileTicksMoveTheObject) {
