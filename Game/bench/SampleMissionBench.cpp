@@ -55,7 +55,7 @@
 
 namespace {
 
-constexpr int UnitsPerSide = 1000;
+constexpr int SampleUnitsPerSide = 1000;
 constexpr int FullTicks = 1000;
 constexpr int OrdersPerSideAndTick = 20;
 int AcceptedOrders = 0;
@@ -218,13 +218,13 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
 
 void BM_SampleMission2000Units(benchmark::State& state) {
   MissionRun run;
-  RunMission(state, UnitsPerSide, "", run);
+  RunMission(state, SampleUnitsPerSide, "", run);
   const double ticks = double(state.iterations()) * run.ticks;
   state.counters["tick_avg_ms"] = ticks > 0 ? run.total / ticks * 1000.0 : 0.0;
   state.counters["tick_worst_ms"] = run.worst * 1000.0;
   state.counters["digest_avg_ms"] = ticks > 0 ? run.digests / ticks * 1000.0 : 0.0;
   state.counters["digest_share_pct"] = run.total > 0.0 ? run.digests / run.total * 100.0 : 0.0;
-  state.counters["units"] = 2 * UnitsPerSide;
+  state.counters["units"] = 2 * SampleUnitsPerSide;
   state.counters["units_left"] = run.left;
   state.counters["orders_run"] = AcceptedOrders;
   state.counters["west_units_advanced"] = run.moved;

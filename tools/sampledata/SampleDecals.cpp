@@ -24,7 +24,7 @@ namespace sampledata {
 
 namespace {
 
-const wchar_t* const MapName = L"Valley";
+const wchar_t* const DecalMapName = L"Valley";
 const wchar_t* const ScorchDesc = L"scorch.xml";
 
 // On the valley floor between the two sides and on the lake's western shore, as decals are exchanged
@@ -72,14 +72,14 @@ void WriteSampleDecals(const Output& output) {
   WriteTextures(output);
 
   // The map is placed from bare ground: decals of an earlier run are not read in again.
-  std::filesystem::remove(output.Root() / "Media/Maps" / MapName / "Decals.dat");
+  std::filesystem::remove(output.Root() / "Media/Maps" / DecalMapName / "Decals.dat");
   map::GameMap& map = map::GameMap::Instance();
   // Whatever happens below, the map is left empty (its decals point into its patches).
   struct Unload {
     map::GameMap& map;
     ~Unload() { map.Reset(); }
   } unload{map};
-  map.Load(MapName);
+  map.Load(DecalMapName);
   map.LoadGridMap();
   for (map::DecalExchangeStruct mark : Marks) {
     map.GetGroundHeight(mark.Position, mark.Position.y);
@@ -92,10 +92,10 @@ void WriteSampleDecals(const Output& output) {
     records.emplace_back(decal->Desc->Name, decal);
   }
   if (records.size() != std::size(Marks)) throw SampleDataError("Maps/Valley: not every scorch mark was placed");
-  map::MapWriter(poly::PolyContext().GetSubContext(std::wstring(L"MapsRoot/") + MapName, false)).WriteDecals(records);
+  map::MapWriter(poly::PolyContext().GetSubContext(std::wstring(L"MapsRoot/") + DecalMapName, false)).WriteDecals(records);
   map.Reset();
 
-  map.Load(MapName);
+  map.Load(DecalMapName);
   const std::size_t read = map.GetDecals().GetStoredCount();
   if (read != std::size(Marks)) throw SampleDataError("Maps/Valley/Decals.dat reads back wrong");
 }

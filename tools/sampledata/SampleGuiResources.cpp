@@ -75,7 +75,7 @@ image::Image PaintedImage(unsigned width, unsigned height, Texel texel) {
   return DrawPicture(width, height, texel);
 }
 
-void WriteDdsFile(const image::Image& picture, const std::filesystem::path& path) {
+void WriteGuiDdsFile(const image::Image& picture, const std::filesystem::path& path) {
   std::vector<std::uint8_t> bytes;
   if (!image::WriteDds(picture, bytes)) throw SampleDataError(path.string() + " cannot be written as DDS");
   std::filesystem::create_directories(path.parent_path());
@@ -94,13 +94,13 @@ void WriteMinimapMarkers(const Output& output) {
   for (const auto& [name, colour] : {std::pair<const char*, std::uint32_t>{"circle_green.dds", 0xFF20FF20u},
                                      std::pair<const char*, std::uint32_t>{"circle_red.dds", 0xFFFF2020u}}) {
     const std::uint32_t markerColour = colour;
-    WriteDdsFile(PaintedImage(64, 64,
+    WriteGuiDdsFile(PaintedImage(64, 64,
                               [&](unsigned x, unsigned y) {
                                 return ring(x, y, 6.0f + 3.0f * static_cast<float>((x / 32) + 2 * (y / 32)), markerColour);
                               }),
                  output.Root() / "Media/Cursors" / name);
   }
-  WriteDdsFile(PaintedImage(32, 1024,
+  WriteGuiDdsFile(PaintedImage(32, 1024,
                             [&](unsigned x, unsigned y) {
                               const float phase = static_cast<float>(y / 32) / 32.0f;
                               return ring(x, y, 4.0f + 10.0f * std::sin(3.14159265f * phase), 0xFFFFE040u);

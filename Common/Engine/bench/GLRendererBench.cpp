@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kLines = 10000;
+constexpr int kRendererLines = 10000;
 
 // The renderer made by the factory on a headless view, its camera loaded, and the lines of a frame:
 // short segments over the view, every other one half transparent.
@@ -40,7 +40,7 @@ struct LineScene {
     camera.SetView(math::vec3(0, 0, 4), math::vec3(0, 0, -1), math::vec3(0, 1, 0));
     camera.SetAspect(1024.0f / 768.0f);
     renderer->SetCamera(&camera);
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < kRendererLines; ++i) {
       const float x = static_cast<float>(i % 100) / 50.0f - 1.0f;
       const float y = static_cast<float>(i / 100) / 50.0f - 1.0f;
       from.emplace_back(x, y, 0.0f);
@@ -62,11 +62,11 @@ void BM_GLRendererLines(benchmark::State& state) {
   }
   for (auto _ : state) {
     scene.renderer->ClearDevice(7, render::ColorValue(0, 0, 0, 1), 1.0f, 0);
-    for (int i = 0; i < kLines; ++i) scene.renderer->DrawLine(scene.from[i], scene.to[i], scene.colours[i % 2], scene.world);
+    for (int i = 0; i < kRendererLines; ++i) scene.renderer->DrawLine(scene.from[i], scene.to[i], scene.colours[i % 2], scene.world);
     scene.renderer->Present();
     glFinish();
   }
-  state.counters["lines"] = kLines;
+  state.counters["lines"] = kRendererLines;
 }
 BENCHMARK(BM_GLRendererLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -82,7 +82,7 @@ void BM_DirectGLLines(benchmark::State& state) {
     glClearDepth(1.0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < kRendererLines; ++i) {
       const render::ColorValue& c = scene.colours[i % 2];
       glMatrixMode(GL_MODELVIEW);
       glPushMatrix();
@@ -107,7 +107,7 @@ void BM_DirectGLLines(benchmark::State& state) {
     glFlush();
     glFinish();
   }
-  state.counters["lines"] = kLines;
+  state.counters["lines"] = kRendererLines;
 }
 BENCHMARK(BM_DirectGLLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,14 +13,14 @@ constexpr auto Bound = std::chrono::seconds(30);
 
 // A game object as far as sound sees one: counted, followed by its sounds, and it notes on which
 // thread it dies.
-class Emitter : public common::basic_counted, public sound::SoundEmitter {
+class ThreadedEmitter : public common::basic_counted, public sound::SoundEmitter {
  public:
-  Emitter(math::vec3 at, std::atomic<int>& alive, std::atomic<int>& offMain, std::thread::id main)
+  ThreadedEmitter(math::vec3 at, std::atomic<int>& alive, std::atomic<int>& offMain, std::thread::id main)
       : alive_(alive), offMain_(offMain), main_(main) {
     position_ = at;
     ++alive_;
   }
-  ~Emitter() override {
+  ~ThreadedEmitter() override {
     if (std::this_thread::get_id() != main_) ++offMain_;
     --alive_;
   }
@@ -42,7 +42,7 @@ class Emitter : public common::basic_counted, public sound::SoundEmitter {
   std::atomic<int>& offMain_;
   std::thread::id main_;
 };
-using EmitterPtr = boost::intrusive_ptr<Emitter>;
+using ThreadedEmitterPtr = boost::intrusive_ptr<ThreadedEmitter>;
 
 class SoundThreads : public sound_test::SoundFixture {
  protected:
@@ -61,7 +61,7 @@ class SoundThreads : public sound_test::SoundFixture {
   }
 
   static sound::SoundManager& Manager() { return sound::SoundManager::Instance(); }
-  EmitterPtr NewEmitter(math::vec3 at) { return EmitterPtr(new Emitter(at, alive_, offMain_, main_)); }
+  ThreadedEmitterPtr NewEmitter(math::vec3 at) { return ThreadedEmitterPtr(new ThreadedEmitter(at, alive_, offMain_, main_)); }
   // One game tick, and the thread's pass that takes it in.
   void Tick() {
     Manager().NotifyTick();
@@ -96,7 +96,7 @@ class SoundThreads : public sound_test::SoundFixture {
 // The thread drops the entry of a sound that ended; the object it followed, held by nothing else,
 // dies only when the main thread next calls the manager, outside the lock.
 TEST_F(SoundThreads, AnObjectWhoseLastSoundEndsDiesOnTheMainThread) {
-  EmitterPtr shell = NewEmitter(math::vec3(0.0f, 0.0f, 10.0f));
+  ThreadedEmitterPtr shell = NewEmitter(math::vec3(0.0f, 0.0f, 10.0f));
   Manager().PlayObjectSound(*shell, L"Shot", false);
   Tick();
   shell.reset();  // the shell is gone from the game; its shot still plays
@@ -113,10 +113,10 @@ TEST_F(SoundThreads, AnObjectWhoseLastSoundEndsDiesOnTheMainThread) {
 // loops stopped and objects' sounds removed, the listener moving, the game held and resumed and
 // interface sounds played and stopped: every object dies on the main thread.
 TEST_F(SoundThreads, ThousandsOfTicksOfObjectsAndTheirSounds) {
-  std::vector<EmitterPtr> objects;
+  std::vector<ThreadedEmitterPtr> objects;
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   for (int tick = 0; tick < 3000; ++tick) {
-    EmitterPtr made = NewEmitter(math::vec3(static_cast<float>(tick % 50), 0.0f, static_cast<float>(tick % 7) * 20.0f));
+    ThreadedEmitterPtr made = NewEmitter(math::vec3(static_cast<float>(tick % 50), 0.0f, static_cast<float>(tick % 7) * 20.0f));
     const wchar_t* scheme = tick % 3 == 0 ? L"Engine" : tick % 3 == 1 ? L"Burst" : L"Shot";
     Manager().PlayObjectSound(*made, scheme, false);
     objects.push_back(made);
@@ -156,7 +156,7 @@ TEST_F(SoundThreads, ThousandsOfTicksOfObjectsAndTheirSounds) {
 // The pause key, the lost focus and the in-game menu hold the game clock as well; the strategic map
 // hides the game screen while the game goes on. The thread keeps every paused loop, and they go on.
 TEST_F(SoundThreads, PauseFocusLossAndResumeKeepLoops) {
-  std::vector<EmitterPtr> engines;
+  std::vector<ThreadedEmitterPtr> engines;
   for (int i = 0; i < 6; ++i) {
     engines.push_back(NewEmitter(math::vec3(static_cast<float>(i), 0.0f, 10.0f)));
     Manager().PlayObjectSound(*engines.back(), i % 2 ? L"Engine" : L"Burst", false);
@@ -194,7 +194,7 @@ TEST_F(SoundThreads, StoppingNeverDeadlocks) {
   for (int round = 0; round < 50; ++round) {
     Manager().Init(SoundsFolder(), true);
     Manager().Resume();
-    EmitterPtr tank = NewEmitter(math::vec3(0.0f, 0.0f, 10.0f));
+    ThreadedEmitterPtr tank = NewEmitter(math::vec3(0.0f, 0.0f, 10.0f));
     Manager().PlayObjectSound(*tank, L"Engine", false);
     Manager().PlayObjectSound(*tank, L"Shot", false);
     Manager().NotifyTick();

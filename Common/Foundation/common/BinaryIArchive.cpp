@@ -3,7 +3,7 @@
 #include <limits>
 
 #include <boost/archive/archive_exception.hpp>
-#include <boost/archive/impl/archive_serializer_map.ipp>
+#include "Foundation/common/ArchiveSerializerMapImpl.h"
 #include <boost/archive/impl/basic_binary_iarchive.ipp>
 #include <boost/archive/impl/basic_binary_iprimitive.ipp>
 

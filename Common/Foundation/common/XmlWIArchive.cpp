@@ -10,7 +10,7 @@
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/xml_archive_exception.hpp>
-#include <boost/archive/impl/archive_serializer_map.ipp>
+#include "Foundation/common/ArchiveSerializerMapImpl.h"
 #include <boost/archive/impl/basic_xml_iarchive.ipp>
 #include <boost/archive/impl/xml_wiarchive_impl.ipp>
 

@@ -32,7 +32,7 @@ Mesh Load(const std::string& data, const std::wstring& path = L"Patches/patch000
 }
 
 // Colour and texture bytes with every value, so a conversion would show.
-Mesh Sample(bool indexed) {
+Mesh SampleMesh(bool indexed) {
   Mesh mesh(0x152, geometry::TriangleList, 4, 0);
   for (std::size_t i = 0; i < mesh.vertices.Data().size(); ++i) mesh.vertices.Data()[i] = static_cast<std::uint8_t>(i * 37);
   if (indexed) mesh.indices.indices = {0, 1, 2, 2, 1, 3};
@@ -43,7 +43,7 @@ template <class OArchive, class IArchive>
 void CheckRoundTrip() {
   for (bool indexed : {true, false}) {
     SCOPED_TRACE(indexed);
-    const Mesh saved = Sample(indexed);
+    const Mesh saved = SampleMesh(indexed);
     const Mesh loaded = Load<IArchive>(Save<OArchive>(saved));
     EXPECT_EQ(loaded.type, geometry::TriangleList);
     EXPECT_EQ(loaded.vertices.Fvf(), 0x152u);
@@ -62,7 +62,7 @@ TEST(MeshArchive, RoundTripsBytesAsTheyAre) {
 }
 
 TEST(MeshArchive, XmlCarriesTheRecordNames) {
-  const std::string xml = Save<boost::archive::xml_woarchive>(Sample(true));
+  const std::string xml = Save<boost::archive::xml_woarchive>(SampleMesh(true));
   for (const char* name : {"<Type>4</Type>", "<Vertices", "<FVF>338</FVF>", "<Indices"})
     EXPECT_NE(xml.find(name), std::string::npos) << name;
 }
@@ -83,7 +83,7 @@ std::string Replace(std::string data, const std::string& from, const std::string
 }
 
 TEST(MeshArchive, DamagedRecordsNameTheFile) {
-  const std::string binary = Save<boost::archive::binary_oarchive>(Sample(true));
+  const std::string binary = Save<boost::archive::binary_oarchive>(SampleMesh(true));
   for (std::size_t length = 0; length < binary.size(); ++length) {
     SCOPED_TRACE(length);
     ExpectRefused(binary.substr(0, length), "a cut record");
@@ -94,7 +94,7 @@ TEST(MeshArchive, DamagedRecordsNameTheFile) {
   ExpectRefused(Replace(binary, fvf, std::string("\x12\x01\x00\x00", 4)), "a broken last vertex");
   ExpectRefused(Replace(binary, std::string("\x03\x00", 2), std::string("\x04\x00", 2)), "an index past the vertices");
 
-  const std::string xml = Save<boost::archive::xml_woarchive>(Sample(true));
+  const std::string xml = Save<boost::archive::xml_woarchive>(SampleMesh(true));
   try {
     Load<common::xml_wiarchive>(Replace(xml, "<FVF>338</FVF>", "<FVF>0</FVF>"), L"Heights/x.xml");
     ADD_FAILURE() << "format code 0 loaded";

@@ -7,7 +7,7 @@
 namespace map {
 
 namespace {
-bool IdLess(const std::pair<std::int32_t, ObjectSet::iterator>& entry, std::int32_t id) { return entry.first < id; }
+bool IdEntryLess(const std::pair<std::int32_t, ObjectSet::iterator>& entry, std::int32_t id) { return entry.first < id; }
 }  // namespace
 
 // Revisions start at 1, so that a copy marked 0 is never current.
@@ -17,11 +17,11 @@ ObjectSet::ObjectSet() {
 }
 
 std::vector<ObjectSet::IdEntry>::iterator ObjectSet::LowerBound(std::int32_t id) {
-  return std::lower_bound(ids_.begin(), ids_.end(), id, IdLess);
+  return std::lower_bound(ids_.begin(), ids_.end(), id, IdEntryLess);
 }
 
 std::vector<ObjectSet::IdEntry>::const_iterator ObjectSet::LowerBound(std::int32_t id) const {
-  return std::lower_bound(ids_.begin(), ids_.end(), id, IdLess);
+  return std::lower_bound(ids_.begin(), ids_.end(), id, IdEntryLess);
 }
 
 bool ObjectSet::Insert(const objects::GameObjectPtr& object) {

@@ -16,7 +16,7 @@ namespace {
 
 using objects::testing::Simulation;
 
-constexpr int ObjectCount = 2000;
+constexpr int SavedObjectCount = 2000;
 
 std::unique_ptr<Simulation> BuildGame() {
   auto sim = std::make_unique<Simulation>();
@@ -25,7 +25,7 @@ std::unique_ptr<Simulation> BuildGame() {
   for (const std::wstring& name : sim->WriteFixtures()) {
     if (name != L"Walker") classes.push_back(name);
   }
-  for (int i = 0; i < ObjectCount; ++i) {
+  for (int i = 0; i < SavedObjectCount; ++i) {
     sim->Place(classes[i % classes.size()] + L".dsc", math::vec3(float(i % 50), 0.0f, float(i / 50)));
   }
   sim->Start();

@@ -36,7 +36,7 @@ double ShellBenchThreadSeconds() {
 
 constexpr int UnitsPerRow = 45;  // 2,025 units
 constexpr int ShellCount = 1000;
-constexpr int FlightTicks = 20;
+constexpr int ShellFlightTicks = 20;
 
 // The map, the box model, "benchbox.dsc" (a tank without guns) on a grid over the whole map,
 // "benchshell.dsc" (15 a tick) and "benchsplash.dsc" (radius 20).
@@ -98,7 +98,7 @@ void BM_ShellFlight(benchmark::State& state) {
       shell->Launch(launcher, 0, L"benchsplash.dsc", direction, aim);
       shells.push_back(shell);
     }
-    for (int tick = 1; tick <= FlightTicks; ++tick) {
+    for (int tick = 1; tick <= ShellFlightTicks; ++tick) {
       const double start = ShellBenchThreadSeconds();
       for (const auto& shell : shells) shell->ApplyChanges();
       for (const auto& shell : shells) {
@@ -110,7 +110,7 @@ void BM_ShellFlight(benchmark::State& state) {
     shells.clear();
     state.ResumeTiming();
   }
-  const double shellTicks = static_cast<double>(state.iterations()) * ShellCount * FlightTicks;
+  const double shellTicks = static_cast<double>(state.iterations()) * ShellCount * ShellFlightTicks;
   state.counters["us_per_shell_tick"] = seconds * 1e6 / shellTicks;
   state.counters["hits"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }

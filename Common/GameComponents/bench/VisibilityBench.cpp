@@ -24,7 +24,7 @@ constexpr int PlayerCount = 8;
 constexpr int ObserverCount = 500;
 constexpr float SightRange = 160.0f;  // 10 cells
 
-float Uniform(math::RandomGenerator& random, float low, float high) {
+float RandomIn(math::RandomGenerator& random, float low, float high) {
   return low + (high - low) * static_cast<float>(random.Next()) / 32767.0f;
 }
 
@@ -51,8 +51,8 @@ void BM_ObserversMoveAndUpdate(benchmark::State& state) {
   std::vector<math::vec3> positions;
   std::vector<math::vec3> steps;
   for (int i = 0; i < ObserverCount; ++i) {
-    positions.emplace_back(Uniform(random, -2000, 2000), 0.0f, Uniform(random, -2000, 2000));
-    const float angle = Uniform(random, 0.0f, 6.2831853f);
+    positions.emplace_back(RandomIn(random, -2000, 2000), 0.0f, RandomIn(random, -2000, 2000));
+    const float angle = RandomIn(random, 0.0f, 6.2831853f);
     steps.emplace_back(std::cos(angle) * speed, 0.0f, std::sin(angle) * speed);
     grid.SetObserver(i + 1, players[static_cast<std::size_t>(i % PlayerCount)], SightRange, positions.back());
   }
@@ -87,7 +87,7 @@ void BM_FogTextureRefill(benchmark::State& state) {
     math::RandomGenerator random(5);
     for (int i = 0; i < ObserverCount / PlayerCount; ++i) {
       grid.SetObserver(i + 1, players[0], SightRange,
-                       math::vec3(Uniform(random, -2000, 2000), 0.0f, Uniform(random, -2000, 2000)));
+                       math::vec3(RandomIn(random, -2000, 2000), 0.0f, RandomIn(random, -2000, 2000)));
     }
     grid.Update(20);
     float x = 0.0f;
@@ -125,7 +125,7 @@ void BM_SpottingPass(benchmark::State& state) {
   for (const objects::PlayerPtr& player : players) {
     for (int i = 0; i < 250; ++i) {
       const objects::GameObjectPtr unit =
-          sim.Place(L"Tank.dsc", math::vec3(Uniform(random, -2000, 2000), 5.0f, Uniform(random, -2000, 2000)));
+          sim.Place(L"Tank.dsc", math::vec3(RandomIn(random, -2000, 2000), 5.0f, RandomIn(random, -2000, 2000)));
       unit->SetPlayer(player);
     }
   }

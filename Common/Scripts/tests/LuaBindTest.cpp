@@ -121,13 +121,13 @@ TEST_F(LuaBindTest, MethodsRefuseCoroutines) {
   EXPECT_EQ(counter.calls, 0);
 }
 
-struct Thing : common::basic_counted {
-  explicit Thing(int value) : value(value) {}
+struct BoundThing : common::basic_counted {
+  explicit BoundThing(int value) : value(value) {}
   int value;
 };
 
 TEST_F(LuaBindTest, ObjectUserdataHoldsACount) {
-  boost::intrusive_ptr<Thing> thing(new Thing(7));
+  boost::intrusive_ptr<BoundThing> thing(new BoundThing(7));
   state.PushObject(thing, L"Thing");
   EXPECT_EQ(thing->use_count(), 2);
   EXPECT_EQ(state.GetClassName(-1), L"Thing");
@@ -147,7 +147,7 @@ TEST_F(LuaBindTest, ObjectUserdataHoldsACount) {
 }
 
 TEST_F(LuaBindTest, OnlyOurUserdataAreObjects) {
-  state.PushObject(new Thing(1), L"Thing");
+  state.PushObject(new BoundThing(1), L"Thing");
   state.SetGlobal("real");
   // A script cannot reach the metatable of ours, nor dress up one of its own.
   EXPECT_EQ(Eval(L"result = getmetatable(real)"), "false");
@@ -189,7 +189,7 @@ TEST(LuaBindLifeTest, ClosingAStateThatHoldsItsOwnHostIsSafe) {
 }
 
 int StaticName(LuaState& state) {
-  auto thing = CheckObject<Thing>(state, 1, L"Thing");
+  auto thing = CheckObject<BoundThing>(state, 1, L"Thing");
   return state.PushInteger(thing->value);
 }
 void FillThing(LuaState& state) {
@@ -201,7 +201,7 @@ void FillThing(LuaState& state) {
 class ClassTableTest : public ScriptTest {
  protected:
   void PushThing(int value, const wchar_t* global) {
-    PushObjectTable(state, new Thing(value), L"Thing", &FillThing);
+    PushObjectTable(state, new BoundThing(value), L"Thing", &FillThing);
     state.SetGlobalW(global);
   }
 };
@@ -216,7 +216,7 @@ TEST_F(ClassTableTest, StaticFunctionsAndConstants) {
   EXPECT_EQ(Eval(L"result = a.Missing"), "nil");
 
   EXPECT_EQ(Eval(L"result = select(2, pcall(a.GetValue, {}))"), "incorrect object");
-  state.PushObject(new Thing(1), L"Other");
+  state.PushObject(new BoundThing(1), L"Other");
   state.SetGlobal("otherPointer");
   EXPECT_EQ(Eval(L"result = select(2, pcall(a.GetValue, {__Pointer = otherPointer}))"), "incorrect object");
   EXPECT_EQ(Eval(L"result = a.GetValue({__Pointer = a.__Pointer})"), "5");
@@ -254,7 +254,7 @@ TEST_F(ClassTableTest, ComputedFieldsAndRawStorage) {
 }
 
 TEST_F(ClassTableTest, ClassWithoutStatic) {
-  state.PushObject(new Thing(1), L"Bare");
+  state.PushObject(new BoundThing(1), L"Bare");
   state.CreateTable(0, 1);
   state.PushValue(-2);
   state.SetField(-2, "__Pointer");

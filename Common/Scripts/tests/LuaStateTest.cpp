@@ -267,17 +267,17 @@ TEST(LuaStateLifeTest, EmptyWrapperRefusesToRun) {
 }
 
 // An object that owns the state its own script runs in, as every script host does.
-class Host : public common::basic_counted {
+class StateHost : public common::basic_counted {
  public:
-  explicit Host(int& destroyed) : destroyed_(destroyed) { state.Create(); }
-  ~Host() override { ++destroyed_; }
+  explicit StateHost(int& destroyed) : destroyed_(destroyed) { state.Create(); }
+  ~StateHost() override { ++destroyed_; }
   LuaState state;
 
  private:
   int& destroyed_;
 };
 
-boost::intrusive_ptr<Host> heldByEngine;
+boost::intrusive_ptr<StateHost> heldByEngine;
 int DropHost(LuaState&) {
   heldByEngine.reset();
   return 0;
@@ -289,8 +289,8 @@ TEST(LuaStateLifeTest, AStateIsNeverClosedWhileItRuns) {
   enum Way { Collector, Native, NativeThroughCall };
   for (Way way : {Collector, Native, NativeThroughCall}) {
     int destroyed = 0;
-    Host* host = new Host(destroyed);
-    boost::intrusive_ptr<Host> counted(host);
+    StateHost* host = new StateHost(destroyed);
+    boost::intrusive_ptr<StateHost> counted(host);
     host->state.PushObject(counted, L"Host");
     host->state.SetGlobal("me");
     host->state.RegisterFunction(L"DropHost", &DropHost);
