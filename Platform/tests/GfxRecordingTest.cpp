@@ -5,9 +5,8 @@
 #include "Platform/Gfx/Fvf.h"
 #include "Platform/Gfx/RecordingDevice.h"
 
+namespace gfx {
 namespace {
-
-using namespace gfx;
 
 class RecordingDeviceTest : public testing::Test {
  protected:
@@ -155,3 +154,4 @@ TEST(FvfTest, LaysOutEveryPart) {
 }
 
 }  // namespace
+}  // namespace gfx

@@ -12,9 +12,8 @@
 #include "Platform/Image/Resample.h"
 #include "Platform/Image/TextureFiles.h"
 
+namespace image {
 namespace {
-
-using namespace image;
 
 // A plain image of the format whose every byte is its index (mod 251), so that levels and faces differ.
 Image Patterned(ImageType type, gfx::Format format, unsigned w, unsigned h, unsigned depth, unsigned levels) {
@@ -550,3 +549,4 @@ TEST_F(TextureFilesTest, TexturesSaveToFilesThatLoadAgain) {
 }
 
 }  // namespace
+}  // namespace image

@@ -32,7 +32,7 @@ std::string Env(const char* name, const char* fallback = "") {
   return value != nullptr ? value : fallback;
 }
 
-std::vector<std::uint8_t> Message(net::PlayerId from, int number) {
+std::vector<std::uint8_t> NumberedMessage(net::PlayerId from, int number) {
   // The done mark is negative: its message is the bare 8 bytes.
   std::vector<std::uint8_t> data(8 + (number > 0 ? number % 50 : 0), static_cast<std::uint8_t>(number));
   std::memcpy(data.data(), &from, 4);
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> Message(net::PlayerId from, int number) {
   return data;
 }
 
-int NumberOf(const std::vector<std::uint8_t>& data) {
+int ProcessNumberOf(const std::vector<std::uint8_t>& data) {
   int number = -2;
   if (data.size() >= 8) std::memcpy(&number, data.data() + 4, 4);
   return number;
@@ -81,7 +81,7 @@ TEST(NetPeerProcess, Child) {
   const std::vector<net::PlayerId> everybody = self.recorder.Players();
 
   for (int i = 0; i < count; ++i) {
-    const std::vector<std::uint8_t> data = Message(me, i);
+    const std::vector<std::uint8_t> data = NumberedMessage(me, i);
     ASSERT_EQ(self.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
   }
   for (net::PlayerId other : everybody) {
@@ -90,19 +90,19 @@ TEST(NetPeerProcess, Child) {
       return std::count_if(events.begin(), events.end(), [&](const Event& e) { return e.id == MessageId::Receive && e.player == other; }) >= count;
     }, SignBound)) << "from " << other;
     const std::vector<std::vector<std::uint8_t>> got = self.recorder.From(other);
-    for (int i = 0; i < count; ++i) ASSERT_EQ(NumberOf(got[i]), i) << "from " << other;
+    for (int i = 0; i < count; ++i) ASSERT_EQ(ProcessNumberOf(got[i]), i) << "from " << other;
   }
 
   EXPECT_EQ(self.recorder.Count(MessageId::DestroyPlayer), 0u);
 
   // Peers that are done may leave: their leaving comes after their last word.
-  const std::vector<std::uint8_t> done = Message(me, DoneMark);
+  const std::vector<std::uint8_t> done = NumberedMessage(me, DoneMark);
   self.peer.SendTo(net::AllPlayers, done.data(), 8);
   for (net::PlayerId other : everybody) {
     if (other == me) continue;
     EXPECT_TRUE(self.recorder.WaitFor([&](const std::vector<Event>& events) {
       return std::any_of(events.begin(), events.end(), [&](const Event& e) {
-        return e.id == MessageId::Receive && e.player == other && NumberOf(e.data) == DoneMark;
+        return e.id == MessageId::Receive && e.player == other && ProcessNumberOf(e.data) == DoneMark;
       });
     }, SignBound)) << "done from " << other;
   }

@@ -16,9 +16,9 @@ namespace {
 using namespace input;
 using input::testing::Code;
 
-constexpr std::uint8_t P = KeyPressed;
-constexpr std::uint8_t R = KeyReleased;
-constexpr std::uint8_t H = KeyHeld;
+using input::testing::H;
+using input::testing::P;
+using input::testing::R;
 
 // Bindings live in a UserInput; without a thread, without an event source.
 class BindingsTest : public ::testing::Test {

@@ -19,9 +19,9 @@ using namespace input;
 using input::testing::Code;
 using Axis = platform::JoystickAxisType;
 
-constexpr std::uint8_t P = KeyPressed;
-constexpr std::uint8_t R = KeyReleased;
-constexpr std::uint8_t H = KeyHeld;
+using input::testing::H;
+using input::testing::P;
+using input::testing::R;
 
 // The handler made for the focused window, as the application selects it at start-up.
 class DirectInputHandlerTest : public ::testing::Test {

@@ -11,6 +11,11 @@
 
 namespace input::testing {
 
+// The key states, short, for the tables of expected codes.
+inline constexpr std::uint8_t P = KeyPressed;
+inline constexpr std::uint8_t R = KeyReleased;
+inline constexpr std::uint8_t H = KeyHeld;
+
 class ScriptedDesk {
  public:
   ScriptedDesk() {

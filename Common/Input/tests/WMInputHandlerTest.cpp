@@ -12,9 +12,9 @@ using input::testing::Code;
 using platform::LParam;
 using platform::WParam;
 
-constexpr std::uint8_t P = KeyPressed;
-constexpr std::uint8_t R = KeyReleased;
-constexpr std::uint8_t H = KeyHeld;
+using input::testing::H;
+using input::testing::P;
+using input::testing::R;
 
 struct Msg {
   std::uint32_t id;
