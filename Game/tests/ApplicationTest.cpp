@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,23 +59,32 @@ platform::SystemEvent WindowEvent(const platform::ScriptedEventSource& source, p
 
 // Holds the game's network port for as long as it lives, so that hosting fails as it does when another
 // program has the port. When somebody else holds the port already, hosting fails all the same.
+// Holds a free TCP port of its own, listening, for as long as it lives. A fixed port would be shared
+// with every other test and program on the machine that hosts on it.
 class PortHolder {
  public:
-  explicit PortHolder(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  PortHolder() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_port = 0;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) ::listen(socket_, 1);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 1) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      if (socket_ >= 0) ::close(socket_);
+      throw std::runtime_error("PortHolder: no port to hold");
+    }
+    port_ = ntohs(address.sin_port);
   }
-  ~PortHolder() {
-    if (socket_ >= 0) ::close(socket_);
-  }
+  ~PortHolder() { ::close(socket_); }
   PortHolder(const PortHolder&) = delete;
   PortHolder& operator=(const PortHolder&) = delete;
 
+  int Port() const { return port_; }
+
  private:
   int socket_;
+  int port_ = 0;
 };
 
 input::GameAction Action(std::int16_t id, int x = 0, int y = 0) {
@@ -184,19 +194,21 @@ TEST_F(Application, StartUpReadsEverySettingAndBuildsTheMainMenu) {
 
 TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
   struct Case {
-    const char* ini;
+    std::string ini;
     bool removeGui;
     const wchar_t* message;
     bool networkRead;
     bool inputMade;
     bool menuMade;
   };
+  const PortHolder port;
   const Case cases[] = {
       {"[ScreenLogs]\nPosition=1,2,3\n", false, L"Too much values in array!", false, false, false},
       {"[ScreenLogs]\nColor=1,1\n", false, L"Number of values is incorrect (2/4)!", false, false, false},
       {"[Replay]\nType=9\n", false, L"not a replay type", false, false, false},
       {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", true, false, false},
-      {"[Network]\nNet=2\n", false, L"NetInterface: Host port conflict", false, false, false},
+      {"[Network]\nNet=2\nPort=" + std::to_string(port.Port()) + "\n", false, L"NetInterface: Host port conflict", false, false,
+       false},
       {"[Network]\nNet=2\nPlayers=1\n", false, L"key \"Players\": not a number of players from 2 to 16", false, false, false},
       {"[Network]\nNet=1\nPort=0\n", false, L"key \"Port\": not a port", false, false, false},
       {"[Network]\nNet=2\nPort=70000\n", false, L"key \"Port\": not a port", false, false, false},
@@ -204,7 +216,6 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
       {"[Replay]\nType=3\nName=damaged.replay\n", false, L"damaged.replay", true, false, false},
       {"", true, L"mainMenu (Path not found)", true, true, false},
   };
-  const PortHolder port(NetInterface::DefaultPort);
   folder.Write("Media/Replays/damaged.replay", "not a replay");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -230,12 +241,12 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
 }
 
 TEST_F(Application, AHostPortTakenIsNamedInTheLogBesideTheBox) {
-  const PortHolder port(NetInterface::DefaultPort);
-  WriteIni("[Game]\nLogFile=game.log\n[Network]\nNet=2\nHost=Test\n");
+  const PortHolder port;
+  WriteIni("[Game]\nLogFile=game.log\n[Network]\nNet=2\nHost=Test\nPort=" + std::to_string(port.Port()) + "\n");
   EXPECT_THROW(Init(), common::failure);
   debug::LogFile::Instance().Close();
   const std::string log = folder.Read("game.log");
-  const std::size_t line = log.find("Network: session Test not hosted on port " + std::to_string(NetInterface::DefaultPort) + " (");
+  const std::size_t line = log.find("Network: session Test not hosted on port " + std::to_string(port.Port()) + " (");
   ASSERT_NE(line, std::string::npos) << log;
   EXPECT_LT(log.find("Host port conflict)", line), log.find('\n', line)) << log;
 }
