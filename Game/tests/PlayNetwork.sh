@@ -29,7 +29,8 @@
 #           checks the same.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
-# a check log's length) within a bound, and a watchdog kills what is still running at the end of it.
+# a check log's length) within a bound, and a watchdog kills what is still running at the end of three
+# times the bound.
 set -euo pipefail
 program=$(realpath "$1")
 tree=$(realpath "$2")
@@ -329,8 +330,9 @@ seat() {
   echo "the silent player's seat was given back; the joiner after it played 60 ticks alike"
 }
 
-# The watchdog: whatever still runs at the end of twice the bound is killed, and its wait fails.
-(sleep $((bound * 2)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
+# The watchdog: whatever still runs at the end of three times the bound is killed, and its wait fails.
+# It only ends a hang before CTest's time-out (900 s) would; a busy machine gets the rest.
+(sleep $((bound * 3)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
 watchdog=$!
 
 case $mode in

@@ -27,7 +27,7 @@
 #           at once: a program that takes its seat only when its briefing closes does so.
 #
 # Waits are for signs (log lines, pixels, a check log's length) within generous bounds, never for a
-# fixed time; a watchdog kills what still runs at the end of twice the bound. A failure says how far
+# fixed time; a watchdog kills what still runs at the end of four times the bound. A failure says how far
 # each program came by its log, and leaves both logs and both screens as they were then in
 # window-network/ (MODE-NAME-game.log, MODE-NAME-failed.xwd and .png, and the screens last read).
 set -euo pipefail
@@ -201,8 +201,10 @@ ended() {
   [ "$mode" != together ] || [ "$(lines "$1")" = "$ticks" ] || fail "$1 logged $(lines "$1") ticks"
 }
 
-# The watchdog: whatever still runs at the end of twice the bound is killed, and its wait fails.
-(sleep $((bound * 2)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
+# The watchdog: whatever still runs at the end of four times the bound is killed, and its wait fails.
+# It only ends a hang before CTest's time-out (1,200 s) would: a sanitizer build's two windows on a
+# machine loaded several times over took longer than twice the bound to play their ticks.
+(sleep $((bound * 4)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
 watchdog=$!
 
 # What an earlier failure of this mode left is not this run's.
