@@ -57,8 +57,6 @@ platform::SystemEvent WindowEvent(const platform::ScriptedEventSource& source, p
   return event;
 }
 
-// Holds the game's network port for as long as it lives, so that hosting fails as it does when another
-// program has the port. When somebody else holds the port already, hosting fails all the same.
 // Holds a free TCP port of its own, listening, for as long as it lives. A fixed port would be shared
 // with every other test and program on the machine that hosts on it.
 class PortHolder {

@@ -37,6 +37,8 @@ bool RegisterGenerator(const char* name, Generator generator) {
   return true;
 }
 
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 }  // namespace sampledata
 
 int main(int argc, char** argv) {

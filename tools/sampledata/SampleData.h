@@ -43,6 +43,8 @@ image::Image DrawPicture(unsigned width, unsigned height, const std::function<st
 // A square A8R8G8B8 image of one level, each texel from the function (x, y in 0..1 at texel centres)
 // as 0xAARRGGBB.
 image::Image DrawImage(unsigned side, const std::function<std::uint32_t(float x, float y)>& texel);
+// The text of a wide string of plain ASCII (descriptor and folder names) as bytes.
+std::string Narrow(const std::wstring& text);
 // Writes the image as a DDS file; `name` names the file in the error.
 void WriteDdsFile(const std::filesystem::path& file, const image::Image& picture, const std::string& name);
 // Writes the image as a DDS file at the path and reads it back through the mount's name (as the game

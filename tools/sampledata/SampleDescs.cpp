@@ -44,8 +44,6 @@ namespace sampledata {
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 template <class Desc>
 boost::intrusive_ptr<Desc> New(const wchar_t* className) {
   const descs::BasicDescPtr made = descs::DescCache::Instance().CreateDesc(className);

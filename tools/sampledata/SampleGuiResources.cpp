@@ -75,13 +75,6 @@ image::Image PaintedImage(unsigned width, unsigned height, Texel texel) {
   return DrawPicture(width, height, texel);
 }
 
-void WriteGuiDdsFile(const image::Image& picture, const std::filesystem::path& path) {
-  std::vector<std::uint8_t> bytes;
-  if (!image::WriteDds(picture, bytes)) throw SampleDataError(path.string() + " cannot be written as DDS");
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The minimap's markers: the order markers, rings in a 2 x 2 atlas of 32-pixel images that widen
 // image by image; the objective marker, 32 frames of 32 x 32 one under the other, a ring that pulses.
 void WriteMinimapMarkers(const Output& output) {
@@ -94,18 +87,20 @@ void WriteMinimapMarkers(const Output& output) {
   for (const auto& [name, colour] : {std::pair<const char*, std::uint32_t>{"circle_green.dds", 0xFF20FF20u},
                                      std::pair<const char*, std::uint32_t>{"circle_red.dds", 0xFFFF2020u}}) {
     const std::uint32_t markerColour = colour;
-    WriteGuiDdsFile(PaintedImage(64, 64,
+    WriteDdsFile(output.Root() / "Media/Cursors" / name,
+                 PaintedImage(64, 64,
                               [&](unsigned x, unsigned y) {
                                 return ring(x, y, 6.0f + 3.0f * static_cast<float>((x / 32) + 2 * (y / 32)), markerColour);
                               }),
-                 output.Root() / "Media/Cursors" / name);
+                 std::string("Cursors/") + name);
   }
-  WriteGuiDdsFile(PaintedImage(32, 1024,
+  WriteDdsFile(output.Root() / "Media/GUI/b_point.dds",
+               PaintedImage(32, 1024,
                             [&](unsigned x, unsigned y) {
                               const float phase = static_cast<float>(y / 32) / 32.0f;
                               return ring(x, y, 4.0f + 10.0f * std::sin(3.14159265f * phase), 0xFFFFE040u);
                             }),
-               output.Root() / "Media/GUI/b_point.dds");
+               "GUI/b_point.dds");
 }
 
 gui::ControlResourcePtr MenuButton(std::int32_t id, const std::wstring& caption, int left, int top) {

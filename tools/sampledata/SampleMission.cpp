@@ -144,8 +144,6 @@ void AddPlayers(const ObjectivePlan& plan) {
   manager.SetIds(0, 2, 2, 1);
 }
 
-std::string NarrowName(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // An object of the descriptor at the point, turned by yaw, added to the list.
 objects::GameObjectPtr Seat(std::vector<objects::GameObjectPtr>& made, const wchar_t* desc, const math::vec3& point,
                             float yaw) {
@@ -237,7 +235,7 @@ std::vector<objects::GameObjectPtr> MakeObjects() {
     for (const UnitKind& kind : Kinds) {
       const objects::GameObjectPtr unit =
           Stand(made, kind.desc, side.x + kind.dx * side.towards, LineZ + kind.dz, side.yaw);
-      if (unit->GetKind() != objects::KindUnit) throw SampleDataError("Descs/" + NarrowName(kind.desc) + " does not make a unit");
+      if (unit->GetKind() != objects::KindUnit) throw SampleDataError("Descs/" + Narrow(kind.desc) + " does not make a unit");
       unit->Name = std::wstring(side.player) + L' ' + kind.name;
       unit->SetPlayer(player);
       // An object runs the script text others send it (the mission's DoObjectScript orders) only
@@ -342,7 +340,7 @@ void WriteMission(const MissionPlan& plan) {
 
 void ReadBack(const wchar_t* name, const std::function<bool()>& check) {
   Game& game = Game::Instance();
-  const std::string folder = "Games/" + NarrowName(name);
+  const std::string folder = "Games/" + Narrow(name);
   if (!game.LoadSavedGame(name)) throw SampleDataError(folder + " does not load (see the log)");
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   const objects::PlayerPtr player = manager.FindPlayerByName(L"Player");
