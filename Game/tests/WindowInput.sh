@@ -32,10 +32,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+source "$(dirname "$0")/ThreadStacks.sh"
 fail() {
   echo "$run: $1"
   grep -av "Some trouble" "$folder/game.log" 2>/dev/null | tail -15 || true
   mkdir -p window-input
+  [ -n "$pid" ] && thread_stacks "$pid" "window-input/$mode-$run-stacks.txt"
   [ -f "$base/now.xwd" ] && cp "$base/now.xwd" "window-input/$mode-$run-failed.xwd"
   exit 1
 }

@@ -63,13 +63,15 @@ progress() {
   done
   echo "$1:$says"
 }
+source "$(dirname "$0")/ThreadStacks.sh"
 fail() {
   echo "$1"
   local out=window-network name
   mkdir -p "$out"
   for name in host join; do
     progress "$name"
-    local display_var=display_$name
+    local display_var=display_$name pid_var=pid_$name
+    [ -n "${!pid_var:-}" ] && thread_stacks "${!pid_var}" "$out/$mode-$name-stacks.txt"
     if [ -n "${!display_var:-}" ] && shot "$name" "$base/$name-failed.xwd" 2>/dev/null; then
       "$frametool" png "$base/$name-failed.xwd" "$out/$mode-$name-failed.png" >/dev/null 2>&1 || true
     else

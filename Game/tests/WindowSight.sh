@@ -22,14 +22,19 @@ sample=$2
 frametool=$3
 base=$(mktemp -d)
 pid=
-# A failure keeps each run's log and any crash dump the program wrote (its stack, registers and memory
-# map) in window-sight/, for a fault that shows only now and then.
+source "$(dirname "$0")/ThreadStacks.sh"
+# A failure keeps each run's log, any crash dump the program wrote (its stack, registers and memory
+# map) and the stacks of a program still running in window-sight/, for a fault that shows only now
+# and then.
 cleanup() {
-  local status=$? run name dump
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
+  local status=$? current=${run:-run} run name dump
   if [ "$status" != 0 ]; then
     mkdir -p window-sight
     rm -f window-sight/*
+    [ -n "$pid" ] && thread_stacks "$pid" "window-sight/$current-stacks.txt"
+  fi
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
+  if [ "$status" != 0 ]; then
     for run in "$base"/*/; do
       [ -d "$run" ] || continue
       name=$(basename "$run")
