@@ -218,7 +218,7 @@ function(game_library target)
     cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _game_include_rule_tests)
   endif()
 
-  if(EXISTS ${dir}/tests)
+  if(GAME_UNIT_TESTS AND EXISTS ${dir}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
     if(test_sources)
       set(test_includes ${dir}/tests ${GAME_INCLUDE_ROOT}/tests)

@@ -5,7 +5,8 @@
 #
 #   tools/stress-tests.sh [-c plain|asan] [-n RUNS] [-l LOAD] [-j JOBS] [-R REGEX]
 #
-#   -c  the configuration: plain (that of the test command's `build`, the default) or asan (that of
+#   -c  the configuration: plain (that of the test command's `build`, the default, with the unit test
+#       binaries, which the test command runs in the sanitizer configuration only) or asan (that of
 #       its `build-asan`, run with the test command's sanitizer options)
 #   -n  how many times the suite runs (default 5)
 #   -l  CPU-bound load processes kept running throughout (default twice the cores); 0 for none

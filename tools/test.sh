@@ -43,7 +43,9 @@ run() {
 }
 
 # Every test binary runs as one process (or a few shards), its failing cases named in the output.
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON -DGAME_BENCHMARKS=ON
+# The optimised configuration runs the tests of the whole program and the benchmarks; the unit test
+# binaries run in the sanitizer configuration only (tools/stress-tests.sh -c plain runs them optimised).
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON -DGAME_BENCHMARKS=ON -DGAME_UNIT_TESTS=OFF
 # Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
 timed "bench smoke" tools/bench-smoke.sh build
 # The sanitizer configuration builds everything but the benchmarks.
