@@ -24,14 +24,17 @@ base=$(mktemp -d)
 pid=
 source "$(dirname "$0")/ThreadStacks.sh"
 # A failure keeps each run's log, any crash dump the program wrote (its stack, registers and memory
-# map) and the stacks of a program still running in window-sight/, for a fault that shows only now
-# and then.
+# map), the stacks of a program still running and the last screens in window-sight/, for a fault
+# that shows only now and then.
 cleanup() {
   local status=$? current=${run:-run} run name dump
   if [ "$status" != 0 ]; then
     mkdir -p window-sight
-    rm -f window-sight/*
     [ -n "$pid" ] && thread_stacks "$pid" "window-sight/$current-stacks.txt"
+    # The screen as the program left it, and the one before the last click: which screen a lost
+    # click found.
+    xwd -root -silent >"window-sight/$current-last.xwd" 2>/dev/null || true
+    [ -f "$base/before.xwd" ] && cp "$base/before.xwd" "window-sight/$current-before.xwd"
   fi
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
   if [ "$status" != 0 ]; then
@@ -49,6 +52,8 @@ cleanup() {
   rm -rf "$base"
 }
 trap cleanup EXIT
+# What an earlier failure kept goes: the screens a failure keeps are written before the cleanup runs.
+rm -rf window-sight
 
 # ---- screens and signs ----------------------------------------------------------------------------
 
