@@ -85,6 +85,7 @@ void Game::Reset() {
   viewCenter_ = math::vec3();
   tickDriver_ = std::make_unique<TickDriver>();
   tickGate_ = nullptr;
+  tickObserver_ = nullptr;
   scriptState_.Create();
   netCommands_ = NetCommandExecutor();
   RegisterScriptFunctions();
@@ -163,6 +164,7 @@ void Game::Update() {
     tickDriver_->Update(epoch + 2);
     map::GameMap::Instance().GetVisibilityMap().Update(1);
     if (scripts_) CallMissionHook("Main");
+    if (tickObserver_) tickObserver_(epoch + 1);
   }
   if (catchUp) gameClock.Freeze(false);
 }

@@ -86,6 +86,9 @@ class Game {
   // Asked before each due tick whether it may run; by default the network session's lockstep step.
   using TickGate = std::function<bool(int)>;
   void SetTickGate(TickGate gate) { tickGate_ = std::move(gate); }
+  // Told the number of each tick once it has run, a late frame's ticks one by one.
+  using TickObserver = std::function<void(int)>;
+  void SetTickObserver(TickObserver observer) { tickObserver_ = std::move(observer); }
   // The game clock, then the own clock, read their time.
   void UpdateTimers();
   // Both clocks move on by exactly the given seconds (fixed-step mode).
@@ -277,6 +280,7 @@ class Game {
   math::vec3 viewCenter_;
   std::unique_ptr<TickDriver> tickDriver_;
   TickGate tickGate_;
+  TickObserver tickObserver_;
   scripts::LuaState scriptState_{true};
   NetCommandExecutor netCommands_;
 };

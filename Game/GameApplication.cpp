@@ -68,6 +68,7 @@ void GameApplication::Reset() {
   noRender_ = false;
   missionRunning_ = false;
   tickLimit_.Reset();
+  Game::Instance().SetTickObserver(nullptr);
   orders_.Reset();
   runReported_ = false;
   listening_.Reset();
@@ -141,6 +142,9 @@ void GameApplication::Abandon() {
 
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
+  Game::TickObserver logTicks;
+  if (tickLimit_.LogsEveryTick()) logTicks = [this](int tick) { tickLimit_.AfterTick(tick); };
+  Game::Instance().SetTickObserver(logTicks);
   orders_.ReadEnvironment(tickLimit_.IsActive());
   listening_.ReadEnvironment();
   CreateMainWindow(show);

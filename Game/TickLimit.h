@@ -8,15 +8,16 @@
 // Without the variable nothing changes: the game runs on real time until the user ends it.
 //
 // With TACTICS_REAL_TIME=1 as well the bounded run is played as a player plays: its clocks run on the
-// machine's time, its briefing waits for its button, and it still ends after N ticks (a frame that
-// runs several late ticks logs the check of the last one only). Network tests that must prove the game
-// keeps pace on real time use it.
+// machine's time, its briefing waits for its button, and it still ends after N ticks. Network tests
+// that must prove the game keeps pace on real time use it.
 //
 // With TACTICS_CHECK_LOG=FILE as well, the run writes the state check after every tick into FILE,
 // one line "TICK DIGEST" each: two runs, a recording and its playback, or the peers of a network game
-// compare tick by tick. With TACTICS_FRAMES_PER_TICK=N (1 to 100, default 1) the clocks move on by a
-// tick in N frames: the frames drawn between two ticks change nothing of what the ticks compute, so
-// such a run checks alike with one of another N.
+// compare tick by tick. On real time a late frame runs several ticks, and each is logged as it runs
+// (AfterTick): the peers of a slow machine, whose frames run different ticks, still log the same ones.
+// With TACTICS_FRAMES_PER_TICK=N (1 to 100, default 1) the clocks move on by a tick in N frames: the
+// frames drawn between two ticks change nothing of what the ticks compute, so such a run checks alike
+// with one of another N.
 //
 // In a network game a frame whose tick waits for another player does not step the clocks: the tick
 // runs in a later frame, still one tick per frame at most, so every tick's check is logged.
@@ -61,6 +62,9 @@ class TickLimit {
   // After a frame: once the limit is reached, the mission's state check is taken and the quit message
   // posted (once).
   void AfterFrame();
+  // After each tick a frame runs (Game's tick observer), when LogsEveryTick: its check is logged.
+  void AfterTick(int tick) { LogCheck(tick); }
+  bool LogsEveryTick() const { return realTime_ && checkLog_ != nullptr; }
   bool IsReached() const { return reached_; }
 
   // "tactics: N ticks run, check value XXXXXXXXXXXXXXXX" (the check's 64-bit digest in hexadecimal),

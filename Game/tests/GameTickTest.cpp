@@ -62,11 +62,15 @@ TEST_F(GameTickTest, TheFirstTickIsAskedAsZeroAndDrivesTickOne) {
 TEST_F(GameTickTest, ALateFrameStopsAtTheFirstRefusedTickAndHoldsTheClock) {
   Game& game = Game::Instance();
   managers::TimeManager& time = managers::TimeManager::Instance();
+  std::vector<int> run;
+  game.SetTickObserver([&run](int tick) { run.push_back(tick); });
   game.StartMission();
   Frame(0.0);
   refusals = {3};
   Frame(0.45);
   EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));
+  // The observer hears of every tick run, a late frame's one by one, and not of the refused one.
+  EXPECT_EQ(run, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(game.GetEpoch(), 2);
   EXPECT_EQ(game.GetTickDriver().GetLastTick(), 3);
   EXPECT_TRUE(game.IsWaiting());
@@ -85,6 +89,7 @@ TEST_F(GameTickTest, ALateFrameStopsAtTheFirstRefusedTickAndHoldsTheClock) {
   EXPECT_FALSE(time.Clock().IsHeld());
   EXPECT_EQ(game.GetEpoch(), 4);
   EXPECT_EQ(game.GetTickDriver().GetLastTick(), 5);
+  EXPECT_EQ(run, (std::vector<int>{0, 1, 2, 3, 4}));
   // The time spent waiting is not game time: the clock goes on from where the late frame found it.
   EXPECT_NEAR(time.Clock().GameSeconds(), 0.45, 1e-4);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,32 @@ TEST(TickLimitTest, ACheckLogThatCannotBeWrittenIsRefusedNamingTheVariable) {
     EXPECT_NE(error.message().find(L"TACTICS_CHECK_LOG"), std::wstring::npos);
   }
   ::unsetenv(TickLimit::CheckLogVariable);
+}
+
+// On real time a late frame runs several ticks: each is logged as it runs, once. A stepped run's frame
+// runs one tick and logs it after the frame, as before.
+TEST(TickLimitTest, OnRealTimeEveryTickOfALateFrameIsLoggedOnce) {
+  const TickVariable variable("10");
+  const std::string path = ::testing::TempDir() + "tick-limit-checks";
+  ::setenv(TickLimit::CheckLogVariable, path.c_str(), 1);
+  TickLimit stepped;
+  stepped.ReadEnvironment();
+  EXPECT_FALSE(stepped.LogsEveryTick());
+  SetVariable(TickLimit::RealTimeVariable, "1");
+  {
+    TickLimit limit;
+    limit.ReadEnvironment();
+    EXPECT_TRUE(limit.LogsEveryTick());
+    for (int tick : {0, 1, 2, 2, 3}) limit.AfterTick(tick);
+  }
+  ::unsetenv(TickLimit::RealTimeVariable);
+  ::unsetenv(TickLimit::CheckLogVariable);
+  std::ifstream log(path);
+  std::vector<int> ticks;
+  std::string digest;
+  for (int tick; log >> tick >> digest;) ticks.push_back(tick);
+  EXPECT_EQ(ticks, (std::vector<int>{0, 1, 2, 3}));
+  std::remove(path.c_str());
 }
 
 // Sets the selection variable for the life of the object.

@@ -14,10 +14,12 @@
 #           button, clicked (xdotool, 30 ms), closes it (its log says "Game Started"); both games go
 #           on to their last tick, no tick after the first stalls (waits a quarter of the bound by the
 #           "has waited" lines of its log: a wait of seconds is a busy machine's, one of minutes a stall),
-#           the joiner's "Waiting..." goes once the game is past tick 50, the ticks both logged check
-#           alike and neither program says "Out of sync".
-# briefing: as realtime, but the host keeps a seat 90 s for a mission that does not show
-#           (TACTICS_NET_SEAT_SECONDS; more than a load takes on a busy machine with the sanitizers):
+#           the joiner's "Waiting..." goes once the game is past tick 50, both log every tick (a late
+#           frame's ticks one by one), every tick checks alike on both and neither program says "Out of
+#           sync".
+# briefing: as realtime, but the host keeps a seat three quarters of the bound (180 s) for a mission
+#           that does not show (TACTICS_NET_SEAT_SECONDS; a sanitizer build's load took 110 s on a
+#           machine loaded six times over, and a seat that is never taken still goes within the bound):
 #           the host's briefing answers its Start while the joiner still loads; the joiner reads its
 #           briefing on: its loaded mission has taken its seat, so the host's game begins while the
 #           joiner reads, and its next tick waits for the joiner, 20 s by the host's own log, with the
@@ -36,7 +38,7 @@ tree=$(realpath "$2")
 frametool=$(realpath "$3")
 mode=$4
 bound=${NETWORK_TEST_BOUND:-240}
-seat=90
+seat=$((bound * 3 / 4))
 case $mode in
   together) ticks=${WINDOW_NETWORK_TICKS:-400} ;;
   realtime | briefing) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
@@ -291,10 +293,12 @@ if [ "$mode" = together ]; then
   cmp -s "$base/host/checks" "$base/join/checks" ||
     fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
 else
-  # On real time a frame may run more than one tick and logs the check of its last: the ticks both
-  # logged are compared.
+  # On real time a frame may run more than one tick, and each is logged; a program whose peer has
+  # ended goes on alone past its last tick: the ticks both logged are compared, every one of the
+  # bounded run's.
   awk 'NR == FNR { host[$1] = $2; next } $1 in host { print $1, host[$1], $2 }' "$base/host/checks" "$base/join/checks" >"$base/common"
-  [ "$(wc -l <"$base/common")" -ge 10 ] || fail "only $(wc -l <"$base/common") ticks logged by both"
+  [ "$(awk '$1 < ticks' ticks="$ticks" "$base/common" | wc -l)" = "$ticks" ] ||
+    fail "only $(wc -l <"$base/common") ticks logged by both, of $ticks"
   awk '$2 != $3 { print; exit 1 }' "$base/common" >"$base/differ" || fail "the checks differ: $(cat "$base/differ")"
 fi
 if [ "$mode" = realtime ]; then
