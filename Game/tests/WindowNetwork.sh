@@ -17,9 +17,9 @@
 #           the joiner's "Waiting..." goes once the game is past tick 50, both log every tick (a late
 #           frame's ticks one by one), every tick checks alike on both and neither program says "Out of
 #           sync".
-# briefing: as realtime, but the host keeps a seat three quarters of the bound (180 s) for a mission
-#           that does not show (TACTICS_NET_SEAT_SECONDS; a sanitizer build's load took 110 s on a
-#           machine loaded six times over, and a seat that is never taken still goes within the bound):
+# briefing: as realtime, but the host keeps a seat three quarters of the bound (180 s by default) for
+#           a mission that does not show (TACTICS_NET_SEAT_SECONDS; a sanitizer build's load took 110 s
+#           on a machine loaded six times over, and a seat never taken still goes within the bound):
 #           the host's briefing answers its Start while the joiner still loads; the joiner reads its
 #           briefing on: its loaded mission has taken its seat, so the host's game begins while the
 #           joiner reads, and its next tick waits for the joiner, 20 s by the host's own log, with the
@@ -297,8 +297,8 @@ else
   # ended goes on alone past its last tick: the ticks both logged are compared, every one of the
   # bounded run's.
   awk 'NR == FNR { host[$1] = $2; next } $1 in host { print $1, host[$1], $2 }' "$base/host/checks" "$base/join/checks" >"$base/common"
-  [ "$(awk '$1 < ticks' ticks="$ticks" "$base/common" | wc -l)" = "$ticks" ] ||
-    fail "only $(wc -l <"$base/common") ticks logged by both, of $ticks"
+  both=$(awk '$1 < ticks' ticks="$ticks" "$base/common" | wc -l)
+  [ "$both" = "$ticks" ] || fail "only $both of the first $ticks ticks logged by both"
   awk '$2 != $3 { print; exit 1 }' "$base/common" >"$base/differ" || fail "the checks differ: $(cat "$base/differ")"
 fi
 if [ "$mode" = realtime ]; then
