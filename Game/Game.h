@@ -114,6 +114,10 @@ class Game {
   // Who this machine plays: "Player", but "Enemy" on a machine that joined a network game (networked
   // and not hosting); it becomes current and human-controlled. The network rules are applied first.
   void ChooseLocalPlayer();
+  // The camera starts where the mission's record puts it for this machine's player (its default camera
+  // position), when the record gives one (a non-zero view direction); otherwise the mission's camera
+  // stays. So each side of a network game starts over its own units.
+  void StartAtPlayerCamera();
 
   // Reads the open game folder into the session: "Game.dat" (map name, camera, light, fog, the object
   // manager's ids and players), "Script.lua", the map, the objects, the local player, "Mission.dat" and

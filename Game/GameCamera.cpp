@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/math/Scalar.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ViewCache.h"
+#include "GameComponents/ObjectManager/ObjectManager.h"
+#include "GameComponents/ObjectManager/Player.h"
 
 namespace {
 
@@ -280,6 +284,23 @@ void Game::SetCamera(const math::vec3& eye, const math::vec3& direction, const m
   ConstrainCamera();
   cameraMoved_ = true;
   ApplyCameraChange();
+}
+
+void Game::StartAtPlayerCamera() {
+  const objects::PlayerPtr player = managers::ObjectManager::Instance().GetCurrentPlayer();
+  if (!player) return;
+  const math::CameraPosition& start = player->DefaultCameraPosition;
+  // All zeros: the record gives this player no camera of its own (records before version 4 never do).
+  if (start.Dir.x == 0.0f && start.Dir.y == 0.0f && start.Dir.z == 0.0f) return;
+  const auto finite = [](const math::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  const bool view = finite(start.Eye) && finite(start.Dir) && finite(start.Up) &&
+                    math::Length(math::Cross(start.Dir, start.Up)) > 1e-6f * math::Length(start.Dir) * math::Length(start.Up);
+  if (!view) {
+    debug::LogFormat(common::format(L"Mission \"%s\": the start camera of the player \"%s\" is no view; the mission's camera stays") %
+                     name_ % player->Name);
+    return;
+  }
+  SetCamera(start.Eye, start.Dir, start.Up);
 }
 
 void Game::RefreshCamera(bool check) {

@@ -181,6 +181,7 @@ bool Game::LoadGameFolder() {
       ReportLoadError((common::format(L"%d errors while loading: see log for details") % objectErrors).str());
     }
     ChooseLocalPlayer();
+    StartAtPlayerCamera();
     if (folder_->IsFile(poly::PolyPath(L"Mission.dat"))) LoadMissionData(folder_);
     map::GameMap& gameMap = map::GameMap::Instance();
     if (folder_->IsFile(poly::PolyPath(L"Splines.dat"))) {

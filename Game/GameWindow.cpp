@@ -38,6 +38,28 @@ int frameTimeIndex = 0;
 // A mission is loaded while its map is.
 bool MissionLoaded() { return map::GameMap::Instance().IsLoaded(); }
 
+// The side whose outcome a script's "Win" or "Defeat" tells: the player its value names (by name or
+// id), or none (an event with no player in it, as the check's own): then it is this machine's.
+objects::PlayerPtr NamedSide(const scripts::EventPtr& event) {
+  if (!event) return nullptr;
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  objects::PlayerPtr side;
+  if (const std::wstring* name = event->Value.Get<std::wstring>()) side = manager.FindPlayerByName(*name);
+  if (const double* id = event->Value.Get<double>()) {
+    if (*id >= 1.0 && *id <= 2147483647.0) side = manager.FindPlayerById(static_cast<std::int32_t>(*id));
+  }
+  return side == manager.GetNullPlayer() ? nullptr : side;
+}
+
+// What this machine's player sees of an outcome: its own, or its allies', as it is; the outcome of a
+// side it is not allied with, turned round. Every machine of a network game runs the same scripts, so
+// an outcome that names its side shows each player its own result.
+std::int32_t OutcomeFor(const objects::PlayerPtr& current, const scripts::EventPtr& event, std::int32_t outcome) {
+  const objects::PlayerPtr side = NamedSide(event);
+  if (!side || !current || side == current || objects::AreAllies(*side, *current)) return outcome;
+  return outcome == MissionResultDialog::Win ? MissionResultDialog::Defeat : MissionResultDialog::Win;
+}
+
 }  // namespace
 
 void GameWindow::ResetFrameTimes() {
@@ -221,11 +243,11 @@ bool GameWindow::CheckMissionEnd() {
     }
   }
   if (events.IsPresent(L"Win")) {
-    ShowResult(MissionResultDialog::Win, L"Win");
+    ShowResult(OutcomeFor(current, events.Find(L"Win"), MissionResultDialog::Win), L"Win");
     return true;
   }
   if (events.IsPresent(L"Defeat")) {
-    ShowResult(MissionResultDialog::Defeat, L"Defeat");
+    ShowResult(OutcomeFor(current, events.Find(L"Defeat"), MissionResultDialog::Defeat), L"Defeat");
     return true;
   }
   return false;

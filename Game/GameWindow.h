@@ -101,7 +101,10 @@ class GameWindow : public gui::Window {
   // the path grid's cells in view.
   void DrawDebugOverlays(bool objectOverlays, bool gridOverlay);
 
-  // True when a result was shown (the mission is over).
+  // True when a result was shown (the mission is over): this machine's player defeated, its enemies
+  // all defeated, or a script's "Win" or "Defeat". A script's event whose value names a player (its
+  // name or id) tells that side's outcome: this machine's player sees it as it is when it is that
+  // player or its ally, else turned round, so the peers of a network game each see their own.
   bool CheckMissionEnd();
   void CheckMovieEvents();
   void TogglePause();
@@ -339,6 +342,8 @@ class GameWindow : public gui::Window {
   // Whether the statistics panel was last told that nothing is under the cursor.
   bool IsHoverInfoCleared() const { return hoverInfoCleared_; }
   bool IsMissionEndCheckEnabled() const { return missionEndCheck_; }
+  // The mission-result screen once one was shown; null before.
+  const MissionResultDialog* GetResultDialog() const { return resultDialog_.get(); }
   void SetInputReplay(bool replay) { inputReplay_ = replay; }
   int GetLastRunTick() const { return lastRunTick_; }
   const OrderCircles& GetOrderCircles() const { return *orderCircles_; }

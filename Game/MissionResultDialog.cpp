@@ -1,5 +1,6 @@
 #include "Game/MissionResultDialog.h"
 
+#include "Foundation/common/Log.h"
 #include "Game/CenteredDialog.h"
 
 GUI_BEGIN_MESSAGE_MAP(MissionResultDialog, gui::Dialog)
@@ -33,4 +34,16 @@ void MissionResultDialog::OnInitDialog() {
   if (outcome_ != Win && outcome_ != Defeat) return;
   win_.SetVisible(outcome_ == Win);
   defeat_.SetVisible(outcome_ == Defeat);
+}
+
+void MissionResultDialog::Render(float depthFactor) {
+  gui::Dialog::Render(depthFactor);
+  drawn_ = drawn_ || IsVisible();
+}
+
+void MissionResultDialog::OnIdle() {
+  // The loop's frame has presented what it drew: only now is the result on the screen.
+  if (!drawn_ || shown_) return;
+  shown_ = true;
+  debug::LogLine(outcome_ == Defeat ? L"Mission result shown: lost" : L"Mission result shown: won");
 }

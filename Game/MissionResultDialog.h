@@ -1,7 +1,8 @@
 #pragma once
 // The screen that tells the player how the mission ended: the dialog of resource 6, run modally by the
 // game window once the mission is won or lost. It shows the button of the outcome (1029 after a win,
-// 1030 after a defeat) and closes when that button is pressed.
+// 1030 after a defeat) and closes when that button is pressed. Once a frame of its loop has presented
+// it, the log says so ("Mission result shown: won" or "... lost"), once.
 #include <cstdint>
 
 #include "Gui/Button.h"
@@ -23,6 +24,8 @@ class MissionResultDialog : public gui::Dialog {
   void OnInitDialog() override;
   void AttachControls() override;
   void OnResultButton(const gui::Message&) { SetResult(gui::ResultOk); }
+  void Render(float depthFactor) override;
+  void OnIdle() override;
 
   Outcome GetOutcome() const { return outcome_; }
   gui::Button& GetWinButton() { return win_; }
@@ -32,4 +35,6 @@ class MissionResultDialog : public gui::Dialog {
   gui::Button win_;
   gui::Button defeat_;
   Outcome outcome_;
+  bool drawn_ = false;
+  bool shown_ = false;
 };

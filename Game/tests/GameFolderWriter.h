@@ -1,6 +1,7 @@
 #pragma once
 // Game folders for the session's tests, written by the session's own record writer: the state the
 // session holds, saved as "Game.dat" of a folder under "Games/", with no objects ("Objects.xml").
+#include <functional>
 #include <string>
 
 #include "Foundation/common/ArchiveFile.h"
@@ -16,8 +17,10 @@ inline void WriteNoObjects(const poly::PolyContext& folder) {
   common::SaveArchive<common::XmlOArchiveFile>(managers::ObjectContainer(), "Objects", L"Objects.xml", folder);
 }
 
-// The session's state as a mission of two players on the map, written as the folder `name`.
-inline void WriteGameFolder(const std::wstring& name, const std::wstring& mapName) {
+// The session's state as a mission of two players on the map, written as the folder `name`; `shape`,
+// when given, gives the players more (a camera, objectives) before the record is written.
+inline void WriteGameFolder(const std::wstring& name, const std::wstring& mapName,
+                            const std::function<void(managers::ObjectManager&)>& shape = {}) {
   Game& game = Game::Instance();
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   manager.Clear();
@@ -26,6 +29,7 @@ inline void WriteGameFolder(const std::wstring& name, const std::wstring& mapNam
     player->Id = manager.NewPlayerId();
     manager.AddPlayer(player);
   }
+  if (shape) shape(manager);
   manager.SetIds(41, 2, 3, 4);
   try {
     game.SetMapName(mapName);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -190,6 +191,71 @@ TEST_F(GameLoadTest, AMissionLoadedOnAJoiningMachinePlaysEnemyUnderTheNetworkRul
   ASSERT_TRUE(game.LoadSavedGame(L"Bridge"));
   EXPECT_EQ(manager.GetCurrentPlayer()->Name, L"Player");
   EXPECT_FALSE(manager.IsNetworkGame());
+}
+
+// Each side starts where the record puts its camera: the mission's own for a player without one, the
+// player's own (its default camera position) for one that has it, kept within the camera's limits
+// along its view; a camera that is no view (its up along its direction, a coordinate not a number)
+// leaves the mission's, with a line in the log.
+TEST_F(GameLoadTest, EachSideStartsAtTheCameraTheRecordGivesIt) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  Game& game = Game::Instance();
+  const map::MapCamera& camera = game.GetCamera();
+  // The folder with the player "Enemy" given the view; loaded alone, then on a joining machine. The
+  // camera each load starts with.
+  struct Start {
+    math::vec3 eye, dir, centre;
+  };
+  const auto load = [&](const math::CameraPosition& enemyView, Role role) {
+    // The record's camera is the session's: the same for every folder written (no map loaded).
+    game.Clear();
+    game.Reset();
+    WriteGameFolder(L"Bridge", L"Hills", [&enemyView](managers::ObjectManager& manager) {
+      manager.FindPlayerByName(L"Enemy")->DefaultCameraPosition = enemyView;
+    });
+    std::optional<OtherHost> host;
+    if (role == Role::Joining) {
+      host.emplace();
+      TakeRole(role, host->Port());
+    }
+    EXPECT_TRUE(game.LoadSavedGame(L"Bridge"));
+    EXPECT_EQ(managers::ObjectManager::Instance().GetCurrentPlayer()->Name, role == Role::Joining ? L"Enemy" : L"Player");
+    const Start start{camera.eye, camera.dir, game.GetViewCenter()};
+    LeaveRole();
+    return start;
+  };
+  const Start mission = load(math::CameraPosition{}, Role::Alone);
+  // The other side's view: from across the mission's view centre, looking back at it.
+  const math::vec3 otherEye(2.0f * mission.centre.x - mission.eye.x, mission.eye.y, 2.0f * mission.centre.z - mission.eye.z);
+  const math::vec3 otherDir = math::Normalize(mission.centre - otherEye);
+  const math::vec3 right = math::Normalize(math::vec3(otherDir.z, 0.0f, -otherDir.x));
+  const math::CameraPosition other{otherEye, otherDir, math::Cross(otherDir, right)};
+  const auto expectStart = [](const Start& got, const Start& expected) {
+    EXPECT_NEAR(math::Length(got.dir - expected.dir), 0.0f, 1e-4f);
+    EXPECT_NEAR(math::Length(got.centre - expected.centre), 0.0f, 0.5f);
+  };
+  {
+    SCOPED_TRACE("alone: the mission's camera");
+    const Start alone = load(other, Role::Alone);
+    expectStart(alone, mission);
+    EXPECT_NEAR(math::Length(alone.eye - mission.eye), 0.0f, 1e-3f);
+  }
+  {
+    SCOPED_TRACE("joined: the camera of \"Enemy\", looking at the same point from the other side");
+    expectStart(load(other, Role::Joining), Start{otherEye, otherDir, mission.centre});
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const math::CameraPosition& broken :
+       {math::CameraPosition{otherEye, otherDir, otherDir}, math::CameraPosition{math::vec3(nan, 0.0f, 0.0f), otherDir, other.Up}}) {
+    SCOPED_TRACE("no view");
+    objects::testing::LogCapture log;
+    expectStart(load(broken, Role::Joining), mission);
+    bool named = false;
+    for (const std::string& line : log.Lines()) {
+      named = named || line.find("the start camera of the player \"Enemy\" is no view") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+  }
 }
 
 TEST_F(GameLoadTest, AFolderWithoutMissionDataLoadsWithNoneOfIt) {

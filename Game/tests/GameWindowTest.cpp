@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "Engine/sound/SoundManager.h"
+#include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
 #include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
+#include "Game/MissionResultDialog.h"
 #include "Game/StartDialog.h"
 #include "GameComponents/GameMap/CameraCommand.h"
 #include "GameComponents/GameMap/MapCamera.h"
@@ -264,6 +266,47 @@ TEST_F(GameWindowTest, TheEndOfAReplayClosesTheScreenBackToItsOwner) {
   ASSERT_EQ(gui::WindowManager::Instance().GetTopLevel().front(), &screen);
   GameNetHooks().EndReplay();
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
+}
+
+// A script's "Win" or "Defeat" that names a side (by name or id) is that side's outcome: each
+// machine's player sees it as it is when it plays that side or an ally of it, turned round when it
+// plays the other side; without a side in it, it is the player's own, as the check's own events are.
+TEST_F(GameWindowTest, AScriptsOutcomeThatNamesASideShowsEachPlayerItsOwnResult) {
+  struct Case {
+    const wchar_t* event;
+    scripts::LuaValue value;
+    int current;  // index of this machine's player in the mission's players
+    bool allied;  // the two players made allies
+    MissionResultDialog::Outcome shown;
+  };
+  const double enemyId = mission.players[1]->Id;
+  const Case cases[] = {
+      {L"Win", std::wstring(L"Player"), 0, false, MissionResultDialog::Win},
+      {L"Win", std::wstring(L"Player"), 1, false, MissionResultDialog::Defeat},
+      {L"Win", std::wstring(L"Player"), 1, true, MissionResultDialog::Win},
+      {L"Defeat", std::wstring(L"Player"), 0, false, MissionResultDialog::Defeat},
+      {L"Defeat", std::wstring(L"Player"), 1, false, MissionResultDialog::Win},
+      {L"Win", enemyId, 0, false, MissionResultDialog::Defeat},
+      {L"Defeat", enemyId, 0, false, MissionResultDialog::Win},
+      // No side in it: the player's own, whoever it plays.
+      {L"Win", true, 1, false, MissionResultDialog::Win},
+      {L"Defeat", scripts::LuaValue(), 1, false, MissionResultDialog::Defeat},
+      {L"Win", std::wstring(L"Nobody"), 1, false, MissionResultDialog::Win},
+      {L"Defeat", 0.5, 0, false, MissionResultDialog::Defeat},
+  };
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << common::WideToNarrow(c.event) << " for player " << c.current
+                                    << (c.allied ? ", allied" : ""));
+    manager.SetCurrentPlayer(mission.players[c.current]);
+    mission.players[1]->AllianceId = c.allied ? mission.players[0]->AllianceId : mission.players[0]->AllianceId + 1;
+    events.Set(c.event, new scripts::Event(c.value));
+    ASSERT_TRUE(window->CheckMissionEnd());
+    ASSERT_NE(window->GetResultDialog(), nullptr);
+    EXPECT_EQ(window->GetResultDialog()->GetOutcome(), c.shown);
+    EXPECT_FALSE(events.IsPresent(c.event));
+  }
 }
 
 TEST_F(GameWindowTest, APlayerWithEnemiesLeftNeitherWinsNorLoses) {

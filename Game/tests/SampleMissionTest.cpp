@@ -28,6 +28,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
+#include "Scripts/EventTable.h"
 #include "GameComponents/VisibilityMap/VisibilityMap.h"
 #include "GeneratedMission.h"
 #include "support/SavedGame.h"
@@ -258,6 +259,73 @@ TEST_F(SampleMissionTest, ThePlayersAirplanesFlyTheirSortieThroughTheirAirfield)
                                             objects::LandingRun, objects::TaxiToParking, objects::Parked};
   ASSERT_EQ(flights.size(), 2u);
   for (const auto& [id, modes] : flights) EXPECT_EQ(modes, sortie) << "airplane " << id;
+}
+
+// The sample ends as its objectives promise, as a state of the game that every machine reaches alike:
+// "Player" holds the west side of the valley for five minutes (its objective "Hold" completed, the
+// other side's "Break through" failed, the mission's "Win" naming "Player"), unless its line falls
+// before (the riflemen of the line, the field gun and the light tank dead: "Hold" failed, "Break
+// through" completed, "Defeat" naming "Player"). Until then both objectives stay active and nothing
+// tells the game screens the mission is over.
+TEST_F(SampleMissionTest, TheSampleIsWonByHoldingFiveMinutesAndLostWhenTheLineFalls) {
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  const auto objective = [&manager](const wchar_t* player) {
+    const objects::PlayerPtr side = manager.FindPlayerByName(player);
+    EXPECT_EQ(side->MissionObjectives.size(), 1u) << common::WideToNarrow(player);
+    return side->MissionObjectives.empty() ? scripts::MissionObjectivePtr() : side->MissionObjectives.front();
+  };
+  const auto expectOutcome = [&](std::int32_t hold, std::int32_t breakThrough, const wchar_t* event) {
+    EXPECT_EQ(objective(L"Player")->State, hold);
+    EXPECT_EQ(objective(L"Enemy")->State, breakThrough);
+    const scripts::EventPtr end = events.Find(event);
+    ASSERT_TRUE(end) << "no " << common::WideToNarrow(event);
+    ASSERT_NE(end->Value.Get<std::wstring>(), nullptr);
+    EXPECT_EQ(*end->Value.Get<std::wstring>(), L"Player");
+  };
+  // A former game's end, which the mission clears as it starts.
+  events.Set(L"Defeat", nullptr);
+  {
+    SCOPED_TRACE("held");
+    ASSERT_TRUE(Start(L"Sample"));
+    EXPECT_FALSE(events.IsPresent(L"Defeat"));
+    EXPECT_EQ(objective(L"Player")->Name, L"Hold");
+    EXPECT_EQ(objective(L"Enemy")->Name, L"Break through");
+    EXPECT_FALSE(objective(L"Enemy")->BriefText.empty());
+    while (Game::Instance().GetEpoch() < 2990) Step();
+    EXPECT_EQ(objective(L"Player")->State, scripts::MissionObjective::Active);
+    EXPECT_EQ(objective(L"Enemy")->State, scripts::MissionObjective::Active);
+    EXPECT_FALSE(events.IsPresent(L"Win"));
+    EXPECT_FALSE(events.IsPresent(L"Defeat"));
+    while (Game::Instance().GetEpoch() < 3010) Step();
+    expectOutcome(scripts::MissionObjective::Completed, scripts::MissionObjective::Failed, L"Win");
+    EXPECT_FALSE(events.IsPresent(L"Defeat"));
+    events.Clear(L"Win");
+  }
+  {
+    SCOPED_TRACE("the line fell");
+    ASSERT_TRUE(Start(L"Sample"));
+    while (Game::Instance().GetEpoch() < 100) Step();
+    const wchar_t* line[] = {L"Player rifleman 1", L"Player rifleman 2", L"Player rifleman 3", L"Player rifleman 6",
+                             L"Player rifleman 7", L"Player rifleman 8", L"Player field gun", L"Player light tank"};
+    // All but one: the line stands while one of it does.
+    for (auto name = std::begin(line); name + 1 != std::end(line); ++name) {
+      const objects::GameObjectPtr unit = map::GameMap::Instance().GetObjectByName(*name);
+      ASSERT_NE(unit->GetId(), 0) << common::WideToNarrow(*name);
+      unit->SetHealth(0.0f);
+      unit->Die();
+    }
+    while (Game::Instance().GetEpoch() < 200) Step();
+    EXPECT_EQ(objective(L"Player")->State, scripts::MissionObjective::Active);
+    EXPECT_FALSE(events.IsPresent(L"Defeat"));
+    const objects::GameObjectPtr last = map::GameMap::Instance().GetObjectByName(line[7]);
+    last->SetHealth(0.0f);
+    last->Die();
+    while (Game::Instance().GetEpoch() < 230) Step();
+    expectOutcome(scripts::MissionObjective::Failed, scripts::MissionObjective::Completed, L"Defeat");
+    EXPECT_FALSE(events.IsPresent(L"Win"));
+    events.Clear(L"Defeat");
+  }
 }
 
 // The lake's submarine finds its way as any unit does, through water as deep as the lake: the script's

@@ -2,7 +2,8 @@
 // "Game.dat" written by the game session's own record writer, its objects "Objects.xml" written by the
 // object container and its splines "Splines.dat" (the railway's, SampleLayout.h, which becomes the
 // mission's rail line), with the players "Player" (west) and "Enemy" (east), each of its own alliance,
-// and an objective of "Player". Their scripts ("Script.lua", hand-written beside them) give the
+// and an objective of "Player" (in "Sample" one of "Enemy" too, and the camera "Enemy" starts with,
+// over its own units). Their scripts ("Script.lua", hand-written beside them) give the
 // computer side and the world their orders; the descriptors the objects are made from are those of
 // "Descs/".
 //
@@ -13,7 +14,9 @@
 // beside its farmhouse (whom the demo sends into it), three riflemen in trenches before its line and
 // a locomotive with two wagons on the railway behind its line, which the script sends north; signals
 // stand by the track, the enemy's way forward is mined, pines stand on a ring round the lake and a
-// farmhouse behind each side's line.
+// farmhouse behind each side's line. The mission ends with the objectives: "Player" holds the west
+// side of the valley for five minutes ("Hold", won) unless its line falls first (lost); "Enemy" has
+// the other side of it ("Break through").
 //
 // "Games/Lake", on the lake and the river north of it: the player's gunboat and the enemy's submarine
 // fight on the lake; the player's truck takes the north road over the bridge, and once it has crossed,
@@ -77,17 +80,56 @@ const wchar_t* const AirfieldDesc = L"Units/airfield.dsc";
 constexpr float AirfieldX = -230.0f;
 constexpr float AirfieldZ = -270.0f;
 
-// "Player" holds the valley's west side until the time runs out; the objective's script marks it
-// completed after five minutes of the mission as long as the player has units left, and places its
-// mark on the maps at the player's line.
-const wchar_t* const HoldObjectiveScript =
-    L"function Initialize()\n"
-    L"end\n"
-    L"function Main()\n"
-    L"  if GetGameTime() >= 300 then objective.State = 2 end\n"
+// The sample's front, which both sides' objectives watch: the player's line (the riflemen before its
+// farmhouse and in the trenches, the field gun and the light tank) holds the west side of the valley
+// while one of them stands on it (west of the valley's middle, x = 0) alive; it falls when none does.
+// Five minutes of the mission held decide it the other way.
+const wchar_t* const FrontScript =
+    L"local line = {'Player rifleman 1', 'Player rifleman 2', 'Player rifleman 3', 'Player rifleman 6',\n"
+    L"  'Player rifleman 7', 'Player rifleman 8', 'Player field gun', 'Player light tank'}\n"
+    L"holdSeconds = 300\n"
+    L"function LineFallen()\n"
+    L"  for _, name in ipairs(line) do\n"
+    L"    local id = GetObjectId(name)\n"
+    L"    if id ~= nil and id ~= 0 then\n"
+    L"      local at = GetPosition(id)\n"
+    L"      if at ~= nil and at[1] < 0 then return false end\n"
+    L"    end\n"
+    L"  end\n"
+    L"  return true\n"
     L"end\n"
     L"function OnGetPosition()\n"
     L"  return {-120, 0, -150}\n"
+    L"end\n";
+
+// "Player" holds the valley's west side for five minutes: completed once they are over with its line
+// standing, failed when the line falls first. Either way the mission ends there: the objective tells
+// the game screens the outcome of its player's side ("Win" or "Defeat" naming the player), which every
+// machine of a network game shows its own player as that player's side saw it.
+const std::wstring HoldObjectiveScript = std::wstring(FrontScript) +
+    L"function Main()\n"
+    L"  local side = objective.Player.Name\n"
+    L"  if LineFallen() then\n"
+    L"    objective.State = objective.Failed\n"
+    L"    log('Objective ' .. objective.Name .. ': failed, the line fell')\n"
+    L"    SetEvent('Defeat', side)\n"
+    L"  elseif GetGameTime() >= holdSeconds then\n"
+    L"    objective.State = objective.Completed\n"
+    L"    log('Objective ' .. objective.Name .. ': completed, the west side held')\n"
+    L"    SetEvent('Win', side)\n"
+    L"  end\n"
+    L"end\n";
+
+// "Enemy", the other side (the joiner of a network game), must break the line before the five
+// minutes are out: its objective watches the same front the other way round and leaves the mission's
+// end to the one of "Player".
+const std::wstring BreakObjectiveScript = std::wstring(FrontScript) +
+    L"function Main()\n"
+    L"  if LineFallen() then\n"
+    L"    objective.State = objective.Completed\n"
+    L"  elseif GetGameTime() >= holdSeconds then\n"
+    L"    objective.State = objective.Failed\n"
+    L"  end\n"
     L"end\n";
 
 // The computer side's own script: it reports once in a while that it is there; its orders come from
@@ -113,10 +155,32 @@ struct ObjectivePlan {
   const wchar_t* name;
   const wchar_t* text;
   const wchar_t* brief;
-  const wchar_t* script;
+  std::wstring script;
 };
 
-void AddPlayers(const ObjectivePlan& plan) {
+scripts::MissionObjectivePtr Objective(std::int32_t id, const ObjectivePlan& plan, const objects::PlayerPtr& player) {
+  scripts::MissionObjectivePtr objective(new scripts::MissionObjective);
+  objective->Id = id;
+  objective->Name = plan.name;
+  objective->Text = plan.text;
+  objective->BriefText = plan.brief;
+  objective->Script = plan.script;
+  objective->Timeout = 10;
+  objective->SetPlayer(player);
+  player->MissionObjectives.push_back(objective);
+  return objective;
+}
+
+// A view from the eye towards the point, level to the horizon.
+math::CameraPosition View(const math::vec3& eye, const math::vec3& lookAt) {
+  const math::vec3 direction = math::Normalize(lookAt - eye);
+  const math::vec3 right = math::Normalize(math::vec3(direction.z, 0.0f, -direction.x));
+  return {eye, direction, math::Cross(direction, right)};
+}
+
+// The players "Player" (the mission's own camera) and "Enemy" (the camera of its own in the record,
+// when the plan gives one), each with its objective when the plan gives one.
+void AddPlayers(const ObjectivePlan& plan, const ObjectivePlan* enemyPlan, const math::CameraPosition& enemyCamera) {
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   manager.Clear();
   const wchar_t* names[] = {L"Player", L"Enemy"};
@@ -130,18 +194,12 @@ void AddPlayers(const ObjectivePlan& plan) {
     players.push_back(player);
   }
   players[1]->Script = EnemyScript;
+  players[1]->DefaultCameraPosition = enemyCamera;
 
-  scripts::MissionObjectivePtr hold(new scripts::MissionObjective);
-  hold->Id = 1;
-  hold->Name = plan.name;
-  hold->Text = plan.text;
-  hold->BriefText = plan.brief;
-  hold->Script = plan.script;
-  hold->Timeout = 10;
-  hold->SetPlayer(players[0]);
-  players[0]->MissionObjectives.push_back(hold);
+  Objective(1, plan, players[0]);
+  if (enemyPlan != nullptr) Objective(2, *enemyPlan, players[1]);
   // Ids of objects, players, alliances, objectives used so far.
-  manager.SetIds(0, 2, 2, 1);
+  manager.SetIds(0, 2, 2, enemyPlan != nullptr ? 2 : 1);
 }
 
 // An object of the descriptor at the point, turned by yaw, added to the list.
@@ -292,6 +350,10 @@ struct MissionPlan {
   std::vector<objects::GameObjectPtr> (*makeObjects)();
   // The camera the mission starts with: from the eye towards the point (the demos begin with it).
   math::vec3 eye, lookAt;
+  // The other side's objective and its camera (from the eye towards the point), when it has them.
+  bool enemyObjective = false;
+  ObjectivePlan enemy = {};
+  math::vec3 enemyEye, enemyLookAt;
 };
 
 const MissionPlan Missions[] = {
@@ -300,34 +362,46 @@ const MissionPlan Missions[] = {
       L"The enemy comes over the eastern ridge. Hold the west side of the valley for five minutes.", HoldObjectiveScript},
      &MakeObjects,
      {-362.0f, 30.0f, -100.0f},
-     {-330.0f, 14.0f, -40.0f}},
+     {-330.0f, 14.0f, -40.0f},
+     true,
+     {L"Break through", L"Take the west side of the valley",
+      L"The enemy holds the west side of the valley. Break its line before five minutes are out.",
+      BreakObjectiveScript},
+     // Behind its units on the east side, looking west over them down the valley.
+     {190.0f, 40.0f, -150.0f},
+     {120.0f, 12.0f, -150.0f}},
     {LakeMissionName,
      {L"Cross", L"Bring the truck over the river",
       L"An enemy submarine is in the lake. Hold it off with the gunboat while the truck crosses the bridge.",
       CrossObjectiveScript},
      &MakeLakeObjects,
      {-10.0f, 40.0f, -70.0f},
-     {60.0f, 0.0f, 40.0f}},
+     {60.0f, 0.0f, 40.0f},
+     false,
+     {},
+     {},
+     {}},
 };
 
 void WriteMission(const MissionPlan& plan) {
   Game& game = Game::Instance();
   game.Reset();
-  AddPlayers(plan.objective);
+  AddPlayers(plan.objective, plan.enemyObjective ? &plan.enemy : nullptr,
+             plan.enemyObjective ? View(plan.enemyEye, plan.enemyLookAt) : math::CameraPosition{});
   game.SetMapName(MapName);
   // A light haze the colour of the sky: the far valley fades into the horizon.
   game.GetFog().Density = 0.0025f;
   game.GetFog().Color = render::ColorValue(0.62f, 0.73f, 0.85f, 1.0f);
   game.GetFog().Enable = true;
   game.ResetCamera(false);
-  const math::vec3 direction = math::Normalize(plan.lookAt - plan.eye);
-  const math::vec3 right = math::Normalize(math::vec3(direction.z, 0.0f, -direction.x));
-  game.SetCamera(plan.eye, direction, math::Cross(direction, right));
+  const math::CameraPosition view = View(plan.eye, plan.lookAt);
+  game.SetCamera(view.Eye, view.Dir, view.Up);
   game.SetGameFolder(plan.name, true);
   // The objects stand on the map's ground.
   map::GameMap::Instance().Load(MapName);
   const managers::ObjectContainer objects(plan.makeObjects());
-  managers::ObjectManager::Instance().SetIds(static_cast<std::int32_t>(objects.Objects.size()), 2, 2, 1);
+  managers::ObjectManager::Instance().SetIds(static_cast<std::int32_t>(objects.Objects.size()), 2, 2,
+                                             plan.enemyObjective ? 2 : 1);
   map::GameSplineContainer splines;
   splines.Insert(RailwaySpline());
   common::SaveArchive<common::BinaryOArchiveFile>(game, "Game", L"Game.dat", game.GetGameFolder());
@@ -365,7 +439,9 @@ void ReadMissionsBack() {
     // riflemen in the trenches, the train and the mines.
     return manager.FindPlayerByName(L"Player")->Units.size() == std::size(Kinds) + 3 + 2 + 3 + 3 + 4 &&
            manager.FindPlayerByName(L"Enemy")->Units.size() == std::size(Kinds) && named(L"Enemy light tank") &&
-           named(L"Player airfield") && named(L"Player locomotive");
+           named(L"Player airfield") && named(L"Player locomotive") &&
+           manager.FindPlayerByName(L"Enemy")->MissionObjectives.size() == 1 &&
+           manager.FindPlayerByName(L"Enemy")->DefaultCameraPosition.Dir.x < 0.0f;
   });
   ReadBack(LakeMissionName, [&] {
     return named(L"Player gunboat") && named(L"Enemy submarine") && named(L"Bridge") && named(L"Player truck");

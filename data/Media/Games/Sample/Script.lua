@@ -5,6 +5,12 @@
 -- airfield ("Player airfield") lies south-west of its line, its railway (x = -330) behind it, with a
 -- locomotive and two wagons on it. At the start the computer side's units are ordered forward, to the
 -- middle of the valley.
+--
+-- The mission ends with its objectives (in the mission's record, Game.dat): "Player" wins once it
+-- has held the west side of the valley for five minutes, and loses when its line falls before (no
+-- rifleman of its line, field gun or light tank left alive west of the valley's middle); "Enemy" has
+-- the other side of it. The objective "Hold" tells the game screens ("Win" or "Defeat" naming its
+-- side), which show each machine's player its own result.
 
 local advance = 40
 local line = -150
@@ -18,6 +24,9 @@ local kinds = {
 }
 
 function Initialize()
+  -- The end of a game played before in this program must not end this one: events outlive missions.
+  ClearEvent("Win")
+  ClearEvent("Defeat")
   -- The mission's music: it comes in when the game screen shows and goes while the game is held.
   PlayMusic("music/mission.ogg")
   local ordered = 0
