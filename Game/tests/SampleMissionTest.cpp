@@ -498,6 +498,45 @@ TEST_F(SampleMissionTest, TheLakesBridgeCarriesTheRoadOverTheRiverUntilItIsBlown
   const objects::ModelInstance& model = ruin->GetModel();
   EXPECT_FALSE(model.GetGroupVisible(model.GetFrameGroupId(L"Deck")));
   EXPECT_TRUE(model.GetGroupVisible(model.GetFrameGroupId(L"Fallen")));
+  // The fallen deck lies on or beside the piers, never through them: no piece of it overlaps a pier
+  // (their boxes a hundredth of a unit in from their faces, where the ruin's pose puts them), and just
+  // over the middle of each pier's top lies a piece of it, which the pier carries.
+  struct Piece {
+    std::string name;
+    math::box box;
+    math::mat4x4 toObject;
+    math::mat4x4 fromObject;
+  };
+  const models::Model& shared = *model.GetModel();
+  const std::vector<models::SimBoneState>& pose = shared.SimPose(model.GetState());
+  const std::vector<std::int32_t>& fallenFrames = shared.GetFrameGroup(model.GetFrameGroupId(L"Fallen")).SubFrames;
+  std::vector<Piece> fallen;
+  std::vector<Piece> piers;
+  for (std::size_t f = 0; f < shared.Frames.size(); ++f) {
+    const models::Frame& frame = shared.Frames[f];
+    Piece piece{common::WideToNarrow(frame.FrameName), frame.Box, pose[frame.BoneId].Transform, pose[frame.BoneId].InverseTransform};
+    if (frame.FrameName.rfind(L"pier", 0) == 0) {
+      piers.push_back(piece);
+    } else if (std::find(fallenFrames.begin(), fallenFrames.end(), static_cast<std::int32_t>(f)) != fallenFrames.end()) {
+      fallen.push_back(piece);
+    }
+  }
+  ASSERT_EQ(piers.size(), 2u);
+  ASSERT_FALSE(fallen.empty());
+  const auto inner = [](math::box box) {
+    box.half = box.half - math::vec3(0.01f, 0.01f, 0.01f);
+    return box;
+  };
+  for (const Piece& pier : piers) {
+    bool carried = false;
+    const math::vec3 top = math::Transform(pier.box.centre + math::vec3(0.0f, pier.box.half.y + 0.05f, 0.0f), pier.toObject);
+    for (const Piece& piece : fallen) {
+      EXPECT_FALSE(inner(pier.box).TestTransformedBox(inner(piece.box), piece.toObject * pier.fromObject))
+          << piece.name << " passes through " << pier.name;
+      carried = carried || piece.box.Contains(math::Transform(top, piece.fromObject));
+    }
+    EXPECT_TRUE(carried) << "nothing of the fallen deck lies on " << pier.name;
+  }
   bool smoke = false;
   for (const objects::GameObjectPtr& object : map.GetObjects()) {
     smoke = smoke || (object->GetObjectTypeName() == L"Effect" && std::fabs(object->CurrentState().GetPosition().x - centre.x) < box.half.x &&

@@ -381,19 +381,25 @@ std::vector<BoxModelPlan> BoxModelPlans() {
        {}},
       // The bridge over the river, along x: a plank deck on two piers, the deck's top its height
       // over the water (SampleLayout.h), as a bridge stands on the base height of the map: the water
-      // under it. Its intact deck is the group "Deck"; the group "Fallen" holds the deck broken in
-      // two, each half hanging from its bank into the river, which the bridge's script shows when it
-      // is blown (and hides until then). The wreck smokes where the western half meets the water (1).
+      // under it. Its intact deck is the group "Deck"; the group "Fallen" holds the deck as the blast
+      // leaves it (which the bridge's script shows when it is blown and hides until then): broken
+      // at both piers and in the middle, each end span still lying on its bank and on the top of its
+      // pier, each half of the middle span hanging from beside its pier down into the river. Nothing
+      // of it passes through a pier. The wreck smokes where the western half meets the water (1).
+      // The pieces' places are the deck bone's (6 over the water): the piers' tops at -0.4, under the
+      // deck.
       {L"sample_bridge.mdl",
        {{L"deck", vec3(0.0f, 6.0f, 0.0f), vec3(22.0f, 0.4f, 5.0f), L"planks"},
-        {L"fallen_west", vec3(-12.5f, -2.5f, 0.0f), vec3(9.8f, 0.4f, 5.0f), L"planks", -0.26f},
-        {L"fallen_east", vec3(12.5f, -2.5f, 0.0f), vec3(9.8f, 0.4f, 5.0f), L"planks", 0.26f},
+        {L"fallen_west_span", vec3(-15.1f, 0.0f, 0.0f), vec3(6.9f, 0.4f, 5.0f), L"planks"},
+        {L"fallen_west_half", vec3(-5.1f, -4.1f, 0.0f), vec3(4.4f, 0.4f, 5.0f), L"planks", -0.9f},
+        {L"fallen_east_span", vec3(15.1f, 0.0f, 0.0f), vec3(6.9f, 0.4f, 5.0f), L"planks"},
+        {L"fallen_east_half", vec3(5.1f, -4.1f, 0.0f), vec3(4.4f, 0.4f, 5.0f), L"planks", 0.9f},
         {L"pier_west", vec3(-9.0f, -6.2f, 0.0f), vec3(0.8f, 5.8f, 4.0f), L"concrete"},
         {L"pier_east", vec3(9.0f, -6.2f, 0.0f), vec3(0.8f, 5.8f, 4.0f), L"concrete"}},
        0.0f,
        {},
        {Locator(L"locator_wreck", math::vec3(-4.0f, 1.0f, 0.0f))},
-       {{L"Deck", {0}}, {L"Fallen", {1, 2}}}},
+       {{L"Deck", {0}}, {L"Fallen", {1, 2, 3, 4}}}},
       // A demolition charge: a crate with its detonator.
       {L"sample_charge.mdl",
        {{L"crate", vec3(0.0f, 0.3f, 0.0f), vec3(0.5f, 0.3f, 0.4f), L"wood"},
