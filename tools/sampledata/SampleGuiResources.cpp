@@ -8,6 +8,7 @@
 // loading screen's pictures, "GUI/Loaders/".
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "Gui/ResourceFile.h"
 #include "Gui/ResourceIdMap.h"
 #include "Gui/ResourceManager.h"
+#include "Gui/ScrollBar.h"
 #include "Gui/Window.h"
 #include "Platform/Image/Dds.h"
 #include "Platform/Image/StbCodecs.h"
@@ -35,10 +37,43 @@ namespace {
 
 constexpr unsigned MenuTextureSize = 128;
 
+// The look of a button in each of its five states (normal, hovered, pushed, pushed and hovered,
+// disabled), as ARGB: the face and the frame at its left edge. Disabled is the normal look dimmed and
+// drained of its colour, so a control that does nothing reads as such beside those that work.
+struct MenuButtonLook {
+  std::uint32_t face, edge;
+};
+constexpr MenuButtonLook MenuButtonLooks[5] = {
+    {0xFF408020u, 0xFF4080FFu}, {0xFF708020u, 0xFF7080FFu}, {0xFFA08020u, 0xFFA080FFu},
+    {0xFFD08020u, 0xFFD080FFu}, {0xFF343834u, 0xFF404458u},
+};
+
+// Where the scroll bars' parts lie in the menu texture (below the button strip, rows 64 to 79, with
+// the rows under it left black): the arrows as two strips of five 12-pixel button looks each, the
+// first arrow's then the second's, for a vertical bar (up, down) and a horizontal one (left, right);
+// then the thumb and the track.
+constexpr int ScrollCell = 12;
+constexpr int VerticalArrowsTop = 88;
+constexpr int HorizontalArrowsTop = VerticalArrowsTop + ScrollCell;
+constexpr int ScrollPartsTop = HorizontalArrowsTop + ScrollCell;
+
+// The texel of a scroll arrow cell (x, y in 0..11) in the state: the button's face with a light
+// triangle pointing its way (0 up, 1 down, 2 left, 3 right).
+std::uint32_t ArrowTexel(unsigned state, int way, int x, int y) {
+  const MenuButtonLook& look = MenuButtonLooks[state];
+  if (x == 0 || y == 0 || x == ScrollCell - 1 || y == ScrollCell - 1) return look.edge;
+  // Along and across the arrow's way, the tip at along 3.
+  const int along = way == 0 ? y : way == 1 ? ScrollCell - 1 - y : way == 2 ? x : ScrollCell - 1 - x;
+  const int across = (way < 2 ? x : y) * 2 - (ScrollCell - 1);
+  const bool glyph = along >= 3 && along <= 8 && std::abs(across) <= 2 * (along - 3) + 1;
+  if (!glyph) return look.face;
+  return state == 4 ? 0xFF6C6C6Cu : 0xFFF0F0E0u;
+}
+
 // The menu texture: a framed panel in its top half (64 x 64: 8 pixel caps at top and bottom, a
 // striped middle band), a strip of five button states in its lower half (five 24 x 16 images), and
 // beside the panel a white band (80, 0)-(120, 8) that the bars tint with their colours and the
-// sliders draw their line from.
+// sliders draw their line from; under the button strip the scroll bars' arrows, thumb and track.
 image::Image MenuTexture() {
   image::Image picture;
   picture.format = gfx::FormatA8R8G8B8;
@@ -58,8 +93,17 @@ image::Image MenuTexture() {
           argb = ((y / 4) % 2) != 0 ? 0xFF303030u : 0xFF505050u;  // the band that tiles
         }
       } else if (y >= 64 && y < 80 && x < 120) {
-        const std::uint32_t state = x / 24;
-        argb = 0xFF000000u | (0x40u + 0x30u * state) << 16 | 0x8000u | (x % 24 == 0 ? 0xFFu : 0x20u);
+        const MenuButtonLook& look = MenuButtonLooks[x / 24];
+        argb = x % 24 == 0 ? look.edge : look.face;
+      } else if (y >= VerticalArrowsTop && y < ScrollPartsTop && x < 120) {
+        const int strip = (static_cast<int>(y) - VerticalArrowsTop) / ScrollCell;  // 0 vertical, 1 horizontal
+        const int second = static_cast<int>(x) / 60;
+        argb = ArrowTexel((x % 60) / ScrollCell, strip * 2 + second, static_cast<int>(x % ScrollCell),
+                          (static_cast<int>(y) - VerticalArrowsTop) % ScrollCell);
+      } else if (y >= ScrollPartsTop && y < ScrollPartsTop + ScrollCell && x < 2 * ScrollCell) {
+        const bool thumb = x < ScrollCell;
+        const bool edge = x % ScrollCell == 0 || x % ScrollCell == ScrollCell - 1;
+        argb = thumb ? (edge ? 0xFF4080FFu : 0xFF708098u) : (edge ? 0xFF303030u : 0xFF202428u);
       }
       std::memcpy(texels + (static_cast<std::size_t>(y) * picture.width + x) * 4, &argb, 4);
     }
@@ -103,6 +147,12 @@ void WriteMinimapMarkers(const Output& output) {
                "GUI/b_point.dds");
 }
 
+// The caption colours of the five button states: white, and a dim grey when disabled.
+void TakeButtonCaptionColours(render::ColorValue (&colours)[5]) {
+  for (render::ColorValue& color : colours) color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  colours[4] = render::ColorValue(0.55f, 0.55f, 0.55f, 1.0f);
+}
+
 gui::ControlResourcePtr MenuButton(std::int32_t id, const std::wstring& caption, int left, int top) {
   gui::ButtonResource* button = new gui::ButtonResource();
   button->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
@@ -111,8 +161,18 @@ gui::ControlResourcePtr MenuButton(std::int32_t id, const std::wstring& caption,
   button->texCoords = R(0, 64, 120, 80);
   button->controlId = id;
   button->caption = caption;
-  for (render::ColorValue& color : button->textColor) color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  TakeButtonCaptionColours(button->textColor);
   return gui::ControlResourcePtr(button);
+}
+
+// A scroll bar's parts from the menu texture, its arrows pointing along it.
+void TakeScrollBarLook(gui::ScrollBarResource& bar, bool horizontal) {
+  bar.textureName = L"GUI/mainmenu.dds";
+  const int top = horizontal ? HorizontalArrowsTop : VerticalArrowsTop;
+  bar.texCoordsButton = R(0, top, 120, top + ScrollCell);
+  bar.texCoordsThumb = R(0, ScrollPartsTop, ScrollCell, ScrollPartsTop + ScrollCell);
+  bar.texCoordsTrack = R(ScrollCell, ScrollPartsTop, 2 * ScrollCell, ScrollPartsTop + ScrollCell);
+  if (horizontal) bar.style |= gui::ScrollBar::StyleHorizontal;
 }
 
 gui::ControlResourcePtr MenuPicture(std::int32_t id, const gui::Rect& rect) {
@@ -229,12 +289,14 @@ gui::DialogResourcePtr SettingsScreen() {
   profiles->listBox.textColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   profiles->listBox.selectionColor = render::ColorValue(0.25f, 0.38f, 0.63f, 1.0f);
   profiles->listBox.selectTextColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  TakeScrollBarLook(profiles->listBox.scroll, false);
+  TakeScrollBarLook(profiles->listBox.scrollH, true);
   profiles->button.style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
   profiles->button.rectangle = R(0, 0, 20, 16);
   profiles->button.textureName = L"GUI/mainmenu.dds";
   profiles->button.texCoords = R(0, 64, 120, 80);
   profiles->button.caption = L"v";
-  for (render::ColorValue& color : profiles->button.textColor) color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
+  TakeButtonCaptionColours(profiles->button.textColor);
   dialog->controls.push_back(gui::ControlResourcePtr(profiles));
   dialog->controls.push_back(PanelButton(1078, L"New", 136, 40));
   dialog->controls.push_back(PanelButton(1079, L"Delete", 200, 40));
@@ -272,6 +334,7 @@ gui::DialogResourcePtr MessageBoxScreen() {
   text->color = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
   dialog->controls.push_back(gui::ControlResourcePtr(text));
   auto* bar = ProfileControl<gui::ScrollBarResource>(10002, R(332, 16, 344, 104));
+  TakeScrollBarLook(*bar, false);
   dialog->controls.push_back(gui::ControlResourcePtr(bar));
   const wchar_t* captions[] = {L"OK", L"Cancel", L"Yes", L"No", L"Previous", L"Next"};
   for (int i = 0; i < 6; ++i) dialog->controls.push_back(PanelButton(10003 + i, captions[i], 16 + 56 * i, 128));
@@ -485,21 +548,32 @@ gui::DialogResourcePtr StrategicMapDialog(int width, int height) {
   list->fontName = L"Default";
   list->scroll.fontName = L"Default";
   list->scrollH.fontName = L"Default";
+  TakeScrollBarLook(list->scroll, false);
+  TakeScrollBarLook(list->scrollH, true);
   list->textColor = render::ColorValue(0.8f, 0.8f, 0.8f, 1.0f);
   list->selectionColor = render::ColorValue(0.3f, 1.0f, 0.4f, 1.0f);
   list->focusColor = render::ColorValue(1.0f, 0.3f, 0.2f, 1.0f);
   list->selectTextColor = render::ColorValue(1.0f, 1.0f, 1.0f, 1.0f);
-  label(1088, R(right, 144, width - 32, height - 16))->fontName = L"Default";
-  add(new gui::ScrollBarResource(), 1089, R(width - 28, 144, width - 16, height - 16), true);
-  const std::pair<std::int32_t, const wchar_t*> orders[] = {{1066, L"Move"},   {1067, L"Attack"}, {1068, L"-"},
-                                                            {1065, L"-"},      {1076, L"-"},      {1085, L"Unload"},
-                                                            {1086, L"-"},      {1064, L"Stop"}};
+  // The chosen objective's description, drawn on the list's dark band in its place.
+  gui::LabelResource* description = label(1088, R(right, 144, width - 32, height - 16));
+  description->fontName = L"Default";
+  description->textureName = L"GUI/mainmenu.dds";
+  description->texCoords = R(0, 8, 64, 56);
+  TakeScrollBarLook(*static_cast<gui::ScrollBarResource*>(
+                        add(new gui::ScrollBarResource(), 1089, R(width - 28, 144, width - 16, height - 16), true)),
+                    false);
+  // The order buttons 1 to 7 and stop: move, attack, then those no unit of the game takes (assault,
+  // fire at a place, turn), unload, deploy. The dialog enables those the chosen unit can give.
+  const std::pair<std::int32_t, const wchar_t*> orders[] = {
+      {1066, L"Move"}, {1067, L"Attack"}, {1068, L"Assault"}, {1065, L"Fire at"},
+      {1076, L"Turn"}, {1085, L"Unload"}, {1086, L"Deploy"},  {1064, L"Stop"}};
   int i = 0;
   for (const auto& [id, caption] : orders) {
     dialog->controls.push_back(PanelButton(id, caption, right + 60 * (i % 4), 144 + 21 * (i / 4)));
     ++i;
   }
-  add(new gui::ScrollBarResource(), 1075, R(right, 196, width - 16, 208), true);
+  TakeScrollBarLook(*static_cast<gui::ScrollBarResource*>(add(new gui::ScrollBarResource(), 1075, R(right, 196, width - 16, 208), true)),
+                    true);
   return dialog;
 }
 
