@@ -30,6 +30,8 @@ void DecodeEveryKind(const std::uint8_t* data, std::size_t size) {
   DecodeAs<wire::PeerHello>(data, size);
   DecodeAs<wire::PeerWelcome>(data, size);
   DecodeAs<wire::PlayerRef>(data, size);
+  DecodeAs<wire::Probe>(data, size);
+  DecodeAs<wire::ProbeAnswer>(data, size);
   DecodeAs<wire::EnumRequest>(data, size);
   DecodeAs<wire::EnumResponse>(data, size);
 }

@@ -579,10 +579,18 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
       case net::MessageId::CreatePlayer:
         AddPlayer(static_cast<int>(static_cast<net::CreatePlayerMessage*>(message)->player));
         return net::Result::Ok;
-      case net::MessageId::DestroyPlayer:
-        debug::LogText(L"Player disconnected");
-        RemovePlayer(static_cast<int>(static_cast<net::DestroyPlayerMessage*>(message)->player));
+      case net::MessageId::DestroyPlayer: {
+        const auto& destroyed = *static_cast<net::DestroyPlayerMessage*>(message);
+        const int player = static_cast<int>(destroyed.player);
+        // This machine's own player goes when its session closes: no other player disconnected then.
+        if (player != ownPlayerId_) debug::LogText(L"Player disconnected");
+        if (destroyed.reason == net::DestroyReason::Unreachable) {
+          debug::LogFormat(common::format(L"NetGame: player %d gives its seat back: a joiner could not reach it, nor could this host") %
+                           player);
+        }
+        RemovePlayer(player);
         return net::Result::Ok;
+      }
       case net::MessageId::IndicateConnect:
         return acceptConnections_ ? net::Result::Ok : net::Result::HostRejectedConnection;
       case net::MessageId::Receive: {

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Network games of the sample mission between copies of the program on loopback:
 #   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat HOSTILE-PEER
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|unreachable|mute HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
 #           the same tick for tick, each side's ordered unit reached its point, the joiner plays
-#           "Enemy", nobody's order was refused, and a mission script asking "IsHumanPlayer" of the
-#           units gets the same answers on both machines.
+#           "Enemy", nobody's order was refused, a mission script asking "IsHumanPlayer" of the
+#           units gets the same answers on both machines, and each logs the other's going once.
 # late:     the joiner starts only once the host waits for it at tick 0: the same.
 # leave:    the joiner is killed in the middle of the game: the host logs the departure and goes on
 #           alone; a second joiner, arriving after the game began, is turned away with a message and
@@ -27,6 +27,11 @@
 #           joiner after it has the same time to load the mission, which a sanitizer build beside
 #           other builds took more than 20 s for), and a real joiner then plays 60 ticks with it, their
 #           checks the same.
+# unreachable: a host for three players, and a first joiner that stays but names a port nobody can
+#           connect to (0) as the place later joiners reach it: the next joiner cannot, the host
+#           cannot either and lets the first one go, and the joiner's next try gets in; a third comes,
+#           and the three play 60 ticks, their checks the same.
+# mute:     the same with a first joiner whose port takes streams and never answers on them.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
 # a check log's length) within a bound, and a watchdog kills what is still running at the end of three
@@ -184,6 +189,9 @@ play_two() {
   if [ "$1" = late ]; then
     logged host "Waiting for players (1 of 2)" || fail "the host did not wait for the joiner"
   fi
+  for name in host join; do
+    [ "$(grep -ac "Player disconnected" "$base/$name/game.log")" = 1 ] || fail "$name did not log the other's going once"
+  done
   echo "$ticks ticks alike on both machines, each side's order counted"
 }
 
@@ -330,6 +338,34 @@ seat() {
   echo "the silent player's seat was given back; the joiner after it played 60 ticks alike"
 }
 
+# A first joiner that later joiners cannot reach (HOSTILE-ARGUMENTS say how) holds no seat: the next
+# joiner gets in once the host, which cannot reach it either, lets it go; a third completes the game.
+unreachable() {
+  folder host 2 0 3
+  start host 60
+  wait_for "the host's port" logged host "hosted on port"
+  hostile_peer "$(host_port)" silent "$@"
+  wait_for "the first joiner in the session" logged host "Player Hostile connected"
+  folder join 1 "$(host_port)"
+  start join 60
+  wait_for "the host letting the first joiner go" logged host "gives its seat back: a joiner could not reach it"
+  finish_hostile
+  grep -q "the host closed the stream" "$base/hostile.out" || fail "the first joiner was not let go"
+  wait_for "the next joiner in the session" logged host "Player join connected"
+  folder third 1 "$(host_port)"
+  start third 60
+  for name in host join third; do
+    finish $name
+    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
+  done
+  for name in join third; do
+    cmp -s "$base/host/checks" "$base/$name/checks" ||
+      fail "the checks of $name differ: $(diff "$base/host/checks" "$base/$name/checks" | head -3)"
+  done
+  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
+  echo "the first joiner nobody could reach held no seat; the two after it played 60 ticks alike with the host"
+}
+
 # The watchdog: whatever still runs at the end of three times the bound is killed, and its wait fails.
 # It only ends a hang before CTest's time-out (900 s) would; a busy machine gets the rest.
 (sleep $((bound * 3)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
@@ -339,5 +375,7 @@ case $mode in
   together | late) play_two "$mode" ;;
   leave) leave ;;
   hostile | equivocate | seat) "$mode" ;;
+  unreachable) unreachable --port-zero ;;
+  mute) unreachable ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

@@ -8,15 +8,26 @@
 // (id and token), each answers PeerWelcome once the host's announcement matches; then the joiner sends
 // Ready to the host. The host admits one joiner at a time, so two joiners always learn of each other.
 //
+// A joiner that cannot reach a player of its Welcome (the stream does not open, or the player does
+// not answer in time) tells the host (LinkLost) and waits. The host checks that player itself: it
+// opens a stream to the player's listener and asks (Probe) for an answer. A player that does not
+// answer either holds no seat: the host removes it, as long as the session is not full (a game
+// cannot have begun). Either way the host then ends that join, and the joiner tries again. What one
+// player says of another removes nobody by itself, and a player's report about a stream that broke
+// after it joined is not sent at all: it would change nothing.
+//
 // Leaving: a closing peer shuts each stream for sending after its last frame, and reads (and drops)
-// what still comes until the other side has closed too: then everything it sent was read. The host
-// acts on the end of its own stream with the player: the player is destroyed and every other player
-// told (PlayerLeft), and each of them reads the player's stream to its end before it destroys the
-// player in turn. A stream between two other players that ends without the host's word leaves the
-// player in place until that word comes.
+// what still comes until its own system has the other side's acknowledgement of every byte: then
+// everything it sent is in the other side's hands, and the peer closes whether or not that side
+// ever reads it, so a quit beside a hung player is prompt. The host acts on the end of its own stream
+// with the player: the player is destroyed and every other player told (PlayerLeft), and each of them
+// reads the player's stream to its end before it destroys the player in turn. A stream between two
+// other players that ends without the host's word leaves the player in place until that word comes.
 #include "Platform/Net/Peer.h"
 
 #include <boost/asio.hpp>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +66,7 @@ enum class LinkKind {
   ToHost,    // a joiner's or player's stream to the host
   MeshOut,   // a joiner's stream to a player already in the session
   MeshIn,    // a player's stream from a later joiner
+  Probe,     // on the host: a stream to a player's listener, asking whether joiners can reach it
 };
 
 // Streams not yet bound to a player that a peer keeps at once; a further one takes the place of the
@@ -98,6 +110,9 @@ struct Link {
   bool finishing = false;
   bool finSent = false;
   bool ended = false;
+  // A write failed: the other side went. What it sent before is still read; the read's end drops the
+  // stream.
+  bool writeBroken = false;
 
   LinkKind kind = LinkKind::Incoming;
   PlayerId player = 0;
@@ -112,6 +127,9 @@ struct Link {
   // Data of a player the handler does not know yet.
   std::vector<Bytes> held;
   std::size_t heldBytes = 0;
+  // A probe's nonce, and whether its end was judged.
+  std::uint64_t probeNonce = 0;
+  bool probeEnded = false;
 };
 
 struct Enumeration {
@@ -178,6 +196,9 @@ struct Peer::Impl {
   // Players whose stream to this one ended without the host's word: they are still players, until the
   // host says they left (or the session ends).
   std::set<PlayerId> lost;
+  // On the host: the players whose listener is being checked, with the joiners whose report asked
+  // for it (their joins end once it is known).
+  std::map<PlayerId, std::vector<std::shared_ptr<Link>>> probes;
   std::map<Handle, std::shared_ptr<Enumeration>> enumerations;
   std::shared_ptr<ConnectOp> connecting;
 
@@ -279,7 +300,7 @@ struct Peer::Impl {
       }
       if (error) {
         if (link->leaving) {
-          Drop(link, DestroyReason::Removed, false);
+          Drop(link, DestroyReason::Removed);
         } else {
           Drop(link, DestroyReason::ConnectionLost);
         }
@@ -300,7 +321,7 @@ struct Peer::Impl {
   }
 
   void Send(const std::shared_ptr<Link>& link, const SharedBytes& frame) {
-    if (link->closed) return;
+    if (link->closed || link->writeBroken) return;
     link->queuedBytes += frame->size();
     if (link->queuedBytes > options.maxQueuedBytes) {
       Drop(link, DestroyReason::Overflow);
@@ -340,7 +361,7 @@ struct Peer::Impl {
   }
 
   void Write(const std::shared_ptr<Link>& link) {
-    if (link->writing || link->closed) return;
+    if (link->writing || link->closed || link->writeBroken) return;
     if (link->writeQueue.empty()) {
       if (link->closeWhenSent && link->delayed.empty()) CloseLink(link);
       if (link->finishing && link->delayed.empty() && !link->finSent) {
@@ -356,6 +377,15 @@ struct Peer::Impl {
     asio::async_write(link->socket, asio::buffer(*frame), [this, link, frame](const ErrorCode& error, std::size_t) {
       link->writing = false;
       if (link->closed) return;
+      if (error && !link->finishing) {
+        // A player that leaves may close its stream while this side still sends to it: everything it
+        // sent before is in this side's system, and is read before its end drops the stream.
+        link->writeBroken = true;
+        link->writeQueue.clear();
+        link->delayed.clear();
+        link->queuedBytes = 0;
+        return;
+      }
       if (error) {
         Drop(link, DestroyReason::ConnectionLost);
         return;
@@ -378,7 +408,7 @@ struct Peer::Impl {
 
   // A stream ends, with what that means for the session.
   // By value, as CloseLink.
-  void Drop(std::shared_ptr<Link> link, DestroyReason reason, bool report = true) {
+  void Drop(std::shared_ptr<Link> link, DestroyReason reason) {
     if (link->closed) return;
     CloseLink(link);
     const PlayerId player = link->player;
@@ -407,19 +437,23 @@ struct Peer::Impl {
       case LinkKind::MeshOut:
       case LinkKind::MeshIn:
         if (role == Role::Joining && link->kind == LinkKind::MeshOut) {
-          FailConnect(Result::ConnectionLost);
+          // A player of the Welcome this joiner cannot reach: the host checks it and ends this join.
+          if (connecting && connecting->hostLink && !connecting->hostLink->closed) {
+            SendFrame(connecting->hostLink, wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{player}));
+          }
           break;
         }
         if (!link->created) break;
         if (role == Role::Member && !link->leaving) {
           // Only the host's word makes a player leave, so that every peer sees it go at the same point
-          // of that player's data: until then it stays, and the host learns of the broken stream.
+          // of that player's data: until then it stays.
           lost.insert(player);
-          auto host = links.find(hostPlayer);
-          if (report && host != links.end()) SendFrame(host->second, wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{player}));
           break;
         }
         Forget(player, reason);
+        break;
+      case LinkKind::Probe:
+        EndProbe(link, false);
         break;
     }
   }
@@ -457,6 +491,7 @@ struct Peer::Impl {
     discovery.reset();
     waitingJoins.clear();
     announced.clear();
+    probes.clear();
     joiningNow = 0;
   }
 
@@ -529,11 +564,12 @@ struct Peer::Impl {
       case LinkKind::Incoming:
         if (kind == wire::Kind::Hello && role == Role::Hosting) handled = OnHello(link, payload, size);
         if (kind == wire::Kind::PeerHello && role == Role::Member && !link->waitingForAnnounce) handled = OnPeerHello(link, payload, size);
+        if (kind == wire::Kind::Probe && !link->waitingForAnnounce && role != Role::None) handled = OnProbe(link, payload, size);
         break;
       case LinkKind::Joiner:
         if (kind == wire::Kind::Ready && !link->created && size == 0) handled = OnReady(link);
         if (kind == wire::Kind::Data && link->created) handled = OnData(link, payload, size);
-        if (kind == wire::Kind::LinkLost && link->created) handled = OnLinkLost(payload, size);
+        if (kind == wire::Kind::LinkLost) handled = link->created ? OnLinkLost(payload, size) : OnUnreachable(link, payload, size);
         break;
       case LinkKind::ToHost:
         if (kind == wire::Kind::Welcome && role == Role::Joining && link->player == 0) handled = OnWelcome(link, payload, size);
@@ -548,6 +584,9 @@ struct Peer::Impl {
         break;
       case LinkKind::MeshIn:
         if (kind == wire::Kind::Data) handled = OnData(link, payload, size);
+        break;
+      case LinkKind::Probe:
+        if (kind == wire::Kind::ProbeAnswer) handled = OnProbeAnswer(link, payload, size);
         break;
     }
     if (!handled && !link->closed) Drop(link, DestroyReason::BadData);
@@ -651,12 +690,104 @@ struct Peer::Impl {
   }
 
   bool OnLinkLost(const std::uint8_t* payload, std::size_t size) {
-    // One player's word about another is not enough to remove anybody: the claim may be false, and
-    // the host cannot tell which of the two broke their stream. A player whose own stream to the host
-    // breaks is removed for that; otherwise the two keep waiting for each other, as for a silent
-    // player.
+    // A player's word about another once both are in the session (no honest player sends it): not
+    // enough to remove anybody, as the claim may be false and the host cannot tell which of the two
+    // broke their stream. A player whose own stream to the host breaks is removed for that; otherwise
+    // the two keep waiting for each other, as for a silent player.
     wire::PlayerRef claim;
     return wire::Decode(payload, size, claim);
+  }
+
+  // The joiner being admitted cannot reach a player of its Welcome. The claim alone removes nobody:
+  // the host asks the player's listener itself, and the join ends once it knows.
+  bool OnUnreachable(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    wire::PlayerRef claim;
+    if (!wire::Decode(payload, size, claim) || link->player == 0 || link->player != joiningNow) return false;
+    const auto member = links.find(claim.id);
+    if (member == links.end() || !member->second->created || member->second->kind != LinkKind::Joiner) {
+      // Gone since the Welcome: the joiner's next try will not meet it.
+      Drop(link, DestroyReason::ConnectionLost);
+      return true;
+    }
+    std::vector<std::shared_ptr<Link>>& reporters = probes[claim.id];
+    reporters.push_back(link);
+    if (reporters.size() == 1) Probe(member->second);
+    return true;
+  }
+
+  // Opens a stream to the player's listener, where joiners meet it, and asks for an answer within the
+  // time a stream has to introduce itself.
+  void Probe(const std::shared_ptr<Link>& member) {
+    const std::shared_ptr<Link> probe = NewLink(LinkKind::Probe);
+    probe->player = member->player;
+    probe->probeNonce = RandomToken();
+    probe->lastActive = SteadyClock::now();
+    unbound.insert(probe);
+    ArmDeadline(probe, options.introductionTimeout);
+    wire::Probe question;
+    question.application = desc.application;
+    question.instance = desc.instance;
+    question.nonce = probe->probeNonce;
+    Open(probe, tcp::endpoint(asio::ip::address_v4(member->ip), member->listenPort), wire::Kind::Probe, wire::Encode(question));
+  }
+
+  // Opens the link's stream; once it is open, the frame goes out and the link reads. A stream that
+  // does not open is dropped.
+  void Open(const std::shared_ptr<Link>& link, const tcp::endpoint& target, wire::Kind kind, Bytes payload) {
+    link->socket.async_connect(target, [this, link, kind, payload = std::move(payload)](const ErrorCode& error) {
+      if (link->closed) return;
+      if (error) {
+        Drop(link, DestroyReason::ConnectionLost);
+        return;
+      }
+      ErrorCode ignored;
+      link->socket.set_option(tcp::no_delay(true), ignored);
+      SendFrame(link, kind, payload);
+      Read(link);
+    });
+  }
+
+  bool OnProbeAnswer(const std::shared_ptr<Link>& probe, const std::uint8_t* payload, std::size_t size) {
+    wire::ProbeAnswer answer;
+    if (!wire::Decode(payload, size, answer) || answer.nonce != probe->probeNonce) return false;
+    EndProbe(probe, true);
+    return true;
+  }
+
+  // What the probe found: a player nobody can reach gives its seat back, unless the session is full
+  // (its game may have begun, and then nobody is removed but by their own stream's end); the joins that
+  // asked end, so that their joiners try again.
+  void EndProbe(std::shared_ptr<Link> probe, bool reachable) {
+    if (probe->probeEnded) return;
+    probe->probeEnded = true;
+    CloseLink(probe);
+    const PlayerId player = probe->player;
+    const auto asked = probes.find(player);
+    if (asked == probes.end()) return;
+    const std::vector<std::shared_ptr<Link>> reporters = std::move(asked->second);
+    probes.erase(asked);
+    const auto member = links.find(player);
+    if (!reachable && role == Role::Hosting && member != links.end() && member->second->created &&
+        SessionPlayers() < desc.maxPlayers) {
+      OutputDebugText(L"Peer: player " + std::to_wstring(player) + L" does not answer where joiners meet it: it leaves the session\n");
+      Drop(member->second, DestroyReason::Unreachable);
+    }
+    for (const std::shared_ptr<Link>& reporter : reporters) {
+      if (!reporter->closed && !reporter->created) Drop(reporter, DestroyReason::ConnectionLost);
+    }
+  }
+
+  // A player's listener asked by the host: the answer, then the stream closes.
+  bool OnProbe(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+    wire::Probe probe;
+    if (!wire::Decode(payload, size, probe) || probe.magic != wire::Magic || probe.version != wire::Version ||
+        probe.application != desc.application || probe.instance != desc.instance) {
+      return false;
+    }
+    SendFrame(link, wire::Kind::ProbeAnswer, wire::Encode(wire::ProbeAnswer{probe.nonce}));
+    link->closeWhenSent = true;
+    Write(link);
+    return true;
   }
 
   // A player's side.
@@ -730,7 +861,7 @@ struct Peer::Impl {
     link->deadline.expires_after(options.handshakeTimeout);
     link->deadline.async_wait([this, link](const ErrorCode& error) {
       if (error || link->closed) return;
-      Drop(link, DestroyReason::Removed, false);
+      Drop(link, DestroyReason::Removed);
     });
   }
 
@@ -765,23 +896,15 @@ struct Peer::Impl {
       mesh->listenPort = peer.port;
       links[peer.id] = mesh;
       connecting->waiting.insert(peer.id);
-      const tcp::endpoint target(asio::ip::address_v4(peer.ip), peer.port);
-      mesh->socket.async_connect(target, [this, mesh, welcome](const ErrorCode& error) {
-        if (mesh->closed) return;
-        if (error) {
-          Drop(mesh, DestroyReason::ConnectionLost);
-          return;
-        }
-        ErrorCode ignored;
-        mesh->socket.set_option(tcp::no_delay(true), ignored);
-        wire::PeerHello hello;
-        hello.application = desc.application;
-        hello.instance = desc.instance;
-        hello.id = welcome.you;
-        hello.token = welcome.token;
-        SendFrame(mesh, wire::Kind::PeerHello, wire::Encode(hello));
-        Read(mesh);
-      });
+      // A player that does not answer in time is reported to the host before its deadline for this
+      // join, so that the host can check the player and end the join.
+      ArmDeadline(mesh, options.handshakeTimeout / 2);
+      wire::PeerHello hello;
+      hello.application = desc.application;
+      hello.instance = desc.instance;
+      hello.id = welcome.you;
+      hello.token = welcome.token;
+      Open(mesh, tcp::endpoint(asio::ip::address_v4(peer.ip), peer.port), wire::Kind::PeerHello, wire::Encode(hello));
     }
     if (connecting->waiting.empty()) FinishConnect();
     return true;
@@ -804,6 +927,7 @@ struct Peer::Impl {
     if (!wire::Decode(payload, size, welcome) || welcome.id != link->player || connecting->waiting.erase(link->player) == 0) {
       return false;
     }
+    link->deadline.cancel();
     if (connecting->waiting.empty()) FinishConnect();
     return true;
   }
@@ -1012,10 +1136,16 @@ struct Peer::Impl {
     }
   }
 
-  // Every player's side of its stream is closed: it read everything this peer sent.
-  bool AllEnded() const {
+  // Everything this peer sent, and the end of its streams, is in the other players' hands: its own
+  // system holds no byte of a stream that the other side has not acknowledged (or that side closed
+  // already). Whether they read it is theirs: a hung player does not hold this one's quit.
+  bool AllDelivered() const {
     for (const auto& entry : links) {
-      if (entry.second->finishing && !entry.second->ended && !entry.second->closed) return false;
+      Link& link = *entry.second;
+      if (!link.finishing || link.ended || link.closed) continue;
+      if (!link.finSent) return false;
+      int unacknowledged = 0;
+      if (::ioctl(link.socket.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return false;
     }
     return true;
   }
@@ -1208,11 +1338,11 @@ void Peer::Close() {
     return;
   }
   if (impl.work) {
-    // What was sent before the call goes out, and is read by the others, before they learn that this
+    // What was sent before the call goes out, and reaches the others, before they learn that this
     // player left; for a while at most.
     impl.Call([&impl] { impl.BeginClose(); });
     const auto giveUp = SteadyClock::now() + impl.options.closeTimeout;
-    while (!impl.Call([&impl] { return impl.AllEnded(); }) && SteadyClock::now() < giveUp) {
+    while (!impl.Call([&impl] { return impl.AllDelivered(); }) && SteadyClock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     impl.Call([&impl] { impl.Shutdown(); });

@@ -12,7 +12,9 @@
 // - A player that leaves is reported destroyed only after everything it sent before it left was
 //   delivered, on every peer alike (within the handshake timeout).
 // - Only the host removes a player from the session: for its own broken stream to the player, its
-//   bad data, or DropPlayer. A player's word about another never removes anybody.
+//   bad data, DropPlayer, or, while the session is not full, a listener that neither a joiner nor the
+//   host itself can reach (a player there holds no seat: later joiners could never get in). A
+//   player's word about another never removes anybody by itself.
 // - The handler runs on the peer's one I/O thread, so its messages never overlap each other.
 //
 // Underneath: hosts answer UDP discovery requests on their port; every pair of players holds one TCP
@@ -131,6 +133,7 @@ enum class DestroyReason {
   BadData,         // an oversized or malformed frame
   Overflow,        // more data waited to be sent to it than the limit allows
   Removed,         // the host removed it from the session
+  Unreachable,     // on the host: a joiner could not reach its listener, nor could the host
 };
 
 struct DestroyPlayerMessage {
@@ -193,12 +196,13 @@ struct PeerOptions {
   // An accepted stream must introduce itself (its first frame read and judged) within this time.
   std::chrono::milliseconds introductionTimeout{3000};
   // A joiner must be connected to every player, and a leaving player's stream read to its end,
-  // within this time.
+  // within this time; a player that has not taken a joiner within half of it is reported to the host.
+  // The host's check of a reported player's listener takes the introduction timeout at most.
   std::chrono::milliseconds handshakeTimeout{10000};
   // Connect gives up after this time.
   std::chrono::milliseconds connectTimeout{15000};
-  // Close waits at most this long for the others to read what this peer sent.
-  std::chrono::milliseconds closeTimeout{10000};
+  // Close waits at most this long for the others' systems to take what this peer sent.
+  std::chrono::milliseconds closeTimeout{1000};
 };
 
 class Peer {
@@ -240,9 +244,10 @@ class Peer {
   // call it. InvalidPlayer for the local player and on any peer but the host.
   Result DropPlayer(PlayerId player);
 
-  // Leaves the session: what was sent before goes out first, and the call waits until the others have
-  // read it (closeTimeout at most); then the handler is told that every player, the local one last,
-  // is destroyed; no message comes after the call. The peer may then be initialised again.
+  // Leaves the session: what was sent before goes out first, and the call waits until the others'
+  // systems have acknowledged it (closeTimeout at most), not for them to read it: a player that hangs
+  // does not hold the quit. Then the handler is told that every player, the local one last, is
+  // destroyed; no message comes after the call. The peer may then be initialised again.
   void Close();
 
   struct Impl;

@@ -93,12 +93,31 @@ std::vector<std::uint8_t> Frame(Kind kind, const std::vector<std::uint8_t>& payl
   return Frame(kind, payload.data(), payload.size());
 }
 
+namespace {
+
+// What every introduction (Hello, PeerHello, Probe) starts with: who speaks which protocol, for which
+// application and session.
+template <class Record>
+void WriteIntroduction(Writer& w, const Record& record) {
+  w.U32(record.magic);
+  w.U16(record.version);
+  w.Id(record.application);
+  w.Id(record.instance);
+}
+
+template <class Record>
+void ReadIntroduction(Reader& r, Record& record) {
+  record.magic = r.U32();
+  record.version = r.U16();
+  record.application = r.Id();
+  record.instance = r.Id();
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> Encode(const Hello& hello) {
   Writer w;
-  w.U32(hello.magic);
-  w.U16(hello.version);
-  w.Id(hello.application);
-  w.Id(hello.instance);
+  WriteIntroduction(w, hello);
   w.Name(hello.name);
   w.U16(hello.listenPort);
   return std::move(w.Data());
@@ -139,10 +158,7 @@ std::vector<std::uint8_t> Encode(const Announce& announce) {
 
 std::vector<std::uint8_t> Encode(const PeerHello& hello) {
   Writer w;
-  w.U32(hello.magic);
-  w.U16(hello.version);
-  w.Id(hello.application);
-  w.Id(hello.instance);
+  WriteIntroduction(w, hello);
   w.U32(hello.id);
   w.U64(hello.token);
   return std::move(w.Data());
@@ -157,6 +173,19 @@ std::vector<std::uint8_t> Encode(const PeerWelcome& welcome) {
 std::vector<std::uint8_t> Encode(const PlayerRef& player) {
   Writer w;
   w.U32(player.id);
+  return std::move(w.Data());
+}
+
+std::vector<std::uint8_t> Encode(const Probe& probe) {
+  Writer w;
+  WriteIntroduction(w, probe);
+  w.U64(probe.nonce);
+  return std::move(w.Data());
+}
+
+std::vector<std::uint8_t> Encode(const ProbeAnswer& answer) {
+  Writer w;
+  w.U64(answer.nonce);
   return std::move(w.Data());
 }
 
@@ -187,10 +216,7 @@ std::vector<std::uint8_t> Encode(const EnumResponse& response) {
 
 bool Decode(const std::uint8_t* data, std::size_t size, Hello& hello) {
   Reader r(data, size);
-  hello.magic = r.U32();
-  hello.version = r.U16();
-  hello.application = r.Id();
-  hello.instance = r.Id();
+  ReadIntroduction(r, hello);
   hello.name = r.Name();
   hello.listenPort = r.U16();
   return r.AtEnd();
@@ -236,10 +262,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, Announce& announce) {
 
 bool Decode(const std::uint8_t* data, std::size_t size, PeerHello& hello) {
   Reader r(data, size);
-  hello.magic = r.U32();
-  hello.version = r.U16();
-  hello.application = r.Id();
-  hello.instance = r.Id();
+  ReadIntroduction(r, hello);
   hello.id = r.U32();
   hello.token = r.U64();
   return r.AtEnd();
@@ -254,6 +277,19 @@ bool Decode(const std::uint8_t* data, std::size_t size, PeerWelcome& welcome) {
 bool Decode(const std::uint8_t* data, std::size_t size, PlayerRef& player) {
   Reader r(data, size);
   player.id = r.U32();
+  return r.AtEnd();
+}
+
+bool Decode(const std::uint8_t* data, std::size_t size, Probe& probe) {
+  Reader r(data, size);
+  ReadIntroduction(r, probe);
+  probe.nonce = r.U64();
+  return r.AtEnd();
+}
+
+bool Decode(const std::uint8_t* data, std::size_t size, ProbeAnswer& answer) {
+  Reader r(data, size);
+  answer.nonce = r.U64();
   return r.AtEnd();
 }
 

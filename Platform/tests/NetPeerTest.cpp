@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -529,25 +530,29 @@ TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   EXPECT_TRUE(session.joiner.recorder.WaitFor(Received(1, 1)));
 }
 
-TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
-  TestPeer host(L"Host");
-  ASSERT_EQ(host.Host(3), Result::Ok);
-  TestPeer member(L"Member");
-  ASSERT_EQ(member.Join(host), Result::Ok);
+// A host for three players with a member, and a joiner by hand that has the host's Welcome.
+struct GreetedJoiner {
+  GreetedJoiner() {
+    EXPECT_EQ(host.Host(3), Result::Ok);
+    EXPECT_EQ(member.Join(host), Result::Ok);
+    EXPECT_TRUE(toHost.Connect(host.port));
+    EXPECT_TRUE(toHost.Greet(host.desc, L"Raw", welcome));
+  }
 
-  // A joiner by hand: it meets the member with the host's token, then breaks that stream.
+  TestPeer host{L"Host"};
+  TestPeer member{L"Member"};
   RawClient toHost;
-  ASSERT_TRUE(toHost.Connect(host.port));
-  net::wire::Hello hello;
-  hello.application = host.desc.application;
-  hello.instance = host.desc.instance;
-  hello.name = L"Raw";
-  toHost.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
-  std::uint8_t kind = 0;
-  std::vector<std::uint8_t> payload;
-  ASSERT_TRUE(toHost.ReadFrame(kind, payload));
   net::wire::Welcome welcome;
-  ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), welcome));
+};
+
+TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
+  GreetedJoiner session;
+  TestPeer& host = session.host;
+  TestPeer& member = session.member;
+  RawClient& toHost = session.toHost;
+  const net::wire::Welcome& welcome = session.welcome;
+
+  // The joiner by hand meets the member with the host's token, then breaks that stream.
   ASSERT_EQ(welcome.peers.size(), 1u);
   EXPECT_EQ(welcome.peers[0].id, 2u);
   EXPECT_EQ(welcome.peers[0].name, L"Member");
@@ -567,6 +572,8 @@ TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
   ASSERT_TRUE(toMember.Connect(welcome.peers[0].port));
   meet.token = welcome.token;
   toMember.SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
+  std::uint8_t kind = 0;
+  std::vector<std::uint8_t> payload;
   ASSERT_TRUE(toMember.ReadFrame(kind, payload));
   EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::PeerWelcome));
   toHost.SendFrame(net::wire::Kind::Ready, {});
@@ -575,7 +582,7 @@ TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
 
   // The raw player breaks its stream to the member and claims that the member's broke: neither
   // removes anybody while the raw player keeps its stream to the host. (Data behind each step tells
-  // when it was taken in: the member's claim about the raw player reaches the host before its data.)
+  // when it was taken in.)
   toMember.SendFrame(net::wire::Kind::Data, Numbered(welcome.you, 0));
   toMember.Close();
   toHost.SendFrame(net::wire::Kind::LinkLost, net::wire::Encode(net::wire::PlayerRef{2}));
@@ -594,6 +601,107 @@ TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
   ASSERT_TRUE(member.recorder.WaitFor(Destroyed(welcome.you)));
   EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
   EXPECT_EQ(member.recorder.Players(), (std::vector<net::PlayerId>{2, 1}));
+}
+
+// A listener that takes streams (the system completes their opening) and never reads a word.
+struct MuteListener {
+  MuteListener() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {}
+  std::uint16_t Port() const { return acceptor.local_endpoint().port(); }
+
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor;
+};
+
+// A host with the options for that many players, and a joiner by hand that joined it alone, saying that
+// later joiners reach it at listenPort.
+struct RawJoined {
+  RawJoined(std::uint32_t maxPlayers, const net::PeerOptions& options, std::uint16_t listenPort = 0) : host(L"Host", options) {
+    EXPECT_EQ(host.Host(maxPlayers), Result::Ok);
+    EXPECT_TRUE(raw.Connect(host.port));
+    EXPECT_TRUE(raw.JoinAlone(host.desc, L"Raw", welcome, listenPort));
+    EXPECT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+  }
+
+  TestPeer host;
+  RawClient raw;
+  net::wire::Welcome welcome;
+};
+
+// A player whose listener later joiners cannot use (nothing listens there, or nothing answers) would
+// keep every one of them out of a session that is not full, and the session would wait for ever. The
+// joiner that meets it reports it; the host, which cannot reach it either, removes it; the joiner's
+// next try gets in.
+TEST(NetPeer, APlayerNobodyCanReachHoldsNoSeat) {
+  MuteListener mute;
+  struct Case {
+    const char* what;
+    std::uint16_t listenPort;
+  };
+  for (const Case& c : {Case{"a port nobody listens on", 0}, Case{"a listener that never answers", mute.Port()}}) {
+    SCOPED_TRACE(c.what);
+    net::PeerOptions hostOptions;
+    hostOptions.introductionTimeout = 300ms;
+    RawJoined session(3, hostOptions, c.listenPort);
+    TestPeer& host = session.host;
+    const net::wire::Welcome& welcome = session.welcome;
+
+    net::PeerOptions joinerOptions;
+    joinerOptions.handshakeTimeout = 1s;
+    TestPeer joiner(L"Joiner", joinerOptions);
+    // This try meets the raw player, and ends once the host has checked it.
+    EXPECT_NE(joiner.Join(host), Result::Ok);
+    ASSERT_TRUE(host.recorder.WaitFor(Destroyed(welcome.you)));
+    EXPECT_EQ(host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Unreachable);
+    EXPECT_TRUE(session.raw.WaitClosed());
+    ASSERT_EQ(joiner.Join(host), Result::Ok);
+    ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+    EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, joiner.peer.GetLocalPlayer()}));
+  }
+}
+
+TEST(NetPeer, AJoinersReportAboutAPlayerThatAnswersRemovesNobody) {
+  GreetedJoiner session;
+  TestPeer& host = session.host;
+  TestPeer& member = session.member;
+  RawClient& liar = session.toHost;
+  // The joiner by hand says it cannot reach the member: the host asks the member's listener, which
+  // answers; the host ends the join and keeps the member.
+  liar.SendFrame(net::wire::Kind::LinkLost, net::wire::Encode(net::wire::PlayerRef{2}));
+  EXPECT_TRUE(liar.WaitClosed());
+  TestPeer joiner(L"Joiner");
+  ASSERT_EQ(joiner.Join(host), Result::Ok);
+  for (TestPeer* peer : {&host, &member, &joiner}) ASSERT_TRUE(peer->recorder.WaitFor(PlayerCount(3)));
+  EXPECT_EQ(host.recorder.Count(MessageId::DestroyPlayer), 0u);
+  EXPECT_EQ(member.recorder.Count(MessageId::DestroyPlayer), 0u);
+}
+
+// A player hangs: its system takes what is sent to it, but it reads nothing and never closes its
+// side. Another player's quit does not wait for it, and what was sent before the quit is all there
+// when the hung player reads again.
+TEST(NetPeer, AQuitBesideAPlayerThatHangsIsPromptAndLosesNothing) {
+  net::PeerOptions options;
+  // Longer than the test waits for the quit: only waiting for the hung player reaches it.
+  options.closeTimeout = 2min;
+  RawJoined session(2, options);
+  TestPeer& host = session.host;
+  RawClient& hung = session.raw;
+  constexpr int count = 50;
+  for (int i = 0; i < count; ++i) {
+    const std::vector<std::uint8_t> data = Numbered(1, i, 1000);
+    ASSERT_EQ(host.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+  }
+  std::future<void> quit = std::async(std::launch::async, [&host] { host.peer.Close(); });
+  ASSERT_EQ(quit.wait_for(SignBound), std::future_status::ready);
+  quit.get();
+  EXPECT_EQ(host.recorder.Players().size(), 0u);
+  for (int i = 0; i < count; ++i) {
+    std::uint8_t kind = 0;
+    std::vector<std::uint8_t> payload;
+    ASSERT_TRUE(hung.ReadFrame(kind, payload)) << i;
+    EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::Data));
+    EXPECT_EQ(NumberOf(payload), i);
+  }
+  EXPECT_TRUE(hung.WaitClosed());
 }
 
 TEST(NetPeer, TheLinkShimDelaysLosesAndResendsWithoutReordering) {

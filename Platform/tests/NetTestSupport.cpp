@@ -224,17 +224,23 @@ void RawClient::Close() {
   socket_.close(ignored);
 }
 
-bool RawClient::JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome) {
+bool RawClient::Greet(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome,
+                      std::uint16_t listenPort) {
   net::wire::Hello hello;
   hello.application = desc.application;
   hello.instance = desc.instance;
   hello.name = name;
-  hello.listenPort = 9;
+  hello.listenPort = listenPort;
   SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
   std::uint8_t kind = 0;
   std::vector<std::uint8_t> payload;
   if (!ReadFrame(kind, payload) || kind != static_cast<std::uint8_t>(net::wire::Kind::Welcome)) return false;
-  if (!net::wire::Decode(payload.data(), payload.size(), welcome)) return false;
+  return net::wire::Decode(payload.data(), payload.size(), welcome);
+}
+
+bool RawClient::JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome,
+                          std::uint16_t listenPort) {
+  if (!Greet(desc, name, welcome, listenPort)) return false;
   SendFrame(net::wire::Kind::Ready, {});
   return true;
 }

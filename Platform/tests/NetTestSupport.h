@@ -109,8 +109,12 @@ class RawClient {
   bool WaitClosed(std::chrono::milliseconds timeout = SignBound);
   void Close();
 
-  // Hello, Welcome, then Ready: joins a session with no other player than the host.
-  bool JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome);
+  // Hello, and the host's Welcome read, saying that later joiners reach it at listenPort (0: nowhere).
+  bool Greet(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome,
+             std::uint16_t listenPort = 0);
+  // Greet, then Ready: joins a session with no other player than the host.
+  bool JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome,
+                 std::uint16_t listenPort = 0);
 
  private:
   enum class ReadOutcome { Data, Closed, TimedOut };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,13 @@ TEST(NetWire, RecordsSurviveTheirEncoding) {
   EXPECT_FALSE(wire::Decode(datagram.data(), datagram.size(), request));
 }
 
+// Reads the bytes as the record kind of `sample`.
+template <class Record>
+bool DecodeLike(const Record&, const std::uint8_t* data, std::size_t size) {
+  Record record;
+  return wire::Decode(data, size, record);
+}
+
 TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
   wire::Hello hello;
   hello.application = net::Guid::Random();
@@ -96,30 +104,53 @@ TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
   wire::PeerHello peerHello;
   peerHello.id = 9;
   peerHello.token = 99;
-  const std::vector<std::vector<std::uint8_t>> records = {
-      wire::Encode(SampleWelcome()), wire::Encode(hello), wire::Encode(peerHello),
-      wire::Encode(wire::Announce{2, L"Two", 5}), wire::Encode(wire::Reject{net::Result::SessionFull}),
-      wire::Encode(wire::PlayerRef{7})};
-  for (std::size_t r = 0; r < records.size(); ++r) {
-    std::vector<std::uint8_t> bytes = records[r];
+  wire::Probe probe;
+  probe.instance = net::Guid::Random();
+  probe.nonce = 0x1234;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::function<bool(const std::uint8_t*, std::size_t)> read;
+  };
+  const auto reader = [](const auto& record) {
+    return [record](const std::uint8_t* data, std::size_t size) { return DecodeLike(record, data, size); };
+  };
+  const Case cases[] = {
+      {"welcome", wire::Encode(SampleWelcome()), reader(wire::Welcome())},
+      {"hello", wire::Encode(hello), reader(hello)},
+      {"peer hello", wire::Encode(peerHello), reader(peerHello)},
+      {"announce", wire::Encode(wire::Announce{2, L"Two", 5}), reader(wire::Announce())},
+      {"reject", wire::Encode(wire::Reject{net::Result::SessionFull}), reader(wire::Reject())},
+      {"player", wire::Encode(wire::PlayerRef{7}), reader(wire::PlayerRef())},
+      {"probe", wire::Encode(probe), reader(probe)},
+      {"probe answer", wire::Encode(wire::ProbeAnswer{probe.nonce}), reader(wire::ProbeAnswer())},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes = c.bytes;
     bytes.push_back(0);
     for (std::size_t size = 0; size <= bytes.size(); ++size) {
-      const bool whole = size == records[r].size();
-      wire::Welcome welcome;
-      wire::Hello h;
-      wire::PeerHello ph;
-      wire::Announce a;
-      wire::Reject j;
-      wire::PlayerRef p;
-      const bool read = r == 0   ? wire::Decode(bytes.data(), size, welcome)
-                        : r == 1 ? wire::Decode(bytes.data(), size, h)
-                        : r == 2 ? wire::Decode(bytes.data(), size, ph)
-                        : r == 3 ? wire::Decode(bytes.data(), size, a)
-                        : r == 4 ? wire::Decode(bytes.data(), size, j)
-                                 : wire::Decode(bytes.data(), size, p);
-      EXPECT_EQ(read, whole) << "record " << r << ", " << size << " bytes";
+      EXPECT_EQ(c.read(bytes.data(), size), size == c.bytes.size()) << c.what << ", " << size << " bytes";
     }
   }
+}
+
+TEST(NetWire, AProbeAndItsAnswerSurviveTheirEncoding) {
+  wire::Probe probe;
+  probe.application = net::Guid::Random();
+  probe.instance = net::Guid::Random();
+  probe.nonce = 0xfedcba9876543210ull;
+  const std::vector<std::uint8_t> bytes = wire::Encode(probe);
+  wire::Probe read;
+  ASSERT_TRUE(wire::Decode(bytes.data(), bytes.size(), read));
+  EXPECT_EQ(read.magic, wire::Magic);
+  EXPECT_EQ(read.version, wire::Version);
+  EXPECT_EQ(read.application, probe.application);
+  EXPECT_EQ(read.instance, probe.instance);
+  EXPECT_EQ(read.nonce, probe.nonce);
+  const std::vector<std::uint8_t> answer = wire::Encode(wire::ProbeAnswer{probe.nonce});
+  wire::ProbeAnswer back;
+  ASSERT_TRUE(wire::Decode(answer.data(), answer.size(), back));
+  EXPECT_EQ(back.nonce, probe.nonce);
 }
 
 TEST(NetWire, NamesAreCutAndBoundedOnTheWire) {

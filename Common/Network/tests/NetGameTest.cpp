@@ -628,6 +628,27 @@ TEST(NetGame, APlayerWhoLeavesIsNoLongerWaitedFor) {
   EXPECT_EQ(game[0].session.GetTick(), 13);
 }
 
+// "Player disconnected" says that another player went: each machine writes it once for each player it
+// sees go, and none for its own player when its session closes.
+TEST(NetGame, EachMachineLogsTheOthersGoingOnceAndNeverItsOwn) {
+  LogCapture log;
+  const auto departures = [&log] {
+    const std::string text = log.Text();
+    int count = 0;
+    for (std::size_t at = text.find("Player disconnected"); at != std::string::npos; at = text.find("Player disconnected", at + 1)) ++count;
+    return count;
+  };
+  Lockstep game(2);
+  ASSERT_TRUE(game.Run(3));
+  // The joiner closes: it sees the host go, the host sees it go.
+  game[1].session.Reset();
+  ASSERT_TRUE(WaitForPlayers(game[0].session, 1));
+  EXPECT_EQ(departures(), 2) << log.Text();
+  // The host closes alone: nobody else went.
+  game[0].session.Reset();
+  EXPECT_EQ(departures(), 2) << log.Text();
+}
+
 TEST(NetGame, APlayerWhoLeavesHasItsLastOrdersRunByTheOnesBehindAsByTheOnesAhead) {
   Lockstep game(3);
   ASSERT_TRUE(game.Run(3));

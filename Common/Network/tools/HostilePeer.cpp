@@ -2,9 +2,10 @@
 // the program against it: it speaks the peer session's wire format and the lockstep's tick packets by
 // hand, on blocking sockets.
 //
-//   hostilepeer PORT silent
+//   hostilepeer PORT silent [--port-zero]
 //       joins the session on this machine's PORT and sends nothing; ends once the host closes its
-//       stream ("hostile: the host closed the stream").
+//       stream ("hostile: the host closed the stream"). Its greeting names a listener that takes
+//       streams and never answers on them, or with --port-zero port 0, where nobody can connect.
 //   hostilepeer PORT play [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK]
 //                         [--hide TICK]
 //       joins and keeps the lockstep: it sends its packet for a tick once every other player's packet
@@ -222,6 +223,7 @@ Bytes WriteTickPacket(std::int32_t player, std::int32_t tick, std::int32_t check
 }
 
 struct Plan {
+  bool portZero = false;
   int staleAt = -1;
   int staleCount = 0;
   int forgeAt = -1;
@@ -231,11 +233,12 @@ struct Plan {
 
 class Hostile {
  public:
-  void Join(std::uint16_t port) {
+  void Join(std::uint16_t port, bool portZero) {
     net::Guid application;
     net::Guid::Parse(Application, application);
     const wire::EnumResponse found = Discover(application, port);
-    // A listener only for the address in the greeting: nobody comes to it.
+    // A listener only for the address in the greeting: the system takes the streams that come to it,
+    // and this player never answers on them.
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in any = Loopback(0);
     socklen_t length = sizeof any;
@@ -248,7 +251,7 @@ class Hostile {
     hello.application = application;
     hello.instance = found.desc.instance;
     hello.name = L"Hostile";
-    hello.listenPort = ntohs(any.sin_port);
+    hello.listenPort = portZero ? 0 : ntohs(any.sin_port);
     host_->SendFrame(wire::Kind::Hello, wire::Encode(hello));
     auto [kind, payload] = host_->Next();
     if (kind == static_cast<std::uint8_t>(wire::Kind::Reject)) Fail("the host refused");
@@ -408,7 +411,9 @@ int Number(const char* text) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: hostilepeer PORT silent|play [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] [--hide TICK]\n");
+    std::fprintf(stderr,
+                 "usage: hostilepeer PORT silent|play [--port-zero] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
+                 "[--hide TICK]\n");
     return 2;
   }
   const int port = Number(argv[1]);
@@ -420,7 +425,9 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Fail("a value is missing after " + option);
       return Number(argv[++i]);
     };
-    if (option == "--stale") {
+    if (option == "--port-zero") {
+      plan.portZero = true;
+    } else if (option == "--stale") {
       plan.staleAt = value();
       plan.staleCount = value();
     } else if (option == "--forge-link-lost") {
@@ -434,7 +441,7 @@ int main(int argc, char** argv) {
     }
   }
   Hostile hostile;
-  hostile.Join(static_cast<std::uint16_t>(port));
+  hostile.Join(static_cast<std::uint16_t>(port), plan.portZero);
   if (mode == "silent") {
     hostile.Silent();
   } else if (mode == "play") {
