@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Foundation/common/MessageBox.h"
+#include "Game/EnvironmentSwitch.h"
 #include "Game/GameApplication.h"
 #include "Game/ProgramOutput.h"
 #include "Platform/Crash/CrashHandler.h"
@@ -24,6 +25,7 @@ int EndOfRun(GameApplication* application, int code) {
 int ApplicationMain(int show) {
   platform::InstallCrashHandler(GameApplication::DumpFileName, nullptr);
   GameApplication* application = nullptr;
+  bool refused = false;
   try {
     application = &GameApplication::Instance();
     application->Init(show);
@@ -35,7 +37,10 @@ int ApplicationMain(int show) {
     if (application != nullptr) platform::TrackMouseLeave(application->GetWindow(), true);
     common::ShowError(error);
     if (application != nullptr) application->Abandon();
+    // A run that was asked for something it cannot do did not do what it was asked.
+    refused = dynamic_cast<const SwitchRefused*>(&error) != nullptr;
   }
   ProgramOutput::WriteRepeatCounts();
-  return EndOfRun(application, 0);
+  const int code = EndOfRun(application, 0);
+  return refused ? 1 : code;
 }

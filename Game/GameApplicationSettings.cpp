@@ -17,6 +17,7 @@
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/math/Color.h"
 #include "Foundation/poly/PolyContextVFS.h"
+#include "Game/EnvironmentSwitch.h"
 #include "Game/ErrorMessage.h"
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
@@ -89,10 +90,10 @@ platform::net::LinkConditions LinkConditionsFromEnvironment() {
   char rest = 0;
   if (std::sscanf(value, "%ld,%ld,%lf%c", &delay, &jitter, &loss, &rest) != 3 || delay < 0 || delay > 10000 || jitter < 0 ||
       jitter > delay || !(loss >= 0.0 && loss <= 0.5)) {
-    throw common::failure(COMMON_HERE,
-                          L"Environment variable %s: \"%s\" is not DELAY,JITTER,LOSS (milliseconds up to 10000, a jitter up to "
-                          L"the delay, a loss from 0 to 0.5)") %
-        common::NarrowToWide(GameApplication::LinkVariable) % common::NarrowToWide(value);
+    throw SwitchRefused(COMMON_HERE,
+                        L"Environment variable %s: \"%s\" is not DELAY,JITTER,LOSS (milliseconds up to 10000, a jitter up to "
+                        L"the delay, a loss from 0 to 0.5)") %
+        switches::Shown(GameApplication::LinkVariable) % switches::Shown(value);
   }
   link.delay = std::chrono::milliseconds(delay);
   link.jitter = std::chrono::milliseconds(jitter);
@@ -108,8 +109,8 @@ long SecondsFromEnvironment(const char* variable) {
   long seconds = 0;
   char rest = 0;
   if (std::sscanf(value, "%ld%c", &seconds, &rest) != 1 || seconds < 1 || seconds > 3600) {
-    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of seconds from 1 to 3600") %
-        common::NarrowToWide(variable) % common::NarrowToWide(value);
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of seconds from 1 to 3600") %
+        switches::Shown(variable) % switches::Shown(value);
   }
   return seconds;
 }

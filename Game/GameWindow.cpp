@@ -394,9 +394,29 @@ void GameWindow::ExecuteNetCommand(const NetCommand& command) {
   game.GetNetCommandExecutor().Execute(command, game.GetEpoch() + 1);
 }
 
+namespace {
+
+// A replay's camera record as the camera can take it: its factor or amount from 0 to the bound, its
+// point within the bound on every axis (NaN is neither).
+bool UsableFactor(float factor) { return factor >= 0.0f && factor <= GameWindow::MaxCameraFactor; }
+
+bool UsablePoint(const math::vec3& point) {
+  for (float value : {point.x, point.y, point.z}) {
+    if (!(std::fabs(value) <= GameWindow::MaxCameraCoordinate)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void GameWindow::ExecuteCameraCommand(const NetCommand& command) {
   Game& game = Game::Instance();
   const math::vec3 point(command.x, command.y, command.z);
+  const bool usable = command.id == NetCommand::CameraMove ||
+                      (command.id == NetCommand::CameraLookAt || command.id == NetCommand::CameraOffset ? UsablePoint(point)
+                                                                                                       : UsableFactor(command.x));
+  // A damaged or hostile replay moves nothing: the camera is the player's view, never the game's state.
+  if (!usable) return;
   switch (command.id) {
     case NetCommand::CameraMove:
       if (command.parameter != 0) {

@@ -145,8 +145,16 @@ class GameWindow : public gui::Window {
   void IssueAssaultBehaviours();
 
   // ---- Camera orders: act here at once, recorded when recording or networked
+  // A replay's camera records are taken within these bounds (a record beyond them moves nothing):
+  // steps of a zoom are held to MaxZoomSteps either way, a factor or an amount lies from 0 to
+  // MaxCameraFactor (the player's own are 0.025), a point or an offset within MaxCameraCoordinate of
+  // the origin on every axis.
+  static constexpr std::int32_t MaxZoomSteps = 100;
+  static constexpr float MaxCameraFactor = 1.0f;
+  static constexpr float MaxCameraCoordinate = 1.0e6f;
   void StartCameraMove(std::int32_t bits);
   void StopCameraMove(std::int32_t bits);
+  // Each step a wheel notch; held to MaxZoomSteps either way before anything else.
   void ZoomCamera(std::int32_t steps, float factor);
   void RotateCamera(std::int32_t dx, std::int32_t dy, float factor);
 

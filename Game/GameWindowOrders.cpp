@@ -2,6 +2,7 @@
 // road of local orders (GameNetHooks::IssueOrder): at once when alone, at the tick of its packet in a
 // network game. So the issuing machine, its peers and a replay of the game all build the same command
 // from the same record.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -263,6 +264,8 @@ void GameWindow::StopCameraMove(std::int32_t bits) {
 void GameWindow::ZoomCamera(std::int32_t steps, float factor) {
   if (inputLocked_) return;
   Game& game = Game::Instance();
+  // A replay's record may hold any number: held first, so that nothing below negates INT_MIN.
+  steps = std::clamp(steps, -MaxZoomSteps, MaxZoomSteps);
   // Each wheel notch is a step: notches that came within one poll zoom as far as one by one.
   if (game.ZoomCamera(static_cast<float>(steps), factor * static_cast<float>(std::abs(steps)))) {
     RecordCameraOrder(NetCommand::CameraZoom, 0, steps, math::vec3(factor, 0.0f, 0.0f));

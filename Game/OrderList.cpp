@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
-#include "Foundation/common/TextConversion.h"
+#include "Game/EnvironmentSwitch.h"
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
@@ -41,19 +41,28 @@ void OrderList::ReadEnvironment(bool boundedRun) {
                  TickLimit::Variable);
     return;
   }
-  const std::wstring file = common::NarrowToWide(path);
+  const std::wstring file = switches::Shown(path);
+  // A folder opens as a file here and reads as nothing: a run given one would play with no orders.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is a folder, not a file of orders") %
+        switches::Shown(Variable) % file;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be read") % common::NarrowToWide(Variable) % file;
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be read") % switches::Shown(Variable) % file;
   }
   // One byte more than may be read tells a file too large from one just large enough, without reading
   // the rest (a device may never end).
   std::string text(MaxFileBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) {
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be read") % switches::Shown(Variable) % file;
+  }
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > MaxFileBytes) {
-    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" holds more than %d bytes") %
-        common::NarrowToWide(Variable) % file % static_cast<int>(MaxFileBytes);
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" holds more than %d bytes") % switches::Shown(Variable) %
+        file % static_cast<int>(MaxFileBytes);
   }
   Parse(text, file);
 }
@@ -75,12 +84,12 @@ void OrderList::Parse(const std::string& text, const std::wstring& file) {
     fields >> order.tick >> verb >> order.unit >> order.x >> order.z;
     const bool whole = !fields.fail() && !(fields >> rest);
     if (!whole || verb != "move" || order.tick < 0 || order.unit < 0 || !std::isfinite(order.x) || !std::isfinite(order.z)) {
-      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\", line %d is not \"TICK move UNIT X Z\"") %
-          common::NarrowToWide(Variable) % file % number;
+      throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\", line %d is not \"TICK move UNIT X Z\"") %
+          switches::Shown(Variable) % file % number;
     }
     if (orders.size() == MaxOrders) {
-      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" holds more than %d orders") %
-          common::NarrowToWide(Variable) % file % static_cast<int>(MaxOrders);
+      throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" holds more than %d orders") %
+          switches::Shown(Variable) % file % static_cast<int>(MaxOrders);
     }
     orders.push_back(order);
   }

@@ -13,6 +13,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Game/EnvironmentSwitch.h"
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "Game/GameWindow.h"
@@ -29,8 +30,8 @@ std::FILE* OpenFor(const char* variable, const char* mode) {
   if (name == nullptr || *name == '\0') return nullptr;
   std::FILE* file = std::fopen(name, mode);
   if (file == nullptr) {
-    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") %
-        common::NarrowToWide(variable) % common::NarrowToWide(name);
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") % switches::Shown(variable) %
+        switches::Shown(name);
   }
   return file;
 }
@@ -63,8 +64,8 @@ void SoundListening::ReadEnvironment() {
     const char* frames = tickRead ? end + 1 : end;
     const long count = tickRead ? std::strtol(frames, &end, 10) : 0;
     if (!tickRead || !IsCount(frames, end) || *end != '\0' || tick > 10000000 || count < 1 || count > 10000000) {
-      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not TICK:FRAMES") %
-          common::NarrowToWide(PauseVariable) % common::NarrowToWide(pause);
+      throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is not TICK:FRAMES") % switches::Shown(PauseVariable) %
+          switches::Shown(pause);
     }
     pauseTick_ = static_cast<int>(tick);
     pauseFrames_ = static_cast<int>(count);

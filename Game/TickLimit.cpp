@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Foundation/common/Exception.h"
-#include "Foundation/common/TextConversion.h"
+#include "Game/EnvironmentSwitch.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
@@ -24,8 +23,8 @@ int ParseCount(const char* variable, const char* value, long most, const wchar_t
   const long count = std::strtol(value, &end, 10);
   const bool digits = std::isdigit(static_cast<unsigned char>(value[0])) != 0 && *end == '\0';
   if (!digits || count < 1 || count > most) {
-    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of %s from 1 to %d") %
-        common::NarrowToWide(variable) % common::NarrowToWide(value) % what % static_cast<int>(most);
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of %s from 1 to %d") %
+        switches::Shown(variable) % switches::Shown(value) % what % static_cast<int>(most);
   }
   return static_cast<int>(count);
 }
@@ -49,17 +48,19 @@ void TickLimit::ReadEnvironment() {
     const std::string text(select);
     const std::size_t at = text.rfind('@');
     if (at == std::string::npos || at == 0) {
-      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not NAME@TICK") %
-          common::NarrowToWide(SelectVariable) % common::NarrowToWide(select);
+      throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is not NAME@TICK") % switches::Shown(SelectVariable) %
+          switches::Shown(select);
     }
+    // The name is an object's, which is text: a value that is not is refused as a whole.
+    const std::wstring whole = switches::Text(SelectVariable, select);
     selectTick_ = ParseCount(SelectVariable, text.c_str() + at + 1, MaxTicks, L"ticks");
-    selectName_ = common::NarrowToWide(text.substr(0, at).c_str());
+    selectName_ = whole.substr(0, whole.rfind(L'@'));
   }
   const char* realTime = std::getenv(RealTimeVariable);
   if (realTime != nullptr && *realTime != '\0') {
     if (std::string(realTime) != "1") {
-      throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" is not 1") % common::NarrowToWide(RealTimeVariable) %
-          common::NarrowToWide(realTime);
+      throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is not 1") % switches::Shown(RealTimeVariable) %
+          switches::Shown(realTime);
     }
     realTime_ = true;
   }
@@ -68,8 +69,8 @@ void TickLimit::ReadEnvironment() {
   if (log == nullptr || *log == '\0') return;
   std::FILE* file = std::fopen(log, "w");
   if (file == nullptr) {
-    throw common::failure(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") %
-        common::NarrowToWide(CheckLogVariable) % common::NarrowToWide(log);
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") % switches::Shown(CheckLogVariable) %
+        switches::Shown(log);
   }
   // A line a tick, written out at once: whoever watches the file sees how far the run came.
   std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
@@ -94,7 +95,17 @@ void TickLimit::BeforeFrame(bool routineStepsClocks) {
 
 void TickLimit::AfterFrame() {
   Game& game = Game::Instance();
-  if (!IsActive() || reached_ || !game.HasName()) return;
+  if (!IsActive() || reached_ || ended_) return;
+  if (!game.HasName()) {
+    // The mission ran and is over before the bound (its replay ended, its screen closed): nothing
+    // will start another, so the run ends here, and says how far it came.
+    if (missionSeen_) {
+      ended_ = true;
+      platform::PostQuitMessage(0);
+    }
+    return;
+  }
+  missionSeen_ = true;
   ticksRun_ = game.GetEpoch() + 1;
   LogCheck(game.GetEpoch());
   SelectWhenDue(ticksRun_);

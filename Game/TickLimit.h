@@ -3,7 +3,8 @@
 // its environment the program, once a mission runs, steps the game clocks by one tick every frame (so
 // the run neither waits on real time nor depends on it, and every run simulates the same ticks), ends
 // after N ticks and prints one line: the ticks run and the mission's final state check. A run that
-// ends before that (no mission started, the window closed) is reported as a failure by the entry.
+// ends before that (no mission started, the mission ended, its replay ran out, the window closed) is
+// reported as a failure by the entry.
 //
 // Without the variable nothing changes: the game runs on real time until the user ends it.
 //
@@ -60,7 +61,8 @@ class TickLimit {
   // own routine steps them (the capture states step them by their frame time).
   void BeforeFrame(bool routineStepsClocks = false);
   // After a frame: once the limit is reached, the mission's state check is taken and the quit message
-  // posted (once).
+  // posted (once). A mission that was running and is gone before the limit (its replay ended, its
+  // screen closed) posts it too: the run ends early, and Summary says how far it came.
   void AfterFrame();
   // After each tick a frame runs (Game's tick observer), when LogsEveryTick: its check is logged.
   void AfterTick(int tick) { LogCheck(tick); }
@@ -89,6 +91,9 @@ class TickLimit {
   // Frames stepped since the last whole tick.
   int frame_ = 0;
   bool reached_ = false;
+  // A mission ran in this run, and it ended before the limit.
+  bool missionSeen_ = false;
+  bool ended_ = false;
   bool realTime_ = false;
   int ticksRun_ = 0;
   std::uint64_t check_ = 0;

@@ -795,6 +795,41 @@ class ScopedVariable {
   std::optional<std::string> previous_;
 };
 
+// A testing switch the program cannot take ends it with a failure, whatever the run is: one line names
+// the switch and what is wrong with it (never a conversion's bare "std::bad_cast").
+TEST_F(Application, ARefusedSwitchEndsTheEntryWithAFailureNamingIt) {
+  folder.MakeFolder("orders-folder");
+  const std::string ordersFolder = (folder / "orders-folder").string();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> variables;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {"ticks", {{"TACTICS_TICKS", "ten"}}, L"TACTICS_TICKS: \"ten\" is not a number"},
+      {"ticks not UTF-8", {{"TACTICS_TICKS", "1\xff"}}, L"TACTICS_TICKS: \"1\ufffd\" is not a number"},
+      {"frames", {{"TACTICS_TICKS", "10"}, {"TACTICS_FRAMES_PER_TICK", "0"}}, L"TACTICS_FRAMES_PER_TICK"},
+      {"selection", {{"TACTICS_TICKS", "10"}, {"TACTICS_SELECT", "house"}}, L"TACTICS_SELECT: \"house\" is not NAME@TICK"},
+      {"selection not UTF-8", {{"TACTICS_TICKS", "10"}, {"TACTICS_SELECT", "h\xe9\x41@5"}},
+       L"TACTICS_SELECT: \"h\ufffdA@5\" is not UTF-8 text"},
+      {"real time", {{"TACTICS_TICKS", "10"}, {"TACTICS_REAL_TIME", "yes"}}, L"TACTICS_REAL_TIME: \"yes\" is not 1"},
+      {"orders in a folder", {{"TACTICS_TICKS", "10"}, {"TACTICS_ORDERS", ordersFolder.c_str()}}, L"is a folder, not a file of orders"},
+      {"sound pause", {{"TACTICS_SOUND_PAUSE", "5"}}, L"TACTICS_SOUND_PAUSE: \"5\" is not TICK:FRAMES"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIni("");
+    std::vector<std::unique_ptr<ScopedVariable>> set;
+    for (const auto& [name, value] : c.variables) set.push_back(std::make_unique<ScopedVariable>(name, value));
+    boxes.clear();
+    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0].text, c.text)) << Narrow(boxes[0].text);
+    set.clear();
+    Restart();
+  }
+}
+
 TEST_F(Application, TheProgramsBoxesShowOverItsWindowOrOnStandardErrorAndAreLogged) {
   ProgramOutput::Install();
   struct Case {

@@ -3,6 +3,8 @@
 // records it executes, and the per-frame part of the game.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -232,6 +234,62 @@ TEST_F(GameWindowTest, ReceivedRecordsRunAsTheirIssuersOrdersAndCameraRecordsMov
   window->ExecuteNetCommand(start);
   EXPECT_EQ(Events().size(), 2u);
   EXPECT_TRUE(map::GameMap::Instance().GetSelection().empty());
+}
+
+// A replay's camera records hold whatever its bytes say: a zoom of INT_MIN steps (negating it was
+// undefined), factors, amounts and points that are not numbers or are beyond any map. Each either
+// moves the camera within its bounds or moves nothing, and the camera stays where a camera can be.
+TEST_F(GameWindowTest, CameraRecordsOfAnyValueLeaveTheCameraWhereACameraCanBe) {
+  Game& game = Game::Instance();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto record = [](std::int32_t id, std::int32_t objectId, std::int32_t parameter, float x, float y = 0.0f, float z = 0.0f) {
+    NetCommand command;
+    command.id = id;
+    command.objectId = objectId;
+    command.parameter = parameter;
+    command.x = x;
+    command.y = y;
+    command.z = z;
+    command.player = 0;
+    return command;
+  };
+  struct Case {
+    const char* what;
+    NetCommand command;
+    bool moves;
+  };
+  const std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  const Case cases[] = {
+      {"zoom of INT_MIN steps", record(NetCommand::CameraZoom, 0, least, 0.025f), true},
+      {"zoom of INT_MAX steps", record(NetCommand::CameraZoom, 0, most, 0.025f), true},
+      {"zoom by NaN", record(NetCommand::CameraZoom, 0, 3, nan), false},
+      {"zoom by a negative factor", record(NetCommand::CameraZoom, 0, 3, -1.0f), false},
+      {"zoom by 1e30", record(NetCommand::CameraZoom, 0, 3, 1e30f), false},
+      {"rotation of INT_MIN by infinity", record(NetCommand::CameraRotate, least, least, inf), false},
+      {"rotation by NaN", record(NetCommand::CameraRotate, 1, 1, nan), false},
+      {"scroll by 3e38", record(NetCommand::CameraScroll, most, least, 3e38f), false},
+      {"look at NaN", record(NetCommand::CameraLookAt, 0, 0, nan, 0.0f, 0.0f), false},
+      {"look at infinity", record(NetCommand::CameraLookAt, 0, 0, 0.0f, inf, 0.0f), false},
+      {"look at 3e38", record(NetCommand::CameraLookAt, 0, 0, 3e38f, 0.0f, -3e38f), false},
+      {"offset by 3e38", record(NetCommand::CameraOffset, 0, 0, 3e38f, 3e38f, 3e38f), false},
+      {"offset by NaN", record(NetCommand::CameraOffset, 0, 0, 1.0f, nan, 1.0f), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.ResetCamera(true);
+    const math::vec3 eye = game.GetCamera().eye;
+    window->ExecuteNetCommand(c.command);
+    const math::vec3 after = game.GetCamera().eye;
+    for (float value : {after.x, after.y, after.z}) EXPECT_TRUE(std::isfinite(value));
+    if (c.moves) {
+      // A hundred notches at most: no farther than a hundred single ones.
+      EXPECT_LT(math::Distance(after, eye), 1.0e4f);
+    } else {
+      EXPECT_EQ(after, eye);
+    }
+  }
 }
 
 TEST_F(GameWindowTest, TheMissionEndIsCheckedFromTick60OnEveryThirtiethTick) {

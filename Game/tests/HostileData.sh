@@ -8,7 +8,9 @@
 # object; a house descriptor with a garrison no house has is a load error naming the file and the
 # field; extreme numbers in a descriptor and an object (the sanitizer build checks that none is
 # undefined behaviour) leave the mission playing, and an object id of the largest int fails every
-# creation cleanly; an order file that never ends, or holds too many orders, is refused.
+# creation cleanly; an order file that never ends, holds too many orders or is a folder is refused, as is
+# every testing switch the program cannot take; camera records of any value in a replay leave the demo
+# playing as recorded, and a bounded run whose replay ends before its bound ends there with a failure.
 set -euo pipefail
 program=$1
 sample=$2
@@ -259,5 +261,64 @@ TACTICS_ORDERS=/dev/zero expect_failure orders-endless 'TACTICS_ORDERS: "/dev/ze
 touch "$(fresh orders-many)/game.log"
 seq 5000 | sed 's/.*/0 move 0 0 0/' > "$base/orders-many.txt"
 TACTICS_ORDERS="$base/orders-many.txt" expect_failure orders-many 'holds more than 4096 orders'
+# A folder for a file of orders is refused too (it read as no orders at all).
+touch "$(fresh orders-folder)/game.log"
+TACTICS_ORDERS="$base/orders-folder" expect_failure orders-folder 'is a folder, not a file of orders'
+
+# refused NAME TEXT VARIABLE=VALUE...: the program with these switches ends at once with a failure, and
+# its standard error names the switch and what is wrong (never a bare "std::bad_cast").
+refused() {
+  local name=$1 text=$2 status=0
+  shift 2
+  (cd "$(fresh "$name")" && env "$@" "$program") >"$base/$name.out" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || { echo "$name: the program ended with 0"; cat "$base/$name.out"; exit 1; }
+  grep -qF "$text" "$base/$name.out" || { echo "$name: the output does not say $text"; cat "$base/$name.out"; exit 1; }
+  echo "$name: refused with $status: $(grep -F "$text" "$base/$name.out" | head -1)"
+}
+refused switch-ticks 'TACTICS_TICKS: "ten" is not a number of ticks' TACTICS_TICKS=ten
+refused switch-frames 'TACTICS_FRAMES_PER_TICK: "0" is not a number of frames' TACTICS_TICKS=10 TACTICS_FRAMES_PER_TICK=0
+refused switch-select 'TACTICS_SELECT: "Farm'$'\xef\xbf\xbd''house@5" is not UTF-8 text' TACTICS_TICKS=10 \
+  TACTICS_SELECT=$'Farm\xffhouse@5'
+refused switch-real-time 'TACTICS_REAL_TIME: "yes" is not 1' TACTICS_TICKS=10 TACTICS_REAL_TIME=yes
+
+# Replays: the sample tree plays its demo. The demo's bytes: the archive's header, the stream's size
+# (a 32-bit count at byte 50 and the vector's 64-bit count after it), then the records from byte 62.
+demo_ticks=$(wc -l <"$sample/Media/Replays/demo.checks")
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+# record ID OBJECT PARAMETER X Y Z: a command record of player 0 (X, Y, Z as the bits of their floats).
+record() { printf 'C%s%s%s%s%s%s%s%s' "$(le32 "$1")" "$(le32 "$2")" "$(le32 "$3")" "$(le32 "$4")" "$(le32 "$5")" "$(le32 "$6")" "$(le32 0)" "$(le32 -1)"; }
+# with_records FILE RECORDS: the records (printf escapes) put before the stream's first tick.
+with_records() {
+  local size count added
+  size=$(od -An -tu4 -j50 -N4 "$1" | tr -d ' ')
+  count=$(od -An -tu8 -j54 -N8 "$1" | tr -d ' ')
+  [ "$size" = "$count" ] || { echo "the demo's stream is not where this test looks for it"; exit 1; }
+  added=$(printf '%b' "$2" | wc -c)
+  { head -c 50 "$1"; printf '%b' "$(le32 $((size + added)))$(le32 $((count + added)))$(le32 0)"; printf '%b' "$2"; tail -c +63 "$1"; } >"$1.new"
+  mv "$1.new" "$1"
+}
+
+# Camera records of any value (a zoom of INT_MIN steps was undefined behaviour, which the sanitizer
+# build stops on; factors and points that are not numbers or lie beyond any map) move the camera within
+# its bounds or not at all, and the demo plays to its end as recorded: the camera is no part of the game.
+folder=$(fresh replay-camera)
+nan=$((0x7fc00000)) inf=$((0x7f800000)) huge=$((0x7f61b1e6)) factor=$((0x3ccccccd)) least=$((-0x80000000))
+with_records "$folder/Media/Replays/demo.replay" \
+  "$(record 3 0 $least $factor 0 0)$(record 3 0 3 $nan 0 0)$(record 4 $least $least $inf 0 0)$(record 2 1 1 $huge 0 0)$(record 5 0 0 $nan $nan $nan)$(record 6 0 0 $huge $huge $huge)"
+summary=$(cd "$folder" && TACTICS_TICKS=$demo_ticks TACTICS_CHECK_LOG="$folder/checks" "$program")
+cmp -s "$folder/checks" "$sample/Media/Replays/demo.checks" || { echo "replay-camera: the demo played otherwise: $summary"; exit 1; }
+echo "replay-camera: $summary, every tick as recorded"
+
+# A bounded run whose replay ends first (at its last record, or at a damaged one) ends there, says how
+# far it came and fails, as when its mission does not start: it does not wait at the menu for ever.
+fresh replay-short >/dev/null
+ticks=$((demo_ticks + 100)) expect_failure replay-short "of $((demo_ticks + 100)) ticks"
+grep -q "Replay ended" "$base/replay-short/game.log" || { echo "replay-short: the replay did not end"; exit 1; }
+folder=$(fresh replay-damaged)
+# The tick record of tick 200 gets a tag that is no record's.
+at=$(LC_ALL=C grep -obUaP '\x52\xc8\x00\x00\x00' "$folder/Media/Replays/demo.replay" | head -1 | cut -d: -f1)
+[ -n "$at" ] || { echo "replay-damaged: no record of tick 200"; exit 1; }
+printf 'Z' | dd of="$folder/Media/Replays/demo.replay" bs=1 seek="$at" conv=notrunc status=none
+ticks=$demo_ticks expect_failure replay-damaged "tactics: the run ended after 20"
 
 echo "the hostile data stopped nothing but itself"

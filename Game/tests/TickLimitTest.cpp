@@ -7,8 +7,14 @@
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/poly/PolyContextCRT.h"
+#include "Foundation/poly/PolyContextVFS.h"
+#include "Foundation/tests/TempFolder.h"
+#include "Game/EnvironmentSwitch.h"
+#include "Game/Game.h"
 #include "Game/TickLimit.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "Platform/Window/Window.h"
 #include "support/MapFixtures.h"
 #include "support/Simulation.h"
 
@@ -110,12 +116,18 @@ class SelectVariable {
 
 TEST(TickLimitTest, ASelectionNamesAnObjectAndATickOrIsRefusedNamingTheVariable) {
   const TickVariable ticks("100");
-  {
-    const SelectVariable select("Farmhouse west@70");
+  // A name in UTF-8 beyond ASCII is taken as it is.
+  const struct {
+    const char* value;
+    const wchar_t* name;
+    int tick;
+  } taken[] = {{"Farmhouse west@70", L"Farmhouse west", 70}, {"Ferme \xc3\xa9t\xc3\xa9@3", L"Ferme \u00e9t\u00e9", 3}};
+  for (const auto& c : taken) {
+    const SelectVariable select(c.value);
     TickLimit limit;
     limit.ReadEnvironment();
-    EXPECT_EQ(limit.GetSelectName(), L"Farmhouse west");
-    EXPECT_EQ(limit.GetSelectTick(), 70);
+    EXPECT_EQ(limit.GetSelectName(), c.name);
+    EXPECT_EQ(limit.GetSelectTick(), c.tick);
   }
   for (const char* value : {"Farmhouse", "@70", "Farmhouse@", "Farmhouse@0", "Farmhouse@ten"}) {
     const SelectVariable select(value);
@@ -212,6 +224,60 @@ TEST(TickLimitTest, TheRealTimeSwitchIsOneOrNothingAndLeavesTheRunBoundedButNotS
     EXPECT_EQ(limit.IsStepped(), c.stepped);
   }
   ::unsetenv(TickLimit::RealTimeVariable);
+}
+
+// Every refusal is a SwitchRefused (the entry then ends with a failure) whose text names the switch,
+// whatever bytes the value holds; a selection must be text, as object names are.
+TEST(TickLimitTest, ValuesThatAreNotTextAreRefusedNamingTheSwitch) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {TickLimit::Variable, "\xff\xfe", L"TACTICS_TICKS: \"\ufffd\ufffd\" is not a number of ticks"},
+      {TickLimit::FramesVariable, "2\xc3", L"TACTICS_FRAMES_PER_TICK: \"2\ufffd\" is not a number of frames"},
+      {TickLimit::SelectVariable, "Farm\xc3house@7", L"TACTICS_SELECT: \"Farm\ufffdhouse@7\" is not UTF-8 text"},
+      {TickLimit::RealTimeVariable, "\x80", L"TACTICS_REAL_TIME: \"\ufffd\" is not 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    const TickVariable ticks(std::string(c.variable) == TickLimit::Variable ? c.value : "10");
+    if (std::string(c.variable) != TickLimit::Variable) SetVariable(c.variable, c.value);
+    TickLimit limit;
+    try {
+      limit.ReadEnvironment();
+      ADD_FAILURE() << "accepted";
+    } catch (const SwitchRefused& error) {
+      EXPECT_NE(error.message().find(c.text), std::wstring::npos) << error.what();
+    }
+    if (std::string(c.variable) != TickLimit::Variable) SetVariable(c.variable, nullptr);
+  }
+}
+
+// A mission that is over before the limit (its replay ran out, its screen closed) ends the run, which
+// then says how far it came, instead of idling at the menu until somebody kills it.
+TEST(TickLimitTest, AMissionThatEndsBeforeTheLimitEndsTheRun) {
+  TempFolder folder;
+  folder.MakeFolder("Games/Ended");
+  poly::CreateRootContext()->Mount(L"Games/", poly::PolyContext_Impl_CRT::Create(folder.Root() + L"Games/"));
+  const TickVariable variable("40");
+  TickLimit limit;
+  limit.ReadEnvironment();
+  Game& game = Game::Instance();
+  game.SetGameFolder(L"Ended");
+  limit.AfterFrame();
+  platform::Message message;
+  EXPECT_FALSE(platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE));
+  game.Clear();
+  limit.AfterFrame();
+  ASSERT_TRUE(platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_REMOVE));
+  EXPECT_FALSE(limit.IsReached());
+  EXPECT_EQ(limit.Summary(), "tactics: the run ended after 0 of 40 ticks");
+  // Once.
+  limit.AfterFrame();
+  EXPECT_FALSE(platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE));
+  poly::CreateRootContext();
 }
 
 TEST(TickLimitTest, ARunThatEndsEarlySaysHowFarItCame) {
