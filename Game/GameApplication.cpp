@@ -92,6 +92,7 @@ void GameApplication::Reset() {
   buildLabel_.clear();
   release_ = false;
   inactive_ = false;
+  inactiveHold_ = false;
   videoReady_ = false;
   statistics_ = false;
   exitCode_ = 0;
@@ -303,11 +304,7 @@ void GameApplication::SetCursorPosition(int x, int y) {
   platform::SetCursorPos(point.x, point.y);
 }
 
-void GameApplication::PauseGameClock(bool pause) {
-  // Never in a network game: the others would wait for this machine's packets until it goes on.
-  if (network::NetGame::Instance().IsNetworked()) return;
-  managers::TimeManager::Instance().Clock().Pause(pause);
-}
+void GameApplication::PauseGameClock(bool pause) { managers::TimeManager::Instance().Clock().Pause(pause); }
 
 platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std::uint32_t message,
                                               platform::WParam wParam, platform::LParam lParam) {

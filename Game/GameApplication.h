@@ -223,8 +223,13 @@ class GameApplication {
   void DestroyWindowAndClass();
 
   void UpdateFocus();
+  // A nested hold of the game clock (every hold has its release), in a network game as well: the
+  // holds of a size or move, the menu loop and the full-screen switch last only while this machine
+  // runs no frame anyway, and they spare its clock a catch-up afterwards.
   void PauseGameClock(bool pause);
   // The window went to the back or came to the front: logged; a game alone holds its clock meanwhile.
+  // A network game does not: the others would wait for this machine's packets, which only its frames
+  // send, for as long as the window stays in the back.
   void SetInactive(bool inactive);
 
   void FrameNormal();
@@ -296,6 +301,8 @@ class GameApplication {
   std::wstring buildLabel_;
   bool release_ = false;
   bool inactive_ = false;
+  // The clock is held for the window in the back (a game alone).
+  bool inactiveHold_ = false;
   bool firstPacketDue_ = false;
   bool running_ = false;  // the first frame has run
   bool videoReady_ = false;

@@ -97,7 +97,10 @@ void GameApplication::SetInactive(bool inactive) {
   const bool networked = network::NetGame::Instance().IsNetworked();
   debug::LogLine(inactive ? (networked ? L"Window inactive: the network game goes on" : L"Window inactive: the game holds")
                           : L"Window active");
-  PauseGameClock(inactive);
+  const bool hold = inactive && !networked;
+  if (hold == inactiveHold_) return;
+  inactiveHold_ = hold;
+  PauseGameClock(hold);
 }
 
 // ---- the parts every routine is made of

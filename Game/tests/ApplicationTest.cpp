@@ -462,6 +462,16 @@ TEST_F(Application, ANetworkGameGoesOnWhileItsWindowIsInTheBack) {
     EXPECT_EQ(gameClock.GetState(), common::Timer::Running);
     EXPECT_FALSE(Frames(from).empty());
   }
+  // A size or move of the window holds the clock while it lasts, in a network game as in a game alone:
+  // no frame runs here meanwhile, and the clock has nothing to catch up with afterwards.
+  platform::WindowHandle window = App().GetWindow();
+  for (const auto& [enter, exit] : {std::pair{platform::WM_ENTERSIZEMOVE, platform::WM_EXITSIZEMOVE},
+                                    std::pair{platform::WM_ENTERMENULOOP, platform::WM_EXITMENULOOP}}) {
+    platform::SendMessage(window, enter, 0, 0);
+    EXPECT_EQ(gameClock.GetState(), common::Timer::Paused) << enter;
+    platform::SendMessage(window, exit, 0, 0);
+    EXPECT_EQ(gameClock.GetState(), common::Timer::Running) << exit;
+  }
   session.SetNetworked(networked);
 }
 
