@@ -193,8 +193,9 @@ class GameWindow : public gui::Window {
   // The objective the strategic map chose at its start (the first active one); none without.
   const scripts::MissionObjectivePtr& GetCurrentObjective() const { return currentObjective_; }
   void SetCurrentObjective(const scripts::MissionObjectivePtr& objective) { currentObjective_ = objective; }
-  // The strategic map's briefing, once after Init with the game clock held.
-  void RunBriefing();
+  // The strategic map's briefing, once after Init with the game clock held. False when a quit ended it
+  // (the program is closing and the mission never starts); true when its button did, or none ran.
+  bool RunBriefing();
   // Takes the Tab key (not Alt+Tab, which is the desktop's): it opens the strategic map.
   bool PreTranslateMessage(const gui::Message& message) override;
   // The HUD refresh after each game update: groups and panels lose what died, the selection what can

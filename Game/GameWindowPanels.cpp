@@ -219,14 +219,16 @@ void GameWindow::ShowStrategicMap(int command) {
 
 // The briefing is the strategic map's; without it there is nothing to run. Played-back runs and
 // bounded runs that step their clocks have no player to end it, so they go without.
-void GameWindow::RunBriefing() {
+bool GameWindow::RunBriefing() {
   StrategicMap* map = GetStrategicMap();
-  if (map == nullptr) return;
+  if (map == nullptr) return true;
   GameApplication& application = GameApplication::Instance();
   const int state = application.GetAppState();
-  if (state >= GameApplication::StatePlayCommands || application.GetTickLimit().IsStepped()) return;
-  map->RunBriefing();
+  if (state >= GameApplication::StatePlayCommands || application.GetTickLimit().IsStepped()) return true;
+  // Only a quit ends the briefing without its button.
+  const bool closed = map->RunBriefing() != gui::ResultCancel;
   gui::WindowManager::Instance().Activate(this);
+  return closed;
 }
 
 bool GameWindow::PreTranslateMessage(const gui::Message& message) {

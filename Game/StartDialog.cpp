@@ -272,8 +272,10 @@ bool StartDialog::StartMission(const std::wstring& name) {
   // The briefing runs on a held game clock: the mission's time starts when it closes.
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   clock.Pause(true);
-  gameWindow_->RunBriefing();
+  const bool briefed = gameWindow_->RunBriefing();
   clock.Pause(false);
+  // The program is closing (the window was closed with the briefing up): the mission never started.
+  if (!briefed) return true;
   GameApplication::Instance().BeginMission();
   gameWindow_->SetVisible(true);
   debug::LogLine(L"Game Started");
@@ -327,7 +329,8 @@ void StartDialog::OnSettings() {
 }
 
 void StartDialog::OnExit() {
-  debug::LogLine(L"Game terminated");
+  // Only a game that is still there ends here: one that ended before was logged when it did.
+  if (gameWindow_) debug::LogLine(L"Game terminated");
   gameWindow_.reset();
   const float lifetime = GameApplication::Instance().GetFarewellSeconds();
   exitScreen_ = std::make_unique<StrangerDialog>(this, lifetime > 0.0f ? lifetime : StrangerDialog::Lifetime);

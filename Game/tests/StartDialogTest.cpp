@@ -478,6 +478,37 @@ TEST_F(MainMenu, TheFarewellStaysAsLongAsTheTestingVariableSays) {
   EXPECT_TRUE(QuitPosted());
 }
 
+// "Game terminated" is written once for each game that ends, and never for one that did not run: a
+// game ended before the exit screen (a replay's end, the result screen) was logged when it ended.
+struct TerminationCase {
+  const char* what;
+  bool start;
+  bool endFirst;
+  int logged;
+};
+
+class GameTerminatedLog : public MainMenu, public ::testing::WithParamInterface<TerminationCase> {};
+
+TEST_P(GameTerminatedLog, EachGameThatEndsIsLoggedOnceAndNoneThatDidNotRun) {
+  const TerminationCase& c = GetParam();
+  Start();
+  WriteMission();
+  if (c.start) Menu().StartGame();
+  if (c.endFirst) Menu().SendMessage(MenuCommand(StartDialog::GameWindowId, GameWindow::CommandResultClosed));
+  SteppedFrames frames(clock, 1.0f);
+  Click(1002);
+  EXPECT_TRUE(QuitPosted());
+  const std::string log = Log();
+  int count = 0;
+  for (std::size_t at = log.find("Game terminated"); at != std::string::npos; at = log.find("Game terminated", at + 1)) ++count;
+  EXPECT_EQ(count, c.logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, GameTerminatedLog,
+                         ::testing::Values(TerminationCase{"no game", false, false, 0},
+                                           TerminationCase{"a game ended by the exit", true, false, 1},
+                                           TerminationCase{"a game that ended before the exit", true, true, 1}));
+
 TEST_F(MainMenu, TheSettingsScreenRunsModallyAndItsProfileIsRemembered) {
   WriteProfileScreens();
   SaveProfileBert();

@@ -528,12 +528,23 @@ TEST_F(StrategicMapTest, APendingQuitEndsTheBriefing) {
 TEST_F(StrategicMapTest, TheGameWindowRunsTheBriefingAndTakesTheKeysBack) {
   BriefingFrames frames(*map);
   gui::WindowManager::Instance().SetFrameUpdate(&frames);
-  window->RunBriefing();
+  EXPECT_TRUE(window->RunBriefing());
   gui::WindowManager::Instance().SetFrameUpdate(nullptr);
   EXPECT_EQ(frames.frames, 3);
   EXPECT_TRUE(frames.seenBriefing);
   EXPECT_FALSE(window->IsStrategicMapVisible());
   EXPECT_EQ(gui::WindowManager::Instance().GetActiveWindow(), window.get());
+}
+
+// A quit that ends the briefing tells the menu that the mission never started (nothing logs "Game
+// Started" for a program that is closing).
+TEST_F(StrategicMapTest, ABriefingEndedByAQuitStartsNoMission) {
+  QuitFrame frames;
+  gui::WindowManager::Instance().SetFrameUpdate(&frames);
+  EXPECT_FALSE(window->RunBriefing());
+  gui::WindowManager::Instance().SetFrameUpdate(nullptr);
+  platform::Message message;
+  EXPECT_TRUE(platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_REMOVE));
 }
 
 // With the test font (lines 10 high, letters 5 wide, a space 4) rows and the description have sizes.

@@ -13,8 +13,9 @@
 #          the program; so does a quit signal while the system's message box for a mission that does
 #          not load is up.
 # mission: the sample mission, its settings file read-only, plays (its script's first lines come),
-#          and a close request on its briefing, its strategic map, its in-game menu and its result
-#          screen (the mission won by its script) each ends the program.
+#          and a close request on its briefing (the mission never started: no "Game Started"), its
+#          strategic map, its in-game menu and its result screen (the mission won by its script) each
+#          ends the program.
 #
 # Waits are for signs (log lines, pixels that change) within generous bounds, never for a fixed time;
 # an action whose sign does not come fails the test: it is never given again.
@@ -216,6 +217,7 @@ case $mode in
     start briefing Sample
     briefing
     close_request
+    ! grep -qaF "Game Started" "$folder/game.log" || fail "the mission closed at its briefing was logged as started"
     start map Sample
     play
     act "key:Tab" 16 48 720 750                # the strategic map
