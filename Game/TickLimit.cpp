@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Foundation/managers/TimeManager.h"
 #include "Game/EnvironmentSwitch.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -84,6 +85,10 @@ void TickLimit::BeforeFrame(bool routineStepsClocks) {
   // Tick 0 is due at the mission's start: the first frame runs it without a step, each later one the
   // next tick. A tick that waits for another player is asked for again without a step.
   if (game.GetEpoch() < 0 || game.IsWaiting()) return;
+  // A frame inside another (the loop of a screen run from the game screen's update, as the mission's
+  // result is) may come before the outer frame ran the tick its step made due: the clocks wait for
+  // that tick, so that every tick still runs in a frame of its own and has its check logged.
+  if (managers::TimeManager::Instance().GetTick() > game.GetEpoch()) return;
   // The last frame of a tick steps what is left of it, so the clock stays on whole ticks.
   if (++frame_ < framesPerTick_) {
     game.StepTimers(TickSeconds / static_cast<float>(framesPerTick_));

@@ -21,7 +21,9 @@
 // with one of another N.
 //
 // In a network game a frame whose tick waits for another player does not step the clocks: the tick
-// runs in a later frame, still one tick per frame at most, so every tick's check is logged.
+// runs in a later frame, still one tick per frame at most, so every tick's check is logged. Nor does a
+// frame run inside another before the outer frame ran the tick it made due (the mission result's
+// screen runs its loop from the game screen's update): that frame runs the tick instead.
 //
 // With TACTICS_SELECT=NAME@TICK as well, once TICK ticks have run the object of that name is selected
 // alone, as the player's click on it selects it, so that a captured frame shows what a selection

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "Platform/Window/Window.h"
 #include "support/MapFixtures.h"
 #include "support/Simulation.h"
+#include "GeneratedMission.h"
 
 namespace {
 
@@ -278,6 +281,48 @@ TEST(TickLimitTest, AMissionThatEndsBeforeTheLimitEndsTheRun) {
   limit.AfterFrame();
   EXPECT_FALSE(platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE));
   poly::CreateRootContext();
+}
+
+// Stepped a tick a frame, every tick runs in a frame of its own and has its check logged, also when a
+// frame runs inside another before the outer frame ran the tick its step made due (the loop of the
+// mission-result screen, run from the game screen's update, does): the inner frame waits for that tick.
+TEST(TickLimitTest, AFrameInsideAnotherStepsNoTickPastTheOneTheOuterFrameMadeDue) {
+  gametest::GeneratedMission mission(1);
+  std::filesystem::create_directories(mission.Sim().Root() / "Games");
+  poly::PolyContext()->Mount(L"Games/", poly::PolyContext_Impl_CRT::Create((mission.Sim().Root() / "Games").wstring()));
+  Game& game = Game::Instance();
+  game.SetGameFolder(L"Stepped", true);
+  const TickVariable variable("100");
+  const std::string path = ::testing::TempDir() + "tick-limit-nested-checks";
+  ::setenv(TickLimit::CheckLogVariable, path.c_str(), 1);
+  {
+    TickLimit limit;
+    limit.ReadEnvironment();
+    ::unsetenv(TickLimit::CheckLogVariable);
+    mission.Start();
+    // A frame as the application runs one: the step, the game screen's update (which may run frames
+    // of its own), the due ticks, the check.
+    const std::function<void(const std::function<void()>&)> frame = [&](const std::function<void()>& update) {
+      limit.BeforeFrame();
+      update();
+      game.Update();
+      limit.AfterFrame();
+    };
+    const auto plain = [] {};
+    for (int i = 0; i < 3; ++i) frame(plain);
+    frame([&] {
+      for (int i = 0; i < 3; ++i) frame(plain);
+    });
+    frame(plain);
+  }
+  std::ifstream log(path);
+  std::vector<int> ticks;
+  std::string digest;
+  for (int tick; log >> tick >> digest;) ticks.push_back(tick);
+  // Three frames, the outer frame's tick run by the first frame inside it, two more inside, one after.
+  EXPECT_EQ(ticks, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  std::remove(path.c_str());
+  game.Reset();
 }
 
 TEST(TickLimitTest, ARunThatEndsEarlySaysHowFarItCame) {
