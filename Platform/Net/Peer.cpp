@@ -716,14 +716,15 @@ struct Peer::Impl {
   }
 
   // Opens a stream to the player's listener, where joiners meet it, and asks for an answer within the
-  // time a stream has to introduce itself.
+  // handshake time: a player that answers nothing in that time would never take a joiner either,
+  // while a busy machine's player that is only slow is not let go for it.
   void Probe(const std::shared_ptr<Link>& member) {
     const std::shared_ptr<Link> probe = NewLink(LinkKind::Probe);
     probe->player = member->player;
     probe->probeNonce = RandomToken();
     probe->lastActive = SteadyClock::now();
     unbound.insert(probe);
-    ArmDeadline(probe, options.introductionTimeout);
+    ArmDeadline(probe, options.handshakeTimeout);
     wire::Probe question;
     question.application = desc.application;
     question.instance = desc.instance;

@@ -197,7 +197,7 @@ struct PeerOptions {
   std::chrono::milliseconds introductionTimeout{3000};
   // A joiner must be connected to every player, and a leaving player's stream read to its end,
   // within this time; a player that has not taken a joiner within half of it is reported to the host.
-  // The host's check of a reported player's listener takes the introduction timeout at most.
+  // The host's check of a reported player's listener takes as long at most.
   std::chrono::milliseconds handshakeTimeout{10000};
   // Connect gives up after this time.
   std::chrono::milliseconds connectTimeout{15000};

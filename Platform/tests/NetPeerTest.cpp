@@ -640,7 +640,7 @@ TEST(NetPeer, APlayerNobodyCanReachHoldsNoSeat) {
   for (const Case& c : {Case{"a port nobody listens on", 0}, Case{"a listener that never answers", mute.Port()}}) {
     SCOPED_TRACE(c.what);
     net::PeerOptions hostOptions;
-    hostOptions.introductionTimeout = 300ms;
+    hostOptions.handshakeTimeout = 1s;
     RawJoined session(3, hostOptions, c.listenPort);
     TestPeer& host = session.host;
     const net::wire::Welcome& welcome = session.welcome;
