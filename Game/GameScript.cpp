@@ -113,9 +113,9 @@ int ShowMessageBox(Game& game, LuaState& state) {
 
 // The closures carry the session; each call finds its arguments in the mission script's state.
 template <GameFunction F>
-int GameMethod(void* object) {
+int GameMethod(void* object, LuaState& state) {
   Game& game = *static_cast<Game*>(object);
-  return F(game, game.GetScriptState());
+  return F(game, state);
 }
 
 struct GameMethodEntry {

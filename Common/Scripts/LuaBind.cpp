@@ -148,11 +148,14 @@ int LuaState::CallMethodThunk(lua_State* state) {
     return luaL_error(state, "%s: not callable from a coroutine", BindingOf(state).Name.c_str());
   }
   lua_pop(state, 1);
+  // The object owns the state: once its wrapper has let go of the state for good, the object may be gone.
+  if (OwnerGone(state)) return luaL_error(state, "%s: its object has left the game", BindingOf(state).Name.c_str());
   auto method = reinterpret_cast<ObjectMethod>(BindingOf(state).Function);
   void* object = lua_touserdata(state, lua_upvalueindex(2));
   std::string message;
   try {
-    const int results = ClampResults(state, method(object));
+    LuaState view(state);
+    const int results = ClampResults(state, method(object, view));
     StopIfPastBudget(state);
     return results;
   } catch (void*) {

@@ -71,6 +71,10 @@ void StopIfPastBudget(lua_State* state);
 // once for a state made by no wrapper).
 void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> object);
 
+// True when the wrapper that made the state has let go of it for good while a call still runs in it
+// (destroyed, or on to a new state): the objects its methods are bound to may be gone.
+bool OwnerGone(lua_State* state);
+
 // The generator behind the state's math.random and math.randomseed (see LuaState::SetRandomGenerator);
 // null for a state made by no wrapper.
 math::RandomGenerator* RandomOf(lua_State* state);

@@ -140,6 +140,18 @@ struct RunControl {
   // What the outermost call in the state runs, for the budget's error.
   const char* script = nullptr;
   const char* entry = nullptr;
+  // The wrapper that closed the state while a call ran in it, as long as that wrapper lives and has made
+  // no state since: the methods bound in the state still reach their object through it.
+  LuaState* closedBy = nullptr;
+  // The wrapper has let go of the state for good while a call still runs in it: the objects its methods
+  // are bound to may be gone.
+  bool ownerGone = false;
+
+  // The state closes now: its wrapper no longer waits for it.
+  void Forget() {
+    if (closedBy != nullptr) closedBy->closing_ = nullptr;
+    closedBy = nullptr;
+  }
 };
 
 namespace {
@@ -177,7 +189,10 @@ void DropReleased(RunControl& control) {
 void CloseState(lua_State* state) {
   RunControl* control = ControlOf(state);
   lua_setallocf(state, &DetachedAllocate, nullptr);
-  if (control != nullptr) ++control->depth;
+  if (control != nullptr) {
+    control->Forget();
+    ++control->depth;
+  }
   lua_close(state);
   if (control != nullptr) {
     DropReleased(*control);
@@ -185,18 +200,31 @@ void CloseState(lua_State* state) {
   }
 }
 
-// Closes the state now, or once the outermost call in it returns.
-void ReleaseState(lua_State* state) {
+// The wrapper that made the state has let go of it for good: the state may no longer lead to it, and the
+// methods bound in it refuse to run.
+void Disown(lua_State* state, RunControl& control) {
+  control.Forget();
+  control.ownerGone = true;
+  lua_pushnil(state);
+  lua_setfield(state, LUA_REGISTRYINDEX, "_LuaObject");
+}
+
+// Closes the state now, or once the outermost call in it returns. Meanwhile the state stays with the
+// wrapper `keptBy` (the one that closed it, while that one lives), or with none.
+void ReleaseState(lua_State* state, LuaState* keptBy) {
   RunControl* control = ControlOf(state);
   if (control == nullptr || control->depth == 0) {
     CloseState(state);
     return;
   }
-  // The wrapper is going: the state may no longer count its blocks in it nor lead scripts to it.
+  // The wrapper is empty from now on: the state may no longer count its blocks in it.
   lua_setallocf(state, &DetachedAllocate, nullptr);
-  lua_pushnil(state);
-  lua_setfield(state, LUA_REGISTRYINDEX, "_LuaObject");
   control->closePending = true;
+  if (keptBy != nullptr) {
+    control->closedBy = keptBy;
+  } else {
+    Disown(state, *control);
+  }
 }
 
 // A script error with no protected call to catch it (the engine touched a state whose metatables a
@@ -418,6 +446,11 @@ void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> 
   }
 }
 
+bool OwnerGone(lua_State* state) {
+  const RunControl* control = ControlOf(state);
+  return control != nullptr && control->ownerGone;
+}
+
 math::RandomGenerator* RandomOf(lua_State* state) {
   RunControl* control = ControlOf(state);
   return control != nullptr ? control->random : nullptr;
@@ -440,7 +473,17 @@ LuaState::LuaState(bool create) {
 
 LuaState::LuaState(lua_State* view) : state_(view) {}
 
-LuaState::~LuaState() { Close(); }
+LuaState::~LuaState() {
+  Close();
+  LetGoOfClosing();
+}
+
+void LuaState::LetGoOfClosing() {
+  lua_State* closing = closing_;
+  if (closing == nullptr) return;
+  closing_ = nullptr;
+  Disown(closing, *ControlOf(closing));
+}
 
 void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize) {
   auto& self = *static_cast<LuaState*>(wrapper);
@@ -463,6 +506,8 @@ void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::s
 }
 
 void LuaState::Create() {
+  // A state closed while its call goes on is the old script's: its methods no longer reach the object.
+  LetGoOfClosing();
   // The old state is closed last: closing it may release the object that holds this wrapper, whose
   // destructor then closes the new state.
   lua_State* old = owns_ ? state_ : nullptr;
@@ -473,7 +518,7 @@ void LuaState::Create() {
 
   lua_State* state = lua_newstate(&LuaState::Allocate, this);
   if (state == nullptr) {
-    if (old != nullptr) ReleaseState(old);
+    if (old != nullptr) ReleaseState(old, nullptr);
     throw common::failure(COMMON_HERE, L"Unable to create a script state");
   }
   state_ = state;
@@ -489,10 +534,10 @@ void LuaState::Create() {
   if (status != 0) {
     const std::wstring message = ToString(-1);
     Close();
-    if (old != nullptr) ReleaseState(old);
+    if (old != nullptr) ReleaseState(old, nullptr);
     throw common::failure(COMMON_HERE, L"Unable to set up a script state: %s") % message;
   }
-  if (old != nullptr) ReleaseState(old);
+  if (old != nullptr) ReleaseState(old, nullptr);
 }
 
 void LuaState::Close() {
@@ -502,8 +547,13 @@ void LuaState::Close() {
   owns_ = false;
   bytesInUse_ = 0;
   peakBytes_ = 0;
+  if (!owned || state == nullptr) return;
+  LetGoOfClosing();
+  // Closed later, the state stays with this wrapper meanwhile: the methods bound in it keep their
+  // object, which owns the wrapper.
+  if (RunControl* control = ControlOf(state); control != nullptr && control->depth > 0) closing_ = state;
   // Last step: closing may release the object that holds this wrapper.
-  if (owned && state != nullptr) ReleaseState(state);
+  ReleaseState(state, this);
 }
 
 LuaState* LuaState::FromState(lua_State* state) {

@@ -21,8 +21,10 @@ class LuaState;
 // results and returns how many it pushed.
 using ScriptFunction = int (*)(LuaState& state);
 // A native method bound to one engine object: it reads its arguments from, and pushes its results onto,
-// the state in which it was registered (the object's own state).
-using ObjectMethod = int (*)(void* object);
+// the state it is called in, which is the one it was registered in (the object's own state), given as a
+// view: the object's wrapper may have let go of the state while the call that runs the method goes on
+// (the object died of what its own script did).
+using ObjectMethod = int (*)(void* object, LuaState& state);
 
 // Owns one sandboxed script state (or views one that someone else owns). Every script host embeds one.
 //
@@ -45,7 +47,10 @@ class LuaState {
   // Makes a new sandboxed state, closing the one this wrapper owned. Raises common::failure when the
   // script engine cannot set a state up (out of memory).
   void Create();
-  // Closes the state when owned; in every case the wrapper becomes empty and its counters zero.
+  // Closes the state when owned; in every case the wrapper becomes empty and its counters zero. A state
+  // that a call still runs in stays whole until the outermost such call has returned, and is closed
+  // then: what runs in it meanwhile goes on as before, and its methods still reach their object as long
+  // as this wrapper lives and makes no new state (then they raise a script error instead).
   void Close();
 
   lua_State* GetState() const { return state_; }
@@ -143,7 +148,8 @@ class LuaState {
   void SetFunctionField(const char* name, ScriptFunction function);
   // Stores a closure calling the method on the object as field `method` of the global table `table`,
   // creating that global table when it is not a table. The closure holds the plain object pointer: the
-  // object must own this state, so that the closure cannot outlive it.
+  // object must own this state, so that the closure cannot outlive it. A method called once this
+  // wrapper has let go of the state for good (destroyed, or on to a new state) raises a script error.
   void RegisterMethod(const std::wstring& method, ObjectMethod function, void* object, const std::wstring& table);
 
   // Pushes a userdata holding one count on the object, tagged with the class name.
@@ -163,8 +169,13 @@ class LuaState {
 
  private:
   static void* Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize);
+  // The state this wrapper closed while a call ran in it no longer leads to the wrapper.
+  void LetGoOfClosing();
+  friend struct RunControl;
 
   lua_State* state_ = nullptr;
+  // Closed while a call runs in it: closed for good once that call returns.
+  lua_State* closing_ = nullptr;
   std::int32_t bytesInUse_ = 0;
   std::int32_t peakBytes_ = 0;
   bool owns_ = false;

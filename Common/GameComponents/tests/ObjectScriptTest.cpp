@@ -317,6 +317,62 @@ TEST_F(ObjectScriptTest, TheStateOfAnObjectGoesWithItsMap) {
   object->DoScript(L"x = 1", L"=after");
 }
 
+// A test function of the object's state: the map goes while the script that called it runs.
+int UnloadTheMap(scripts::LuaState&) {
+  map::GameMap::Instance().Unload();
+  return 0;
+}
+
+// A script whose own call ends its object (a soldier dies at once) reads the object afterwards: its
+// methods answer as for a dead object, and its state goes once the outermost call in it has returned.
+// The state was closed under the running call, and the next method crashed the program.
+TEST_F(ObjectScriptTest, AScriptThatEndsItsObjectReadsItAfterwards) {
+  const std::string hooks =
+      "function Kill() object.SetHealth(7) object.Die() SetEvent('after', object.GetHealth()) end"
+      " function CheckDamage() Kill() end function CheckSplashDamage() Kill() end"
+      " function CheckDirectDamage() Kill() end";
+  const struct {
+    const char* way;
+    void (*act)(GameObject& object);
+    double after;  // the event "after" the script sets last
+  } cases[] = {
+      {"Die", [](GameObject& object) { object.DoScript(L"Kill()", L"=test"); }, 7},
+      {"its damage hook", [](GameObject& object) { object.CheckDamage(50.0f); }, 7},
+      {"a splash's hook",
+       [](GameObject& object) { object.CheckSplashDamage(50.0f, -1.0f, {}, math::sphere(math::vec3(), 5.0f)); }, 7},
+      {"a hit's hook", [](GameObject& object) { object.CheckDirectDamage(50.0f, 7.62f, -1, math::vec3(), 10.0f); }, 7},
+      {"its hook called by its script",
+       [](GameObject& object) { object.DoScript(L"CheckDamage() SetEvent('after', object.GetHealth() + 1)", L"=test"); },
+       8},
+      // Last: the map stays unloaded.
+      {"the map unloaded",
+       [](GameObject& object) {
+         object.GetScriptState().RegisterFunction(L"UnloadTheMap", &UnloadTheMap);
+         object.DoScript(L"object.SetHealth(7) UnloadTheMap() SetEvent('after', object.GetHealth())", L"=test");
+       },
+       7},
+  };
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    events.ClearAll();
+    const GameObjectPtr object = sim_.Place(ScriptedDesc(hooks, L"Soldier"));
+    ASSERT_TRUE(object->HasScript());
+    const std::int64_t before = scripts::MemoryInUse();
+    c.act(*object);
+    ASSERT_TRUE(events.Find(L"after"));
+    EXPECT_EQ(events.Find(L"after")->Value, scripts::LuaValue(c.after));
+    EXPECT_FALSE(object->GetScriptState().IsOpen());
+    EXPECT_LT(scripts::MemoryInUse(), before);
+    // Nothing of the script is called again.
+    object->CheckDamage(1.0f);
+    object->DoScript(L"SetEvent('again')", L"=test");
+    EXPECT_FALSE(events.IsPresent(L"again"));
+  }
+  events.ClearAll();
+  for (const std::string& line : log_.Lines()) EXPECT_EQ(line.find("has left the game"), std::string::npos) << line;
+}
+
 TEST_F(ObjectScriptTest, AnObjectMayEndItsLifeFromItsOwnScript) {
   // Only the map holds it: it goes at the flush after its death, with the state its script ran in.
   Place("function Main() object.Die() end");

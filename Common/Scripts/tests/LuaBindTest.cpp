@@ -85,17 +85,16 @@ TEST_F(LuaBindTest, ScriptErrorsOfBoundFunctionsAreOrdinaryAndUnwind) {
 
 struct Counter {
   int calls = 0;
-  LuaState* state = nullptr;
 };
-int CountCall(void* object) {
+int CountCall(void* object, LuaState& state) {
   auto& counter = *static_cast<Counter*>(object);
   ++counter.calls;
-  return counter.state->PushNumber(counter.state->ToNumber(1) * 2);
+  return state.PushNumber(state.ToNumber(1) * 2);
 }
-int MethodThrows(void*) { throw common::failure(L"broken"); }
+int MethodThrows(void*, LuaState&) { throw common::failure(L"broken"); }
 
 TEST_F(LuaBindTest, MethodsWorkOnTheirObject) {
-  Counter counter{0, &state};
+  Counter counter;
   state.RegisterMethod(L"Double", &CountCall, &counter, L"object");
   state.RegisterMethod(L"Fail", &MethodThrows, &counter, L"object");
   EXPECT_EQ(Eval(L"result = object.Double(21)"), "42");
@@ -114,7 +113,7 @@ TEST_F(LuaBindTest, MethodsWorkOnTheirObject) {
 }
 
 TEST_F(LuaBindTest, MethodsRefuseCoroutines) {
-  Counter counter{0, &state};
+  Counter counter;
   state.RegisterMethod(L"Double", &CountCall, &counter, L"object");
   EXPECT_EQ(Eval(L"result = select(2, coroutine.resume(coroutine.create(function() return object.Double(1) end)))"),
             "test:1: object.Double: not callable from a coroutine");

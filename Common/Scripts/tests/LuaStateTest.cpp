@@ -272,6 +272,7 @@ class StateHost : public common::basic_counted {
   explicit StateHost(int& destroyed) : destroyed_(destroyed) { state.Create(); }
   ~StateHost() override { ++destroyed_; }
   LuaState state;
+  double value = 0;
 
  private:
   int& destroyed_;
@@ -313,6 +314,62 @@ TEST(LuaStateLifeTest, AStateIsNeverClosedWhileItRuns) {
     }
     EXPECT_TRUE(ran) << way;
     EXPECT_EQ(destroyed, 1) << way;
+  }
+}
+
+// What happens to the host of the running script, by a function the script calls.
+std::string observed;
+int CloseHostState(LuaState&) {
+  heldByEngine->state.Close();
+  return 0;
+}
+int RecreateHostState(LuaState&) {
+  heldByEngine->state.Create();
+  return 0;
+}
+int Observe(LuaState& state) {
+  observed += ToNarrowString(state.GetState(), 1) + ";";
+  return 0;
+}
+int HostValue(void* object, LuaState& state) { return state.PushNumber(static_cast<StateHost*>(object)->value); }
+
+// A host lets go of its state while the state's own call runs. Closed by the host (its object died of
+// what the script did), the state stays whole until the call returns, and its methods still reach the
+// host; the host destroyed, or on to a new state, the methods refuse to run. They worked on the
+// wrapper's state, null from the close on, and crashed.
+TEST(LuaStateLifeTest, AStateLetGoOfDuringItsCallStaysWholeUntilItReturns) {
+  const char* const refused = "s:1: object.Value: its object has left the game;";
+  const struct {
+    const char* way;
+    const wchar_t* script;
+    std::string observed;
+  } cases[] = {
+      {"closed", L"CloseHost() Observe(object.Value()) Observe(object.Value() + 1)", "42;43;"},
+      {"closed twice", L"CloseHost() CloseHost() Observe(object.Value())", "42;"},
+      {"destroyed", L"DropHost() Observe(select(2, pcall(function() return object.Value() end)))", refused},
+      {"made anew", L"Recreate() Observe(select(2, pcall(function() return object.Value() end)))", refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    int destroyed = 0;
+    heldByEngine.reset(new StateHost(destroyed));
+    heldByEngine->value = 42;
+    LuaState& state = heldByEngine->state;
+    for (const auto& function : {std::make_pair(L"CloseHost", &CloseHostState), std::make_pair(L"DropHost", &DropHost),
+                                 std::make_pair(L"Recreate", &RecreateHostState), std::make_pair(L"Observe", &Observe)}) {
+      state.RegisterFunction(function.first, function.second);
+    }
+    state.RegisterMethod(L"Value", &HostValue, heldByEngine.get(), L"object");
+    state.DoString(L"held = {} for i = 1, 1000 do held[i] = {i} end", L"=s");
+    const std::int64_t held = MemoryInUse();
+    observed.clear();
+    // The call may destroy the wrapper it runs on.
+    EXPECT_TRUE(state.DoString(c.script, L"=s"));
+    EXPECT_EQ(observed, c.observed);
+    // The call has returned: the state it ran in is closed, its memory given back.
+    EXPECT_LT(MemoryInUse(), held - 1000 * 32);
+    heldByEngine.reset();
+    EXPECT_EQ(destroyed, 1);
   }
 }
 

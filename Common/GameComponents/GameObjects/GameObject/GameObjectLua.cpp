@@ -287,9 +287,9 @@ constexpr wchar_t StopSoundNotice[] = L"object.StopSound: OBSOLETE! Use Effect o
 
 // The method closures carry the object; each call finds its arguments in the object's own state.
 template <Function F>
-int Method(void* object) {
+int Method(void* object, LuaState& state) {
   auto& self = *static_cast<GameObject*>(object);
-  return F(self, self.GetScriptState());
+  return F(self, state);
 }
 
 struct MethodEntry {

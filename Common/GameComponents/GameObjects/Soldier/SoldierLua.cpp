@@ -60,9 +60,9 @@ int Mine(Soldier& self, LuaState& state) {
 int IsInTrench(Soldier& self, LuaState& state) { return state.PushBoolean(self.IsInTrench()); }
 
 template <SoldierFunction F>
-int SoldierMethod(void* object) {
+int SoldierMethod(void* object, LuaState& state) {
   auto& self = *static_cast<Soldier*>(object);
-  return F(self, self.GetScriptState());
+  return F(self, state);
 }
 
 struct SoldierMethodEntry {

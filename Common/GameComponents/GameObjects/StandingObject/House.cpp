@@ -19,9 +19,8 @@ bool IsFinished(const GameObjectCommand& command) {
 }
 
 // "DoGarrisonDamage"(index, damage) of the table "house".
-int HouseDoGarrisonDamage(void* object) {
+int HouseDoGarrisonDamage(void* object, scripts::LuaState& state) {
   auto& house = *static_cast<House*>(object);
-  scripts::LuaState& state = house.GetScriptState();
   if (state.GetTop() < 2 || !state.IsNumber(1) || !state.IsNumber(2)) return 0;
   house.DoGarrisonDamage(state.ToInteger(1), static_cast<float>(state.ToNumber(2)));
   return 0;

@@ -549,9 +549,9 @@ int NeedFuel(Unit&, LuaState& state) {
 // ---- The table --------------------------------------------------------------------------------------
 
 template <UnitFunction F>
-int UnitMethod(void* object) {
+int UnitMethod(void* object, LuaState& state) {
   auto& self = *static_cast<Unit*>(object);
-  return F(self, self.GetScriptState());
+  return F(self, state);
 }
 
 struct UnitMethodEntry {
