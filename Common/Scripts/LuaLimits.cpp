@@ -127,6 +127,9 @@ double SliceLength(double length, double first, double last) {
   return last >= first ? last - first + 1 : 0.0;
 }
 
+// The library's own function (upvalue 1) on the same frame.
+int Original(lua_State* state) { return lua_tocfunction(state, lua_upvalueindex(1))(state); }
+
 template <double (*Cost)(lua_State*)>
 int Charged(lua_State* state) {
   ChargeInstructions(state, Cost(state));
@@ -202,9 +205,23 @@ double SortCost(lua_State* state) {
   return size * ElementCost + size * std::ceil(std::log2(size)) * (ElementCost + longest / ReadBytesPerInstruction);
 }
 // collectgarbage ([opt [, arg]]): a collection (full or a step) costs a lot, the other options nothing.
-double CollectionCost(lua_State* state) {
+// The collector's settings are held to a range in which its work keeps pace with what the script
+// allocates (charged as it grows): a pause below 100 starts every cycle in debt for the whole heap, so
+// that each allocation runs a step, and a step multiplier of 0 or in the millions makes every step a
+// full collection.
+int CollectGarbage(lua_State* state) {
   const char* option = lua_type(state, 1) == LUA_TSTRING ? lua_tostring(state, 1) : "collect";
-  return std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0 ? CollectCost : 0.0;
+  if (std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0) ChargeInstructions(state, CollectCost);
+  const bool pause = std::strcmp(option, "setpause") == 0;
+  if ((pause || std::strcmp(option, "setstepmul") == 0) && (lua_isnumber(state, 2) || lua_isnoneornil(state, 2))) {
+    const double asked = lua_tonumber(state, 2);
+    const double held = pause ? std::fmin(std::fmax(asked, MinCollectorPause), MaxCollectorPause)
+                              : std::fmin(std::fmax(asked, MinCollectorStepMultiplier), MaxCollectorStepMultiplier);
+    lua_settop(state, 2);
+    lua_pushnumber(state, held);
+    lua_replace(state, 2);
+  }
+  return Original(state);
 }
 double NewCoroutineCost(lua_State*) { return CoroutineCost; }
 // string.dump (f): the function's size, known once dumped; charged after (the function was charged
@@ -352,8 +369,6 @@ void Wrap(lua_State* state, int table, const char* name, lua_CFunction wrapper) 
 // What scripts see of them is what they would see of the table made whole: the wrappers below make
 // what the library's function would otherwise miss before it runs (upvalue 1), on the same frame,
 // so its errors name it as they always did.
-
-int Original(lua_State* state) { return lua_tocfunction(state, lua_upvalueindex(1))(state); }
 
 // getmetatable (object): the laziness is no metatable of the script's.
 int GetMetatable(lua_State* state) {
@@ -536,7 +551,7 @@ void LimitLibraries(lua_State* state) {
   SetFunction(state, LUA_GLOBALSINDEX, "unpack", &Unpack);
   SetFunction(state, LUA_GLOBALSINDEX, "xpcall", &ProtectedCallWithHandler);
   Wrap(state, LUA_GLOBALSINDEX, "tonumber", &Charged<&FirstStringReadCost>);
-  Wrap(state, LUA_GLOBALSINDEX, "collectgarbage", &Charged<&CollectionCost>);
+  Wrap(state, LUA_GLOBALSINDEX, "collectgarbage", &CollectGarbage);
   Wrap(state, LUA_GLOBALSINDEX, "module", &Module);
   Wrap(state, LUA_GLOBALSINDEX, "require", &Charged<&FirstStringReadCost>);
 

@@ -4,6 +4,8 @@
 // the object's destructor would close the state under the running call. Counts that the collector
 // gives back therefore wait until control has left the state, and a state closed while a call runs in
 // it is only detached from its wrapper, then closed when the outermost call returns.
+#include <cstdint>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "Foundation/common/Counted.h"
@@ -61,6 +63,18 @@ class RunScope {
   RunControl* control_;
   ThreadScope running_;
 };
+
+// Work of the script engine's own that the count hook never sees, an operator being one instruction
+// however long its operands: the bytes a state grows by during a call (what a concatenation makes, a
+// table that grows, a string a library function builds), the bytes it compares (interning a string,
+// < and <= on strings), the string it reads as a number, the slots a table traversal passes
+// (LuaOperators.cpp). Counted in bytes, UnseenBytesPerInstruction to an instruction, as the script
+// engine asks: the same on every machine. Neither the allocator nor an operator may raise an error:
+// past the budget the running thread stops at its next instruction. Nothing is charged outside the
+// engine's calls into scripts, nor while the engine makes what a state lacks (UnchargedScope).
+void ChargeUnseen(std::int64_t bytes);
+// Whether ChargeUnseen charges now.
+bool ChargingUnseen();
 
 // After a native function returns to the script that called it: when the call's budget ran out in
 // what the function set off (another state's script), the script stops here, with the budget's error,

@@ -340,14 +340,12 @@ void CountInstructions(lua_State* state, lua_Debug*) {
   if (step != InstructionStep) ResetHook(state, InstructionStep);
 }
 
-// Work of the script engine's own that the count hook never sees, a concatenation or a comparison
-// being one instruction however long its strings: the bytes a state grows by during a call (what a
-// concatenation makes, a table that grows, a string a library function builds) and the bytes it
-// compares (a concatenation whose result is a string that exists already, < and <= on strings).
-// Counted as the script engine asks, the same on every machine. Neither the allocator nor a
-// comparison may raise an error: past the budget the running thread stops at its next instruction.
+}  // namespace
+
+bool ChargingUnseen() { return run.depth > 0 && unchargedDepth == 0; }
+
 void ChargeUnseen(std::int64_t bytes) {
-  if (run.depth == 0 || unchargedDepth > 0) return;
+  if (!ChargingUnseen()) return;
   run.unseen += bytes;
   const std::int64_t work = run.unseen / UnseenBytesPerInstruction;
   run.unseen %= UnseenBytesPerInstruction;
@@ -355,8 +353,6 @@ void ChargeUnseen(std::int64_t bytes) {
     lua_sethook(runningThread, &CountInstructions, LUA_MASKCOUNT, 1);
   }
 }
-
-}  // namespace
 
 void ChargeInstructions(lua_State* state, double work) {
   if (!(work > 0)) return;
@@ -798,16 +794,3 @@ std::string ToNarrowString(lua_State* state, int index) {
 }
 
 }  // namespace scripts
-
-// The script engine's byte comparisons (the build links a copy of it that calls these): interning a
-// string compares it with one of the same length and hash, < and <= compare up to each zero byte.
-extern "C" int scripts_lua_memcmp(const void* left, const void* right, std::size_t bytes) {
-  scripts::ChargeUnseen(static_cast<std::int64_t>(bytes));
-  return std::memcmp(left, right, bytes);
-}
-
-// A string of zero bytes is compared in as many calls as it has bytes: each call costs an instruction.
-extern "C" int scripts_lua_strcoll(const char* left, const char* right) {
-  scripts::ChargeUnseen(static_cast<std::int64_t>(std::strlen(left)) + scripts::UnseenBytesPerInstruction);
-  return std::strcoll(left, right);
-}

@@ -59,9 +59,15 @@ constexpr int MadeByteCost = 1;
 constexpr int ReadBytesPerInstruction = 16;
 // Bytes the script engine's own operators work on, for one instruction (a concatenation or a
 // comparison is one instruction however long its strings): bytes a state grows by while a call runs
-// (what a concatenation makes, tables growing, the blocks behind what library functions make) and
-// bytes it compares (a concatenation whose result exists already, < and <= on strings).
+// (what a concatenation makes, tables growing, the blocks behind what library functions make), bytes
+// it compares (a concatenation whose result exists already, < and <= on strings) and bytes of a string
+// it reads as a number (arithmetic, a for loop's bounds, a library argument).
 constexpr int UnseenBytesPerInstruction = 16;
+// A step of a table traversal (next, pairs, table.maxn, table.foreach): it finds its key again, a walk
+// through memory that the cache rarely holds for a large table, then looks for the next slot with a
+// value, past every slot emptied since. So many instructions a step, and one for so many slots passed.
+constexpr int TraversalStepCost = 8;
+constexpr int PassedSlotsPerInstruction = 16;
 // Every byte of chunk text compiled (loadstring, load, loadfile, dofile, require, the engine's own).
 constexpr int ChunkByteCost = 4;
 // An element a library function visits or moves (table.concat, sort, remove, insert, maxn, unpack).
@@ -76,6 +82,13 @@ constexpr int FileCallCost = 2000;
 constexpr int FileWriteCost = 20000;
 // A full or stepped garbage collection asked for by a script.
 constexpr int CollectCost = 5'000'000;
+// The collector's settings a script may choose (collectgarbage "setpause" and "setstepmul"; the
+// engine's defaults are 200 and 200), held to a range in which the collector's work keeps pace with
+// what the script allocates: a value outside it counts as the nearest end.
+constexpr double MinCollectorPause = 100;
+constexpr double MaxCollectorPause = 1000;
+constexpr double MinCollectorStepMultiplier = 100;
+constexpr double MaxCollectorStepMultiplier = 400;
 // An object a script makes (CreateObject, CreateDetonation), or a decal.
 constexpr int CreationCost = 5000;
 

@@ -1,6 +1,8 @@
 // What one whole instruction budget costs in time, for each kind of work a script can pile into it:
-// plain instructions, and library calls charged by their work (the pattern matcher backtracking or
-// scanning, strings copied and made, chunks compiled, coroutines made, tables sorted and joined).
+// plain instructions, library calls charged by their work (the pattern matcher backtracking or
+// scanning, strings copied and made, chunks compiled, coroutines made, tables sorted and joined), the
+// engine's own operators charged by theirs (strings concatenated, compared and read as numbers, tables
+// traversed past emptied slots), and allocation under the most eager collector a script may ask for.
 // Every iteration runs one script until the budget stops it; each should take about as long as the
 // plain loop, at most about a second.
 #include <benchmark/benchmark.h>
@@ -58,6 +60,20 @@ const Case Cases[] = {
     {"CompareLong", "s, t = ('x'):rep(2^25) .. 'a', ('x'):rep(2^25) .. 'b'", "while true do local r = s < t end"},
     {"CompareZeros", "s, t = ('\\0'):rep(2^22) .. 'a', ('\\0'):rep(2^22) .. 'b'", "while true do local r = s <= t end"},
     {"TablesGrowing", "", "while true do local t = {} for i = 1, 1000 do t[i] = i end end"},
+    {"CollectorSettings",
+     "t = {} for i = 1, 1000000 do t[i] = {} end collectgarbage('setpause', 0) collectgarbage('setstepmul', 1e9)",
+     "while true do local x = {} end"},
+    {"CoercionPadded", "s = '1' .. (' '):rep(2^23)", "while true do local r = s + 0 end"},
+    {"CoercionLeading", "s = (' '):rep(2^23) .. '1'", "while true do for i = 1, s do break end end"},
+    {"CoercionDigits", "s = ('1'):rep(2^20)", "while true do local r = -s end"},
+    {"NextEmptiedArray", "t = {} for i = 1, 2^22 do t[i] = i end for i = 1, 2^22 do t[i] = nil end",
+     "while true do next(t) end"},
+    {"NextEmptiedHash", "t = {} for i = 1, 2^22 do t[i + 0.5] = i end for i = 1, 2^22 do t[i + 0.5] = nil end",
+     "while true do next(t) end"},
+    {"MaxnEmptied", "t = {} for i = 1, 2^22 do t[i + 0.5] = i end for i = 1, 2^22 do t[i + 0.5] = nil end",
+     "while true do table.maxn(t) end"},
+    {"Pairs", "t = {} for i = 1, 2^20 do t['k' .. i] = i end", "while true do for k, v in pairs(t) do end end"},
+    {"PairsNumbers", "t = {} for i = 1, 2^20 do t[i + 0.5] = i end", "while true do for k, v in pairs(t) do end end"},
 };
 
 void BM_WholeBudget(benchmark::State& benchState, const Case& c) {

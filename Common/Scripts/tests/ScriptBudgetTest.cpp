@@ -34,6 +34,10 @@ class ScriptBudgetTest : public ScriptTest {
     const std::vector<std::string> alerts = Alerts();
     return alerts.empty() ? std::string() : alerts.back();
   }
+
+  // The calls a loop of the call completes before the budget stops it, after a set-up on a budget
+  // without bound; -1 when something else stopped it.
+  int CallsBeforeTheStop(const std::wstring& setUp, const std::wstring& call);
 };
 
 const std::string Stopped = "stopped after more than 200000 instructions";
@@ -198,14 +202,108 @@ TEST_F(ScriptBudgetTest, LibraryCallsAreChargedByTheirWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call, c.call + std::wcslen(c.call)));
-    SetInstructionBudget(std::int64_t{1} << 40);
-    ASSERT_TRUE(state.DoString(c.setUp, L"=setup")) << LastAlert();
-    SetInstructionBudget(Budget);
-    EXPECT_FALSE(state.DoString(std::wstring(L"n = 0 while true do ") + c.call + L" n = n + 1 end", L"=calls"));
-    // The function coroutine.wrap makes passes the error on with its caller's position.
-    EXPECT_THAT(LastAlert(), testing::EndsWith("calls: its main chunk " + Stopped));
-    EXPECT_LE(std::stoi(Eval(L"result = n")), c.most);
+    EXPECT_LE(CallsBeforeTheStop(c.setUp, c.call), c.most);
   }
+}
+
+int ScriptBudgetTest::CallsBeforeTheStop(const std::wstring& setUp, const std::wstring& call) {
+  SetInstructionBudget(std::int64_t{1} << 40);
+  const bool ready = state.DoString(setUp, L"=setup");
+  SetInstructionBudget(Budget);
+  if (!ready) {
+    ADD_FAILURE() << "the set-up failed: " << LastAlert();
+    return -1;
+  }
+  EXPECT_FALSE(state.DoString(L"n = 0 while true do " + call + L" n = n + 1 end", L"=calls"));
+  // The function coroutine.wrap makes passes the error on with its caller's position.
+  const std::string alert = LastAlert();
+  const std::string end = "calls: its main chunk " + Stopped;
+  if (alert.size() < end.size() || alert.compare(alert.size() - end.size(), end.size(), end) != 0) {
+    ADD_FAILURE() << "stopped otherwise: " << alert;
+    return -1;
+  }
+  return std::stoi(Eval(L"result = n"));
+}
+
+// The script engine's own operators whose work grows with their operands, each one instruction to the
+// count hook: the build links a copy of the engine whose operators charge that work (memcmp, strcoll,
+// strtod and the table step redirected to ours). A rebuild of that copy that loses a redirection lets
+// its loop here run a whole budget of calls, hours of work for some.
+TEST_F(ScriptBudgetTest, TheEnginesOwnOperatorsAreChargedByTheirWork) {
+  struct Case {
+    const wchar_t* setUp;
+    const wchar_t* call;
+    int most;  // calls that may complete
+  };
+  const wchar_t* const padded = L"s = '1' .. (' '):rep(500000)";
+  const wchar_t* const emptiedArray = L"t = {} for i = 1, 500000 do t[i] = i end for i = 1, 500000 do t[i] = nil end";
+  const wchar_t* const emptiedHash =
+      L"t = {} for i = 1, 500000 do t['k' .. i] = i end for k in pairs(t) do t[k] = nil end";
+  const Case cases[] = {
+      // Comparing and interning strings (memcmp, strcoll).
+      {L"s, t = ('x'):rep(500000) .. 'a', ('x'):rep(500000) .. 'b'", L"local r = s < t", 6},
+      {L"s = ('x'):rep(500000)", L"local r = s .. n .. s .. n", 3},
+      // A string read as a number, by every way a script has (strtod).
+      {padded, L"local r = s + 0", 6},
+      {padded, L"local r = -s", 6},
+      {L"s = (' '):rep(500000) .. '1'", L"local r = s * 2", 6},
+      {padded, L"for i = 1, s do break end", 6},
+      {padded, L"local r = math.floor(s)", 6},
+      {padded, L"local r = ('x'):rep(s)", 6},
+      {padded, L"local r = tonumber(s)", 6},
+      // A step of a traversal over emptied slots (the table step).
+      {emptiedArray, L"local r = next(t)", 6},
+      {emptiedHash, L"local r = next(t)", 6},
+      {emptiedHash, L"local r = table.maxn(t)", 6},
+      {emptiedHash, L"for k in pairs(t) do end", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call, c.call + std::wcslen(c.call)));
+    const int calls = CallsBeforeTheStop(c.setUp, c.call);
+    EXPECT_GE(calls, 0);
+    EXPECT_LE(calls, c.most);
+  }
+}
+
+// The collector's settings are held to a range in which its work keeps pace with what a script
+// allocates (charged as it grows): with a pause of 0 and a step multiplier of 10^9 every allocation ran
+// a full collection, tens of milliseconds each on a large heap, for nothing charged. Each setting
+// answers the value held before, as the engine's does.
+TEST_F(ScriptBudgetTest, TheCollectorsSettingsAreHeldToARange) {
+  const struct {
+    const wchar_t* option;
+    const wchar_t* asked;
+    const char* held;
+  } cases[] = {
+      {L"setpause", L"0", "100"},          {L"setpause", L"-1", "100"},      {L"setpause", L"1e9", "1000"},
+      {L"setpause", L"0/0", "100"},        {L"setpause", L"150", "150"},     {L"setpause", L"nil", "100"},
+      {L"setstepmul", L"1e9", "400"},      {L"setstepmul", L"0", "100"},     {L"setstepmul", L"-5", "100"},
+      {L"setstepmul", L"'300'", "300"},    {L"setstepmul", L"200", "200"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring option = std::wstring(L"'") + c.option + L"'";
+    SCOPED_TRACE(std::string(option.begin(), option.end()) + " " + std::string(c.asked, c.asked + std::wcslen(c.asked)));
+    EXPECT_EQ(Eval(L"collectgarbage(" + option + L", " + c.asked + L") result = collectgarbage(" + option + L", 200)"),
+              c.held);
+  }
+  EXPECT_EQ(Eval(L"result = select(2, pcall(collectgarbage, 'setpause', 'x'))"),
+            "bad argument #2 to '?' (number expected, got string)");
+}
+
+// A traversal costs the slots it passes once: every key of every kind found where the engine keeps
+// it, a whole traversal of a table costs about its size, however its keys were made.
+TEST_F(ScriptBudgetTest, TraversalsCostTheirTableOnce) {
+  SetInstructionBudget(std::int64_t{1} << 40);
+  ASSERT_TRUE(state.DoString(L"t = {} for i = 1, 2000 do t[i] = i t[-i] = i t[i + 0.5] = i t['k' .. i] = i"
+                             L" t[('long'):rep(10) .. i] = i t[{}] = i t[function() end] = i end t[true] = 1 t[false] = 2"
+                             L" for i = 1, 2000, 2 do t['k' .. i] = nil end",
+                             L"=setup"));
+  // About twelve instructions an entry: a traversal that lost its keys would pay the whole table for
+  // every step.
+  SetInstructionBudget(Budget);
+  EXPECT_EQ(Eval(L"local n = 0 for k in pairs(t) do n = n + 1 end result = n"), "13002");
+  EXPECT_EQ(Eval(L"local n, k = 0, next(t) while k ~= nil do n = n + 1 k = next(t, k) end result = n"), "13002");
+  EXPECT_EQ(Eval(L"result = table.maxn(t)"), "2000.5");
 }
 
 // A call of the engine into a script and every call into another script that it sets off (here a
