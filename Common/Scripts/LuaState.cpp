@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "Scripts/LuaSandbox.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
+#include "Scripts/LuaValueFile.h"
 #include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
@@ -74,8 +77,10 @@ namespace {
 std::atomic<std::int64_t> outputBudget{DefaultOutputBudget};
 std::atomic<std::int64_t> outputUsed{0};
 std::atomic<bool> outputRefused{false};
-std::atomic<std::int64_t> savedBytes{0};
-std::atomic<int> savedFiles{0};
+// What a descriptor's Save wrote this game: the bytes, and every path saved.
+std::mutex savedMutex;
+std::int64_t savedBytes = 0;
+std::set<std::wstring> savedPaths;
 
 }  // namespace
 
@@ -100,21 +105,28 @@ std::string ScriptOutputFull() {
          " bytes, all they may write this game";
 }
 
-bool TakeSavedFile(std::size_t bytes, bool newFile) {
+bool TakeSavedFile(const std::wstring& path, std::size_t bytes) {
+  const std::lock_guard<std::mutex> lock(savedMutex);
   const auto size = static_cast<std::int64_t>(bytes);
-  if (savedBytes.load() + size > SavedBytesPerGame || savedFiles.load() + (newFile ? 1 : 0) > SavedFilesPerGame) {
+  const bool newFile = savedPaths.count(path) == 0;
+  if (savedBytes + size > SavedBytesPerGame ||
+      savedPaths.size() + (newFile ? 1 : 0) > static_cast<std::size_t>(SavedFilesPerGame)) {
     return false;
   }
   savedBytes += size;
-  if (newFile) ++savedFiles;
+  if (newFile) savedPaths.insert(path);
   return true;
 }
 
 void ResetGameBudgets() {
   outputUsed = 0;
   outputRefused = false;
-  savedBytes = 0;
-  savedFiles = 0;
+  {
+    const std::lock_guard<std::mutex> lock(savedMutex);
+    savedBytes = 0;
+    savedPaths.clear();
+  }
+  ResetScriptDataWrites();
 }
 
 void SetOutputBudget(std::int64_t bytes) { outputBudget = bytes; }

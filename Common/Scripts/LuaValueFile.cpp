@@ -1,11 +1,16 @@
 #include "Scripts/LuaValueFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/common/Serialization.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaText.h"
@@ -48,8 +53,18 @@ bool FolderArgumentIsValid(LuaState& state, int index) {
 
 // ---- What the script data folder holds ------------------------------------------------------------
 
-// The entries and bytes below the script data folder: counted once for a file system root (the
-// folder is the scripts' alone), then kept up to date by every write of theirs.
+// What the scripts of this game have written below the script data folder: every file by its path,
+// with the size of what was last written there, and every folder those paths name. The bounds judge
+// a write by it alone, never by what the disk holds (files left by earlier games, a disk that refused
+// a write), so that every peer and every replay of a game refuses the same write.
+struct GameWrites {
+  std::map<std::wstring, std::int64_t> files;
+  std::set<std::wstring> folders;
+  std::int64_t bytes = 0;
+};
+
+// The entries and bytes of the folder on the disk, left by every game: counted once for a file-system
+// root, then kept up to date by every write made.
 struct Holding {
   boost::intrusive_ptr<poly::PolyContext::Impl> root;
   std::int64_t bytes = 0;
@@ -57,9 +72,13 @@ struct Holding {
 };
 
 std::mutex holdingMutex;
+GameWrites gameWrites;
 Holding holding;
 std::int64_t maxBytes = DefaultScriptDataBytes;
 std::size_t maxEntries = DefaultScriptDataEntries;
+// Writes the disk refused this game that were logged.
+std::atomic<int> refusalsLogged{0};
+constexpr int MostRefusalsLogged = 16;
 
 std::int64_t FileSize(const poly::PolyContext& folder, const std::wstring& name) {
   poly::PolyStream stream = folder.OpenStream(poly::PolyPath().Append(name));
@@ -91,11 +110,9 @@ Holding& CurrentHolding() {
   return holding;
 }
 
-// Writes the bytes as `file` of `folder` (components below the script data folder), when the folder
-// can hold them.
-void WriteScriptData(LuaState& state, const std::vector<std::wstring>& folder, const std::wstring& file,
-                     const std::string& bytes) {
-  const std::lock_guard<std::mutex> lock(holdingMutex);
+// Puts the bytes on the disk as `file` of `folder` (components below the script data folder), when
+// the folder there can hold them beside what earlier games left; else raises common::failure.
+void WriteOnDisk(const std::vector<std::wstring>& folder, const std::wstring& file, const std::string& bytes) {
   Holding& held = CurrentHolding();
   // The folders to make, and the file's old size when it is there.
   poly::PolyContext at = ScriptDataFolder();
@@ -112,14 +129,44 @@ void WriteScriptData(LuaState& state, const std::vector<std::wstring>& folder, c
   const std::size_t entries = held.entries + made + (old < 0 ? 1 : 0);
   const std::int64_t total = held.bytes - std::max<std::int64_t>(old, 0) + static_cast<std::int64_t>(bytes.size());
   if (entries > maxEntries || total > maxBytes) {
-    state.Error("SaveToXml: refused, the folder ScriptData would hold " + std::to_string(total) + " bytes in " +
-                std::to_string(entries) + " files and folders, more than the " + std::to_string(maxBytes) +
-                " bytes in " + std::to_string(maxEntries) + " it may");
+    throw common::failure(L"the folder would hold %d bytes in %d files and folders with what earlier games left") %
+        total % entries;
   }
-  const poly::PolyContext target = ScriptDataFolder(Join(folder, folder.size()), true);
-  WriteScriptFile(target, file, bytes);
+  WriteScriptFile(ScriptDataFolder(Join(folder, folder.size()), true), file, bytes);
   held.entries = entries;
   held.bytes = total;
+}
+
+// Writes the bytes as `file` of `folder` (components below the script data folder) when this game's
+// writes stay within the bounds; past them a script error, and nothing is written.
+void WriteScriptData(LuaState& state, const std::vector<std::wstring>& folder, const std::wstring& file,
+                     const std::string& bytes, const std::wstring& shown) {
+  const std::lock_guard<std::mutex> lock(holdingMutex);
+  std::vector<std::wstring> newFolders;
+  for (std::size_t i = 1; i <= folder.size(); ++i) {
+    std::wstring named = Join(folder, i);
+    if (gameWrites.folders.count(named) == 0) newFolders.push_back(std::move(named));
+  }
+  std::wstring path = Join(folder, folder.size());
+  path += (path.empty() ? L"" : L"/") + file;
+  const auto old = gameWrites.files.find(path);
+  const std::size_t entries =
+      gameWrites.files.size() + gameWrites.folders.size() + newFolders.size() + (old == gameWrites.files.end() ? 1 : 0);
+  const std::int64_t total = gameWrites.bytes - (old != gameWrites.files.end() ? old->second : 0) +
+                             static_cast<std::int64_t>(bytes.size());
+  if (entries > maxEntries || total > maxBytes) {
+    state.Error("SaveToXml: refused, the scripts of this game would have written " + std::to_string(total) +
+                " bytes in " + std::to_string(entries) + " files and folders into ScriptData, more than the " +
+                std::to_string(maxBytes) + " bytes in " + std::to_string(maxEntries) + " they may");
+  }
+  gameWrites.folders.insert(newFolders.begin(), newFolders.end());
+  gameWrites.files[path] = static_cast<std::int64_t>(bytes.size());
+  gameWrites.bytes = total;
+  try {
+    WithScriptPath(shown, [&] { WriteOnDisk(folder, file, bytes); });
+  } catch (const std::exception& e) {
+    LogRefusedWrite("SaveToXml", L"ScriptData/" + shown, e);
+  }
 }
 
 }  // namespace
@@ -150,6 +197,34 @@ void SetScriptDataBounds(std::int64_t bytes, std::size_t entries) {
   maxBytes = bytes;
   maxEntries = entries;
   holding = Holding();
+}
+
+void ResetScriptDataWrites() {
+  const std::lock_guard<std::mutex> lock(holdingMutex);
+  gameWrites = GameWrites();
+  refusalsLogged = 0;
+}
+
+bool LeavesItsFolder(const std::vector<std::wstring>& components) {
+  return std::any_of(components.begin(), components.end(), [](const std::wstring& component) {
+    return component == L".." || component.find(L'\0') != std::wstring::npos;
+  });
+}
+
+void LogRefusedWrite(const char* function, const std::wstring& path, const std::exception& reason) {
+  const int logged = ++refusalsLogged;
+  if (logged > MostRefusalsLogged) return;
+  std::wstring why;
+  if (const auto* failure = dynamic_cast<const common::exception*>(&reason)) {
+    why = failure->message();
+  } else {
+    why = WideText(reason.what());
+  }
+  debug::LogLine((common::format(L"Scripts: %s: the disk refused to write %s (%s); the script goes on as though it "
+                                 L"had been written%s") %
+                  WideText(function) % path % why %
+                  (logged == MostRefusalsLogged ? L"; further refusals this game are not logged" : L""))
+                     .str());
 }
 
 void CheckScriptPath(LuaState& state, const char* function, const std::wstring& path) {
@@ -243,7 +318,9 @@ int LuaSaveToXml(LuaState& state) {
   }
   const std::string text = bytes.str();
   ChargeMadeBytes(state.GetState(), static_cast<double>(text.size()));
-  WithScriptPath(shown, [&] { WriteScriptData(state, components, name, text); });
+  // A path that leaves the folder is refused by what it says, the same on every machine.
+  if (LeavesItsFolder(components) || LeavesItsFolder(fileComponents)) throw common::access_violation_error(shown);
+  WriteScriptData(state, components, name, text, shown);
   return 0;
 }
 

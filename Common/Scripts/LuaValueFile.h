@@ -3,7 +3,9 @@
 // bounds on the paths scripts give and on what they write.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "Foundation/poly/PolyContext.h"
 #include "Scripts/LuaValue.h"
@@ -43,12 +45,25 @@ constexpr std::size_t MaxScriptPathDepth = 16;
 // components) past either bound.
 void CheckScriptPath(LuaState& state, const char* function, const std::wstring& path);
 
-// What the script data folder may hold, however many games wrote into it: so many bytes in so many
-// entries (files and folders). A write past either is refused with a script error and writes
-// nothing. The folder is counted once for a file-system root (deeper than scripts may write, not at
-// all), then kept count of as scripts write.
+// What the scripts of a game may write into the script data folder: so many bytes in so many entries
+// (files, each counted once however often written, at the size last written, and the folders their
+// paths name). A write past either is refused with a script error and writes nothing. The bounds are
+// judged by what this game's scripts wrote, never by what the disk holds, so that every peer and every
+// replay of a game refuses the same write. The folder on the disk holds at most as much, whatever
+// earlier games left there: a write that would take it past that is not made, as is one the disk
+// refuses (LogRefusedWrite); the script goes on as though it had been. The folder is counted once for
+// a file-system root (deeper than scripts may write, not at all), then kept count of as scripts write.
 constexpr std::int64_t DefaultScriptDataBytes = std::int64_t{16} << 20;
 constexpr std::size_t DefaultScriptDataEntries = 256;
+// A new game: its scripts have written nothing yet (ResetGameBudgets calls it).
+void ResetScriptDataWrites();
+// True when a component of the path is ".." (or holds a zero character): the path leaves its folder,
+// whatever the disk holds.
+bool LeavesItsFolder(const std::vector<std::wstring>& components);
+// A script's write that the disk refused (full, read-only, a folder missing or in the way, a link out
+// of the folder, the folder full of what earlier games left): logged, at most sixteen a game, and never
+// shown to the script, whose path must not depend on the machine's disk.
+void LogRefusedWrite(const char* function, const std::wstring& path, const std::exception& reason);
 // For tests: other bounds, and the folder counted again at the next write.
 void SetScriptDataBounds(std::int64_t bytes, std::size_t entries);
 

@@ -35,9 +35,10 @@
 // Past it log, print and the screen log functions raise a script error; other lines are dropped. The
 // first refusal is logged.
 //
-// Files: scripts write into the script data folder, which holds at most so much however many games
-// wrote into it (LuaValueFile.h), and a descriptor's Save writes into the descriptor folder: so many
-// bytes and so many new files a game.
+// Files: the scripts of a game write so much into the script data folder (LuaValueFile.h), and a
+// descriptor's Save writes into the descriptor folder so many bytes and so many files a game. Both are
+// judged by what this game's scripts wrote, never by what the disk holds; a write the disk refuses is
+// logged, and the script goes on as though it had been made.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -127,9 +128,10 @@ bool TakeScriptOutput(std::size_t bytes);
 std::string ScriptOutputFull();
 constexpr std::int64_t SavedBytesPerGame = std::int64_t{16} << 20;
 constexpr int SavedFilesPerGame = 64;
-// Takes a file of that many bytes (one that was not there, or not) from the game's allowance for
-// files saved outside the script data folder; false, taking nothing, past it.
-bool TakeSavedFile(std::size_t bytes, bool newFile);
+// Takes a file of that many bytes, saved at the path, from the game's allowance for files saved
+// outside the script data folder (a path saved before this game counts as a file once); false, taking
+// nothing, past it.
+bool TakeSavedFile(const std::wstring& path, std::size_t bytes);
 
 // A new game: its scripts have written nothing yet.
 void ResetGameBudgets();

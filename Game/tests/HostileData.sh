@@ -184,7 +184,7 @@ mkdir -p "$folder/ScriptData/$(printf 'd/%.0s' $(seq 300))"
 touch "$folder/ScriptData/$(printf 'd/%.0s' $(seq 300))bottom.xml"
 ticks=14 expect_run disk 'SaveToXml: refused, the path "d/d/d' 'has more than 255 characters' 'has more than 16 components' \
   'Hostile: the deepest file listed: false' \
-  'LoadFromXml: Error in Lua(Games/nope.xml (FileOpen error))' 'SaveToXml: refused, the folder ScriptData would hold' \
+  'LoadFromXml: Error in Lua(Games/nope.xml (FileOpen error))' 'SaveToXml: refused, the scripts of this game would have written' \
   'Scripts: 16777216 bytes of output this game'
 [ -z "$(find "$folder/ScriptData" -name deep.xml)" ] || { echo "disk: the deep path was made"; exit 1; }
 ! grep -qF "$base" "$folder/game.log" || { echo "disk: the log names where the game is installed"; grep -F "$base" "$folder/game.log"; exit 1; }

@@ -2,8 +2,10 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Descs/descs/DescCache.h"
+#include "Foundation/common/Exception.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaValueFile.h"
 #include "Scripts/ScriptBudgets.h"
@@ -116,23 +118,31 @@ int LuaSave(scripts::LuaState& state) {
   const std::string text = bytes.str();
   scripts::ChargeMadeBytes(state.GetState(), static_cast<double>(text.size()));
   const poly::PolyPath path(fileName);
+  const std::vector<std::wstring> components(path.begin(), path.end());
+  if (components.empty()) return 0;
+  // A name that leaves the folder is refused by what it says, the same on every machine.
+  if (scripts::LeavesItsFolder(components)) throw common::access_violation_error(fileName);
   std::wstring folderName;
-  std::wstring name;
-  for (const std::wstring& component : path) {
-    if (!name.empty()) folderName += (folderName.empty() ? L"" : L"/") + name;
-    name = component;
+  std::wstring saved;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i + 1 < components.size()) folderName += (folderName.empty() ? L"" : L"/") + components[i];
+    saved += (i == 0 ? L"" : L"/") + components[i];
   }
-  if (name.empty()) return 0;
-  scripts::WithScriptPath(fileName, [&] {
-    const poly::PolyContext& descs = DescCache::Instance().DescsFolder();
-    const poly::PolyContext folder = folderName.empty() ? descs : descs.GetSubContext(poly::PolyPath(folderName));
-    const bool newFile = !folder->IsFile(poly::PolyPath().Append(name));
-    if (!scripts::TakeSavedFile(text.size(), newFile)) {
-      state.Error("Save: refused, the scripts of this game have saved " + std::to_string(scripts::SavedBytesPerGame) +
-                  " bytes or " + std::to_string(scripts::SavedFilesPerGame) + " new files, all they may");
-    }
-    scripts::WriteScriptFile(folder, name, text);
-  });
+  const std::wstring& name = components.back();
+  // Judged by what this game's scripts saved, never by what the folder holds.
+  if (!scripts::TakeSavedFile(saved, text.size())) {
+    state.Error("Save: refused, the scripts of this game have saved " + std::to_string(scripts::SavedBytesPerGame) +
+                " bytes or " + std::to_string(scripts::SavedFilesPerGame) + " files, all they may");
+  }
+  try {
+    scripts::WithScriptPath(fileName, [&] {
+      const poly::PolyContext& descs = DescCache::Instance().DescsFolder();
+      const poly::PolyContext folder = folderName.empty() ? descs : descs.GetSubContext(poly::PolyPath(folderName));
+      scripts::WriteScriptFile(folder, name, text);
+    });
+  } catch (const std::exception& e) {
+    scripts::LogRefusedWrite("Save", L"Descs/" + fileName, e);
+  }
   return 0;
 }
 

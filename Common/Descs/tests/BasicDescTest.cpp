@@ -152,9 +152,11 @@ TEST_F(DescTableTest, SaveWritesXmlOrBinaryIntoTheDescriptorFolder) {
   EXPECT_EQ(FindDesc(L"b.dsc")->LuaData, cached->LuaData);
 }
 
-// Names that leave the descriptor folder (a "..", a link out of it) are refused, as is a folder that
-// is not there; the alerts name the files as the script named them, never where the game is
-// installed. The table's values are taken all the same, and the script goes on.
+// Names that leave the descriptor folder by what they say (a "..") are refused, the alerts naming
+// the files as the script named them, never where the game is installed. A write the disk refuses (a
+// folder that is not there, a link out of the folder) is logged and unseen by the script: what it sees
+// must not depend on the machine's disk. The table's values are taken all the same, and the script
+// goes on.
 TEST_F(DescTableTest, FailedSaveKeepsTheTakenValuesAndAlerts) {
   std::filesystem::create_directories(folder.Path("outside"));
   std::filesystem::create_directory_symlink(folder.Path("outside"), folder.Path("Descs/Link"));
@@ -164,9 +166,9 @@ TEST_F(DescTableTest, FailedSaveKeepsTheTakenValuesAndAlerts) {
           "d:Save('Link/../../outside.dsc') r = 1");
   EXPECT_EQ(weapon->LuaData, LuaValue(3.0));
   const auto alerts = lua.Alerts();
-  ASSERT_EQ(alerts.size(), 4u);
-  EXPECT_NE(alerts[0].find("New/w.dsc"), std::string::npos) << alerts[0];
-  for (std::size_t i = 1; i < alerts.size(); ++i) EXPECT_NE(alerts[i].find("Access violation"), std::string::npos) << alerts[i];
+  ASSERT_EQ(alerts.size(), 2u);
+  for (const std::string& alert : alerts) EXPECT_NE(alert.find("Access violation"), std::string::npos) << alert;
+  EXPECT_NE(alerts[0].find("../outside.dsc"), std::string::npos) << alerts[0];
   for (const std::string& alert : alerts) EXPECT_EQ(alert.find(folder.Path("").string()), std::string::npos) << alert;
   EXPECT_FALSE(Exists("Descs/New"));
   EXPECT_FALSE(Exists("outside.dsc"));
@@ -176,15 +178,22 @@ TEST_F(DescTableTest, FailedSaveKeepsTheTakenValuesAndAlerts) {
 
 // What the scripts of one game save into the descriptor folder is bounded: so many new files, so
 // many bytes; past it Save is a script error that writes nothing. Saving a file again makes no new one.
+// Judged by what this game's scripts saved, never by what the folder holds: files an earlier game
+// left count as the files they are (they made a refusal come later on one machine than on another).
 TEST_F(DescTableTest, SavesOfAGameAreBounded) {
-  scripts::ResetGameBudgets();
   Push(BasicDescPtr(new objects::WeaponDesc), L"w.dsc");
-  lua.Run("n = 0 ok, m = pcall(function() while true do d:Save('n' .. n .. '.dsc') n = n + 1 end end)");
-  EXPECT_EQ(lua.Eval("n"), std::to_string(scripts::SavedFilesPerGame));
-  EXPECT_NE(lua.Eval("m").find("Save: refused, the scripts of this game have saved"), std::string::npos) << lua.Eval("m");
-  EXPECT_FALSE(Exists("Descs/n" + std::to_string(scripts::SavedFilesPerGame) + ".dsc"));
-  lua.Run("ok = pcall(d.Save, d, 'n0.dsc')");
-  EXPECT_EQ(lua.Eval("ok"), "true");
+  for (const int earlier : {0, 10}) {
+    SCOPED_TRACE(earlier);
+    for (int i = 0; i < earlier; ++i) folder.WriteDesc("n" + std::to_string(i) + ".dsc", objects::WeaponDesc());
+    scripts::ResetGameBudgets();
+    lua.Run("n = 0 ok, m = pcall(function() while true do d:Save('n' .. n .. '.dsc') n = n + 1 end end)");
+    EXPECT_EQ(lua.Eval("n"), std::to_string(scripts::SavedFilesPerGame));
+    EXPECT_NE(lua.Eval("m").find("Save: refused, the scripts of this game have saved"), std::string::npos)
+        << lua.Eval("m");
+    EXPECT_FALSE(Exists("Descs/n" + std::to_string(scripts::SavedFilesPerGame) + ".dsc"));
+    lua.Run("ok = pcall(d.Save, d, 'n0.dsc')");
+    EXPECT_EQ(lua.Eval("ok"), "true");
+  }
   scripts::ResetGameBudgets();
 }
 

@@ -4,6 +4,7 @@
 
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -169,10 +170,10 @@ TEST_F(LuaValueFileTest, ScriptsWriteIntoTheirOwnFolderOnly) {
   EXPECT_FALSE(temp.Read("ScriptData/FS/tmp/machine.xml").empty());
   EXPECT_TRUE(Alerts().empty());
 
-  // Without the folder, scripts write nothing.
+  // Without the folder, scripts write nothing: the machine's lack, unseen by the script.
   poly::GetRootContext()->Unmount(ScriptDataMount);
   EXPECT_EQ(Eval(L"result = select('#', SaveToXml('x', 'Data/Sub/program.xml'))"), "0");
-  EXPECT_EQ(Alerts().size(), 1u);
+  EXPECT_TRUE(Alerts().empty());
   EXPECT_EQ(temp.Read("Data/Sub/program.xml"), program);
 }
 
@@ -221,30 +222,81 @@ TEST_F(LuaValueFileTest, PathsDeeperOrLongerThanScriptsMayGiveAreRefused) {
 // The script data folder holds at most so many bytes in so many files and folders, counting what
 // earlier games left there: a write past either is a script error and writes nothing, a file
 // written again counts once, and the bounds hold however the writes are split.
-TEST_F(LuaValueFileTest, TheScriptDataFolderHoldsNoMoreThanItsBounds) {
-  temp.Write("ScriptData/earlier.xml", std::string(1000, 'x'));
-  SetScriptDataBounds(4000, 5);
-  // Files of some 800 bytes: three fit beside the earlier one.
-  EXPECT_EQ(Eval(L"n = 0 local ok, m = pcall(function() while true do SaveToXml(('x'):rep(500), 'f' .. n .. '.xml') n = n + 1 end end)"
-                 L" result = m"),
-            "test:1: SaveToXml: refused, the folder ScriptData would hold 4384 bytes in 5 files and folders, more than "
-            "the 4000 bytes in 5 it may");
-  EXPECT_EQ(Eval(L"result = n"), "3");
-  // The same file again: its old bytes go.
-  EXPECT_EQ(Eval(L"SaveToXml('small', 'f0.xml') result = LoadFromXml('f0.xml')"), "small");
-  // A new folder is an entry: the fifth, with its file the sixth.
-  EXPECT_NE(Eval(L"local ok, m = pcall(SaveToXml, 1, 'Sub/one.xml') result = m").find("in 6 files and folders"),
-            std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(temp / "ScriptData/Sub"));
-  std::uintmax_t bytes = 0;
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp / "ScriptData")) {
-    ++entries;
-    if (entry.is_regular_file()) bytes += entry.file_size();
+// What the scripts of a game write into their folder is bounded by what they wrote in this game,
+// never by what the disk holds: the same script refuses the same write on every machine, whatever
+// earlier games left in the folder (a refusal is a script error that changes the script's path, and
+// two peers, or a game and its replay, took different paths). The folder on the disk still holds no
+// more than the bounds: a write that what earlier games left would take past them is not made, and
+// logged, as is one the disk refuses; the script sees none of it.
+TEST_F(LuaValueFileTest, TheBoundsCountWhatThisGamesScriptsWrote) {
+  const std::wstring script =
+      L"n = 0 local ok, m = pcall(function() while true do SaveToXml(('x'):rep(500), 'f' .. n .. '.xml') n = n + 1 end end)"
+      L" first = m"
+      // The same file again: its old bytes go.
+      L" SaveToXml('small', 'f0.xml')"
+      // A folder is an entry of its own: the file in a new one is the sixth.
+      L" ok, m = pcall(SaveToXml, 1, 'Sub/one.xml') second = m"
+      L" result = n .. '|' .. first .. '|' .. second";
+  const std::string seen =
+      "4|test:1: SaveToXml: refused, the scripts of this game would have written 4230 bytes in 5 files and folders "
+      "into ScriptData, more than the 4000 bytes in 5 they may|SaveToXml: refused, the scripts of this game would "
+      "have written 3258 bytes in 6 files and folders into ScriptData, more than the 4000 bytes in 5 they may";
+  const struct {
+    const char* left;  // by earlier games
+    int files;
+    std::size_t bytes;
+  } disks[] = {{"nothing", 0, 0}, {"a file", 1, 1000}, {"the folder full", 10, 1000}};
+  for (const auto& disk : disks) {
+    SCOPED_TRACE(disk.left);
+    std::filesystem::remove_all(temp / "ScriptData");
+    temp.MakeFolder("ScriptData");
+    for (int i = 0; i < disk.files; ++i) temp.Write("ScriptData/earlier" + std::to_string(i) + ".xml", std::string(disk.bytes, 'x'));
+    SetScriptDataBounds(4000, 5);
+    ResetScriptDataWrites();
+    EXPECT_EQ(Eval(script), seen);
+    EXPECT_TRUE(Alerts().empty());
+    std::uintmax_t bytes = 0;
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp / "ScriptData")) {
+      ++entries;
+      if (entry.is_regular_file()) bytes += entry.file_size();
+    }
+    if (disk.files < 5) {
+      EXPECT_LE(bytes, 4000u);
+      EXPECT_LE(entries, 5u);
+    } else {
+      // Full already: nothing more was written.
+      EXPECT_EQ(entries, static_cast<std::size_t>(disk.files));
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / "ScriptData/Sub"));
   }
-  EXPECT_LE(bytes, 4000u);
-  EXPECT_LE(entries, 5u);
   SetScriptDataBounds(DefaultScriptDataBytes, DefaultScriptDataEntries);
+  ResetScriptDataWrites();
+}
+
+// A write the disk refuses (here a file where the script's folder would be) is logged, at most sixteen
+// a game; the script goes on as though it had been made, and its bounds count it.
+TEST_F(LuaValueFileTest, AWriteTheDiskRefusesIsLoggedAndUnseen) {
+  debug::LogFile& log = debug::LogFile::Instance();
+  log.Reset();
+  log.Open(temp.Path("script.log"));
+  log.SetFlags(debug::LogFile::FileOutput);
+  temp.Write("ScriptData/Blocked", "a file");
+  ResetScriptDataWrites();
+  SetScriptDataBounds(DefaultScriptDataBytes, 21);
+  EXPECT_EQ(Eval(L"local ok = true for i = 1, 20 do ok = ok and pcall(SaveToXml, i, 'Blocked/f' .. i .. '.xml') end"
+                 L" result = tostring(ok) .. ',' .. tostring(pcall(SaveToXml, 1, 'Blocked/one-too-many.xml'))"),
+            "true,false");
+  EXPECT_TRUE(Alerts().empty());
+  log.Reset();
+  const std::string logged = temp.Read("script.log");
+  EXPECT_NE(logged.find("Scripts: SaveToXml: the disk refused to write ScriptData/Blocked/f1.xml"), std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("further refusals this game are not logged"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("Blocked/f17.xml"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find(temp.Path().string()), std::string::npos) << logged;
+  SetScriptDataBounds(DefaultScriptDataBytes, DefaultScriptDataEntries);
+  ResetScriptDataWrites();
 }
 
 TEST_F(LuaValueFileTest, RefusedValuesAreNotWritten) {
