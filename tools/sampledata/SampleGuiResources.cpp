@@ -472,7 +472,8 @@ void WriteDialogs(gui::detail::ResourceIDMap& map, const poly::PolyContext& fold
 }
 
 // The open minimap: the map picture, the mode button (tactical, strategic), the strategic-map and hide
-// buttons, and the picture beside them that the status panel overlaps; the collapsed one: a button.
+// buttons, and the picture beside them that the status panel overlaps; the collapsed one: a button
+// that opens it. The panels take no caption colours, so their buttons show icons.
 // Both with their ids entered into the folder's id map.
 void WriteMinimapPanels(gui::detail::ResourceIDMap& map, const poly::PolyContext& folder) {
   gui::DialogResourcePtr open = PanelDialog(2, R(0, 0, 232, 176));
@@ -485,11 +486,12 @@ void WriteMinimapPanels(gui::detail::ResourceIDMap& map, const poly::PolyContext
   mode->style = gui::WindowStyle::Child | gui::WindowStyle::Visible;
   mode->rectangle = R(176, 4, 232, 22);
   mode->controlId = 1026;
-  mode->textureName = L"GUI/mainmenu.dds";
-  mode->items = {{32006, R(0, 64, 56, 82)}, {32007, R(24, 64, 80, 82)}};
+  // Each mode's icon, shown while the map is in it.
+  mode->textureName = hud::IconTexture;
+  mode->items = {{32006, hud::ButtonCells(hud::TacticalView)}, {32007, hud::ButtonCells(hud::WholeMap)}};
   open->controls.push_back(gui::ControlResourcePtr(mode));
-  open->controls.push_back(PanelButton(1005, L"Map", 176, 26));
-  open->controls.push_back(PanelButton(1017, L"Hide", 176, 48));
+  open->controls.push_back(IconButton(1005, hud::MapScreen, 176, 26));
+  open->controls.push_back(IconButton(1017, hud::Hide, 176, 48));
   gui::PictureResource* picture = new gui::PictureResource();
   picture->style = gui::WindowStyle::Child | gui::WindowStyle::Visible | gui::WindowStyle::NoResize;
   picture->rectangle = R(176, 64, 232, 176);
@@ -498,7 +500,7 @@ void WriteMinimapPanels(gui::detail::ResourceIDMap& map, const poly::PolyContext
   picture->controlId = 1037;
   open->controls.push_back(gui::ControlResourcePtr(picture));
   gui::DialogResourcePtr closed = PanelDialog(5, R(0, 0, 64, 26));
-  closed->controls.push_back(PanelButton(1025, L"Map", 4, 4));
+  closed->controls.push_back(IconButton(1025, hud::Open, 4, 4));
   WriteDialogs(map, folder, {{L"IDD_MINIMAP", open}, {L"IDD_MINIMAP_CLOSED", closed}});
 }
 

@@ -79,6 +79,19 @@ std::vector<Stroke> StrokesOf(Glyph glyph) {
     case Pause: Add(s, {{5, 3, 5, 13}, {11, 3, 11, 13}, {6, 3, 6, 13}, {10, 3, 10, 13}}); break;
     case Hide: Add(s, {{3, 6, 8, 11}, {13, 6, 8, 11}}); break;
     case Open: Add(s, {{3, 11, 8, 6}, {13, 11, 8, 6}}); break;
+    case MapScreen:
+      // A folded map.
+      Add(s, {{2, 4, 6, 2}, {6, 2, 10, 4}, {10, 4, 14, 2}, {14, 2, 14, 12}, {14, 12, 10, 14}, {10, 14, 6, 12},
+              {6, 12, 2, 14}, {2, 14, 2, 4}, {6, 2, 6, 12}, {10, 4, 10, 14}});
+      break;
+    case TacticalView:
+      // The camera's view on the ground, a dot in it.
+      Add(s, {{2, 3, 14, 3}, {14, 3, 9, 13}, {9, 13, 7, 13}, {7, 13, 2, 3}, {8, 6, 8, 7}});
+      break;
+    case WholeMap:
+      Add(s, {{2, 2, 14, 2}, {14, 2, 14, 14}, {14, 14, 2, 14}, {2, 14, 2, 2}, {6, 2, 6, 14}, {10, 2, 10, 14},
+              {2, 6, 14, 6}, {2, 10, 14, 10}});
+      break;
     case Health: Add(s, {{8, 3, 8, 13}, {3, 8, 13, 8}, {7, 3, 7, 13}, {3, 7, 13, 7}}); break;
     case Ammo: Add(s, {{6, 14, 6, 6}, {10, 14, 10, 6}, {6, 6, 8, 2}, {10, 6, 8, 2}, {6, 14, 10, 14}}); break;
     case Ammo2: Add(s, {{3, 14, 3, 7}, {7, 14, 7, 7}, {3, 7, 5, 3}, {7, 7, 5, 3}, {9, 14, 9, 7}, {13, 14, 13, 7}, {9, 7, 11, 3}, {13, 7, 11, 3}}); break;
@@ -196,7 +209,7 @@ void WriteIcons(const std::filesystem::path& file) {
     }
   };
   // A button's five state images; a checked mode button under the mouse shows the checked look.
-  for (int g = Move; g <= Open; ++g) {
+  for (int g = Move; g <= WholeMap; ++g) {
     cell(Glyph(g), ButtonCells(Glyph(g)), {LookNormal, LookHover, LookPushed, LookChecked, LookDisabled});
   }
   // A choice's three: normal, hover, disabled.

@@ -10,9 +10,11 @@ namespace sampledata::hud {
 
 constexpr const wchar_t* IconTexture = L"GUI/hud_icons.dds";
 
-// What a glyph shows.
+// What a glyph shows. The buttons' glyphs come first (the minimap's last: the strategic map, the
+// minimap's tactical and whole-map modes).
 enum Glyph {
   Move, Attack, Assault, FireAt, Turn, Mine, Supply, Heal, Search, Unload, Stop, Deploy, Menu, Pause, Hide, Open,
+  MapScreen, TacticalView, WholeMap,
   Health, Ammo, Ammo2, Fuel, Experience,
   Hold, Free, HoldFire, FireAtWill, Standing, Crouching, Lying, Walk, Run,
   GlyphCount
