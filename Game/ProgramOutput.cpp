@@ -38,6 +38,14 @@ std::thread::id& WindowThread() {
   return thread;
 }
 
+// A log already gone at exit keeps nothing.
+void Log(const std::wstring& line) {
+  try {
+    debug::LogLine(line);
+  } catch (const std::exception&) {
+  }
+}
+
 void WriteError(const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   std::fflush(stderr);
@@ -63,19 +71,29 @@ bool ProgramOutput::IsDebugOutputRequested() {
 }
 
 int ProgramOutput::ShowMessage(const platform::MessageBoxRequest& request) {
-  // The log keeps every message, shown or not; a log already gone at exit keeps none.
-  try {
-    debug::LogLine(request.caption.empty() ? request.text : request.caption + L": " + request.text);
-  } catch (const std::exception&) {
-  }
+  const std::wstring message = request.caption.empty() ? request.text : request.caption + L": " + request.text;
   // The system's box blocks the thread that runs the window until it is closed; nobody sits before
   // a headless run to close it.
-  if (!GameApplication::IsHeadlessRequested() && std::this_thread::get_id() == WindowThread()) {
+  const bool wanted = !GameApplication::IsHeadlessRequested();
+  const bool windowThread = std::this_thread::get_id() == WindowThread();
+  if (wanted && windowThread) {
     const int pressed = platform::ShowSystemMessageBox(request.owner, request.text, request.caption, request.type);
-    if (pressed != 0) return pressed;
+    if (pressed != 0) {
+      Log(message);
+      return pressed;
+    }
+  }
+  // The log keeps every message, shown or not, in one line; when a box was wanted, the line says
+  // that none could be shown.
+  if (wanted) {
+    const wchar_t* why = windowThread ? L"the system shows none" : L"not the window's thread";
+    Log(L"No message box could be shown (" + std::wstring(why) + L"); its caption \"" + request.caption +
+        L"\", its text: " + request.text);
+  } else {
+    Log(message);
   }
   // Unseen, the box answers as though Enter had been pressed.
-  WriteError("[" + platform::WideToUtf8Lossy(request.caption) + "] " + platform::WideToUtf8Lossy(request.text) + "\n");
+  WriteError(platform::WideToUtf8Lossy(message) + "\n");
   return platform::DefaultAnswer(request.type);
 }
 

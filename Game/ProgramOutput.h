@@ -3,9 +3,11 @@
 // MessageBox and OutputDebugText). The program installs these at its start; tests install capturing
 // sinks of their own instead.
 //
-// A message box is written to the log, and shown where the player can see it: with a display, as a
-// modal box of the system over the program's window; headless (TACTICS_HEADLESS), without a display
-// or from another thread than the window's, on standard error.
+// A message box is shown where the player can see it: with a display, as a modal box of the system
+// over the program's window; headless (TACTICS_HEADLESS), or where no box can be shown (no display,
+// none the system can show, another thread than the window's), on standard error. Either way it is
+// written to the log in one line, once the box is closed; a box that was wanted and could not be
+// shown says so in that line, with its caption and its text.
 //
 // Debugger output (debug::trace, the platform's notes) goes to the log file; standard error carries
 // it too only when a developer asks for it with TACTICS_DEBUG_OUTPUT=1. A text is written the first

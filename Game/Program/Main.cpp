@@ -1,7 +1,8 @@
 // The game program. It takes no arguments: everything comes from "VRK.ini" and the player profiles in
 // the current folder. Headless (TACTICS_HEADLESS=1) on a machine without a display, the window opens
 // on SDL's offscreen driver unless SDL_VIDEODRIVER names another. Its message boxes and debugger
-// output go where ProgramOutput says.
+// output go where ProgramOutput says; a system box is shown by a new image of the program, which
+// serves it before anything else runs.
 #include <cstdlib>
 
 #include "Game/ApplicationMain.h"
@@ -11,7 +12,10 @@
 #include "Platform/Window/Window.h"
 
 int main() {
-  // First of all: a quit signal while the program starts ends it cleanly once its loop runs.
+  // First of all: the program may have been started to show one of its own message boxes (the
+  // system's box runs in a process of its own); it then shows it and ends here.
+  platform::ServeMessageBoxProcess();
+  // Then: a quit signal while the program starts ends it cleanly once its loop runs.
   platform::InstallQuitSignals();
   const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (GameApplication::IsHeadlessRequested() && !hasDisplay && std::getenv("SDL_VIDEODRIVER") == nullptr) {

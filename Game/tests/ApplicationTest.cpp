@@ -851,6 +851,15 @@ TEST_F(Application, TheProgramsBoxesShowOverItsWindowOrOnStandardErrorAndAreLogg
   const Case cases[] = {{"a display", true, nullptr, true},
                         {"a display, headless", true, "1", false},
                         {"no display", false, nullptr, false}};
+  // Lines of the log that hold the text.
+  auto linesWith = [](const std::string& log, const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  };
   const std::string text = "Number of values is incorrect (1/2)!";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -870,8 +879,18 @@ TEST_F(Application, TheProgramsBoxesShowOverItsWindowOrOnStandardErrorAndAreLogg
       EXPECT_TRUE(source->MessageBoxes().empty());
     }
     EXPECT_EQ(errors.find(text) != std::string::npos, !c.inBox) << errors;
+    // Its caption is empty: standard error shows the text alone.
+    EXPECT_EQ(errors.find("[]"), std::string::npos) << errors;
     debug::LogFile::Instance().Close();
-    EXPECT_NE(folder.Read("game.log").find(text), std::string::npos);
+    // One line of the log, whatever became of the box; where one was wanted and none could be shown,
+    // that line says so, with the box's caption and text.
+    const std::vector<std::string> lines = linesWith(folder.Read("game.log"), text);
+    ASSERT_EQ(lines.size(), 1u);
+    const bool unseen = c.headless == nullptr && !c.display;
+    EXPECT_EQ(lines[0].find("No message box could be shown") != std::string::npos, unseen) << lines[0];
+    if (unseen) {
+      EXPECT_NE(lines[0].find("its caption \"\", its text: "), std::string::npos) << lines[0];
+    }
   }
 }
 

@@ -91,6 +91,9 @@ class EventSource {
   // closed it (IDOK, IDYES, ...; the type's close answer when it was closed without one), or 0 when
   // the system has no display to show one on.
   virtual int ShowMessageBox(NativeWindowId, const std::wstring&, const std::wstring&, unsigned) { return 0; }
+  // Closes the box ShowMessageBox shows as a close request on it would (it then answers the type's
+  // close answer); nothing when none is up. Called from another thread than the box's.
+  virtual void CloseMessageBox() {}
 };
 
 // A source without a system behind it: the events are the ones a test queues, windows exist only as

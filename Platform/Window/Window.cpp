@@ -1,8 +1,6 @@
 #include "Platform/Window/Window.h"
 
-#include <dirent.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,12 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1123,39 +1119,10 @@ EventSource* GetEventSource() {
 
 namespace {
 
-// The processes this one started and still has.
-std::vector<long> ChildProcesses() {
-  std::vector<long> children;
-  const long self = static_cast<long>(::getpid());
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return children;
-  while (const dirent* entry = ::readdir(processes)) {
-    char* end = nullptr;
-    const long process = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || process <= 0) continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // "pid (name) state parent ...": the name may hold spaces and brackets.
-    const std::size_t name = line.rfind(')');
-    if (name == std::string::npos) continue;
-    std::istringstream rest(line.substr(name + 1));
-    char state = 0;
-    long parent = 0;
-    if (rest >> state >> parent && parent == self) children.push_back(process);
-  }
-  ::closedir(processes);
-  return children;
-}
-
-// Shows the box; a quit signal while it is up closes it, and the box answers as a box closed without
-// a button does. The program takes a quit signal whatever it is doing, a box included. SDL may show
-// the box from a process of its own (a copy of this one that keeps its signal handlers and ignores
-// the signal; here a new image of this program, see SdlEventSource.cpp): the processes started while
-// the box is up are ended.
-int ShowUntilQuit(const std::function<int()>& show, unsigned type) {
+// Shows the box; a quit signal while it is up closes it (close), and the box answers as a box closed
+// without a button does: the program takes a quit signal whatever it is doing, a box included.
+int ShowUntilQuit(const std::function<int()>& show, const std::function<void()>& close, unsigned type) {
   if (quitSignalled.load() != 0) return CloseAnswer(type);
-  const std::vector<long> before = ChildProcesses();
   std::mutex lock;
   std::condition_variable wake;
   bool done = false;
@@ -1163,12 +1130,10 @@ int ShowUntilQuit(const std::function<int()>& show, unsigned type) {
   std::thread watcher([&] {
     std::unique_lock<std::mutex> guard(lock);
     while (!done) {
-      // Again at every look: the box's process may start after the signal came.
+      // Again at every look: the box may come up after the signal came.
       if (quitSignalled.load() != 0) {
         quit = true;
-        for (const long child : ChildProcesses()) {
-          if (std::find(before.begin(), before.end(), child) == before.end()) ::kill(static_cast<pid_t>(child), SIGKILL);
-        }
+        close();
       }
       wake.wait_for(guard, std::chrono::milliseconds(20));
     }
@@ -1182,7 +1147,7 @@ int ShowUntilQuit(const std::function<int()>& show, unsigned type) {
   }
   wake.notify_one();
   watcher.join();
-  return quit && answer != 0 ? CloseAnswer(type) : answer;
+  return quit ? CloseAnswer(type) : answer;
 }
 
 }  // namespace
@@ -1200,7 +1165,7 @@ int ShowSystemMessageBox(WindowHandle owner, const std::wstring& text, const std
   }
   return ShowUntilQuit(
       [&] { return source == nullptr ? ShowSdlMessageBox(text, caption, type) : source->ShowMessageBox(native, text, caption, type); },
-      type);
+      [&] { source == nullptr ? CloseSdlMessageBox() : source->CloseMessageBox(); }, type);
 }
 
 int AddSystemEventListener(SystemEventListener listener) {

@@ -194,9 +194,21 @@ EventSource* GetEventSource();
 // The system's message box, modal over the owner (or, without one, over the program's first window),
 // shown until it is closed; before any window exists, SDL's own. The type is the MessageBox type word;
 // the result the button that closed the box (the type's close answer when it was closed without one,
-// or when a quit signal ended it: the box never keeps the program from taking a quit signal). 0 when
-// the system has no display to show one on: the caller then writes the message where it can be read.
+// or when a quit signal came while it was up: the signal closes the box, as a close request on it
+// would, and the box never keeps the program from taking a quit signal). 0 when the system shows no
+// box (no display to show one on, or none could be started): the caller then writes the message
+// where it can be read.
+//
+// On SDL the box is shown by a process of its own: a new image of the running program, started with
+// the box in its environment, whose main hands it to ServeMessageBoxProcess. A quit signal ends that
+// process and no other.
 int ShowSystemMessageBox(WindowHandle owner, const std::wstring& text, const std::wstring& caption, unsigned type);
+// The first step of the main of a program that shows the system's message boxes. In a box's process
+// it shows the box and ends the process with the button pressed (it never returns there); in the
+// program itself it returns at once, and from then on the program's boxes may be shown. A program
+// that never calls it shows none (ShowSystemMessageBox answers 0): a new image of it would be a second
+// copy of the program rather than a box.
+void ServeMessageBoxProcess();
 
 // Called for every event of the source after it has become messages, on the message-loop thread.
 using SystemEventListener = std::function<void(const SystemEvent& event)>;

@@ -1,0 +1,127 @@
+// The system's message box on a real display (run under xvfb-run: "platform_message_box_display"):
+// SDL's box in its own process, with a quit signal coming while it is on the screen.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Platform/Debug/Sinks.h"
+#include "Platform/Window/Window.h"
+
+namespace {
+
+using namespace platform;
+
+bool HasDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return display != nullptr && *display != '\0' && (driver == nullptr || std::string(driver) == "x11");
+}
+
+// Whether a shown top-level window of that name (_NET_WM_NAME) comes on the display within the time.
+bool WindowComes(const std::string& name, std::chrono::seconds bound) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  auto intern = [&](const char* atom) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(atom), atom), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : 0;
+    std::free(reply);
+    return value;
+  };
+  const xcb_atom_t nameAtom = intern("_NET_WM_NAME");
+  const xcb_atom_t utf8 = intern("UTF8_STRING");
+  auto shown = [&] {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (tree == nullptr) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    bool found = false;
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      xcb_get_property_reply_t* property = xcb_get_property_reply(
+          connection, xcb_get_property(connection, 0, children[i], nameAtom, utf8, 0, 256), nullptr);
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+      found = property != nullptr && attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+              std::string(static_cast<const char*>(xcb_get_property_value(property)),
+                          static_cast<std::size_t>(xcb_get_property_value_length(property))) == name;
+      std::free(property);
+      std::free(attributes);
+    }
+    std::free(tree);
+    return found;
+  };
+  const auto until = std::chrono::steady_clock::now() + bound;
+  bool found = shown();
+  while (!found && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    found = shown();
+  }
+  xcb_disconnect(connection);
+  return found;
+}
+
+// A process of the test's own, started while the box is up, that has nothing to do with the box.
+pid_t StartBystander() {
+  char name[] = "sleep";
+  char time[] = "600";
+  char* arguments[] = {name, time, nullptr};
+  pid_t child = 0;
+  return ::posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ) == 0 ? child : 0;
+}
+
+// A quit signal while the box is on the screen (its window, named by its caption, is shown: the sign
+// waited for, within a bound only a box that never comes reaches) closes it as a close request on it
+// would: it answers the close answer of its type, not its default button. Only the box's process is
+// ended; another process the program started while the box was up goes on.
+TEST(SdlMessageBoxDisplay, AQuitSignalClosesTheBoxWithItsCloseAnswerAndEndsNoOtherProcess) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run by platform_message_box_display)";
+  ResetWindowSystem();
+  InstallQuitSignals();
+  struct Case {
+    unsigned type;
+    int onQuit;
+  };
+  const Case cases[] = {{MB_YESNO, IDNO}, {MB_OKCANCEL | MB_ICONSTOP, IDCANCEL}, {MB_YESNOCANCEL, IDCANCEL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::wstring caption = L"Quit question " + std::to_wstring(c.type);
+    pid_t bystander = 0;
+    bool seen = false;
+    std::thread quitter([&] {
+      seen = WindowComes("Quit question " + std::to_string(c.type), std::chrono::seconds(120));
+      bystander = StartBystander();
+      ::kill(::getpid(), SIGTERM);
+    });
+    const int answer = ShowSystemMessageBox(nullptr, L"A quit signal closes this box.", caption, c.type);
+    quitter.join();
+    EXPECT_TRUE(seen) << "the box never showed (are the X server's core fonts installed?)";
+    EXPECT_EQ(answer, c.onQuit);
+    ASSERT_NE(bystander, 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(bystander, &status, WNOHANG), 0) << "the bystander was ended with the box";
+    ::kill(bystander, SIGKILL);
+    ::waitpid(bystander, &status, 0);
+    // The signal still ends the program once the box is gone.
+    Message message;
+    EXPECT_TRUE(PeekMessage(message, nullptr, 0, 0, PM_REMOVE) && message.id == WM_QUIT);
+  }
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+  ResetWindowSystem();
+}
+
+}  // namespace
