@@ -45,10 +45,8 @@ void MessageBoxDialog::OnInitDialog() {
 }
 
 void MessageBoxDialog::OnOK() {
-  if ((buttons_ & ButtonOk) == 0 && (buttons_ & ButtonYes) != 0) {
-    SetResult(ResultYes);
-    return;
-  }
+  // A question without OK: Enter answers nothing, the player presses Yes or No.
+  if ((buttons_ & ButtonOk) == 0 && (buttons_ & ButtonYes) != 0) return;
   Dialog::OnOK();
 }
 

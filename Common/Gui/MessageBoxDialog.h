@@ -1,9 +1,9 @@
 #pragma once
 // The standard modal question or notice: a text in a scrollable multi-line label and up to six buttons,
 // laid out by dialog resource 9. Show runs one and returns the result code of the button pressed.
-// Enter answers the box's first button of OK and Yes, Escape its first of Cancel and No: a question
-// without OK or Cancel takes the keys as Yes and No (otherwise Enter, taken as OK, would read as
-// neither); a box with neither pair answers OK and Cancel.
+// Enter answers OK and Escape Cancel, except in a question that shows Yes without OK or No without
+// Cancel: the keys never answer it with a button it does not show, and never answer Yes. There
+// Escape, which closes the box, answers No, and Enter answers nothing.
 #include <cstdint>
 #include <string>
 

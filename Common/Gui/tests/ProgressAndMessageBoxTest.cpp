@@ -181,13 +181,38 @@ TEST_F(MessageBoxTest, ItShowsTheButtonsOfItsSetAndAnswersEnterAndEscape) {
   key = input::KeyEscape;
   EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Sure?", 0x3f), gui::ResultCancel);
   EXPECT_EQ(Manager().GetWindowTableSize(), 0u);
-  // A Yes or No question: Enter is Yes and Escape No, never an answer the asker does not know.
+}
+
+// A Yes or No question is never answered with a button it does not show, nor Yes by a key: Enter
+// leaves it up, Escape, which closes it, answers No (Cancel where the box shows Cancel).
+TEST_F(MessageBoxTest, AQuestionTakesEscapeAsNoAndIsNotAnsweredByEnter) {
+  struct Case {
+    std::uint32_t buttons;
+    std::vector<std::uint16_t> keys;  // one a frame; the last one ends the box
+    std::uint32_t result;
+  };
   const std::uint32_t question = MessageBoxDialog::ButtonYes | MessageBoxDialog::ButtonNo;
-  key = input::KeyEnter;
-  EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Delete?", question), MessageBoxDialog::ResultYes);
-  key = input::KeyEscape;
-  EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Delete?", question), MessageBoxDialog::ResultNo);
-  EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Delete?", question | MessageBoxDialog::ButtonCancel), gui::ResultCancel);
+  const Case cases[] = {
+      {question, {input::KeyEscape}, MessageBoxDialog::ResultNo},
+      {question, {input::KeyEnter, input::KeyEnter, input::KeyEscape}, MessageBoxDialog::ResultNo},
+      {question | MessageBoxDialog::ButtonCancel, {input::KeyEnter, input::KeyEscape}, gui::ResultCancel},
+      {question | MessageBoxDialog::ButtonOk, {input::KeyEnter}, gui::ResultOk},
+  };
+  for (const Case& c : cases) {
+    std::size_t frames = 0;
+    frame.onFrame = [&] {
+      MessageBoxDialog* box = Running();
+      ASSERT_NE(box, nullptr);
+      if (frames == c.keys.size()) {
+        ADD_FAILURE() << "the box is still up after its last key";
+        box->SetResult(0xFFFFFFFFu);
+        return;
+      }
+      box->SendMessage(KeyMessage(gui::MsgKeyDown, c.keys[frames++]));
+    };
+    EXPECT_EQ(MessageBoxDialog::Show(nullptr, L"Delete?", c.buttons), c.result) << c.buttons;
+    EXPECT_EQ(frames, c.keys.size()) << c.buttons;
+  }
 }
 
 TEST_F(MessageBoxTest, EachButtonGivesItsCodeAndALongTextScrolls) {
