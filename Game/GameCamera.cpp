@@ -137,16 +137,7 @@ bool Game::CheckCameraArea() {
   // The view's outline on the ground: its far corners on the level of the ground it sees. A corner
   // above the horizon meets no such level and sets no bound: what it sees beyond the map is sky.
   std::vector<math::vec3> outline;
-  if (!area.IntersectFarCorners(camera_, outline)) {
-    outline.clear();
-    const math::plane level(area.GetMiddlePoints().front(), math::AxisY);
-    for (int corner = math::frustrum::FarLeftTop; corner <= math::frustrum::FarLeftBottom; ++corner) {
-      math::ray ray;
-      camera_.GetCornerRay(ray, corner);
-      math::vec3 hit;
-      if (level.IntersectRay(hit, ray) == math::PlaneIntersection::Point) outline.push_back(hit);
-    }
-  }
+  area.IntersectFarCorners(camera_, outline);
   float below[2] = {0.0f, 0.0f};
   float above[2] = {0.0f, 0.0f};
   const float reach = camera_.Settings.MaxZ;

@@ -69,14 +69,15 @@ void VisibleArea::Update(GameMap& map, const math::BaseCamera& camera) {
 }
 
 bool VisibleArea::IntersectFarCorners(const math::BaseCamera& camera, std::vector<math::vec3>& points) const {
-  points.resize(4);
+  points.clear();
   const math::plane middle(middlePoints_[0], math::AxisY);
   for (int k = 0; k < 4; ++k) {
     math::ray ray;
     camera.GetCornerRay(ray, 4 + k);
-    if (!HitPlane(middle, ray, points[k])) return false;
+    math::vec3 hit;
+    if (HitPlane(middle, ray, hit)) points.push_back(hit);
   }
-  return true;
+  return points.size() == 4;
 }
 
 void VisibleArea::FitLightCamera(const VisibleArea& area, render::DirLight& light, float low, float high) {

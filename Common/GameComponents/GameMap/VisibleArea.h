@@ -27,8 +27,8 @@ class VisibleArea {
   // below its end on the far plane, after a debugger trace; so does a corner ray missing the middle
   // plane, at the middle height.
   void Update(GameMap& map, const math::BaseCamera& camera);
-  // The camera's far-corner rays on the horizontal plane through the first middle point; false at
-  // the first that misses it.
+  // The camera's far-corner rays on the horizontal plane through the first middle point, in corner
+  // order, those that meet it; true when all four do.
   bool IntersectFarCorners(const math::BaseCamera& camera, std::vector<math::vec3>& points) const;
   // The light's shadow box around the ground points taken at the heights low and high, with 10
   // units of margin across the light and none along it.
