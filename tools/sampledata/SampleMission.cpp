@@ -38,6 +38,7 @@
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GameSpline.h"
+#include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -344,6 +345,11 @@ std::vector<objects::GameObjectPtr> MakeLakeObjects() {
   return made;
 }
 
+// The lowest a turn of the camera tilts the view: 10 degrees below the horizon; and the camera's
+// dolly speed factor, which a wheel notch moves it by for 0.025 s (the default is 20).
+constexpr float LowestViewAngle = 0.17453293f;
+constexpr float WheelZoomSpeed = 60.0f;
+
 struct MissionPlan {
   const wchar_t* name;
   ObjectivePlan objective;
@@ -394,6 +400,13 @@ void WriteMission(const MissionPlan& plan) {
   game.GetFog().Color = render::ColorValue(0.62f, 0.73f, 0.85f, 1.0f);
   game.GetFog().Enable = true;
   game.ResetCamera(false);
+  // The missions open on the valley at a low angle, 13 to 22 degrees below the horizon: a turn of
+  // the camera may tilt it as low as 10, so that its first turn does not throw the view to the
+  // default limit of 45 degrees, where no turn back brings it. A wheel notch moves the camera three
+  // times the default's way, so that ten notches cross the zoom range rather than thirty.
+  map::MapCameraSettings& camera = game.GetCamera().Settings;
+  camera.MinAngle = LowestViewAngle;
+  camera.ZoomSpeed = WheelZoomSpeed;
   const math::CameraPosition view = View(plan.eye, plan.lookAt);
   game.SetCamera(view.Eye, view.Dir, view.Up);
   game.SetGameFolder(plan.name, true);
