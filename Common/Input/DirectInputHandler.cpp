@@ -276,12 +276,35 @@ void DirectInputHandler::TakeNextStep(InputCodes& codes, MouseAxes& mouse, int& 
       const std::int32_t notches = wheelRemainder_ / platform::WHEEL_DELTA;
       wheelRemainder_ -= notches * platform::WHEEL_DELTA;
       mouse[2] += notches;
+      if (EndsReport(event)) return;
       continue;
     }
     const bool x = offset == platform::DIMOFS_X;
     mouse[x ? 0 : 1] += moved;
     if (doubleClickButton_ != -1) (x ? travelX_ : travelY_) += moved;
+    if (EndsReport(event)) return;
   }
+}
+
+std::array<std::int32_t, 2> DirectInputHandler::PendingMovement() const {
+  std::array<std::int32_t, 2> moved{0, 0};
+  for (const Event& event : pending_) {
+    if (event.device != Device::Mouse) continue;
+    const auto by = static_cast<std::int32_t>(event.data.data);
+    if (event.data.offset == platform::DIMOFS_X) moved[0] += by;
+    if (event.data.offset == platform::DIMOFS_Y) moved[1] += by;
+  }
+  return moved;
+}
+
+// Whether the movement of the mouse's report the event belongs to is all taken, and another report's
+// movement comes next: each report is a step of its own, as when the device is read as it reports
+// (the game turns its camera a step for each report, however many came in one frame).
+bool DirectInputHandler::EndsReport(const Event& taken) const {
+  if (pending_.empty()) return false;
+  const Event& next = pending_.front();
+  return next.device == Device::Mouse && next.data.offset < platform::DIMOFS_BUTTON0 &&
+         next.data.sequence != taken.data.sequence;
 }
 
 void DirectInputHandler::MouseButton(const platform::DeviceObjectData& data, InputCodes& codes, int& pressedButton) {

@@ -10,6 +10,8 @@
 // comes with it. So a key pressed and released between two reads, or a chord typed faster than the
 // reads (Ctrl down, Q down and up, Ctrl up), reaches the bindings as the steps it was made of:
 // HasPending says that more are waiting, and the next polls take them without reading the devices.
+// The mouse's movement likewise: each of its reports (the axes of one report share a sequence
+// number) is a poll of its own, however many reports one read found.
 // Double clicks are judged by the events' own times and the movement between the two presses.
 #include <array>
 #include <deque>
@@ -33,6 +35,7 @@ class DirectInputHandler final : public InputHandler {
   // Nothing to forget: the devices say what is down.
   void Reset() override {}
   bool HasPending() const override { return !pending_.empty() || !characters_.empty(); }
+  std::array<std::int32_t, 2> PendingMovement() const override;
 
  private:
   enum class Device : std::uint8_t { Keyboard, Mouse };
@@ -49,9 +52,10 @@ class DirectInputHandler final : public InputHandler {
   bool ReadMouse();
   void SortPending();
   bool NoteKeyboard(platform::HResult acquired);
-  // The pending movement up to the next press or release, and that press or release; the key or
-  // button pressed (reported as Pressed, not yet Held), or -1.
+  // The pending movement of one report of the mouse, up to the next press or release, and that press
+  // or release; the key or button pressed (reported as Pressed, not yet Held), or -1.
   void TakeNextStep(InputCodes& codes, MouseAxes& mouse, int& pressedKey, int& pressedButton);
+  bool EndsReport(const Event& taken) const;
   void MouseButton(const platform::DeviceObjectData& data, InputCodes& codes, int& pressedButton);
   void PollJoystick(InputCodes& codes, MouseAxes& mouse, JoystickAxes& joystick);
 

@@ -33,6 +33,9 @@ class InputHandler {
   // More was read than one poll reports (each press or release has a poll of its own): the next polls
   // hand it out without waiting for new input.
   virtual bool HasPending() const { return false; }
+  // The mouse's movement (x, y) read but not yet handed out: the cursor, which the system moved with
+  // all of it, stood that far back at the movement handed out now.
+  virtual std::array<std::int32_t, 2> PendingMovement() const { return {0, 0}; }
 
   platform::WindowHandle Window() const { return window_; }
 

@@ -34,7 +34,9 @@ struct Hub {
   void OnEvent(const SystemEvent& event);
   void UpdateAcquisitions();
   // An event of the device, stamped with the time it happened.
+  // Events of one report of a device (a mouse's movement on its axes) share a sequence number.
   void Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time);
+  void Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time, std::uint32_t report);
 
   struct Joystick {
     DeviceGuid guid = 0;
@@ -353,7 +355,11 @@ Hub::Joystick* Hub::FindJoystick(DeviceGuid guid) {
 }
 
 void Hub::Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time) {
-  device.Push(DeviceObjectData{offset, data, time != 0 ? time : MillisecondsSinceStart(), ++sequence});
+  Push(device, offset, data, time, ++sequence);
+}
+
+void Hub::Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time, std::uint32_t report) {
+  device.Push(DeviceObjectData{offset, data, time != 0 ? time : MillisecondsSinceStart(), report});
 }
 
 // Foreground devices keep their acquisition only while their window is the active one.
@@ -398,7 +404,8 @@ void Hub::OnEvent(const SystemEvent& event) {
       return;
     }
     case Kind::MouseMotion:
-    case Kind::MouseWheel:
+    case Kind::MouseWheel: {
+      const std::uint32_t report = ++sequence;
       for (Device* device : devices) {
         if (device->Kind() != DeviceKind::Mouse || !device->Acquired()) continue;
         MouseState2& mouse = device->Mouse();
@@ -409,10 +416,11 @@ void Hub::OnEvent(const SystemEvent& event) {
         for (std::uint32_t axis = 0; axis < 3; ++axis) {
           if (moves[axis] == 0) continue;
           *fields[axis] += moves[axis];
-          Push(*device, axis * 4, static_cast<std::uint32_t>(moves[axis]), event.time);
+          Push(*device, axis * 4, static_cast<std::uint32_t>(moves[axis]), event.time, report);
         }
       }
       return;
+    }
     case Kind::JoystickAdded: {
       Joystick& joystick = joysticks[event.joystick.instance];
       joystick.guid = nextJoystickGuid++;

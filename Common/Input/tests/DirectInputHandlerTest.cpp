@@ -195,11 +195,29 @@ TEST_F(DirectInputHandlerTest, DoubleClicksNeedTheSameButtonSoonAndClose) {
   }
 }
 
-TEST_F(DirectInputHandlerTest, MouseMovementAndWheelInNotches) {
+// Each report of the mouse is a poll of its own, however many one read finds (the window's events come
+// a frame at a time): the game turns its camera a step a report, as when the device is read as it
+// reports. A press after a report comes with it.
+TEST_F(DirectInputHandlerTest, EachReportOfTheMouseIsAPollOfItsOwnAndTheWheelCountsNotches) {
+  const InputCodes moved{Code(L"AXISX", P), Code(L"AXISY", P)};
   Source().MouseMove(0, 0, 3, -2);
+  Source().MouseMove(0, 0, 5, 1);
   Source().Wheel(240);
-  EXPECT_EQ(Poll(), (InputCodes{Code(L"AXISX", P), Code(L"AXISY", P), Code(L"AXISZ", P)}));
-  EXPECT_EQ(mouse_, (MouseAxes{3, -2, 2}));
+  Source().MouseMove(0, 0, -4, 0);
+  Source().MouseButton(0, true);
+  EXPECT_EQ(Poll(), moved);
+  EXPECT_EQ(mouse_, (MouseAxes{3, -2, 0}));
+  std::vector<MouseAxes> axes;
+  std::vector<InputCodes> steps;
+  while (handler_.HasPending()) {
+    steps.push_back(Poll());
+    axes.push_back(mouse_);
+  }
+  EXPECT_EQ(steps, (std::vector<InputCodes>{moved, {Code(L"AXISZ", P)},
+                                            {Code(L"MBTN0", P), Code(L"AXISX", P)}}));
+  EXPECT_EQ(axes, (std::vector<MouseAxes>{{5, 1, 0}, {0, 0, 2}, {-4, 0, 0}}));
+  Source().MouseButton(0, false);
+  Poll();
   Source().Wheel(60);
   EXPECT_TRUE(Poll().empty());
   Source().Wheel(60);

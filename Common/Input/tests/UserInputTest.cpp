@@ -101,6 +101,20 @@ TEST_F(UserInputTest, MouseMovementQueuesRawAxesAndOneMovedActionWithThePollsAxe
   EXPECT_EQ(screen[0].AxisX, 1) << "still the device handler";
 }
 
+// Reports of the mouse that one read finds are handed out one by one, each with the cursor where it
+// left it (the system moved the cursor with all of them before they were read).
+TEST_F(UserInputTest, EachReportOfTheMouseComesWithTheCursorWhereItLeftIt) {
+  Source().Move(100, 50);
+  Source().MouseMove(10, 20, 3, 0);
+  Source().MouseMove(14, 25, 4, 5);
+  Source().MouseMove(10, 25, -4, 0);
+  std::vector<std::array<std::int32_t, 4>> moved;  // axis x, axis y, cursor x, cursor y
+  for (const GameAction& action : Poll()) {
+    if (action.ID == ActionMouseMoved) moved.push_back({action.AxisX, action.AxisY, action.MPosX, action.MPosY});
+  }
+  EXPECT_EQ(moved, (std::vector<std::array<std::int32_t, 4>>{{3, 0, 10, 20}, {4, 5, 14, 25}, {-4, 0, 10, 25}}));
+}
+
 TEST_F(UserInputTest, FlagsTellModifiersAndButtonsDownInThePoll) {
   Source().KeyDown(0x36, platform::VK_SHIFT);
   Source().MouseButton(1, true);
