@@ -4,9 +4,10 @@
 #
 # The program is played twice from the sample data tree, the same way each time: the main menu, the
 # settings screen, its delete question (answered No), back to the menu, the sample mission started from
-# it, its briefing closed, the minimap turned to the whole map and clicked where the player's light
-# tank stands (the camera jumps there), the game paused, the in-game menu, back to the main menu, Exit
-# and the farewell screen closed. The second time the GUI resources have no captions and the light
+# it (the second time the system's box that says it loaded with errors answered), its briefing closed,
+# the minimap turned to the whole map and clicked where the player's light tank stands (the camera
+# jumps there), the game paused, the in-game menu, back to the main menu, Exit and the farewell screen
+# closed. The second time the GUI resources have no captions and the light
 # tank's descriptor is missing (the tank leaves the mission; everything else is as before). So:
 #   - every button of those screens shows its caption: inside each button, text pixels set the
 #     screen of the first run apart from the same screen of the second;
@@ -97,6 +98,12 @@ shows() {
   done
   return 1
 }
+# box_shows SCREEN: the screen shows the system's message box of one line of text in its middle: its
+# grey face (SDL's box on X; nothing else on these screens has that grey there) and its OK button.
+box_shows() {
+  [ "$("$frametool" count "$1" 312 200 712 340 54 58 52 56 51 55)" -ge 15000 ] &&
+    [ "$("$frametool" count "$1" 470 280 552 308 103 107 100 104 97 101)" -ge 1000 ]
+}
 # keep NAME: the screen that showed the last sign, kept as the run's screen NAME.
 keep() { cp "$base/now.xwd" "$base/$run-$1.xwd"; }
 click() {
@@ -171,6 +178,20 @@ play() {
   act "511,200" ${main_menu[4]}                # Campaign: the game page (Exit goes)
   shot "$base/before.xwd"
   click 511 200                                # New game: the mission loads, the briefing shows
+  # A mission that loads with errors (the bare run's, without the tank's descriptor) says so in the
+  # system's box, over the middle of the screen: it is answered as a player answers it, with a click
+  # on its OK, and the box goes.
+  local until=$((SECONDS + 120)) answered=0
+  while ((SECONDS < until)) && ! grep -qF "Briefing shown" "$folder/game.log" 2>/dev/null; do
+    alive
+    shot "$base/now.xwd"
+    if [ "$answered" -eq 0 ] && box_shows "$base/now.xwd"; then
+      click 510 294
+      answered=1
+      echo "$run: the box of the mission's load answered"
+    fi
+    sleep 0.1
+  done
   # The briefing is up by its log, and its Start button in its green (olive under the mouse): the
   # loading screen that comes first may have that green there too, and a click on it is lost.
   wait_log "Briefing shown"
