@@ -7,35 +7,15 @@
 set -euo pipefail
 program=$1
 sample=$2
-base=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-  rm -rf "$base"
-}
-trap cleanup EXIT
+# The sanitizer build on a busy machine takes its time to come up.
+bound=300
+source "$(dirname "$0")/ProgramTestLib.sh"
 cd "$base"
 mkdir -p Media
 for folder in GUI Effects Fonts Cursors; do cp -r "$sample/Media/$folder" Media/; done
 printf '[Game]\nLogFile=game.log\n[Video]\nFullscreen=1\n' > VRK.ini
-
-# Every wait is for a sign, within a bound of wall time that only a hung program reaches (the
-# sanitizer build on a busy machine takes its time), never for a number of polls.
-bound=${DISPLAY_TEST_BOUND:-300}
-fail() {
-  echo "$1"
-  exit 1
-}
-# wait_for WHAT COMMAND...: until the command succeeds.
-wait_for() {
-  local what=$1 end=$((SECONDS + bound))
-  shift
-  until "$@"; do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-    [ $SECONDS -lt $end ] || fail "no sign within ${bound}s: $what (the window is at '$(geometry)')"
-    sleep 0.1
-  done
-}
+# A failure says where the window is.
+on_failure() { [ -z "${xid:-}" ] || echo "the window is at '$(geometry)'"; }
 
 # The window's place and size as the X server has them: "x y width height".
 geometry() {
@@ -76,7 +56,7 @@ alt_enter() {
 }
 
 SDL_EVENT_LOGGING=1 "$program" 2>sdl.log &
-pid=$!
+started tactics $!
 xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
 [ -n "$xid" ] || fail "no window"
 
@@ -85,9 +65,7 @@ wait_for "full screen by Video/Fullscreen=1" at "0 0 1280 1024"
 alt_enter "128 128 1024 768" "Alt+Enter in full screen"
 alt_enter "0 0 1280 1024" "Alt+Enter in the window"
 
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=
+kill -TERM "$(pid_of tactics)"
+ends tactics
 [ "$status" -eq 0 ] || fail "the program ended with $status"
 echo "full screen, the window and full screen again, by the setting and by Alt+Enter"

@@ -15,9 +15,7 @@ set -euo pipefail
 program=$1
 sample=$2
 ticks=30
-base=$(mktemp -d)
-trap 'rm -rf "$base"' EXIT
-source "$(dirname "$0")/SampleRuns.sh"
+source "$(dirname "$0")/ProgramTestLib.sh"
 
 # mission NAME: a fresh copy that plays the mission itself; prints its folder.
 mission() {
@@ -31,7 +29,7 @@ mission() {
 expect_run() {
   local name=$1 summary
   shift
-  summary=$(play "$base/$name")
+  summary=$(play_ticks "$base/$name")
   [[ $summary =~ ^tactics:\ $ticks\ ticks\ run ]] || { echo "$name: $summary"; exit 1; }
   for text in "$@"; do
     grep -qF "$text" "$base/$name/game.log" || { echo "$name: the log lacks $text"; cat "$base/$name/game.log"; exit 1; }

@@ -14,8 +14,7 @@ set -euo pipefail
 program=$1
 tree=$2
 mixcheck=$3
-base=$(mktemp -d)
-trap 'rm -rf "$base"' EXIT
+source "$(dirname "$0")/ProgramTestLib.sh"
 recorded=$tree/Media/Replays/demo.checks
 [ -s "$recorded" ] || { echo "no recorded demo in $tree: build the target sample_demo"; exit 1; }
 ticks=$(($(wc -l <"$recorded") - 10))

@@ -32,8 +32,7 @@ tree=$2
 mode=$3
 demo=$4
 mission=$5
-base=$(mktemp -d)
-trap 'rm -rf "$base"' EXIT
+source "$(dirname "$0")/ProgramTestLib.sh"
 recorded=$tree/Media/Replays/$demo.checks
 [ -s "$recorded" ] || { echo "no recorded demo $demo in $tree: build the target sample_demo"; exit 1; }
 

@@ -34,26 +34,16 @@
 # mute:     the same with a first joiner whose port takes streams and never answers on them.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
-# a check log's length) within a bound, and a watchdog kills what is still running at the end of three
-# times the bound.
+# a check log's length) within the bound of ProgramTestLib.sh, and a watchdog kills what is still
+# running at the end of three times the bound.
 set -euo pipefail
 program=$(realpath "$1")
 tree=$(realpath "$2")
 mode=$3
 hostile=${4:+$(realpath "$4")}
-bound=${NETWORK_TEST_BOUND:-240}
-base=$(mktemp -d)
-touch "$base/pids"
-watchdog=
-cleanup() {
-  for pid in $(cat "$base/pids") $watchdog; do kill -KILL "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$base"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "$1"
+source "$(dirname "$0")/ProgramTestLib.sh"
+on_failure() {
+  local log out
   for log in "$base"/*/game.log; do
     echo "---- $log"
     grep -av " SL" "$log" | tail -15 || true
@@ -61,19 +51,13 @@ fail() {
   for out in "$base"/*.out; do
     [ -f "$out" ] && { echo "---- $out"; tail -5 "$out"; }
   done
-  exit 1
 }
 
 # folder NAME NET PORT [PLAYERS]: a run folder of the sample tree for one machine; its mission script
 # also logs "IsHumanPlayer" of some units of each side.
 folder() {
-  local dir=$base/$1
-  mkdir -p "$dir/Media/Games"
-  for entry in "$tree"/Media/*; do
-    case $(basename "$entry") in Games | Replays) ;; *) ln -s "$entry" "$dir/Media/$(basename "$entry")" ;; esac
-  done
-  cp -r "$tree/Media/Games/Sample" "$dir/Media/Games/"
-  cat >>"$dir/Media/Games/Sample/Script.lua" <<'EOF'
+  network_folder "$1" "$2" "$3" "${4:-2}"
+  cat >>"$base/$1/Media/Games/Sample/Script.lua" <<'EOF'
 
 -- Added by the network test: every unit's "IsHumanPlayer", which must read alike on every machine.
 local sampleInitialize = Initialize
@@ -87,13 +71,10 @@ function Initialize()
   end
 end
 EOF
-  cp "$tree/Common.ini" "$tree/Locale.lng" "$dir/"
-  printf '[Game]\nLogFile=game.log\nName=Sample\n[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\nPlayers=%s\n' \
-    "$1" "$2" "$3" "${4:-2}" >"$dir/VRK.ini"
 }
 
-# start NAME TICKS [VARIABLE=VALUE ...]: the program in the folder, in the background; its pid in
-# the variable pid_NAME. The orders file NAME.orders is given when it exists.
+# start NAME TICKS [VARIABLE=VALUE ...]: the program in the folder, in the background. The orders file
+# NAME.orders is given when it exists.
 start() {
   local name=$1 ticks=$2
   shift 2
@@ -102,47 +83,8 @@ start() {
   [ -f "$base/$name.orders" ] && orders=("TACTICS_ORDERS=$base/$name.orders")
   (cd "$dir" && exec env TACTICS_HEADLESS=1 TACTICS_TICKS="$ticks" TACTICS_CHECK_LOG="$dir/checks" "${orders[@]}" "$@" \
     "$program" >"$base/$name.out" 2>&1) &
-  echo "$!" >>"$base/pids"
-  printf -v "pid_$name" '%s' "$!"
-  running+=("$name")
+  started "$name" $!
 }
-
-# The programs that must be running while the test waits; one that ends early fails the wait at once.
-running=()
-stopped() {
-  local kept=() name
-  for name in "${running[@]}"; do [ "$name" = "$1" ] || kept+=("$name"); done
-  running=("${kept[@]}")
-}
-
-# finish NAME: waits for the program; its exit status in the variable status.
-finish() {
-  local pid_var=pid_$1
-  stopped "$1"
-  status=0
-  wait "${!pid_var}" || status=$?
-}
-
-# wait_for WHAT COMMAND...: until the command succeeds, within the bound.
-wait_for() {
-  local what=$1
-  shift
-  local end=$((SECONDS + bound))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || fail "no sign within ${bound}s: $what"
-    local name pid_var
-    for name in "${running[@]}"; do
-      pid_var=pid_$name
-      kill -0 "${!pid_var}" 2>/dev/null || fail "$name ended while waiting for $what: $(tail -2 "$base/$name.out")"
-    done
-    sleep 0.05
-  done
-}
-
-logged() { grep -aq "$2" "$base/$1/game.log" 2>/dev/null; }
-lines() { if [ -f "$base/$1/checks" ]; then wc -l <"$base/$1/checks"; else echo 0; fi; }
-at_least() { [ "$(lines "$1")" -ge "$2" ]; }
-host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/host/game.log" | head -1; }
 
 # reached NAME UNIT-NAME: the unit ordered on that machine stands within 10 units of its point.
 reached() {
@@ -227,12 +169,13 @@ leave() {
   echo "the host ended when asked after $(lines host) ticks"
 }
 
-# hostile_peer ARGUMENTS...: the hostile player in the background, its output in hostile.out.
+# hostile_peer ARGUMENTS...: the hostile player in the background, its output in hostile.out. It ends
+# when the host lets it go, so no wait needs it running.
 hostile_peer() {
   [ -n "$hostile" ] || fail "no hostile peer given"
   "$hostile" "$@" >"$base/hostile.out" 2>&1 &
-  echo "$!" >>"$base/pids"
   pid_hostile=$!
+  track "$pid_hostile"
 }
 
 # finish_hostile: waits for the hostile player, which must end well.
@@ -368,8 +311,7 @@ unreachable() {
 
 # The watchdog: whatever still runs at the end of three times the bound is killed, and its wait fails.
 # It only ends a hang before CTest's time-out (900 s) would; a busy machine gets the rest.
-(sleep $((bound * 3)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
-watchdog=$!
+watchdog $((bound * 3))
 
 case $mode in
   together | late) play_two "$mode" ;;

@@ -8,12 +8,10 @@ set -euo pipefail
 program=$1
 sample=$2
 ticks=300
-base=$(mktemp -d)
-trap 'rm -rf "$base"' EXIT
-source "$(dirname "$0")/SampleRuns.sh"
+source "$(dirname "$0")/ProgramTestLib.sh"
 
-first=$(play "$(fresh one)")
-second=$(play "$(fresh two)")
+first=$(play_ticks "$(fresh one)")
+second=$(play_ticks "$(fresh two)")
 echo "first run:  $first"
 echo "second run: $second"
 [[ $first =~ ^tactics:\ $ticks\ ticks\ run,\ check\ value\ [0-9a-f]{16}$ ]] || { echo "unexpected summary"; exit 1; }

@@ -8,43 +8,32 @@
 set -euo pipefail
 program=$1
 sample=$2
-base=$(mktemp -d)
-trap 'rm -rf "$base"' EXIT
+# The sanitizer build on a busy machine takes its time to come up.
+bound=300
+source "$(dirname "$0")/ProgramTestLib.sh"
 
-# run NAME SIGN: starts the program in a fresh folder NAME, waits for the file test SIGN to hold there
-# (within a bound of wall time that only a hung program reaches), sends SIGTERM and checks the end.
-run() {
+# sign FOLDER TEST: the shell test holds in the folder.
+sign() { (cd "$1" && eval "$2"); }
+# terminate NAME SIGN: starts the program in a fresh folder NAME, waits for the shell test SIGN to hold
+# there, sends SIGTERM and checks the end.
+terminate() {
   local folder=$base/$1 sign=$2
+  run=$1
   mkdir -p "$folder/Media"
   cp -r "$sample/Media/GUI" "$folder/Media/GUI"
   printf '[Game]\nLogFile=game.log\n[ScreenLogs]\nEnable=1\n' > "$folder/VRK.ini"
   (cd "$folder" && exec "$program") &
-  local pid=$! end=$((SECONDS + 300))
-  until (cd "$folder" && eval "$sign"); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "$1: the program ended before $sign"
-      exit 1
-    fi
-    if [ $SECONDS -ge $end ]; then
-      echo "$1: no $sign after five minutes"
-      kill -KILL "$pid"
-      exit 1
-    fi
-    sleep 0.1
-  done
-  kill -TERM "$pid"
-  local status=0
-  wait "$pid" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "$1: the program ended with $status"
-    exit 1
-  fi
-  [ -f "$folder/game.log" ] || { echo "$1: no log file"; exit 1; }
-  [ -d "$folder/Media/Replays" ] || { echo "$1: no replay folder"; exit 1; }
-  [ -d "$folder/Players" ] || { echo "$1: no profile folder"; exit 1; }
-  [ -d "$folder/ScriptData" ] || { echo "$1: no script data folder"; exit 1; }
+  started tactics $!
+  wait_for "$sign" sign "$folder" "$sign"
+  kill -TERM "$(pid_of tactics)"
+  ends tactics
+  [ "$status" -eq 0 ] || fail "the program ended with $status"
+  [ -f "$folder/game.log" ] || fail "no log file"
+  [ -d "$folder/Media/Replays" ] || fail "no replay folder"
+  [ -d "$folder/Players" ] || fail "no profile folder"
+  [ -d "$folder/ScriptData" ] || fail "no script data folder"
   echo "$1: the program ended cleanly"
 }
 
-run running 'grep -qs "Application running" game.log'
-run starting '[ -d Players ]'
+terminate running 'grep -qs "Application running" game.log'
+terminate starting '[ -d Players ]'

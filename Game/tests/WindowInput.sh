@@ -17,78 +17,26 @@
 #          strategic map, its in-game menu and its result screen (the mission won by its script) each
 #          ends the program.
 #
-# Waits are for signs (log lines, pixels that change) within generous bounds, never for a fixed time;
-# an action whose sign does not come fails the test: it is never given again.
+# Waits are for signs (log lines, pixels that change) within the generous bound of ProgramTestLib.sh,
+# never for a fixed time; an action whose sign does not come fails the test: it is never given again.
 set -euo pipefail
 program=$1
 sample=$2
 frametool=$3
 closerequest=$4
 mode=$5
-base=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-  rm -rf "$base"
-}
-trap cleanup EXIT
-
-source "$(dirname "$0")/ThreadStacks.sh"
-fail() {
-  echo "$run: $1"
-  grep -av "Some trouble" "$folder/game.log" 2>/dev/null | tail -15 || true
+source "$(dirname "$0")/ProgramTestLib.sh"
+# A failure shows the end of the run's log and keeps in window-input/ the stacks of a program still
+# running and the screen last read.
+on_failure() {
+  [ -f "$game_log" ] && grep -av "Some trouble" "$game_log" | tail -15
   mkdir -p window-input
-  [ -n "$pid" ] && thread_stacks "$pid" "window-input/$mode-$run-stacks.txt"
+  gone tactics || thread_stacks "$(pid_of tactics)" "window-input/$mode-$run-stacks.txt"
   [ -f "$base/now.xwd" ] && cp "$base/now.xwd" "window-input/$mode-$run-failed.xwd"
-  exit 1
-}
-shot() { xwd -root -silent >"$1"; }
-alive() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
-# wait_log TEXT: until the run's log holds the line (three minutes at most).
-wait_log() {
-  for _ in $(seq 1 1800); do
-    grep -qaF "$1" "$folder/game.log" 2>/dev/null && return 0
-    alive
-    sleep 0.1
-  done
-  fail "no \"$1\" in the log"
-}
-# changed REFERENCE LEFT TOP RIGHT BOTTOM: until the screen's rectangle differs from the reference's in
-# at least 20 pixels (a minute at most); the screen is left in now.xwd.
-changed() {
-  for _ in $(seq 1 600); do
-    alive
-    shot "$base/now.xwd"
-    [ "$("$frametool" differ "$base/now.xwd" "$1" "$2" "$3" "$4" "$5" 40)" -ge 20 ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-click() {
-  xdotool mousemove "$1" "$2"
-  xdotool mousedown 1
-  sleep 0.03
-  xdotool mouseup 1
-}
-# One xdotool for the press and the release: a second process started late on a busy machine would
-# hold the key past the system's repeat delay, a real hold rather than a tap.
-tap() { xdotool keydown "$1" sleep 0.05 keyup "$1"; }
-# act WHAT LEFT TOP RIGHT BOTTOM: the action once (a click "X,Y" or a key "key:NAME"), then its sign:
-# the rectangle changes against the screen before it.
-act() {
-  local what=$1
-  shift
-  shot "$base/before.xwd"
-  case $what in
-    key:*) tap "${what#key:}" ;;
-    *) click ${what//,/ } ;;
-  esac
-  changed "$base/before.xwd" "$@" || fail "$what changed nothing in $*"
 }
 
-# The sample's GUI on a 1024 x 768 window: the main menu's rows, the settings screen's OK, the
-# question's Yes, the new-profile screen's middle, the game page's Resume row, the briefing's Start.
-row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }
+# The sample's GUI on a 1024 x 768 window: the settings screen's OK, the question's Yes, the
+# new-profile screen's middle (the main menu's and the game page's rows: `row`).
 settings_ok="560 524 616 542"
 question_yes="460 432 516 450"
 middle="300 300 724 468"
@@ -99,39 +47,33 @@ middle="300 300 724 468"
 start() {
   run=$1
   folder=$base/$run
+  game_log=$folder/game.log
   cp -r "$sample" "$folder"
   [ -z "${3:-}" ] || printf '\n%s\n' "$3" >>"$folder/Media/Games/Sample/Script.lua"
   printf '[Game]\nLogFile=game.log\n%b[Video]\nFullscreen=0\n[Replay]\nType=0\n' "${2:+Name=$2\n}" >"$folder/VRK.ini"
   chmod a-w "$folder/VRK.ini"
   shot "$base/blank.xwd"
   (cd "$folder" && exec "$program") &
-  pid=$!
-  xid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
+  started tactics $!
+  xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
   [ -n "$xid" ] || fail "no window"
   xdotool windowfocus --sync "$xid"
 }
 # menu: the main menu shows.
 menu() {
   wait_log "Application running"
-  changed "$base/blank.xwd" $(row 0) || fail "no main menu"
+  wait_for "the main menu" differs "$base/blank.xwd" $(row 0)
 }
-# ended HOW: the program ends within two minutes, with status 0.
+# ended HOW: the program ends, with status 0.
 ended() {
-  timeout 120 tail --pid="$pid" -f /dev/null || fail "still running two minutes after $1"
-  local status=0
-  wait "$pid" || status=$?
-  pid=
+  ends tactics
   [ "$status" -eq 0 ] || fail "ended with $status after $1"
   echo "$run: ended on $1"
 }
-# saved NAME: the profile of that name is written (a minute at most).
+# saved NAME: the profile of that name is written.
 saved() {
-  for _ in $(seq 1 600); do
-    [ -f "$folder/Players/$1/settings.gpr" ] && { echo "$run: the profile \"$1\" is saved"; return 0; }
-    alive
-    sleep 0.1
-  done
-  fail "no profile \"$1\"; made: $(ls "$folder/Players" | tr '\n' ' ')"
+  wait_for "the profile \"$1\"" test -f "$folder/Players/$1/settings.gpr"
+  echo "$run: the profile \"$1\" is saved"
 }
 close_request() {
   "$closerequest" "$xid" || fail "no close request sent"
@@ -141,7 +83,7 @@ close_request() {
 # button is on the screen (pixels alone may be the loading screen's picture, where a click is lost).
 briefing() {
   wait_log "Briefing shown"
-  changed "$base/blank.xwd" 952 16 1008 34 || fail "no briefing"
+  wait_for "the briefing's Start button" differs "$base/blank.xwd" 952 16 1008 34
 }
 # The sample mission won at its first second, as the game window sees a mission won: its result
 # screen comes with its green "Victory" button, edged in blue, in the middle of the window (the
@@ -151,15 +93,10 @@ function Main()
   playMain()
   if GetGameTime() >= 1 then SetEvent("Win") end
 end'
-wait_victory() {
-  for _ in $(seq 1 1800); do
-    alive
-    shot "$base/now.xwd"
-    [ "$("$frametool" count "$base/now.xwd" 420 370 604 396 50 80 115 140 15 50)" -ge 3000 ] &&
-      [ "$("$frametool" count "$base/now.xwd" 416 372 421 394 40 110 110 145 180 220)" -ge 15 ] && return 0
-    sleep 0.1
-  done
-  fail "no result screen"
+victory_shows() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" count "$base/now.xwd" 420 370 604 396 50 80 115 140 15 50)" -ge 3000 ] &&
+    [ "$("$frametool" count "$base/now.xwd" 416 372 421 394 40 110 110 145 180 220)" -ge 15 ]
 }
 play() {
   briefing
@@ -209,8 +146,8 @@ case $mode in
     start box Nowhere                          # the mission does not load: a box says so
     wait_log "Nowhere"
     # The box is the system's own window, over the program's.
-    changed "$base/blank.xwd" 0 0 1024 768 || fail "no message box"
-    kill -TERM "$pid"
+    wait_for "the message box" differs "$base/blank.xwd" 0 0 1024 768
+    kill -TERM "$(pid_of tactics)"
     ended "a quit signal with the message box up"
     ;;
   mission)
@@ -228,7 +165,7 @@ case $mode in
     close_request
     start result Sample "$won"
     play
-    wait_victory
+    wait_for "the result screen" victory_shows
     close_request
     ;;
   *)

@@ -28,31 +28,23 @@
 #           closes it and both play to their last tick. The host giving the seat back fails the test
 #           at once: a program that takes its seat only when its briefing closes does so.
 #
-# Waits are for signs (log lines, pixels, a check log's length) within generous bounds, never for a
-# fixed time; a watchdog kills what still runs at the end of four times the bound. A failure says how far
-# each program came by its log, and leaves both logs and both screens as they were then in
-# window-network/ (MODE-NAME-game.log, MODE-NAME-failed.xwd and .png, and the screens last read).
+# Waits are for signs (log lines, pixels, a check log's length) within the generous bound of
+# ProgramTestLib.sh, never for a fixed time; a watchdog kills what still runs at the end of four times
+# the bound. A failure says how far each program came by its log, and leaves both logs and both
+# screens as they were then in window-network/ (MODE-NAME-game.log, MODE-NAME-failed.xwd and .png, and
+# the screens last read).
 set -euo pipefail
 program=$(realpath "$1")
 tree=$(realpath "$2")
 frametool=$(realpath "$3")
 mode=$4
-bound=${NETWORK_TEST_BOUND:-240}
-seat=$((bound * 3 / 4))
 case $mode in
   together) ticks=${WINDOW_NETWORK_TICKS:-400} ;;
   realtime | briefing) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
-base=$(mktemp -d)
-touch "$base/pids"
-watchdog=
-cleanup() {
-  for pid in $(cat "$base/pids") $watchdog; do kill -KILL "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$base"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/ProgramTestLib.sh"
+seat=$((bound * 3 / 4))
 
 # The steps of a program's way into the game, as its log says them.
 steps=("connected" "hosted on port|joined session" "Network game: this machine plays" "Briefing shown" "Game Started"
@@ -65,16 +57,18 @@ progress() {
   done
   echo "$1:$says"
 }
-source "$(dirname "$0")/ThreadStacks.sh"
-fail() {
-  echo "$1"
-  local out=window-network name
+# display_of NAME: the X display of NAME.
+display_of() {
+  local display_var=display_$1
+  echo "${!display_var:-}"
+}
+on_failure() {
+  local out=window-network name screen
   mkdir -p "$out"
   for name in host join; do
     progress "$name"
-    local display_var=display_$name pid_var=pid_$name
-    [ -n "${!pid_var:-}" ] && thread_stacks "${!pid_var}" "$out/$mode-$name-stacks.txt"
-    if [ -n "${!display_var:-}" ] && shot "$name" "$base/$name-failed.xwd" 2>/dev/null; then
+    gone "$name" || thread_stacks "$(pid_of "$name")" "$out/$mode-$name-stacks.txt"
+    if [ -n "$(display_of "$name")" ] && shot "$base/$name-failed.xwd" "$(display_of "$name")" 2>/dev/null; then
       "$frametool" png "$base/$name-failed.xwd" "$out/$mode-$name-failed.png" >/dev/null 2>&1 || true
     else
       rm -f "$base/$name-failed.xwd"
@@ -85,9 +79,10 @@ fail() {
     grep -av " SL" "$base/$name/game.log" | tail -25 || true
     [ -f "$base/$name.out" ] && { echo "---- $name: output"; tail -5 "$base/$name.out"; }
   done
-  for shot in "$base"/*-now.xwd "$base"/*-failed.xwd; do [ -f "$shot" ] && cp "$shot" "$out/$mode-$(basename "$shot")"; done
+  for screen in "$base"/*-now.xwd "$base"/*-failed.xwd; do
+    [ -f "$screen" ] && cp "$screen" "$out/$mode-$(basename "$screen")"
+  done
   echo "logs and screens in $(realpath "$out")"
-  exit 1
 }
 
 # display NAME: an Xvfb server of its own; its display number in the variable display_NAME.
@@ -95,79 +90,47 @@ display() {
   exec 3>"$base/$1.display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$base/$1.xvfb" 2>&1 &
   exec 3>&-
-  echo "$!" >>"$base/pids"
-  local end=$((SECONDS + bound))
-  until [ -s "$base/$1.display" ]; do
-    [ $SECONDS -lt $end ] || fail "no X display for $1"
-    sleep 0.05
-  done
+  started "xvfb_$1" $!
+  wait_for "an X display for $1" test -s "$base/$1.display"
   printf -v "display_$1" ':%s' "$(head -1 "$base/$1.display")"
 }
 
-# folder NAME NET PORT: a run folder of the sample tree for one machine, windowed, straight to the
-# sample mission.
+# folder NAME NET PORT: a run folder of the sample tree for one machine, windowed, with the tree's
+# player profiles.
 folder() {
-  local dir=$base/$1
-  mkdir -p "$dir/Media/Games"
-  for entry in "$tree"/Media/*; do
-    case $(basename "$entry") in Games | Replays) ;; *) ln -s "$entry" "$dir/Media/$(basename "$entry")" ;; esac
-  done
-  cp -r "$tree/Media/Games/Sample" "$dir/Media/Games/"
-  cp -r "$tree/Common.ini" "$tree/Locale.lng" "$tree/Players" "$dir/"
-  printf '[Game]\nLogFile=game.log\nName=Sample\n[Video]\nFullscreen=0\n[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\nPlayers=2\n' \
-    "$1" "$2" "$3" >"$dir/VRK.ini"
+  network_folder "$1" "$2" "$3" 2 '[Video]\nFullscreen=0\n'
+  cp -r "$tree/Players" "$base/$1/"
 }
 
 # start NAME [VARIABLE=VALUE ...]: the program in its folder on its display, in the background, a
-# bounded run on real time but in the together mode; its pid in pid_NAME.
+# bounded run on real time but in the together mode.
 start() {
-  local name=$1 dir=$base/$1 display_var=display_$1
+  local name=$1 dir=$base/$1
   shift
   local bounded=("TACTICS_TICKS=$ticks" "TACTICS_CHECK_LOG=$dir/checks")
   [ "$mode" = together ] || bounded+=("TACTICS_REAL_TIME=1")
-  (cd "$dir" && exec env DISPLAY="${!display_var}" "${bounded[@]}" "$@" "$program" >"$base/$name.out" 2>&1) &
-  echo "$!" >>"$base/pids"
-  printf -v "pid_$name" '%s' "$!"
+  (cd "$dir" && exec env DISPLAY="$(display_of "$name")" "${bounded[@]}" "$@" "$program" >"$base/$name.out" 2>&1) &
+  started "$name" $!
 }
 
+# A program may end once it has played its ticks; any other end, and a seat given back (the fault the
+# briefing mode looks for), fails a wait at once.
 alive() {
-  local name pid_var
-  for name in host join; do
-    pid_var=pid_$name
-    [ -n "${!pid_var:-}" ] || continue
-    kill -0 "${!pid_var}" 2>/dev/null || finished "$name" || fail "$name ended early: $(tail -2 "$base/$name.out")"
+  local name
+  for name in "${!running[@]}"; do
+    kill -0 "${running[$name]}" 2>/dev/null || finished "$name" ||
+      fail "$name ended early: $(tail -2 "$base/$name.out" 2>/dev/null)"
   done
-  # A seat given back is the fault the briefing mode looks for: it fails at once.
   ! logged host "gives its seat back" || fail "the host gave a seat back"
-}
-# wait_for WHAT COMMAND...: until the command succeeds, within the bound.
-wait_for() {
-  local what=$1
-  shift
-  local end=$((SECONDS + bound))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || fail "no sign within ${bound}s: $what"
-    alive
-    sleep 0.1
-  done
 }
 # finished NAME: the checks of NAME reach its last tick (a frame on real time may run past it).
 finished() {
   local last
-  last=$(tail -1 "$base/$1/checks" 2>/dev/null | cut -d' ' -f1)
+  last=$(last_tick "$1")
   [ "${last:-0}" -ge $((ticks - 1)) ]
 }
-logged() { grep -aqF "$2" "$base/$1/game.log" 2>/dev/null; }
-lines() { if [ -f "$base/$1/checks" ]; then wc -l <"$base/$1/checks"; else echo 0; fi; }
-at_least() { [ "$(lines "$1")" -ge "$2" ]; }
-host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/host/game.log" | head -1; }
-# shot NAME FILE: the screen of the display of NAME.
-shot() {
-  local display_var=display_$1
-  DISPLAY="${!display_var}" xwd -root -silent >"$2"
-}
 # now NAME: the screen of NAME read back into NAME-now.xwd.
-now() { shot "$1" "$base/$1-now.xwd"; }
+now() { shot "$base/$1-now.xwd" "$(display_of "$1")"; }
 # red NAME: red pixels where the game window writes "Waiting..." (its top left), in NAME-now.xwd.
 red() { "$frametool" count "$base/$1-now.xwd" 0 24 160 48 180 255 0 90 0 90; }
 # start_button NAME: green pixels of the briefing's Start button (top right), in NAME-now.xwd.
@@ -183,40 +146,34 @@ briefing_shows() {
 }
 # briefing_gone NAME: the briefing closed and the game started, by its log.
 briefing_gone() { logged "$1" "Game Started"; }
-# click NAME X Y: a real click of 30 ms on the display of NAME.
-click() {
-  local display_var=display_$1
-  DISPLAY="${!display_var}" xdotool mousemove "$2" "$3" mousedown 1 sleep 0.03 mouseup 1
-}
 # briefing NAME: once the briefing shows, its Start button is clicked once, and the briefing goes.
 briefing() {
   wait_for "$1's briefing" briefing_shows "$1"
-  click "$1" 980 25
+  click 980 25 "$(display_of "$1")"
   wait_for "$1's briefing to answer its Start button" briefing_gone "$1"
   echo "$1: the briefing answered its Start button"
 }
+# past NAME TICK: NAME has checked a later tick than TICK, or reached its last.
+past() { finished "$1" || [ "$(last_tick "$1")" -gt "$2" ]; }
 # ended NAME: the program ends at its last tick, with status 0.
 ended() {
-  local pid_var=pid_$1 status=0
-  wait "${!pid_var}" || status=$?
-  printf -v "pid_$1" '%s' ""
+  finish "$1"
   [ "$status" = 0 ] || fail "$1 ended with $status: $(tail -3 "$base/$1.out")"
-  finished "$1" || fail "$1 logged its checks up to tick $(tail -1 "$base/$1/checks" | cut -d' ' -f1)"
+  finished "$1" || fail "$1 logged its checks up to tick $(last_tick "$1")"
   [ "$mode" != together ] || [ "$(lines "$1")" = "$ticks" ] || fail "$1 logged $(lines "$1") ticks"
 }
 
 # The watchdog: whatever still runs at the end of four times the bound is killed, and its wait fails.
 # It only ends a hang before CTest's time-out (1,200 s) would: a sanitizer build's two windows on a
 # machine loaded several times over took longer than twice the bound to play their ticks.
-(sleep $((bound * 4)) && for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done) >/dev/null 2>&1 &
-watchdog=$!
+watchdog $((bound * 4))
 
 # What an earlier failure of this mode left is not this run's.
 rm -f window-network/"$mode"-*
 display host
 display join
-shot host "$base/host-blank.xwd"
-shot join "$base/join-blank.xwd"
+shot "$base/host-blank.xwd" "$display_host"
+shot "$base/join-blank.xwd" "$display_join"
 folder host 2 0
 case $mode in
   briefing) start host "TACTICS_NET_SEAT_SECONDS=$seat" ;;
@@ -230,8 +187,8 @@ case $mode in
     # Both briefings are closed together, as two players do who start at once.
     wait_for "the host's briefing" briefing_shows host
     wait_for "the joiner's briefing" briefing_shows join
-    click host 980 25
-    click join 980 25
+    click 980 25 "$display_host"
+    click 980 25 "$display_join"
     wait_for "the host's briefing to answer its Start button" briefing_gone host
     wait_for "the joiner's briefing to answer its Start button" briefing_gone join
     ;;
@@ -251,9 +208,6 @@ esac
 for name in host join; do
   wait_for "$name's game to begin" logged $name "the game begins with 2 players"
 done
-# last_tick NAME: the last tick NAME logged; past NAME TICK: NAME logged a later one.
-last_tick() { tail -1 "$base/$1/checks" 2>/dev/null | cut -d' ' -f1; }
-past() { [ "$(last_tick "$1")" -gt "$2" ]; }
 if [ "$mode" = together ]; then
   wait_for "the joiner's game past tick 50" at_least join 51
   wait_for "the host's game past tick 50" at_least host 51
@@ -275,6 +229,7 @@ else
   wait_for "the joiner's game past tick 20" at_least join 21
   reads=0
   while [ $reads -lt 3 ] && ! finished join; do
+    alive
     tick=$(last_tick join)
     now join
     [ "$("$frametool" differ "$base/join-now.xwd" "$base/join-blank.xwd" 0 0 1024 768 40)" -ge 20 ] || continue

@@ -1,0 +1,224 @@
+# The helpers of the program tests (Game/tests/*.sh), sourced by each of them once it has read its
+# arguments (and set its own `bound`, if it has one):
+#
+#   source "$(dirname "$0")/ProgramTestLib.sh"
+#
+# Every wait here is for a sign (a log line, a file, a screen that changes, a tick count that grows)
+# within `bound` seconds of wall time, a bound that only a lost sign reaches; no wait is for a fixed
+# time, and nothing is judged by how long it took. An action whose sign does not come fails the test:
+# input is never given twice.
+#
+# What a script finds set:
+#   base       a fresh temporary folder, removed at the end however the script ends
+#   bound      seconds a wait gives its sign: PROGRAM_TEST_BOUND in the environment, else the `bound`
+#              the script set before sourcing this file, else 240
+# What a script may set:
+#   run        the run under way, named at the head of every failure
+#   game_log   the log `wait_log` reads when it is given none
+#   frametool  the frame tool, for the screen helpers (`differs`, `act`)
+#   on_failure a function: what a failure keeps to look at (logs, screens, the stacks of a program
+#              still running). It runs once, however the script fails, before anything is ended.
+#
+# The programs a script starts (in the background) it names with `started NAME PID`: the pid is in
+# pid_NAME, every wait fails at once when the program ends early (until `stopped NAME`), and the
+# clean-up ends whatever still runs. A program that runs in $base/NAME writes its log to
+# $base/NAME/game.log and its checks (TACTICS_CHECK_LOG) to $base/NAME/checks: `logged`, `lines`,
+# `last_tick` and `at_least` read them.
+
+base=$(mktemp -d)
+bound=${PROGRAM_TEST_BOUND:-${bound:-240}}
+run=${run:-}
+game_log=${game_log:-}
+touch "$base/pids"
+declare -A running=()
+watchdog_pid=
+
+program_test_cleanup() {
+  local status=$? pid
+  trap - EXIT
+  if [ "$status" != 0 ] && declare -F on_failure >/dev/null; then (on_failure) || true; fi
+  if [ -n "$watchdog_pid" ]; then kill -TERM "$watchdog_pid" 2>/dev/null || true; fi
+  for pid in $(jobs -p); do [ "$pid" = "$watchdog_pid" ] || kill -KILL "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$base"
+  exit "$status"
+}
+trap program_test_cleanup EXIT
+
+# fail MESSAGE: the test fails, saying why (after the run's name, when there is one).
+fail() {
+  echo "${run:+$run: }$1"
+  exit 1
+}
+
+# ---- the programs ----------------------------------------------------------------------------------
+
+# started NAME PID: the program NAME, started in the background, is the script's: its pid in pid_NAME,
+# every wait fails once it ends, and the watchdog and the clean-up end it.
+started() {
+  printf -v "pid_$1" '%s' "$2"
+  running[$1]=$2
+  track "$2"
+}
+# track PID: a process the watchdog ends as well (the clean-up ends every process the script started).
+track() { echo "$1" >>"$base/pids"; }
+# stopped NAME: waits no longer need the program NAME running.
+stopped() { unset "running[$1]"; }
+# finish NAME: waits for the program NAME to end (as long as it takes: the script's signs or its
+# watchdog bound it); its exit status in `status`.
+finish() {
+  stopped "$1"
+  status=0
+  wait "$(pid_of "$1")" || status=$?
+}
+# pid_of NAME: the pid of the program NAME (empty before it started).
+pid_of() {
+  local pid_var=pid_$1
+  echo "${!pid_var:-}"
+}
+# gone NAME: the program NAME has ended (or was never started).
+gone() {
+  local pid
+  pid=$(pid_of "$1")
+  [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null
+}
+# ends NAME: until the program NAME ends, within the bound; its exit status in `status`.
+ends() {
+  stopped "$1"
+  wait_for "$1 to end" gone "$1"
+  finish "$1"
+}
+# alive: fails when a program the waits need has ended. A script may define its own.
+alive() {
+  local name
+  for name in "${!running[@]}"; do
+    kill -0 "${running[$name]}" 2>/dev/null || fail "$name ended early"
+  done
+}
+# watchdog SECONDS: whatever the script started still runs at the end of SECONDS is killed, so that a
+# wait nothing bounds (a program's whole run) fails before CTest's time-out would end the test.
+watchdog() {
+  (
+    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    sleep "$1" &
+    sleeper=$!
+    wait "$sleeper"
+    for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done
+  ) >/dev/null 2>&1 &
+  watchdog_pid=$!
+}
+
+# ---- signs ---------------------------------------------------------------------------------------
+
+# wait_for WHAT COMMAND...: until the command succeeds, within the bound; a program that ends early
+# fails the wait at once.
+wait_for() {
+  local what=$1 end=$((SECONDS + bound))
+  shift
+  until "$@"; do
+    alive
+    ((SECONDS < end)) || fail "no sign within ${bound}s: $what"
+    sleep 0.1
+  done
+}
+# holds LOG TEXT: the log holds the text.
+holds() { grep -qaF "$2" "$1" 2>/dev/null; }
+# wait_log TEXT [LOG]: until the log (game_log when none is given) holds the text.
+wait_log() {
+  local log=${2:-$game_log}
+  wait_for "\"$1\" in $(basename "$log")" holds "$log" "$1"
+}
+# logged NAME TEXT: the log of the program NAME holds the text.
+logged() { holds "$base/$1/game.log" "$2"; }
+# lines NAME: how many ticks the program NAME has checked so far.
+lines() { if [ -f "$base/$1/checks" ]; then wc -l <"$base/$1/checks"; else echo 0; fi; }
+# at_least NAME COUNT: the program NAME has checked at least COUNT ticks.
+at_least() { [ "$(lines "$1")" -ge "$2" ]; }
+# last_tick NAME: the last tick the program NAME checked (empty before its first).
+last_tick() { tail -1 "$base/$1/checks" 2>/dev/null | cut -d' ' -f1; }
+# host_port: the port the program "host" hosts its network game on (it takes any free one).
+host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/host/game.log" | head -1; }
+
+# network_folder NAME NET PORT PLAYERS [INI-LINES]: the run folder $base/NAME of one machine of a
+# network game of the sample tree $tree, straight to the sample mission: the tree's media linked, its
+# mission copied (a script may add to it), "Net" NET (2 hosts, 1 joins) on PORT of this machine, for
+# PLAYERS players; INI-LINES ("[Section]\nKey=Value\n") go into its VRK.ini after its [Game] section.
+network_folder() {
+  local dir=$base/$1 entry
+  mkdir -p "$dir/Media/Games"
+  for entry in "$tree"/Media/*; do
+    case $(basename "$entry") in Games | Replays) ;; *) ln -s "$entry" "$dir/Media/$(basename "$entry")" ;; esac
+  done
+  cp -r "$tree/Media/Games/Sample" "$dir/Media/Games/"
+  cp "$tree/Common.ini" "$tree/Locale.lng" "$dir/"
+  printf '[Game]\nLogFile=game.log\nName=Sample\n%b[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\nPlayers=%s\n' \
+    "${5:-}" "$1" "$2" "$3" "$4" >"$dir/VRK.ini"
+}
+
+# ---- screens and input (an X display: the script's own, or the one given) -------------------------
+
+# shot FILE [DISPLAY]: the screen, read back.
+shot() { DISPLAY=${2:-${DISPLAY:-}} xwd -root -silent >"$1"; }
+# click X Y [DISPLAY]: a left click of 30 ms. One xdotool for the press and the release: a second
+# process started late on a busy machine would make it a long press.
+click() { DISPLAY=${3:-${DISPLAY:-}} xdotool mousemove "$1" "$2" mousedown 1 sleep 0.03 mouseup 1; }
+# tap KEY [DISPLAY]: a key tap of 50 ms, in one xdotool too: a release that came late would hold the
+# key past the system's repeat delay, a real hold rather than a tap.
+tap() { DISPLAY=${2:-${DISPLAY:-}} xdotool keydown "$1" sleep 0.05 keyup "$1"; }
+# differs REFERENCE LEFT TOP RIGHT BOTTOM: the screen's rectangle now differs from the reference's in
+# at least 20 pixels; the screen is left in $base/now.xwd.
+differs() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" differ "$base/now.xwd" "$1" "$2" "$3" "$4" "$5" 40)" -ge 20 ]
+}
+# act WHAT LEFT TOP RIGHT BOTTOM: the action once (a click "X,Y" or a key "key:NAME"), then its sign:
+# the rectangle changes against the screen before it, which stays in $base/before.xwd.
+act() {
+  local what=$1
+  shift
+  shot "$base/before.xwd"
+  case $what in
+    key:*) tap "${what#key:}" ;;
+    *) click ${what//,/ } ;;
+  esac
+  wait_for "$what to change $*" differs "$base/before.xwd" "$@"
+}
+# row N: the rectangle of the sample GUI's menu button in row N (0 the top one) on a 1024 x 768 window.
+row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }
+
+# thread_stacks PID FILE: the stack of every thread of the running program PID, written to FILE, so
+# that a program stuck on a busy machine says where (a lock, the X server, the network) instead of
+# only that a sign did not come. Needs gdb; without it, or when the program is gone, nothing is written.
+thread_stacks() {
+  local pid=$1 file=$2
+  command -v gdb >/dev/null || return 0
+  kill -0 "$pid" 2>/dev/null || return 0
+  { echo "threads of $pid, $(date -u +%T) (load $(cut -d' ' -f1-3 /proc/loadavg)):"
+    ps -L -o tid,stat,pcpu,time,wchan:32 -p "$pid" || true
+    timeout 120 gdb -p "$pid" -batch -ex "thread apply all bt 30" 2>&1 | grep -av '^\[New LWP' || true
+  } >"$file" 2>&1
+  echo "the stacks of its threads: $(realpath "$file")"
+}
+
+# ---- bounded runs on copies of the sample tree (they need $program, $sample and $ticks) -------------
+
+# fresh NAME: a new copy of the sample tree; prints its folder.
+fresh() {
+  rm -rf "${base:?}/$1"
+  cp -r "$sample" "$base/$1"
+  echo "$base/$1"
+}
+# play_ticks FOLDER: runs the program there for $ticks ticks, prints its standard output.
+play_ticks() {
+  (cd "$1" && TACTICS_TICKS=$ticks "$program")
+}
+# expect_failure NAME TEXT: the run in the copy NAME fails, and its output (where the load's message
+# box goes headless) or its log holds TEXT.
+expect_failure() {
+  local status=0
+  play_ticks "$base/$1" >"$base/$1.out" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "$1: the run succeeded"
+  cat "$base/$1/game.log" >>"$base/$1.out"
+  grep -qF "$2" "$base/$1.out" || { cat "$base/$1.out"; fail "$1: neither the output nor the log names $2"; }
+  echo "$1: stopped with $status: $(grep -F "$2" "$base/$1.out" | head -1)"
+}
