@@ -22,11 +22,12 @@
 # equivocate: the same three, the hostile player sending the host an order at tick 40 that the
 #           joiner does not get: the games part ways, and both programs say "Out of sync!" within two
 #           ticks of the first tick whose checks differ.
-# seat:     a host for two players, a player that joins and never shows a loaded mission: the host
-#           gives its seat back once its seat time is over (TACTICS_NET_SEAT_SECONDS=60: the real
-#           joiner after it has the same time to load the mission, which a sanitizer build beside
-#           other builds took more than 20 s for), and a real joiner then plays 60 ticks with it, their
-#           checks the same.
+# seat:     a host for three players; a joiner whose mission is loaded waits for the third; a player
+#           that joins and never shows a loaded mission has its seat given back once the host's seat
+#           time is over (TACTICS_NET_SEAT_SECONDS=60); HOSTILE-PEER playing by the rules takes the
+#           freed seat, and the three play 60 ticks, the two programs' checks the same. A seat's time
+#           runs only while the session is full, and the joiner has loaded its mission before the
+#           session first is: only the silent player's time runs out, however long a load takes.
 # unreachable: a host for three players, and a first joiner that stays but names a port nobody can
 #           connect to (0) as the place later joiners reach it: the next joiner cannot, the host
 #           cannot either and lets the first one go, and the joiner's next try gets in; a third comes,
@@ -261,24 +262,32 @@ equivocate() {
 }
 
 seat() {
-  folder host 2 0 2
-  start host 60 TACTICS_NET_SEAT_SECONDS=60
+  local ticks=60
+  folder host 2 0 3
+  start host $ticks TACTICS_NET_SEAT_SECONDS=60
   wait_for "the host's port" logged host "hosted on port"
+  folder join 1 "$(host_port)" 3
+  start join $ticks
+  # Its mission loaded, the joiner waits for the third player (its first tick's packet goes out once
+  # the session is full).
+  wait_for "the joiner's mission, waiting for the third player" logged join "Waiting for players (2 of 3)"
   hostile_peer "$(host_port)" silent
   wait_for "the silent player in the session" logged host "Player Hostile connected"
-  wait_for "the host giving the seat back" logged host "gives its seat back"
+  wait_for "the host giving the seat back" logged host "gives its seat back: no sign of its mission"
   finish_hostile
   grep -q "the host closed the stream" "$base/hostile.out" || fail "the silent player was not let go"
-  folder join 1 "$(host_port)"
-  start join 60
+  hostile_peer "$(host_port)" play
   finish host
   [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
   finish join
   [ "$status" = 0 ] || fail "the joiner ended with $status: $(cat "$base/join.out")"
+  finish_hostile
   cmp -s "$base/host/checks" "$base/join/checks" ||
     fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
-  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
-  echo "the silent player's seat was given back; the joiner after it played 60 ticks alike"
+  [ "$(lines host)" = $ticks ] || fail "the host logged $(lines host) ticks"
+  logged host "the game begins with 3 players" || fail "the game began without the player that took the freed seat"
+  [ "$(grep -ac "gives its seat back" "$base/host/game.log")" = 1 ] || fail "the host gave more than the silent player's seat back"
+  echo "the silent player's seat was given back and taken by another player; the joiner played $ticks ticks alike with the host"
 }
 
 # A first joiner that later joiners cannot reach (HOSTILE-ARGUMENTS say how) holds no seat: the next

@@ -12,27 +12,27 @@
 # realtime: the runs go on real time, as a player's game does (TACTICS_REAL_TIME): each briefing shows
 #           (its log says "Briefing shown" and its Start button is on the screen) and its Start
 #           button, clicked (xdotool, 30 ms), closes it (its log says "Game Started"); both games go
-#           on to their last tick, no tick after the first stalls (waits a quarter of the bound by the
-#           "has waited" lines of its log: a wait of seconds is a busy machine's, one of minutes a stall),
-#           the joiner's "Waiting..." goes once the game is past tick 50, both log every tick (a late
-#           frame's ticks one by one), every tick checks alike on both and neither program says "Out of
-#           sync".
-# briefing: as realtime, but the host keeps a seat three quarters of the bound (180 s by default) for
-#           a mission that does not show (TACTICS_NET_SEAT_SECONDS; a sanitizer build's load took 110 s
-#           on a machine loaded six times over, and a seat never taken still goes within the bound):
+#           on to their last tick, the joiner's screen, read a few times from tick 20 on, shows
+#           "Waiting..." only while its game goes on past the tick it was at, both log every tick (a
+#           late frame's ticks one by one), every tick checks alike on both and neither program says
+#           "Out of sync".
+# briefing: as realtime, but the host keeps a seat for a mission that does not show as long as the
+#           program lets it (TACTICS_NET_SEAT_SECONDS=3600), so that no load, however slow, loses it:
 #           the host's briefing answers its Start while the joiner still loads; the joiner reads its
 #           briefing on: its loaded mission has taken its seat, so the host's game begins while the
-#           joiner reads, and its next tick waits for the joiner, 20 s by the host's own log, with the
-#           seat kept and the joiner's briefing still up (a begun game frees no seat, however long it
+#           joiner reads (a program that takes its seat only when its briefing closes never begins
+#           it, and the wait for it fails), and its next tick waits for the joiner, 20 s by the host's
+#           own log, with the joiner's briefing still up (a begun game frees no seat, however long it
 #           waits: the network library's tests prove that on their clock); then the joiner's Start
-#           closes it and both play to their last tick. The host giving the seat back fails the test
-#           at once: a program that takes its seat only when its briefing closes does so.
+#           closes it and both play to their last tick. A seat given back fails the test at once.
 #
-# Waits are for signs (log lines, pixels, a check log's length) within the generous bound of
-# ProgramTestLib.sh, never for a fixed time; a watchdog kills what still runs at the end of four times
-# the bound. A failure says how far each program came by its log, and leaves both logs and both
-# screens as they were then in window-network/ (MODE-NAME-game.log, MODE-NAME-failed.xwd and .png, and
-# the screens last read).
+# In every mode no tick stalls: until both games reach their last tick, each one's tick count grows
+# between one look and the next within the bound (a busy machine slows the ticks; only a stalled
+# game holds one for minutes). Waits are for signs (log lines, pixels, a check log's length) within
+# the generous bound of ProgramTestLib.sh, never for a fixed time; a watchdog kills what still runs
+# at the end of four times the bound. A failure says how far each program came by its log, and
+# leaves both logs and both screens as they were then in window-network/ (MODE-NAME-game.log,
+# MODE-NAME-failed.xwd and .png, and the screens last read).
 set -euo pipefail
 program=$(realpath "$1")
 tree=$(realpath "$2")
@@ -44,7 +44,6 @@ case $mode in
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
 source "$(dirname "$0")/ProgramTestLib.sh"
-seat=$((bound * 3 / 4))
 
 # The steps of a program's way into the game, as its log says them.
 steps=("connected" "hosted on port|joined session" "Network game: this machine plays" "Briefing shown" "Game Started"
@@ -155,6 +154,18 @@ briefing() {
 }
 # past NAME TICK: NAME has checked a later tick than TICK, or reached its last.
 past() { finished "$1" || [ "$(last_tick "$1")" -gt "$2" ]; }
+# play_out: until both games reach their last tick, each look finds each game further on than the look
+# before, within the bound.
+play_out() {
+  local name tick
+  until finished host && finished join; do
+    for name in host join; do
+      tick=$(last_tick "$name")
+      tick=${tick:--1}
+      wait_for "$name's game past tick $tick (a stalled tick)" past "$name" "$tick"
+    done
+  done
+}
 # ended NAME: the program ends at its last tick, with status 0.
 ended() {
   finish "$1"
@@ -176,7 +187,7 @@ shot "$base/host-blank.xwd" "$display_host"
 shot "$base/join-blank.xwd" "$display_join"
 folder host 2 0
 case $mode in
-  briefing) start host "TACTICS_NET_SEAT_SECONDS=$seat" ;;
+  briefing) start host "TACTICS_NET_SEAT_SECONDS=3600" ;;
   *) start host ;;
 esac
 wait_for "the host's port" logged host "hosted on port"
@@ -239,6 +250,7 @@ else
   [ $reads -ge 1 ] || fail "the joiner's game screen was never read before its last tick"
   echo "the joiner's screen read $reads times from tick 20 on: its game went on each time"
 fi
+play_out
 ended host
 ended join
 ! grep -aq "Out of sync" "$base/host/game.log" "$base/join/game.log" || fail "the games parted ways"
@@ -255,16 +267,6 @@ else
   both=$(awk '$1 < ticks' ticks="$ticks" "$base/common" | wc -l)
   [ "$both" = "$ticks" ] || fail "only $both of the first $ticks ticks logged by both"
   awk '$2 != $3 { print; exit 1 }' "$base/common" >"$base/differ" || fail "the checks differ: $(cat "$base/differ")"
-fi
-if [ "$mode" = realtime ]; then
-  # Tick 1 runs once both briefings are closed, whenever that is; no later tick stalls. A tick waits
-  # for the other machine's packet, so on a machine loaded many times over it waits seconds (9 s seen
-  # at a load of seven times the cores) without anything being wrong.
-  stall=$((bound / 4))
-  stalled=$(awk -v stall="$stall" '/has waited/ { for (i = 1; i < NF; i++)
-    if ($i == "tick" && $(i + 2) == "has" && $(i + 1) != 1 && $(i + 4) >= stall) { print; exit } }' \
-    "$base/host/game.log" "$base/join/game.log")
-  [ -z "$stalled" ] || fail "a tick stalled: $stalled"
 fi
 for name in host join; do
   echo "$name: $(tail -1 "$base/$name.out"); $(grep -ao "waiting [0-9.]* ms a tick on average and [0-9.]* ms at most" "$base/$name/game.log" | tail -1)"
