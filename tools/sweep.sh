@@ -25,7 +25,7 @@ jobs=${SWEEP_JOBS:-3}
 ticks=${SWEEP_TICKS:-250}
 only=${SWEEP_ONLY:-.}
 build=build-asan
-[[ -d $build ]] || { echo "sweep.sh: configure $build first (see README)" >&2; exit 2; }
+[[ -d $build ]] || { echo "sweep.sh: configure $build first (see cmake/README.md)" >&2; exit 2; }
 nice cmake --build "$build" -j "$jobs" --target tactics sweeptool sample_data >/dev/null
 program=$PWD/$build/Game/tactics
 tool=$PWD/$build/tools/sweep/sweeptool
