@@ -44,6 +44,9 @@ program_test_cleanup() {
   exit "$status"
 }
 trap program_test_cleanup EXIT
+# Ended from outside (CTest's time-out, Ctrl+C), the script still ends what it started.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 # fail MESSAGE: the test fails, saying why (after the run's name, when there is one).
 fail() {
