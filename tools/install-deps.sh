@@ -10,6 +10,7 @@ packages=(
   liblua5.1-0-dev libloki-dev
   libsdl2-dev libx11-dev xvfb xauth xdotool x11-apps
   xfonts-base  # the core X fonts that the system's message box draws its text with
+  x11-utils  # xwininfo: the window tests find the system's message box
   gdb  # the window tests keep a stuck program's thread stacks
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev

@@ -2,16 +2,23 @@
 # The program in a window (run under xvfb-run with a 1024 x 768 screen) takes every click and key a
 # player gives and always ends when asked to; real X input events (clicks of 30 ms, key taps of 50 ms),
 # the screen read back ("xwd").
-#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission
+#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission|camera
 #
 # input:   twenty quick clicks (Settings, Cancel, ten times) each act once: every one brings its screen,
 #          and none is given twice; "Alice" tapped into the new-profile screen as it opens makes the
 #          profile "Alice", and with two Backspace taps after it "Ali"; the settings file, read-only,
-#          cannot remember the profile: that is logged and the program plays on; a close request (the
+#          cannot remember the profile: that is logged and the program plays on; the question whether
+#          to delete "Ali" is not answered Yes by Enter, and Escape answers it No; a close request (the
 #          window manager's WM_DELETE_WINDOW) on the settings screen ends it.
 # menus:   a close request on the main menu, the new-profile screen and the delete question each ends
-#          the program; so does a quit signal while the system's message box for a mission that does
-#          not load is up.
+#          the program; the system's message box of a mission that does not load shows over the
+#          window (its own pixels: the X server has the fonts it needs), a click on its OK answers it
+#          and the main menu comes, its text logged once; a quit signal while that box is up ends the
+#          program.
+# camera:  the sample mission, paused: a sideways drag of the middle button and the reverse drag with
+#          Ctrl and the right button turn the view and bring it back; a drag up and down tilts it and
+#          brings it back; three wheel notches out zoom visibly (the train's pixels shrink by a
+#          fourth at least) and three in bring the view back.
 # mission: the sample mission, its settings file read-only, plays (its script's first lines come),
 #          and a close request on its briefing (the mission never started: no "Game Started"), its
 #          strategic map, its in-game menu and its result screen (the mission won by its script) each
@@ -98,6 +105,38 @@ victory_shows() {
   [ "$("$frametool" count "$base/now.xwd" 420 370 604 396 50 80 115 140 15 50)" -ge 3000 ] &&
     [ "$("$frametool" count "$base/now.xwd" 416 372 421 394 40 110 110 145 180 220)" -ge 15 ]
 }
+# The battlefield's view on the screen, above the panels; a screen whose view is the start's but for a
+# few pixels (a turn of the camera changes tens of thousands).
+view="0 30 1024 590"
+as_at_start() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" differ "$base/now.xwd" "$base/start.xwd" $view 40)" -le 200 ]
+}
+# paused_shows: the paused text in the middle of the screen.
+paused_shows() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" count "$base/now.xwd" 400 280 624 500 150 255 150 255 0 100)" -ge 30 ]
+}
+# dark SCREEN: the view's dark pixels (the train's, its rails', the signals').
+dark() { "$frametool" count "$1" $view 0 60 0 60 0 60; }
+dark_at_most() {
+  shot "$base/now.xwd"
+  [ "$(dark "$base/now.xwd")" -le "$1" ]
+}
+# moves X Y DX DY N: xdotool's words for N moves of the mouse by (DX, DY) from (X, Y).
+moves() {
+  local i
+  for ((i = 1; i <= $5; i++)); do echo -n "mousemove $(($1 + i * $3)) $(($2 + i * $4)) "; done
+}
+# box_shows: the system's message box of one line of text shows in the middle of the screen: its grey
+# face (SDL's box on X; nothing else the program shows there has that grey) and its OK button, which
+# stands at (510, 294); the screen is left in $base/now.xwd.
+box_shows() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" count "$base/now.xwd" 312 200 712 340 54 58 52 56 51 55)" -ge 15000 ] &&
+    [ "$("$frametool" count "$base/now.xwd" 470 280 552 308 103 107 100 104 97 101)" -ge 1000 ]
+}
+box_gone() { ! box_shows; }
 play() {
   briefing
   act "980,25" 0 0 1024 60                     # the briefing's Start: the game screen
@@ -127,6 +166,13 @@ case $mode in
     click 548 412
     saved Ali
     [ "$(ls "$folder/Players")" = "$(printf 'Ali\nAlice\nDefault')" ] || fail "profiles made: $(ls "$folder/Players" | tr '\n' ' ')"
+    # The question whether to delete the chosen profile, Ali: Enter does not answer it (least of all
+    # Yes); Escape, which closes it, answers No, and Ali stays.
+    act "540,261" $question_yes                # Delete: the question
+    tap Return
+    act "key:Escape" $question_yes             # the question goes
+    [ -d "$folder/Players/Ali" ] || fail "the question whether to delete Ali was answered Yes"
+    echo "$run: Enter left the question up, Escape answered it No"
     close_request
     ;;
   menus)
@@ -143,10 +189,17 @@ case $mode in
     act "511,280" $settings_ok
     act "540,261" $question_yes                # Delete: the question
     close_request
-    start box Nowhere                          # the mission does not load: a box says so
-    wait_log "Nowhere"
-    # The box is the system's own window, over the program's.
-    wait_for "the message box" differs "$base/blank.xwd" 0 0 1024 768
+    start box Nowhere                          # the mission does not load: the system's box says so
+    wait_for "the system's message box" box_shows
+    click 510 294                              # its OK
+    wait_for "the box to go" box_gone
+    menu
+    [ "$(grep -caF 'Error with file "Nowhere" (Path not found)' "$game_log")" -eq 1 ] || fail "the box's text is not logged once"
+    ! grep -qaF "No message box could be shown" "$game_log" || fail "the box shown was logged as not shown"
+    echo "$run: the box showed, was answered, and its text logged once"
+    close_request
+    start quit Nowhere
+    wait_for "the system's message box" box_shows
     kill -TERM "$(pid_of tactics)"
     ended "a quit signal with the message box up"
     ;;
@@ -166,6 +219,32 @@ case $mode in
     start result Sample "$won"
     play
     wait_for "the result screen" victory_shows
+    close_request
+    ;;
+  camera)
+    start camera Sample
+    play
+    tap space                                  # paused: nothing moves but the camera
+    wait_for "the paused text" paused_shows
+    xdotool mousemove 300 300                  # on the valley's gravel, no unit under the cursor
+    shot "$base/start.xwd"
+    # Each move is a report of the mouse, and each report turns the camera a step.
+    xdotool mousedown 2 $(moves 300 300 20 0 20) mouseup 2
+    wait_for "a sideways drag to turn the view" differs "$base/start.xwd" $view
+    xdotool keydown ctrl mousedown 3 $(moves 700 300 -20 0 20) mouseup 3 keyup ctrl
+    wait_for "the reverse drag to bring the view back" as_at_start
+    echo "$run: a drag and its reverse brought the view back"
+    xdotool mousedown 2 $(moves 300 300 0 -20 10) mouseup 2
+    wait_for "a drag up to tilt the view" differs "$base/start.xwd" $view
+    xdotool mousedown 2 $(moves 300 100 0 20 10) mouseup 2
+    wait_for "the drag down to bring the view back" as_at_start
+    echo "$run: a drag up and down brought the view back"
+    train=$(dark "$base/start.xwd")
+    xdotool click --repeat 3 --delay 50 5     # three notches out
+    wait_for "three notches to zoom out ($train dark pixels at the start)" dark_at_most $((train * 3 / 4))
+    xdotool click --repeat 3 --delay 50 4     # three in
+    wait_for "three notches in to bring the view back" as_at_start
+    echo "$run: three wheel notches zoomed out visibly, three brought the view back"
     close_request
     ;;
   *)
