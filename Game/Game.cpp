@@ -19,6 +19,7 @@
 #include "Network/NetInterface.h"
 #include "Foundation/common/Log.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/LuaText.h"
 #include "Scripts/ScriptBudgets.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "Models/ModelCache.h"
@@ -205,7 +206,8 @@ void CheckScriptSyntax(const poly::PolyBuf& text, const std::wstring& chunk) {
   std::wstring message;
   if (status != 0) {
     const char* reason = lua_tostring(state, -1);
-    message = common::NarrowToWide(reason != nullptr ? reason : "unknown error");
+    // The message may quote the script's bytes, which need not be text.
+    message = scripts::WideText(reason != nullptr ? reason : "unknown error");
   }
   lua_close(state);
   if (status != 0) throw common::failure(COMMON_HERE, L"Error with file \"%s\" (%s)") % chunk % message;
@@ -222,11 +224,10 @@ void Game::LoadMissionScript() {
     return;
   }
   const poly::PolyBuf text = folder_.LoadFile(L"Script.lua");
-  std::wstring script;
-  common::MultiByteToWide(text.Data(), static_cast<std::size_t>(text.Size()), script, 65001);
   const std::wstring chunk = L"Games/" + name_ + L"/Script.lua";
   CheckScriptSyntax(text, chunk);
-  scriptState_.DoString(script, L"@" + chunk);
+  // The bytes as the file holds them: the script engine compiles any bytes in comments and strings.
+  scriptState_.DoString(std::string(text.Data(), static_cast<std::size_t>(text.Size())), L"@" + chunk);
   scripts_ = true;
 }
 

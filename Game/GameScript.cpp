@@ -16,6 +16,7 @@
 #include "Platform/Debug/Sinks.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaState.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ int DoObjectScript(Game& /*game*/, LuaState& state) {
   if (state.GetTop() < 2 || !state.IsString(2)) return 0;
   objects::GameObject* object = GameObjectArgument(state, 1);
   if (object == nullptr) return 0;
-  object->DoScript(state.ToString(2), L"?");
+  // The chunk's bytes as they are: the script engine compiles any bytes in its comments and strings.
+  object->DoScript(scripts::ToNarrowString(state.GetState(), 2), L"?");
   return 0;
 }
 

@@ -17,7 +17,7 @@ ScriptObjectPtr GameServices::CreateDetonation(const std::wstring&, int, const m
   return nullptr;
 }
 void GameServices::CreateDecal(const std::wstring&, const math::vec3&, float, float) {}
-void GameServices::DoObjectScript(ScriptObject&, const std::wstring&, const std::wstring&) {}
+void GameServices::DoObjectScript(ScriptObject&, const std::string&, const std::wstring&) {}
 void GameServices::AssignPlayer(ScriptObject&, const PlayerRef&) {}
 void GameServices::SetupDieEvent(ScriptObject&, const std::wstring&) {}
 int GameServices::PushPlayer(LuaState&, const PlayerRef&) { return 0; }

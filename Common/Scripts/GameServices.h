@@ -50,8 +50,9 @@ class GameServices {
                                            const float* yaw);
   // A decal on the ground; a size of -1 is the decal's own.
   virtual void CreateDecal(const std::wstring& descName, const math::vec3& position, float size, float angle);
-  // Runs the text in the object's own script state; nothing for an object without a script.
-  virtual void DoObjectScript(ScriptObject& object, const std::wstring& text, const std::wstring& chunkName);
+  // Runs the chunk's bytes, as the script gave them, in the object's own script state; nothing for an
+  // object without a script.
+  virtual void DoObjectScript(ScriptObject& object, const std::string& text, const std::wstring& chunkName);
   // Gives the object (a unit with its crew and passengers) to the player, when scripts may.
   virtual void AssignPlayer(ScriptObject& object, const PlayerRef& player);
   // The script event raised at the object's death.

@@ -186,8 +186,10 @@ int LuaSetupDieEvent(LuaState& state) {
 
 int LuaDoObjectScript(LuaState& state) {
   GameServices* services = GetGameServices();
-  std::wstring text;
-  if (services == nullptr || state.GetTop() < 2 || !ReadNonEmptyString(state, 2, text)) return 0;
+  if (services == nullptr || state.GetTop() < 2 || !state.IsString(2)) return 0;
+  // The chunk's bytes as they are: the script engine compiles any bytes in its comments and strings.
+  const std::string text = ToNarrowString(state.GetState(), 2);
+  if (text.empty()) return 0;
   ScriptObject* object = FoundObject(state, 1);
   if (object == nullptr) return 0;
   const std::wstring chunkName = state.IsString(3) ? state.ToString(3) : std::wstring(L"?");

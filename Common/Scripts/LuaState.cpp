@@ -573,14 +573,17 @@ LuaState* LuaState::FromState(lua_State* state) {
 
 // The script run may destroy this wrapper: after the call, only locals are used.
 bool LuaState::DoString(const std::wstring& text, const std::wstring& chunkName) {
+  return DoString(NarrowText(text), chunkName);
+}
+
+bool LuaState::DoString(const std::string& bytes, const std::wstring& chunkName) {
   if (state_ == nullptr) throw common::failure(COMMON_HERE, L"No script state to run %s") % chunkName;
   lua_State* state = state_;
-  const std::string narrowText = NarrowText(text);
   const std::string narrowName = NarrowText(chunkName);
   RunScope scope(state, narrowName.c_str());
   int status;
   {
-    StringChunkReader reader(narrowText);
+    StringChunkReader reader(bytes);
     status = LoadChunk(state, reader, narrowName.c_str());
   }
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);

@@ -71,6 +71,9 @@ class LuaState {
   // Loads the text as one chunk and runs it with all its results left on the stack. Compile and run
   // errors go to _ALERT; the result tells whether the chunk ran to its end.
   bool DoString(const std::wstring& text, const std::wstring& chunkName);
+  // The same for a chunk's bytes as a file or a script holds them: the script engine compiles any bytes
+  // in its comments and strings, and they reach the script as they are.
+  bool DoString(const std::string& bytes, const std::wstring& chunkName);
   // Calls the function below the arguments in protected mode; errors go to _ALERT and leave nothing of
   // the call on the stack. The entry point names the call in the error of the instruction budget
   // (ScriptBudgets.h): the hook's name ("Main"); without one, "a function".

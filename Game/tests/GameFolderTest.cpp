@@ -77,6 +77,29 @@ TEST_F(GameFolderTest, AScriptThatDoesNotCompileFailsNamingItsFileAndLine) {
   EXPECT_EQ(MissionScriptGlobal("loaded"), 0.0);
 }
 
+// A mission script is the bytes its file holds: one byte that is not UTF-8 (a comment, a string in an
+// older code page) made it fail with "std::bad_cast", naming nothing. A script that does not compile
+// names its file, whatever bytes its message quotes.
+TEST_F(GameFolderTest, AMissionScriptsBytesNeedNotBeText) {
+  folder.Write("Media/Games/Latin/Script.lua", "-- caf\xe9\nloaded = #'\xe9\xff'\n");
+  Game& game = Game::Instance();
+  game.SetGameFolder(L"Latin");
+  game.LoadMissionScript();
+  EXPECT_TRUE(game.HasScripts());
+  EXPECT_EQ(MissionScriptGlobal("loaded"), 2.0);
+
+  folder.Write("Media/Games/Latin/Script.lua", "loaded = '\xff\n");
+  try {
+    game.LoadMissionScript();
+    ADD_FAILURE() << "the damaged script loaded";
+  } catch (const common::failure& error) {
+    EXPECT_NE(error.message().find(L"Error with file \"Games/Latin/Script.lua\" (Games/Latin/Script.lua:1: "
+                                   L"unfinished string near ''\xFFFD'"),
+              std::wstring::npos)
+        << error.message();
+  }
+}
+
 TEST_F(GameFolderTest, AFolderWithoutScriptLeavesTheHooksOff) {
   folder.Write("Media/Games/Plain/Game.dat", "x");
   Game& game = Game::Instance();

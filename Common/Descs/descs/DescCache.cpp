@@ -224,10 +224,10 @@ void DescCache::ClearCache() {
   scriptTexts_.clear();
 }
 
-const std::wstring& DescCache::GetScript(const std::wstring& name) {
+const std::string& DescCache::GetScript(const std::wstring& name) {
   const auto cached = scriptTexts_.find(name);
   if (cached != scriptTexts_.end()) return cached->second;
-  std::wstring text = LoadScript(name);
+  std::string text = LoadScript(name);
   return scriptTexts_.emplace(name, std::move(text)).first->second;
 }
 
@@ -237,11 +237,12 @@ BasicDescPtr DescCache::LoadDesc(const std::wstring& name) {
   return ReadDescFile(name, descsFolder_, xmlFiles_);
 }
 
-std::wstring DescCache::LoadScript(const std::wstring& name) {
+std::string DescCache::LoadScript(const std::wstring& name) {
   poly::PolyStream stream = scriptsFolder_.OpenStream(name, poly::PolyStreamDefs::Read);
   // A missing script must not pass for an empty one.
   if (!stream) throw common::file_open_error(name);
-  return stream.ReadText(65001);
+  // The script engine compiles any bytes in a script's comments and strings: they are kept as they are.
+  return stream.ReadBytes();
 }
 
 void DescCache::RegisterClass(const std::wstring& className, DescFactory factory) {

@@ -39,12 +39,12 @@ class DescCache {
   // Forgets every descriptor and script text; keeps the folders, the registry and the file kind.
   void ClearCache();
 
-  // The text of a script file, cached under its name.
-  const std::wstring& GetScript(const std::wstring& name);
+  // The bytes of a script file as it holds them, cached under its name.
+  const std::string& GetScript(const std::wstring& name);
 
   // Reads a descriptor file without touching the cache.
   BasicDescPtr LoadDesc(const std::wstring& name);
-  std::wstring LoadScript(const std::wstring& name);
+  std::string LoadScript(const std::wstring& name);
 
   // Registers a descriptor factory under a class name; a name already present keeps its first one.
   void RegisterClass(const std::wstring& className, DescFactory factory);
@@ -62,7 +62,7 @@ class DescCache {
   poly::PolyContext scriptsFolder_;
   std::map<std::wstring, DescFactory> factories_;
   std::map<std::wstring, BasicDescPtr> descriptors_;
-  std::map<std::wstring, std::wstring> scriptTexts_;
+  std::map<std::wstring, std::string> scriptTexts_;
   // Names whose files are being read: a request for one of them is a descriptor naming itself.
   std::set<std::wstring> loading_;
   bool xmlFiles_ = true;

@@ -155,13 +155,21 @@ TEST_F(DescCacheTest, SavedXmlIsUtf8AndReadsBack) {
 TEST_F(DescCacheTest, ScriptsAreCachedUntilCleared) {
   folder.WriteText("Scripts/tank.lua", L"x = '\u00e9'");
   folder.WriteText("Scripts/empty.lua", L"");
-  EXPECT_EQ(cache().GetScript(L"tank.lua"), L"x = '\u00e9'");
-  EXPECT_EQ(cache().GetScript(L"empty.lua"), L"");
+  EXPECT_EQ(cache().GetScript(L"tank.lua"), "x = '\xc3\xa9'");
+  EXPECT_EQ(cache().GetScript(L"empty.lua"), "");
   folder.WriteText("Scripts/tank.lua", L"x = 2");
-  EXPECT_EQ(cache().GetScript(L"tank.lua"), L"x = '\u00e9'");
+  EXPECT_EQ(cache().GetScript(L"tank.lua"), "x = '\xc3\xa9'");
   cache().ClearCache();
-  EXPECT_EQ(cache().GetScript(L"tank.lua"), L"x = 2");
+  EXPECT_EQ(cache().GetScript(L"tank.lua"), "x = 2");
   EXPECT_THROW(cache().GetScript(L"missing.lua"), common::file_open_error);
+}
+
+// A script is the bytes its file holds, text or not: the script engine compiles any bytes in comments
+// and strings. One byte that is not UTF-8 made the whole script unreadable, and its object had none.
+TEST_F(DescCacheTest, AScriptKeepsBytesThatAreNotText) {
+  const std::string bytes = "-- \xff\xfe in a comment\ns = '\xe9\x80'\n";
+  folder.WriteBytes("Scripts/latin.lua", bytes);
+  EXPECT_EQ(cache().GetScript(L"latin.lua"), bytes);
 }
 
 TEST_F(DescCacheTest, XmlFilesSettingOfTheIniFile) {

@@ -48,7 +48,7 @@ int PolyStream_Impl_CRT::Size() {
 
 std::wstring PolyStream::ReadText(const TextEncoding& encoding) { return ReadText(encoding.codePage); }
 
-std::wstring PolyStream::ReadText(unsigned codePage) {
+std::string PolyStream::ReadBytes() {
   constexpr int BlockSize = 1024;
   char block[BlockSize];
   std::string bytes;
@@ -57,6 +57,11 @@ std::wstring PolyStream::ReadText(unsigned codePage) {
     if (read > 0) bytes.append(block, static_cast<std::size_t>(read));
     if (read < BlockSize) break;
   }
+  return bytes;
+}
+
+std::wstring PolyStream::ReadText(unsigned codePage) {
+  const std::string bytes = ReadBytes();
   std::wstring text;
   common::MultiByteToWide(bytes.data(), bytes.size(), text, codePage);
   return text;

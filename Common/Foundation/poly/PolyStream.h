@@ -66,6 +66,8 @@ class PolyStream {
   std::FILE* GetFile() { return impl_ ? impl_->GetFile() : nullptr; }
   bool Commit() { return impl_ && impl_->Commit(); }
 
+  // The rest of the stream's bytes as they are. Read errors end them.
+  std::string ReadBytes();
   // The rest of the stream as wide text. Read errors end the text; text that does not convert raises
   // std::bad_cast. Byte-order marks and line ends are kept.
   std::wstring ReadText(const TextEncoding& encoding = TextEncoding());

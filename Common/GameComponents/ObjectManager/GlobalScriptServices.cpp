@@ -95,7 +95,7 @@ void GlobalScriptServices::CreateDecal(const std::wstring& descName, const math:
   map::GameMap::Instance().AddDecal(descName, position, size, angle);
 }
 
-void GlobalScriptServices::DoObjectScript(scripts::ScriptObject& object, const std::wstring& text,
+void GlobalScriptServices::DoObjectScript(scripts::ScriptObject& object, const std::string& text,
                                           const std::wstring& chunkName) {
   AsGameObject(object).DoScript(text, chunkName);
 }

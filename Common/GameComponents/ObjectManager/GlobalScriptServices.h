@@ -19,7 +19,7 @@ class GlobalScriptServices : public scripts::GameServices {
   scripts::ScriptObjectPtr CreateDetonation(const std::wstring& descName, int terrainType, const math::vec3& position,
                                             const float* yaw) override;
   void CreateDecal(const std::wstring& descName, const math::vec3& position, float size, float angle) override;
-  void DoObjectScript(scripts::ScriptObject& object, const std::wstring& text, const std::wstring& chunkName) override;
+  void DoObjectScript(scripts::ScriptObject& object, const std::string& text, const std::wstring& chunkName) override;
   void AssignPlayer(scripts::ScriptObject& object, const scripts::PlayerRef& player) override;
   void SetupDieEvent(scripts::ScriptObject& object, const std::wstring& eventName) override;
 

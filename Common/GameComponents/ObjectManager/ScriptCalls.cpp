@@ -5,7 +5,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
-#include "Foundation/common/TextConversion.h"
+#include "Scripts/LuaText.h"
 #include "Scripts/ScriptGlobals.h"
 
 namespace scripts {
@@ -34,7 +34,7 @@ void LogScriptSetupFailure(const std::wstring& host) {
   } catch (const common::exception& e) {
     reason = e.message();
   } catch (const std::exception& e) {
-    reason = common::NarrowToWide(e.what());
+    reason = WideText(e.what());
   } catch (...) {
   }
   debug::LogFormat(common::format(L"%s: script set-up failed: %s") % host % reason);

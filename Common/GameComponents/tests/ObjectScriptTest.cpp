@@ -317,6 +317,19 @@ TEST_F(ObjectScriptTest, TheStateOfAnObjectGoesWithItsMap) {
   object->DoScript(L"x = 1", L"=after");
 }
 
+// Scripts are the bytes their files hold, text or not: the script engine compiles any bytes in
+// comments and strings. A descriptor script with one byte that is not UTF-8 was unreadable (the object
+// had no script), and a chunk run by DoObjectScript had such bytes replaced.
+TEST_F(ObjectScriptTest, ScriptBytesThatAreNotTextReachTheScriptAsTheyAre) {
+  const GameObjectPtr object = Place("-- \xff comment\nlatin = '\xe9'");
+  ASSERT_TRUE(object->HasScript());
+  EXPECT_EQ(Results(*object, L"#latin, latin:byte(1)"), "1,233");
+  const GameObjectPtr other = Place("x = 1");
+  object->DoScript(std::string("DoObjectScript(") + std::to_string(other->GetId()) + ", 'bytes = \"\xfe\\255\"')",
+                   L"=test");
+  EXPECT_EQ(Results(*other, L"#bytes, bytes:byte(1), bytes:byte(2)"), "2,254,255");
+}
+
 // A test function of the object's state: the map goes while the script that called it runs.
 int UnloadTheMap(scripts::LuaState&) {
   map::GameMap::Instance().Unload();

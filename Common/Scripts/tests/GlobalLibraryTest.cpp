@@ -74,8 +74,8 @@ class RecordingServices : public GameServices {
   void CreateDecal(const std::wstring& descName, const math::vec3& position, float size, float angle) override {
     Record((common::format(L"CreateDecal %s%s %g %g") % descName % Describe(position) % size % angle).str());
   }
-  void DoObjectScript(ScriptObject& object, const std::wstring& text, const std::wstring& chunkName) override {
-    Record(L"DoObjectScript " + std::to_wstring(object.GetObjectId()) + L" " + text + L" " + chunkName);
+  void DoObjectScript(ScriptObject& object, const std::string& text, const std::wstring& chunkName) override {
+    Record(L"DoObjectScript " + std::to_wstring(object.GetObjectId()) + L" " + WideText(text) + L" " + chunkName);
   }
   void AssignPlayer(ScriptObject& object, const PlayerRef& player) override {
     Record(L"AssignPlayer " + std::to_wstring(object.GetObjectId()) + L" " + Describe(player));

@@ -182,6 +182,20 @@ TEST_F(LuaStateTest, TextConversions) {
   EXPECT_EQ(ToNarrowString(state.GetState(), -1), std::string("\xc3\xa9t\0e", 5));
 }
 
+// A chunk's bytes reach the script engine as they are, text or not: it compiles any bytes in comments
+// and strings, and a string keeps them.
+TEST_F(LuaStateTest, AChunksBytesNeedNotBeText) {
+  EXPECT_TRUE(state.DoString(std::string("-- \xff\xfe\n s = '\xe9\x80' return #s, s:byte(1), s:byte(2)"), L"=s"));
+  EXPECT_EQ(state.ToInteger(1), 2);
+  EXPECT_EQ(state.ToInteger(2), 0xe9);
+  EXPECT_EQ(state.ToInteger(3), 0x80);
+  state.SetTop(0);
+  // An error message quoting such bytes reaches _ALERT as they are.
+  EXPECT_FALSE(state.DoString(std::string("x = '\xff\n"), L"=bytes"));
+  ASSERT_EQ(Alerts().size(), 1u);
+  EXPECT_NE(Alerts()[0].find("unfinished string near ''\xff'"), std::string::npos) << Alerts()[0];
+}
+
 TEST_F(LuaStateTest, TypeTestsAreExact) {
   ASSERT_TRUE(
       state.DoString(L"return nil, true, 3, '3', {}, print, function() end, ForeignUserdata(false)", L"=s"));

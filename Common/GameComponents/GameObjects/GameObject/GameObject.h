@@ -429,6 +429,8 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // Runs the text as a chunk of that name in the object's state; nothing without a script. Errors go
   // to the script's _ALERT.
   void DoScript(const std::wstring& text, const std::wstring& chunkName);
+  // The same for a chunk's bytes as a script gives them, whatever they hold.
+  void DoScript(const std::string& bytes, const std::wstring& chunkName);
   // The script's "Debug", when it defines one.
   void CallScriptDebug();
   // Before a save: the value the script's "PreSave" returns (nil when it returns none). Without a

@@ -12,6 +12,7 @@
 #include "Foundation/geometry/Primitives.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaText.h"
 #include "Scripts/ScreenOutput.h"
 #include "Scripts/ScriptGlobals.h"
 
@@ -85,7 +86,7 @@ void GameObject::InitializeScript() {
   scriptFlags_ = AdditionalScript.empty() ? 0 : scriptflags::AdditionalScript;
 
   const std::wstring scriptName = desc_ ? desc_->LuaScriptName : std::wstring();
-  std::wstring text;
+  std::string text;
   if (!scriptName.empty()) {
     try {
       text = descs::DescCache::Instance().GetScript(scriptName);
@@ -165,10 +166,14 @@ void GameObject::RunScriptMain() {
 }
 
 void GameObject::DoScript(const std::wstring& text, const std::wstring& chunkName) {
+  DoScript(scripts::NarrowText(text), chunkName);
+}
+
+void GameObject::DoScript(const std::string& bytes, const std::wstring& chunkName) {
   if (!ScriptReady(*this)) return;
   const GameObjectPtr keep(this);
   const StackTop restore(scriptState_);
-  scriptState_.DoString(text, chunkName);
+  scriptState_.DoString(bytes, chunkName);
 }
 
 // ---- Hooks --------------------------------------------------------------------------------------
