@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "Scripts/LuaApi.h"
 #include "Scripts/ScriptBudgets.h"
@@ -527,7 +528,9 @@ int Gsub(lua_State* state) {
                 3, "string/function/table expected");
   WorkMeter meter(state);
   Matcher matcher(state, subject, length, meter);
-  luaL_Buffer buffer;
+  // Off the native stack: a replacement function may call gsub again, some two hundred deep.
+  const auto held = std::make_unique<luaL_Buffer>();
+  luaL_Buffer& buffer = *held;
   luaL_buffinit(state, &buffer);
   const char* at = subject;
   const char* const end = subject + length;

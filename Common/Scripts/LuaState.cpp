@@ -279,6 +279,8 @@ struct BudgetRun {
   std::int64_t reported = 0;
   // Stopped before it began: the tick's allowance was spent.
   bool tickSpent = false;
+  // Stopped at a call nested deeper than MaxScriptNesting.
+  bool tooDeep = false;
   // Bytes grown by or compared out of the count hook's sight, short of an instruction's worth.
   std::int64_t unseen = 0;
 };
@@ -321,6 +323,9 @@ std::string ScriptName(const char* script) {
   if (run.tickSpent) {
     lua_pushfstring(state, "%s: %s stopped: the scripts of this tick ran more than %f instructions",
                     ScriptName(script).c_str(), entry, static_cast<double>(InstructionBudget() * TickBudgets));
+  } else if (run.tooDeep) {
+    lua_pushfstring(state, "%s: %s stopped: calls into scripts nested more than %d deep", ScriptName(script).c_str(),
+                    entry, MaxScriptNesting);
   } else {
     lua_pushfstring(state, "%s: %s stopped after more than %d instructions", ScriptName(script).c_str(), entry,
                     static_cast<int>(InstructionBudget()));
@@ -417,6 +422,12 @@ RunScope::RunScope(lua_State* state, const char* script, const char* entry)
     // and a script could set off short runs of another without end.
     if (!outermost) AddWork(InstructionStep);
     ResetHook(state, InstructionStep);
+  }
+  // Nested too deep: this call and every script of the outermost one stop at their next instruction,
+  // as past the budget.
+  if (run.depth >= MaxScriptNesting && !run.stopped) {
+    run.stopped = run.tooDeep = true;
+    run.used = InstructionBudget();
   }
   // Stopped already: the script stops at its first instruction (a chunk stops while it loads).
   if (run.stopped && !run.reporting) ResetHook(state, 1);

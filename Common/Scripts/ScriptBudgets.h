@@ -100,6 +100,14 @@ constexpr std::size_t MaxObjectsForScripts = 16384;
 
 constexpr int TickBudgets = 10;
 
+// Nesting: the engine's calls into scripts go at most so many deep on their way through other states
+// (DoObjectScript, the hooks and handlers what a script does sets off). Every state may nest the
+// script engine's own calls some two hundred deep on the one native stack (pcall, metamethods,
+// coroutines, callbacks of library functions), and a chain of calls through thousands of objects'
+// states ran that stack out. A call that would go deeper stops the outermost call as its budget does,
+// with "<script>: <entry> stopped: calls into scripts nested more than N deep".
+constexpr int MaxScriptNesting = 16;
+
 // Open while the simulation runs a tick (the tick driver opens one): the outermost calls into scripts
 // meanwhile share the tick's allowance. Nested scopes count as one.
 class TickScope {

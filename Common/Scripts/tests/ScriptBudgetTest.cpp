@@ -1,5 +1,7 @@
 #include <cwchar>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -337,6 +339,47 @@ TEST_F(ScriptBudgetTest, CallsIntoOtherStatesShareTheBudgetOfTheOutermostCall) {
   EXPECT_EQ(LastAlert(), "short: its main chunk " + Stopped);
   EXPECT_TRUE(state.DoString(L"for i = 1, 150 do RunThere('x = 1') end", L"=short"));
   other = nullptr;
+}
+
+// Calls into scripts go at most MaxScriptNesting deep on their way through other states: every state
+// may nest the script engine's own calls some two hundred deep on the one native stack, and a chain
+// of calls through thousands of objects' states ran it out. The call that would go deeper stops the
+// outermost call as its budget does, every script of it at its next instruction.
+TEST_F(ScriptBudgetTest, CallsIntoOtherStatesNestAtMostSoDeep) {
+  static std::vector<std::unique_ptr<LuaState>>* chain = nullptr;
+  std::vector<std::unique_ptr<LuaState>> states;
+  for (int i = 0; i < 3 * MaxScriptNesting; ++i) states.push_back(std::make_unique<LuaState>(true));
+  chain = &states;
+  const auto enter = [](LuaState& here) {
+    const auto next = static_cast<std::size_t>(here.ToNumber(1));
+    if (next < chain->size()) {
+      (*chain)[next]->DoString(L"entered = true Enter(" + std::to_wstring(next + 1) + L") after = true", L"=chain");
+      (*chain)[next]->SetTop(0);
+    }
+    return 0;
+  };
+  for (const auto& other : states) {
+    other->RegisterFunction(L"Enter", enter);
+    ASSERT_TRUE(other->DoString(L"alerts = {} function _ALERT(m) alerts[#alerts + 1] = m end", L"=setup"));
+  }
+  state.RegisterFunction(L"Enter", enter);
+  EXPECT_FALSE(state.DoString(L"Enter(0) after = true", L"=outermost"));
+  EXPECT_EQ(LastAlert(), "outermost: its main chunk stopped: calls into scripts nested more than " +
+                             std::to_string(MaxScriptNesting) + " deep");
+  EXPECT_EQ(Eval(L"result = after"), "nil");
+  // The outermost state is the first of the chain: the sixteenth call ran its script up to the call
+  // that was refused; the seventeenth ran nothing.
+  for (int i = 0; i < 3 * MaxScriptNesting; ++i) {
+    SCOPED_TRACE(i);
+    LuaState& other = *states[static_cast<std::size_t>(i)];
+    ASSERT_TRUE(other.DoString(L"return tostring(entered), tostring(after)", L"=read"));
+    EXPECT_EQ(other.ToString(1), i < MaxScriptNesting - 1 ? L"true" : L"nil");
+    EXPECT_EQ(other.ToString(2), L"nil");
+    other.SetTop(0);
+  }
+  // A new outermost call nests as deep again.
+  EXPECT_FALSE(state.DoString(L"Enter(0)", L"=again"));
+  chain = nullptr;
 }
 
 // What the scripts of a game write to the log and the standard output is bounded: past it log and
