@@ -412,15 +412,25 @@ int RawSet(lua_State* state) {
   return Original(state);
 }
 
-// module (name, ...): the global the name begins with is made first, for the library reads it raw.
+// module (name, ...): every field the dotted name walks through is made first, for the library reads
+// them raw: a function of a lazy library ("string.rep") is a name conflict, not a place for a new table.
 int Module(lua_State* state) {
   if (lua_type(state, 1) == LUA_TSTRING) {
+    const int top = lua_gettop(state);
     std::size_t length = 0;
     const char* name = lua_tolstring(state, 1, &length);
-    const char* dot = static_cast<const char*>(std::memchr(name, '.', length));
-    lua_pushlstring(state, name, dot != nullptr ? static_cast<std::size_t>(dot - name) : length);
-    if (PushUnmadeField(state, LUA_GLOBALSINDEX, -1)) lua_pop(state, 1);
-    lua_pop(state, 1);
+    const char* const end = name + length;
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    for (const char* part = name; lua_istable(state, -1);) {
+      const char* dot = static_cast<const char*>(std::memchr(part, '.', static_cast<std::size_t>(end - part)));
+      lua_pushlstring(state, part, static_cast<std::size_t>((dot != nullptr ? dot : end) - part));
+      if (PushUnmadeField(state, -2, -1)) lua_pop(state, 1);
+      lua_rawget(state, -2);
+      lua_remove(state, -2);
+      if (dot == nullptr) break;
+      part = dot + 1;
+    }
+    lua_settop(state, top);
   }
   return Charged<&FirstStringReadCost>(state);
 }

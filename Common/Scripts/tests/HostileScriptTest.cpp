@@ -1,10 +1,14 @@
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Foundation/math/Random.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaPatterns.h"
+#include "Scripts/ScriptBudgets.h"
 #include "ScriptTestUtil.h"
 
 namespace scripts::test {
@@ -34,12 +38,59 @@ TEST_F(HostileScriptTest, PatternsTooDeepForTheMatcherAreScriptErrors) {
       EXPECT_NE(Eval(Protected(call)).find("pattern too complex"), std::string::npos) << call << " " << pattern;
     }
   }
-  // Ordinary patterns, and deep ones up to the bound, work as before.
+  // Ordinary patterns work as before.
   EXPECT_EQ(Eval(L"result = string.match('key = value', '^(%w+)%s*=%s*(%w+)$')"), "key");
   EXPECT_EQ(Eval(L"result = select(2, string.gsub('a-b-c', '%-', '+'))"), "2");
   EXPECT_EQ(Eval(L"result = string.find(string.rep('a', 150), string.rep('a?', 150) .. '$')"), "1");
   EXPECT_EQ(Eval(L"result = string.find('x[y]', '[%]]')"), "4");
   EXPECT_EQ(Eval(L"result = string.find(string.rep('-', 1000), string.rep('-', 1000), 1, true)"), "1");
+}
+
+// Valid patterns deeper than two hundred items match as the script engine's own matcher matches
+// them; the matcher's depth only guards the native stack.
+TEST_F(HostileScriptTest, DeepValidPatternsMatch) {
+  const std::wstring depth = std::to_wstring(MaxPatternDepth - 10);
+  EXPECT_EQ(Eval(L"result = string.find(('a'):rep(" + depth + L"), ('a?'):rep(" + depth + L") .. '$')"), "1");
+  EXPECT_EQ(Eval(L"result = #string.match(('ab'):rep(1000), ('(a)b'):rep(31) .. ('a*b'):rep(900))"), "1");
+  EXPECT_EQ(Eval(L"result = select(2, string.gsub(('a'):rep(1000), ('a-'):rep(999) .. 'a$', 'x'))"), "1");
+}
+
+// The deepest native stack a call into scripts can build: engine calls nested as deep as they may go
+// (MaxScriptNesting), in each state the script engine's own calls as deep as it lets them (through
+// pcall, and through gsub's replacement function), and at the bottom the deepest pattern the matcher
+// takes. It fits the stack, in the sanitizer build too: the bounds are counts, the same on every
+// machine, chosen so that it does.
+std::vector<std::unique_ptr<LuaState>>* deeper = nullptr;
+int EnterNext(LuaState& here) {
+  const auto next = static_cast<std::size_t>(here.ToNumber(1));
+  if (next < deeper->size()) (*deeper)[next]->DoString(L"Dive(180, " + std::to_wstring(next + 1) + L")", L"=deeper");
+  return 0;
+}
+
+TEST_F(HostileScriptTest, TheDeepestStackScriptsCanBuildFits) {
+  const std::wstring dive =
+      L"p = ('a?'):rep(" + std::to_wstring(MaxPatternDepth - 10) + L") .. '$' s = ('a'):rep(" +
+      std::to_wstring(MaxPatternDepth - 10) + L")"
+      L" function Dive(n, next)"
+      L"   if n == 0 then EnterNext(next) bottom = string.find(s, p) return end"
+      L"   if next % 2 == 0 then pcall(Dive, n - 1, next) else string.gsub('a', 'a', function() Dive(n - 1, next) end) end"
+      L" end";
+  std::vector<std::unique_ptr<LuaState>> states;
+  states.push_back(nullptr);  // the test's own state
+  for (int i = 1; i < MaxScriptNesting; ++i) states.push_back(std::make_unique<LuaState>(true));
+  deeper = &states;
+  SetInstructionBudget(std::int64_t{1} << 40);
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    states[i]->RegisterFunction(L"EnterNext", &EnterNext);
+    ASSERT_TRUE(states[i]->DoString(dive, L"=dive"));
+  }
+  state.RegisterFunction(L"EnterNext", &EnterNext);
+  ASSERT_TRUE(state.DoString(dive, L"=dive"));
+  EXPECT_EQ(Eval(L"Dive(180, 1) result = bottom"), "1");
+  states.back()->GetGlobal("bottom");
+  EXPECT_EQ(states.back()->ToString(-1), L"1");
+  SetInstructionBudget(DefaultInstructionBudget);
+  deeper = nullptr;
 }
 
 TEST_F(HostileScriptTest, UnpackOfRangesTooLargeForTheStackIsAScriptError) {

@@ -185,6 +185,13 @@ TEST_F(LazyGlobalsTest, TheLibrariesReadAsIfOpenedWhole) {
       {L"local n = 0 for k, v in pairs(string) do n = n + (type(v) == 'function' and 1 or 0) end"
        L" result = n > 10 and rawget(string, 'rep') ~= nil",
        "true"},
+      // module walks through the library's fields as they are: a function there is a name conflict,
+      // as it always was, not a place for a new table (string.rep quietly became one).
+      {L"local ok, m = pcall(module, 'string.rep') result = m .. ' ' .. type(string.rep)",
+       "name conflict for module 'string.rep' function"},
+      {L"local ok, m = pcall(module, 'math.pi.x') result = m .. ' ' .. type(math.pi)",
+       "name conflict for module 'math.pi.x' number"},
+      {L"local g, t = _G, type module('string.extra') g.result = t(g.string.extra) .. t(g.string.rep)", "tablefunction"},
   });
   // The library's charges hold for functions made on first use: sorting a table again and again, in
   // native code that runs no script instruction and makes nothing, stops.
