@@ -93,7 +93,7 @@ const GlobalFunction globalFunctionTable[] = {
 };
 
 // "terrains": the terrain types by name, then the two names the air units use for theirs.
-void PushTerrains(LuaState& state, const LazyField&, int, void*) {
+void PushTerrains(LuaState& state, int, void*) {
   state.CreateTable(TerrainTypeCount - 1, 1);
   for (int i = 0; i < TerrainTypeCount; ++i) {
     state.PushInteger(i);
@@ -113,9 +113,9 @@ const LazyFieldSet& LazyGlobals() {
     for (const GlobalFunction& entry : globalFunctionTable) {
       if (entry.function == &LuaAlert) continue;
       const std::string name = NarrowText(entry.name);
-      fields.emplace_back(name, &MakeFunctionField, reinterpret_cast<const void*>(entry.function), name);
+      fields.push_back({name, FunctionField{entry.function, name}});
     }
-    fields.emplace_back("terrains", &PushTerrains);
+    fields.push_back({"terrains", CustomField{&PushTerrains}});
     return LazyFieldSet(std::move(fields));
   }();
   return set;
@@ -204,7 +204,7 @@ void RegisterGlobalFunctions(LuaState& state) {
     state.SetTop(top);
     MakeAllFields(L, LUA_GLOBALSINDEX);
     for (const GlobalFunction& entry : globalFunctionTable) state.RegisterFunction(entry.name, entry.function);
-    PushTerrains(state, LazyGlobals().Field(0), 0, nullptr);
+    PushTerrains(state, 0, nullptr);
     state.SetGlobal("terrains");
   }
   state.SetTop(top);

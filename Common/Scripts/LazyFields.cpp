@@ -30,10 +30,10 @@ LazyFieldSet::LazyFieldSet(std::vector<LazyField> fields) {
   root_.resize(fields_.size());
   group_.resize(fields_.size());
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const std::string& other = fields_[i].sameAs;
-    root_[i] = other.empty() ? i : Find(other.data(), other.size());
-    if (root_[i] >= fields_.size() || (root_[i] != i && fields_[root_[i]].make == nullptr)) {
-      throw common::failure(COMMON_HERE, L"A lazy field names no field with a maker to share");
+    const auto* same = std::get_if<SameAsField>(&fields_[i].value);
+    root_[i] = same == nullptr ? i : Find(same->other.data(), same->other.size());
+    if (root_[i] >= fields_.size() || (root_[i] != i && std::holds_alternative<SameAsField>(fields_[root_[i]].value))) {
+      throw common::failure(COMMON_HERE, L"A lazy field names no field with a value of its own to share");
     }
   }
   for (std::size_t i = 0; i < fields_.size(); ++i) group_[root_[i]].push_back(i);
@@ -103,6 +103,31 @@ std::size_t FieldOf(lua_State* state, const Lazy& lazy, int key) {
   return lazy.set->Find(name, length);
 }
 
+template <class... Kinds>
+struct Overloaded : Kinds... {
+  using Kinds::operator()...;
+};
+template <class... Kinds>
+Overloaded(Kinds...) -> Overloaded<Kinds...>;
+
+// Pushes the value of a field that has one of its own.
+void PushValue(LuaState& state, const LazyValue& value, int table, void* context) {
+  std::visit(Overloaded{
+                 [&](const FunctionField& f) { state.PushFunction(f.name, f.function); },
+                 [&](const MethodField& f) { state.PushMethod(f.name, f.method, context); },
+                 [&](const NumberField& f) { state.PushNumber(f.value); },
+                 [&](const NativeField& f) { lua_pushcfunction(state.GetState(), f.function); },
+                 [&](const WrapperField& f) {
+                   lua_pushcfunction(state.GetState(), f.library);
+                   lua_pushcclosure(state.GetState(), f.wrapper, 1);
+                 },
+                 [&](const CustomField& f) { f.make(state, table, context); },
+                 // Made by the field it names (LazyFieldSet::Root).
+                 [&](const SameAsField&) { state.PushNil(); },
+             },
+             value);
+}
+
 // Makes the field at that position, and every field not made yet that shares its value, in the
 // table at the index (absolute); leaves the value on the stack.
 void MakeField(lua_State* state, int table, const Lazy& lazy, std::size_t at) {
@@ -114,7 +139,7 @@ void MakeField(lua_State* state, int table, const Lazy& lazy, std::size_t at) {
     const UnchargedScope uncharged;
     try {
       LuaState view(state);
-      field.make(view, field, table, lazy.context);
+      PushValue(view, field.value, table, lazy.context);
     } catch (void*) {
       throw;  // the script engine's own error (out of memory)
     } catch (const std::exception& e) {
@@ -169,18 +194,6 @@ int MakeAllFieldsCall(lua_State* state) {
 }
 
 }  // namespace
-
-void MakeFunctionField(LuaState& state, const LazyField& field, int, void*) {
-  state.PushFunction(field.text, reinterpret_cast<ScriptFunction>(const_cast<void*>(field.data)));
-}
-
-void MakeMethodField(LuaState& state, const LazyField& field, int, void* context) {
-  state.PushMethod(field.text, reinterpret_cast<ObjectMethod>(const_cast<void*>(field.data)), context);
-}
-
-void MakeNumberField(LuaState& state, const LazyField& field, int, void*) {
-  state.PushNumber(field.number);
-}
 
 void MakeLazy(lua_State* state, int index, const LazyFieldSet& set, void* context) {
   index = AbsoluteIndex(state, index);

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Scripts/LuaState.h"
@@ -27,27 +28,49 @@ struct lua_State;
 
 namespace scripts {
 
-struct LazyField;
+// What a field is made of, one kind each.
 
-// Pushes the field's value (nil for none). The lazy table stands at `table` (an absolute index);
-// the context is the one the table was made with (the object a method is bound to).
-using LazyFieldMaker = void (*)(LuaState& state, const LazyField& field, int table, void* context);
+// A function of the global library: a closure calling it, its errors given under the name.
+struct FunctionField {
+  ScriptFunction function;
+  std::string name;
+};
+// A method bound to the context the table was made with (the object): a closure calling it, its errors
+// given under the name ("object.GetHealth").
+struct MethodField {
+  ObjectMethod method;
+  std::string name;
+};
+struct NumberField {
+  double value;
+};
+// A native function of the script engine's libraries, as it is.
+using NativeFunction = int (*)(lua_State* state);
+struct NativeField {
+  NativeFunction function;
+};
+// One of our wrappers around a library's native function (LuaLimits.cpp): the wrapper with the
+// library's function as its upvalue 1.
+struct WrapperField {
+  NativeFunction wrapper;
+  NativeFunction library;
+};
+// Made by a function of its own: it pushes the value (nil for none). The lazy table stands at `table`
+// (an absolute index); the context is the one the table was made with.
+struct CustomField {
+  void (*make)(LuaState& state, int table, void* context);
+};
+// The value of another field of the set, made with it (the two compare equal).
+struct SameAsField {
+  std::string other;
+};
+
+using LazyValue = std::variant<FunctionField, MethodField, NumberField, NativeField, WrapperField, CustomField,
+                               SameAsField>;
 
 struct LazyField {
-  explicit LazyField(std::string name, LazyFieldMaker make = nullptr, const void* data = nullptr, std::string text = {})
-      : name(std::move(name)), make(make), data(data), text(std::move(text)) {}
-
   std::string name;
-  LazyFieldMaker make = nullptr;
-  // What the maker needs: a native function or method, a constant, the name of another field.
-  const void* data = nullptr;
-  std::string text;
-  double number = 0;
-  // A second native function the maker needs (the library's function a wrapper calls).
-  const void* other = nullptr;
-  // The name of another field of the set whose value this one shares (the two compare equal), made
-  // with it; empty for none. Such a field needs no maker.
-  std::string sameAs;
+  LazyValue value;
 };
 
 // The fields of a kind of lazy table, in the order in which they were made when they were made up
@@ -59,8 +82,8 @@ class LazyFieldSet {
   const LazyField& Field(std::size_t at) const { return fields_[at]; }
   // The position of the field of that name; Size() for none.
   std::size_t Find(const char* name, std::size_t length) const;
-  // The field whose maker makes the value of the field at that position (itself, or what it is the
-  // same as), and the fields that share it.
+  // The field that makes the value of the field at that position (itself, or what it is the same
+  // as), and the fields that share it.
   std::size_t Root(std::size_t at) const { return root_[at]; }
   const std::vector<std::size_t>& Group(std::size_t root) const { return group_[root]; }
 
@@ -71,14 +94,6 @@ class LazyFieldSet {
   // Positions sorted by name.
   std::vector<std::size_t> byName_;
 };
-
-// Makers for the common kinds of field.
-// data: a ScriptFunction; text: its name.
-void MakeFunctionField(LuaState& state, const LazyField& field, int table, void* context);
-// data: an ObjectMethod; text: the name its errors give ("object.GetHealth"); bound to the context.
-void MakeMethodField(LuaState& state, const LazyField& field, int table, void* context);
-// number.
-void MakeNumberField(LuaState& state, const LazyField& field, int table, void* context);
 
 // Gives the table at the index (LUA_GLOBALSINDEX for the globals) the fields of the set, to be made
 // on first use, in place of what it holds under their names; the table must have no metatable. Raises

@@ -65,18 +65,6 @@ std::string ResolveInside(const std::string& folder, const std::string& file) {
 
 constexpr const char* LazyLibraries[] = {LUA_TABLIBNAME, LUA_STRLIBNAME, LUA_MATHLIBNAME};
 
-lua_CFunction NativeOf(const void* pointer) { return reinterpret_cast<lua_CFunction>(const_cast<void*>(pointer)); }
-
-void MakeNativeField(LuaState& state, const LazyField& field, int, void*) {
-  lua_pushcfunction(state.GetState(), NativeOf(field.data));
-}
-
-// A wrapper of ours around the library's function (LuaLimits.cpp): upvalue 1 the library's.
-void MakeWrapperField(LuaState& state, const LazyField& field, int, void*) {
-  lua_pushcfunction(state.GetState(), NativeOf(field.other));
-  lua_pushcclosure(state.GetState(), NativeOf(field.data), 1);
-}
-
 // A native function without upvalues at the index: its function; null for any other value.
 lua_CFunction PlainNative(lua_State* state, int index) {
   if (!lua_iscfunction(state, index)) return nullptr;
@@ -98,21 +86,21 @@ bool ReadLibrary(lua_State* state, std::vector<LazyField>& fields) {
       lua_pop(state, 2);
       return false;
     }
-    LazyField field(lua_tostring(state, value - 1));
+    const std::string name = lua_tostring(state, value - 1);
+    LazyValue made;
     if (lua_type(state, value) == LUA_TNUMBER) {
-      field.make = &MakeNumberField;
-      field.number = lua_tonumber(state, value);
+      made = NumberField{lua_tonumber(state, value)};
     } else if (!lua_iscfunction(state, value)) {
       lua_pop(state, 2);
       return false;
     } else if (const auto same = seen.find(lua_topointer(state, value)); same != seen.end()) {
-      field.sameAs = same->second;
+      made = SameAsField{same->second};
     } else {
-      seen.emplace(lua_topointer(state, value), field.name);
+      seen.emplace(lua_topointer(state, value), name);
       if (const lua_CFunction native = PlainNative(state, value)) {
-        field.make = &MakeNativeField;
-        field.data = reinterpret_cast<const void*>(native);
+        made = NativeField{native};
       } else {
+        // A wrapper of ours around the library's function (LuaLimits.cpp): upvalue 1 the library's.
         lua_getupvalue(state, value, 1);
         const lua_CFunction inner = PlainNative(state, -1);
         const bool one = lua_getupvalue(state, value, 2) == nullptr;
@@ -122,12 +110,10 @@ bool ReadLibrary(lua_State* state, std::vector<LazyField>& fields) {
           lua_pop(state, 2);
           return false;
         }
-        field.make = &MakeWrapperField;
-        field.data = reinterpret_cast<const void*>(lua_tocfunction(state, value));
-        field.other = reinterpret_cast<const void*>(inner);
+        made = WrapperField{lua_tocfunction(state, value), inner};
       }
     }
-    fields.push_back(std::move(field));
+    fields.push_back({name, std::move(made)});
     lua_pop(state, 1);
   }
   return true;

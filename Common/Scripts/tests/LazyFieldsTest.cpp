@@ -209,15 +209,9 @@ struct TestConstant {
 const LazyFieldSet& SmallSet() {
   static const LazyFieldSet set = [] {
     std::vector<LazyField> fields;
-    fields.emplace_back("f", &MakeFunctionField, reinterpret_cast<const void*>(&TestConstant::Function), "t.f");
-    LazyField same("g");
-    same.sameAs = "f";
-    fields.push_back(same);
-    for (const char* name : {"a", "b", "a"}) {
-      LazyField number(name, &MakeNumberField);
-      number.number = static_cast<double>(fields.size());
-      fields.push_back(number);
-    }
+    fields.push_back({"f", FunctionField{&TestConstant::Function, "t.f"}});
+    fields.push_back({"g", SameAsField{"f"}});
+    for (const char* name : {"a", "b", "a"}) fields.push_back({name, NumberField{static_cast<double>(fields.size())}});
     return LazyFieldSet(std::move(fields));
   }();
   return set;

@@ -371,7 +371,7 @@ constexpr Constant FlagConstants[] = {
 };
 
 // The descriptor as the script's object.desc, made when first read.
-void MakeDescField(scripts::LuaState& state, const scripts::LazyField&, int, void* context) {
+void MakeDescField(scripts::LuaState& state, int, void* context) {
   const auto& object = *static_cast<const GameObject*>(context);
   const int top = state.GetTop();
   if (!object.GetDesc() || object.GetDesc()->ToLua(state, object.DescName) != 1) {
@@ -386,15 +386,12 @@ const scripts::LazyFieldSet& ObjectFields() {
     std::vector<scripts::LazyField> fields;
     for (const MethodEntry& entry : Methods) {
       const std::string name = scripts::NarrowText(entry.name);
-      fields.emplace_back(name, &scripts::MakeMethodField, reinterpret_cast<const void*>(entry.method),
-                          "object." + name);
+      fields.push_back({name, scripts::MethodField{entry.method, "object." + name}});
     }
     for (const Constant& constant : FlagConstants) {
-      scripts::LazyField field(constant.name, &scripts::MakeNumberField);
-      field.number = constant.value;
-      fields.push_back(std::move(field));
+      fields.push_back({constant.name, scripts::NumberField{static_cast<double>(constant.value)}});
     }
-    fields.emplace_back("desc", &MakeDescField);
+    fields.push_back({"desc", scripts::CustomField{&MakeDescField}});
     return scripts::LazyFieldSet(std::move(fields));
   }();
   return set;

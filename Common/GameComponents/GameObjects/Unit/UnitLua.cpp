@@ -688,17 +688,13 @@ const scripts::LazyFieldSet& UnitFields() {
     for (const unitscript::UnitMethodEntry& entry : unitscript::UnitMethods) {
       const std::string name = scripts::NarrowText(entry.name);
       if (entry.method == nullptr) {
-        scripts::LazyField field(name);
-        field.sameAs = entry.sameAs;
-        fields.push_back(std::move(field));
-        continue;
+        fields.push_back({name, scripts::SameAsField{entry.sameAs}});
+      } else {
+        fields.push_back({name, scripts::MethodField{entry.method, "unit." + name}});
       }
-      fields.emplace_back(name, &scripts::MakeMethodField, reinterpret_cast<const void*>(entry.method), "unit." + name);
     }
     for (const unitscript::UnitConstant& constant : unitscript::UnitConstants) {
-      scripts::LazyField field(constant.name, &scripts::MakeNumberField);
-      field.number = constant.value;
-      fields.push_back(std::move(field));
+      fields.push_back({constant.name, scripts::NumberField{static_cast<double>(constant.value)}});
     }
     return scripts::LazyFieldSet(std::move(fields));
   }();
