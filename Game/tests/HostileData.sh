@@ -10,7 +10,8 @@
 # undefined behaviour) leave the mission playing, and an object id of the largest int fails every
 # creation cleanly; an order file that never ends, holds too many orders or is a folder is refused, as is
 # every testing switch the program cannot take; camera records of any value in a replay leave the demo
-# playing as recorded, and a bounded run whose replay ends before its bound ends there with a failure.
+# playing as recorded, and a bounded run whose replay ends before its bound ends there with a failure; a
+# mission script with bytes that are not UTF-8 loads, and scripts that end their own objects read them.
 set -euo pipefail
 program=$1
 sample=$2
@@ -105,6 +106,33 @@ cmp -s "$folder/Media/Games/Sample/Game.dat" "$base/Game.dat" || { echo "writes:
 [ -f "$folder/ScriptData/Common.ini" ] && [ -f "$folder/ScriptData/Games/Sample/Game.dat" ] ||
   { echo "writes: the script's files are not in its folder"; exit 1; }
 expect_run writes "Sample: placed at an angle of 1e30"
+
+# Scripts whose bytes are not text, and scripts that end their own objects. The mission script holds
+# bytes that are not UTF-8 in a comment and in a string (it did not load: "std::bad_cast", naming
+# nothing), and the chunk it gives an object reaches the object as it is. Two riflemen's scripts end
+# their riflemen, one by Die and one through its own damage hook, and read them afterwards: the state
+# was closed under the running call, and the next method crashed the program (plain and sanitizer).
+folder=$(mission self)
+cat >> "$folder/Media/Games/Sample/Script.lua" <<'LUA'
+
+-- caf@E9@ @FF@
+local start = Initialize
+function Initialize()
+  start()
+  log("Hostile: a string of " .. #"@E9@@FF@" .. " bytes")
+  DoObjectScript("Player rifleman 3", "latin = '@FE@' log('Hostile: the object got ' .. #latin .. ' byte ' .. latin:byte())")
+  DoObjectScript("Player rifleman 1", "object.Die() log('Hostile: read after Die: ' .. tostring(object.GetHealth()))")
+  DoObjectScript("Player rifleman 2",
+    "CheckSplashDamage(1000, 10, nil, 1) log('Hostile: read after its damage: ' .. tostring(object.GetHealth()))")
+end
+LUA
+sed -i 's/@E9@/\xe9/g; s/@FF@/\xff/g; s/@FE@/\xfe/g' "$folder/Media/Games/Sample/Script.lua"
+expect_run self "Hostile: a string of 2 bytes" "Hostile: the object got 1 byte 254" "Hostile: read after Die: " \
+  "Hostile: read after its damage: 0"
+# A mission script that does not compile, its message quoting such a byte, fails naming its file.
+folder=$(mission bytes-error)
+printf "\nbroken = '\xff\n" >> "$folder/Media/Games/Sample/Script.lua"
+expect_failure bytes-error 'Error with file "Games/Sample/Script.lua"'
 
 # Library calls charged by their work, and calls into other scripts sharing the budget of the call
 # that makes them: each case stops within its budget (a backtracking pattern, a lazy one over a long
