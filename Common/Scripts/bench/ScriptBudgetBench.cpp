@@ -2,7 +2,8 @@
 // plain instructions, library calls charged by their work (the pattern matcher backtracking or
 // scanning, strings copied and made, chunks compiled, coroutines made, tables sorted and joined), the
 // engine's own operators charged by theirs (strings concatenated, compared and read as numbers, tables
-// traversed past emptied slots), and allocation under the most eager collector a script may ask for.
+// traversed past emptied slots), the pattern matcher at the deepest it goes, and allocation under the
+// most eager collector a script may ask for.
 // Every iteration runs one script until the budget stops it; each should take about as long as the
 // plain loop, at most about a second.
 #include <benchmark/benchmark.h>
@@ -66,6 +67,8 @@ const Case Cases[] = {
     {"CoercionPadded", "s = '1' .. (' '):rep(2^23)", "while true do local r = s + 0 end"},
     {"CoercionLeading", "s = (' '):rep(2^23) .. '1'", "while true do for i = 1, s do break end end"},
     {"CoercionDigits", "s = ('1'):rep(2^20)", "while true do local r = -s end"},
+    {"CoercionLibrary", "s = '1' .. (' '):rep(2^23)", "while true do math.floor(s) end"},
+    {"PatternDeep", "s = ('a'):rep(3999) p = ('a?'):rep(3999)", "while true do s:find(p) end"},
     {"NextEmptiedArray", "t = {} for i = 1, 2^22 do t[i] = i end for i = 1, 2^22 do t[i] = nil end",
      "while true do next(t) end"},
     {"NextEmptiedHash", "t = {} for i = 1, 2^22 do t[i + 0.5] = i end for i = 1, 2^22 do t[i + 0.5] = nil end",
