@@ -4,13 +4,17 @@
 #
 # The program is played twice from the sample data tree, the same way each time: the main menu, the
 # settings screen, its delete question (answered No), back to the menu, the sample mission started from
-# it, its briefing closed, the minimap turned to the whole map and clicked where the player's light
-# tank stands (the camera jumps there), the game paused, the in-game menu, back to the main menu, Exit
-# and the farewell screen closed. The second time the GUI resources have no captions and the light
-# tank's descriptor is missing (the tank leaves the mission, and the system's box that says so is
-# answered; everything else is as before). So:
+# it, its briefing closed, the strategic map (Tab, which opens it on its units tab, and Tab again), the
+# minimap turned to the whole map and clicked where the player's light tank stands (the camera jumps
+# there), the game paused, the in-game menu, back to the main menu, Exit and the farewell screen
+# closed. The second time the GUI resources have no captions and the light tank's descriptor is missing
+# (the tank leaves the mission, and the system's box that says so is answered; everything else is as
+# before). So:
 #   - every button of those screens shows its caption: inside each button, text pixels set the
 #     screen of the first run apart from the same screen of the second;
+#   - a disabled button looks disabled: dimmer and less coloured than an enabled one of its screen (the
+#     main menu's Multiplayer and Editor, the briefing's units tab, the strategic map's order buttons
+#     with no unit chosen);
 #   - the player's unit in view is drawn: where the tank stands, the first run's screen differs from
 #     the bare ground of the second.
 # Waits are for signs (log lines, pixels that change), never for a fixed time, each within the bound
@@ -73,6 +77,14 @@ settings=("448 252 504 270" "512 252 568 270" "560 524 616 542" "632 524 688 542
 question=("460 432 516 450" "516 432 572 450")  # Yes, No
 farewell=("416 384 608 416")                      # Close
 centre="400 280 624 500"
+# The strategic map's buttons: the close (the briefing's start in its place), the units tab; the order
+# buttons (move .. deploy, then stop) in two rows of four.
+map_close="952 16 1008 34"
+units_tab="76 16 132 34"
+orders=()
+for i in 0 1 2 3 4 5 6 7; do
+  orders+=("$((736 + 60 * (i % 4))) $((144 + 21 * (i / 4))) $((792 + 60 * (i % 4))) $((162 + 21 * (i / 4)))")
+done
 
 # ---- one play -----------------------------------------------------------------------------------------
 
@@ -144,10 +156,14 @@ play() {
   # loading screen that comes first may have that green there too, and a click on it is lost.
   wait_log "Briefing shown"
   wait_for "the briefing's Start button" shows 952 16 1008 34 40 180 100 160 0 70
+  keep briefing
   act "980,25" 0 0 1024 60                     # the briefing's Start: the game screen
   wait_log "Game Started"
   # A second of the mission: its script sent the airplanes, the units stood through ticks at rest.
   wait_log "Sample: the player's airplanes take off"
+  act "key:Tab" ${orders[0]}                   # the strategic map, on its units tab: the order buttons
+  keep orders
+  act "key:Tab" 736 0 1008 120                 # back to the game screen
   # Paused, nothing moves on the screen but what the player does: the paused text shows at the centre.
   tap space
   wait_for "the paused text" shows $centre 150 255 150 255 0 100
@@ -192,6 +208,28 @@ captions settings "${settings[@]}"
 captions question "${question[@]}"
 captions ingame "${game_menu[@]}"
 captions farewell "${farewell[@]}"
+captions orders "${orders[@]}"
+
+# dimmer SCREEN ENABLED DISABLED...: each disabled button of the first run's screen looks dimmer and
+# less coloured than the enabled one: the mean of its pixels' brightest channel, and the mean of their
+# brightest less their darkest, both at least 20 levels below the enabled button's.
+dimmer() {
+  local screen=$1 enabled=$2 rect light colour dim grey
+  shift 2
+  read -r light colour < <("$frametool" tone "$base/army-$screen.xwd" $enabled)
+  for rect in "$@"; do
+    read -r dim grey < <("$frametool" tone "$base/army-$screen.xwd" $rect)
+    if ((dim + 20 > light || grey + 20 > colour)); then
+      echo "$screen: the disabled button at $rect (brightness $dim, colour $grey) does not look dimmer than the enabled one at $enabled ($light, $colour)"
+      failed=1
+    else
+      echo "$screen: the disabled button at $rect ($dim, $grey) is dimmer than the enabled one ($light, $colour)"
+    fi
+  done
+}
+dimmer menu "${main_menu[0]}" "${main_menu[1]}" "${main_menu[3]}"
+dimmer briefing "$map_close" "$units_tab"
+dimmer orders "$map_close" "${orders[@]}"
 
 tank=$(differ "$base/army-army.xwd" "$base/bare-army.xwd" $centre)
 echo "where the light tank stands: $tank pixels differ from the bare ground"
@@ -205,4 +243,4 @@ if [ "$failed" -ne 0 ]; then
   cp "$base"/*.xwd window-sight/
   exit 1
 fi
-echo "every button shows its caption, the player's tank is drawn where it stands"
+echo "every button shows its caption, the disabled ones look dimmer, the player's tank is drawn where it stands"

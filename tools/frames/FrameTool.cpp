@@ -8,6 +8,9 @@
 //   file cannot be read or the rectangle is not inside both.
 // frametool count FRAME LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX
 //   Counts the pixels of the rectangle whose red, green and blue lie in the ranges given; prints it.
+// frametool tone FRAME LEFT TOP RIGHT BOTTOM
+//   Prints two whole numbers for the rectangle: the mean of each pixel's brightest channel (how bright
+//   it looks, 0..255) and the mean of its brightest less its darkest channel (how strongly coloured).
 // Besides the image files the image services read, FRAME and OTHER may be screen dumps of an X server
 // ("xwd -root": 24 or 32 bits a pixel, true colour), as the tests of the program in a window take them.
 // frametool compare FRAME REFERENCE.png TOLERANCE
@@ -17,6 +20,7 @@
 //
 // Captured frames differ a little between rasterizers and their versions (rounding, filtering), so
 // the comparison is of a small averaged image with a tolerance, never of exact pixels.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -221,13 +225,19 @@ int Differ(const std::string& frame, const std::string& other, const unsigned (&
   return 0;
 }
 
-int Count(const std::string& frame, const unsigned (&rect)[4], const unsigned (&ranges)[6]) {
-  Rgb a;
-  if (!Read(frame, a)) return 2;
+// Reads the frame; false, with a message, when it cannot be read or the rectangle is not inside it.
+bool ReadWithRect(const std::string& frame, const unsigned (&rect)[4], Rgb& a) {
+  if (!Read(frame, a)) return false;
   if (rect[0] >= rect[2] || rect[1] >= rect[3] || rect[2] > a.width || rect[3] > a.height) {
     std::fprintf(stderr, "frametool: a frame of %ux%u, the rectangle not inside it\n", a.width, a.height);
-    return 2;
+    return false;
   }
+  return true;
+}
+
+int Count(const std::string& frame, const unsigned (&rect)[4], const unsigned (&ranges)[6]) {
+  Rgb a;
+  if (!ReadWithRect(frame, rect, a)) return 2;
   std::uint64_t count = 0;
   for (unsigned y = rect[1]; y < rect[3]; ++y) {
     for (unsigned x = rect[0]; x < rect[2]; ++x) {
@@ -241,12 +251,32 @@ int Count(const std::string& frame, const unsigned (&rect)[4], const unsigned (&
   return 0;
 }
 
+int Tone(const std::string& frame, const unsigned (&rect)[4]) {
+  Rgb a;
+  if (!ReadWithRect(frame, rect, a)) return 2;
+  std::uint64_t brightest = 0;
+  std::uint64_t spread = 0;
+  for (unsigned y = rect[1]; y < rect[3]; ++y) {
+    for (unsigned x = rect[0]; x < rect[2]; ++x) {
+      const std::uint8_t* texel = &a.texels[(std::size_t(y) * a.width + x) * 3];
+      const int high = std::max({texel[0], texel[1], texel[2]});
+      const int low = std::min({texel[0], texel[1], texel[2]});
+      brightest += std::uint64_t(high);
+      spread += std::uint64_t(high - low);
+    }
+  }
+  const std::uint64_t count = std::uint64_t(rect[2] - rect[0]) * (rect[3] - rect[1]);
+  std::printf("%llu %llu\n", static_cast<unsigned long long>(brightest / count), static_cast<unsigned long long>(spread / count));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: frametool png FRAME OUTPUT.png [WIDTH]\n"
                "       frametool compare FRAME REFERENCE.png TOLERANCE\n"
                "       frametool differ FRAME OTHER LEFT TOP RIGHT BOTTOM LEVEL\n"
-               "       frametool count FRAME LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX\n");
+               "       frametool count FRAME LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX\n"
+               "       frametool tone FRAME LEFT TOP RIGHT BOTTOM\n");
   return 2;
 }
 
@@ -287,6 +317,14 @@ int main(int argc, char** argv) {
       (i < 4 ? rect[i] : ranges[i - 4]) = unsigned(number);
     }
     return Count(argv[2], rect, ranges);
+  }
+  if (command == "tone" && argc == 7) {
+    unsigned rect[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      if (!Number(argv[3 + i], number) || number > 65536.0) return Usage();
+      rect[i] = unsigned(number);
+    }
+    return Tone(argv[2], rect);
   }
   return Usage();
 }
