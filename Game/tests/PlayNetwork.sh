@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Network games of the sample mission between copies of the program on loopback:
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end
 #   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|unreachable|mute HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
@@ -12,6 +12,11 @@
 # leave:    the joiner is killed in the middle of the game: the host logs the departure and goes on
 #           alone; a second joiner, arriving after the game began, is turned away with a message and
 #           ends at once; the host then ends when asked.
+# end:      a host and a joiner play the mission to its end twice: held for five minutes (3,000 ticks),
+#           the host's result screen says won and the joiner's lost; with the player's line struck
+#           down at the twentieth second (by a script the test adds on both machines), the host's says
+#           lost and the joiner's won. Each game goes on a little past its end with the screens up;
+#           the two checks are the same tick for tick, the objective ends alike on both machines.
 # hostile:  a host and a joiner play 90 ticks with a third player that breaks the rules
 #           (HOSTILE-PEER, which speaks the wire format by hand): at tick 20 it sends everyone 100
 #           packets for a tick long past, at tick 25 it tells the host that its stream to the joiner
@@ -136,6 +141,35 @@ play_two() {
     [ "$(grep -ac "Player disconnected" "$base/$name/game.log")" = 1 ] || fail "$name did not log the other's going once"
   done
   echo "$ticks ticks alike on both machines, each side's order counted"
+}
+
+# The mission played to its end by a host and a joiner: play_end TICKS OBJECTIVE HOST-RESULT
+# JOIN-RESULT [strike]; with strike the player's line is struck down at the twentieth second.
+play_end() {
+  local ticks=$1 objective=$2 name
+  rm -rf "$base/host" "$base/join"
+  folder host 2 0
+  [ "${5:-}" = strike ] && strike_line "$base/host"
+  start host "$ticks"
+  wait_for "the host's port" logged host "hosted on port"
+  folder join 1 "$(host_port)"
+  [ "${5:-}" = strike ] && strike_line "$base/join"
+  start join "$ticks"
+  for name in host join; do
+    finish $name
+    [ "$status" = 0 ] || fail "the $name ended with $status: $(cat "$base/$name.out")"
+  done
+  [ "$(lines host)" = "$ticks" ] || fail "the host logged $(lines host) ticks"
+  cmp -s "$base/host/checks" "$base/join/checks" ||
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+  logged host "$objective" || fail "the host's objective did not end: no \"$objective\""
+  logged join "$objective" || fail "the joiner's objective did not end: no \"$objective\""
+  logged host "Mission result shown: $3" || fail "the host's result screen did not show \"$3\""
+  logged join "Mission result shown: $4" || fail "the joiner's result screen did not show \"$4\""
+  for name in host join; do
+    [ "$(grep -ac "Mission result shown" "$base/$name/game.log")" = 1 ] || fail "the $name showed more than one result"
+  done
+  echo "$ticks ticks alike; \"$objective\"; the host's screen: $3, the joiner's: $4"
 }
 
 # The joiner is killed mid-game; the host goes on alone and turns a later joiner away.
@@ -325,6 +359,10 @@ watchdog $((bound * 3))
 case $mode in
   together | late) play_two "$mode" ;;
   leave) leave ;;
+  end)
+    play_end 3100 "Objective Hold: completed, the west side held" won lost
+    play_end 400 "Objective Hold: failed, the line fell" lost won strike
+    ;;
   hostile | equivocate | seat) "$mode" ;;
   unreachable) unreachable --port-zero ;;
   mute) unreachable ;;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The end-to-end run of the sample mission: the program, started headless in a copy of the sample data
 # tree (whose VRK.ini names "Games/Sample"), plays a fixed number of ticks twice; both runs end cleanly
-# with the same one-line summary. Then the mission's damaged or missing files stop a bounded run with a
-# non-zero exit code and the file named in the log; so does a train the mission's missing splines
-# leave without rails.
+# with the same one-line summary. Then the mission is played to its end: held for five minutes (3,000
+# ticks) it is won, its objective completed and the result screen shown, up to the run's end a little
+# later; its line struck down at the twentieth second (by a script the test adds) it is lost. Then the
+# mission's damaged or missing files stop a bounded run with a non-zero exit code and the file named in
+# the log; so does a train the mission's missing splines leave without rails.
 set -euo pipefail
 program=$1
 sample=$2
@@ -18,6 +20,22 @@ echo "second run: $second"
 [ "$first" = "$second" ] || { echo "the two runs differ"; exit 1; }
 grep -q "Sample: the enemy advances (6 units)" "$base/one/game.log" || { echo "the mission script did not order the enemy forward"; exit 1; }
 grep -q "Game Started" "$base/one/game.log" || { echo "the mission did not start"; exit 1; }
+
+# to_the_end NAME TICKS OBJECTIVE RESULT: the copy NAME plays the mission itself (not the demo) for
+# TICKS ticks; the objective's line and the result screen's are in its log, the other result's not.
+to_the_end() {
+  local folder=$base/$1 summary
+  sed -i 's/^Type=.*/Type=0/' "$folder/VRK.ini"
+  summary=$(ticks=$2 play_ticks "$folder") || fail "$1: the run stopped: $summary"
+  echo "$1: $summary"
+  holds "$folder/game.log" "$3" || fail "$1: no \"$3\" in the log"
+  holds "$folder/game.log" "Mission result shown: $4" || fail "$1: the result screen did not show \"$4\""
+  [ "$(grep -ac "Mission result shown" "$folder/game.log")" = 1 ] || fail "$1: more than one result: $(grep -a "Mission result" "$folder/game.log")"
+}
+fresh held >/dev/null
+to_the_end held 3100 "Objective Hold: completed, the west side held" won
+strike_line "$(fresh fallen)"
+to_the_end fallen 400 "Objective Hold: failed, the line fell" lost
 
 damaged=$(fresh damaged-record)
 printf 'not an archive' > "$damaged/Media/Games/Sample/Game.dat"
@@ -36,4 +54,4 @@ rails=$(fresh no-rails)
 rm "$rails/Media/Games/Sample/Splines.dat"
 expect_failure no-rails "without rails!"
 
-echo "the sample mission played twice alike"
+echo "the sample mission played twice alike, won by holding and lost with its line"

@@ -225,3 +225,23 @@ expect_failure() {
   grep -qF "$2" "$base/$1.out" || { cat "$base/$1.out"; fail "$1: neither the output nor the log names $2"; }
   echo "$1: stopped with $status: $(grep -F "$2" "$base/$1.out" | head -1)"
 }
+# strike_line FOLDER: the sample mission of the tree in FOLDER (a copy, or a network run folder) gets a
+# script of the test's: at the mission's twentieth second the player's line (the riflemen before its
+# farmhouse and in the trenches, the field gun, the light tank) dies, and so falls.
+strike_line() {
+  cat >>"$1/Media/Games/Sample/Script.lua" <<'LUA'
+
+-- Added by the test: at the twentieth second the player's line is struck down.
+local sampleMain = Main
+local struck = false
+function Main()
+  sampleMain()
+  if struck or GetGameTime() < 20 then return end
+  struck = true
+  for _, kind in ipairs({"rifleman 1", "rifleman 2", "rifleman 3", "rifleman 6", "rifleman 7", "rifleman 8",
+                         "field gun", "light tank"}) do
+    DoObjectScript("Player " .. kind, "object.SetHealth(0) object.Die()")
+  end
+end
+LUA
+}
