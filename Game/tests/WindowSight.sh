@@ -11,7 +11,8 @@
 # (the tank leaves the mission, and the system's box that says so is answered; everything else is as
 # before). So:
 #   - every button of those screens shows its caption: inside each button, text pixels set the
-#     screen of the first run apart from the same screen of the second;
+#     screen of the first run apart from the same screen of the second; between the briefing's tabs
+#     none do (no caption runs out of its button);
 #   - a disabled button looks disabled: dimmer and less coloured than an enabled one of its screen (the
 #     main menu's Multiplayer and Editor, the briefing's units tab, the strategic map's order buttons
 #     with no unit chosen);
@@ -80,7 +81,9 @@ centre="400 280 624 500"
 # The strategic map's buttons: the close (the briefing's start in its place), the units tab; the order
 # buttons (move .. deploy, then stop) in two rows of four.
 map_close="952 16 1008 34"
-units_tab="76 16 132 34"
+objectives_tab="16 16 100 34"
+units_tab="104 16 160 34"
+tabs_gap="100 16 104 34"
 orders=()
 for i in 0 1 2 3 4 5 6 7; do
   orders+=("$((736 + 60 * (i % 4))) $((144 + 21 * (i / 4))) $((792 + 60 * (i % 4))) $((162 + 21 * (i / 4)))")
@@ -209,6 +212,14 @@ captions question "${question[@]}"
 captions ingame "${game_menu[@]}"
 captions farewell "${farewell[@]}"
 captions orders "${orders[@]}"
+captions briefing "$objectives_tab" "$units_tab"
+# A caption stays inside its button: between the briefing's two tabs the screens of the two runs are
+# alike (a caption wider than its tab would run over into the other).
+gap=$(differ "$base/army-briefing.xwd" "$base/bare-briefing.xwd" $tabs_gap)
+if [ "$gap" -ge 3 ]; then
+  echo "briefing: a caption runs out of its tab: $gap text pixels between the tabs"
+  failed=1
+fi
 
 # dimmer SCREEN ENABLED DISABLED...: each disabled button of the first run's screen looks dimmer and
 # less coloured than the enabled one: the mean of its pixels' brightest channel, and the mean of their

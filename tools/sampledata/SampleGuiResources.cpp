@@ -217,10 +217,10 @@ gui::DialogResourcePtr MainMenu(int width, int height) {
   return dialog;
 }
 
-// A small button of the panels with its caption, 56 x 18.
-gui::ControlResourcePtr PanelButton(std::int32_t id, const std::wstring& caption, int left, int top) {
+// A small button of the panels with its caption, 56 x 18 unless its caption needs more width.
+gui::ControlResourcePtr PanelButton(std::int32_t id, const std::wstring& caption, int left, int top, int width = 56) {
   gui::ControlResourcePtr button = MenuButton(id, caption, left, top);
-  button->rectangle = R(left, top, left + 56, top + 18);
+  button->rectangle = R(left, top, left + width, top + 18);
   return button;
 }
 
@@ -531,8 +531,9 @@ gui::DialogResourcePtr StrategicMapDialog(int width, int height) {
     return text;
   };
   add(new gui::ControlResource(), 1071, R(16, 48, 16 + side, 48 + side), true);
-  dialog->controls.push_back(PanelButton(1052, L"Objectives", 16, 16));
-  dialog->controls.push_back(PanelButton(1054, L"Units", 76, 16));
+  // "Objectives" is wider than a small button: it would run over the units tab beside it.
+  dialog->controls.push_back(PanelButton(1052, L"Objectives", 16, 16, 84));
+  dialog->controls.push_back(PanelButton(1054, L"Units", 104, 16));
   dialog->controls.push_back(PanelButton(1070, L"Close", width - 72, 16));
   gui::ControlResourcePtr start = PanelButton(1112, L"Start", width - 72, 16);
   start->style &= ~gui::WindowStyle::Visible;
