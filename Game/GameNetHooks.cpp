@@ -129,8 +129,11 @@ void GameNetHooks::IssueOrder(const NetCommand& command) {
   if (session.IsNetworkedOrRecording()) session.QueueCommand(command);
 }
 
-void GameNetHooks::EndReplay() {
-  debug::LogLine(L"Replay ended");
+namespace {
+
+// The front top-level window ends: a dialog with OK, any other window (the game screen) on the
+// command 1001 with its own control id.
+void EndFrontWindow() {
   const std::vector<gui::Window*>& windows = gui::WindowManager::Instance().GetTopLevel();
   if (windows.empty()) return;
   gui::Window* top = windows.front();
@@ -140,7 +143,19 @@ void GameNetHooks::EndReplay() {
   }
   gui::Message message;
   message.id = gui::MsgCommand;
-  message.code = EndReplayCommand;
+  message.code = GameNetHooks::EndReplayCommand;
   message.controlId = top->GetControlId();
   top->SendMessage(message);
+}
+
+}  // namespace
+
+void GameNetHooks::EndReplay() {
+  debug::LogLine(L"Replay ended");
+  EndFrontWindow();
+}
+
+void GameNetHooks::EndSession() {
+  debug::LogLine(L"Network game ended: this machine is no longer in the session");
+  EndFrontWindow();
 }

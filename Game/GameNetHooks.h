@@ -1,7 +1,8 @@
 #pragma once
 // The game's side of the network session (network::NetGame): every order of a tick goes straight to
 // the game screen's ExecuteNetCommand (the game's command executor when no screen exists), whichever
-// window is in front, and the end of a replayed command stream ends the screen in front; the replay's
+// window is in front, and the end of a replayed command stream, or of this machine's place in the
+// network game's session, ends the screen in front; the replay's
 // camera records come from and go to the mission camera; the tick packets' check value covers the
 // mission's state. Installed by the application at start-up.
 //
@@ -37,6 +38,9 @@ class GameNetHooks : public NetGameHooks {
   // "Replay ended" in the log, then the front top-level window: a dialog ends with OK; any other
   // window is sent the command 1001 with its own control id (the game screen closes on it).
   void EndReplay() override;
+  // "Network game ended: this machine is no longer in the session" in the log, then the front
+  // top-level window ends as at the end of a replay: the game screen closes and the menu comes back.
+  void EndSession() override;
 
   static constexpr std::int32_t EndReplayCommand = 1001;
   static constexpr int FirstCorrectedEpoch = 31;

@@ -16,6 +16,8 @@ void NetGameHooks::ExecuteCommand(const NetCommand&) {}
 
 void NetGameHooks::EndReplay() {}
 
+void NetGameHooks::EndSession() {}
+
 int NetGameHooks::DrawCheckValue() { return math::Random(32767); }
 
 std::uint64_t NetGameHooks::StateDigest() { return 0; }
@@ -44,17 +46,25 @@ NetGame::NetGame(NetInterface& peer) : peer_(peer), clock_(std::chrono::steady_c
 
 NetGame::~NetGame() {
   // The peer's handler is this session: it must not outlive it.
-  if (started_) peer_.Close();
+  if (started_) ClosePeer();
+}
+
+void NetGame::ClosePeer() {
+  closing_ = true;
+  peer_.Close();
+  closing_ = false;
 }
 
 void NetGame::Reset() {
-  if (started_) peer_.Close();
+  if (started_) ClosePeer();
   started_ = false;
   networked_ = false;
   tick_ = 0;
   lastSentTick_ = -1;
   begun_ = false;
   sessionLost_ = false;
+  over_ = false;
+  hostPlayerId_ = -1;
   sentTo_.clear();
   waitingLogged_ = -1;
   longWaitLogged_ = -1;
@@ -82,11 +92,13 @@ void NetGame::Reset() {
 void NetGame::SetClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(std::chrono::steady_clock::now); }
 
 void NetGame::Start() {
-  peer_.Close();
+  ClosePeer();
   ClearPlayers();
   started_ = true;
   begun_ = false;
   sessionLost_ = false;
+  over_ = false;
+  hostPlayerId_ = -1;
   acceptConnections_ = true;
   sentTo_.clear();
   waitingLogged_ = -1;
@@ -128,8 +140,13 @@ bool NetGame::Tick(int requestedTick) {
 }
 
 void NetGame::OfferFirstPacket() {
-  if (!networked_) return;
+  if (!networked_ || over_) return;
   if (tick_ > 0) BeginMission();
+  // Out of the session before its first tick: this machine's game can never begin.
+  if (sessionLost_) {
+    EndGame();
+    return;
+  }
   if (!Rendezvous()) return;
   if (lastSentTick_ != tick_) {
     SendTickPacket();
@@ -153,6 +170,13 @@ void NetGame::BeginMission() {
 }
 
 bool NetGame::ExchangePackets() {
+  if (over_) return false;
+  // Read before anything is taken: once the session has ended, all the others ever sent is queued.
+  const bool lost = sessionLost_;
+  if (lost && !begun_) {
+    EndGame();
+    return false;
+  }
   {
     // What arrives from here on wakes a game that waits for it (WaitForData).
     std::lock_guard<common::CriticalSection> lock(receiveLock_);
@@ -160,14 +184,19 @@ bool NetGame::ExchangePackets() {
   }
   refusalLog_.Flush(Now());
   if (!Rendezvous()) return false;
-  if (lastSentTick_ != tick_) {
+  // Out of the session, nothing goes out: nobody would read it.
+  if (lastSentTick_ != tick_ && !lost) {
     SendTickPacket();
   } else if (!begun_) {
     ResendToNewcomers();
   }
   ReceivePacket();
   if (!AllPlayersReady()) {
-    if (begun_) LogLongWait();
+    if (lost) {
+      EndGame();
+    } else if (begun_) {
+      LogLongWait();
+    }
     return false;
   }
   if (begun_) {
@@ -454,11 +483,27 @@ void NetGame::DropOldMission() {
 
 bool NetGame::AllPlayersReady() {
   std::lock_guard<common::CriticalSection> lock(playerLock_);
-  // A player may have gone since the rendezvous: the game begins only with every seat taken.
-  if (!begun_ && !sessionLost_ && static_cast<int>(players_.size()) < GetExpectedPlayers()) return false;
+  if (sessionLost_) {
+    // Nobody sends anything any more: a tick runs only with the packets of every player of the game
+    // already here, never without them, and a game that had not begun never begins.
+    if (!begun_ || endedWith_.empty()) return false;
+    for (int id : endedWith_) {
+      bool here = false;
+      for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
+        for (const NetPlayer& player : *list) here = here || (player.id == id && player.tick == tick_);
+      }
+      if (!here) return false;
+    }
+  } else if (!begun_ && static_cast<int>(players_.size()) < GetExpectedPlayers()) {
+    // A player may have gone since the rendezvous: the game begins only with every seat taken.
+    return false;
+  }
   for (const NetPlayer& player : players_) {
     if (player.id != ownPlayerId_ && player.tick != tick_) return false;
   }
+  // A tick whose packet this machine never sent (its session had ended) has no check value to
+  // compare.
+  if (lastSentTick_ != tick_) return true;
   // A player who left is waited for no more; what it sent for this tick was read with the others'.
   for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
     for (const NetPlayer& player : *list) {
@@ -570,6 +615,7 @@ void NetGame::AddPlayer(int id) {
   }
   debug::LogFormat(common::format(L"Player %s connected") % NameForLog(info.name));
   if (info.local) ownPlayerId_ = id;
+  if (info.host) hostPlayerId_ = id;
   NoteArrival();
 }
 
@@ -588,6 +634,9 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
           debug::LogFormat(common::format(L"NetGame: player %d gives its seat back: a joiner could not reach it, nor could this host") %
                            player);
         }
+        // The session cannot outlive its host: its going, for whatever reason, ends the session here at
+        // once, before the game could run a tick without it (the session's end follows it).
+        if (player == hostPlayerId_ && player != ownPlayerId_ && !closing_) LoseSession();
         RemovePlayer(player);
         return net::Result::Ok;
       }
@@ -599,11 +648,17 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
         AppendReceived(static_cast<int>(receive.sender), receive.data, receive.size);
         return net::Result::Ok;
       }
-      case net::MessageId::TerminateSession:
-        // The others are gone: this machine's game goes on without them rather than wait for ever.
-        if (!sessionLost_.exchange(true)) debug::LogText(L"NetGame: the session ended: the game goes on without the others");
-        ClearPlayers();
+      case net::MessageId::TerminateSession: {
+        if (!closing_) LoseSession();
+        // The table empties, this machine's own player last; what the others sent before they went
+        // stays to be read at its ticks.
+        const int own = ownPlayerId_;
+        for (int player : PlayerIds()) {
+          if (player != own) RemovePlayer(player);
+        }
+        RemovePlayer(own);
         return net::Result::Ok;
+      }
       default:
         return peer_.OnMessage(id, message);
     }
@@ -640,11 +695,39 @@ void NetGame::RemovePlayer(int id) {
   arrived_.notify_all();
 }
 
+void NetGame::LoseSession() {
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    if (sessionLost_) return;
+    for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
+      for (const NetPlayer& player : *list) {
+        if (player.id != ownPlayerId_) endedWith_.push_back(player.id);
+      }
+    }
+    sessionLost_ = true;
+  }
+  debug::LogText(L"NetGame: the session ended under this machine (its host went, or let this player go): it plays no tick alone");
+  NoteArrival();
+}
+
+void NetGame::EndGame() {
+  if (over_) return;
+  over_ = true;
+  if (begun_) {
+    debug::LogFormat(common::format(L"NetGame: the network game is over on this machine at tick %d: it is no longer in the session") %
+                     tick_.load());
+  } else {
+    debug::LogText(L"NetGame: the network game is over on this machine before it began: it is no longer in the session");
+  }
+  hooks_->EndSession();
+}
+
 void NetGame::ClearPlayers() {
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);
     players_.clear();
     leaving_.clear();
+    endedWith_.clear();
   }
   ownPlayerId_ = -1;
   {

@@ -26,6 +26,12 @@
 // longer waited for; what it sent before it went (the peer delivers all of it before the player goes)
 // is still read at the ticks it was sent for, on every machine alike.
 //
+// The end of the session under a machine that does not host it (its host went, or let its player go:
+// a seat given back, bad packets) takes that machine out of the network game: it never plays on
+// alone. What the others sent before the end still runs at its ticks, as a leaving player's does; at
+// the first tick for which one of them sent nothing (before the game began: at once) the game is over
+// on this machine (IsOver), no tick runs any more, and the game ends it (NetGameHooks::EndSession).
+//
 // A player's packets are taken in tick order, whatever order they came in: the first one for the tick
 // this machine waits for. What came before it for a tick already run is stale: dropped and logged. A
 // packet for a lower tick with none for this tick after it may be the start of the next mission of a
@@ -88,6 +94,9 @@ class NetGameHooks {
   virtual void ExecuteCommand(const NetCommand& command);
   // The replayed command stream ran out.
   virtual void EndReplay();
+  // This machine is out of the network game's session (its host went, or let its player go): the game
+  // can go no further here, and ends.
+  virtual void EndSession();
   // The check value of a replay record, and the generator's part of a tick packet's: one draw of the
   // game's deterministic generator, 0 to 32766.
   virtual int DrawCheckValue();
@@ -184,8 +193,11 @@ class NetGame {
   bool HasBegun() const { return begun_; }
   // The players a network game waits for before its first tick: the session's player count.
   int GetExpectedPlayers() const;
-  // The session ended under this machine (its host went): the game goes on without the others.
+  // The session ended under this machine (its host went, or removed this player).
   bool IsSessionLost() const { return sessionLost_; }
+  // This machine's network game can go no further: its session ended and a tick lacks a packet that
+  // can no longer come. Tick refuses every tick from then on.
+  bool IsOver() const { return over_; }
 
   // For each networked tick after the first: how long it waited for the others after this player's
   // packet went out.
@@ -285,6 +297,13 @@ class NetGame {
   // A new mission: what each player sent before its first tick 0 packet belongs to the one before.
   void DropOldMission();
   bool AllPlayersReady();
+  // The session ended under this machine: the players of the game then are the ones whose packets
+  // every later tick needs, as nobody can send one any more. On the peer's thread.
+  void LoseSession();
+  // No tick can run any more: logged, and the game told, once.
+  void EndGame();
+  // Closes the peer, whose handler then hears of this machine's own going.
+  void ClosePeer();
   std::vector<int> PlayerIds() const;
   // Players who left and whose packets have all been read are forgotten.
   void ForgetLeftPlayers();
@@ -308,6 +327,13 @@ class NetGame {
   int lastSentTick_ = -1;
   std::atomic<bool> begun_{false};
   std::atomic<bool> sessionLost_{false};
+  // This session closes the peer itself: the players it loses then leave no session behind.
+  std::atomic<bool> closing_{false};
+  // The host's player id (learnt when it is created), and the other players of the game when the
+  // session ended (player lock).
+  std::atomic<int> hostPlayerId_{-1};
+  std::vector<int> endedWith_;
+  bool over_ = false;
   // The players tick 0's packet went to, and how many were here when the log last said so.
   std::vector<int> sentTo_;
   int waitingLogged_ = -1;

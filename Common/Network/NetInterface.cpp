@@ -214,7 +214,7 @@ NetInterface::PeerInfo NetInterface::GetPeerInfo(int player) const {
   if (!peer_ || player <= 0 || peer_->GetPeerInfo(static_cast<net::PlayerId>(player), info) != net::Result::Ok) {
     throw common::failure(COMMON_HERE, L"NetInterface: GetPeerInfo failed!");
   }
-  return PeerInfo{info.name, info.local};
+  return PeerInfo{info.name, info.local, info.host};
 }
 
 net::Result NetInterface::SendToAll(const void* data, std::size_t size) {

@@ -40,6 +40,8 @@ class NetInterface {
   struct PeerInfo {
     std::wstring name;
     bool local = false;
+    // The player that hosts the session.
+    bool host = false;
   };
 
   static NetInterface& Instance();

@@ -33,6 +33,11 @@
 #           freed seat, and the three play 60 ticks, the two programs' checks the same. A seat's time
 #           runs only while the session is full, and the joiner has loaded its mission before the
 #           session first is: only the silent player's time runs out, however long a load takes.
+# removed:  a host for three players; a joiner whose mission is loaded waits for the third and is then
+#           held (SIGSTOP): the next joiner cannot reach it, nor can the host, which lets it go before
+#           the game began. Let run again (SIGCONT), the joiner is out of the session: it plays no tick
+#           alone, says so and ends its game, and its bounded run ends short of its bound. Two more
+#           joiners take the seats, and the host plays on with them as ever, their checks the same.
 # unreachable: a host for three players, and a first joiner that stays but names a port nobody can
 #           connect to (0) as the place later joiners reach it: the next joiner cannot, the host
 #           cannot either and lets the first one go, and the joiner's next try gets in; a third comes,
@@ -352,6 +357,45 @@ unreachable() {
   echo "the first joiner nobody could reach held no seat; the two after it played 60 ticks alike with the host"
 }
 
+# A joiner let go before the game began never plays a network game by itself.
+removed() {
+  folder host 2 0 3
+  start host 60
+  wait_for "the host's port" logged host "hosted on port"
+  folder held 1 "$(host_port)" 3
+  start held 60
+  wait_for "the joiner's mission, waiting for the third player" logged held "Waiting for players (2 of 3)"
+  kill -STOP "$pid_held"
+  folder join 1 "$(host_port)" 3
+  start join 60
+  wait_for "the host letting the held joiner go" logged host "gives its seat back"
+  kill -CONT "$pid_held"
+  ends held
+  [ "$status" != 0 ] || fail "the joiner let go ended as if it had played its ticks: $(cat "$base/held.out")"
+  grep -aq "tactics: the run ended after 0 of 60 ticks" "$base/held.out" || fail "the joiner let go did not end short: $(cat "$base/held.out")"
+  logged held "NetGame: the network game is over on this machine before it began" || fail "the joiner let go did not say it is out"
+  logged held "Network game ended: this machine is no longer in the session" || fail "the joiner let go did not end its game"
+  logged held "Game terminated" || fail "the joiner let go kept its game screen"
+  ! logged held "the game begins with" || fail "the joiner let go began a game: $(grep -a "the game begins" "$base/held/game.log")"
+  [ "$(lines held)" = 0 ] || fail "the joiner let go ran $(lines held) ticks"
+  echo "held joiner: $(tail -1 "$base/held.out"); $(grep -a "gives its seat back" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | head -1)"
+
+  wait_for "the next joiner in the session" logged host "Player join connected"
+  folder third 1 "$(host_port)" 3
+  start third 60
+  for name in host join third; do
+    finish $name
+    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
+  done
+  for name in join third; do
+    cmp -s "$base/host/checks" "$base/$name/checks" ||
+      fail "the checks of $name differ: $(diff "$base/host/checks" "$base/$name/checks" | head -3)"
+  done
+  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
+  logged host "the game begins with 3 players" || fail "the host's game did not begin with the two that took the seats"
+  echo "the host and the two joiners that took the seats played 60 ticks alike"
+}
+
 # The watchdog: whatever still runs at the end of three times the bound is killed, and its wait fails.
 # It only ends a hang before CTest's time-out (900 s) would; a busy machine gets the rest.
 watchdog $((bound * 3))
@@ -363,7 +407,7 @@ case $mode in
     play_end 3100 "Objective Hold: completed, the west side held" won lost
     play_end 400 "Objective Hold: failed, the line fell" lost won strike
     ;;
-  hostile | equivocate | seat) "$mode" ;;
+  hostile | equivocate | seat | removed) "$mode" ;;
   unreachable) unreachable --port-zero ;;
   mute) unreachable ;;
   *) echo "unknown mode $mode"; exit 2 ;;

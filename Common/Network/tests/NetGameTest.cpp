@@ -519,6 +519,11 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
   ASSERT_TRUE(WaitForPlayers(loaded.session, 2));
   ASSERT_TRUE(WaitForPlayers(silent.session, 0));
   EXPECT_TRUE(silent.session.IsSessionLost());
+  // Let go, it does not begin a game of its own.
+  EXPECT_FALSE(silent.session.Tick(0));
+  EXPECT_TRUE(silent.session.IsOver());
+  EXPECT_EQ(silent.session.GetTick(), 0);
+  EXPECT_EQ(silent.hooks->endedSessions, 1);
   EXPECT_TRUE(log.Contains("NetGame: player " + silentId + " gives its seat back: no sign of its mission within 30 s")) << log.Text();
 
   Player late;
@@ -566,7 +571,16 @@ TEST(NetGame, AMemberThatOffersItsFirstPacketKeepsItsSeatWhileItsFirstTickIsNotA
   EXPECT_EQ(host.session.GetMismatchCount(), 0);
 }
 
-TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsPlaysOnAloneRatherThanWait) {
+// Waits until the session ended under the player's machine.
+bool LosesItsSession(const network::NetGame& session) {
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+  while (!session.IsSessionLost() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  return session.IsSessionLost();
+}
+
+// A machine out of the session before its game began never begins it: not at its first tick, not
+// when its mission offers its first packet.
+TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsNeverPlaysATick) {
   LogCapture log;
   Player host;
   const int port = HostSession(host, L"Host", 2);
@@ -574,11 +588,51 @@ TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsPlaysOnAloneRatherThanWait)
   JoinSession(joiner, L"Joiner", port);
   ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
   host.session.Reset();
-  ASSERT_TRUE(TickWithin(joiner.session));
-  EXPECT_TRUE(joiner.session.IsSessionLost());
-  EXPECT_TRUE(log.Contains("NetGame: the session ended: the game goes on without the others")) << log.Text();
-  ASSERT_TRUE(TickWithin(joiner.session));
-  EXPECT_EQ(joiner.session.GetTick(), 2);
+  ASSERT_TRUE(LosesItsSession(joiner.session));
+  joiner.session.OfferFirstPacket();
+  EXPECT_TRUE(joiner.session.IsOver());
+  for (int call = 0; call < 3; ++call) EXPECT_FALSE(joiner.session.Tick(0));
+  EXPECT_EQ(joiner.session.GetTick(), 0);
+  EXPECT_FALSE(joiner.session.HasBegun());
+  // The game is told once, and ends.
+  EXPECT_EQ(joiner.hooks->endedSessions, 1);
+  EXPECT_TRUE(log.Contains("NetGame: the network game is over on this machine before it began")) << log.Text();
+  EXPECT_FALSE(log.Contains("the game begins with")) << log.Text();
+}
+
+// The host goes in the middle of the game: the joiner runs the ticks the host sent before it went,
+// with the host's orders, and not one tick more, which it would play alone.
+TEST(NetGame, AJoinerWhoseHostGoesRunsWhatTheHostSentAndThenNoTickAlone) {
+  LogCapture log;
+  Lockstep game(2);
+  ASSERT_TRUE(game.Run(5));
+  network::NetGame& host = game[0].session;
+  network::NetGame& joiner = game[1].session;
+  // The joiner's packet for tick 5 goes out; the host runs tick 5 with an order of its own, sends its
+  // packet for tick 6 and goes.
+  ASSERT_EQ(joiner.GetTick(), 5);
+  EXPECT_FALSE(joiner.Tick(5));
+  host.QueueCommand(Order(NetCommand::MoveTo, 55));
+  ASSERT_TRUE(TickWithin(host));
+  EXPECT_FALSE(host.Tick(6));
+  EXPECT_EQ(host.GetLastSentTick(), 6);
+  host.Reset();
+  ASSERT_TRUE(LosesItsSession(joiner));
+  const auto ran = [&joiner] {
+    const int before = joiner.GetTick();
+    joiner.Tick(before);
+    return joiner.GetTick() > before;
+  };
+  while (joiner.GetTick() < 7 && ran()) {
+  }
+  EXPECT_EQ(joiner.GetTick(), 7);
+  for (int call = 0; call < 3; ++call) EXPECT_FALSE(joiner.Tick(7));
+  EXPECT_EQ(joiner.GetTick(), 7);
+  EXPECT_TRUE(joiner.IsOver());
+  EXPECT_EQ(game[1].hooks->endedSessions, 1);
+  const auto& executed = game[1].hooks->executed;
+  EXPECT_EQ(std::count_if(executed.begin(), executed.end(), [](const Executed& e) { return e.command.objectId == 55 && e.tick == 5; }), 1);
+  EXPECT_TRUE(log.Contains("NetGame: the network game is over on this machine at tick 7")) << log.Text();
 }
 
 TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
@@ -644,6 +698,8 @@ TEST(NetGame, EachMachineLogsTheOthersGoingOnceAndNeverItsOwn) {
   game[1].session.Reset();
   ASSERT_TRUE(WaitForPlayers(game[0].session, 1));
   EXPECT_EQ(departures(), 2) << log.Text();
+  // A machine that closes its own session has not lost it: only the host's going is news.
+  EXPECT_FALSE(log.Contains("the session ended under this machine")) << log.Text();
   // The host closes alone: nobody else went.
   game[0].session.Reset();
   EXPECT_EQ(departures(), 2) << log.Text();

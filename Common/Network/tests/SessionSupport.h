@@ -35,6 +35,7 @@ class RecordingHooks : public NetGameHooks {
 
   void ExecuteCommand(const NetCommand& command) override { executed.push_back(Executed{session_.GetTick(), command}); }
   void EndReplay() override { ++endedReplays; }
+  void EndSession() override { ++endedSessions; }
   int DrawCheckValue() override;
   std::uint64_t StateDigest() override { return splitAt >= 0 && session_.GetTick() >= splitAt ? 0x9e3779b97f4a7c15ull : 0; }
   // What a mission start does to the game's generator.
@@ -48,6 +49,7 @@ class RecordingHooks : public NetGameHooks {
 
   std::vector<Executed> executed;
   int endedReplays = 0;
+  int endedSessions = 0;
   // The draw for this tick is made wrong (-1: never).
   int disturbAt = -1;
   // From this tick on the game's state is another one, with the generator in step (-1: never).
