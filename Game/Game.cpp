@@ -1,5 +1,7 @@
 #include "Game/Game.h"
 
+#include <algorithm>
+
 #include "Descs/descs/DescCache.h"
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
@@ -87,6 +89,7 @@ void Game::Reset() {
   tickDriver_ = std::make_unique<TickDriver>();
   tickGate_ = nullptr;
   tickObserver_ = nullptr;
+  tickLimit_ = 0;
   scriptState_.Create();
   netCommands_ = NetCommandExecutor();
   RegisterScriptFunctions();
@@ -141,7 +144,9 @@ void Game::Update() {
   managers::TimeManager& time = managers::TimeManager::Instance();
   common::Timer& gameClock = time.Clock();
   const int startTick = time.GetTick();
-  const int due = startTick - epoch_;
+  int due = startTick - epoch_;
+  // A bounded run stops at its bound even in a frame that is late by more than what is left of it.
+  if (tickLimit_ > 0) due = std::min(due, tickLimit_ - 1 - epoch_);
   // A late frame runs its ticks with the clock held, so that each tick sees its own time and the
   // clock comes back to where the frame found it.
   const bool catchUp = due > 1;

@@ -89,6 +89,9 @@ class Game {
   // Told the number of each tick once it has run, a late frame's ticks one by one.
   using TickObserver = std::function<void(int)>;
   void SetTickObserver(TickObserver observer) { tickObserver_ = std::move(observer); }
+  // A bounded run's ticks: epochs 0 to ticks - 1 run, never one more, however late a frame is (a late
+  // frame runs what is due up to the bound); 0 (the default) leaves the run unbounded.
+  void SetTickLimit(int ticks) { tickLimit_ = ticks; }
   // The game clock, then the own clock, read their time.
   void UpdateTimers();
   // Both clocks move on by exactly the given seconds (fixed-step mode).
@@ -281,6 +284,7 @@ class Game {
   // Message boxes of the mission script running now: their loops run frames, but no tick.
   int scriptBoxes_ = 0;
   int epoch_ = -1;
+  int tickLimit_ = 0;
   math::vec3 viewCenter_;
   std::unique_ptr<TickDriver> tickDriver_;
   TickGate tickGate_;

@@ -69,6 +69,7 @@ void GameApplication::Reset() {
   missionRunning_ = false;
   tickLimit_.Reset();
   Game::Instance().SetTickObserver(nullptr);
+  Game::Instance().SetTickLimit(0);
   orders_.Reset();
   runReported_ = false;
   listening_.Reset();
@@ -146,6 +147,7 @@ void GameApplication::Init(int show) {
   Game::TickObserver logTicks;
   if (tickLimit_.LogsEveryTick()) logTicks = [this](int tick) { tickLimit_.AfterTick(tick); };
   Game::Instance().SetTickObserver(logTicks);
+  Game::Instance().SetTickLimit(tickLimit_.GetLimit());
   orders_.ReadEnvironment(tickLimit_.IsActive());
   listening_.ReadEnvironment();
   CreateMainWindow(show);

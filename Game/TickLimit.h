@@ -9,8 +9,10 @@
 // Without the variable nothing changes: the game runs on real time until the user ends it.
 //
 // With TACTICS_REAL_TIME=1 as well the bounded run is played as a player plays: its clocks run on the
-// machine's time, its briefing waits for its button, and it still ends after N ticks. Network tests
-// that must prove the game keeps pace on real time use it.
+// machine's time, its briefing waits for its button, and it still ends after N ticks: a frame that
+// comes late by more ticks than are left (the machine slept, the program was held) runs those that
+// are left and no more (Game::SetTickLimit). Network tests that must prove the game keeps pace on real
+// time use it.
 //
 // With TACTICS_CHECK_LOG=FILE as well, the run writes the state check after every tick into FILE,
 // one line "TICK DIGEST" each: two runs, a recording and its playback, or the peers of a network game

@@ -32,6 +32,22 @@ void SetVariable(const char* name, const char* value) {
   }
 }
 
+// The ticks a check log (TACTICS_CHECK_LOG) holds, in its order.
+std::vector<int> LoggedTicks(const std::string& path) {
+  std::ifstream log(path);
+  std::vector<int> ticks;
+  std::string digest;
+  for (int tick; log >> tick >> digest;) ticks.push_back(tick);
+  return ticks;
+}
+
+// The generated mission becomes the game's mission of that name, in a "Games/" folder of its own.
+void NameMission(gametest::GeneratedMission& mission, const wchar_t* name) {
+  std::filesystem::create_directories(mission.Sim().Root() / "Games");
+  poly::PolyContext()->Mount(L"Games/", poly::PolyContext_Impl_CRT::Create((mission.Sim().Root() / "Games").wstring()));
+  Game::Instance().SetGameFolder(name, true);
+}
+
 // Sets (or, with nullptr, removes) the variable for the life of the object.
 class TickVariable {
  public:
@@ -100,10 +116,7 @@ TEST(TickLimitTest, OnRealTimeEveryTickOfALateFrameIsLoggedOnce) {
   }
   ::unsetenv(TickLimit::RealTimeVariable);
   ::unsetenv(TickLimit::CheckLogVariable);
-  std::ifstream log(path);
-  std::vector<int> ticks;
-  std::string digest;
-  for (int tick; log >> tick >> digest;) ticks.push_back(tick);
+  const std::vector<int> ticks = LoggedTicks(path);
   EXPECT_EQ(ticks, (std::vector<int>{0, 1, 2, 3}));
   std::remove(path.c_str());
 }
@@ -288,10 +301,8 @@ TEST(TickLimitTest, AMissionThatEndsBeforeTheLimitEndsTheRun) {
 // mission-result screen, run from the game screen's update, does): the inner frame waits for that tick.
 TEST(TickLimitTest, AFrameInsideAnotherStepsNoTickPastTheOneTheOuterFrameMadeDue) {
   gametest::GeneratedMission mission(1);
-  std::filesystem::create_directories(mission.Sim().Root() / "Games");
-  poly::PolyContext()->Mount(L"Games/", poly::PolyContext_Impl_CRT::Create((mission.Sim().Root() / "Games").wstring()));
+  NameMission(mission, L"Stepped");
   Game& game = Game::Instance();
-  game.SetGameFolder(L"Stepped", true);
   const TickVariable variable("100");
   const std::string path = ::testing::TempDir() + "tick-limit-nested-checks";
   ::setenv(TickLimit::CheckLogVariable, path.c_str(), 1);
@@ -315,12 +326,63 @@ TEST(TickLimitTest, AFrameInsideAnotherStepsNoTickPastTheOneTheOuterFrameMadeDue
     });
     frame(plain);
   }
-  std::ifstream log(path);
-  std::vector<int> ticks;
-  std::string digest;
-  for (int tick; log >> tick >> digest;) ticks.push_back(tick);
+  const std::vector<int> ticks = LoggedTicks(path);
   // Three frames, the outer frame's tick run by the first frame inside it, two more inside, one after.
   EXPECT_EQ(ticks, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  std::remove(path.c_str());
+  game.Reset();
+}
+
+// On real time a bounded run never runs a tick past its bound: a frame that comes 70 s late (the
+// machine slept, the program was held) runs what is left up to the bound, each tick logged once, and
+// not one tick more, here or in any later frame.
+TEST(TickLimitTest, OnRealTimeAFrameFarPastTheBoundRunsAndLogsExactlyTheBoundsTicks) {
+  gametest::GeneratedMission mission(1);
+  NameMission(mission, L"RealTime");
+  Game& game = Game::Instance();
+  const TickVariable variable("100");
+  const std::string path = ::testing::TempDir() + "tick-limit-late-checks";
+  ::setenv(TickLimit::CheckLogVariable, path.c_str(), 1);
+  SetVariable(TickLimit::RealTimeVariable, "1");
+  std::vector<int> run;
+  {
+    TickLimit limit;
+    limit.ReadEnvironment();
+    ::unsetenv(TickLimit::CheckLogVariable);
+    ::unsetenv(TickLimit::RealTimeVariable);
+    ASSERT_TRUE(limit.LogsEveryTick());
+    // As the application sets the game up for a bounded run.
+    game.SetTickObserver([&](int tick) {
+      run.push_back(tick);
+      limit.AfterTick(tick);
+    });
+    game.SetTickLimit(limit.GetLimit());
+    mission.Start();
+    const auto frame = [&](double seconds) {
+      limit.BeforeFrame();
+      mission.Frame(seconds);
+      limit.AfterFrame();
+    };
+    frame(0.0);
+    for (int i = 0; i < 30; ++i) frame(0.1);
+    ASSERT_EQ(game.GetEpoch(), 30);
+    EXPECT_FALSE(limit.IsReached());
+    frame(70.0);
+    EXPECT_EQ(game.GetEpoch(), 99);
+    EXPECT_TRUE(limit.IsReached());
+    EXPECT_EQ(limit.Summary().rfind("tactics: 100 ticks run, check value ", 0), 0u) << limit.Summary();
+    // The run's quit is on its way; a frame that still comes runs nothing.
+    frame(5.0);
+    EXPECT_EQ(game.GetEpoch(), 99);
+    EXPECT_FALSE(game.IsWaiting());
+  }
+  platform::Message message;
+  EXPECT_TRUE(platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_REMOVE));
+  std::vector<int> expected;
+  for (int tick = 0; tick < 100; ++tick) expected.push_back(tick);
+  EXPECT_EQ(run, expected);
+  const std::vector<int> ticks = LoggedTicks(path);
+  EXPECT_EQ(ticks, expected);
   std::remove(path.c_str());
   game.Reset();
 }
