@@ -111,6 +111,42 @@ TEST_F(GameTickTest, AOneTickRefusalHoldsUntilTheTickIsAllowed) {
   EXPECT_EQ(asked, (std::vector<int>{0, 0, 0}));
 }
 
+// The network game can end under a tick it refuses (this machine is out of its session): the game
+// screen closes from inside the step and stops the game clock, while the clock is held for the wait or
+// for a late frame. The next mission's clock runs all the same.
+TEST_F(GameTickTest, AMissionEndedFromInsideARefusedTickLeavesTheNextMissionsClockRunning) {
+  Game& game = Game::Instance();
+  managers::TimeManager& time = managers::TimeManager::Instance();
+  const struct {
+    const char* name;
+    bool waitingFirst;
+    double lateBy;
+  } cases[] = {{"while it waits", true, 0.0}, {"in a late frame", false, 0.45}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game.SetTickGate([](int) { return true; });
+    time.Clock().Stop();
+    game.StartMission();
+    Frame(0.0);
+    if (c.waitingFirst) {
+      game.SetTickGate([](int) { return false; });
+      Frame(0.1);
+      ASSERT_TRUE(game.IsWaiting());
+    }
+    game.SetTickGate([&time](int) {
+      time.Clock().Stop();
+      return false;
+    });
+    Frame(c.lateBy);
+    game.SetTickGate([](int) { return true; });
+    game.StartMission();
+    Frame(0.0);
+    Frame(0.35);
+    EXPECT_FALSE(time.Clock().IsHeld());
+    EXPECT_EQ(game.GetEpoch(), 3);
+  }
+}
+
 TEST_F(GameTickTest, WithoutANetworkGameEveryTickIsAllowed) {
   Game& game = Game::Instance();
   game.SetTickGate(nullptr);

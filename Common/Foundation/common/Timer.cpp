@@ -56,6 +56,9 @@ float Timer::Start() {
 
 float Timer::Stop() {
   if (state_ == Stopped) return 0.0f;
+  // A stopped clock holds nothing: a hold still open (a game that ended while it waited) would keep
+  // the next start's game time still, as no release reaches a clock that is not running.
+  holdCount_ = 0;
   Update();
   ZeroGameTime();
   state_ = Stopped;

@@ -128,6 +128,25 @@ TEST_F(TimerTest, HoldsBeginOnlyWhileRunningOnTheClock) {
   EXPECT_NEAR(paused.GameSeconds(), 0.5f, 1e-6);
 }
 
+// A game that ends while its clock is held (it waited for another player) stops the clock: the next
+// start runs, with no hold left over that nothing would ever release.
+TEST_F(TimerTest, AStopEndsEveryHoldAndTheNextStartRuns) {
+  Timer timer(true, clock_);
+  Pass(timer, 1.0);
+  timer.Freeze(true);
+  timer.Freeze(true);
+  Pass(timer, 2.0);
+  timer.Stop();
+  EXPECT_FALSE(timer.IsHeld());
+  EXPECT_NEAR(timer.RealSeconds(), 3.0f, 1e-6);
+  // Releases that come after the stop change nothing.
+  timer.Freeze(false);
+  timer.Start();
+  Pass(timer, 0.5);
+  EXPECT_NEAR(timer.GameSeconds(), 0.5f, 1e-6);
+  EXPECT_FALSE(timer.IsHeld());
+}
+
 TEST_F(TimerTest, SpeedScalesGameTime) {
   Timer timer(true, clock_);
   timer.SetSpeed(64);
