@@ -10,20 +10,24 @@
 //   costs at every tick (GameNetHooks::StateDigest, timed apart from the tick): on average, and as a
 //   share of the average tick (target: under 2 %).
 //
-// - SampleMissionUnits/N: the same run with N units (500, 2,000 and 5,000), for how the tick scales:
-//   the time per unit and tick (target: flat from 500 to 5,000 units, at most 1 microsecond) and the
-//   process's peak memory (meaningful when the size runs alone, as its filter makes it). The larger
-//   armies stand in deeper ranks, closer together, so that they stay on the map.
+// - SampleMissionUnits/N: the same run with N units (500, 2,000, 5,000 and 10,000), for how the tick
+//   scales: the time per unit and tick (target: flat from 500 to 5,000 units, at most 1 microsecond),
+//   the units a side and the ticks played, and the process's peak memory (meaningful when the size
+//   runs alone, as its filter makes it). Every army stands in ranks of 40 units 6 apart, as the
+//   2,000-unit run's; only ranks that would leave the map (at 10,000 units) stand closer.
 //
 //   build/Game/bench/game_bench --benchmark_filter=SampleMission
 //   build/Game/bench/game_bench --benchmark_filter=SampleMissionUnits/5000
 //
 //   The 2,000-unit run prints the world's state check every 100 ticks on the standard error, the
 //   scaling runs print theirs with the unit count in front. BENCH_TICKS=N in the environment plays N
-//   ticks instead of 1,000, for counting instructions under callgrind:
+//   ticks instead of 1,000, for counting instructions under callgrind. Started with instrumentation
+//   off, callgrind counts from the first tick to the last and not the loading and placing before
+//   them; tools/unit-tick-instructions.sh counts the game's ticks so and prints the instructions a
+//   unit and tick:
 //
-//   BENCH_TICKS=100 valgrind --tool=callgrind --toggle-collect='Game::Update()'
-//     build/Game/bench/game_bench --benchmark_filter=SampleMissionUnits/2000
+//   BENCH_TICKS=200 valgrind --tool=callgrind --instr-atstart=no --toggle-collect='Game::Update()'
+//     build/Game/bench/game_bench --benchmark_filter=SampleMissionUnits/5000/
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -35,6 +39,13 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "Descs/descs/DescCache.h"
 #include "Foundation/bench/SmokeRun.h"
@@ -102,7 +113,7 @@ struct Side {
 };
 
 // The units in ranks of 40, 6 units apart, on the side's half of the valley, facing the other side;
-// ranks that would reach beyond 360 units from the front stand closer.
+// ranks that would reach beyond the map's edge, 372 units behind the front, stand closer.
 Side PlaceSide(const wchar_t* name, std::int32_t sessionPlayer, float nearX, float towards, int count) {
   Side side;
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
@@ -110,7 +121,7 @@ Side PlaceSide(const wchar_t* name, std::int32_t sessionPlayer, float nearX, flo
   side.sessionPlayer = sessionPlayer;
   map::GameMap& map = map::GameMap::Instance();
   const int ranks = (count + 39) / 40;
-  const float rankSpacing = std::min(6.0f, 360.0f / float(ranks));
+  const float rankSpacing = ranks > 1 ? std::min(6.0f, 372.0f / float(ranks - 1)) : 6.0f;
   for (int i = 0; i < count; ++i) {
     math::vec3 point(nearX - towards * float(i / 40) * rankSpacing, 0.0f, float(i % 40) * 6.0f - 120.0f);
     float height = 0.0f;
@@ -180,6 +191,8 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
     std::uint64_t digest = 0;
     const std::uint64_t searchesBefore = map::GameMap::Instance().GetGridMap().GetSearchCount();
     state.ResumeTiming();
+    // Under callgrind started with instrumentation off, the ticks alone are counted.
+    CALLGRIND_START_INSTRUMENTATION;
     for (int tick = 0; tick < run.ticks; ++tick) {
       const auto start = std::chrono::steady_clock::now();
       GiveOrders(west, east, tick, 120.0f);
@@ -200,6 +213,7 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
         std::fprintf(stderr, "%scheck %d %016llx\n", label, tick, static_cast<unsigned long long>(out.Digest()));
       }
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.PauseTiming();
     run.searches += double(map::GameMap::Instance().GetGridMap().GetSearchCount() - searchesBefore);
     benchmark::DoNotOptimize(digest);
@@ -240,6 +254,8 @@ void BM_SampleMissionUnits(benchmark::State& state) {
   state.counters["tick_avg_ms"] = ticks > 0 ? run.total / ticks * 1000.0 : 0.0;
   state.counters["tick_worst_ms"] = run.worst * 1000.0;
   state.counters["unit_tick_us"] = ticks > 0 ? run.total / ticks / units * 1e6 : 0.0;
+  state.counters["units_per_side"] = units / 2;
+  state.counters["ticks"] = run.ticks;
   state.counters["searches_per_tick"] = ticks > 0 ? run.searches / ticks : 0.0;
   state.counters["units_left"] = run.left;
   // The process's high-water mark so far: the run's own when it runs alone.
@@ -254,6 +270,7 @@ BENCHMARK(BM_SampleMissionUnits)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
