@@ -72,6 +72,10 @@ const Bone* Bone::FindBone(int id) const {
 
 namespace {
 
+// The inverse of the simulation's bones is made when a ray asks for it; the drawn bones have none.
+void PoseInverseLater(ModelState::BoneTransformState&) {}
+void PoseInverseLater(SimBoneState& posed) { posed.InverseMade = false; }
+
 // The object-space transforms of the bone and its subtree in one pose (the drawn bones or the
 // simulation's), from the parent's.
 template <class BoneState>
@@ -85,8 +89,7 @@ void PoseSubtree(const Bone& bone, std::vector<BoneState>& states, const math::m
       math::MultiplyMatrices(posed.Transform, posed.Local, bone.DefTransform);
       posed.Transform.Multiply(parent);
     }
-    posed.InverseTransform = posed.Transform;
-    posed.InverseTransform.Invert();
+    PoseInverseLater(posed);
     transform = &posed.Transform;
   }
   for (const BonePtr& child : bone.Childs) PoseSubtree(*child, states, *transform);
@@ -249,6 +252,17 @@ const std::vector<SimBoneState>& Model::SimPose(const ModelState& state) const {
     state.SimDirty = false;
   }
   return state.SimBones;
+}
+
+const math::mat4x4& Model::SimInverse(const ModelState& state, std::size_t bone) const {
+  SimPose(state);
+  SimBoneState& posed = state.SimBones[bone];
+  if (!posed.InverseMade) {
+    posed.InverseTransform = posed.Transform;
+    posed.InverseTransform.Invert();
+    posed.InverseMade = true;
+  }
+  return posed.InverseTransform;
 }
 
 void Model::GetLocatorTransform(const ModelState& state, int index, math::mat4x4& out) const {

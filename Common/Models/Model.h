@@ -35,11 +35,13 @@ namespace models {
 class ModelState;
 
 // One bone of the simulation's pose (ModelState::SimBones): its local transform as the simulation set
-// it, and the object-space transforms made from it.
+// it, and the object-space transform made from it. Only rays need the inverse: it is made when one
+// asks for it after the bone was posed (Model::SimInverse).
 struct SimBoneState {
   math::mat4x4 Local;
   math::mat4x4 Transform;
   math::mat4x4 InverseTransform;
+  bool InverseMade = false;
 };
 
 // A damage zone a sphere touches: the zone's index and the zone box's point nearest to the sphere's
@@ -202,6 +204,9 @@ class Model : public common::ModelInfo {
   void GetDrawnLocatorTransform(const ModelState& state, int locator, math::mat4x4& out) const;
   // The simulation's pose of the state, its transforms brought up to date.
   const std::vector<SimBoneState>& SimPose(const ModelState& state) const;
+  // The inverse of a bone's transform in the simulation's pose (object space into the bone's); the
+  // bone must lie within the pose.
+  const math::mat4x4& SimInverse(const ModelState& state, std::size_t bone) const;
 
   // ---- drawing (presentation only)
   // Each subset's effect instance takes the world matrix and the renderer's cull code, and the

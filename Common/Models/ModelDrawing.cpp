@@ -42,9 +42,9 @@ int DrawModelSubsets(const Model& model, ModelState& state, const math::mat4x4& 
 
 // The ray in the space of the frame's bone in the simulation's pose; unchanged for a frame whose bone
 // the pose lacks.
-math::ray IntoBoneSpace(const Frame& frame, const std::vector<SimBoneState>& pose, const math::ray& ray) {
-  if (!SubsetIndexIn(frame.BoneId, pose.size())) return ray;
-  const math::mat4x4& toBone = pose[frame.BoneId].InverseTransform;
+math::ray IntoBoneSpace(const Model& model, const ModelState& state, const Frame& frame, const math::ray& ray) {
+  if (!SubsetIndexIn(frame.BoneId, model.SimPose(state).size())) return ray;
+  const math::mat4x4& toBone = model.SimInverse(state, static_cast<std::size_t>(frame.BoneId));
   math::ray local;
   local.origin = math::Transform(ray.origin, toBone);
   local.direction = math::TransformNormal(ray.direction, toBone);
@@ -105,7 +105,7 @@ bool Model::IntersectsBox(const ModelState& state, const math::ray& ray) const {
   if (Frames.empty()) return true;
   for (std::size_t i = 0; i < Frames.size(); ++i) {
     if (!FrameShown(state, i)) continue;
-    const math::ray local = IntoBoneSpace(Frames[i], SimPose(state), ray);
+    const math::ray local = IntoBoneSpace(*this, state, Frames[i], ray);
     if (Frames[i].Box.TestRay(local.origin, local.direction)) return true;
   }
   return false;
@@ -135,7 +135,7 @@ bool Model::IntersectRay(const ModelState& state, const math::segment& segment, 
     const Frame& frame = Frames[i];
     math::vec3 hit;
     const std::vector<SimBoneState>& pose = SimPose(state);
-    if (!frame.Box.IntersectRay(hit, IntoBoneSpace(frame, pose, ray))) continue;
+    if (!frame.Box.IntersectRay(hit, IntoBoneSpace(*this, state, frame, ray))) continue;
     if (SubsetIndexIn(frame.BoneId, pose.size())) hit = math::Transform(hit, pose[frame.BoneId].Transform);
     const float distance = math::DistanceSq(hit, segment.p0);
     if (distance < nearest) {

@@ -25,6 +25,7 @@ ModelInstance::~ModelInstance() = default;
 const models::Model& ModelInstance::Shared() const { return model_ ? *model_ : NoModel(); }
 
 void ModelInstance::SetModel(const models::ModelPtr& model, int animation) {
+  ++poseChanges_;
   model_ = model;
   if (!model_) return;
   model_->InitState(state_);
@@ -34,6 +35,7 @@ void ModelInstance::SetModel(const models::ModelPtr& model, int animation) {
 
 void ModelInstance::Assign(const ModelInstance& other) {
   if (&other == this) return;
+  ++poseChanges_;
   model_ = other.model_;
   if (model_) state_.Assign(other.state_, *model_);
 }
@@ -43,7 +45,10 @@ void ModelInstance::SetAnimation(int id) {
 }
 
 void ModelInstance::UpdateFrames() {
-  if (model_) model_->UpdateState(state_);
+  if (!model_) return;
+  // A running animation poses bones.
+  if (state_.AnimationId >= 0) ++poseChanges_;
+  model_->UpdateState(state_);
 }
 
 float ModelInstance::GetAnimationLength(int track) const { return Shared().GetAnimationLength(track); }
@@ -103,6 +108,7 @@ float ModelInstance::GetGroupDamage(int group) const { return Shared().GetGroupD
 math::mat4x4* ModelInstance::Local(int bone) {
   if (!model_ || bone < 0 || bone >= model_->BoneCount || !InRange(bone, state_.BoneStates.size())) return nullptr;
   state_.Dirty |= models::ModelState::DirtyBones;
+  ++poseChanges_;
   return &state_.BoneStates[bone].Local;
 }
 

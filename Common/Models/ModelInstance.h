@@ -41,6 +41,11 @@ class ModelInstance {
   void SetAnimation(int id);
   // Brings bone transforms and shader frame data up to date after animation, bone or frame changes.
   void UpdateFrames();
+  // Whether UpdateFrames has anything to do: a bone or frame changed since, or an animation runs.
+  bool FramesPending() const { return model_ && (state_.Dirty != 0 || state_.AnimationId >= 0); }
+  // Counts the changes of the bones' local transforms by any of the operations below and of the
+  // model or state: whoever set a bone can tell that nothing else moved it since.
+  std::uint32_t GetPoseChanges() const { return poseChanges_; }
   // Seconds; 0 for a bad index.
   float GetAnimationLength(int track) const;
 
@@ -113,6 +118,7 @@ class ModelInstance {
 
   models::ModelPtr model_;
   models::ModelState state_;
+  std::uint32_t poseChanges_ = 0;
 };
 
 }  // namespace objects

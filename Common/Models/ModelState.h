@@ -17,10 +17,9 @@ class ModelEffectInstance;
 class ModelState {
  public:
   struct BoneTransformState {
-    math::mat4x4 Local;             // the bone's local transform for this object
-    math::mat4x4 Transform;         // object space: object point = bone point x Transform
-    math::mat4x4 InverseTransform;  // kept in step with Transform
-    std::int32_t KeyCursor = 0;     // the animation key used last for this bone
+    math::mat4x4 Local;          // the bone's local transform for this object
+    math::mat4x4 Transform;      // object space: object point = bone point x Transform
+    std::int32_t KeyCursor = 0;  // the animation key used last for this bone
   };
 
   enum DirtyBits {

@@ -307,6 +307,31 @@ TEST_F(UnitFireTest, TurretAndStockFramesTakeTheAnglesAtOnceAndAreInterpolatedOn
   EXPECT_NEAR(objects::HorizontalAngle(muzzle()), 0.8f, 1e-4f);
 }
 
+TEST_F(UnitFireTest, AnAngleKeptOverTheTickIsPosedAgainAfterDrawingMovedTheBones) {
+  WriteTank(L"gunner.dsc", [](UnitDesc&) {});
+  Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
+  const auto drawnAngle = [&tank] {
+    const math::mat4x4 drawn = tank.GetModel().GetDrawnLocatorMatrix(Muzzle);
+    return objects::HorizontalAngle(math::vec3(drawn.m[0][0], drawn.m[0][1], drawn.m[0][2]));
+  };
+  tank.Armament.Turrets[0].Angle = 0.4f;
+  tank.ApplyChanges();
+  EXPECT_NEAR(drawnAngle(), 0.4f, 1e-4f);
+  // The turret swings out and back within a tick while a frame is drawn halfway: the tick ends on
+  // the angle it began with, and the drawn pose comes back to it too.
+  tank.Armament.Turrets[0].Angle = 0.8f;
+  tank.DoUpdateAnimation(0.5f);
+  EXPECT_NEAR(drawnAngle(), 0.6f, 1e-4f);
+  tank.Armament.Turrets[0].Angle = 0.4f;
+  tank.ApplyChanges();
+  EXPECT_NEAR(drawnAngle(), 0.4f, 1e-4f);
+  // So after a recoil that moved the barrel: the next tick poses the turret's angle again.
+  tank.GetModel().SetFramePosition(3, math::vec3(-0.5f, 0.0f, 0.0f));
+  tank.GetModel().SetFrameRotation(1, math::AxisY, 1.0f);
+  tank.ApplyChanges();
+  EXPECT_NEAR(drawnAngle(), 0.4f, 1e-4f);
+}
+
 // ---- Questions about guns ---------------------------------------------------------------------
 
 TEST_F(UnitFireTest, AGunReachesPointsBeyondItsDeadZones) {

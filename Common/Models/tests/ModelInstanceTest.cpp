@@ -38,7 +38,8 @@ TEST_F(ModelInstanceTest, AttachingPutsTheStateAtRest) {
   EXPECT_EQ(State().BoneStates[2].Local, math::mat4x4::Translation(math::vec3(1.0f, 0.0f, 0.0f)));
   EXPECT_EQ(State().BoneStates[1].Local, math::mat4x4());
   const math::vec3 point = math::Transform(math::vec3(1.0f, 1.0f, 1.0f), State().BoneStates[2].Transform);
-  ExpectNear(math::Transform(point, State().BoneStates[2].InverseTransform), math::vec3(1.0f, 1.0f, 1.0f));
+  // At rest the simulation's pose is the drawn one.
+  ExpectNear(math::Transform(point, instance.GetModel()->SimInverse(State(), 2)), math::vec3(1.0f, 1.0f, 1.0f));
 
   ASSERT_EQ(State().FrameStates.size(), 4u);
   EXPECT_FALSE(State().FrameStates[3].Visible);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "Descs/objects/UnitDesc.h"
@@ -133,18 +134,53 @@ void Unit::ApplyChanges() {
   Crew.ApplyChanges();
   Passengers.ApplyChanges();
   if (!model_.IsValid()) return;
-  for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
-    if (TurretFrameIds[i] >= 0) model_.SetFrameRotation(TurretFrameIds[i], math::AxisY, Armament.Turrets[i].Angle);
-  }
   bool moved = false;
-  for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
-    if (StockFrameIds[i] >= 0) model_.SetFrameRotation(StockFrameIds[i], math::AxisZ, Armament.Guns[i].Live.Elevation);
-    moved = moved || StockFrameIds[i] >= 0;
-  }
+  for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) moved = moved || StockFrameIds[i] >= 0;
   for (const std::int32_t frame : TurretFrameIds) moved = moved || frame >= 0;
+  if (!moved) return;
   // The guns read their locators in the simulation's pose, where this tick's angles put them; the
-  // drawn pose takes them too, until the next frame interpolates.
-  if (moved) model_.UpdateFrames();
+  // drawn pose takes them too, until the next frame interpolates. Most guns keep their angles from
+  // tick to tick: their bones are posed again only when an angle changed or something else moved a
+  // bone since (recoil, drawing, a new model), and the frames brought up to date only when they wait
+  // for it or an animation runs.
+  const bool repose = GunAnglesChanged() || model_.GetPoseChanges() != posedAt_;
+  if (repose) {
+    for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
+      if (TurretFrameIds[i] >= 0) model_.SetFrameRotation(TurretFrameIds[i], math::AxisY, Armament.Turrets[i].Angle);
+    }
+    for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
+      if (StockFrameIds[i] >= 0) model_.SetFrameRotation(StockFrameIds[i], math::AxisZ, Armament.Guns[i].Live.Elevation);
+    }
+  }
+  if (repose || model_.FramesPending()) model_.UpdateFrames();
+  posedAt_ = model_.GetPoseChanges();
+}
+
+bool Unit::GunAnglesChanged() {
+  std::size_t k = 0;
+  bool changed = false;
+  // By their bits: an angle of -0 poses other bits than +0.
+  const auto take = [&](float angle) {
+    if (k == posedAngles_.size()) {
+      posedAngles_.push_back(angle);
+      changed = true;
+    } else if (std::memcmp(&posedAngles_[k], &angle, sizeof angle) != 0) {
+      posedAngles_[k] = angle;
+      changed = true;
+    }
+    ++k;
+  };
+  for (std::size_t i = 0; i < Armament.Turrets.size() && i < TurretFrameIds.size(); ++i) {
+    if (TurretFrameIds[i] >= 0) take(Armament.Turrets[i].Angle);
+  }
+  for (std::size_t i = 0; i < Armament.Guns.size() && i < StockFrameIds.size(); ++i) {
+    if (StockFrameIds[i] >= 0) take(Armament.Guns[i].Live.Elevation);
+  }
+  if (k != posedAngles_.size()) {
+    posedAngles_.resize(k);
+    changed = true;
+  }
+  return changed;
 }
 
 void Unit::Die() {

@@ -778,6 +778,12 @@ class Unit : public GameObject {
   mutable const UnitDesc* unitDesc_ = nullptr;
   // The last tick the unit lived: a tractor lived by its gun is not lived again in its own turn.
   std::int32_t livedTick_ = -1;
+  // The turrets' angles and the guns' elevations the bones were last posed at (turrets first), and
+  // the model's pose count after it: while neither changes, posing again would change nothing.
+  std::vector<float> posedAngles_;
+  std::uint32_t posedAt_ = 0;
+  // Whether an angle or an elevation differs from the one last posed (and takes it down).
+  bool GunAnglesChanged();
   // The ammunition counters a record of version 3 or later carried, for PostLoad to apply over the
   // descriptor's full stock; -1 when the record had none.
   std::int32_t loadedAmmo1_ = -1;
