@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The step of the search's inner loop is forced inline: it runs eight times per expanded node.
@@ -30,12 +32,12 @@ struct CellGround;
 
 namespace astar {
 
-// G + step cost and G + H without overflow.
+// G + step cost and G + H without overflow: a sum beyond the range takes its end (only two numbers
+// of one sign can overflow, towards their sign).
 inline std::int32_t AddCost(std::int32_t a, std::int32_t b) {
-  const std::int64_t sum = std::int64_t(a) + b;
-  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(sum);
+  std::int32_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return a > 0 ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
 }
 
 // A node's costs and parent in a search. F is G + H (saturated); the open list holds it.
@@ -55,6 +57,13 @@ struct Place {
   std::int32_t Node;
 };
 
+// Whether a search strategy gives the steps out of a place at once (see GridMap::Search).
+template <class Strategy, class = void>
+struct ExpandsByPlace : std::false_type {};
+template <class Strategy>
+struct ExpandsByPlace<Strategy, std::void_t<decltype(std::declval<Strategy&>().Expand(std::declval<const Place&>()))>>
+    : std::true_type {};
+
 // The open list: a binary min-heap of (F, node) entries. Each node's place in the list is kept up
 // to date in an array by node (-1 once off the list). An entry rises above parents of equal F; going down, an entry moves below
 // a child of equal F and takes the right child only when it is strictly smaller than the left.
@@ -69,7 +78,7 @@ class OpenList {
   std::size_t Size() const { return heap_.size(); }
   const std::vector<Entry>& Entries() const { return heap_; }
 
-  void Push(std::int32_t* heapIndex, std::int32_t node, std::int32_t f) {
+  ASTAR_INLINE void Push(std::int32_t* heapIndex, std::int32_t node, std::int32_t f) {
     heap_.push_back({f, node});
     SiftUp(heapIndex, heap_.size() - 1);
   }
@@ -113,7 +122,7 @@ class OpenList {
     heap_[index] = entry;
   }
 
-  void SiftUp(std::int32_t* heapIndex, std::size_t index) {
+  ASTAR_INLINE void SiftUp(std::int32_t* heapIndex, std::size_t index) {
     const Entry moving = heap_[index];
     while (index > 0) {
       const std::size_t parent = (index - 1) / 2;

@@ -109,6 +109,7 @@ void GridMap::Grid::SetCells(std::vector<std::vector<Cell>> cells, std::int32_t 
   }
   if (span_ <= MaxFlatSpan) {
     ground_.resize(static_cast<std::size_t>(span_) * static_cast<std::size_t>(span_));
+    groundChanges_.resize(ground_.size());
     RefreshGround();
   }
 }
@@ -124,6 +125,14 @@ void GridMap::Grid::RefreshGround(std::int32_t column, std::int32_t row) {
   const Cell* stored = Find(column, row, standIn);
   ground_[place] = stored ? *stored : *standIn;
   NewRevision();
+  // One count for every grid, as the revisions.
+  static std::uint32_t lastChange = 0;
+  const std::uint32_t change = ++lastChange;
+  for (std::int32_t r = std::max(row - 1, 0); r <= std::min(row + 1, span_ - 1); ++r) {
+    for (std::int32_t c = std::max(column - 1, 0); c <= std::min(column + 1, span_ - 1); ++c) {
+      groundChanges_[static_cast<std::size_t>(r) * static_cast<std::size_t>(span_) + static_cast<std::size_t>(c)] = change;
+    }
+  }
 }
 
 void GridMap::Grid::RefreshGround() {
@@ -182,6 +191,7 @@ void GridMap::Grid::ClearCells() {
   fullPatches_.clear();
   standIns_.clear();
   ground_.clear();
+  groundChanges_.clear();
 }
 
 // ---- Grid map -----------------------------------------------------------------------------------
@@ -203,6 +213,7 @@ void GridMap::Clear() {
   heapIndex_.clear();
   farPlaces_.clear();
   farNodes_.clear();
+  placeBytes_.clear();
   flatSpan_ = 0;
   flatCount_ = 0;
   spanMagic_ = 0;
@@ -435,6 +446,18 @@ void GridMap::UpdateFlatLayout() {
   stamps_.assign(static_cast<std::size_t>(flatCount_), 0);
   heapIndex_.assign(static_cast<std::size_t>(flatCount_), -1);
   stamp_ = 0;
+  placeBytes_.clear();
+}
+
+GridMap::PlaceBytes& GridMap::GetPlaceBytes(const std::vector<std::uint32_t>& rules) {
+  UpdateFlatLayout();
+  PlaceBytes& bytes = placeBytes_[rules];
+  if (bytes.Bytes.size() != static_cast<std::size_t>(flatCount_)) {
+    // Made 0 is no ground change's number: every byte is made when first asked for.
+    bytes.Bytes.assign(static_cast<std::size_t>(flatCount_), 0);
+    bytes.Made.assign(static_cast<std::size_t>(flatCount_), 0);
+  }
+  return bytes;
 }
 
 void GridMap::BeginSearch() {

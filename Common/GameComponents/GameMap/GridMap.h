@@ -152,6 +152,10 @@ class GridMap {
     void RefreshGround();
     // Whether the table holds the ground of every place as the cells have it now.
     bool GroundMatchesCells() const;
+    // Per place of the table, a number that changes whenever the ground of the place or of one of its
+    // eight neighbours changes, and that no earlier state of any place of any grid had: what was
+    // worked out from the ground around a place at one number still holds while it stands.
+    const std::vector<std::uint32_t>& GetGroundChanges() const { return groundChanges_; }
     // Changes with every change of the cells, their sizes or the ground table, and differs from
     // every other grid's: searches on the same revision read the same ground.
     std::uint64_t GetRevision() const { return revision_; }
@@ -176,6 +180,7 @@ class GridMap {
     std::vector<Cell*> fullPatches_;
     std::vector<const Cell*> standIns_;
     std::vector<CellGround> ground_;
+    std::vector<std::uint32_t> groundChanges_;
     void NewRevision();
     std::uint64_t revision_ = 0;
   };
@@ -279,6 +284,36 @@ class GridMap {
     return flatSpan_;
   }
 
+  // The neighbours of a place in the search's fixed order of (column, row) offsets.
+  static constexpr std::int32_t NeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+  static constexpr std::int32_t NeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+  // Whether a place of the flat grid has all eight neighbours one place away in it (the search
+  // steps there by offsets in the ground table).
+  bool IsInnerPlace(std::int32_t column, std::int32_t row) const {
+    return column >= 1 && row >= 1 && column <= innerLast_ && row <= innerLast_;
+  }
+  // Neighbour k of such a place, and the step to it; the ground table as the search reads it.
+  astar::Place InnerNeighbour(const astar::Place& from, int k) const {
+    const std::int32_t node = from.Node + NeighbourOffset(k);
+    const std::int32_t side = grid_.GetCellSize();
+    return astar::Place{grid_.GetGround().data() + node, from.X + NeighbourDx[k] * side,
+                        from.Y + NeighbourDy[k] * side, node};
+  }
+  Step InnerStep(const astar::Place& from, const astar::Place& to, int k, bool fromStart) const {
+    return Step{from, to, fromStart, grid_.GetGround().data(), NeighbourOffset(k) - NeighbourDx[k], NeighbourDx[k], this};
+  }
+  std::int32_t NeighbourOffset(int k) const { return NeighbourDy[k] * flatSpan_ + NeighbourDx[k]; }
+
+  // Bytes a metric works out per place of the flat grid under one set of rules (the words it names
+  // them by), each with the ground change of its place it was made at (Grid::GetGroundChanges): a
+  // byte made at the number that stands now still holds. Kept until the grid or its flat layout
+  // changes.
+  struct PlaceBytes {
+    std::vector<std::uint8_t> Bytes;
+    std::vector<std::uint32_t> Made;
+  };
+  PlaceBytes& GetPlaceBytes(const std::vector<std::uint32_t>& rules);
+
   // A path for the unit from one point to another, by the unit's metric; none when there is no grid,
   // no cell under either point, or before the first tick. A unit planning by the unit metric asking
   // again for the search it asked for last, with everything the search reads unchanged, gets the
@@ -297,6 +332,19 @@ class GridMap {
   //
   //   std::int32_t BudgetLeft;   // counted down per expansion
   //   std::int32_t* Counter;     // the search's own count, likewise
+  //
+  // A strategy may also give the steps out of a place of the flat grid clear of its edges at once
+  // (not the start's, whose first step may break the rules): an expansion that answers, by the
+  // neighbour's index k in the search's order, whether the ground allows the step, with the units
+  // near asked apart and the cost from the expansion:
+  //
+  //   Expansion Expand(const astar::Place& from);              // expansion.Allows(k)
+  //   bool ClearOfUnits(const astar::Place& to);                // CanStep is Allows(k) and this
+  //   std::int32_t StepCost(const Expansion&, int k, const astar::Place& from, const astar::Place& to);
+  //
+  // ClearOfUnits is asked only about a place not reached yet: one a step has reached (the start's
+  // first steps included, which keep clear of more units than any other) is clear of them for every
+  // later step.
   //
   // The output runs from the start's successor to the goal, or to the closed place of smallest F
   // when the goal is out of reach or the expansions ran out (the earliest of equal ones). A metric
@@ -427,6 +475,7 @@ class GridMap {
   };
   std::vector<FarPlace> farPlaces_;
   std::map<CellKey, std::int32_t> farNodes_;
+  std::map<std::vector<std::uint32_t>, PlaceBytes> placeBytes_;
   astar::OpenList open_;
   std::vector<std::int32_t> found_;
   // The places of the path the last search found, and the words of a search's inputs.
@@ -526,15 +575,15 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
   std::int32_t bestF = open_.Entries().front().F;
 
   std::int32_t current = start;
-  // One neighbour of the current place, not closed in this search (a closed place stays as it is
-  // whatever the step would cost, so the metric, which has no side effects, is not asked about it).
-  const auto visit = [&](const Step& step) ASTAR_INLINE {
-    if (!strategy.CanStep(step)) return;
-    const std::int32_t newG = astar::AddCost(nodes[current].G, strategy.StepCost(step.From, step.To));
-    const std::int32_t index = step.To.Node;
+  // One neighbour of the current place the step may be taken to, at the step's cost. The metric,
+  // which has no side effects, is never asked about a place closed in this search: a closed place
+  // stays as it is whatever the step would cost.
+  const auto reach = [&](const astar::Place& to, std::int32_t stepCost) ASTAR_INLINE {
+    const std::int32_t newG = astar::AddCost(nodes[current].G, stepCost);
+    const std::int32_t index = to.Node;
     astar::Node& next = nodes[index];
     if (stamps[index] != open) {
-      next.H = strategy.Estimate(step.To, goalPlace);
+      next.H = strategy.Estimate(to, goalPlace);
       next.G = newG;
       next.Parent = current;
       stamps[index] = open;
@@ -547,12 +596,14 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
       open_.Decreased(heapIndex, static_cast<std::size_t>(heapIndex[index]), astar::AddCost(newG, next.H));
     }
   };
+  const auto visit = [&](const Step& step) ASTAR_INLINE {
+    if (strategy.CanStep(step)) reach(step.To, strategy.StepCost(step.From, step.To));
+  };
 
   // The neighbours in their fixed order of (column, row) offsets.
-  static constexpr std::int32_t Dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
-  static constexpr std::int32_t Dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+  const auto& Dx = NeighbourDx;
+  const auto& Dy = NeighbourDy;
   const std::int32_t offsets[8] = {-span - 1, -span, -span + 1, -1, 1, span - 1, span, span + 1};
-  const std::int32_t inner = innerLast_;
   std::int32_t expansions = 0;
   while (!open_.Empty()) {
     const astar::OpenList::Entry entry = open_.PopFront(heapIndex);
@@ -576,8 +627,22 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
     ColumnAndRow(current, column, row);
     const astar::Place from = PlaceOf(current, column, row);
     const bool fromStart = current == start;
-    if (current < flatCount_ && column >= 1 && row >= 1 && column <= inner && row <= inner) {
+    if (current < flatCount_ && IsInnerPlace(column, row)) {
       // Inside the flat grid, clear of its edges: the neighbours are the places one apart.
+      if constexpr (astar::ExpandsByPlace<Strategy>::value) {
+        if (!fromStart) {
+          const auto expansion = strategy.Expand(from);
+#pragma GCC unroll 8
+          for (int k = 0; k < 8; ++k) {
+            const std::int32_t node = current + offsets[k];
+            const std::uint32_t stamp = stamps[node];
+            if (stamp == closed || !expansion.Allows(k)) continue;
+            const astar::Place to{table + node, from.X + Dx[k] * side, from.Y + Dy[k] * side, node};
+            if (stamp == open || strategy.ClearOfUnits(to)) reach(to, strategy.StepCost(expansion, k, from, to));
+          }
+          continue;
+        }
+      }
 #pragma GCC unroll 8
       for (int k = 0; k < 8; ++k) {
         const std::int32_t node = current + offsets[k];

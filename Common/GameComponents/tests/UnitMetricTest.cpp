@@ -559,6 +559,23 @@ TEST_F(UnitSearchTest, TheMetricReadOnceGivesThePathsOfTheUnitsOwnOperations) {
   ExpectSameSearches(tank, "tank alone");
   soldier.MovingStyle = 1;
   ExpectSameSearches(soldier, "soldier in style 1");
+  // The ground changes under the ways searched above (a wall across them, a steep rise, deep water)
+  // after the searches worked out their steps there: they work them out again.
+  for (std::int32_t row = 5; row < 50; ++row) {
+    const std::pair<std::int32_t, std::int32_t> changed[] = {{25, row}, {row, 35}, {row, row}};
+    for (const auto& [column, r] : changed) {
+      Cell* cell = grid_.FindStoredCell(column, r);
+      if (!cell) continue;
+      cell->Passability = static_cast<std::int8_t>(row % 3 == 0 ? 100 : 0);
+      cell->HumanPassability = static_cast<std::int8_t>(row % 4 == 0 ? 100 : 0);
+      cell->MaxHeight = cell->MinHeight + (row % 5 == 0 ? 9.0f : 0.0f);
+      cell->WaterDepth = row % 7 == 0 ? 4.0f : cell->WaterDepth;
+      grid_.GetGrid().RefreshGround(column, r);
+    }
+  }
+  tank.NearbyUnits = {&standing, &moving, &friendTank, &friendSoldier};
+  soldier.MovingStyle = 0;
+  for (Unit* unit : {&tank, &soldier, &amphibian, &tractor}) ExpectSameSearches(*unit, "after the ground changed");
   // Paths hold grid cells: they go before the grid does.
   for (Unit* planner : {&friendTank, &friendSoldier}) planner->CurrentPath.reset();
   tractor.Towing.reset();

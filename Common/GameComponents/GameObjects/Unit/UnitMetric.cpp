@@ -179,6 +179,58 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   }
 }
 
+void UnitPathMetric::AppendStepRules(std::vector<std::uint32_t>& words) const {
+  // Waterline and sea level matter to amphibians alone.
+  words.insert(words.end(),
+               {Word(std::int32_t(hasDesc_) | std::int32_t(infantry_) << 1 | std::int32_t(amphibian_) << 2 |
+                     std::int32_t(moving_) << 3),
+                Word(maxPassability_), Word(depthLimit_), Word(amphibian_ ? waterline_ : 0.0f),
+                Word(amphibian_ ? seaLevel_ : 0.0f), Word(side_)});
+  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) words.push_back(Word(speeds_[terrain]));
+}
+
+const std::int32_t* UnitPathMetric::CostTable() const {
+  // Made from stepBase_ and stepless_, which the cell size and the terrain speeds alone give.
+  static std::map<std::vector<std::uint32_t>, std::vector<std::int32_t>> tables;
+  std::vector<std::uint32_t> key{Word(side_)};
+  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) key.push_back(Word(speeds_[terrain]));
+  std::vector<std::int32_t>& table = tables[key];
+  if (table.empty()) {
+    table.resize(static_cast<std::size_t>(TerrainTypes + 1) * CostRow);
+    for (int from = 0; from <= TerrainTypes; ++from) {
+      for (int to = 0; to <= TerrainTypes; ++to) {
+        for (const bool diagonal : {false, true}) {
+          for (int pass = -128; pass < 128; ++pass) {
+            table[static_cast<std::size_t>(from * CostRow + CostIndex(to, diagonal, pass))] =
+                CostOfStep(from, to, diagonal, pass, 0);
+          }
+        }
+      }
+    }
+  }
+  return table.data();
+}
+
+UnitPathMetric::Strategy::Strategy(const UnitPathMetric& metric, std::int32_t budget, std::int32_t* counter)
+    : BudgetLeft(budget), Counter(counter), metric_(metric) {
+  std::vector<std::uint32_t> rules;
+  metric.AppendStepRules(rules);
+  masks_ = &metric.grid_.GetPlaceBytes(rules);
+  changes_ = metric.grid_.GetGrid().GetGroundChanges().data();
+  costs_ = metric.CostTable();
+}
+
+void UnitPathMetric::Strategy::MakeMask(const map::astar::Place& from) {
+  std::uint8_t allowed = 0;
+  for (int k = 0; k < 8; ++k) {
+    const map::astar::Place to = metric_.grid_.InnerNeighbour(from, k);
+    if (metric_.CanStep(metric_.grid_.InnerStep(from, to, k, false))) allowed |= static_cast<std::uint8_t>(1u << k);
+  }
+  const auto place = static_cast<std::size_t>(from.Node);
+  masks_->Bytes[place] = allowed;
+  masks_->Made[place] = changes_[place];
+}
+
 const UnitPathMetric& UnitPathMetric::Of(Unit& unit, map::GridMap& grid, std::optional<UnitPathMetric>& own) {
   const UnitPathMetric* active = unit.GetActivePathMetric();
   if (active != nullptr && &active->GetGrid() == &grid) return *active;

@@ -38,7 +38,7 @@ class UnitPathMetric {
   UnitPathMetric& operator=(const UnitPathMetric&) = delete;
 
   // The unit's operations by place (a place's X and Y are its own, its ground may be a template's).
-  std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
+  ASTAR_INLINE std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
     const float speeds = Speed(goal.Ground->TerrainType) + Speed(cell.Ground->TerrainType);
     if (speeds == 0.0f) return Never;
     const float dx = static_cast<float>(goal.X) - static_cast<float>(cell.X);
@@ -48,25 +48,31 @@ class UnitPathMetric {
   }
 
   ASTAR_INLINE std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
-    const int a = Slot(from.Ground->TerrainType);
-    const int b = Slot(to.Ground->TerrainType);
-    if (stepless_[a][b]) return Never;
-    const bool diagonal = from.X != to.X && from.Y != to.Y;
-    float cost = static_cast<float>(Pass(*to.Ground)) * 10.0f + stepBase_[a][b][diagonal ? 1 : 0];
-    // Far from itself, a unit keeps off the cells its friends plan to drive over.
-    if (friendly_ != FriendlyNone) {
-      const float m = std::fabs(scan_.x - (static_cast<float>(to.X) - half_)) +
-                      std::fabs(scan_.z - (static_cast<float>(to.Y) - half_));
-      if (m > friendlyLimit_) {
-        // One penalty after the other, as the rule adds them. A place of the flat grid is looked up by
-        // its node, others the long way.
-        const std::int32_t paths =
-            friendly_ == FriendlyTable && static_cast<std::uint32_t>(to.Node) < countsPlaces_
-                ? counts_->Get(static_cast<std::size_t>(to.Node))
-                : FriendlyPaths(to);
-        for (std::int32_t i = 0; i < paths; ++i) cost += FriendlyPathPenalty;
-      }
-    }
+    return CostOfStep(Slot(from.Ground->TerrainType), Slot(to.Ground->TerrainType), from.X != to.X && from.Y != to.Y,
+                      Pass(*to.Ground), FriendlyPathsAt(to));
+  }
+
+  // Far from itself, a unit keeps off the cells its friends plan to drive over: the friendly paths
+  // that pass through a place it steps to (0 near itself).
+  ASTAR_INLINE std::int32_t FriendlyPathsAt(const map::astar::Place& to) const {
+    if (friendly_ == FriendlyNone) return 0;
+    const float m = std::fabs(scan_.x - (static_cast<float>(to.X) - half_)) +
+                    std::fabs(scan_.z - (static_cast<float>(to.Y) - half_));
+    if (!(m > friendlyLimit_)) return 0;
+    // A place of the flat grid is looked up by its node, others the long way.
+    return friendly_ == FriendlyTable && static_cast<std::uint32_t>(to.Node) < countsPlaces_
+               ? counts_->Get(static_cast<std::size_t>(to.Node))
+               : FriendlyPaths(to);
+  }
+
+  // The cost of a step between terrain slots, straight or diagonal, onto a place of that
+  // passability through that many friendly paths.
+  ASTAR_INLINE std::int32_t CostOfStep(int fromSlot, int toSlot, bool diagonal, std::int32_t pass,
+                                       std::int32_t paths) const {
+    if (stepless_[fromSlot][toSlot]) return Never;
+    float cost = static_cast<float>(pass) * 10.0f + stepBase_[fromSlot][toSlot][diagonal ? 1 : 0];
+    // One penalty after the other, as the rule adds them.
+    for (std::int32_t i = 0; i < paths; ++i) cost += FriendlyPathPenalty;
     return ToCost(cost + 0.5f);
   }
 
@@ -112,14 +118,18 @@ class UnitPathMetric {
 
   // The step test the search uses (Unit::CanStepDetour): also clear of the units standing near.
   ASTAR_INLINE bool CanStepDetour(const map::GridMap::Step& step) const {
-    if (!CanStep(step)) return false;
+    return CanStep(step) && ClearOfUnits(step.To, step.FromStart);
+  }
+
+  // Whether a step to the place, out of the search's start or not, keeps clear of the units near.
+  ASTAR_INLINE bool ClearOfUnits(const map::astar::Place& to, bool fromStart) const {
     if (ignoresUnits_) return true;
-    const float fx = static_cast<float>(step.To.X) - half_;
-    const float fz = static_cast<float>(step.To.Y) - half_;
+    const float fx = static_cast<float>(to.X) - half_;
+    const float fz = static_cast<float>(to.Y) - half_;
     if (std::fabs(scan_.x - fx) + std::fabs(scan_.z - fz) > detourReach_) return true;
-    const math::vec3 place(fx, (step.To.Ground->MinHeight + step.To.Ground->MaxHeight) / 2.0f, fz);
+    const math::vec3 place(fx, (to.Ground->MinHeight + to.Ground->MaxHeight) / 2.0f, fz);
     for (const Blocker& blocker : blockers_) {
-      if (!step.FromStart && !blocker.Always) continue;
+      if (!fromStart && !blocker.Always) continue;
       // A length is never below any one of its coordinates' sizes, so a unit that far off along one
       // axis cannot refuse the step: the length need not be taken.
       const math::vec3 d = place - blocker.Position;
@@ -129,11 +139,15 @@ class UnitPathMetric {
     return true;
   }
 
-  // The metric as a search strategy, with the search's budget and counter.
+  // The metric as a search strategy, with the search's budget and counter. Off the start, the steps
+  // out of a place of the flat grid are read from what the grid keeps for the metric's step rules:
+  // which of them the ground allows (worked out when a search first expands the place, and again
+  // when the ground around it changed) and what each costs without friendly paths (a table by
+  // terrain and passability made once for the terrain speeds and the cell size). Both are made by
+  // the very tests and sums the metric makes step by step, so they answer alike.
   class Strategy {
    public:
-    Strategy(const UnitPathMetric& metric, std::int32_t budget, std::int32_t* counter)
-        : BudgetLeft(budget), Counter(counter), metric_(metric) {}
+    Strategy(const UnitPathMetric& metric, std::int32_t budget, std::int32_t* counter);
     ASTAR_INLINE std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
       return metric_.Estimate(cell, goal);
     }
@@ -142,12 +156,43 @@ class UnitPathMetric {
     }
     ASTAR_INLINE bool CanStep(const map::GridMap::Step& step) const { return metric_.CanStepDetour(step); }
 
+    struct Expansion {
+      std::uint8_t Allowed;  // bit k: the ground allows the step to neighbour k
+      const std::int32_t* Costs;  // the costs out of the place's terrain slot
+      bool Allows(int k) const { return ((Allowed >> k) & 1) != 0; }
+    };
+    ASTAR_INLINE Expansion Expand(const map::astar::Place& from) {
+      const auto place = static_cast<std::size_t>(from.Node);
+      if (masks_->Made[place] != changes_[place]) MakeMask(from);
+      return Expansion{masks_->Bytes[place], costs_ + Slot(from.Ground->TerrainType) * CostRow};
+    }
+    ASTAR_INLINE bool ClearOfUnits(const map::astar::Place& to) const { return metric_.ClearOfUnits(to, false); }
+    ASTAR_INLINE std::int32_t StepCost(const Expansion& expansion, int k, const map::astar::Place& from,
+                                       const map::astar::Place& to) const {
+      const bool diagonal = map::GridMap::NeighbourDx[k] != 0 && map::GridMap::NeighbourDy[k] != 0;
+      const std::int32_t paths = metric_.FriendlyPathsAt(to);
+      if (paths != 0) {
+        return metric_.CostOfStep(Slot(from.Ground->TerrainType), Slot(to.Ground->TerrainType), diagonal,
+                                  metric_.Pass(*to.Ground), paths);
+      }
+      return expansion.Costs[CostIndex(Slot(to.Ground->TerrainType), diagonal, metric_.Pass(*to.Ground))];
+    }
+
     std::int32_t BudgetLeft;
     std::int32_t* Counter;
 
    private:
+    void MakeMask(const map::astar::Place& from);
+
     const UnitPathMetric& metric_;
+    map::GridMap::PlaceBytes* masks_ = nullptr;
+    const std::uint32_t* changes_ = nullptr;
+    const std::int32_t* costs_ = nullptr;
   };
+
+  // The rules of CanStep off the search's start as words: metrics with the same words allow the same
+  // steps there.
+  void AppendStepRules(std::vector<std::uint32_t>& words) const;
 
   map::GridMap& GetGrid() const { return grid_; }
   // Everything the metric read of the unit and the units near, as words: two metrics with the same
@@ -179,6 +224,14 @@ class UnitPathMetric {
     return slots;
   }();
   static int Slot(std::int8_t terrain) { return Slots[static_cast<std::uint8_t>(terrain)]; }
+  // The table of step costs without friendly paths: by the terrain slots of both places, straight or
+  // diagonal, and the passability byte of the place stepped to.
+  static constexpr int CostRow = (TerrainTypes + 1) * 2 * 256;
+  static int CostIndex(int toSlot, bool diagonal, std::int32_t pass) {
+    return (toSlot * 2 + (diagonal ? 1 : 0)) * 256 + static_cast<std::uint8_t>(pass);
+  }
+  // The table for this metric's terrain speeds and cell size, made on first use.
+  const std::int32_t* CostTable() const;
   float Speed(std::int8_t terrain) const { return speeds_[static_cast<std::uint8_t>(terrain)]; }
   std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
   // The friendly paths near a place StepCost does not find in the table by its node.
