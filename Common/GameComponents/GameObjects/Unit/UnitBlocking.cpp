@@ -30,26 +30,32 @@ void SortById(std::vector<Pointer>& list) {
              list.end());
 }
 
+// The map's object leaves under the square around the centre (those a box walk reaches), in rows.
+template <class Visit>
+void VisitLeavesNear(map::GameMap& gameMap, const math::vec3& centre, float range, const Visit& visit) {
+  const map::ObjectTree& tree = gameMap.GetObjectTree();
+  const quadtree::LeafRange leaves = tree.OverlappingLeaves(math::box(centre, math::vec3(range, range, range)));
+  for (int row = leaves.Row0; row <= leaves.Row1; ++row) {
+    for (int column = leaves.Column0; column <= leaves.Column1; ++column) {
+      visit(gameMap.GetObjectLeaf(tree.LeafAt(column, row)));
+    }
+  }
+}
+
 // Every object of the kinds [first, last) indexed in the map's object leaves under the square around
 // the centre, or, on a map without leaves, every such object of the map; duplicates are possible.
 template <class Visit>
 void VisitObjectsNear(const math::vec3& centre, float range, std::int32_t first, std::int32_t last,
                       const Visit& visit) {
   map::GameMap& gameMap = map::GameMap::Instance();
-  const map::ObjectTree& tree = gameMap.GetObjectTree();
-  if (tree.Empty()) {
+  if (gameMap.GetObjectTree().Empty()) {
     map::ObjectSet& all = gameMap.GetObjects();
     for (auto it = all.KindBegin(first); it != all.KindBegin(last); ++it) visit(*it);
     return;
   }
-  // Scratch of the main thread's scans; it holds no simulation state between calls.
-  static std::vector<int> leaves;
-  leaves.clear();
-  tree.WalkBox(math::box(centre, math::vec3(range, range, range)), leaves);
-  for (const int index : leaves) {
-    map::ObjectSet& objects = gameMap.GetObjectLeaf(index).Objects;
-    for (auto it = objects.KindBegin(first); it != objects.KindBegin(last); ++it) visit(*it);
-  }
+  VisitLeavesNear(gameMap, centre, range, [&](map::ObjectLeaf& leaf) {
+    for (auto it = leaf.Objects.KindBegin(first); it != leaf.Objects.KindBegin(last); ++it) visit(*it);
+  });
 }
 
 // The units indexed in the map's object leaves under the square around the centre (or every unit of
@@ -58,16 +64,11 @@ void VisitObjectsNear(const math::vec3& centre, float range, std::int32_t first,
 template <class Visit>
 void VisitUnitsNear(const math::vec3& centre, float range, const Visit& visit) {
   map::GameMap& gameMap = map::GameMap::Instance();
-  const map::ObjectTree& tree = gameMap.GetObjectTree();
-  if (tree.Empty()) {
+  if (gameMap.GetObjectTree().Empty()) {
     VisitObjectsNear(centre, range, KindUnit, KindTransient, [&](const GameObjectPtr& object) { visit(object->AsUnit()); });
     return;
   }
-  static std::vector<int> unitLeaves;
-  unitLeaves.clear();
-  tree.WalkBox(math::box(centre, math::vec3(range, range, range)), unitLeaves);
-  for (const int index : unitLeaves) {
-    map::ObjectLeaf& leaf = gameMap.GetObjectLeaf(index);
+  VisitLeavesNear(gameMap, centre, range, [&](map::ObjectLeaf& leaf) {
     const std::uint32_t revision = leaf.Objects.KindRevision(KindUnit);
     if (leaf.UnitsRevision != revision) {
       leaf.Units.clear();
@@ -77,7 +78,7 @@ void VisitUnitsNear(const math::vec3& centre, float range, const Visit& visit) {
       leaf.UnitsRevision = revision;
     }
     for (Unit* unit : leaf.Units) visit(unit);
-  }
+  });
 }
 
 // math::DistanceSq(a, b) to the bit, inline: the neighbour scan takes it for every unit around.
