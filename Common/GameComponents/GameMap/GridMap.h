@@ -283,6 +283,17 @@ class GridMap {
     UpdateFlatLayout();
     return flatSpan_;
   }
+  // The place of a flat layout of that span and cell side whose column and row hold the grid
+  // coordinates (x, y), -1 beyond it; centred says whether (x, y) is that place's own centre.
+  static std::int64_t FlatPlaceOf(std::int32_t x, std::int32_t y, std::int32_t side, std::int32_t span,
+                                  bool& centred) {
+    const std::int64_t wide = side;
+    const std::int64_t column = std::int64_t(x) - wide / 2;
+    const std::int64_t row = std::int64_t(y) - wide / 2;
+    if (wide < 1 || column < 0 || row < 0 || column / wide >= span || row / wide >= span) return -1;
+    centred = column % wide == 0 && row % wide == 0;
+    return (row / wide) * span + column / wide;
+  }
 
   // The neighbours of a place in the search's fixed order of (column, row) offsets.
   static constexpr std::int32_t NeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};

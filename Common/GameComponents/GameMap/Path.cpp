@@ -1,5 +1,7 @@
 #include "GameComponents/GameMap/Path.h"
 
+#include "GameComponents/GameMap/GridMap.h"
+
 namespace map {
 
 std::uint64_t Path::NextRevision() {
@@ -18,6 +20,7 @@ Path& Path::operator=(const Path& other) {
     first_ = 0;
     complete_ = other.complete_;
     Touch();
+    placesSpan_ = -1;
   }
   return *this;
 }
@@ -30,6 +33,7 @@ void Path::PopFront() {
   if (++first_ == points_.size()) {
     points_.clear();
     first_ = 0;
+    placesSpan_ = -1;
   }
   Touch();
 }
@@ -39,6 +43,7 @@ void Path::Append(const Path& other) {
   const std::vector<PathPoint> added(other.begin(), other.end());
   points_.insert(points_.end(), added.begin(), added.end());
   Touch();
+  placesSpan_ = -1;
 }
 
 void Path::SetLast(const math::vec3& position, const CellPtr& cell) {
@@ -49,6 +54,22 @@ void Path::SetLast(const math::vec3& position, const CellPtr& cell) {
   }
   complete_ = 1;
   Touch();
+  placesSpan_ = -1;
+}
+
+const std::int32_t* Path::FlatPlaces(std::int32_t span, std::int32_t side) const {
+  if (placesSpan_ != span || placesSide_ != side) {
+    places_.resize(points_.size());
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+      const CellPtr& cell = points_[i].Cell;
+      bool centred = false;
+      const std::int64_t place = cell ? GridMap::FlatPlaceOf(cell->X, cell->Y, side, span, centred) : -1;
+      places_[i] = place >= 0 && centred ? static_cast<std::int32_t>(place) : -1;
+    }
+    placesSpan_ = span;
+    placesSide_ = side;
+  }
+  return places_.data() + first_;
 }
 
 }  // namespace map

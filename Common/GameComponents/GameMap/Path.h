@@ -47,11 +47,13 @@ class Path : public common::basic_counted {
   void PushBack(const math::vec3& position, CellPtr cell) {
     points_.push_back({position, std::move(cell)});
     Touch();
+    placesSpan_ = -1;
   }
   // Replaces the point at the index (counted from the front); nothing beyond the last point.
   void SetPoint(std::size_t index, const PathPoint& point) {
     if (index < Size()) points_[first_ + index] = point;
     Touch();
+    placesSpan_ = -1;
   }
   // Drops the first point (and its hold on the cell); nothing on an empty path.
   void PopFront();
@@ -59,6 +61,12 @@ class Path : public common::basic_counted {
   void Append(const Path& other);
   // The last point becomes the given one and the path complete; on an empty path the point is added.
   void SetLast(const math::vec3& position, const CellPtr& cell);
+
+  // The places of the points' cells in a flat layout of the grid's places (column + row * span, see
+  // GridMap::FlatPlaceOf), -1 for a point without a cell or whose cell's centre is no place's centre
+  // there; one per point from the front. Worked out once for the points as they are: readers of an
+  // unchanged path (or one whose front was popped) read them again.
+  const std::int32_t* FlatPlaces(std::int32_t span, std::int32_t side) const;
 
  private:
   void Touch() { revision_ = NextRevision(); }
@@ -69,6 +77,11 @@ class Path : public common::basic_counted {
   std::size_t first_ = 0;
   std::uint8_t complete_ = 0;
   std::uint64_t revision_ = NextRevision();
+  // FlatPlaces of points_ (all of them, popped ones too) for that span and side; a span of -1 when
+  // the points changed since.
+  mutable std::vector<std::int32_t> places_;
+  mutable std::int32_t placesSpan_ = -1;
+  mutable std::int32_t placesSide_ = 0;
 };
 
 using PathPtr = boost::intrusive_ptr<Path>;

@@ -168,4 +168,42 @@ TEST(PathTest, KeepsItsPointsInOrderAndCompletesOnlyBySetLast) {
   EXPECT_TRUE(empty.IsComplete());
 }
 
+TEST(PathTest, FlatPlacesFollowThePointsThroughEveryChange) {
+  // Cells of side 4: the place of column c and row r has its centre at (4c + 2, 4r + 2).
+  const auto cell = [](std::int32_t x, std::int32_t y) {
+    CellPtr made(new map::Cell);
+    made->X = x;
+    made->Y = y;
+    return made;
+  };
+  const auto places = [](const map::Path& path, std::int32_t span) {
+    const std::int32_t* first = path.FlatPlaces(span, 4);
+    return std::vector<std::int32_t>(first, first + path.Size());
+  };
+  map::Path path(math::vec3(), cell(2, 2));
+  path.PushBack(math::vec3(), cell(6, 10));     // column 1, row 2
+  path.PushBack(math::vec3(), cell(7, 10));     // no place's centre
+  path.PushBack(math::vec3(), nullptr);         // no cell
+  path.PushBack(math::vec3(), cell(42, 2));     // column 10: beyond a span of 8
+  EXPECT_EQ(places(path, 8), (std::vector<std::int32_t>{0, 17, -1, -1, -1}));
+  EXPECT_EQ(places(path, 16), (std::vector<std::int32_t>{0, 33, -1, -1, 10}));
+  path.PopFront();
+  EXPECT_EQ(places(path, 16), (std::vector<std::int32_t>{33, -1, -1, 10}));
+  path.SetPoint(1, map::PathPoint{math::vec3(), cell(10, 6)});
+  EXPECT_EQ(places(path, 16), (std::vector<std::int32_t>{33, 18, -1, 10}));
+  path.SetLast(math::vec3(), cell(2, 6));
+  EXPECT_EQ(places(path, 16), (std::vector<std::int32_t>{33, 18, -1, 16}));
+  path.PushBack(math::vec3(), cell(6, 6));
+  path.Append(map::Path(math::vec3(), cell(2, 10)));
+  EXPECT_EQ(places(path, 16), (std::vector<std::int32_t>{33, 18, -1, 16, 17, 32}));
+  map::Path copy(path);
+  copy.PopFront();
+  EXPECT_EQ(places(copy, 16), (std::vector<std::int32_t>{18, -1, 16, 17, 32}));
+  copy = map::Path(math::vec3(), cell(6, 2));
+  EXPECT_EQ(places(copy, 16), (std::vector<std::int32_t>{1}));
+  while (!path.Empty()) path.PopFront();
+  path.PushBack(math::vec3(), cell(2, 2));
+  EXPECT_EQ(places(path, 16), (std::vector<std::int32_t>{0}));
+}
+
 }  // namespace

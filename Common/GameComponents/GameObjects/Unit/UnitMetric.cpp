@@ -158,16 +158,18 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   for (const UnitPtr& other : unit.NearbyUnits) {
     if (!counts(other)) continue;
     counts_->NextRound();
-    inputPath(*other->CurrentPath);
-    for (const map::PathPoint& point : *other->CurrentPath) {
-      if (!point.Cell) continue;
-      // A centre that is a place of the flat grid is counted there, any other by its centre.
-      bool centred = false;
-      const std::int64_t place = FlatPlaceOf(point.Cell->X, point.Cell->Y, centred);
-      if (place >= 0 && centred) {
-        counts_->Count(static_cast<std::size_t>(place));
+    const map::Path& planned = *other->CurrentPath;
+    inputPath(planned);
+    // A centre that is a place of the flat grid is counted there, any other by its centre. The path
+    // knows its places from the searches of others that read it before.
+    const std::int32_t* places = planned.FlatPlaces(countsSpan_, cellSize);
+    for (std::size_t i = 0; i < planned.Size(); ++i) {
+      if (places[i] >= 0) {
+        counts_->Count(static_cast<std::size_t>(places[i]));
         continue;
       }
+      const map::PathPoint& point = planned[i];
+      if (!point.Cell) continue;
       const std::uint64_t key = CentreKey(point.Cell->X, point.Cell->Y);
       const auto [last, fresh] = lastPath.emplace(key, path);
       if (fresh || last->second != path) {
@@ -238,13 +240,7 @@ const UnitPathMetric& UnitPathMetric::Of(Unit& unit, map::GridMap& grid, std::op
 }
 
 std::int64_t UnitPathMetric::FlatPlaceOf(std::int32_t x, std::int32_t y, bool& centred) const {
-  const std::int64_t wide = grid_.GetGrid().GetCellSize();
-  const std::int64_t column = std::int64_t(x) - wide / 2;
-  const std::int64_t row = std::int64_t(y) - wide / 2;
-  const std::int32_t span = countsSpan_;
-  if (column < 0 || row < 0 || column / wide >= span || row / wide >= span) return -1;
-  centred = column % wide == 0 && row % wide == 0;
-  return (row / wide) * span + column / wide;
+  return map::GridMap::FlatPlaceOf(x, y, grid_.GetGrid().GetCellSize(), countsSpan_, centred);
 }
 
 std::int32_t UnitPathMetric::FriendlyPaths(const map::astar::Place& place) const {
