@@ -214,6 +214,7 @@ void GridMap::Clear() {
   farPlaces_.clear();
   farNodes_.clear();
   placeBytes_.clear();
+  searchWords_.clear();
   flatSpan_ = 0;
   flatCount_ = 0;
   spanMagic_ = 0;
@@ -445,11 +446,12 @@ void GridMap::UpdateFlatLayout() {
   nodes_.assign(static_cast<std::size_t>(flatCount_), astar::Node());
   stamps_.assign(static_cast<std::size_t>(flatCount_), 0);
   heapIndex_.assign(static_cast<std::size_t>(flatCount_), -1);
+  searchWords_.assign(static_cast<std::size_t>(flatCount_), 0);
   stamp_ = 0;
   placeBytes_.clear();
 }
 
-GridMap::PlaceBytes& GridMap::GetPlaceBytes(const std::vector<std::uint32_t>& rules) {
+GridMap::PlaceBytes& GridMap::GetPlaceBytes(const PlaceRules& rules) {
   UpdateFlatLayout();
   PlaceBytes& bytes = placeBytes_[rules];
   if (bytes.Bytes.size() != static_cast<std::size_t>(flatCount_)) {

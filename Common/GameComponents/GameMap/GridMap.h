@@ -17,6 +17,7 @@
 //
 // Lifetimes: stored cells (static, never freed through a reference) live until Clear or the grid's
 // end; cells made on demand live while referenced, even past Clear. Main thread only.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -277,6 +278,18 @@ class GridMap {
     const GridMap* Grid;
   };
 
+  // The number of places of the flat grid (its span squared), as the searches lay it out now.
+  std::int32_t GetFlatCount() {
+    UpdateFlatLayout();
+    return flatCount_;
+  }
+  // A word per place of the flat grid as laid out now, for a search's strategy to keep what it worked
+  // out of a place while the search runs (nothing else writes them; what an earlier search left is
+  // still there).
+  std::int32_t* GetSearchWords() {
+    UpdateFlatLayout();
+    return searchWords_.data();
+  }
   // The flat grid's span (0 without one), as the searches lay it out now; its places are
   // column + row * span.
   std::int32_t GetFlatSpan() {
@@ -323,7 +336,8 @@ class GridMap {
     std::vector<std::uint8_t> Bytes;
     std::vector<std::uint32_t> Made;
   };
-  PlaceBytes& GetPlaceBytes(const std::vector<std::uint32_t>& rules);
+  using PlaceRules = std::array<std::uint32_t, 16>;
+  PlaceBytes& GetPlaceBytes(const PlaceRules& rules);
 
   // A path for the unit from one point to another, by the unit's metric; none when there is no grid,
   // no cell under either point, or before the first tick. A unit planning by the unit metric asking
@@ -352,10 +366,13 @@ class GridMap {
   //   Expansion Expand(const astar::Place& from);              // expansion.Allows(k)
   //   bool ClearOfUnits(const astar::Place& to);                // CanStep is Allows(k) and this
   //   std::int32_t StepCost(const Expansion&, int k, const astar::Place& from, const astar::Place& to);
+  //   std::int32_t StepCostReached(const Expansion&, int k, const astar::Place& from, const astar::Place& to);
   //
   // ClearOfUnits is asked only about a place not reached yet: one a step has reached (the start's
   // first steps included, which keep clear of more units than any other) is clear of them for every
-  // later step.
+  // later step. StepCostReached gives the cost of a step to a place this search reached already: a
+  // StepCost (either) of a step to it came first, and may have kept what the place adds to any
+  // step's cost.
   //
   // The output runs from the start's successor to the goal, or to the closed place of smallest F
   // when the goal is out of reach or the expansions ran out (the earliest of equal ones). A metric
@@ -486,7 +503,8 @@ class GridMap {
   };
   std::vector<FarPlace> farPlaces_;
   std::map<CellKey, std::int32_t> farNodes_;
-  std::map<std::vector<std::uint32_t>, PlaceBytes> placeBytes_;
+  std::map<PlaceRules, PlaceBytes> placeBytes_;
+  std::vector<std::int32_t> searchWords_;
   astar::OpenList open_;
   std::vector<std::int32_t> found_;
   // The places of the path the last search found, and the words of a search's inputs.
@@ -649,7 +667,11 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
             const std::uint32_t stamp = stamps[node];
             if (stamp == closed || !expansion.Allows(k)) continue;
             const astar::Place to{table + node, from.X + Dx[k] * side, from.Y + Dy[k] * side, node};
-            if (stamp == open || strategy.ClearOfUnits(to)) reach(to, strategy.StepCost(expansion, k, from, to));
+            if (stamp == open) {
+              reach(to, strategy.StepCostReached(expansion, k, from, to));
+            } else if (strategy.ClearOfUnits(to)) {
+              reach(to, strategy.StepCost(expansion, k, from, to));
+            }
           }
           continue;
         }

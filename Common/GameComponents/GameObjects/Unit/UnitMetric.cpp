@@ -5,6 +5,7 @@
 // Everything is single precision and truncated the same way on every machine: peers plan the same
 // paths.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -181,21 +182,23 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   }
 }
 
-void UnitPathMetric::AppendStepRules(std::vector<std::uint32_t>& words) const {
+map::GridMap::PlaceRules UnitPathMetric::StepRules() const {
   // Waterline and sea level matter to amphibians alone.
-  words.insert(words.end(),
-               {Word(std::int32_t(hasDesc_) | std::int32_t(infantry_) << 1 | std::int32_t(amphibian_) << 2 |
-                     std::int32_t(moving_) << 3),
-                Word(maxPassability_), Word(depthLimit_), Word(amphibian_ ? waterline_ : 0.0f),
-                Word(amphibian_ ? seaLevel_ : 0.0f), Word(side_)});
-  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) words.push_back(Word(speeds_[terrain]));
+  map::GridMap::PlaceRules words{
+      Word(std::int32_t(hasDesc_) | std::int32_t(infantry_) << 1 | std::int32_t(amphibian_) << 2 |
+           std::int32_t(moving_) << 3),
+      Word(maxPassability_), Word(depthLimit_), Word(amphibian_ ? waterline_ : 0.0f),
+      Word(amphibian_ ? seaLevel_ : 0.0f), Word(side_)};
+  static_assert(std::tuple_size<map::GridMap::PlaceRules>::value == 6 + TerrainTypes, "every rule has its word");
+  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) words[static_cast<std::size_t>(6 + terrain)] = Word(speeds_[terrain]);
+  return words;
 }
 
 const std::int32_t* UnitPathMetric::CostTable() const {
   // Made from stepBase_ and stepless_, which the cell size and the terrain speeds alone give.
-  static std::map<std::vector<std::uint32_t>, std::vector<std::int32_t>> tables;
-  std::vector<std::uint32_t> key{Word(side_)};
-  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) key.push_back(Word(speeds_[terrain]));
+  static std::map<std::array<std::uint32_t, 1 + TerrainTypes>, std::vector<std::int32_t>> tables;
+  std::array<std::uint32_t, 1 + TerrainTypes> key{Word(side_)};
+  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) key[static_cast<std::size_t>(1 + terrain)] = Word(speeds_[terrain]);
   std::vector<std::int32_t>& table = tables[key];
   if (table.empty()) {
     table.resize(static_cast<std::size_t>(TerrainTypes + 1) * CostRow);
@@ -215,11 +218,11 @@ const std::int32_t* UnitPathMetric::CostTable() const {
 
 UnitPathMetric::Strategy::Strategy(const UnitPathMetric& metric, std::int32_t budget, std::int32_t* counter)
     : BudgetLeft(budget), Counter(counter), metric_(metric) {
-  std::vector<std::uint32_t> rules;
-  metric.AppendStepRules(rules);
-  masks_ = &metric.grid_.GetPlaceBytes(rules);
+  masks_ = &metric.grid_.GetPlaceBytes(metric.StepRules());
   changes_ = metric.grid_.GetGrid().GetGroundChanges().data();
   costs_ = metric.CostTable();
+  flatCount_ = static_cast<std::uint32_t>(metric.grid_.GetFlatCount());
+  paths_ = metric.grid_.GetSearchWords();
 }
 
 void UnitPathMetric::Strategy::MakeMask(const map::astar::Place& from) {

@@ -151,8 +151,10 @@ class UnitPathMetric {
     ASTAR_INLINE std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) const {
       return metric_.Estimate(cell, goal);
     }
-    ASTAR_INLINE std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) const {
-      return metric_.StepCost(from, to);
+    ASTAR_INLINE std::int32_t StepCost(const map::astar::Place& from, const map::astar::Place& to) {
+      const std::int32_t paths = KeepPaths(to, metric_.FriendlyPathsAt(to));
+      return metric_.CostOfStep(Slot(from.Ground->TerrainType), Slot(to.Ground->TerrainType),
+                                from.X != to.X && from.Y != to.Y, metric_.Pass(*to.Ground), paths);
     }
     ASTAR_INLINE bool CanStep(const map::GridMap::Step& step) const { return metric_.CanStepDetour(step); }
 
@@ -168,9 +170,16 @@ class UnitPathMetric {
     }
     ASTAR_INLINE bool ClearOfUnits(const map::astar::Place& to) const { return metric_.ClearOfUnits(to, false); }
     ASTAR_INLINE std::int32_t StepCost(const Expansion& expansion, int k, const map::astar::Place& from,
-                                       const map::astar::Place& to) const {
+                                       const map::astar::Place& to) {
+      return CostThrough(expansion, k, from, to, KeepPaths(to, metric_.FriendlyPathsAt(to)));
+    }
+    ASTAR_INLINE std::int32_t StepCostReached(const Expansion& expansion, int k, const map::astar::Place& from,
+                                              const map::astar::Place& to) const {
+      return CostThrough(expansion, k, from, to, paths_[static_cast<std::size_t>(to.Node)]);
+    }
+    ASTAR_INLINE std::int32_t CostThrough(const Expansion& expansion, int k, const map::astar::Place& from,
+                                          const map::astar::Place& to, std::int32_t paths) const {
       const bool diagonal = map::GridMap::NeighbourDx[k] != 0 && map::GridMap::NeighbourDy[k] != 0;
-      const std::int32_t paths = metric_.FriendlyPathsAt(to);
       if (paths != 0) {
         return metric_.CostOfStep(Slot(from.Ground->TerrainType), Slot(to.Ground->TerrainType), diagonal,
                                   metric_.Pass(*to.Ground), paths);
@@ -183,16 +192,25 @@ class UnitPathMetric {
 
    private:
     void MakeMask(const map::astar::Place& from);
+    // The friendly paths through a place of the flat grid, kept for the later steps to it.
+    ASTAR_INLINE std::int32_t KeepPaths(const map::astar::Place& to, std::int32_t paths) {
+      if (static_cast<std::uint32_t>(to.Node) < flatCount_) paths_[static_cast<std::size_t>(to.Node)] = paths;
+      return paths;
+    }
 
     const UnitPathMetric& metric_;
     map::GridMap::PlaceBytes* masks_ = nullptr;
     const std::uint32_t* changes_ = nullptr;
     const std::int32_t* costs_ = nullptr;
+    // By node of the flat grid: the friendly paths through the place, kept by the search's first step
+    // to it (the grid's search words).
+    std::int32_t* paths_ = nullptr;
+    std::uint32_t flatCount_ = 0;
   };
 
   // The rules of CanStep off the search's start as words: metrics with the same words allow the same
   // steps there.
-  void AppendStepRules(std::vector<std::uint32_t>& words) const;
+  map::GridMap::PlaceRules StepRules() const;
 
   map::GridMap& GetGrid() const { return grid_; }
   // Everything the metric read of the unit and the units near, as words: two metrics with the same
