@@ -158,13 +158,17 @@ void GameMap::EnterLeaves(const objects::GameObjectPtr& object, const math::box&
   if (entry == index_.end() || entry->Id != object->GetId()) {
     entry = index_.insert(entry, IndexEntry{object->GetId(), box, quadtree::LeafRange(), false, false});
   }
-  const quadtree::LeafRange range = objectTree_.OverlappingLeaves(box);
-  const quadtree::LeafRange old = entry->InLeaves ? entry->Leaves : quadtree::LeafRange();
-  entry->Box = box;
-  entry->Leaves = range;
-  entry->InLeaves = true;
-  entry->Cells = !(object->GetFlags() & objects::flags::Mobile);
-  const bool cells = entry->Cells;
+  EnterLeaves(*entry, object, box, objectTree_.OverlappingLeaves(box));
+}
+
+void GameMap::EnterLeaves(IndexEntry& entry, const objects::GameObjectPtr& object, const math::box& box,
+                          const quadtree::LeafRange& range) {
+  const quadtree::LeafRange old = entry.InLeaves ? entry.Leaves : quadtree::LeafRange();
+  entry.Box = box;
+  entry.Leaves = range;
+  entry.InLeaves = true;
+  entry.Cells = !(object->GetFlags() & objects::flags::Mobile);
+  const bool cells = entry.Cells;
   const float low = box.centre.y - box.half.y;
   const float high = box.centre.y + box.half.y;
   for (int row = range.Row0; row <= range.Row1; ++row) {
@@ -189,16 +193,20 @@ void GameMap::EnterLeaves(const objects::GameObjectPtr& object, const math::box&
   if (cells) UpdateCells(box);
 }
 
-void GameMap::LeaveLeaves(const objects::GameObject& object, const math::box* next) {
+void GameMap::LeaveLeaves(const objects::GameObject& object) {
   const auto entry = FindEntry(object.GetId());
-  if (entry == index_.end() || entry->Id != object.GetId() || !entry->InLeaves) return;
-  const IndexEntry left = *entry;
+  if (entry != index_.end() && entry->Id == object.GetId()) LeaveLeaves(*entry, nullptr);
+}
+
+void GameMap::LeaveLeaves(IndexEntry& entry, const quadtree::LeafRange* next) {
+  if (!entry.InLeaves) return;
+  const IndexEntry left = entry;
   const quadtree::LeafRange& range = left.Leaves;
   // A mobile object moving on over leaves it stands in stays there; EnterLeaves finds it in them.
   // Standing objects leave every leaf, so the cells under their old box no longer count them.
   quadtree::LeafRange stay;
   if (next && !left.Cells) {
-    const quadtree::LeafRange to = objectTree_.OverlappingLeaves(*next);
+    const quadtree::LeafRange& to = *next;
     stay.Column0 = std::max(range.Column0, to.Column0);
     stay.Column1 = std::min(range.Column1, to.Column1);
     stay.Row0 = std::max(range.Row0, to.Row0);
@@ -208,11 +216,11 @@ void GameMap::LeaveLeaves(const objects::GameObject& object, const math::box* ne
   for (int row = range.Row0; row <= range.Row1; ++row) {
     for (int column = range.Column0; column <= range.Column1; ++column) {
       if (column >= stay.Column0 && column <= stay.Column1 && row >= stay.Row0 && row <= stay.Row1) continue;
-      objectTree_.GetLeaf(objectTree_.LeafAt(column, row)).Objects.Erase(object);
+      objectTree_.GetLeaf(objectTree_.LeafAt(column, row)).Objects.Erase(left.Id);
     }
   }
-  entry->Leaves = stay;
-  entry->InLeaves = !stay.Empty();
+  entry.Leaves = stay;
+  entry.InLeaves = !stay.Empty();
   if (left.Cells) UpdateCells(left.Box);
 }
 
@@ -239,14 +247,21 @@ void GameMap::MarkSetChanged(const objects::GameObject& object) {
 }
 
 void GameMap::MoveObject(const objects::GameObjectPtr& object) {
-  if (objects_.Find(object->GetId()) != object) return;
+  if (!objects_.Holds(*object)) return;
   if (unindexed_.Contains(object->GetId())) {
     object->ResetPlacementTransform();
   } else {
     object->CorrectPlacement();
     const math::box next = WorldBox(*object, true);
-    LeaveLeaves(*object, &next);
-    EnterLeaves(object, next);
+    const auto entry = FindEntry(object->GetId());
+    if (entry != index_.end() && entry->Id == object->GetId()) {
+      // The leaves under the new box, found once for leaving and entering.
+      const quadtree::LeafRange to = objectTree_.OverlappingLeaves(next);
+      LeaveLeaves(*entry, &to);
+      EnterLeaves(*entry, object, next, to);
+    } else {
+      EnterLeaves(object, next);
+    }
   }
   visibility_.UpdateObserverPosition(object->GetId(), object->NextState().GetPosition());
   MarkSetChanged(*object);

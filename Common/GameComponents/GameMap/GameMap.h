@@ -382,9 +382,12 @@ class GameMap {
   // Into the leaves under the box (those it already stands in keep it where it is), the leaf heights
   // widened, the cells under the box counted again.
   void EnterLeaves(const objects::GameObjectPtr& object, const math::box& box);
-  // Out of the leaves it stands in, but those under `next` (the box it is about to take), and the
-  // cells under its box counted again; its entry stays for EnterLeaves.
-  void LeaveLeaves(const objects::GameObject& object, const math::box* next = nullptr);
+  void EnterLeaves(IndexEntry& entry, const objects::GameObjectPtr& object, const math::box& box,
+                   const quadtree::LeafRange& range);
+  // Out of the leaves it stands in, but those of `next` (the leaves under the box it is about to
+  // take), and the cells under its box counted again; its entry stays for EnterLeaves.
+  void LeaveLeaves(const objects::GameObject& object);
+  void LeaveLeaves(IndexEntry& entry, const quadtree::LeafRange* next);
   // Out of the leaves and the index.
   void UnindexFromLeaves(const objects::GameObject& object);
   // Out of the index and of every set.

@@ -40,9 +40,9 @@ bool ObjectSet::Insert(const objects::GameObjectPtr& object) {
   return true;
 }
 
-bool ObjectSet::Erase(const objects::GameObject& object) {
-  const auto slot = LowerBound(object.GetId());
-  if (slot == ids_.end() || slot->first != object.GetId()) return false;
+bool ObjectSet::Erase(std::int32_t id) {
+  const auto slot = LowerBound(id);
+  if (slot == ids_.end() || slot->first != id) return false;
   const iterator node = slot->second;
   ids_.erase(slot);
   const iterator next = std::next(node);
@@ -59,6 +59,11 @@ objects::GameObjectPtr ObjectSet::Find(std::int32_t id) const {
   const auto slot = LowerBound(id);
   if (slot != ids_.end() && slot->first == id) return *slot->second;
   return objects::GetNullGameObject();
+}
+
+bool ObjectSet::Holds(const objects::GameObject& object) const {
+  const auto slot = LowerBound(object.GetId());
+  return slot != ids_.end() && slot->first == object.GetId() && slot->second->get() == &object;
 }
 
 bool ObjectSet::Contains(std::int32_t id) const {

@@ -29,10 +29,13 @@ class ObjectSet {
   // False, adding nothing, when the id is present or the kind is outside 0 to 6.
   bool Insert(const objects::GameObjectPtr& object);
   // False when the object's id is absent.
-  bool Erase(const objects::GameObject& object);
+  bool Erase(const objects::GameObject& object) { return Erase(object.GetId()); }
+  bool Erase(std::int32_t id);
   // The object of that id, or the null game object.
   objects::GameObjectPtr Find(std::int32_t id) const;
   bool Contains(std::int32_t id) const;
+  // Whether the object is in the set under its id (as Find(its id) is it).
+  bool Holds(const objects::GameObject& object) const;
   void Clear();
 
   std::size_t Size() const { return objects_.size(); }
