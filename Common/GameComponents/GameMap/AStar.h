@@ -104,7 +104,7 @@ class OpenList {
 
  private:
   // Off the list at the index; the last entry fills the place and finds its own.
-  void Take(std::int32_t* heapIndex, std::size_t index) {
+  ASTAR_INLINE void Take(std::int32_t* heapIndex, std::size_t index) {
     heapIndex[heap_[index].Node] = -1;
     const Entry moving = heap_.back();
     heap_.pop_back();
@@ -117,44 +117,58 @@ class OpenList {
     }
   }
 
-  void Put(std::int32_t* heapIndex, std::size_t index, const Entry& entry) {
+  // The entries are read once into values and written with their places: a place written may share
+  // its storage type with an entry, so nothing read before a write is read again after it.
+  static void Put(Entry* heap, std::int32_t* heapIndex, std::size_t index, const Entry entry) {
     heapIndex[entry.Node] = static_cast<std::int32_t>(index);
-    heap_[index] = entry;
+    heap[index] = entry;
   }
+  void Put(std::int32_t* heapIndex, std::size_t index, const Entry& entry) { Put(heap_.data(), heapIndex, index, entry); }
 
   ASTAR_INLINE void SiftUp(std::int32_t* heapIndex, std::size_t index) {
-    const Entry moving = heap_[index];
+    Entry* const heap = heap_.data();
+    const Entry moving = heap[index];
     while (index > 0) {
       const std::size_t parent = (index - 1) / 2;
-      if (heap_[parent].F < moving.F) break;
-      Put(heapIndex, index, heap_[parent]);
+      const Entry above = heap[parent];
+      if (above.F < moving.F) break;
+      Put(heap, heapIndex, index, above);
       index = parent;
     }
-    Put(heapIndex, index, moving);
+    Put(heap, heapIndex, index, moving);
   }
 
   // The entry goes down from the hole at the index while a child is not larger. Done bottom-up:
   // the hole first sinks along the smaller children to a leaf, then the entry rises from there
   // while its parent is larger. The children on the way are sorted, so it ends where a step-by-step
   // descent would, below children of equal F, with half the comparisons.
-  void SiftDownFrom(std::int32_t* heapIndex, std::size_t index, const Entry& moving) {
+  void SiftDownFrom(std::int32_t* heapIndex, std::size_t index, const Entry moving) {
+    Entry* const heap = heap_.data();
     const std::size_t size = heap_.size();
     const std::size_t top = index;
     for (;;) {
       const std::size_t left = 2 * index + 1;
       if (left >= size) break;
       std::size_t child = left;
-      if (left + 1 < size && heap_[left + 1].F < heap_[left].F) child = left + 1;
-      Put(heapIndex, index, heap_[child]);
+      Entry smaller = heap[left];
+      if (left + 1 < size) {
+        const Entry right = heap[left + 1];
+        if (right.F < smaller.F) {
+          child = left + 1;
+          smaller = right;
+        }
+      }
+      Put(heap, heapIndex, index, smaller);
       index = child;
     }
     while (index > top) {
       const std::size_t parent = (index - 1) / 2;
-      if (!(moving.F < heap_[parent].F)) break;
-      Put(heapIndex, index, heap_[parent]);
+      const Entry above = heap[parent];
+      if (!(moving.F < above.F)) break;
+      Put(heap, heapIndex, index, above);
       index = parent;
     }
-    Put(heapIndex, index, moving);
+    Put(heap, heapIndex, index, moving);
   }
 
   std::vector<Entry> heap_;

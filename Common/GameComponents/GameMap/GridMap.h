@@ -607,11 +607,13 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
   // One neighbour of the current place the step may be taken to, at the step's cost. The metric,
   // which has no side effects, is never asked about a place closed in this search: a closed place
   // stays as it is whatever the step would cost.
-  const auto reach = [&](const astar::Place& to, std::int32_t stepCost) ASTAR_INLINE {
-    const std::int32_t newG = astar::AddCost(nodes[current].G, stepCost);
+  // Whether the place was reached already in this search is known to the caller.
+  std::int32_t currentG = 0;
+  const auto reach = [&](const astar::Place& to, std::int32_t stepCost, bool reached) ASTAR_INLINE {
+    const std::int32_t newG = astar::AddCost(currentG, stepCost);
     const std::int32_t index = to.Node;
     astar::Node& next = nodes[index];
-    if (stamps[index] != open) {
+    if (!reached) {
       next.H = strategy.Estimate(to, goalPlace);
       next.G = newG;
       next.Parent = current;
@@ -626,7 +628,7 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
     }
   };
   const auto visit = [&](const Step& step) ASTAR_INLINE {
-    if (strategy.CanStep(step)) reach(step.To, strategy.StepCost(step.From, step.To));
+    if (strategy.CanStep(step)) reach(step.To, strategy.StepCost(step.From, step.To), stamps[step.To.Node] == open);
   };
 
   // The neighbours in their fixed order of (column, row) offsets.
@@ -656,6 +658,7 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
     ColumnAndRow(current, column, row);
     const astar::Place from = PlaceOf(current, column, row);
     const bool fromStart = current == start;
+    currentG = nodes[current].G;
     if (current < flatCount_ && IsInnerPlace(column, row)) {
       // Inside the flat grid, clear of its edges: the neighbours are the places one apart.
       if constexpr (astar::ExpandsByPlace<Strategy>::value) {
@@ -668,9 +671,9 @@ void GridMap::RunSearch(const Cell& startCell, const Cell& goalCell, Strategy& s
             if (stamp == closed || !expansion.Allows(k)) continue;
             const astar::Place to{table + node, from.X + Dx[k] * side, from.Y + Dy[k] * side, node};
             if (stamp == open) {
-              reach(to, strategy.StepCostReached(expansion, k, from, to));
+              reach(to, strategy.StepCostReached(expansion, k, from, to), true);
             } else if (strategy.ClearOfUnits(to)) {
-              reach(to, strategy.StepCost(expansion, k, from, to));
+              reach(to, strategy.StepCost(expansion, k, from, to), false);
             }
           }
           continue;
