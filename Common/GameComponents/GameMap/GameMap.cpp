@@ -8,6 +8,7 @@
 
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ReliefPatch.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
 namespace map {
@@ -123,6 +124,11 @@ void GameMap::CancelRemoval(const objects::GameObjectPtr& object) {
   if (pendingRemovals_.empty()) flags_ &= ~RemovalsPending;
 }
 
+objects::Unit* GameMap::ScannedUnit(const objects::GameObject& object) {
+  // The units a leaf gives the scans: its objects of the unit kind.
+  return object.GetKind() == objects::KindUnit ? object.AsUnit() : nullptr;
+}
+
 math::box GameMap::WorldBox(const objects::GameObject& object, bool useNext) {
   math::box box = object.GetLocalBoundingBox();
   box.Transform(useNext ? object.NextState().Matrix : object.CurrentState().Matrix);
@@ -168,6 +174,7 @@ void GameMap::EnterLeaves(IndexEntry& entry, const objects::GameObjectPtr& objec
   entry.Leaves = range;
   entry.InLeaves = true;
   entry.Cells = !(object->GetFlags() & objects::flags::Mobile);
+  if (objects::Unit* unit = ScannedUnit(*object)) scanIndex_.Enter(*unit, range);
   const bool cells = entry.Cells;
   const float low = box.centre.y - box.half.y;
   const float high = box.centre.y + box.half.y;
@@ -195,10 +202,10 @@ void GameMap::EnterLeaves(IndexEntry& entry, const objects::GameObjectPtr& objec
 
 void GameMap::LeaveLeaves(const objects::GameObject& object) {
   const auto entry = FindEntry(object.GetId());
-  if (entry != index_.end() && entry->Id == object.GetId()) LeaveLeaves(*entry, nullptr);
+  if (entry != index_.end() && entry->Id == object.GetId()) LeaveLeaves(*entry, object, nullptr);
 }
 
-void GameMap::LeaveLeaves(IndexEntry& entry, const quadtree::LeafRange* next) {
+void GameMap::LeaveLeaves(IndexEntry& entry, const objects::GameObject& object, const quadtree::LeafRange* next) {
   if (!entry.InLeaves) return;
   const IndexEntry left = entry;
   const quadtree::LeafRange& range = left.Leaves;
@@ -221,6 +228,13 @@ void GameMap::LeaveLeaves(IndexEntry& entry, const quadtree::LeafRange* next) {
   }
   entry.Leaves = stay;
   entry.InLeaves = !stay.Empty();
+  if (objects::Unit* unit = ScannedUnit(object)) {
+    if (entry.InLeaves) {
+      scanIndex_.Enter(*unit, stay);
+    } else {
+      scanIndex_.Leave(*unit);
+    }
+  }
   if (left.Cells) UpdateCells(left.Box);
 }
 
@@ -238,6 +252,7 @@ void GameMap::Unindex(const objects::GameObject& object) {
 }
 
 void GameMap::ClearIndex() {
+  scanIndex_.Clear();
   for (ObjectLeaf& leaf : objectTree_.Leaves()) leaf.Objects.Clear();
   index_.clear();
 }
@@ -257,7 +272,7 @@ void GameMap::MoveObject(const objects::GameObjectPtr& object) {
     if (entry != index_.end() && entry->Id == object->GetId()) {
       // The leaves under the new box, found once for leaving and entering.
       const quadtree::LeafRange to = objectTree_.OverlappingLeaves(next);
-      LeaveLeaves(*entry, &to);
+      LeaveLeaves(*entry, *object, &to);
       EnterLeaves(*entry, object, next, to);
     } else {
       EnterLeaves(object, next);
@@ -492,6 +507,7 @@ MapBuilder::MapBuilder(GameMap& map) : map_(map) {
   try {
     map_.patches_.Build(p.MapBox, p.PatchSize);
     map_.objectTree_.Build(p.MapBox, GameMap::ObjectLeafSize);
+    map_.scanIndex_.Build(p.MapBox);
   } catch (...) {
     map_.Unload();
     throw;

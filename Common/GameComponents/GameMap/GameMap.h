@@ -37,6 +37,7 @@
 #include "GameComponents/GameMap/ObjectSet.h"
 #include "GameComponents/GameMap/QuadTree.h"
 #include "GameComponents/GameMap/TerrainMap.h"
+#include "GameComponents/GameMap/UnitScanIndex.h"
 #include "GameComponents/GameMap/ViewCache.h"
 #include "GameComponents/GameMap/Water.h"
 #include "GameComponents/GameMap/WaterDesc.h"
@@ -212,6 +213,8 @@ class GameMap {
   const ObjectSet& GetObjects() const { return objects_; }
   ObjectSet& GetUnindexedObjects() { return unindexed_; }
   const ObjectTree& GetObjectTree() const { return objectTree_; }
+  // The units of the object leaves filed by their scan positions (UnitScanIndex.h).
+  UnitScanIndex& GetUnitScanIndex() { return scanIndex_; }
   ObjectLeaf& GetObjectLeaf(int index) { return objectTree_.GetLeaf(index); }
   // The object leaves an object is indexed in, in leaf order; none for an aerial object or one off
   // the map.
@@ -387,7 +390,7 @@ class GameMap {
   // Out of the leaves it stands in, but those of `next` (the leaves under the box it is about to
   // take), and the cells under its box counted again; its entry stays for EnterLeaves.
   void LeaveLeaves(const objects::GameObject& object);
-  void LeaveLeaves(IndexEntry& entry, const quadtree::LeafRange* next);
+  void LeaveLeaves(IndexEntry& entry, const objects::GameObject& object, const quadtree::LeafRange* next);
   // Out of the leaves and the index.
   void UnindexFromLeaves(const objects::GameObject& object);
   // Out of the index and of every set.
@@ -398,6 +401,8 @@ class GameMap {
   void MarkSetChanged(const objects::GameObject& object);
   void CancelRemoval(const objects::GameObjectPtr& object);
   static math::box WorldBox(const objects::GameObject& object, bool useNext);
+  // The object as a unit the scans of the units near may find (UnitScanIndex), null for others.
+  static objects::Unit* ScannedUnit(const objects::GameObject& object);
   // Path cells under the box take the passability and transparency of the objects standing on them.
   void UpdateCells(const math::box& box);
   void UpdateCell(Cell& cell);
@@ -440,6 +445,7 @@ class GameMap {
 
   PatchTree patches_;
   ObjectTree objectTree_;
+  UnitScanIndex scanIndex_;
   int refreshCursor_ = 0;
   TerrainLayerContainer layers_;
   std::vector<MapLeaf*> visibleSlots_;

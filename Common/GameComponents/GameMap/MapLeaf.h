@@ -11,10 +11,6 @@
 #include "GameComponents/GameMap/BasePatch.h"
 #include "GameComponents/GameMap/ObjectSet.h"
 
-namespace objects {
-class Unit;
-}
-
 namespace map {
 
 // Where a slot's patch comes from; a slot that no view shows has its source as its state.
@@ -44,11 +40,6 @@ struct MapLeaf {
 struct ObjectLeaf {
   math::box Box;  // x and z fixed at build; y spans the objects in it
   ObjectSet Objects;
-  // The units among Objects, in no particular order, as the neighbour scans of units keep them
-  // between the changes of the leaf's units (UnitsRevision: the set's unit revision they were
-  // taken at; 0 before the first scan).
-  std::vector<objects::Unit*> Units;
-  std::uint32_t UnitsRevision = 0;
 };
 
 }  // namespace map

@@ -428,16 +428,16 @@ void UnitMetric(benchmark::State& state, const std::string& name, int neighbours
   for (int i = 0; i < neighbours; ++i) {
     auto& other = dynamic_cast<objects::Unit&>(*sim.Place(L"bench.dsc"));
     const Cell& near = *map::testing::At(world.grid, scene.fromColumn + 8 + 3 * i, scene.fromRow + 6 + 2 * i);
-    other.ScanPosition = math::vec3(float(near.X) - half, 0.0f, float(near.Y) - half);
-    other.Radius = 2.0f;
+    other.SetScanPosition(math::vec3(float(near.X) - half, 0.0f, float(near.Y) - half));
+    other.SetRadius(2.0f);
     other.CurrentPath = new map::Path;
-    other.CurrentPath->PushBack(other.ScanPosition, map::CellPtr(const_cast<Cell*>(&near)));
+    other.CurrentPath->PushBack(other.GetScanPosition(), map::CellPtr(const_cast<Cell*>(&near)));
     unit.NearbyUnits.push_back(&other);
   }
-  unit.Radius = 2.0f;
+  unit.SetRadius(2.0f);
   Cell& from = *map::testing::At(world.grid, scene.fromColumn, scene.fromRow);
   Cell& to = *map::testing::At(world.grid, scene.toColumn, scene.toRow);
-  unit.ScanPosition = math::vec3(float(from.X) - half, 0.0f, float(from.Y) - half);
+  unit.SetScanPosition(math::vec3(float(from.X) - half, 0.0f, float(from.Y) - half));
   std::int64_t expanded = 0;
   std::int64_t length = 0;
   for (auto _ : state) {

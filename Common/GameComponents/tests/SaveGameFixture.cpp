@@ -101,7 +101,7 @@ void SaveGameFixture::BuildRunningGame() {
   Unit& tank = dynamic_cast<Unit&>(*tankObject);
   tankId_ = tank.GetId();
   tank.SetPlayer(sides[0]);
-  tank.ScanPosition = tank.CurrentState().GetPosition();
+  tank.SetScanPosition(tank.CurrentState().GetPosition());
   const auto gun = boost::dynamic_pointer_cast<Unit>(sim_.Place(L"gun.dsc", math::vec3(-46.0f, 0.0f, 2.0f)));
   gun->SetPlayer(sides[0]);
   tank.Towing = gun;

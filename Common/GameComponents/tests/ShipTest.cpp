@@ -101,7 +101,7 @@ class ShipTest : public ::testing::Test {
 
   Ship& PlaceShip(const std::wstring& desc, const math::vec3& at, float yaw = 0.0f) {
     Ship& ship = dynamic_cast<Ship&>(*sim_.Place(desc, at, yaw));
-    ship.ScanPosition = at;
+    ship.SetScanPosition(at);
     return ship;
   }
 
@@ -493,8 +493,8 @@ TEST_F(ShipTest, ASubmarineMovesAsATankWithTheSameValues) {
   map::GameMap::Instance().AddObject(made);
   Unit& tank = dynamic_cast<Unit&>(*made);
   Unit& submarine = dynamic_cast<Unit&>(*sim_.Place(L"Submarine-alike.dsc", math::vec3(-120.0f, 0.0f, 60.0f)));
-  tank.ScanPosition = tank.CurrentState().GetPosition();
-  submarine.ScanPosition = submarine.CurrentState().GetPosition();
+  tank.SetScanPosition(tank.CurrentState().GetPosition());
+  submarine.SetScanPosition(submarine.CurrentState().GetPosition());
   sim_.Start();
   Order(GameObjectPtr(&tank), new objects::MoveToCommand(math::vec3(-60.0f, 0.0f, -30.0f), false, 0.0f));
   Order(GameObjectPtr(&submarine), new objects::MoveToCommand(math::vec3(-60.0f, 0.0f, 90.0f), false, 0.0f));

@@ -210,7 +210,7 @@ class SoldierTest : public ::testing::Test {
 
   SoldierPtr PlaceSoldier(const std::wstring& desc, const math::vec3& at) {
     SoldierPtr soldier(dynamic_cast<Soldier*>(sim_->Place(desc, at).get()));
-    soldier->ScanPosition = at;
+    soldier->SetScanPosition(at);
     return soldier;
   }
 

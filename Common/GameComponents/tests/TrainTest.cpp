@@ -522,7 +522,7 @@ TEST_F(TrainTest, ACarTouchingAnotherDrivenTrainOrAnObstacleCrashes) {
   Hitch(wagon, loco);
   Train& other = PlaceCar(L"loco.dsc", RailAt(12) - math::vec3(3.0f, 0.0f, 0.0f));
   const GameObjectPtr tank = sim_.Place(L"Tank.dsc", RailAt(10) + math::vec3(0.0f, 0.0f, 2.0f));
-  for (Train* car : {&loco, &wagon, &other}) car->ScanPosition = car->Next().GetPosition();
+  for (Train* car : {&loco, &wagon, &other}) car->SetScanPosition(car->Next().GetPosition());
   wagon.NextRef().Speed = 0.5f;
   wagon.CheckPathAhead();
   EXPECT_TRUE(wagon.HasFlags(objects::flags::Dead));
@@ -618,7 +618,7 @@ TEST_F(TrainTest, TheCarDrawsItsBoxInTheZoneColourAndItsGoalWhileMoving) {
   EXPECT_EQ(recorder.Points[0], RailAt(20));
   ASSERT_EQ(recorder.Rings.size(), 1u);
   EXPECT_EQ(recorder.Rings[0], RailAt(20));
-  EXPECT_FLOAT_EQ(recorder.RingRadius, loco.Radius);
+  EXPECT_FLOAT_EQ(recorder.RingRadius, loco.GetRadius());
   render::DestroyRenderer();
   render::SetRendererMaker(previous);
 }

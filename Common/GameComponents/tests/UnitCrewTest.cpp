@@ -141,7 +141,7 @@ class CrewTransportTest : public ::testing::Test {
 
   UnitPtr Place(const std::wstring& desc, const math::vec3& at, float yaw = 0.0f) {
     UnitPtr unit(dynamic_cast<Unit*>(sim_.Place(desc, at, yaw).get()));
-    unit->ScanPosition = at;
+    unit->SetScanPosition(at);
     return unit;
   }
 

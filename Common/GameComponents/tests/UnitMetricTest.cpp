@@ -57,7 +57,7 @@ class UnitMetricTest : public ::testing::Test {
     const Cell& cell = *At(grid_, column, row);
     const math::vec3 at(float(cell.X - grid_.GetHalfSize()), 0.0f, float(cell.Y - grid_.GetHalfSize()));
     Unit& unit = dynamic_cast<Unit&>(*sim_.Place(desc, at));
-    unit.ScanPosition = at;
+    unit.SetScanPosition(at);
     return unit;
   }
 
@@ -236,9 +236,9 @@ TEST_F(UnitMetricTest, FriendlyPlannedPathsCostVehiclesFarFromThemselves) {
   tank.NearbyUnits = {&friendTank};
   EXPECT_EQ(Cost(tank, 10, 9, 10, 10), 100 + 8000);
   // Near itself (within 6 cells) a unit ignores the plans of others.
-  tank.ScanPosition = math::vec3(10.0f, 0.0f, 10.0f);
+  tank.SetScanPosition(math::vec3(10.0f, 0.0f, 10.0f));
   EXPECT_EQ(Cost(tank, 10, 9, 10, 10), 100);
-  tank.ScanPosition = math::vec3(-30.0f, 0.0f, -30.0f);
+  tank.SetScanPosition(math::vec3(-30.0f, 0.0f, -30.0f));
   // Enemies' plans and soldiers' plans do not count for a vehicle, one penalty per friend that does.
   tank.NearbyUnits = {&enemyTank, &friendSoldier};
   EXPECT_EQ(Cost(tank, 10, 9, 10, 10), 100);
@@ -250,7 +250,7 @@ TEST_F(UnitMetricTest, FriendlyPlannedPathsCostVehiclesFarFromThemselves) {
 
   // Infantry regards everybody, but only paths through the very cell; 3 cells is far enough.
   soldier.NearbyUnits = {&friendTank, &friendSoldier};
-  soldier.ScanPosition = math::vec3(10.0f - 32.0f - 12.0f, 0.0f, 10.0f - 32.0f);
+  soldier.SetScanPosition(math::vec3(10.0f - 32.0f - 12.0f, 0.0f, 10.0f - 32.0f));
   EXPECT_EQ(Cost(soldier, 10, 9, 10, 10), 200 + 16000);
   EXPECT_EQ(Cost(soldier, 10, 10, 11, 10), 200);
   // Paths hold grid cells: they go before the grid does.
@@ -260,8 +260,8 @@ TEST_F(UnitMetricTest, FriendlyPlannedPathsCostVehiclesFarFromThemselves) {
 TEST_F(UnitMetricTest, StandingUnitsBlockTheCellsAroundThem) {
   Unit& tank = Place(L"tank.dsc", 5, 5);
   Unit& other = Place(L"tank.dsc", 7, 5);
-  tank.Radius = 2.0f;
-  other.Radius = 2.0f;
+  tank.SetRadius(2.0f);
+  other.SetRadius(2.0f);
   tank.NearbyUnits = {&other};
   // (7, 5) lies 0 away from the standing tank, (7, 7) 8 away.
   EXPECT_FALSE(Detour(tank, 6, 5, 7, 5));
@@ -283,7 +283,7 @@ TEST_F(UnitMetricTest, StandingUnitsBlockTheCellsAroundThem) {
   EXPECT_TRUE(Detour(tank, 6, 5, 7, 5));
   tank.Towing.reset();
   // Beyond 20 cells of the unit, nothing is checked.
-  tank.ScanPosition = math::vec3(200.0f, 0.0f, 0.0f);
+  tank.SetScanPosition(math::vec3(200.0f, 0.0f, 0.0f));
   EXPECT_TRUE(Detour(tank, 6, 5, 7, 5));
 }
 
@@ -296,7 +296,7 @@ TEST_F(UnitMetricTest, APathRequestFindsThePathOfTheMetricAlone) {
   Unit& friendTank = Place(L"tank.dsc", 1, 4);
   for (Unit* unit : {&tank, &standing, &moving, &friendTank}) {
     unit->SetPlayer(blue);
-    unit->Radius = 3.0f;  // a standing unit keeps the search out of the cells around its own
+    unit->SetRadius(3.0f);  // a standing unit keeps the search out of the cells around its own
   }
   static_cast<objects::UnitState&>(moving.CurrentStateRef()).MoveState = Unit::Moving;
   // The friend plans across the way, far from the tank.
@@ -306,7 +306,7 @@ TEST_F(UnitMetricTest, APathRequestFindsThePathOfTheMetricAlone) {
   }
   sim_.Run(1);
   const Cell& goalCell = *At(grid_, 13, 14);
-  const math::vec3 from = tank.ScanPosition;
+  const math::vec3 from = tank.GetScanPosition();
   const math::vec3 to(float(goalCell.X - grid_.GetHalfSize()), 0.0f, float(goalCell.Y - grid_.GetHalfSize()));
   tank.NextUnitScan = 0;
   ASSERT_TRUE(tank.RefreshNearbyUnits());
@@ -431,8 +431,8 @@ class UnitSearchTest : public UnitMetricTest {
     const float half = static_cast<float>(grid_.GetHalfSize());
     const math::vec3 at(float(column * Side + Side / 2) - half, 0.0f, float(row * Side + Side / 2) - half);
     Unit& unit = dynamic_cast<Unit&>(*sim_.Place(desc, at));
-    unit.ScanPosition = at;
-    unit.Radius = 3.0f;
+    unit.SetScanPosition(at);
+    unit.SetRadius(3.0f);
     unit.SetPlayer(blue_);
     return unit;
   }
@@ -629,12 +629,12 @@ TEST_F(UnitSearchTest, ASearchAskedAgainWhileNothingItReadsChangedIsNotRunAgain)
     const char* what;
     std::function<void()> change;
   } changes[] = {
-      {"a standing unit near moved", [&] { standing.ScanPosition.x += 1.0f; }},
+      {"a standing unit near moved", [&] { standing.SetScanPosition(standing.GetScanPosition() + math::vec3(1.0f, 0.0f, 0.0f)); }},
       {"a moving unit near stopped", [&] {
          static_cast<objects::UnitState&>(moving.CurrentStateRef()).MoveState = Unit::Stopped;
        }},
       {"a friend's planned path got shorter", [&] { friendTank.CurrentPath->PopFront(); }},
-      {"the unit moved within its cell", [&] { tank.ScanPosition.z += 0.5f; }},
+      {"the unit moved within its cell", [&] { tank.SetScanPosition(tank.GetScanPosition() + math::vec3(0.0f, 0.0f, 0.5f)); }},
       {"a unit near left", [&] { tank.NearbyUnits.erase(tank.NearbyUnits.begin()); }},
       {"the ground under the path changed", [&] {
          crossed->Passability = 100;

@@ -69,7 +69,7 @@ class UnitMovementTest : public ::testing::Test {
 
   Unit& Place(const std::wstring& desc, const math::vec3& at, float yaw = 0.0f) {
     Unit& unit = dynamic_cast<Unit&>(*sim_.Place(desc, at, yaw));
-    unit.ScanPosition = at;
+    unit.SetScanPosition(at);
     return unit;
   }
 
@@ -155,7 +155,7 @@ TEST_F(UnitMovementTest, AMoveOrderDrivesThePathToItsGoalWithItsLogLines) {
   EXPECT_FALSE(tank.MoveFlags & (Unit::MoveActive | Unit::EngineRunning | Unit::Driving));
   EXPECT_FALSE(tank.CurrentPath);
   EXPECT_EQ(tank.OrderOrigin & 2, 0);
-  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.Radius);
+  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.GetRadius());
   EXPECT_FALSE(tank.MoveFlags & Unit::Reversing);
 
   const std::string id = std::to_string(tank.GetId());
@@ -193,7 +193,7 @@ TEST_F(UnitMovementTest, AFarGoalIsReachedInSearchesOfAtMost200Units) {
   }
   EXPECT_GE(searches, 3);
   EXPECT_TRUE(tank.MoveCommands.empty());
-  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.Radius);
+  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.GetRadius());
 }
 
 TEST_F(UnitMovementTest, ATurnOrderTurnsOnTheSpotAndEnds) {
@@ -381,7 +381,7 @@ TEST_F(UnitMovementTest, ABlockedUnitDrivesOnWhenTheWayClears) {
   tank->Closed = false;
   RunUntilStopped(*tank, 200);
   EXPECT_TRUE(tank->MoveCommands.empty());
-  EXPECT_LT(DistanceXZ(tank->NextState().GetPosition(), goal), 4.0f * tank->Radius);
+  EXPECT_LT(DistanceXZ(tank->NextState().GetPosition(), goal), 4.0f * tank->GetRadius());
 }
 
 TEST_F(UnitMovementTest, ASoldierInFrontOfATankStepsAsideAndTheTankDrivesOn) {
@@ -399,7 +399,7 @@ TEST_F(UnitMovementTest, ASoldierInFrontOfATankStepsAsideAndTheTankDrivesOn) {
   }
   EXPECT_TRUE(escaped);
   EXPECT_TRUE(tank.MoveCommands.empty());
-  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.Radius);
+  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.GetRadius());
   EXPECT_GT(std::fabs(man.NextState().GetPosition().z - 2.0f), 1.0f);
 }
 
@@ -417,8 +417,8 @@ TEST_F(UnitMovementTest, AVehicleDrivesRoundAStandingOneWithoutWaiting) {
     closest = std::min(closest, DistanceXZ(tank.NextState().GetPosition(), truck.NextState().GetPosition()));
   }
   EXPECT_TRUE(tank.MoveCommands.empty());
-  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.Radius);
-  EXPECT_GT(closest, tank.Radius);  // the straight way runs through the truck
+  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.GetRadius());
+  EXPECT_GT(closest, tank.GetRadius());  // the straight way runs through the truck
   EXPECT_EQ(truck.NextUnitState().MoveState, Unit::Stopped);
 }
 
@@ -473,7 +473,7 @@ TEST_F(UnitMovementTest, NearbyUnitsFollowUnitsIntoAndOutOfTheLeavesScanned) {
     math::mat4x4 world;
     world.SetTranslation(place);
     other.SetTransform(world);
-    other.ScanPosition = place;
+    other.SetScanPosition(place);
     map::GameMap::Instance().MoveObject(GameObjectPtr(&other));
     tank.NextUnitScan = 0;
     ASSERT_TRUE(tank.RefreshNearbyUnits());
@@ -537,7 +537,7 @@ TEST_F(UnitMovementTest, SuspendedUnitsStandUntilResumedAsOftenAndThenSearchAgai
   EXPECT_EQ(tank.NextPathRequest, sim_.GetTick() + 10);
   RunUntilStopped(tank, 300);
   EXPECT_TRUE(tank.MoveCommands.empty());
-  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.Radius);
+  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), goal), 4.0f * tank.GetRadius());
   // An unmatched Resume leaves the count at 0.
   tank.Resume();
   EXPECT_EQ(tank.SuspendCount, 0);
@@ -595,7 +595,7 @@ TEST_F(UnitMovementTest, AUnitWithoutFuelInItsDescriptorNeverStopsForFuel) {
   Order(tank, new objects::MoveToCommand(math::vec3(0.0f, 0.0f, 2.0f), false, 0.0f));
   RunUntilStopped(tank, 300);
   EXPECT_FALSE(tank.OutOfFuel);
-  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), math::vec3(0.0f, 0.0f, 2.0f)), 4.0f * tank.Radius);
+  EXPECT_LT(DistanceXZ(tank.NextState().GetPosition(), math::vec3(0.0f, 0.0f, 2.0f)), 4.0f * tank.GetRadius());
 }
 
 TEST_F(UnitMovementTest, UnloadingTheMapDropsTheUnitsPathsBeforeTheGridGoes) {
@@ -707,7 +707,7 @@ TEST_F(UnitMovementTest, ThePathIsDrawnAsCirclesAndTheBoxInTheColourOfItsBlocker
   tank.RenderPath();
   EXPECT_EQ(recorder.Circles.size(), tank.CurrentPath->Size());
   EXPECT_EQ(recorder.Circles.front(), tank.CurrentPath->Front().Position);
-  EXPECT_FLOAT_EQ(recorder.Radius, tank.Radius);
+  EXPECT_FLOAT_EQ(recorder.Radius, tank.GetRadius());
   tank.Blockers.emplace_back(&tank);
   tank.RenderPath();
   tank.Blockers.clear();

@@ -115,7 +115,7 @@ TEST_F(UnitTest, EveryUnitKindIsMadeAndSetUpFromItsDescriptor) {
     EXPECT_EQ(unit.BattleState, Unit::March);
     // Without a model, the descriptor's default box.
     const math::box box = unit.GetLocalBoundingBox();
-    EXPECT_FLOAT_EQ(unit.Radius, 0.5f * box.half.Length());
+    EXPECT_FLOAT_EQ(unit.GetRadius(), 0.5f * box.half.Length());
     EXPECT_EQ(unit.BoxCentre.y, box.centre.y);
   }
 }
@@ -161,7 +161,7 @@ TEST_F(UnitTest, CapabilitiesFollowTheDescriptor) {
     EXPECT_EQ(unit.Armament.Guns.size(), static_cast<std::size_t>(c.guns));
     EXPECT_EQ(unit.GetAmmo1(), 30);
     EXPECT_EQ(unit.GetMaxAmmo2(), 5);
-    EXPECT_FLOAT_EQ(unit.Radius, 0.85f * math::vec3(3.0f, 4.0f, 12.0f).Length());
+    EXPECT_FLOAT_EQ(unit.GetRadius(), 0.85f * math::vec3(3.0f, 4.0f, 12.0f).Length());
     EXPECT_EQ(unit.BoxCentre.z, 1.0f);
   }
 }

@@ -161,7 +161,7 @@ float Airplane::UpdateTurn(UnitState& unitState) {
   if (pitching) {
     const AirplaneDesc* plane = PlaneDesc();
     const float climb = state.Waypoint.y - position.y;
-    const float scale = TableSpeed(1) * Radius * 0.85f;
+    const float scale = TableSpeed(1) * GetRadius() * 0.85f;
     // A descriptor without an air speed or a model climbs at the full rate.
     float ratio = scale > FlightEpsilon ? climb / scale : (climb > 0.0f ? 1.0f : (climb < 0.0f ? -1.0f : 0.0f));
     ratio = std::clamp(ratio, -1.0f, 1.0f);
@@ -240,9 +240,9 @@ void Airplane::RenderPath() {
   const math::mat4x4 world;
   const AirplaneState& state = Current();
   const math::vec3 position = state.GetPosition();
-  renderer->DrawCircleCentred(AttackPoint, math::AxisY, Radius, 16, render::ColorValue(1.0f, 0.0f, 0.0f, 1.0f), world);
+  renderer->DrawCircleCentred(AttackPoint, math::AxisY, GetRadius(), 16, render::ColorValue(1.0f, 0.0f, 0.0f, 1.0f), world);
   renderer->DrawLine(position, SteeringPoint(state), render::ColorValue(0.0f, 1.0f, 0.0f, 1.0f), world);
-  renderer->DrawLine(position, position + math::TransformNormal(math::AxisX, state.Matrix) * (2.0f * Radius),
+  renderer->DrawLine(position, position + math::TransformNormal(math::AxisX, state.Matrix) * (2.0f * GetRadius()),
                      render::ColorValue(0.0f, 0.0f, 1.0f, 1.0f), world);
 }
 

@@ -202,7 +202,7 @@ void Train::RenderPath() {
   const math::vec3& goal = Next().Goal;
   const math::mat4x4 world;
   renderer->DrawPoint(goal, colour, world);
-  renderer->DrawRing(Radius, 0.0f, math::TwoPi, 16, colour, math::mat4x4::Translation(goal));
+  renderer->DrawRing(GetRadius(), 0.0f, math::TwoPi, 16, colour, math::mat4x4::Translation(goal));
 }
 
 // ---- Death ------------------------------------------------------------------------------------------

@@ -25,7 +25,7 @@ float HorizontalDistance(const math::vec3& a, const math::vec3& b) { return std:
 
 // The radius of the sphere around an object the track check tests.
 float TrackRadius(const GameObject& object) {
-  if (const auto* unit = dynamic_cast<const Unit*>(&object)) return unit->Radius;
+  if (const auto* unit = dynamic_cast<const Unit*>(&object)) return unit->GetRadius();
   return object.GetLocalBoundingBox().half.Length();
 }
 
@@ -36,7 +36,7 @@ float TrackRadius(const GameObject& object) {
 void Train::UpdateMovement() {
   RunFrontCommand(*this, MoveCommands);
   TrainState& next = NextRef();
-  ScanPosition = next.GetPosition();
+  SetScanPosition(next.GetPosition());
   if (!Rail) return;
   const float distance = UpdateSpeed(next);
   // Running off the end of the rail destroyed the car.
@@ -260,13 +260,13 @@ void Train::MoveTo(GameObjectCommand& command, const math::vec3& point, float) {
 bool Train::RefreshTrackObjects() {
   if (!RefreshNearbyObjects()) return false;
   trackObjects_ = NearbyObjects;
-  const float range = 4.0f * Radius;
+  const float range = 4.0f * GetRadius();
   map::ObjectSet& all = map::GameMap::Instance().GetObjects();
   for (auto it = all.KindBegin(KindUnit); it != all.KindBegin(KindTransient); ++it) {
     const GameObjectPtr& object = *it;
     if (object.get() == this) continue;
     const float reach = range + TrackRadius(*object);
-    if (math::DistanceSq(object->NextState().GetPosition(), ScanPosition) <= reach * reach) {
+    if (math::DistanceSq(object->NextState().GetPosition(), GetScanPosition()) <= reach * reach) {
       trackObjects_.push_back(object);
     }
   }
@@ -318,7 +318,7 @@ bool Train::ScanTrackAhead(std::int32_t askerIndex, std::int32_t goal) {
       away.y = 0.0f;
       if (math::Dot(away, away) <= math::Epsilon) away = math::vec3(-along.z, 0.0f, along.x);
       if (math::Dot(away, away) <= math::Epsilon) away = math::vec3(1.0f, 0.0f, 0.0f);
-      RequestEscape(*soldier, at + math::Normalize(away) * (reach * 0.25f + soldier->Radius));
+      RequestEscape(*soldier, at + math::Normalize(away) * (reach * 0.25f + soldier->GetRadius()));
     }
     const std::int32_t following = index + step;
     if (following < 0 || following >= RailPointCount) {

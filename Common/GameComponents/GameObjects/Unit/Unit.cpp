@@ -332,6 +332,16 @@ float Unit::GetTerrainMaxSpeed(std::int32_t terrain) const {
   return desc->TerrainDescriptors[static_cast<std::size_t>(terrain)].MaxSpeed;
 }
 
+void Unit::SetScanPosition(const math::vec3& position) {
+  scanPosition_ = position;
+  if (scanSlot_ >= 0) map::GameMap::Instance().GetUnitScanIndex().Move(*this);
+}
+
+void Unit::SetRadius(float radius) {
+  radius_ = radius;
+  if (scanSlot_ >= 0) map::GameMap::Instance().GetUnitScanIndex().Grow(radius);
+}
+
 map::CellPtr Unit::GetCellUnder() const {
   return map::GameMap::Instance().GetGridMap().GetCell(CurrentState().GetPosition());
 }

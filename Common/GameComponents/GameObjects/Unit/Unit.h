@@ -35,6 +35,7 @@ namespace map {
 class Cell;
 class GameMap;
 class GridMap;
+class UnitScanIndex;
 }  // namespace map
 
 namespace objects {
@@ -96,6 +97,7 @@ void WriteState(StateWriter& out, const UnitState& state);
 
 class Unit : public GameObject {
   friend class UnitPathMetric;
+  friend class map::UnitScanIndex;
  public:
   // Bits of Capabilities.
   enum Capability : std::int32_t {
@@ -442,6 +444,15 @@ class Unit : public GameObject {
   float GetTerrainMaxSpeed(std::int32_t terrain) const;
   // The path-grid cell under the current position; none without a grid.
   map::CellPtr GetCellUnder() const;
+  // Where the unit was when it last looked round: the movement's scan sets it at the start of each
+  // tick, the path metric and the scans of others read it. The map files the unit there for the
+  // scans of the units near (a unit is filed again whenever it is set).
+  const math::vec3& GetScanPosition() const { return scanPosition_; }
+  void SetScanPosition(const math::vec3& position);
+  // How far the unit reaches as an obstacle: the descriptor's ObstacleExtent times the length of its
+  // box's half extents, set up from the descriptor.
+  float GetRadius() const { return radius_; }
+  void SetRadius(float radius);
   // Counts a failed search; true once MaxSearchFailures are reached.
   bool AddFailedSearch();
   // Whether the unit may stand at the point: always on water units, never where no cell lies.
@@ -621,7 +632,6 @@ class Unit : public GameObject {
   std::int32_t AimTimeout = 0;
   float WaterlineHeight = 0.0f;
   math::vec3 BoxCentre;
-  float Radius = 0.0f;
   std::vector<GameObjectPtr> Lists[3];
 
   // Movement's own fields.
@@ -634,9 +644,8 @@ class Unit : public GameObject {
   std::int32_t MovingStyle = 0;
   float LastWaypointDistance = 0.0f;
   std::uint8_t Unconscious = 0;
-  // Where the unit was when it last looked round, and the units it saw near (the movement's scan
-  // fills both; the path metric reads them), in object-id order.
-  math::vec3 ScanPosition;
+  // The units the unit saw near when it last looked round (in object-id order; the movement's scan
+  // fills them, the path metric reads them).
   std::vector<UnitPtr> NearbyUnits;
   // The objects near, for collisions, in object-id order.
   std::vector<GameObjectPtr> NearbyObjects;
@@ -717,7 +726,7 @@ class Unit : public GameObject {
   // One check of the first points of a path for units in the way.
   struct BlockerScan {
     explicit BlockerScan(const Unit& unit)
-        : Radius(unit.Radius), Origin(unit.ScanPosition), WideRadius(2.5f * unit.Radius) {}
+        : Radius(unit.radius_), Origin(unit.scanPosition_), WideRadius(2.5f * unit.radius_) {}
     math::vec3 TestPoint;
     float Radius;
     math::vec3 Origin;
@@ -778,6 +787,10 @@ class Unit : public GameObject {
   mutable const UnitDesc* unitDesc_ = nullptr;
   // The last tick the unit lived: a tractor lived by its gun is not lived again in its own turn.
   std::int32_t livedTick_ = -1;
+  math::vec3 scanPosition_;
+  float radius_ = 0.0f;
+  // The unit's place in the map's scan index, -1 while it is not filed (map::UnitScanIndex).
+  std::int32_t scanSlot_ = -1;
   // The turrets' angles and the guns' elevations the bones were last posed at (turrets first), and
   // the model's pose count after it: while neither changes, posing again would change nothing.
   std::vector<float> posedAngles_;

@@ -59,26 +59,19 @@ void VisitObjectsNear(const math::vec3& centre, float range, std::int32_t first,
 }
 
 // The units indexed in the map's object leaves under the square around the centre (or every unit of
-// a map without leaves), duplicates possible: VisitObjectsNear of the unit kind, from the leaves'
-// copies of their units, which stay current while the units stay in the same leaves.
+// a map without leaves), duplicates possible, among them every one whose scan position lies within
+// `reach` of the centre: VisitObjectsNear of the unit kind, asked of the map's scan index, which
+// gives the units of those leaves filed near (UnitScanIndex.h).
 template <class Visit>
-void VisitUnitsNear(const math::vec3& centre, float range, const Visit& visit) {
+void VisitUnitsNear(const math::vec3& centre, float range, float reach, const Visit& visit) {
   map::GameMap& gameMap = map::GameMap::Instance();
-  if (gameMap.GetObjectTree().Empty()) {
+  const map::ObjectTree& tree = gameMap.GetObjectTree();
+  if (tree.Empty()) {
     VisitObjectsNear(centre, range, KindUnit, KindTransient, [&](const GameObjectPtr& object) { visit(object->AsUnit()); });
     return;
   }
-  VisitLeavesNear(gameMap, centre, range, [&](map::ObjectLeaf& leaf) {
-    const std::uint32_t revision = leaf.Objects.KindRevision(KindUnit);
-    if (leaf.UnitsRevision != revision) {
-      leaf.Units.clear();
-      for (auto it = leaf.Objects.KindBegin(KindUnit); it != leaf.Objects.KindBegin(KindTransient); ++it) {
-        if (Unit* unit = (*it)->AsUnit()) leaf.Units.push_back(unit);
-      }
-      leaf.UnitsRevision = revision;
-    }
-    for (Unit* unit : leaf.Units) visit(unit);
-  });
+  const quadtree::LeafRange leaves = tree.OverlappingLeaves(math::box(centre, math::vec3(range, range, range)));
+  gameMap.GetUnitScanIndex().VisitNear(centre, reach, leaves, visit);
 }
 
 // math::DistanceSq(a, b) to the bit, inline: the neighbour scan takes it for every unit around.
@@ -105,16 +98,19 @@ bool Unit::RefreshNearbyUnits() {
   if (tick < NextUnitScan) return false;
   const UnitDesc& desc = MoveDesc();
   NextUnitScan = math::AddInt32(tick, desc.UnitScanInterval);
-  const float range = ((flags_ & flags::Water) ? 12.0f : 4.0f) * Radius;
+  const float range = ((flags_ & flags::Water) ? 12.0f : 4.0f) * radius_;
   NearbyUnits.clear();
   const auto take = [&](Unit* other) {
     if (!other || other == this) return;
-    const float reach = other->Radius + range;
-    if (ScanDistanceSq(other->ScanPosition, ScanPosition) <= reach * reach + BlockEpsilon) {
+    const float reach = other->GetRadius() + range;
+    if (ScanDistanceSq(other->GetScanPosition(), scanPosition_) <= reach * reach + BlockEpsilon) {
       NearbyUnits.emplace_back(other);
     }
   };
-  VisitUnitsNear(ScanPosition, range + 0.5f * map::GameMap::ObjectLeafSize, take);
+  // Every unit the test can take lies within the largest radius of a unit beyond the range (and a
+  // little more, for the rounding of the test).
+  const float reach = std::fabs(range) + map::GameMap::Instance().GetUnitScanIndex().GetMaxRadius() + 1.0f;
+  VisitUnitsNear(scanPosition_, range + 0.5f * map::GameMap::ObjectLeafSize, reach, take);
   // Units found through several leaves are found once; the unit's own train stays out.
   NearbyUnits.erase(std::remove_if(NearbyUnits.begin(), NearbyUnits.end(),
                                    [&](const UnitPtr& other) {
@@ -131,8 +127,8 @@ bool Unit::RefreshNearbyObjects() {
   const std::int32_t tick = NextState().Tick;
   if (tick < NextObjectScan) return false;
   NextObjectScan = math::AddInt32(tick, MoveDesc().ObjectScanInterval);
-  const float range = ((flags_ & flags::Water) ? 12.0f : 4.0f) * Radius;
-  const math::sphere reach(ScanPosition, range);
+  const float range = ((flags_ & flags::Water) ? 12.0f : 4.0f) * radius_;
+  const math::sphere reach(scanPosition_, range);
   const bool infantry = IsInfantry(*this);
   NearbyObjects.clear();
   const auto take = [&](const GameObjectPtr& object) {
@@ -140,7 +136,7 @@ bool Unit::RefreshNearbyObjects() {
     if (kind != KindGround && (infantry || kind == KindBridge)) return;
     if (object->GetWorldBoundingBox().TestSphere(reach)) NearbyObjects.push_back(object);
   };
-  VisitObjectsNear(ScanPosition, range, KindGround, KindNull, take);
+  VisitObjectsNear(scanPosition_, range, KindGround, KindNull, take);
   SortById(NearbyObjects);
   return true;
 }
@@ -149,8 +145,8 @@ bool Unit::RefreshNearbyObjects() {
 
 bool Unit::Overlaps(const Unit& other, const math::vec3& point, float radius) {
   if (!IsInfantry(other)) return SphereMeetsBody(other, point, radius);
-  const float reach = radius + other.Radius;
-  return math::DistanceSq(point, other.ScanPosition) <= reach * reach + BlockEpsilon;
+  const float reach = radius + other.GetRadius();
+  return math::DistanceSq(point, other.GetScanPosition()) <= reach * reach + BlockEpsilon;
 }
 
 void Unit::TestBlocker(BlockerScan& scan, Unit& other) {
@@ -171,11 +167,11 @@ void Unit::TestBlocker(BlockerScan& scan, Unit& other) {
       const math::vec3 way = point - scan.Origin;
       const float length = math::Dot(way, way);
       if (length <= BlockEpsilon) return scan.Origin;
-      return scan.Origin + way * (math::Dot(other.ScanPosition - scan.Origin, way) / length);
+      return scan.Origin + way * (math::Dot(other.GetScanPosition() - scan.Origin, way) / length);
     }();
-    math::vec3 away = math::Normalize(nearest - other.ScanPosition);
+    math::vec3 away = math::Normalize(nearest - other.GetScanPosition());
     if (away.LengthSquared() == 0.0f) away = math::Normalize(math::Cross(point - scan.Origin, math::AxisY));
-    RequestEscape(other, other.ScanPosition - away * (other.Radius + scan.Radius));
+    RequestEscape(other, other.GetScanPosition() - away * (other.GetRadius() + scan.Radius));
     return;
   }
   const bool stands = !other.CurrentPath || (other.MoveFlags & (Suspending | Suspended)) ||
@@ -191,7 +187,7 @@ void Unit::TestBlocker(BlockerScan& scan, Unit& other) {
     }
     return;
   }
-  const float sum = other.Radius + scan.Radius;
+  const float sum = other.GetRadius() + scan.Radius;
   if (math::DistanceSq(other.CurrentPath->Front().Position, point) <= 16.0f * sum * sum &&
       Overlaps(other, point, scan.Radius)) {
     scan.MustStop = true;

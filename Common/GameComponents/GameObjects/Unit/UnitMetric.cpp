@@ -70,7 +70,7 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   side_ = static_cast<float>(cellSize);
   half_ = static_cast<float>(grid.GetHalfSize());
   detourReach_ = 20.0f * side_;
-  scan_ = unit.ScanPosition;
+  scan_ = unit.GetScanPosition();
   ignoresUnits_ = unit.MovingStyle == 1;
   if (infantry_) pass_ = &map::CellGround::HumanPassability;
   if (desc) {
@@ -108,7 +108,7 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     if (!unit.Regards(*other)) continue;
     const bool always = (other->MoveFlags & (Unit::Suspending | Unit::Suspended)) ||
                         !IsMovingState(other->CurrentUnitState().MoveState);
-    blockers_.push_back({other->ScanPosition, unit.Radius + other->Radius, always});
+    blockers_.push_back({other->GetScanPosition(), unit.GetRadius() + other->GetRadius(), always});
   }
 
   // The inputs as words: what the tables above were made from, the units near, then the friendly

@@ -107,7 +107,7 @@ void Unit::UpdateMovement() {
   if (AimingWholeUnitState != 2) RunFrontCommand(*this, MoveCommands);
 
   UnitState& next = NextUnitStateRef();
-  ScanPosition = next.GetPosition();
+  SetScanPosition(next.GetPosition());
   const bool suspended = (MoveFlags & (Suspending | Suspended)) != 0;
   const bool aerial = (flags_ & flags::Aerial) != 0;
   if (CurrentPath && !suspended && !aerial && (next.MoveState == Moving || next.MoveState == Turning)) {
@@ -399,7 +399,7 @@ void Unit::OnBraking(float, float) {
   const math::box box = GetLocalBoundingBox();
   for (const UnitPtr& other : NearbyUnits) {
     if (other->GetFlags() & flags::Cargo) continue;
-    const math::sphere body(math::Transform(other->ScanPosition, next.Inverse), 1.5f * other->Radius);
+    const math::sphere body(math::Transform(other->GetScanPosition(), next.Inverse), 1.5f * other->GetRadius());
     if (box.TestSphere(body)) {
       // Pressed against another unit: stop dead rather than push into it.
       next.Speed = 0.0f;

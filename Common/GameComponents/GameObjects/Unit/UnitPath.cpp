@@ -112,7 +112,7 @@ map::PathPtr Unit::RequestPath(const math::vec3& from, const math::vec3& to) {
   }
   if (path && path->Empty()) path.reset();
   if (path && path->Size() > 1 &&
-      DistanceXZ(path->Front().Position, ScanPosition) < static_cast<float>(grid.GetGrid().GetCellSize())) {
+      DistanceXZ(path->Front().Position, scanPosition_) < static_cast<float>(grid.GetGrid().GetCellSize())) {
     path->PopFront();
   }
   NearbyUnits.clear();
@@ -153,7 +153,7 @@ void Unit::StartFollowingPath() {
 
   const float angle = std::fabs(AngleTo(next, next.TurnTarget));
   const math::vec3 position = next.GetPosition();
-  if (angle > desc.BackMovingAngle + PathEpsilon && math::Distance(position, next.Goal) < 6.0f * Radius) {
+  if (angle > desc.BackMovingAngle + PathEpsilon && math::Distance(position, next.Goal) < 6.0f * radius_) {
     DriveLeg(next, true, true);
     NextUnitScan = next.Tick;
   } else if (angle + PathEpsilon >= SideLimit()) {
@@ -221,7 +221,7 @@ void Unit::OnPathfinding(float, float) {
   if (MoveFlags & (Suspending | Suspended)) return;
   UnitState& next = NextUnitStateRef();
   const math::vec3 position = next.GetPosition();
-  if (math::Distance(next.Goal, position) < Radius) {
+  if (math::Distance(next.Goal, position) < radius_) {
     // Already there: the order is done.
     StopMovement();
     return;
@@ -288,7 +288,7 @@ void Unit::OnReachedGoal(float, float) {
     SetTraceTerrain(map::GameMap::Instance().GetGridMap().GetCellTerrainType(position));
     SetWaypoint(next, point);
     const float angle = std::fabs(AngleTo(next, next.TurnTarget));
-    if (angle > desc.BackMovingAngle + PathEpsilon && math::Distance(position, next.Goal) < 6.0f * Radius) {
+    if (angle > desc.BackMovingAngle + PathEpsilon && math::Distance(position, next.Goal) < 6.0f * radius_) {
       DriveLeg(next, true, false);
       return;
     }
@@ -301,7 +301,7 @@ void Unit::OnReachedGoal(float, float) {
     }
     return;
   }
-  const float near = ((flags_ & flags::Soldier) ? 16.0f : 4.0f) * Radius;
+  const float near = ((flags_ & flags::Soldier) ? 16.0f : 4.0f) * radius_;
   if (DistanceXZ(position, next.Goal) < near) {
     StopMovement();
     return;
@@ -322,7 +322,7 @@ void Unit::RenderPath() {
   if (CurrentPath) {
     const render::ColorValue white(1.0f, 1.0f, 1.0f, 1.0f);
     for (const map::PathPoint& point : *CurrentPath) {
-      renderer->DrawCircleCentred(point.Position, math::AxisY, Radius, 16, white, world);
+      renderer->DrawCircleCentred(point.Position, math::AxisY, radius_, 16, white, world);
     }
   }
   if (MoveFlags & ShowBlockers) {
@@ -370,7 +370,7 @@ bool Unit::StraightenPath() {
     if (cell->TerrainType != WaterTerrainType) {
       bool clear = true;
       for (const math::vec2& corner2 : BodyCorners) {
-        const map::Cell* corner = grid.FindCell(x.x + corner2.x * Radius, x.z + corner2.y * Radius);
+        const map::Cell* corner = grid.FindCell(x.x + corner2.x * radius_, x.z + corner2.y * radius_);
         if (!corner || Pass(*corner) >= desc.MaxPassability) {
           clear = false;
           break;

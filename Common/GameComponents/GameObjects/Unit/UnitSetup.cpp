@@ -41,7 +41,7 @@ void Unit::ReinitializeFromDesc() {
 
   const math::box box = GetLocalBoundingBox();
   BoxCentre = box.centre;
-  Radius = desc->ObstacleExtent * box.half.Length();
+  SetRadius(desc->ObstacleExtent * box.half.Length());
 
   if (desc->ConnectorLocator != -1) Capabilities |= desc->GetClassName() == CannonClass ? CapTowable : CapTractor;
 
