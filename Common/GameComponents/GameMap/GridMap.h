@@ -379,24 +379,6 @@ class GridMap {
   // is never asked about a place closed in the search.
   template <class Strategy>
   PathPtr Search(Cell& start, Cell& goal, Strategy& strategy);
-  // Whether the cell is the start of the search running now (its first step may break rules the
-  // others keep). The metric's operations ask it.
-  bool IsSearchStart(const Cell& cell) const { return searchStart_ == &cell; }
-  // Marks a cell as the start of a search for its lifetime, as a search does while it runs.
-  class SearchStartMark {
-   public:
-    SearchStartMark(GridMap& grid, const Cell& cell) : grid_(grid), previous_(grid.searchStart_) {
-      grid.searchStart_ = &cell;
-    }
-    SearchStartMark(const SearchStartMark&) = delete;
-    SearchStartMark& operator=(const SearchStartMark&) = delete;
-    ~SearchStartMark() { grid_.searchStart_ = previous_; }
-
-   private:
-    GridMap& grid_;
-    const Cell* previous_;
-  };
-
   void ResetSearchBudget() { searchBudget_ = TickSearchBudget; }
   std::int32_t GetSearchBudget() const { return searchBudget_; }
   void SetSearchBudget(std::int32_t budget) { searchBudget_ = budget; }
@@ -518,7 +500,6 @@ class GridMap {
   std::uint64_t spanMagic_ = 0;
   // The last column (and row) whose places have all eight neighbours one place away in the flat grid.
   std::int32_t innerLast_ = -1;
-  const Cell* searchStart_ = nullptr;
   std::int32_t searchBudget_ = 0;
   std::int32_t lastExpansions_ = 0;
   std::uint64_t searchCount_ = 0;
@@ -565,7 +546,6 @@ template <class Strategy>
 PathPtr GridMap::Search(Cell& start, Cell& goal, Strategy& strategy) {
   foundPlaces_.clear();
   if (searchBudget_ < 1 || !HasCells()) return nullptr;
-  const SearchStartMark mark(*this, start);
   RunSearch(start, goal, strategy);
   foundPlaces_.resize(found_.size());
   for (std::size_t i = 0; i < found_.size(); ++i) ColumnAndRow(found_[i], foundPlaces_[i].first, foundPlaces_[i].second);

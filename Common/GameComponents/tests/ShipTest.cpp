@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,7 +169,6 @@ TEST_F(ShipTest, WaterUnitsFloatAtSeaLevelUntilTheGroundIsReady) {
 
 TEST_F(ShipTest, CellsAndStepsFollowTheWaterDepth) {
   Ship& ship = PlaceShip(L"ship.dsc", math::vec3(-50.0f, 0.0f, 0.0f));
-  map::GridMap& grid = map_.GetGridMap();
   struct Case {
     const char* name;
     float fromDepth;
@@ -199,16 +197,10 @@ TEST_F(ShipTest, CellsAndStepsFollowTheWaterDepth) {
     to->Y = 10;
     from->WaterDepth = c.fromDepth;
     to->WaterDepth = c.toDepth;
-    // The search marks its start cell while it runs.
-    std::optional<map::GridMap::SearchStartMark> start;
-    if (c.fromStart) start.emplace(grid, *from);
-    EXPECT_EQ(ship.CanStep(from.get(), to.get(), map_, grid), c.passes);
+    // The step test the ship's own search asks.
+    EXPECT_EQ(ship.CanStepOn(*from, *to, c.fromStart), c.passes);
     EXPECT_EQ(ship.CanPassCell(to.get()), c.toDepth > 2.0f);
   }
-  Cell deep;
-  deep.WaterDepth = 20.0f;
-  EXPECT_FALSE(ship.CanStep(nullptr, &deep, map_, grid));
-  EXPECT_FALSE(ship.CanStep(&deep, nullptr, map_, grid));
   EXPECT_FALSE(ship.CanPassCell(nullptr));
 }
 
@@ -236,7 +228,8 @@ TEST_F(ShipTest, AnotherHullBlocksADetourByItsBoxNotByACircle) {
     SCOPED_TRACE(c.name);
     const map::CellPtr to = cellAt(c.x, c.z);
     ASSERT_TRUE(to);
-    EXPECT_EQ(ship.CanStepDetour(from.get(), to.get(), map_, grid), c.passes);
+    // As the ship's own search asks beyond its first step.
+    EXPECT_EQ(ship.CanStepOn(*from, *to, false) && ship.ClearOfHulls(to->X, to->Y, grid), c.passes);
   }
   ship.NearbyUnits.clear();
 }

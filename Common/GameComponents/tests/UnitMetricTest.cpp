@@ -61,20 +61,35 @@ class UnitMetricTest : public ::testing::Test {
     return unit;
   }
 
-  bool Step(Unit& unit, std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) {
-    return unit.CanStep(At(grid_, c0, r0), At(grid_, c1, r1), map_, grid_);
+  // The unit's metric as the search reads it, asked about the step between the places of two cells,
+  // out of the search's start or not.
+  template <class Ask>
+  auto AskMetric(Unit& unit, std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1, bool fromStart,
+                 Ask ask) {
+    const objects::UnitPathMetric metric(unit, grid_);
+    const map::astar::Place from = objects::UnitPathMetric::PlaceOf(*At(grid_, c0, r0));
+    const map::astar::Place to = objects::UnitPathMetric::PlaceOf(*At(grid_, c1, r1));
+    return ask(metric, GridMap::Step{from, to, fromStart, nullptr, 0, 0, &grid_});
   }
-  bool Detour(Unit& unit, std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) {
-    return unit.CanStepDetour(At(grid_, c0, r0), At(grid_, c1, r1), map_, grid_);
+  bool Step(Unit& unit, std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1, bool fromStart = false) {
+    return AskMetric(unit, c0, r0, c1, r1, fromStart,
+                     [](const objects::UnitPathMetric& metric, const GridMap::Step& step) { return metric.CanStep(step); });
+  }
+  bool Detour(Unit& unit, std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1, bool fromStart = false) {
+    return AskMetric(unit, c0, r0, c1, r1, fromStart, [](const objects::UnitPathMetric& metric, const GridMap::Step& step) {
+      return metric.CanStepDetour(step);
+    });
   }
   std::int32_t Cost(Unit& unit, std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) {
-    return unit.PathStepCost(At(grid_, c0, r0), At(grid_, c1, r1), grid_);
+    return AskMetric(unit, c0, r0, c1, r1, false, [](const objects::UnitPathMetric& metric, const GridMap::Step& step) {
+      return metric.StepCost(step.From, step.To);
+    });
   }
-
-  // Marks the cell as the start of a search for the life of the object.
-  struct StartCell : GridMap::SearchStartMark {
-    explicit StartCell(Cell* cell) : GridMap::SearchStartMark(map::GameMap::Instance().GetGridMap(), *cell) {}
-  };
+  std::int32_t Estimate(Unit& unit, std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) {
+    return AskMetric(unit, c0, r0, c1, r1, false, [](const objects::UnitPathMetric& metric, const GridMap::Step& step) {
+      return metric.Estimate(step.From, step.To);
+    });
+  }
 
   static objects::PlayerPtr NewPlayer(const std::wstring& name) {
     managers::ObjectManager& manager = managers::ObjectManager::Instance();
@@ -113,24 +128,19 @@ TEST_F(UnitMetricTest, CostsAndEstimatesFollowTerrainSpeedsAndPassability) {
     EXPECT_EQ(Cost(*c.unit, c.c0, c.r0, c.c1, c.r1), c.expected);
   }
   // Goal (3, 4) cells away: distance 20 units; ((20 * 4 / 4) * 100 + 0) * 1.3 + 0.5.
-  EXPECT_EQ(tank.PathEstimate(At(grid_, 0, 0), At(grid_, 3, 4), grid_), 2600);
+  EXPECT_EQ(Estimate(tank, 0, 0, 3, 4), 2600);
   At(grid_, 3, 4)->Passability = 10;
-  EXPECT_EQ(tank.PathEstimate(At(grid_, 0, 0), At(grid_, 3, 4), grid_), 2613);
+  EXPECT_EQ(Estimate(tank, 0, 0, 3, 4), 2613);
 }
 
 TEST_F(UnitMetricTest, MissingCellsAndStandstillTerrainCostTheMostAndRefuse) {
   Unit& tank = Place(L"tank.dsc", 0, 0);
-  Cell* cell = At(grid_, 1, 1);
-  EXPECT_EQ(tank.PathEstimate(nullptr, cell, grid_), Never);
-  EXPECT_EQ(tank.PathStepCost(cell, nullptr, grid_), Never);
-  EXPECT_FALSE(tank.CanStep(nullptr, cell, map_, grid_));
-  EXPECT_FALSE(tank.CanStepDetour(cell, nullptr, map_, grid_));
   EXPECT_FALSE(tank.CanPassCell(nullptr));
   // Both terrain speeds 0 (terrain 5): the largest int32, on every machine.
   At(grid_, 4, 4)->TerrainType = 5;
   At(grid_, 4, 5)->TerrainType = 5;
   EXPECT_EQ(Cost(tank, 4, 4, 4, 5), Never);
-  EXPECT_EQ(tank.PathEstimate(At(grid_, 4, 4), At(grid_, 4, 5), grid_), Never);
+  EXPECT_EQ(Estimate(tank, 4, 4, 4, 5), Never);
   // A standstill cell is refused while the unit may move; with SpeedFactor 0 it is not.
   EXPECT_FALSE(tank.CanPassCell(At(grid_, 4, 4)));
   tank.SpeedFactor = 0.0f;
@@ -155,8 +165,7 @@ TEST_F(UnitMetricTest, SteepStepsAreRefusedBothWaysExceptOutOfTheStart) {
   EXPECT_FALSE(Step(tank, 4, 5, 5, 5));
   EXPECT_FALSE(Step(tank, 5, 5, 4, 5));
   EXPECT_TRUE(Step(tank, 4, 7, 5, 7));
-  StartCell start(At(grid_, 5, 5));
-  EXPECT_TRUE(Step(tank, 5, 5, 4, 5));
+  EXPECT_TRUE(Step(tank, 5, 5, 4, 5, true));
 }
 
 TEST_F(UnitMetricTest, AUnitMayLeaveACellItCouldNotEnter) {
@@ -171,11 +180,10 @@ TEST_F(UnitMetricTest, AUnitMayLeaveACellItCouldNotEnter) {
   At(grid_, 8, 9)->WaterDepth = 2.0f;
   At(grid_, 8, 7)->WaterDepth = 2.0f;   // as deep, passable: yes
   EXPECT_FALSE(Step(tank, 9, 9, 8, 8));
-  StartCell start(trapped);
-  EXPECT_TRUE(Step(tank, 8, 8, 9, 8));
-  EXPECT_FALSE(Step(tank, 8, 8, 7, 8));
-  EXPECT_FALSE(Step(tank, 8, 8, 8, 9));
-  EXPECT_TRUE(Step(tank, 8, 8, 8, 7));
+  EXPECT_TRUE(Step(tank, 8, 8, 9, 8, true));
+  EXPECT_FALSE(Step(tank, 8, 8, 7, 8, true));
+  EXPECT_FALSE(Step(tank, 8, 8, 8, 9, true));
+  EXPECT_TRUE(Step(tank, 8, 8, 8, 7, true));
 }
 
 TEST_F(UnitMetricTest, WaterDepthLimitsTheUnitAndTheGunItTows) {
@@ -269,10 +277,7 @@ TEST_F(UnitMetricTest, StandingUnitsBlockTheCellsAroundThem) {
   // A moving unit blocks only the first step.
   static_cast<objects::UnitState&>(other.CurrentStateRef()).MoveState = Unit::Moving;
   EXPECT_TRUE(Detour(tank, 6, 5, 7, 5));
-  {
-    StartCell start(At(grid_, 6, 5));
-    EXPECT_FALSE(Detour(tank, 6, 5, 7, 5));
-  }
+  EXPECT_FALSE(Detour(tank, 6, 5, 7, 5, true));
   other.MoveFlags |= Unit::Suspended;
   EXPECT_FALSE(Detour(tank, 6, 5, 7, 5));
   // Style 1 plans straight through; the unit's own towed gun never blocks it.
@@ -357,12 +362,12 @@ TEST_F(UnitMetricTest, PathsGoRoundSlowGroundAndWalls) {
 // ---- The search as the game runs it ------------------------------------------------------------
 
 // The search as the game runs it for a unit (the unit's metric read once into a UnitPathMetric, the
-// ground read from the grid's table by place) against the same search asking the unit's own metric
-// operations about cells at every step (as it does for the unit kinds with metrics of their own):
-// on rough ground with walls, water, slopes, slow and impassable terrain, templates standing for
-// uniform and missing patches and places beyond the grid, for vehicles, infantry, an amphibian and a
-// tractor with its gun, among standing, moving and planning units, both give the same paths after
-// the same expansions.
+// ground read from the grid's table by place, the steps out of a place read from the step tables the
+// grid keeps for the metric's rules) against the same search asking the metric about every step on
+// its own: on rough ground with walls, water, slopes, slow and impassable terrain, templates standing
+// for uniform and missing patches and places beyond the grid, for vehicles, infantry, an amphibian
+// and a tractor with its gun, among standing, moving and planning units, both give the same paths
+// after the same expansions.
 class UnitSearchTest : public UnitMetricTest {
  protected:
   static constexpr std::int32_t PatchSize = 16;
@@ -461,30 +466,30 @@ class UnitSearchTest : public UnitMetricTest {
     return Result{Cells(path), grid_.GetLastExpansions(), strategy.BudgetLeft, counter};
   }
 
-  // The search asking the unit's operations at every step, about the cells of the places (the
-  // start the caller's own, which the step tests know as the search's start).
-  Result ByOperations(Unit& unit, Cell& from, Cell& to) {
-    struct Operations {
+  // The search asking the metric at every step, by place alone: no step tables, the units near
+  // tested at every step, the friendly paths looked up by the centres of the places.
+  Result StepByStep(Unit& unit, Cell& from, Cell& to) {
+    struct Plain {
+      static map::astar::Place ByCentre(const map::astar::Place& place) {
+        return map::astar::Place{place.Ground, place.X, place.Y, -1};
+      }
       std::int32_t Estimate(const map::astar::Place& cell, const map::astar::Place& goal) {
-        return Owner.PathEstimate(CellOf(cell).get(), CellOf(goal).get(), Grid);
+        return Metric.Estimate(ByCentre(cell), ByCentre(goal));
       }
       std::int32_t StepCost(const map::astar::Place& a, const map::astar::Place& b) {
-        return Owner.PathStepCost(CellOf(a).get(), CellOf(b).get(), Grid);
+        return Metric.StepCost(ByCentre(a), ByCentre(b));
       }
-      bool CanStep(const GridMap::Step& step) {
-        return Owner.CanStepDetour(CellOf(step.From).get(), CellOf(step.To).get(), map::GameMap::Instance(), Grid);
-      }
-      map::CellPtr CellOf(const map::astar::Place& place) const { return Grid.GetCellByCoords(place.X, place.Y); }
+      bool CanStep(const GridMap::Step& step) { return Metric.CanStepDetour(step); }
 
-      Unit& Owner;
-      GridMap& Grid;
+      const objects::UnitPathMetric& Metric;
       std::int32_t BudgetLeft;
       std::int32_t* Counter;
     };
     std::int32_t counter = GridMap::SearchExpansionLimit;
-    Operations operations{unit, grid_, grid_.GetSearchBudget(), &counter};
-    const map::PathPtr path = grid_.Search(from, to, operations);
-    return Result{Cells(path), grid_.GetLastExpansions(), operations.BudgetLeft, counter};
+    const objects::UnitPathMetric metric(unit, grid_);
+    Plain plain{metric, grid_.GetSearchBudget(), &counter};
+    const map::PathPtr path = grid_.Search(from, to, plain);
+    return Result{Cells(path), grid_.GetLastExpansions(), plain.BudgetLeft, counter};
   }
 
   // Returns the cells of all the paths found.
@@ -504,11 +509,11 @@ class UnitSearchTest : public UnitMetricTest {
       EXPECT_TRUE(from && to);
       if (!from || !to) continue;
       const Result metric = ByMetric(unit, *from, *to);
-      const Result operations = ByOperations(unit, *from, *to);
-      EXPECT_EQ(metric.cells, operations.cells);
-      EXPECT_EQ(metric.expansions, operations.expansions);
-      EXPECT_EQ(metric.budgetLeft, operations.budgetLeft);
-      EXPECT_EQ(metric.counterLeft, operations.counterLeft);
+      const Result plain = StepByStep(unit, *from, *to);
+      EXPECT_EQ(metric.cells, plain.cells);
+      EXPECT_EQ(metric.expansions, plain.expansions);
+      EXPECT_EQ(metric.budgetLeft, plain.budgetLeft);
+      EXPECT_EQ(metric.counterLeft, plain.counterLeft);
       all.insert(all.end(), metric.cells.begin(), metric.cells.end());
     }
     return all;
@@ -526,7 +531,7 @@ class UnitSearchTest : public UnitMetricTest {
   objects::PlayerPtr blue_;
 };
 
-TEST_F(UnitSearchTest, TheMetricReadOnceGivesThePathsOfTheUnitsOwnOperations) {
+TEST_F(UnitSearchTest, TheSearchByStepTablesGivesThePathsOfTheMetricAskedStepByStep) {
   Unit& tank = PlaceBlue(L"tank.dsc", 10, 12);
   Unit& soldier = PlaceBlue(L"private.dsc", 11, 12);
   Unit& amphibian = PlaceBlue(L"amphibian.dsc", 30, 30);

@@ -86,13 +86,12 @@ class Ship : public GameObjectLeaf<Ship, Unit, ShipState, ShipDesc, 12> {
   std::int32_t GetMaxAmmo2() const override;
   void UpdateAttached() override;
   bool CanGunTargetPoint(const math::vec3& point, std::int32_t gun) const override;
-  bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
-  bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
   bool PlansByUnitMetric() const override;
-  // The base unit's estimate and step cost with the ship's step tests.
+  // The base unit's estimate and step cost with the ship's step tests: a step must be CanStepOn, and
+  // beyond the first step out of the search's start it must lead to a place ClearOfHulls.
   map::PathPtr SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell& to, std::int32_t& counter) override;
-  // CanStep by the ground of both ends; and whether the place whose centre is (x, y) lies clear of
-  // other hulls, as CanStepDetour asks beyond the first step.
+  // Whether the water of both ends allows the step; and whether the place whose centre is (x, y)
+  // lies clear of other hulls.
   bool CanStepOn(const map::CellGround& from, const map::CellGround& to, bool fromStart);
   bool ClearOfHulls(std::int32_t x, std::int32_t y, const map::GridMap& grid);
   // A path keeps every k-th point (k = bounding radius / cell size) and its last: a long hull does not

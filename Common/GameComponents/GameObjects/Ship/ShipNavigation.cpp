@@ -44,16 +44,7 @@ bool Ship::CanStepOn(const map::CellGround& from, const map::CellGround& to, boo
   return fromStart && from.WaterDepth <= NeededDepth(*this) && to.WaterDepth >= from.WaterDepth;
 }
 
-bool Ship::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& grid) {
-  return from && to && CanStepOn(*from, *to, grid.IsSearchStart(*from));
-}
-
 bool Ship::PlansByUnitMetric() const { return false; }
-
-bool Ship::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) {
-  if (!CanStep(from, to, map, grid)) return false;
-  return grid.IsSearchStart(*from) || ClearOfHulls(to->X, to->Y, grid);
-}
 
 bool Ship::ClearOfHulls(std::int32_t x, std::int32_t y, const map::GridMap& grid) {
   const float side = static_cast<float>(grid.GetGrid().GetCellSize());

@@ -417,10 +417,6 @@ void Soldier::TurnTo(GameObjectCommand& command, const math::vec3& point) {
   Unit::TurnTo(command, point);
 }
 
-bool Soldier::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) {
-  return Unit::CanStepDetour(from, to, map, grid);
-}
-
 // ---- Shelter ----------------------------------------------------------------------------------------------------
 
 void Soldier::EnterTrench(Trench& trench) {

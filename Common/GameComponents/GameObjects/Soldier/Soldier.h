@@ -112,7 +112,6 @@ class Soldier : public GameObjectLeaf<Soldier, Unit, SoldierState, SoldierDesc, 
   bool CanMine() const override;
   bool CanDemine() const override;
   bool IsMineNearby() const override;
-  bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid) override;
   void SetMoveState(UnitState& state, std::int32_t moveState) override;
   void PlayAimOnMoveAnimation(bool active) override;
   void PlayGunIdleAnimation(bool active) override;

@@ -276,18 +276,12 @@ class Unit : public GameObject {
   virtual bool CanDemine() const;
   virtual bool IsMineNearby() const;
   virtual bool CanGunTargetPoint(const math::vec3& point, std::int32_t gun) const;
-  // The path metric the grid's search asks while it plans this unit's path: the estimate from a cell
-  // to the goal, the cost of a step between neighbouring cells, and whether the step may be taken
-  // (CanStepDetour, the one the search uses, also keeps clear of units standing near). A missing
-  // cell costs the largest int32 and refuses the step; so do two cells whose terrain speeds are both
-  // 0, which only a unit with SpeedFactor 0 may reach.
-  virtual std::int32_t PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid);
-  virtual std::int32_t PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid);
-  virtual bool CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
-  virtual bool CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& map, map::GridMap& grid);
-  // Whether the unit keeps the base unit's metric (the four operations above and CanPassCell), so
-  // that its searches read it from a UnitPathMetric. A kind that replaces any of them answers false
-  // and plans by SearchOwnPath instead.
+  // What the grid's search asks while it plans this unit's path is not the unit, step by step, but
+  // the base unit's metric (UnitPathMetric.h: the estimate from a place to the goal, the cost of a
+  // step between neighbouring places, and whether the step may be taken, keeping clear of the units
+  // standing near), read from the unit, its descriptor and the units near once for the whole search.
+  // Whether the unit plans so; a kind whose way differs answers false and plans its own search in
+  // SearchOwnPath (ships: the base unit's estimate and costs with their own step tests).
   virtual bool PlansByUnitMetric() const;
   // The grid's search from cell to cell with the kind's own metric, asked by place like the base
   // unit's (see GridMap::Search), the counter the search's own; the base unit's metric by default.
@@ -316,7 +310,8 @@ class Unit : public GameObject {
   virtual bool CheckPathAhead();
   virtual void CheckCollisions();
   virtual void SetMoveState(UnitState& state, std::int32_t moveState);
-  // Whether the unit may stand in the cell.
+  // Whether the unit may stand in the cell (straightening and orders ask it; the base unit's metric
+  // keeps the same rule for the search).
   virtual bool CanPassCell(const map::Cell* cell);
   // The per-tick movement driver.
   virtual void UpdateMovement();
@@ -749,10 +744,6 @@ class Unit : public GameObject {
   // between searches.
   const UnitPathMetric* activePathMetric_ = nullptr;
   map::SearchMemo searchMemo_;
-  template <class Use>
-  auto WithPathMetric(const map::GridMap& grid, Use use);
-  template <class Test>
-  bool TestStep(const map::Cell* from, const map::Cell* to, map::GridMap& grid, Test test);
   // The ids of the standing units CurrentPath was planned around (by the check of the way ahead);
   // empty for a path planned otherwise. Meeting only them again needs no new plan.
   std::vector<std::int32_t> plannedAround_;

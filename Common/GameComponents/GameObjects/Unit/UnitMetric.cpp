@@ -289,29 +289,6 @@ map::PathPtr Unit::SearchOwnPath(map::GridMap& grid, map::Cell& from, map::Cell&
   return grid.Search(from, to, strategy);
 }
 
-// The metric a search of this unit runs on now, else one read for the call.
-template <class Use>
-auto Unit::WithPathMetric(const map::GridMap& grid, Use use) {
-  auto& writable = const_cast<map::GridMap&>(grid);
-  if (activePathMetric_ != nullptr && &activePathMetric_->GetGrid() == &writable) return use(*activePathMetric_);
-  const UnitPathMetric metric(*this, writable);
-  return use(metric);
-}
-
-std::int32_t Unit::PathEstimate(const map::Cell* cell, const map::Cell* goal, const map::GridMap& grid) {
-  if (!cell || !goal) return Never;
-  return WithPathMetric(grid, [&](const UnitPathMetric& metric) {
-    return metric.Estimate(UnitPathMetric::PlaceOf(*cell), UnitPathMetric::PlaceOf(*goal));
-  });
-}
-
-std::int32_t Unit::PathStepCost(const map::Cell* from, const map::Cell* to, const map::GridMap& grid) {
-  if (!from || !to) return Never;
-  return WithPathMetric(grid, [&](const UnitPathMetric& metric) {
-    return metric.StepCost(UnitPathMetric::PlaceOf(*from), UnitPathMetric::PlaceOf(*to));
-  });
-}
-
 bool Unit::CanPassCell(const map::Cell* cell) {
   const UnitDesc* desc = GetUnitDesc();
   if (!cell || !desc) return false;
@@ -329,28 +306,6 @@ bool Unit::IsPassable(const math::vec3& point) {
   if (flags_ & flags::Water) return true;
   const map::CellPtr cell = map::GameMap::Instance().GetGridMap().GetCell(point);
   return cell && CanPassCell(cell.get());
-}
-
-// The step tests by cell: with or without the units near.
-template <class Test>
-bool Unit::TestStep(const map::Cell* from, const map::Cell* to, map::GridMap& grid, Test test) {
-  if (!from || !to) return false;
-  const map::astar::Place a = UnitPathMetric::PlaceOf(*from);
-  const map::astar::Place b = UnitPathMetric::PlaceOf(*to);
-  const map::GridMap::Step step{a, b, grid.IsSearchStart(*from), nullptr, 0, 0, &grid};
-  return WithPathMetric(grid, [&](const UnitPathMetric& metric) { return test(metric, step); });
-}
-
-bool Unit::CanStep(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& grid) {
-  return TestStep(from, to, grid, [](const UnitPathMetric& metric, const map::GridMap::Step& step) {
-    return metric.CanStep(step);
-  });
-}
-
-bool Unit::CanStepDetour(const map::Cell* from, const map::Cell* to, map::GameMap& /*map*/, map::GridMap& grid) {
-  return TestStep(from, to, grid, [](const UnitPathMetric& metric, const map::GridMap::Step& step) {
-    return metric.CanStepDetour(step);
-  });
 }
 
 }  // namespace objects

@@ -2,8 +2,8 @@
 // The base unit's path metric as one search reads it: everything the estimate, the step cost and the
 // step tests need of the unit, its descriptor, its towed gun and the units near it is read once when
 // the metric is made, so the search's inner loop asks no unit and makes no virtual call (see
-// UnitMetric.cpp for the rules). The unit's own operations (Unit::PathEstimate and the others) run
-// on it too, so both give the same answers.
+// UnitMetric.cpp for the rules). This is what the grid's search asks for every unit that plans by the
+// unit metric (Unit::PlansByUnitMetric); a kind with a way of its own plans in Unit::SearchOwnPath.
 //
 // Everything is single precision and truncated the same way on every machine: peers plan the same
 // paths.
