@@ -31,6 +31,7 @@ void UnitScanIndex::Clear() {
   entries_.clear();
   free_.clear();
   nowhere_.clear();
+  large_.clear();
   for (std::vector<std::int32_t>& cell : cells_) cell.clear();
 }
 
@@ -41,14 +42,17 @@ int UnitScanIndex::AxisCell(float coordinate, float origin) const {
   return static_cast<int>(at);
 }
 
-std::int32_t UnitScanIndex::CellOf(const math::vec3& position) const {
-  if (side_ == 0 || !std::isfinite(position.x) || !std::isfinite(position.z)) return -1;
+std::int32_t UnitScanIndex::CellOf(const objects::Unit& unit) const {
+  const math::vec3& position = unit.GetScanPosition();
+  if (!std::isfinite(position.x) || !std::isfinite(position.z)) return Nowhere;
+  if (std::fabs(unit.GetRadius()) > LargeRadius || side_ == 0) return Large;
   return AxisCell(position.z, originZ_) * side_ + AxisCell(position.x, originX_);
 }
 
 void UnitScanIndex::File(std::int32_t slot, std::int32_t cell) {
   Entry& entry = entries_[static_cast<std::size_t>(slot)];
-  std::vector<std::int32_t>& list = cell >= 0 ? cells_[static_cast<std::size_t>(cell)] : nowhere_;
+  std::vector<std::int32_t>& list = List(cell);
+  if (cell >= 0 && std::fabs(entry.Unit->GetRadius()) > maxRadius_) maxRadius_ = std::fabs(entry.Unit->GetRadius());
   entry.Cell = cell;
   entry.InCell = static_cast<std::int32_t>(list.size());
   list.push_back(slot);
@@ -56,7 +60,7 @@ void UnitScanIndex::File(std::int32_t slot, std::int32_t cell) {
 
 void UnitScanIndex::Unfile(std::int32_t slot) {
   Entry& entry = entries_[static_cast<std::size_t>(slot)];
-  std::vector<std::int32_t>& list = entry.Cell >= 0 ? cells_[static_cast<std::size_t>(entry.Cell)] : nowhere_;
+  std::vector<std::int32_t>& list = List(entry.Cell);
   // The last of the cell takes the place.
   const std::int32_t last = list.back();
   list[static_cast<std::size_t>(entry.InCell)] = last;
@@ -78,8 +82,7 @@ void UnitScanIndex::Enter(objects::Unit& unit, const quadtree::LeafRange& leaves
     }
     entries_[static_cast<std::size_t>(slot)].Unit = &unit;
     unit.scanSlot_ = slot;
-    Grow(unit.GetRadius());
-    File(slot, CellOf(unit.GetScanPosition()));
+    File(slot, CellOf(unit));
   }
   entries_[static_cast<std::size_t>(unit.scanSlot_)].Leaves = leaves;
 }
@@ -97,10 +100,18 @@ void UnitScanIndex::Leave(objects::Unit& unit) {
 void UnitScanIndex::Move(objects::Unit& unit) {
   const std::int32_t slot = unit.scanSlot_;
   if (slot < 0) return;
-  const std::int32_t cell = CellOf(unit.GetScanPosition());
+  const std::int32_t cell = CellOf(unit);
   if (cell == entries_[static_cast<std::size_t>(slot)].Cell) return;
   Unfile(slot);
   File(slot, cell);
+}
+
+void UnitScanIndex::Resize(objects::Unit& unit) {
+  const std::int32_t slot = unit.scanSlot_;
+  if (slot < 0) return;
+  // Filed again: a cell whose radius grew widens every scan's square, a large one leaves its cell.
+  Unfile(slot);
+  File(slot, CellOf(unit));
 }
 
 }  // namespace map

@@ -26,6 +26,9 @@ class UnitScanIndex {
  public:
   // Side of a cell in world units: about the reach of a vehicle's scan.
   static constexpr float CellSize = 8.0f;
+  // Units of a larger radius (an airfield, a long train car) are not filed in cells: every scan looks
+  // at them, so the few of them do not widen the square every other scan looks in.
+  static constexpr float LargeRadius = 16.0f;
   // Cells a side at most; a larger area takes larger cells.
   static constexpr int MaxCellsPerSide = 1024;
 
@@ -45,12 +48,10 @@ class UnitScanIndex {
   void Leave(objects::Unit& unit);
   // Files the unit (when it is filed) in the cell of its scan position as it is now.
   void Move(objects::Unit& unit);
-  // A unit's radius may have grown: the reach of every scan covers the largest (a radius that is not
-  // a number reaches nothing).
-  void Grow(float radius) {
-    if (std::fabs(radius) > maxRadius_) maxRadius_ = std::fabs(radius);
-  }
-  // The largest size of a unit's radius so far.
+  // The unit's radius changed: a filed unit grown large is looked at by every scan from now on.
+  void Resize(objects::Unit& unit);
+  // The largest size of the radius of a unit filed in a cell so far (at most LargeRadius; a radius
+  // that is not a number reaches nothing): a scan's square reaches that far beyond its range.
   float GetMaxRadius() const { return maxRadius_; }
   std::size_t GetUnitCount() const { return entries_.size() - free_.size(); }
 
@@ -64,13 +65,20 @@ class UnitScanIndex {
   struct Entry {
     boost::intrusive_ptr<objects::Unit> Unit;  // null in a free entry
     quadtree::LeafRange Leaves;
-    std::int32_t Cell = -1;   // -1: a scan position that is not a finite number, in no cell
+    std::int32_t Cell = -1;   // Nowhere, Large or a cell
     std::int32_t InCell = -1;  // its place in the cell's list
   };
+  // The lists of units in no cell: a scan position that is not a finite number (beyond any reach),
+  // and a large radius (within every reach).
+  static constexpr std::int32_t Nowhere = -1;
+  static constexpr std::int32_t Large = -2;
 
-  // The cell of a scan position, -1 for one that is not a finite number. Positions beyond the
-  // area fall into its edge cells.
-  std::int32_t CellOf(const math::vec3& position) const;
+  // The list of a unit: the cell of its scan position (positions beyond the area fall into its edge
+  // cells), or Nowhere or Large.
+  std::int32_t CellOf(const objects::Unit& unit) const;
+  std::vector<std::int32_t>& List(std::int32_t cell) {
+    return cell >= 0 ? cells_[static_cast<std::size_t>(cell)] : cell == Large ? large_ : nowhere_;
+  }
   // The column (or row) of a coordinate, held to the cells.
   int AxisCell(float coordinate, float origin) const;
   void File(std::int32_t slot, std::int32_t cell);
@@ -82,8 +90,8 @@ class UnitScanIndex {
   std::vector<Entry> entries_;
   std::vector<std::int32_t> free_;
   std::vector<std::vector<std::int32_t>> cells_;
-  // The filed units whose scan position is not a finite number.
   std::vector<std::int32_t> nowhere_;
+  std::vector<std::int32_t> large_;
   float originX_ = 0.0f;
   float originZ_ = 0.0f;
   float cellSize_ = CellSize;
@@ -106,7 +114,9 @@ void UnitScanIndex::VisitNear(const math::vec3& centre, float reach, const quadt
     }
     return;
   }
-  // A finite query: the units whose scan position is not a finite number lie beyond any reach.
+  // A finite query: the units whose scan position is not a finite number lie beyond any reach, the
+  // large ones are within every reach.
+  for (const std::int32_t slot : large_) take(slot);
   const int column0 = AxisCell(low, originX_);
   const int column1 = AxisCell(centre.x + reach, originX_);
   const int row0 = AxisCell(centre.z - reach, originZ_);

@@ -1,7 +1,7 @@
 // The scans of the units near a unit go through the map's scan index: they must find exactly the
 // units the object leaves under their square hold within reach, as a scan over those leaves finds
-// them, while units drive, jump far off the map, lose their place to a number that is none, grow,
-// and leave the map and come back.
+// them, while units drive, jump far off the map, lose their place to a number that is none, grow
+// (some large from the start), and leave the map and come back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +79,8 @@ TEST_F(UnitScanIndexTest, ScansFindTheUnitsTheLeavesUnderTheirSquareHoldWithinRe
     objects::UnitPtr unit(dynamic_cast<Unit*>(sim_.Place(kinds[i % 5], at).get()));
     ASSERT_TRUE(unit);
     unit->SetScanPosition(at);
-    unit->SetRadius(Between(0.3f, 3.0f));
+    // A few large ones (an airfield, a long car) among them.
+    unit->SetRadius(i % 20 == 0 ? Between(17.0f, 40.0f) : Between(0.3f, 3.0f));
     units.push_back(unit);
   }
   const float nan = std::numeric_limits<float>::quiet_NaN();

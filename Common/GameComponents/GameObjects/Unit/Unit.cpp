@@ -339,7 +339,7 @@ void Unit::SetScanPosition(const math::vec3& position) {
 
 void Unit::SetRadius(float radius) {
   radius_ = radius;
-  if (scanSlot_ >= 0) map::GameMap::Instance().GetUnitScanIndex().Grow(radius);
+  if (scanSlot_ >= 0) map::GameMap::Instance().GetUnitScanIndex().Resize(*this);
 }
 
 map::CellPtr Unit::GetCellUnder() const {
