@@ -26,9 +26,9 @@ class UnitScanIndex {
  public:
   // Side of a cell in world units: about the reach of a vehicle's scan.
   static constexpr float CellSize = 8.0f;
-  // Units of a larger radius (an airfield, a long train car) are not filed in cells: every scan looks
-  // at them, so the few of them do not widen the square every other scan looks in.
-  static constexpr float LargeRadius = 16.0f;
+  // Units of a radius larger than a vehicle's (an airfield, a train car) are not filed in cells: every
+  // scan looks at them, so the few of them do not widen the square every other scan looks in.
+  static constexpr float LargeRadius = 4.0f;
   // Cells a side at most; a larger area takes larger cells.
   static constexpr int MaxCellsPerSide = 1024;
 
