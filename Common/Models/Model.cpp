@@ -74,7 +74,7 @@ namespace {
 
 // The inverse of the simulation's bones is made when a ray asks for it; the drawn bones have none.
 void PoseInverseLater(ModelState::BoneTransformState&) {}
-void PoseInverseLater(SimBoneState& posed) { posed.InverseMade = false; }
+void PoseInverseLater(SimBoneState& posed) { posed.Posed(); }
 
 // The object-space transforms of the bone and its subtree in one pose (the drawn bones or the
 // simulation's), from the parent's.
@@ -257,12 +257,12 @@ const std::vector<SimBoneState>& Model::SimPose(const ModelState& state) const {
 const math::mat4x4& Model::SimInverse(const ModelState& state, std::size_t bone) const {
   SimPose(state);
   SimBoneState& posed = state.SimBones[bone];
-  if (!posed.InverseMade) {
-    posed.InverseTransform = posed.Transform;
-    posed.InverseTransform.Invert();
-    posed.InverseMade = true;
+  if (!posed.inverseMade_) {
+    posed.inverse_ = posed.Transform;
+    posed.inverse_.Invert();
+    posed.inverseMade_ = true;
   }
-  return posed.InverseTransform;
+  return posed.inverse_;
 }
 
 void Model::GetLocatorTransform(const ModelState& state, int index, math::mat4x4& out) const {

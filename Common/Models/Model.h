@@ -40,8 +40,14 @@ class ModelState;
 struct SimBoneState {
   math::mat4x4 Local;
   math::mat4x4 Transform;
-  math::mat4x4 InverseTransform;
-  bool InverseMade = false;
+  // Transform changed: its inverse is to be made again.
+  void Posed() { inverseMade_ = false; }
+
+ private:
+  friend class Model;
+  // Kept away from readers: between a pose and a ray it is stale.
+  math::mat4x4 inverse_;
+  bool inverseMade_ = false;
 };
 
 // A damage zone a sphere touches: the zone's index and the zone box's point nearest to the sphere's

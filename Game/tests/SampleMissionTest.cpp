@@ -514,7 +514,8 @@ TEST_F(SampleMissionTest, TheLakesBridgeCarriesTheRoadOverTheRiverUntilItIsBlown
   std::vector<Piece> piers;
   for (std::size_t f = 0; f < shared.Frames.size(); ++f) {
     const models::Frame& frame = shared.Frames[f];
-    Piece piece{common::WideToNarrow(frame.FrameName), frame.Box, pose[frame.BoneId].Transform, pose[frame.BoneId].InverseTransform};
+    Piece piece{common::WideToNarrow(frame.FrameName), frame.Box, pose[frame.BoneId].Transform,
+                shared.SimInverse(model.GetState(), static_cast<std::size_t>(frame.BoneId))};
     if (frame.FrameName.rfind(L"pier", 0) == 0) {
       piers.push_back(piece);
     } else if (std::find(fallenFrames.begin(), fallenFrames.end(), static_cast<std::int32_t>(f)) != fallenFrames.end()) {
