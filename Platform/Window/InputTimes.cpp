@@ -11,11 +11,15 @@ using Kind = SystemEvent::Kind;
 
 void InputTimes::Note(Kind kind, std::uint32_t systemTime) { noted_ = Noted{kind, systemTime}; }
 
-// The two clocks tick alike but start apart. An event read late makes the gap look larger than it
-// is, so the smallest gap seen is the truest; times only keep their distances from each other.
+// The two clocks tick alike but start apart; the gap is taken once, from the first raw event, and
+// kept. A gap taken again from an event read sooner than the ones before would draw the times of
+// the events on either side of it closer than they happened: on a busy machine two clicks a second
+// apart, the first read late, the second at once, looked like a double click, and a button that
+// came up under the pointer after the first lost the second. Only the events' distances from each
+// other matter to whoever reads the times, never how far they are from now, so a first event read
+// late leaves every time a little late, and no distance wrong.
 std::uint32_t InputTimes::ToProcessClock(std::uint32_t systemTime) {
-  const std::uint32_t gap = MillisecondsSinceStart() - systemTime;
-  if (!offset_ || static_cast<std::int32_t>(gap - *offset_) < 0) offset_ = gap;
+  if (!offset_) offset_ = MillisecondsSinceStart() - systemTime;
   return systemTime + *offset_;
 }
 

@@ -35,8 +35,8 @@ class InputTimes {
   int Press(const SystemEvent& event, std::optional<std::uint32_t> system);
 
   std::optional<Noted> noted_;
-  // Process clock minus system clock, as the event read soonest after it happened tells it: times
-  // are never later than the moment they are read.
+  // Process clock minus system clock, as the first raw event read tells it: the times keep the
+  // system's distances, each from every other.
   std::optional<std::uint32_t> offset_;
   // The last press: its window, button, place and time, and its place in its series.
   NativeWindowId window_ = 0;

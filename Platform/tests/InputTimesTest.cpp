@@ -75,6 +75,23 @@ TEST_F(InputTimesTest, ASecondPressElsewhereStartsASeries) {
   }
 }
 
+// On a busy machine the events of one frame are read late and those of the next at once: the times
+// still keep the system's distances, so two clicks further apart than the double-click time, the
+// first read late, never look like a double click to whoever judges by the times (the devices).
+TEST_F(InputTimesTest, TimesKeepTheSystemsDistancesWhenALaterEventIsReadSooner) {
+  const SystemEvent first = Press(100000);  // read however late: the clocks' gap is taken here
+  Wait(300);                                // the next frame reads the second click at once
+  const SystemEvent second = Press(100800, 0, 40, 60);
+  EXPECT_EQ(second.time - first.time, 800u) << "the second click came 800 ms after the first";
+  EXPECT_GT(second.time - first.time, GetDoubleClickTime());
+  Wait(100);
+  times_.Note(Kind::MouseButtonUp, 100830);
+  SystemEvent release;
+  release.kind = Kind::MouseButtonUp;
+  times_.Stamp(release, MillisecondsSinceStart());
+  EXPECT_EQ(release.time - second.time, 30u);
+}
+
 TEST_F(InputTimesTest, TheSystemClockMayWrapBetweenTheClicks) {
   Press(0xFFFFFFF0u);
   Wait(1000);
