@@ -27,6 +27,36 @@ std::int32_t ButtonMessage(std::uint16_t key, bool pressed) {
   return 0;
 }
 
+// The press a double click of the message's button stands for, or 0 for other messages; the button's
+// slot (left, middle, right) in `slot`.
+std::int32_t PressOfDoubleClick(std::int32_t id, std::size_t& slot) {
+  switch (id) {
+    case MsgLButtonDown:
+    case MsgLButtonDblClk:
+      slot = 0;
+      return MsgLButtonDown;
+    case MsgMButtonDown:
+    case MsgMButtonDblClk:
+      slot = 1;
+      return MsgMButtonDown;
+    case MsgRButtonDown:
+    case MsgRButtonDblClk:
+      slot = 2;
+      return MsgRButtonDown;
+    default:
+      return 0;
+  }
+}
+
+// Whether the window is still there for the mouse: shown, with every window it sits in, and enabled.
+bool Takes(const Window* window) {
+  if (window == nullptr || !window->IsEnabled()) return false;
+  for (; window != nullptr; window = window->GetParent()) {
+    if (!window->IsVisible()) return false;
+  }
+  return true;
+}
+
 bool IsButtonMessage(std::int32_t id) {
   switch (id) {
     case MsgLButtonDown:
@@ -50,6 +80,7 @@ WindowManager& WindowManager::Instance() { return common::Singleton<WindowManage
 
 void WindowManager::Reset() {
   frameUpdate_ = nullptr;
+  pressed_.fill(0);
   keyStateQuery_ = nullptr;
   queue_.clear();
   bufferPool_.Release();
@@ -140,6 +171,19 @@ void WindowManager::RouteMessage(const Message& message) {
     if (target == nullptr) {
       UpdateMouseOver(point);
       target = mouseOver_;
+    }
+    std::size_t slot = 0;
+    if (const std::int32_t press = PressOfDoubleClick(id, slot)) {
+      // A double click is two presses on one window. When the window of the first press has gone
+      // (destroyed, hidden or disabled by its click) and another came up under the pointer, as the
+      // next page's button does where the last page's was, the second press is the new window's
+      // first, a click of its own: taken as a double click, the button would neither press nor click.
+      const Window* first = FindWindow(pressed_[slot]);
+      pressed_[slot] = target != nullptr ? target->GetHandle() : 0;
+      if (id != press && target != nullptr && target != first && !Takes(first)) {
+        target->SendMessage(Message{press, message.code, message.controlId, message.data});
+        return;
+      }
     }
     if (target != nullptr) target->SendMessage(message);
     if (id == MsgMouseMove && mouseMoveHandler_ != nullptr) mouseMoveHandler_->OnRawMouseMove(point.x, point.y);

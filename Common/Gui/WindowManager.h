@@ -10,6 +10,7 @@
 // Pointers it keeps never outlive their windows: Destroy clears every record naming the window and
 // drops the queued messages whose data names it. Handles are reused (most recently freed first), so a
 // handle alone never identifies a window across a Destroy.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -170,6 +171,9 @@ class WindowManager {
   Window* focus_ = nullptr;
   Window* mouseOver_ = nullptr;
   Window* capture_ = nullptr;
+  // The handle of the window each mouse button (left, middle, right) last pressed, to tell a double
+  // click from a press on another window.
+  std::array<std::uint32_t, 3> pressed_{};
 };
 
 }  // namespace gui

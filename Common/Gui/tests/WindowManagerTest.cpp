@@ -10,9 +10,11 @@ namespace {
 
 using gui::Message;
 using gui::WindowStyle;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
+using testing::Not;
 
 using WindowManagerTest = GuiTest;
 
@@ -165,6 +167,41 @@ TEST_F(Routing, ButtonsGoToTheWindowUnderTheMouseOrToTheCaptureWindow) {
   EXPECT_EQ(Manager().GetMouseOverWindow(), nullptr);
   // A button message tells where the mouse is, as a move does.
   EXPECT_EQ(Manager().GetLastMousePosition(), (gui::Point{50, 50}));
+}
+
+// A double click is two presses on one window. After a click whose window went (a menu's page whose
+// button comes up where the last page's was), a second press soon after is the new window's own
+// press, which its release makes a click; on the window of the first, or while that one is still
+// there, it stays a double click.
+TEST_F(Routing, ADoubleClickOnAnotherWindowThanTheFirstPressIsAPress) {
+  const struct {
+    const char* what;
+    std::uint16_t key;
+    std::string press;
+    std::string doubleClick;
+  } buttons[] = {{"left", 240, "right.LButtonDown", "right.Button 7"},
+                 {"middle", 242, "right.Button 9", "right.Button 13"},
+                 {"right", 241, "right.RButtonDown", "right.Button 19"}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.what);
+    const auto twice = static_cast<std::uint16_t>(b.key + 8);
+    Input({KeyAction(input::ActionKeyPressed, b.key, 215, 15), KeyAction(input::ActionKeyReleased, b.key, 215, 15)});
+    button.SetVisible(false);  // the first click's window goes: `right` is under the pointer now
+    log.clear();
+    Input({KeyAction(input::ActionKeyPressed, twice, 215, 15)});
+    EXPECT_THAT(log, Contains(b.press));
+    EXPECT_THAT(log, Not(Contains(b.doubleClick)));
+    log.clear();
+    Input({KeyAction(input::ActionKeyReleased, b.key, 215, 15), KeyAction(input::ActionKeyPressed, twice, 215, 15)});
+    EXPECT_THAT(log, Contains(b.doubleClick)) << "two presses on one window are a double click";
+    Input({KeyAction(input::ActionKeyReleased, b.key, 215, 15)});
+    button.SetVisible(true);
+    // While the first press's window is still there, a second press beside it stays a double click.
+    Input({KeyAction(input::ActionKeyPressed, b.key, 215, 15), KeyAction(input::ActionKeyReleased, b.key, 215, 15)});
+    log.clear();
+    Input({KeyAction(input::ActionKeyPressed, twice, 250, 50), KeyAction(input::ActionKeyReleased, b.key, 250, 50)});
+    EXPECT_THAT(log, Contains(b.doubleClick));
+  }
 }
 
 TEST_F(Routing, MouseMovesUpdateThePositionAndReachTheRawHook) {
