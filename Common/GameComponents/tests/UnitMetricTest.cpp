@@ -11,6 +11,7 @@
 #include "Descs/objects/UnitDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
+#include "GameComponents/GameObjects/Unit/PlaceCounts.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -658,6 +659,29 @@ TEST_F(UnitSearchTest, ASearchAskedAgainWhileNothingItReadsChangedIsNotRunAgain)
     EXPECT_EQ(grid_.GetSearchCount(), searches) << change.what << ", asked again";
   }
   friendTank.CurrentPath.reset();
+}
+
+// The friendly paths' counts: a path through a place counts once however often it passes, and a table
+// lent again (the same one, kept) starts with every count 0 whatever the last filling left.
+TEST(PlaceCountsTest, EachPathCountsOnceAndALeaseStartsFromNothing) {
+  {
+    const objects::PlaceCounts::Lease counts = objects::PlaceCounts::Lend(16);
+    counts->NextRound();
+    for (const std::size_t place : {3u, 3u, 5u, 3u}) counts->Count(place);
+    counts->NextRound();
+    counts->Count(3);
+    EXPECT_EQ(counts->Get(3), 2);
+    EXPECT_EQ(counts->Get(5), 1);
+    EXPECT_EQ(counts->Get(7), 0);
+  }
+  const objects::PlaceCounts::Lease counts = objects::PlaceCounts::Lend(16);
+  EXPECT_EQ(counts->Get(3), 0);
+  EXPECT_EQ(counts->Get(5), 0);
+  counts->NextRound();
+  counts->Count(3);
+  counts->Count(3);
+  EXPECT_EQ(counts->Get(3), 1);
+  EXPECT_EQ(counts->Get(5), 0);
 }
 
 }  // namespace unit_metric_tests

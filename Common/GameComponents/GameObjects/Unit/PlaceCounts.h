@@ -19,11 +19,10 @@ class PlaceCounts {
   void NextRound() { ++round_; }
   void Count(std::size_t place) {
     Mark& mark = marks_[place];
-    if (mark.Round < first_) mark.Count = 0;
-    if (mark.Round != round_) {
-      ++mark.Count;
-      mark.Round = round_;
-    }
+    if (mark.Round == round_) return;
+    // A mark of an earlier filling starts again from 0.
+    mark.Count = mark.Round < first_ ? 1 : mark.Count + 1;
+    mark.Round = round_;
   }
   std::int32_t Get(std::size_t place) const {
     const Mark& mark = marks_[place];

@@ -90,15 +90,7 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
     speeds_[terrain] = slotSpeeds[terrain];
     enterable_[terrain] = !(speeds_[terrain] <= SpeedEpsilon && moving_);
   }
-  for (int from = 0; from <= TerrainTypes; ++from) {
-    for (int to = 0; to <= TerrainTypes; ++to) {
-      const float speeds = slotSpeeds[to] + slotSpeeds[from];
-      stepless_[from][to] = speeds == 0.0f;
-      if (stepless_[from][to]) continue;
-      stepBase_[from][to][0] = (1.0f * side_ / speeds) * 100.0f;
-      stepBase_[from][to][1] = (1.4f * side_ / speeds) * 100.0f;
-    }
-  }
+  steps_ = &StepTablesFor(side_, slotSpeeds);
 
   // The units near that may refuse a detour step, in the filters of the rule.
   for (const UnitPtr& other : unit.NearbyUnits) {
@@ -194,12 +186,31 @@ map::GridMap::PlaceRules UnitPathMetric::StepRules() const {
   return words;
 }
 
+UnitPathMetric::StepTables& UnitPathMetric::StepTablesFor(float side, const float (&slotSpeeds)[TerrainTypes + 1]) {
+  // By the bits of the side and of the ten terrain speeds (the last slot's speed is always 0): equal
+  // words make equal tables.
+  static std::map<std::array<std::uint32_t, 1 + TerrainTypes>, StepTables> tables;
+  std::array<std::uint32_t, 1 + TerrainTypes> key{Word(side)};
+  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) key[static_cast<std::size_t>(1 + terrain)] = Word(slotSpeeds[terrain]);
+  const auto [found, fresh] = tables.try_emplace(key);
+  StepTables& steps = found->second;
+  if (fresh) {
+    for (int from = 0; from <= TerrainTypes; ++from) {
+      for (int to = 0; to <= TerrainTypes; ++to) {
+        const float speeds = slotSpeeds[to] + slotSpeeds[from];
+        steps.Stepless[from][to] = speeds == 0.0f;
+        if (steps.Stepless[from][to]) continue;
+        steps.Base[from][to][0] = (1.0f * side / speeds) * 100.0f;
+        steps.Base[from][to][1] = (1.4f * side / speeds) * 100.0f;
+      }
+    }
+  }
+  return steps;
+}
+
 const std::int32_t* UnitPathMetric::CostTable() const {
-  // Made from stepBase_ and stepless_, which the cell size and the terrain speeds alone give.
-  static std::map<std::array<std::uint32_t, 1 + TerrainTypes>, std::vector<std::int32_t>> tables;
-  std::array<std::uint32_t, 1 + TerrainTypes> key{Word(side_)};
-  for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) key[static_cast<std::size_t>(1 + terrain)] = Word(speeds_[terrain]);
-  std::vector<std::int32_t>& table = tables[key];
+  // Made from the step tables' bases, which the cell size and the terrain speeds alone give.
+  std::vector<std::int32_t>& table = steps_->Costs;
   if (table.empty()) {
     table.resize(static_cast<std::size_t>(TerrainTypes + 1) * CostRow);
     for (int from = 0; from <= TerrainTypes; ++from) {

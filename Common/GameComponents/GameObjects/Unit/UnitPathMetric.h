@@ -69,8 +69,8 @@ class UnitPathMetric {
   // passability through that many friendly paths.
   ASTAR_INLINE std::int32_t CostOfStep(int fromSlot, int toSlot, bool diagonal, std::int32_t pass,
                                        std::int32_t paths) const {
-    if (stepless_[fromSlot][toSlot]) return Never;
-    float cost = static_cast<float>(pass) * 10.0f + stepBase_[fromSlot][toSlot][diagonal ? 1 : 0];
+    if (steps_->Stepless[fromSlot][toSlot]) return Never;
+    float cost = static_cast<float>(pass) * 10.0f + steps_->Base[fromSlot][toSlot][diagonal ? 1 : 0];
     // One penalty after the other, as the rule adds them.
     for (std::int32_t i = 0; i < paths; ++i) cost += FriendlyPathPenalty;
     return ToCost(cost + 0.5f);
@@ -248,7 +248,17 @@ class UnitPathMetric {
   static int CostIndex(int toSlot, bool diagonal, std::int32_t pass) {
     return (toSlot * 2 + (diagonal ? 1 : 0)) * 256 + static_cast<std::uint8_t>(pass);
   }
-  // The table for this metric's terrain speeds and cell size, made on first use.
+  // The tables of the steps between terrain slots for a cell size and the terrain speeds: the
+  // (diagonal * side / speeds) * 100 of every pair of slots, straight and diagonal, whether the pair's
+  // speeds add up to 0 (no step), and the step costs without friendly paths (made on first use).
+  // Kept for every cell size and set of speeds met, as the few kinds of unit share them.
+  struct StepTables {
+    float Base[TerrainTypes + 1][TerrainTypes + 1][2] = {};
+    bool Stepless[TerrainTypes + 1][TerrainTypes + 1] = {};
+    std::vector<std::int32_t> Costs;
+  };
+  static StepTables& StepTablesFor(float side, const float (&slotSpeeds)[TerrainTypes + 1]);
+  // The cost table for this metric's terrain speeds and cell size, made on first use.
   const std::int32_t* CostTable() const;
   float Speed(std::int8_t terrain) const { return speeds_[static_cast<std::uint8_t>(terrain)]; }
   std::int32_t Pass(const map::CellGround& cell) const { return cell.*pass_; }
@@ -293,10 +303,8 @@ class UnitPathMetric {
   // not, while the unit moves at all).
   float speeds_[256] = {};
   bool enterable_[256] = {};
-  // (diagonal * side / speeds) * 100 of every pair of terrain slots, straight and diagonal, and
-  // whether the pair's speeds add up to 0 (no step).
-  float stepBase_[TerrainTypes + 1][TerrainTypes + 1][2] = {};
-  bool stepless_[TerrainTypes + 1][TerrainTypes + 1] = {};
+  // The step tables of this metric's cell size and terrain speeds.
+  StepTables* steps_ = nullptr;
   std::vector<Blocker> blockers_;
   // The friendly paths' cells: a count per place of the flat grid (filled in rounds, one per path),
   // others by their centres; or, for the walk, every path's points.
