@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <vector>
 
 #include "GameComponents/GameObjects/GameObject/Transformation.h"
 
@@ -104,43 +102,6 @@ TEST(Transformation, InverseFollowsEveryChange) {
   EXPECT_TRUE((t.Matrix * t.Inverse).Equals(math::mat4x4(), 1e-5f));
   t.SetTranslation(math::vec3(-3.0f, 1.0f, 8.0f));
   EXPECT_TRUE((t.Matrix * t.Inverse).Equals(math::mat4x4(), 1e-5f));
-}
-
-// The turn onto a normal is kept between builds: whatever was built before (more normals than are
-// kept, normals one bit apart, zeros of either sign), every build has the bits of the turn made anew.
-TEST(Transformation, BuildGivesTheSameBitsWhateverWasBuiltBefore) {
-  std::vector<math::vec3> normals{math::AxisY, math::vec3(0.0f, 1.0f, -0.0f), math::vec3(-0.0f, 1.0f, 0.0f),
-                                  math::vec3(-0.0f, 1.0f, -0.0f), math::vec3(0.0f, -1.0f, 0.0f)};
-  for (int i = 0; i < 600; ++i) {
-    const float a = 0.01f * static_cast<float>(i);
-    normals.push_back(math::Normalize(math::vec3(std::sin(a) * 0.3f, 1.0f, std::cos(a * 1.7f) * 0.2f)));
-    math::vec3 close = normals.back();
-    close.x = std::nextafter(close.x, 1.0f);
-    normals.push_back(close);
-  }
-  const auto expected = [](float yaw, const math::vec3& normal, const math::vec3& p) {
-    math::mat4x4 out;
-    out.RotationAxis(math::AxisY, yaw);
-    math::mat4x4 tilt;
-    math::mat4x4::RotationBetween(tilt, math::AxisY, normal);
-    out.Multiply(tilt);
-    out.SetTranslation(p);
-    return out;
-  };
-  const auto expectSameBits = [](const math::mat4x4& built, const math::mat4x4& made) {
-    EXPECT_EQ(0, std::memcmp(built.m, made.m, sizeof built.m));
-  };
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t k = 0; k < normals.size(); ++k) {
-      // The second pass goes the other way round, meeting every kept turn in another order.
-      const math::vec3& normal = normals[pass == 0 ? k : normals.size() - 1 - k];
-      const float yaw = 0.25f * static_cast<float>(k % 13) - 1.5f;
-      const math::vec3 p(static_cast<float>(k), 2.0f, -1.0f);
-      math::mat4x4 built;
-      BuildTransform(built, yaw, normal, p);
-      expectSameBits(built, expected(yaw, normal, p));
-    }
-  }
 }
 
 TEST(Transformation, TiltedPlacementReadsBackNormalAndYaw) {

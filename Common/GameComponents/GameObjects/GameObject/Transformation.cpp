@@ -1,9 +1,6 @@
 #include "GameComponents/GameObjects/GameObject/Transformation.h"
 
-#include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "Foundation/math/Transcendental.h"
 
@@ -24,31 +21,6 @@ float YawOfHeading(const math::vec3& heading) {
   const float angle = math::Acos(d);
   const math::vec3 axis = math::Normalize(math::Cross(math::AxisX, heading));
   return math::DistanceSq(axis, math::AxisY) > math::Epsilon ? -angle : angle;
-}
-
-// The turn of the up axis onto the normal. Objects on the same ground share its normals, and a
-// normal is turned to the very same bits every time, so the last turns are kept by the normal's bits
-// (a small table per thread, as drawing places objects too).
-const math::mat4x4& TiltOnto(const math::vec3& normal) {
-  struct Tilt {
-    std::uint32_t Key[3];
-    bool Made;
-    math::mat4x4 Turn;
-  };
-  constexpr std::size_t Tilts = 256;
-  thread_local std::array<Tilt, Tilts> tilts{};
-  std::uint32_t key[3];
-  std::memcpy(key, &normal.x, sizeof(float));
-  std::memcpy(key + 1, &normal.y, sizeof(float));
-  std::memcpy(key + 2, &normal.z, sizeof(float));
-  const std::uint32_t hash = (key[0] * 0x9E3779B1u) ^ (key[1] * 0x85EBCA77u) ^ (key[2] * 0xC2B2AE3Du);
-  Tilt& tilt = tilts[(hash >> 24) % Tilts];
-  if (!tilt.Made || std::memcmp(tilt.Key, key, sizeof key) != 0) {
-    math::mat4x4::RotationBetween(tilt.Turn, math::AxisY, normal);
-    std::memcpy(tilt.Key, key, sizeof key);
-    tilt.Made = true;
-  }
-  return tilt.Turn;
 }
 
 }  // namespace
@@ -75,7 +47,9 @@ void DeriveNormalAndYaw(const math::mat4x4& matrix, math::vec3& normal, float& y
 
 void BuildTransform(math::mat4x4& out, float yaw, const math::vec3& normal, const math::vec3& p) {
   out.RotationAxis(math::AxisY, yaw);
-  out.Multiply(TiltOnto(normal));
+  math::mat4x4 tilt;
+  math::mat4x4::RotationBetween(tilt, math::AxisY, normal);
+  out.Multiply(tilt);
   out.SetTranslation(p);
 }
 
