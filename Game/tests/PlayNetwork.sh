@@ -329,6 +329,19 @@ seat() {
   echo "the silent player's seat was given back and taken by another player; the joiner played $ticks ticks alike with the host"
 }
 
+# The host and the joiners "join" and "third" end well, having played the host's 60 ticks alike.
+host_and_two_joiners_played_alike() {
+  for name in host join third; do
+    finish $name
+    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
+  done
+  for name in join third; do
+    cmp -s "$base/host/checks" "$base/$name/checks" ||
+      fail "the checks of $name differ: $(diff "$base/host/checks" "$base/$name/checks" | head -3)"
+  done
+  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
+}
+
 # A first joiner that later joiners cannot reach (HOSTILE-ARGUMENTS say how) holds no seat: the next
 # joiner gets in once the host, which cannot reach it either, lets it go; a third completes the game.
 unreachable() {
@@ -345,15 +358,7 @@ unreachable() {
   wait_for "the next joiner in the session" logged host "Player join connected"
   folder third 1 "$(host_port)"
   start third 60
-  for name in host join third; do
-    finish $name
-    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
-  done
-  for name in join third; do
-    cmp -s "$base/host/checks" "$base/$name/checks" ||
-      fail "the checks of $name differ: $(diff "$base/host/checks" "$base/$name/checks" | head -3)"
-  done
-  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
+  host_and_two_joiners_played_alike
   echo "the first joiner nobody could reach held no seat; the two after it played 60 ticks alike with the host"
 }
 
@@ -383,15 +388,7 @@ removed() {
   wait_for "the next joiner in the session" logged host "Player join connected"
   folder third 1 "$(host_port)" 3
   start third 60
-  for name in host join third; do
-    finish $name
-    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
-  done
-  for name in join third; do
-    cmp -s "$base/host/checks" "$base/$name/checks" ||
-      fail "the checks of $name differ: $(diff "$base/host/checks" "$base/$name/checks" | head -3)"
-  done
-  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
+  host_and_two_joiners_played_alike
   logged host "the game begins with 3 players" || fail "the host's game did not begin with the two that took the seats"
   echo "the host and the two joiners that took the seats played 60 ticks alike"
 }
