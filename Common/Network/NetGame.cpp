@@ -272,10 +272,12 @@ void NetGame::ReadReplayedCommands() {
 void NetGame::RecordOrCheckTick() {
   const bool cameraTick = tick_ % NetReplayer::CameraInterval == 0;
   if (mode_ == ModeRecord) {
-    replayer_.RecordTick(tick_, hooks_->DrawCheckValue());
+    // The tick packet's check value: the draw and the game's state as the tick begins.
+    const int draw = hooks_->DrawCheckValue();
+    replayer_.RecordTick(tick_, replayer_.CheckValue(draw, hooks_->StateDigest()));
     if (cameraTick) replayer_.RecordCamera(hooks_->GetCamera());
   } else if (mode_ == ModePlayback) {
-    if (!replayer_.CheckTick([this] { return hooks_->DrawCheckValue(); })) {
+    if (!replayer_.CheckTick([this] { return hooks_->DrawCheckValue(); }, [this] { return hooks_->StateDigest(); })) {
       endOfReplay_ = true;
       return;
     }

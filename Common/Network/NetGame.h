@@ -59,10 +59,12 @@
 // holds both locks at once.
 //
 // The command-stream replay (network::NetReplayer): in mode 1 every tick's orders are recorded in
-// execution order, then the tick's check value, and the camera on every tenth tick; in mode 3 the
-// recorded orders are executed at their ticks, every check value is verified ("Sync random check
-// failed" stops a playback that parted ways) and the camera is corrected. The end of the data ends the
-// playback at the next step.
+// execution order, then the tick's check value (the tick packet's: the generator's draw and the game's
+// state), and the camera on every tenth tick; in mode 3 the recorded orders are executed at their
+// ticks, every check value is verified ("Sync random check failed at tick N" stops a playback at the
+// first tick that begins apart from the game, even where the generator stays in step; recordings of
+// the earlier format check the generator alone) and the camera is corrected. The end of the data ends
+// the playback at the next step.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,11 +99,11 @@ class NetGameHooks {
   // This machine is out of the network game's session (its host went, or let its player go): the game
   // can go no further here, and ends.
   virtual void EndSession();
-  // The check value of a replay record, and the generator's part of a tick packet's: one draw of the
+  // The generator's part of a tick packet's check value and of a replay record's: one draw of the
   // game's deterministic generator, 0 to 32766.
   virtual int DrawCheckValue();
-  // The game's state as the tick packet's check value covers it (the state check of the whole
-  // mission); the base has none (0).
+  // The game's state as those check values cover it (the state check of the whole mission); the base
+  // has none (0).
   virtual std::uint64_t StateDigest();
   // The mission camera for the replay's camera record; the base gives zeros.
   virtual network::NetReplayer::CameraRecord GetCamera();

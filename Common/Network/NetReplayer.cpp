@@ -51,8 +51,10 @@ void NetReplayer::save(Archive& archive, unsigned /*version*/) const {
 }
 
 template <class Archive>
-void NetReplayer::load(Archive& archive, unsigned /*version*/) {
+void NetReplayer::load(Archive& archive, unsigned version) {
+  common::CheckClassVersion(version, StateFormat, "network::NetReplayer");
   archive >> boost::serialization::make_nvp("Data", data_) >> boost::serialization::make_nvp("Info", info_);
+  format_ = version;
 }
 
 template <class Archive>
@@ -66,6 +68,7 @@ template void NetReplayer::serialize(common::binary_iarchive&, unsigned);
 void NetReplayer::Clear() {
   data_.Clear();
   info_ = ReplayerGlobalInfo();
+  format_ = StateFormat;
 }
 
 void NetReplayer::RecordCommand(const NetCommand& command) {
@@ -99,15 +102,24 @@ NetReplayer::Read NetReplayer::ReadCommand(NetCommand& command) {
   return Read::Record;
 }
 
-bool NetReplayer::CheckTick(const std::function<std::int32_t()>& draw) {
+std::int32_t NetReplayer::CheckValue(std::int32_t draw, std::uint64_t stateDigest) const {
+  return format_ == DrawOnlyFormat ? draw : MakeCheckValue(draw, stateDigest);
+}
+
+bool NetReplayer::CheckTick(const std::function<std::int32_t()>& draw, const std::function<std::uint64_t()>& stateDigest) {
   if (PeekTag(TickRecordSize) != TickTag) return false;
   data_.SetReadPosition(data_.ReadPosition() + 1);
   std::int32_t tick = 0;
   std::int32_t stored = 0;
   data_.ReadInt(tick);
   data_.ReadInt(stored);
-  if (draw() != stored) throw common::failure(COMMON_HERE, L"Sync random check failed");
-  return true;
+  const std::int32_t drawn = draw();
+  // The digest costs a walk over every object: only a recording that holds it asks for it.
+  const std::int32_t value = CheckValue(drawn, format_ == DrawOnlyFormat ? 0 : stateDigest());
+  if (value == stored) return true;
+  const bool generator = ((value ^ stored) & CheckValueDrawMask) != 0;
+  throw common::failure(COMMON_HERE, L"Sync random check failed at tick %d: recorded %d, played %d (%s)") % tick %
+      stored % value % (generator ? L"the generator differs" : L"the game's state differs from the recording's");
 }
 
 bool NetReplayer::ReadCamera(CameraRecord& camera) {
@@ -118,6 +130,10 @@ bool NetReplayer::ReadCamera(CameraRecord& camera) {
 }
 
 void NetReplayer::Save(const poly::PolyContext& folder, const std::wstring& fileName) const {
+  // The file says its check values are of today's kind: a stream of an earlier file's would not play.
+  if (format_ != StateFormat) {
+    throw common::failure(COMMON_HERE, L"A replay of an earlier format is not written again: %s") % fileName;
+  }
   common::SaveArchive<common::BinaryOArchiveFile>(*this, "Replay", fileName, folder);
 }
 

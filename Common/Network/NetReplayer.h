@@ -11,12 +11,20 @@
 // File: a binary archive whose root "Replay" holds "Data" (the stream: "Size", then the bytes) and
 // then "Info" ("MissionFileName").
 //
+// The check value of a tick, by the file's class version: from version 1 on it is the tick packet's
+// (network::MakeCheckValue: the generator's draw in the low 15 bits, the game's state as the tick
+// begins folded above them), so a playback whose state parts from the game's stops at the first
+// tick that begins apart, even where the generator stays in step; in files of version 0 it is the
+// draw alone, and they play back as they always did.
+//
 // The file is outside input: a record whose bytes are not all there, or a tag that is none of the
 // three, is the end of the data, and nothing is ever read past the stream.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include <boost/serialization/version.hpp>
 
 #include "Foundation/common/ArchiveFwd.h"
 #include "Foundation/poly/PolyContext.h"
@@ -41,6 +49,9 @@ class NetReplayer {
   static constexpr std::size_t CameraRecordSize = 36;
   // Camera records are written after the ticks divisible by this.
   static constexpr int CameraInterval = 10;
+  // The file's class version: 0 checks the generator alone, 1 the generator and the game's state.
+  static constexpr unsigned DrawOnlyFormat = 0;
+  static constexpr unsigned StateFormat = 1;
 
   // Eye, direction and up of the mission camera.
   using CameraRecord = std::array<float, 9>;
@@ -65,13 +76,18 @@ class NetReplayer {
   // ---- playback
   // The next order of the current tick: Other once the tick's orders are over.
   Read ReadCommand(NetCommand& command);
-  // The tick's end record: its check value against a new draw (made only when there is a record).
-  // A different value raises common::failure "Sync random check failed". False at the end of the data.
-  bool CheckTick(const std::function<std::int32_t()>& draw);
+  // The tick's end record: its check value against a new draw and, in a recording of StateFormat,
+  // the digest of the game's state (both made only when there is a record). A different value raises
+  // common::failure "Sync random check failed at tick N" saying which part differs. False at the end
+  // of the data.
+  bool CheckTick(const std::function<std::int32_t()>& draw, const std::function<std::uint64_t()>& stateDigest);
+  // What a recording of this replayer's format stores for a tick.
+  std::int32_t CheckValue(std::int32_t draw, std::uint64_t stateDigest) const;
   // The camera record of a tick divisible by ten; false at the end of the data.
   bool ReadCamera(CameraRecord& camera);
 
-  // Written through a new file that replaces the old one only when complete.
+  // Written through a new file that replaces the old one only when complete; a stream loaded from a
+  // file of an earlier format is not written (its check values would be taken for today's).
   void Save(const poly::PolyContext& folder, const std::wstring& fileName) const;
   // Read completely before it replaces what this replayer holds; failures name the file
   // (common::archive_error, or the file system's error) and leave the replayer as it was.
@@ -80,6 +96,9 @@ class NetReplayer {
   const NetPacket& GetData() const { return data_; }
   NetPacket& GetData() { return data_; }
   ReplayerGlobalInfo& GetInfo() { return info_; }
+  const ReplayerGlobalInfo& GetInfo() const { return info_; }
+  // The format of what this replayer holds: StateFormat when it records, the file's when loaded.
+  unsigned GetFormat() const { return format_; }
 
   template <class Archive>
   void save(Archive& archive, unsigned version) const;
@@ -94,6 +113,9 @@ class NetReplayer {
 
   NetPacket data_;
   ReplayerGlobalInfo info_;
+  unsigned format_ = StateFormat;
 };
 
 }  // namespace network
+
+BOOST_CLASS_VERSION(network::NetReplayer, network::NetReplayer::StateFormat)

@@ -2,16 +2,19 @@
 // loaded and played back into the same ticks with every check verified.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Game/GameFolders.h"
 #include "Game/GameNetHooks.h"
 #include "GeneratedMission.h"
 #include "Network/NetPacket.h"
+#include "Network/tests/ReplayFormat.h"
 
 namespace {
 
@@ -40,17 +43,21 @@ void GiveOrders(GeneratedMission& mission, int tick) {
 
 class CommandReplay : public ::testing::Test {
  protected:
-  // A new mission with the game's hooks on the session, in the mode, with "Replays/" mounted.
+  // A new mission with the game's hooks on the session, in the mode, with "Replays/" mounted. It has a
+  // name, as a loaded mission has: the check covers its state.
   std::unique_ptr<GeneratedMission> NewMission(int mode) {
     auto mission = std::make_unique<GeneratedMission>();
     MountFolder(L"Replays/", replays.Root());
+    MountFolder(L"Games/", games.Root());
+    Game::Instance().SetGameFolder(L"Generated", true);
     NetGame& session = NetGame::Instance();
     session.SetHooks(std::make_unique<GameNetHooks>());
     session.SetMode(mode);
     return mission;
   }
 
-  // Records the mission and saves the stream; the state after every tick is kept.
+  // Records the mission and saves the stream; the state after every tick is kept, and the units'
+  // places.
   void Record() {
     auto mission = NewMission(NetGame::ModeRecord);
     mission->Start();
@@ -59,13 +66,94 @@ class CommandReplay : public ::testing::Test {
       mission->Frame(tick == 0 ? 0.0 : 0.1);
       ASSERT_EQ(Game::Instance().GetEpoch(), tick);
       recorded.push_back(mission->Check());
+      recordedPlaces.push_back(Places(*mission));
     }
     NetGame::Instance().SaveReplay(L"mission.replay");
   }
 
+  // Where every unit stands.
+  static std::vector<float> Places(const GeneratedMission& mission) {
+    std::vector<float> places;
+    for (const auto* side : {&mission.own, &mission.enemy}) {
+      for (const auto& unit : *side) {
+        const math::vec3 at = unit->CurrentState().Matrix.GetTranslation();
+        places.insert(places.end(), {at.x, at.y, at.z});
+      }
+    }
+    return places;
+  }
+
+  // Plays the file back from the mission's start, checking the state after every tick against the
+  // recording's. Returns the first tick after which the state differed and the first after which a
+  // unit stood elsewhere (-1: none), the message of the failure that stopped the playback (empty: it
+  // was not stopped), the last tick run and the format of the file.
+  struct Played {
+    int parted = -1;
+    int moved = -1;
+    std::wstring failure;
+    int ran = -1;
+    unsigned format = 0;
+  };
+  Played Play(const std::wstring& file) {
+    Played played;
+    auto mission = NewMission(NetGame::ModePlayback);
+    NetGame::Instance().LoadReplay(file);
+    played.format = NetGame::Instance().GetReplayer().GetFormat();
+    mission->Start();
+    try {
+      for (int tick = 0; tick < Ticks; ++tick) {
+        mission->Frame(tick == 0 ? 0.0 : 0.1);
+        played.ran = Game::Instance().GetEpoch();
+        const auto at = static_cast<std::size_t>(tick);
+        if (played.parted < 0 && mission->Check() != recorded[at]) played.parted = tick;
+        if (played.moved < 0 && Places(*mission) != recordedPlaces[at]) played.moved = tick;
+      }
+    } catch (const common::failure& error) {
+      played.failure = error.message();
+      played.ran = Game::Instance().GetEpoch();
+    }
+    return played;
+  }
+
   testing_support::TempFolder replays;
+  testing_support::TempFolder games;
   std::vector<std::vector<std::uint8_t>> recorded;
+  std::vector<std::vector<float>> recordedPlaces;
 };
+
+// The stream of the saved recording with its first unit order at or after the tick moved elsewhere;
+// returns the tick of that order.
+int EditFirstMoveFrom(network::NetReplayer& replayer, int from) {
+  const network::NetPacket& data = replayer.GetData();
+  std::vector<std::uint8_t> bytes(data.Data(), data.Data() + data.Size());
+  int tick = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::uint8_t tag = bytes[at];
+    if (tag == network::NetReplayer::CommandTag) {
+      std::int32_t id = 0;
+      std::memcpy(&id, &bytes[at + 1], sizeof id);
+      if (id == NetCommand::MoveTo && tick >= from) {
+        float x = 0.0f;
+        std::memcpy(&x, &bytes[at + 1 + 12], sizeof x);
+        x += 9.0f;
+        std::memcpy(&bytes[at + 1 + 12], &x, sizeof x);
+        network::NetPacket edited;
+        edited.Write(bytes.data(), bytes.size());
+        replayer.GetData() = edited;
+        replayer.Rewind();
+        return tick;
+      }
+      at += 1 + NetCommand::WireSize;
+    } else if (tag == network::NetReplayer::TickTag) {
+      ++tick;
+      at += 1 + network::NetReplayer::TickRecordSize;
+    } else {
+      at += 1 + network::NetReplayer::CameraRecordSize;
+    }
+  }
+  ADD_FAILURE() << "no move order from tick " << from;
+  return -1;
+}
 
 TEST_F(CommandReplay, PlaybackReproducesEveryTickOfTheRecordedMission) {
   Record();
@@ -108,6 +196,55 @@ TEST_F(CommandReplay, AChangedSimulationStopsAtTheFirstTickThatDiffers) {
     EXPECT_NE(std::wstring(error.message()).find(L"Sync random check failed"), std::wstring::npos);
   }
   EXPECT_EQ(Game::Instance().GetEpoch(), Changed - 1);
+}
+
+// A recording whose orders were edited (one unit sent 9 units further): its playback parts from the
+// game while the generator stays in step (the units' moves draw nothing from it), and stops with
+// "Sync random check failed" at the first tick that begins apart: the one after the first tick at whose
+// end the unit stands elsewhere (the check covers the units' places, health and supplies, not the
+// orders' points). A recording of the earlier format, whose check is the generator's draw alone, plays
+// the same edited orders to the end and never sees it.
+TEST_F(CommandReplay, APlaybackWhoseOrdersWereEditedStopsAtTheFirstTickThatBeginsApart) {
+  Record();
+  network::NetReplayer replayer;
+  replayer.Load(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(replays.Root())), L"mission.replay");
+  const int edited = EditFirstMoveFrom(replayer, 20);
+  ASSERT_GE(edited, 20);
+  const poly::PolyContext folder(poly::PolyContext_Impl_CRT::Create(replays.Root()));
+  replayer.Save(folder, L"edited.replay");
+  nettest::SaveInFormat<network::NetReplayer::DrawOnlyFormat>(replayer, nettest::DrawOnlyStream(replayer.GetData()),
+                                                              folder, L"edited-earlier.replay");
+
+  const Played played = Play(L"edited.replay");
+  EXPECT_EQ(played.parted, edited);
+  ASSERT_GE(played.moved, edited);
+  ASSERT_LT(played.moved, Ticks - 1);
+  EXPECT_EQ(played.ran, played.moved);
+  EXPECT_NE(played.failure.find(L"Sync random check failed at tick " + std::to_wstring(played.moved + 1) + L": "),
+            std::wstring::npos)
+      << played.failure;
+  EXPECT_NE(played.failure.find(L"(the game's state differs from the recording's)"), std::wstring::npos) << played.failure;
+
+  const Played earlier = Play(L"edited-earlier.replay");
+  EXPECT_EQ(earlier.format, network::NetReplayer::DrawOnlyFormat);
+  EXPECT_EQ(earlier.moved, played.moved);
+  EXPECT_EQ(earlier.failure, L"");
+  EXPECT_EQ(earlier.ran, Ticks - 1);
+}
+
+// A recording of the earlier format plays back every tick of its game as ever.
+TEST_F(CommandReplay, ARecordingOfTheEarlierFormatStillPlays) {
+  Record();
+  const poly::PolyContext folder(poly::PolyContext_Impl_CRT::Create(replays.Root()));
+  network::NetReplayer replayer;
+  replayer.Load(folder, L"mission.replay");
+  nettest::SaveInFormat<network::NetReplayer::DrawOnlyFormat>(replayer, nettest::DrawOnlyStream(replayer.GetData()),
+                                                              folder, L"earlier.replay");
+  const Played played = Play(L"earlier.replay");
+  EXPECT_EQ(played.failure, L"");
+  EXPECT_EQ(played.parted, -1);
+  EXPECT_EQ(played.ran, Ticks - 1);
+  EXPECT_EQ(played.format, network::NetReplayer::DrawOnlyFormat);
 }
 
 TEST_F(CommandReplay, TheCameraIsCorrectedOnlyAfterTheOpeningAndWhenItDrifted) {

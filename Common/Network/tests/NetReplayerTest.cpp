@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Network/NetReplayer.h"
+#include "ReplayFormat.h"
 #include "SessionSupport.h"
 
 namespace {
@@ -128,20 +130,42 @@ TEST(NetReplayer, PlaybackExecutesEveryOrderAtItsTickAndEndsAtTheNextStepAfterTh
   EXPECT_EQ(playback.session.GetTick(), ticks + 1);
 }
 
-TEST(NetReplayer, AChangedSimulationStopsAtTheFirstTickThatDiffers) {
+// A recording holds each tick's check value as the tick packet's: the generator's draw and the game's
+// state as the tick begins. A playback whose generator goes out of step, or whose game parts from the
+// recorded one while the generator stays in step (an order changed, a file read otherwise), stops at
+// the first tick that begins apart, and says which of the two differs.
+TEST(NetReplayer, APlaybackThatPartsStopsAtTheFirstTickThatBeginsApart) {
   const NetReplayer recorded = Record(20);
-  Player player;
-  player.session.SetMode(NetGame::ModePlayback);
-  player.session.GetReplayer() = recorded;
-  player.hooks->disturbAt = 13;
-  for (int tick = 0; tick < 13; ++tick) ASSERT_TRUE(player.session.Tick(tick));
-  try {
-    player.session.Tick(13);
-    ADD_FAILURE() << "no failure";
-  } catch (const common::failure& error) {
-    EXPECT_NE(std::string(error.what()).find("Sync random check failed"), std::string::npos);
+  EXPECT_EQ(recorded.GetFormat(), NetReplayer::StateFormat);
+  struct Case {
+    const char* what;
+    int disturbAt;
+    int splitAt;
+    const char* differs;
+  };
+  const Case cases[] = {
+      {"a draw more", 13, -1, "(the generator differs)"},
+      {"the state apart, the generator in step", -1, 13, "(the game's state differs from the recording's)"},
+      {"both", 13, 13, "(the generator differs)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player player;
+    player.session.SetMode(NetGame::ModePlayback);
+    player.session.GetReplayer() = recorded;
+    player.hooks->disturbAt = c.disturbAt;
+    player.hooks->splitAt = c.splitAt;
+    for (int tick = 0; tick < 13; ++tick) ASSERT_TRUE(player.session.Tick(tick));
+    try {
+      player.session.Tick(13);
+      ADD_FAILURE() << "the playback went on";
+    } catch (const common::failure& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("Sync random check failed at tick 13: recorded "), std::string::npos) << message;
+      EXPECT_NE(message.find(c.differs), std::string::npos) << message;
+    }
+    EXPECT_EQ(player.session.GetTick(), 13);
   }
-  EXPECT_EQ(player.session.GetTick(), 13);
 }
 
 TEST(NetReplayer, AStreamCutAnywhereEndsThePlaybackWithoutReadingPastIt) {
@@ -170,13 +194,17 @@ TEST(NetReplayer, AnUnknownTagEndsTheData) {
   NetCommand command;
   EXPECT_EQ(replayer.ReadCommand(command), NetReplayer::Read::Other);
   int draws = 0;
-  EXPECT_THROW(replayer.CheckTick([&] { return ++draws; }), common::failure);
+  int digests = 0;
+  const auto draw = [&] { return ++draws; };
+  const auto digest = [&] { return std::uint64_t(++digests); };
+  EXPECT_THROW(replayer.CheckTick(draw, digest), common::failure);
   EXPECT_EQ(replayer.ReadCommand(command), NetReplayer::Read::End);
-  EXPECT_FALSE(replayer.CheckTick([&] { return ++draws; }));
+  EXPECT_FALSE(replayer.CheckTick(draw, digest));
   NetReplayer::CameraRecord camera;
   EXPECT_FALSE(replayer.ReadCamera(camera));
   // Nothing is drawn for a record that is not there.
   EXPECT_EQ(draws, 1);
+  EXPECT_EQ(digests, 1);
 }
 
 class ReplayFile : public ::testing::Test {
@@ -195,6 +223,82 @@ TEST_F(ReplayFile, ASavedReplayLoadsAsItWasRecorded) {
   EXPECT_EQ(std::memcmp(loaded.GetData().Data(), recorded.GetData().Data(), recorded.GetData().Size()), 0);
   EXPECT_EQ(loaded.GetData().ReadPosition(), 0u);
   EXPECT_EQ(loaded.GetInfo().MissionFileName, L"Bridge");
+}
+
+// The file's class version says what its check values hold. A file of the earlier format (the draw
+// alone) loads as that format and plays back every tick, its generator checked as before and its
+// state not at all; today's files keep theirs. The earlier format's file is written here as that
+// program wrote it: the same members, class version 0 (the writer is checked against today's files).
+TEST_F(ReplayFile, ARecordingOfTheEarlierFormatPlaysAsItAlwaysDid) {
+  NetReplayer recorded = Record(23);
+  recorded.GetInfo().MissionFileName = L"Bridge";
+  recorded.Save(folder, L"today.replay");
+  nettest::SaveInFormat<NetReplayer::StateFormat>(recorded, recorded.GetData(), folder, L"written.replay");
+  const auto read = [&](const char* name) {
+    std::ifstream in(temp / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(read("today.replay"), read("written.replay"));
+  nettest::SaveInFormat<NetReplayer::DrawOnlyFormat>(recorded, nettest::DrawOnlyStream(recorded.GetData()), folder,
+                                                     L"earlier.replay");
+
+  NetReplayer today;
+  today.Load(folder, L"today.replay");
+  EXPECT_EQ(today.GetFormat(), NetReplayer::StateFormat);
+  NetReplayer earlier;
+  earlier.Load(folder, L"earlier.replay");
+  EXPECT_EQ(earlier.GetFormat(), NetReplayer::DrawOnlyFormat);
+  EXPECT_EQ(earlier.GetInfo().MissionFileName, L"Bridge");
+  // Its stream is not written again as a file of today's format.
+  EXPECT_THROW(earlier.Save(folder, L"again.replay"), common::failure);
+  EXPECT_FALSE(std::filesystem::exists(temp / "again.replay"));
+
+  struct Case {
+    const char* what;
+    const NetReplayer& replayer;
+    int splitAt;
+    int disturbAt;
+    int ticksRun;  // before the playback ended or stopped
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"today's file", today, -1, -1, 24, false},
+      {"today's file, the state parted", today, 9, -1, 9, true},
+      {"the earlier file", earlier, -1, -1, 24, false},
+      {"the earlier file, the state parted", earlier, 9, -1, 24, false},
+      {"the earlier file, the generator disturbed", earlier, -1, 9, 9, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player player;
+    player.session.SetMode(NetGame::ModePlayback);
+    player.session.GetReplayer() = c.replayer;
+    player.hooks->splitAt = c.splitAt;
+    player.hooks->disturbAt = c.disturbAt;
+    bool stopped = false;
+    try {
+      for (int tick = 0; tick < 100 && player.session.GetMode() == NetGame::ModePlayback; ++tick) player.session.Tick(tick);
+    } catch (const common::failure& error) {
+      stopped = true;
+      EXPECT_NE(std::string(error.what()).find("Sync random check failed"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(stopped, c.stopped);
+    EXPECT_EQ(player.session.GetTick(), c.ticksRun);
+    EXPECT_EQ(player.hooks->endedReplays, c.stopped ? 0 : 1);
+  }
+}
+
+// A file of a later format than this program knows is refused, naming the file.
+TEST_F(ReplayFile, ARecordingOfALaterFormatIsRefused) {
+  const NetReplayer recorded = Record(3);
+  nettest::SaveInFormat<NetReplayer::StateFormat + 1>(recorded, recorded.GetData(), folder, L"later.replay");
+  NetReplayer replayer;
+  try {
+    replayer.Load(folder, L"later.replay");
+    ADD_FAILURE() << "loaded";
+  } catch (const common::archive_error& error) {
+    EXPECT_NE(error.message().find(L"later.replay"), std::wstring::npos) << error.what();
+  }
 }
 
 TEST_F(ReplayFile, ADamagedFileIsRefusedWithItsNameAndNothingIsHalfLoaded) {
