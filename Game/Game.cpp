@@ -11,6 +11,8 @@
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyPath.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Game/GameApplication.h"
+#include "Game/GameFolders.h"
 #include "Game/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ViewCache.h"
@@ -23,6 +25,8 @@
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaText.h"
 #include "Scripts/ScriptBudgets.h"
+#include "Scripts/LuaValueFile.h"
+#include "Scripts/ScriptFiles.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "Models/ModelCache.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -93,6 +97,8 @@ void Game::Reset() {
   scriptState_.Create();
   netCommands_ = NetCommandExecutor();
   RegisterScriptFunctions();
+  scripts::ResetScriptDataWrites();
+  scripts::BeginScriptFiles(false);
 }
 
 void Game::StartMission() {
@@ -279,10 +285,25 @@ void Game::Clear() {
   folder_ = poly::PolyContext(boost::intrusive_ptr<poly::PolyContext::Impl>());
 }
 
+namespace {
+
+// A game whose result must come out the same elsewhere: on the other machines of a network game, and
+// in a recording and its playback (of the orders or of the input).
+bool IsSharedGame() {
+  const network::NetGame& session = network::NetGame::Instance();
+  const int state = GameApplication::Instance().GetAppState();
+  return session.IsNetworked() || session.GetMode() != network::NetGame::ModeNone ||
+         state == GameApplication::StatePlayInput || state == GameApplication::StateCaptureInput;
+}
+
+}  // namespace
+
 void Game::ResetForLoad() {
   UnloadMission();
   // A new game: what its scripts may write starts from nothing.
   scripts::ResetGameBudgets();
+  // What its scripts read: in a shared game the same on every machine and in every replay.
+  scripts::BeginScriptFiles(IsSharedGame(), MachineMounts());
   // A new script state: nothing of the mission before may answer the hooks.
   scriptState_.Create();
   RegisterScriptFunctions();

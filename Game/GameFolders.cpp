@@ -15,6 +15,11 @@ const FolderTable& ApplicationFolders() {
   return folders;
 }
 
+const std::vector<std::wstring>& MachineMounts() {
+  static const std::vector<std::wstring> mounts = {L"./", L"Players/", L"Replays/"};
+  return mounts;
+}
+
 void InitFileSystem(const FolderTable& table, const std::wstring& baseFolder) {
   const auto root = poly::CreateRootContext();
   root->Mount(L"./", poly::PolyContext_Impl_CRT::Create(L"./"));

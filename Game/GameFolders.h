@@ -14,6 +14,11 @@ using FolderTable = std::vector<poly::BuiltInMount>;
 // "Players/" and the scripts' own folder "ScriptData/".
 const FolderTable& ApplicationFolders();
 
+// The mounts that hold what this machine made rather than a game's data: the working folder "./"
+// (the ini files, the log), the player profiles "Players/" and the replays "Replays/". The scripts of
+// a game that is played on other machines too, or recorded, or played back, do not see them.
+const std::vector<std::wstring>& MachineMounts();
+
 // A new empty root mount table with "./" and "FS/", then the table below the base folder.
 void InitFileSystem(const FolderTable& table, const std::wstring& baseFolder);
 // Each entry's folder below the base folder, mounted under its name in the root. A missing folder is

@@ -11,15 +11,14 @@
 #include "Scripts/LuaBind.h"
 #include "Scripts/LuaValueFile.h"
 #include "Scripts/ScriptBudgets.h"
+#include "Scripts/ScriptFiles.h"
 
 namespace scripts {
 
 namespace {
 
-// The folder a script names, below the confined root.
-poly::PolyContext ScriptSubFolder(const std::wstring& folder) {
-  return poly::PolyContext().Confined().GetSubContext(poly::PolyPath(folder));
-}
+// The folder a script names, among what the game's scripts read.
+poly::PolyContext ScriptSubFolder(const std::wstring& folder) { return ScriptFiles().GetSubContext(poly::PolyPath(folder)); }
 
 // A listing visits at most so many entries (files and folders): past it the script error.
 constexpr std::size_t MaxListedEntries = 4096;
@@ -71,7 +70,7 @@ int LuaIsFileExists(LuaState& state) {
   if (path.empty()) return 0;
   CheckScriptPath(state, "IsFileExists", path);
   ChargeInstructions(state.GetState(), FileCallCost);
-  poly::PolyContext context = poly::PolyContext().Confined();
+  poly::PolyContext context = ScriptFiles();
   std::wstring folder;
   if (state.GetTop() >= 2 && !state.IsNil(2)) {
     if (!state.IsString(2)) return 0;
@@ -92,7 +91,7 @@ int LuaEnumerateFiles(LuaState& state) {
   std::vector<std::wstring> files;
   std::size_t visited = 0;
   WithScriptPath(folder, [&] {
-    const poly::PolyContext context = state.IsString(1) ? ScriptSubFolder(folder) : poly::PolyContext().Confined();
+    const poly::PolyContext context = state.IsString(1) ? ScriptSubFolder(folder) : ScriptFiles();
     ListScriptFiles(state, context, prefix, 1, visited, files);
   });
   state.CreateTable(static_cast<int>(files.size()), 0);

@@ -9,6 +9,7 @@
 #include "Scripts/LuaState.h"
 #include "Scripts/LuaText.h"
 #include "Scripts/LuaValueFile.h"
+#include "Scripts/ScriptFiles.h"
 
 namespace scripts {
 
@@ -16,11 +17,12 @@ namespace {
 
 // Reads a file of the virtual file system block by block. Script files are named by data and by
 // scripts: the path is confined to the mounts (no "..", no way out through a link, not the whole
-// machine). Opening raises the file system's failures.
+// machine) and read among what the game's scripts read (ScriptFiles). Opening raises the file
+// system's failures.
 class FileChunkReader : public ChunkReader {
  public:
   explicit FileChunkReader(const std::wstring& path)
-      : stream_(poly::PolyContext().Confined().OpenStream(poly::PolyPath(path), poly::PolyStreamDefs::Read)) {}
+      : stream_(ScriptFiles().OpenStream(poly::PolyPath(path), poly::PolyStreamDefs::Read)) {}
 
   const char* Read(lua_State*, std::size_t& size) override {
     const int count = stream_.Read(buffer_, sizeof buffer_);

@@ -16,6 +16,7 @@
 #include "Scripts/LuaText.h"
 #include "Scripts/LuaValueSerialization.h"
 #include "Scripts/ScriptBudgets.h"
+#include "Scripts/ScriptFiles.h"
 
 namespace scripts {
 
@@ -40,10 +41,9 @@ std::wstring Join(const std::vector<std::wstring>& components, std::size_t count
   return text;
 }
 
-// The folder a script names among the mounts, or the root; confined either way.
-poly::PolyContext MountedFolder(const std::wstring& folder) {
-  const poly::PolyContext root = poly::PolyContext().Confined();
-  return folder.empty() ? root : root.GetSubContext(poly::PolyPath(folder));
+// The folder a script names among what the game's scripts read (ScriptFiles), or their root.
+poly::PolyContext ReadFolder(const poly::PolyContext& files, const std::wstring& folder) {
+  return folder.empty() ? files : files.GetSubContext(poly::PolyPath(folder));
 }
 
 // An optional folder argument must be a string when present.
@@ -162,6 +162,10 @@ void WriteScriptData(LuaState& state, const std::vector<std::wstring>& folder, c
   gameWrites.folders.insert(newFolders.begin(), newFolders.end());
   gameWrites.files[path] = static_cast<std::int64_t>(bytes.size());
   gameWrites.bytes = total;
+  // What a shared game's scripts read back, whatever the disk does with it.
+  std::vector<std::wstring> written = folder;
+  written.push_back(file);
+  KeepScriptFile(written, bytes);
   try {
     WithScriptPath(shown, [&] { WriteOnDisk(folder, file, bytes); });
   } catch (const std::exception& e) {
@@ -203,6 +207,7 @@ void ResetScriptDataWrites() {
   const std::lock_guard<std::mutex> lock(holdingMutex);
   gameWrites = GameWrites();
   refusalsLogged = 0;
+  ForgetKeptScriptFiles();
 }
 
 bool LeavesItsFolder(const std::vector<std::wstring>& components) {
@@ -278,15 +283,18 @@ int LuaLoadFromXml(LuaState& state) {
   ChargeInstructions(state.GetState(), FileCallCost);
   LuaValue value;
   bool read = false;
+  const poly::PolyContext files = ScriptFiles();
   try {
     // What the scripts wrote first: a file there that does not read is an error like any other.
-    WithScriptPath(shown, [&] { LoadLuaValueFromXml(value, ScriptDataElement, file, ScriptDataFolder(folder, false)); });
+    WithScriptPath(shown, [&] {
+      LoadLuaValueFromXml(value, ScriptDataElement, file, ReadFolder(ReadFolder(files, ScriptDataMount), folder));
+    });
     read = true;
   } catch (const common::io_error&) {
   }
   if (!read) {
     ChargeInstructions(state.GetState(), FileCallCost);
-    WithScriptPath(shown, [&] { LoadLuaValueFromXml(value, ScriptDataElement, file, MountedFolder(folder)); });
+    WithScriptPath(shown, [&] { LoadLuaValueFromXml(value, ScriptDataElement, file, ReadFolder(files, folder)); });
   }
   ChargeInstructions(state.GetState(), LuaValueWork(value));
   return PushLuaValue(value, state);

@@ -75,7 +75,8 @@ void WriteScriptFile(const poly::PolyContext& folder, const std::wstring& name, 
 // the global function library. Paths come from scripts: they are confined to the mounts (no "..",
 // not the whole machine) and bounded (CheckScriptPath). "SaveToXml" writes the file below the script
 // data folder (folder and file taken relative to it), within what that folder may hold; "LoadFromXml"
-// reads it from there when it is there, and from the mounts as before when not. Wrong arguments give
+// reads it from there when it is there, and from the mounts as before when not, both among what the
+// game's scripts read (ScriptFiles: in a shared game, what its scripts wrote). Wrong arguments give
 // no values; file and archive failures are raised for the dispatcher to report to _ALERT, naming
 // files by the paths the script gave.
 int LuaLoadFromXml(LuaState& state);

@@ -38,6 +38,7 @@
 #include "Network/NetGame.h"
 #include "Network/NetPacket.h"
 #include "Network/NetInterface.h"
+#include "Scripts/ScriptFiles.h"
 #include "GameFolderWriter.h"
 #include "support/MapFolderFixture.h"
 
@@ -284,6 +285,10 @@ TEST_F(Application, ReplaySettingsChooseTheStateTheSessionModeAndTheCapture) {
     EXPECT_EQ(static_cast<render::ConsoleRenderer*>(App().GetRenderer())->IsCursorRegistered(0), replayedInput);
     // Sound stays off while input is recorded and while input frames are captured.
     EXPECT_EQ(sound::AudioDevice::Instance().IsOpen(), c.state != 2 && c.state != 6);
+    // A game recorded or played back, of orders or of input, is a shared one: its scripts read the
+    // same files as the game it recorded or replays.
+    Game::Instance().ResetForLoad();
+    EXPECT_EQ(scripts::AreScriptFilesShared(), c.state != 0);
     network::NetGame::Instance().Reset();
     sound::AudioDevice::Instance().Reset();
     Restart();

@@ -27,20 +27,10 @@ class LuaValueFileTest : public ScriptTest {
     root->Mount(L"Data/", poly::PolyContext_Impl_CRT::Create(temp.Root() + L"Data/"));
     root->Mount(ScriptDataMount, poly::PolyContext_Impl_CRT::Create(temp.Root() + L"ScriptData/"));
     root->Mount(L"FS/", poly::PolyContext_Impl_CRT::Create(L""));
-    temp.Write("secret.xml", Xml(L"<which>3</which><value>secret</value>"));
+    temp.Write("secret.xml", ScriptDataXml(L"<which>3</which><value>secret</value>"));
     ScriptTest::SetUp();
     state.RegisterFunction(L"LoadFromXml", &LuaLoadFromXml);
     state.RegisterFunction(L"SaveToXml", &LuaSaveToXml);
-  }
-
-  // A script data file whose value has the given content.
-  static std::string Xml(const std::wstring& content) {
-    return common::WideToNarrow(
-        L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<!DOCTYPE boost_serialization>\n"
-        L"<boost_serialization signature=\"serialization::archive\" version=\"18\">\n"
-        L"<LuaData class_id=\"0\" tracking_level=\"0\" version=\"0\">\n"
-        L"<Value class_id=\"1\" tracking_level=\"0\" version=\"0\">" +
-        content + L"</Value>\n</LuaData>\n</boost_serialization>\n");
   }
 
   testing_support::TempFolder temp;
@@ -108,13 +98,15 @@ TEST_F(LuaValueFileTest, DamagedFilesNameTheFileAndLeaveTheValueAlone) {
   const Case cases[] = {
       {"empty file", ""},
       {"not xml", "\x01\x02 binary junk"},
-      {"truncated", Xml(L"<which>2</which><value>1</value>").substr(0, 300)},
-      {"no archive end", Xml(L"<which>2</which><value>1</value>").substr(0, Xml(L"").size() - 24)},
-      {"unknown alternative", Xml(L"<which>9</which><value>1</value>")},
-      {"not a number", Xml(L"<which>2</which><value>many</value>")},
-      {"other element", Xml(L"<which>0</which><value></value>").replace(Xml(L"").find("<LuaData"), 8, "<Other")},
+      {"truncated", ScriptDataXml(L"<which>2</which><value>1</value>").substr(0, 300)},
+      {"no archive end",
+       ScriptDataXml(L"<which>2</which><value>1</value>").substr(0, ScriptDataXml(L"").size() - 24)},
+      {"unknown alternative", ScriptDataXml(L"<which>9</which><value>1</value>")},
+      {"not a number", ScriptDataXml(L"<which>2</which><value>many</value>")},
+      {"other element",
+       ScriptDataXml(L"<which>0</which><value></value>").replace(ScriptDataXml(L"").find("<LuaData"), 8, "<Other")},
       {"count beyond the items",
-       Xml(L"<which>4</which><value class_id=\"2\" tracking_level=\"0\" version=\"0\"><Numbered class_id=\"3\" "
+       ScriptDataXml(L"<which>4</which><value class_id=\"2\" tracking_level=\"0\" version=\"0\"><Numbered class_id=\"3\" "
            L"tracking_level=\"0\" version=\"0\"><count>99999999999</count><item_version>0</item_version>"
            L"</Numbered></value>")},
   };
@@ -156,7 +148,7 @@ TEST_F(LuaValueFileTest, MissingFilesAndFoldersReachAlert) {
 // writes below its own folder only, making the folders it names there, and reads back what it
 // wrote; what it did not write it reads from the mounts as before.
 TEST_F(LuaValueFileTest, ScriptsWriteIntoTheirOwnFolderOnly) {
-  const std::string program = Xml(L"<which>3</which><value>program</value>");
+  const std::string program = ScriptDataXml(L"<which>3</which><value>program</value>");
   temp.Write("Data/Sub/program.xml", program);
   EXPECT_EQ(Eval(L"result = LoadFromXml('Data/Sub/program.xml')"), "program");
   EXPECT_EQ(Eval(L"SaveToXml('script', 'Data/Sub/program.xml') result = LoadFromXml('Data/Sub/program.xml')"),

@@ -4,10 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/common/TextConversion.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaState.h"
 
 namespace scripts::test {
+
+// The bytes of a script data file (SaveToXml's form) whose value is the given XML content.
+inline std::string ScriptDataXml(const std::wstring& content) {
+  return common::WideToNarrow(
+      L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<!DOCTYPE boost_serialization>\n"
+      L"<boost_serialization signature=\"serialization::archive\" version=\"18\">\n"
+      L"<LuaData class_id=\"0\" tracking_level=\"0\" version=\"0\">\n"
+      L"<Value class_id=\"1\" tracking_level=\"0\" version=\"0\">" +
+      content + L"</Value>\n</LuaData>\n</boost_serialization>\n");
+}
 
 // A full userdata that is none of the engine's, as another library could make: with a true first
 // argument it gets an empty metatable that scripts may fill; its size is the second argument (default:
