@@ -24,6 +24,7 @@
 #include "Platform/Window/Cursor.h"
 #include "Platform/Window/Keyboard.h"
 #include "Platform/Window/SdlEventSource.h"
+#include "Platform/Window/SystemMessageBox.h"
 
 namespace platform {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Window/SdlEventSource.h"
+#include "Platform/Window/SystemMessageBox.h"
 #include "Platform/Window/Window.h"
 
 namespace {
