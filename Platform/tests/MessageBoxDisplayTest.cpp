@@ -29,33 +29,63 @@ bool HasDisplay() {
   return display != nullptr && *display != '\0' && (driver == nullptr || std::string(driver) == "x11");
 }
 
-// Whether a shown top-level window of that name (_NET_WM_NAME) comes on the display within the time.
-bool WindowComes(const std::string& name, std::chrono::seconds bound) {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(connection) != 0) {
-    xcb_disconnect(connection);
-    return false;
+// The test's connection to the display, open from its start to its end. An X server whose last client
+// goes resets itself, and a connection opened while it does fails at once: between two boxes (the
+// first one gone, the test's look for it ended) the box's process and the test's look for the next
+// box would both meet a server in its reset. Held open, this connection keeps the server from ever
+// having no client.
+class DisplayConnection {
+ public:
+  // Tries within the bound: a server that is starting refuses for a while too.
+  explicit DisplayConnection(std::chrono::seconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      connection_ = xcb_connect(nullptr, nullptr);
+      if (xcb_connection_has_error(connection_) == 0 || std::chrono::steady_clock::now() >= until) break;
+      xcb_disconnect(connection_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  auto intern = [&](const char* atom) {
+  ~DisplayConnection() { xcb_disconnect(connection_); }
+  DisplayConnection(const DisplayConnection&) = delete;
+  DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+  bool Ok() const { return xcb_connection_has_error(connection_) == 0; }
+
+  // Whether a shown top-level window of that name (_NET_WM_NAME) comes on the display within the time.
+  bool WindowComes(const std::string& name, std::chrono::seconds bound) {
+    if (!Ok()) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const xcb_atom_t nameAtom = Intern("_NET_WM_NAME");
+    const xcb_atom_t utf8 = Intern("UTF8_STRING");
+    const auto until = std::chrono::steady_clock::now() + bound;
+    bool found = Shown(root, name, nameAtom, utf8);
+    while (!found && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      found = Shown(root, name, nameAtom, utf8);
+    }
+    return found;
+  }
+
+ private:
+  xcb_atom_t Intern(const char* atom) {
     xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(atom), atom), nullptr);
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(atom), atom), nullptr);
     const xcb_atom_t value = reply != nullptr ? reply->atom : 0;
     std::free(reply);
     return value;
-  };
-  const xcb_atom_t nameAtom = intern("_NET_WM_NAME");
-  const xcb_atom_t utf8 = intern("UTF8_STRING");
-  auto shown = [&] {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+  }
+
+  bool Shown(xcb_window_t root, const std::string& name, xcb_atom_t nameAtom, xcb_atom_t utf8) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
     if (tree == nullptr) return false;
     const xcb_window_t* children = xcb_query_tree_children(tree);
     bool found = false;
     for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
       xcb_get_property_reply_t* property = xcb_get_property_reply(
-          connection, xcb_get_property(connection, 0, children[i], nameAtom, utf8, 0, 256), nullptr);
+          connection_, xcb_get_property(connection_, 0, children[i], nameAtom, utf8, 0, 256), nullptr);
       xcb_get_window_attributes_reply_t* attributes =
-          xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+          xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
       found = property != nullptr && attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
               std::string(static_cast<const char*>(xcb_get_property_value(property)),
                           static_cast<std::size_t>(xcb_get_property_value_length(property))) == name;
@@ -64,16 +94,10 @@ bool WindowComes(const std::string& name, std::chrono::seconds bound) {
     }
     std::free(tree);
     return found;
-  };
-  const auto until = std::chrono::steady_clock::now() + bound;
-  bool found = shown();
-  while (!found && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    found = shown();
   }
-  xcb_disconnect(connection);
-  return found;
-}
+
+  xcb_connection_t* connection_ = nullptr;
+};
 
 // A process of the test's own, started while the box is up, that has nothing to do with the box.
 pid_t StartBystander() {
@@ -90,6 +114,8 @@ pid_t StartBystander() {
 // ended; another process the program started while the box was up goes on.
 TEST(SdlMessageBoxDisplay, AQuitSignalClosesTheBoxWithItsCloseAnswerAndEndsNoOtherProcess) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run by platform_message_box_display)";
+  DisplayConnection display(std::chrono::seconds(120));
+  ASSERT_TRUE(display.Ok()) << "no connection to the display " << std::getenv("DISPLAY");
   ResetWindowSystem();
   InstallQuitSignals();
   struct Case {
@@ -103,7 +129,7 @@ TEST(SdlMessageBoxDisplay, AQuitSignalClosesTheBoxWithItsCloseAnswerAndEndsNoOth
     pid_t bystander = 0;
     bool seen = false;
     std::thread quitter([&] {
-      seen = WindowComes("Quit question " + std::to_string(c.type), std::chrono::seconds(120));
+      seen = display.WindowComes("Quit question " + std::to_string(c.type), std::chrono::seconds(120));
       bystander = StartBystander();
       ::kill(::getpid(), SIGTERM);
     });
