@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -48,18 +48,24 @@ void OrderList::ReadEnvironment(bool boundedRun) {
     throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is a folder, not a file of orders") %
         switches::Shown(Variable) % file;
   }
-  std::ifstream in(path, std::ios::binary);
+  // Close-on-exec, as every descriptor of the program.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path, "rbe"), &std::fclose);
   if (!in) {
     throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be read") % switches::Shown(Variable) % file;
   }
   // One byte more than may be read tells a file too large from one just large enough, without reading
   // the rest (a device may never end).
   std::string text(MaxFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const std::size_t read = std::fread(text.data() + got, 1, text.size() - got, in.get());
+    if (read == 0) break;
+    got += read;
+  }
+  if (std::ferror(in.get()) != 0) {
     throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be read") % switches::Shown(Variable) % file;
   }
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  text.resize(got);
   if (text.size() > MaxFileBytes) {
     throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" holds more than %d bytes") % switches::Shown(Variable) %
         file % static_cast<int>(MaxFileBytes);

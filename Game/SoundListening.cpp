@@ -70,11 +70,11 @@ void SoundListening::ReadEnvironment() {
     pauseTick_ = static_cast<int>(tick);
     pauseFrames_ = static_cast<int>(count);
   }
-  out_ = OpenFor(OutputVariable, "wb");
+  out_ = OpenFor(OutputVariable, "wbe");
   if (out_ == nullptr) return;
   const std::string header = sound::WaveHeader(sound::PcmFormat(sound::AudioDevice::RenderChannels, Rate, 16), 0);
   std::fwrite(header.data(), 1, header.size(), out_);
-  cues_ = OpenFor(CuesVariable, "w");
+  cues_ = OpenFor(CuesVariable, "we");
 }
 
 void SoundListening::BeforeSoundStarts() {

@@ -68,7 +68,7 @@ void TickLimit::ReadEnvironment() {
   limit_ = ticks;
   const char* log = std::getenv(CheckLogVariable);
   if (log == nullptr || *log == '\0') return;
-  std::FILE* file = std::fopen(log, "w");
+  std::FILE* file = std::fopen(log, "we");
   if (file == nullptr) {
     throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") % switches::Shown(CheckLogVariable) %
         switches::Shown(log);

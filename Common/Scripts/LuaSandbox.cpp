@@ -278,7 +278,7 @@ int SearchScriptModule(lua_State* state) {
       candidate.replace(at, 1, fileName);
     }
     const std::string resolved = ResolveInside(folder, candidate);
-    std::unique_ptr<std::FILE, FileCloser> file(resolved.empty() ? nullptr : std::fopen(resolved.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(resolved.empty() ? nullptr : std::fopen(resolved.c_str(), "rbe"));
     if (!file) {
       tried += "\n\tno file '" + candidate + "'";
       continue;

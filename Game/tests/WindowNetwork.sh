@@ -2,7 +2,7 @@
 # A network game of the sample mission between two copies of the program, each in its own window on its
 # own X display (two Xvfb servers of 1024 x 768, started here), on loopback. Both programs are bounded
 # runs (TACTICS_TICKS) that write the check of their ticks (TACTICS_CHECK_LOG).
-#   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL together|realtime|briefing
+#   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL together|realtime|briefing|box
 #
 # together: the runs step a tick a frame (so they have no briefing): both logs say the game began, both
 #           games go on past tick 50, the joiner's red "Waiting..." (drawn at the window's top left
@@ -25,8 +25,14 @@
 #           own log, with the joiner's briefing still up (a begun game frees no seat, however long it
 #           waits: the network library's tests prove that on their clock); then the joiner's Start
 #           closes it and both play to their last tick. A seat given back fails the test at once.
+# box:      a network game killed while its error box is up (its mission's Game.dat damaged, each
+#           program's box on its display): the host hosts and shows its box; the joiner joins, shows
+#           its own, and is killed: the host sees it go ("Player disconnected"); then the host is
+#           killed, and another host takes the same port. Every descriptor either program opened is
+#           closed on exec, neither box's processes hold a socket of their program, and each box goes
+#           with the program that showed it.
 #
-# In every mode no tick stalls: until both games reach their last tick, each one's tick count grows
+# In every other mode no tick stalls: until both games reach their last tick, each one's tick count grows
 # between one look and the next within the bound (a busy machine slows the ticks; only a stalled
 # game holds one for minutes). Waits are for signs (log lines, pixels, a check log's length) within
 # the generous bound of ProgramTestLib.sh, never for a fixed time; a watchdog kills what still runs
@@ -40,7 +46,7 @@ frametool=$(realpath "$3")
 mode=$4
 case $mode in
   together) ticks=${WINDOW_NETWORK_TICKS:-400} ;;
-  realtime | briefing) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
+  realtime | briefing | box) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
 source "$(dirname "$0")/ProgramTestLib.sh"
@@ -174,6 +180,94 @@ ended() {
   [ "$mode" != together ] || [ "$(lines "$1")" = "$ticks" ] || fail "$1 logged $(lines "$1") ticks"
 }
 
+# box_of NAME: the process of the system box NAME shows ("message-box", started by NAME); empty when
+# none is up.
+box_of() { pgrep -P "$(pid_of "$1")" -f '^message-box' | head -1; }
+# box_shows NAME: NAME's box is up: its process runs and a window without a name shows on NAME's display.
+box_shows() {
+  [ -n "$(box_of "$1")" ] || return 1
+  local window
+  for window in $(DISPLAY=$(display_of "$1") xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) (has no name).*/\1/p'); do
+    DISPLAY=$(display_of "$1") xwininfo -id "$window" | grep -q IsViewable && return 0
+  done
+  return 1
+}
+# sockets PID...: the socket inodes the processes hold, one a line.
+sockets() {
+  local pid
+  for pid in "$@"; do
+    ls -l "/proc/$pid/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\]$/\1/p'
+  done | sort -u
+}
+# box_holds_nothing NAME: none of the box's processes (its own and SDL's copy of it) holds a socket of
+# the program NAME.
+box_holds_nothing() {
+  local box shared
+  box=$(box_of "$1")
+  shared=$(comm -12 <(sockets "$(pid_of "$1")") <(sockets "$box" $(pgrep -P "$box")))
+  [ -z "$shared" ] || fail "the box of $1 holds $(echo "$shared" | wc -l) of its sockets"
+}
+# all_close_on_exec NAME: every descriptor the program NAME opened itself (not the standard streams,
+# nor one it inherited from this script) is closed on exec.
+all_close_on_exec() {
+  local pid fd flags open=
+  pid=$(pid_of "$1")
+  for fd in $(ls "/proc/$pid/fd"); do
+    [ "$fd" -le 2 ] || [ -e "/proc/$BASHPID/fd/$fd" ] && continue
+    flags=$(sed -n 's/^flags:[[:space:]]*//p' "/proc/$pid/fdinfo/$fd" 2>/dev/null) || continue
+    [ -n "$flags" ] && (((8#$flags & 8#2000000) == 0)) && open+=" $fd ($(readlink "/proc/$pid/fd/$fd"))"
+  done
+  [ -z "$open" ] || fail "$1 holds descriptors a program it starts would inherit:$open"
+}
+# kill_with_box NAME: NAME is killed while its box is up; the box goes with it.
+kill_with_box() {
+  local box
+  box=$(box_of "$1")
+  stopped "$1"
+  kill -KILL "$(pid_of "$1")"
+  wait "$(pid_of "$1")" 2>/dev/null || true
+  wait_for "the box of $1 to go with it" ended_process "$box"
+}
+# ended_process PID: the process has ended (gone, or a zombie nobody reaped yet).
+ended_process() { [ ! -d "/proc/$1" ] || grep -q '^[0-9]* (.*) Z ' "/proc/$1/stat" 2>/dev/null; }
+# hosted NAME PORT: NAME hosts on the port; a port another holds fails at once.
+hosted() {
+  ! logged "$1" "not hosted on port" || fail "$1 could not host: $(grep -a "not hosted on port" "$base/$1/game.log")"
+  logged "$1" "Network: session Test hosted on port $2 "
+}
+
+# A network game killed while its box is up: the others see it go, its port is free for another host.
+box() {
+  display host
+  display join
+  folder host 2 0
+  printf 'not an archive' >"$base/host/Media/Games/Sample/Game.dat"
+  start host
+  wait_for "the host's port" logged host "hosted on port"
+  wait_for "the host's box" box_shows host
+  box_holds_nothing host
+  all_close_on_exec host
+  folder join 1 "$(host_port)"
+  printf 'not an archive' >"$base/join/Media/Games/Sample/Game.dat"
+  start join
+  wait_for "the joiner in the host's session" logged host "Player join connected"
+  wait_for "the joiner's box" box_shows join
+  box_holds_nothing join
+  all_close_on_exec join
+  kill_with_box join
+  wait_for "the host seeing the joiner's stream end" logged host "Player disconnected"
+  echo "the joiner killed with its box up: the host saw it go"
+  local port
+  port=$(host_port)
+  kill_with_box host
+  rm -rf "$base/again"
+  folder again 2 "$port"
+  display_again=$display_host
+  start again
+  wait_for "another host on port $port" hosted again "$port"
+  echo "the host killed with its box up: another host took its port $port"
+}
+
 # The watchdog: whatever still runs at the end of four times the bound is killed, and its wait fails.
 # It only ends a hang before CTest's time-out (1,200 s) would: a sanitizer build's two windows on a
 # machine loaded several times over took longer than twice the bound to play their ticks.
@@ -181,6 +275,10 @@ watchdog $((bound * 4))
 
 # What an earlier failure of this mode left is not this run's.
 rm -f window-network/"$mode"-*
+if [ "$mode" = box ]; then
+  box
+  exit 0
+fi
 display host
 display join
 shot "$base/host-blank.xwd" "$display_host"

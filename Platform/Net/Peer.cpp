@@ -28,6 +28,8 @@
 #include <boost/asio.hpp>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -74,6 +76,31 @@ enum class LinkKind {
 constexpr std::size_t MaxUnboundLinks = 32;
 
 SharedBytes Share(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
+
+// Every socket of the session is close-on-exec from the moment it exists, so that no program this one
+// starts (its message box's process, say) holds the session's port or a stream open after it: asio's
+// own open and accept would make it inheritable.
+template <class Socket, class Protocol>
+void OpenCloseOnExec(Socket& socket, const Protocol& protocol, ErrorCode& error) {
+  const int descriptor = ::socket(protocol.family(), protocol.type() | SOCK_CLOEXEC, protocol.protocol());
+  if (descriptor < 0) {
+    error = ErrorCode(errno, boost::system::system_category());
+    return;
+  }
+  socket.assign(protocol, descriptor, error);
+  if (error) ::close(descriptor);
+}
+
+// The next stream the listener holds, taken close-on-exec; would_block when it went before it was taken.
+void AcceptCloseOnExec(tcp::acceptor& acceptor, tcp::socket& socket, ErrorCode& error) {
+  const int descriptor = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+  if (descriptor < 0) {
+    error = ErrorCode(errno, boost::system::system_category());
+    return;
+  }
+  socket.assign(tcp::v4(), descriptor, error);
+  if (error) ::close(descriptor);
+}
 
 std::uint64_t RandomToken() {
   std::random_device device;
@@ -497,9 +524,17 @@ struct Peer::Impl {
 
   void Accept() {
     if (!acceptor) return;
-    auto link = NewLink(LinkKind::Incoming);
-    acceptor->async_accept(link->socket, [this, link](const ErrorCode& error) {
-      if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+    acceptor->async_wait(tcp::acceptor::wait_read, [this](const ErrorCode& waited) {
+      if (waited == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+      auto link = NewLink(LinkKind::Incoming);
+      ErrorCode error = waited;
+      if (!error) AcceptCloseOnExec(*acceptor, link->socket, error);
+      if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::connection_aborted ||
+          error == asio::error::interrupted) {
+        // The stream went before it was taken: wait for the next.
+        Accept();
+        return;
+      }
       if (error) {
         // Out of descriptors and the like: try again a little later rather than spin.
         auto pause = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(50));
@@ -511,8 +546,7 @@ struct Peer::Impl {
       if (unbound.size() >= MaxUnboundLinks) {
         const std::shared_ptr<Link> quietest = QuietestStranger();
         if (!quietest) {
-          ErrorCode ignored;
-          link->socket.close(ignored);
+          CloseLink(link);
           Accept();
           return;
         }
@@ -543,7 +577,9 @@ struct Peer::Impl {
 
   bool OpenListener(std::uint16_t port, ErrorCode& error) {
     acceptor = std::make_unique<tcp::acceptor>(io);
-    acceptor->open(tcp::v4(), error);
+    OpenCloseOnExec(*acceptor, tcp::v4(), error);
+    // Taken by hand once it is readable: it must not block when a stream went in between.
+    if (!error) acceptor->non_blocking(true, error);
     if (!error) acceptor->set_option(tcp::acceptor::reuse_address(true), error);
     if (!error) acceptor->bind(tcp::endpoint(asio::ip::address_v4::any(), port), error);
     if (!error) acceptor->listen(asio::socket_base::max_listen_connections, error);
@@ -735,6 +771,13 @@ struct Peer::Impl {
   // Opens the link's stream; once it is open, the frame goes out and the link reads. A stream that
   // does not open is dropped.
   void Open(const std::shared_ptr<Link>& link, const tcp::endpoint& target, wire::Kind kind, Bytes payload) {
+    ErrorCode opened;
+    OpenCloseOnExec(link->socket, tcp::v4(), opened);
+    if (opened) {
+      // Not from within the caller's step: the stream fails as one that did not open.
+      asio::post(io, [this, link] { Drop(link, DestroyReason::ConnectionLost); });
+      return;
+    }
     link->socket.async_connect(target, [this, link, kind, payload = std::move(payload)](const ErrorCode& error) {
       if (link->closed) return;
       if (error) {
@@ -1000,6 +1043,14 @@ struct Peer::Impl {
       if (!failed && connecting == op) FailConnect(Result::TimedOut);
     });
     const std::shared_ptr<Link> link = op->hostLink;
+    ErrorCode opened;
+    OpenCloseOnExec(link->socket, tcp::v4(), opened);
+    if (opened) {
+      asio::post(io, [this, op] {
+        if (connecting == op) FailConnect(Result::ConnectionLost);
+      });
+      return Result::Pending;
+    }
     link->socket.async_connect(target, [this, op, link, listenPort](const ErrorCode& failed) {
       if (link->closed || connecting != op) return;
       if (failed) {
@@ -1026,7 +1077,7 @@ struct Peer::Impl {
     for (int attempt = 0; attempt < 20; ++attempt) {
       ErrorCode error;
       discovery = std::make_unique<udp::socket>(io);
-      discovery->open(udp::v4(), error);
+      OpenCloseOnExec(*discovery, udp::v4(), error);
       if (!error) discovery->bind(udp::endpoint(asio::ip::address_v4::any(), port), error);
       if (error) {
         discovery.reset();
@@ -1239,7 +1290,7 @@ Result Peer::EnumHosts(const Guid& application, const Address& host, std::chrono
   return impl.Call([&] {
     auto e = std::make_shared<Enumeration>(impl.io);
     ErrorCode error;
-    e->socket.open(udp::v4(), error);
+    OpenCloseOnExec(e->socket, udp::v4(), error);
     if (!error) e->socket.set_option(asio::socket_base::broadcast(true), error);
     if (!error) e->socket.bind(udp::endpoint(asio::ip::address_v4::any(), 0), error);
     if (error) return Result::AddressError;

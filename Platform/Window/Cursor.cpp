@@ -1,8 +1,8 @@
 #include "Platform/Window/Cursor.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Platform/Clock/Clock.h"
@@ -77,12 +77,15 @@ void FreeNatives(CursorRecord& record) {
 
 CursorHandle LoadCursorFromFile(const std::wstring& path, std::string* why) {
   std::string reason;
-  std::ifstream file(WideToUtf8Lossy(path), std::ios::binary);
+  // Close-on-exec, as every descriptor of the program.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WideToUtf8Lossy(path).c_str(), "rbe"), &std::fclose);
   if (!file) {
     if (why != nullptr) *why = "the file cannot be opened";
     return nullptr;
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[4096];
+  for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
   CursorAnimation animation;
   if (!ReadCursorFile(bytes.data(), bytes.size(), animation, reason)) {
     if (why != nullptr) *why = reason;

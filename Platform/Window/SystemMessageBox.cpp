@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,8 @@ int ShowBoxHere(const std::string& title, const std::string& message, unsigned t
 constexpr const char* BoxTypeVariable = "PLATFORM_MESSAGE_BOX_TYPE";
 constexpr const char* BoxTitleVariable = "PLATFORM_MESSAGE_BOX_TITLE";
 constexpr const char* BoxTextVariable = "PLATFORM_MESSAGE_BOX_TEXT";
+// The process that shows the box: the box goes when it does.
+constexpr const char* BoxOwnerVariable = "PLATFORM_MESSAGE_BOX_OWNER";
 // The exit status of a box's process is this plus the button pressed: any other status (the process
 // could not start, or failed) is a box not shown.
 constexpr int BoxExitBase = 64;
@@ -90,7 +93,8 @@ int ShowBox(const std::wstring& text, const std::wstring& caption, unsigned type
   if (!boxesServed.load()) return 0;
   std::vector<std::string> box = {std::string(BoxTypeVariable) + "=" + std::to_string(type),
                                   std::string(BoxTitleVariable) + "=" + WideToUtf8Lossy(caption),
-                                  std::string(BoxTextVariable) + "=" + WideToUtf8Lossy(text)};
+                                  std::string(BoxTextVariable) + "=" + WideToUtf8Lossy(text),
+                                  std::string(BoxOwnerVariable) + "=" + std::to_string(::getpid())};
   std::vector<char*> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
   for (std::string& variable : box) environment.push_back(variable.data());
@@ -103,11 +107,21 @@ int ShowBox(const std::wstring& text, const std::wstring& caption, unsigned type
   if (::posix_spawnattr_init(&attributes) != 0) return 0;
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   ::posix_spawnattr_setpgroup(&attributes, 0);
+  // The box keeps the standard streams and nothing else of this program: not a listener, a stream or a
+  // file of it, which a box that outlived the program would hold on (every descriptor is opened
+  // close-on-exec as well; this also covers the ones libraries open).
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) {
+    ::posix_spawnattr_destroy(&attributes);
+    return 0;
+  }
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   BoxProcess& current = CurrentBox();
   pid_t child = 0;
   {
     std::lock_guard<std::mutex> guard(current.lock);
-    const int spawned = ::posix_spawn(&child, "/proc/self/exe", nullptr, &attributes, arguments, environment.data());
+    const int spawned = ::posix_spawn(&child, "/proc/self/exe", &actions, &attributes, arguments, environment.data());
+    ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return 0;
     current.id = child;
@@ -136,6 +150,22 @@ int ShowBox(const std::wstring& text, const std::wstring& caption, unsigned type
 // A box closed from outside answers as one closed without a button.
 int Answer(int shown, unsigned type) { return shown == -1 ? CloseAnswer(type) : shown; }
 
+// The box's processes (the box's and SDL's copy of it), all of its group and only they.
+void EndBoxGroup(int /*signal*/) { ::kill(0, SIGKILL); }
+
+// In a box's process: it goes when the program that showed it goes, however that ends (killed, say):
+// nobody would read its answer. The signal comes when the thread that started the box ends, which
+// waits for the box while it is up.
+void EndWithOwner(const char* owner) {
+  if (owner == nullptr || ::getpgrp() != ::getpid()) return;
+  struct sigaction action {};
+  action.sa_handler = &EndBoxGroup;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // Gone before the signal was asked for: no signal will come.
+  if (::getppid() != static_cast<pid_t>(std::strtol(owner, nullptr, 10))) EndBoxGroup(SIGTERM);
+}
+
 }  // namespace
 
 void ServeMessageBoxProcess() {
@@ -144,6 +174,7 @@ void ServeMessageBoxProcess() {
     boxesServed = true;
     return;
   }
+  EndWithOwner(std::getenv(BoxOwnerVariable));
   const char* title = std::getenv(BoxTitleVariable);
   const char* text = std::getenv(BoxTextVariable);
   const int pressed = ShowBoxHere(title != nullptr ? title : "", text != nullptr ? text : "",

@@ -2,12 +2,17 @@
 // hand-driven client that breaks the protocol.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <future>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "NetTestSupport.h"
@@ -760,6 +765,44 @@ TEST(NetPeer, SendToRefusesWhatCannotBeDelivered) {
   const std::vector<std::uint8_t> huge(net::PeerOptions().maxFrameSize, 0);
   EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, huge.data(), huge.size()), Result::InvalidParam);
   EXPECT_EQ(alone.peer.Initialize(nullptr), Result::AlreadyInitialized);
+}
+
+// The socket descriptors this process holds.
+std::set<int> SocketDescriptors() {
+  std::set<int> sockets;
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("/proc/self/fd"), &::closedir);
+  if (!folder) return sockets;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    char target[64] = {};
+    const std::string path = "/proc/self/fd/" + name;
+    if (::readlink(path.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("socket:", 0) == 0) {
+      sockets.insert(std::stoi(name));
+    }
+  }
+  return sockets;
+}
+
+// Every socket of a session (listeners, discovery, the streams a peer opens and the ones it takes, a
+// host enumeration) is closed on exec: a program the game starts, its message box's process, holds no
+// port and no stream of the session, which would outlive the game if it were killed.
+TEST(NetPeer, EverySocketOfASessionIsClosedOnExec) {
+  const std::set<int> before = SocketDescriptors();
+  ThreePlayers game;
+  net::Handle handle = 0;
+  ASSERT_EQ(game.first.peer.EnumHosts(TestApplication(), net::Address{"127.0.0.1", game.host.port}, 20ms, handle), Result::Ok);
+  ASSERT_TRUE(game.first.recorder.WaitFor(AnswersTo(handle, 1)));
+  std::size_t checked = 0;
+  for (const int descriptor : SocketDescriptors()) {
+    if (before.count(descriptor) != 0) continue;
+    ++checked;
+    EXPECT_NE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0) << "socket " << descriptor << " is inherited by a program started";
+  }
+  // The host's listener, discovery and two streams; each joiner's listener, its stream to the host and
+  // the one between the two; the enumeration.
+  EXPECT_GE(checked, 11u);
+  EXPECT_EQ(game.first.peer.CancelAsyncOperation(handle), Result::Ok);
 }
 
 }  // namespace
