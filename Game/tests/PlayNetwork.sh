@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Network games of the sample mission between copies of the program on loopback:
 #   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|unreachable|mute HOSTILE-PEER
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|removed|unreachable|mute|evict HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
@@ -43,6 +43,11 @@
 #           cannot either and lets the first one go, and the joiner's next try gets in; a third comes,
 #           and the three play 60 ticks, their checks the same.
 # mute:     the same with a first joiner whose port takes streams and never answers on them.
+# evict:    a host for three players and a joiner; HOSTILE-PEER, greeted by the host, fills the
+#           joiner's table of streams not yet bound to a player (each introduced as a player nobody
+#           announced) and tells the host that it cannot reach the joiner: the host, which reaches it,
+#           ends the hostile player's join and keeps the joiner; a third joiner comes, and the three
+#           play 60 ticks, their checks the same.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
 # a check log's length) within the bound of ProgramTestLib.sh, and a watchdog kills what is still
@@ -362,6 +367,26 @@ unreachable() {
   echo "the first joiner nobody could reach held no seat; the two after it played 60 ticks alike with the host"
 }
 
+# A joiner's word, and streams that fill another joiner's table, let nobody go: the host reaches the
+# joiner it was told of, keeps it, and the game begins with a third.
+evict() {
+  folder host 2 0 3
+  start host 60
+  wait_for "the host's port" logged host "hosted on port"
+  folder join 1 "$(host_port)" 3
+  start join 60
+  wait_for "the joiner in the session" logged host "Player join connected"
+  hostile_peer "$(host_port)" evict
+  finish_hostile
+  grep -q "the host ended this join" "$base/hostile.out" || fail "the hostile player did not play its part"
+  ! logged host "gives its seat back" || fail "the host let the joiner go: $(grep -a "gives its seat back" "$base/host/game.log")"
+  folder third 1 "$(host_port)" 3
+  start third 60
+  host_and_two_joiners_played_alike
+  logged host "the game begins with 3 players" || fail "the host's game did not begin with the joiner and the third"
+  echo "the joiner the hostile player tried to have thrown out kept its seat; the three played 60 ticks alike"
+}
+
 # A joiner let go before the game began never plays a network game by itself.
 removed() {
   folder host 2 0 3
@@ -404,7 +429,7 @@ case $mode in
     play_end 3100 "Objective Hold: completed, the west side held" won lost
     play_end 400 "Objective Hold: failed, the line fell" lost won strike
     ;;
-  hostile | equivocate | seat | removed) "$mode" ;;
+  hostile | equivocate | seat | removed | evict) "$mode" ;;
   unreachable) unreachable --port-zero ;;
   mute) unreachable ;;
   *) echo "unknown mode $mode"; exit 2 ;;

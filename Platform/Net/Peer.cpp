@@ -71,8 +71,8 @@ enum class LinkKind {
   Probe,     // on the host: a stream to a player's listener, asking whether joiners can reach it
 };
 
-// Streams not yet bound to a player that a peer keeps at once; a further one takes the place of the
-// one that has been quiet longest.
+// Streams not yet bound to a player that a peer keeps at once; a further one takes the place of a
+// stranger among them (StrangerToLetGo).
 constexpr std::size_t MaxUnboundLinks = 32;
 
 SharedBytes Share(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
@@ -541,16 +541,17 @@ struct Peer::Impl {
         pause->async_wait([this, pause](const ErrorCode&) { Accept(); });
         return;
       }
-      // Streams that connect and say nothing must not keep a real joiner out: the quietest of them
-      // goes. Only when every one has introduced itself is the newcomer turned away.
+      // Strangers must not keep a real joiner out, nor the host's check of this player: a newcomer
+      // takes the place of one of them. Only when every stream waiting here is a joiner waiting for
+      // its turn (or this peer's own) is the newcomer turned away.
       if (unbound.size() >= MaxUnboundLinks) {
-        const std::shared_ptr<Link> quietest = QuietestStranger();
-        if (!quietest) {
+        const std::shared_ptr<Link> stranger = StrangerToLetGo();
+        if (!stranger) {
           CloseLink(link);
           Accept();
           return;
         }
-        CloseLink(quietest);
+        CloseLink(stranger);
       }
       ErrorCode ignored;
       link->socket.set_option(tcp::no_delay(true), ignored);
@@ -564,15 +565,19 @@ struct Peer::Impl {
     });
   }
 
-  // Of the unbound streams that have not introduced themselves, the one that brought nothing for the
-  // longest time; none when every one has.
-  std::shared_ptr<Link> QuietestStranger() const {
-    std::shared_ptr<Link> quietest;
+  // The unbound stream that makes room for a newcomer: a stranger that has said nothing, the one quiet
+  // longest; else one that introduced itself as a player nobody has announced, the one that has waited
+  // longest (whoever opens such streams must not shut the door on the host, which comes to check this
+  // player as a joiner would); none when every one is a joiner waiting for its turn or this peer's own.
+  std::shared_ptr<Link> StrangerToLetGo() const {
+    std::shared_ptr<Link> silent;
+    std::shared_ptr<Link> waiting;
     for (const std::shared_ptr<Link>& link : unbound) {
-      if (link->kind != LinkKind::Incoming || link->waitingForAnnounce) continue;
-      if (!quietest || link->lastActive < quietest->lastActive) quietest = link;
+      if (link->kind != LinkKind::Incoming) continue;
+      std::shared_ptr<Link>& oldest = link->waitingForAnnounce ? waiting : silent;
+      if (!oldest || link->lastActive < oldest->lastActive) oldest = link;
     }
-    return quietest;
+    return silent ? silent : waiting;
   }
 
   bool OpenListener(std::uint16_t port, ErrorCode& error) {

@@ -680,6 +680,52 @@ TEST(NetPeer, AJoinersReportAboutAPlayerThatAnswersRemovesNobody) {
   EXPECT_EQ(member.recorder.Count(MessageId::DestroyPlayer), 0u);
 }
 
+// A joiner that fills a member's table of streams not yet bound to a player (each introduced as a player
+// nobody announced, so that it waits) and then says the member cannot be reached removes nobody: the
+// host's check of the member takes the place of one of those streams and is answered.
+TEST(NetPeer, StreamsOfPlayersNobodyAnnouncedNeverKeepTheHostFromAMember) {
+  net::PeerOptions patient;
+  patient.handshakeTimeout = std::chrono::hours(1);
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(3), Result::Ok);
+  TestPeer member(L"Member", patient);
+  ASSERT_EQ(member.Join(host), Result::Ok);
+  RawClient toHost;
+  ASSERT_TRUE(toHost.Connect(host.port));
+  net::wire::Welcome welcome;
+  ASSERT_TRUE(toHost.Greet(host.desc, L"Raw", welcome));
+  ASSERT_EQ(welcome.peers.size(), 1u);
+  // One more than the table holds: once one is closed, the member holds the others.
+  std::vector<std::unique_ptr<RawClient>> strangers;
+  for (net::PlayerId id = 1000; id < 1033; ++id) {
+    strangers.push_back(std::make_unique<RawClient>());
+    ASSERT_TRUE(strangers.back()->Connect(welcome.peers[0].port));
+    net::wire::PeerHello meet;
+    meet.application = host.desc.application;
+    meet.instance = host.desc.instance;
+    meet.id = id;
+    meet.token = id;
+    strangers.back()->SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
+  }
+  const auto oneClosed = [&] {
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+    while (std::chrono::steady_clock::now() < giveUp) {
+      for (auto& stranger : strangers) {
+        if (stranger->WaitClosed(10ms)) return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(oneClosed());
+  toHost.SendFrame(net::wire::Kind::LinkLost, net::wire::Encode(net::wire::PlayerRef{welcome.peers[0].id}));
+  EXPECT_TRUE(toHost.WaitClosed());
+  TestPeer joiner(L"Joiner");
+  ASSERT_EQ(joiner.Join(host), Result::Ok);
+  for (TestPeer* peer : {&host, &member, &joiner}) ASSERT_TRUE(peer->recorder.WaitFor(PlayerCount(3)));
+  EXPECT_EQ(host.recorder.Count(MessageId::DestroyPlayer), 0u);
+  EXPECT_EQ(member.recorder.Count(MessageId::DestroyPlayer), 0u);
+}
+
 // A player hangs: its system takes what is sent to it, but it reads nothing and never closes its
 // side. Another player's quit does not wait for it, and what was sent before the quit is all there
 // when the hung player reads again.

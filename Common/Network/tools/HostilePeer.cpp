@@ -18,6 +18,12 @@
 //       the unit, to the host as TICK + 2, TICK, TICK + 1 and to the others in order; then it leaves.
 //       Otherwise it plays until the host closes its stream.
 //
+//   hostilepeer PORT evict
+//       greeted by the host, it opens 33 streams to the first other joiner of its Welcome, each
+//       introduced as a player the host never announced, until that joiner closes one (its table of
+//       such streams is full); then it tells the host that it cannot reach that joiner, and ends once
+//       the host ends its join ("hostile: the host ended this join").
+//
 // Every step is written to the standard output; a failure ends it with status 1 and says why.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -234,47 +240,54 @@ struct Plan {
 class Hostile {
  public:
   void Join(std::uint16_t port, bool portZero) {
-    net::Guid application;
-    net::Guid::Parse(Application, application);
-    const wire::EnumResponse found = Discover(application, port);
-    // A listener only for the address in the greeting: the system takes the streams that come to it,
-    // and this player never answers on them.
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in any = Loopback(0);
-    socklen_t length = sizeof any;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&any), &length) != 0) {
-      Fail("cannot listen");
-    }
-    host_ = ConnectTo(INADDR_LOOPBACK, found.port);
-    wire::Hello hello;
-    hello.application = application;
-    hello.instance = found.desc.instance;
-    hello.name = L"Hostile";
-    hello.listenPort = portZero ? 0 : ntohs(any.sin_port);
-    host_->SendFrame(wire::Kind::Hello, wire::Encode(hello));
-    auto [kind, payload] = host_->Next();
-    if (kind == static_cast<std::uint8_t>(wire::Kind::Reject)) Fail("the host refused");
-    wire::Welcome welcome;
-    if (kind != static_cast<std::uint8_t>(wire::Kind::Welcome) || !wire::Decode(payload.data(), payload.size(), welcome)) {
-      Fail("no welcome");
-    }
-    you_ = static_cast<std::int32_t>(welcome.you);
-    hostId_ = static_cast<std::int32_t>(welcome.host);
+    const wire::Welcome welcome = Greet(port, portZero);
     for (const wire::PeerEntry& entry : welcome.peers) {
       auto stream = ConnectTo(entry.ip, entry.port);
-      wire::PeerHello meet;
-      meet.application = application;
-      meet.instance = found.desc.instance;
-      meet.id = welcome.you;
-      meet.token = welcome.token;
-      stream->SendFrame(wire::Kind::PeerHello, wire::Encode(meet));
+      stream->SendFrame(wire::Kind::PeerHello, wire::Encode(Meeting(welcome.you, welcome.token)));
       auto [answer, body] = stream->Next();
       if (answer != static_cast<std::uint8_t>(wire::Kind::PeerWelcome)) Fail("a player did not take this one");
       peers_[static_cast<std::int32_t>(entry.id)] = std::move(stream);
     }
     host_->SendFrame(wire::Kind::Ready, {});
     Say("joined as player " + std::to_string(you_) + " with " + std::to_string(peers_.size()) + " other joiners");
+  }
+
+  // Greeted by the host, it fills the first other joiner's table of streams not yet bound to a player
+  // (each introduced as a player the host never announced, so that it waits for an announcement) and
+  // tells the host that it cannot reach that joiner; it ends when the host ends its join.
+  void Evict(std::uint16_t port) {
+    const wire::Welcome welcome = Greet(port, false);
+    if (welcome.peers.empty()) Fail("nobody to evict: the welcome names no other joiner");
+    const wire::PeerEntry& member = welcome.peers.front();
+    // One more stream than the table holds: the member closes one (the newcomer, or one of the others
+    // to make room for it), the sign that it has read the others and holds them.
+    constexpr int streams = 33;
+    std::vector<std::unique_ptr<Stream>> strangers;
+    for (int i = 0; i < streams; ++i) {
+      auto stream = ConnectTo(member.ip, member.port);
+      stream->SendFrame(wire::Kind::PeerHello, wire::Encode(Meeting(static_cast<net::PlayerId>(1000 + i), 0x5eed0000u + i)));
+      strangers.push_back(std::move(stream));
+    }
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    int closed = -1;
+    while (closed < 0) {
+      if (Clock::now() > giveUp) Fail("player " + std::to_string(member.id) + " took every stream and closed none");
+      std::vector<pollfd> polled;
+      for (const auto& stream : strangers) polled.push_back({stream->fd, POLLIN, 0});
+      if (::poll(polled.data(), polled.size(), 100) < 0) Fail("poll failed");
+      for (int i = 0; i < streams && closed < 0; ++i) {
+        if ((polled[static_cast<std::size_t>(i)].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !strangers[static_cast<std::size_t>(i)]->ReadSome()) {
+          closed = i;
+        }
+      }
+    }
+    Say("player " + std::to_string(member.id) + " holds " + std::to_string(streams - 1) + " streams of players nobody announced (it closed stream " +
+        std::to_string(closed + 1) + ")");
+    host_->SendFrame(wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{member.id}));
+    Say("told the host that player " + std::to_string(member.id) + " cannot be reached");
+    while (host_->ReadSome()) {
+    }
+    Say("the host ended this join");
   }
 
   void Silent() {
@@ -294,6 +307,49 @@ class Hostile {
   }
 
  private:
+  // Finds the host on this machine's port and greets it, naming a listener for later joiners (see
+  // Join); the host's Welcome.
+  wire::Welcome Greet(std::uint16_t port, bool portZero) {
+    net::Guid::Parse(Application, application_);
+    const wire::EnumResponse found = Discover(application_, port);
+    instance_ = found.desc.instance;
+    // A listener only for the address in the greeting: the system takes the streams that come to it,
+    // and this player never answers on them.
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any = Loopback(0);
+    socklen_t length = sizeof any;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || ::listen(listener_, 4) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&any), &length) != 0) {
+      Fail("cannot listen");
+    }
+    host_ = ConnectTo(INADDR_LOOPBACK, found.port);
+    wire::Hello hello;
+    hello.application = application_;
+    hello.instance = instance_;
+    hello.name = L"Hostile";
+    hello.listenPort = portZero ? 0 : ntohs(any.sin_port);
+    host_->SendFrame(wire::Kind::Hello, wire::Encode(hello));
+    auto [kind, payload] = host_->Next();
+    if (kind == static_cast<std::uint8_t>(wire::Kind::Reject)) Fail("the host refused");
+    wire::Welcome welcome;
+    if (kind != static_cast<std::uint8_t>(wire::Kind::Welcome) || !wire::Decode(payload.data(), payload.size(), welcome)) {
+      Fail("no welcome");
+    }
+    you_ = static_cast<std::int32_t>(welcome.you);
+    hostId_ = static_cast<std::int32_t>(welcome.host);
+    return welcome;
+  }
+
+  // A greeting to a player of the session as the player id with the token.
+  wire::PeerHello Meeting(net::PlayerId id, std::uint64_t token) const {
+    wire::PeerHello meet;
+    meet.application = application_;
+    meet.instance = instance_;
+    meet.id = id;
+    meet.token = token;
+    return meet;
+  }
+
   // Reads whatever came on any stream, waiting a little; false once the host's stream ended.
   bool Pump() {
     std::vector<pollfd> polled{{host_->fd, POLLIN, 0}};
@@ -389,6 +445,8 @@ class Hostile {
     return true;
   }
 
+  net::Guid application_;
+  net::Guid instance_;
   int listener_ = -1;
   std::unique_ptr<Stream> host_;
   std::map<std::int32_t, std::unique_ptr<Stream>> peers_;
@@ -412,7 +470,7 @@ int Number(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: hostilepeer PORT silent|play [--port-zero] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
+                 "usage: hostilepeer PORT silent|play|evict [--port-zero] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
                  "[--hide TICK]\n");
     return 2;
   }
@@ -441,6 +499,10 @@ int main(int argc, char** argv) {
     }
   }
   Hostile hostile;
+  if (mode == "evict") {
+    hostile.Evict(static_cast<std::uint16_t>(port));
+    return 0;
+  }
   hostile.Join(static_cast<std::uint16_t>(port), plan.portZero);
   if (mode == "silent") {
     hostile.Silent();
