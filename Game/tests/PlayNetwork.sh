@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Network games of the sample mission between copies of the program on loopback:
 #   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|removed|unreachable|mute|evict HOSTILE-PEER
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|removed|unreachable|mute|aloof|evict HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
@@ -43,6 +43,8 @@
 #           cannot either and lets the first one go, and the joiner's next try gets in; a third comes,
 #           and the three play 60 ticks, their checks the same.
 # mute:     the same with a first joiner whose port takes streams and never answers on them.
+# aloof:    the same with a first joiner that answers whatever the host asks of its listener but closes
+#           every joiner's greeting: it holds no seat either, and the host says why.
 # evict:    a host for three players and a joiner; HOSTILE-PEER, greeted by the host, fills the
 #           joiner's table of streams not yet bound to a player (each introduced as a player nobody
 #           announced) and tells the host that it cannot reach the joiner: the host, which reaches it,
@@ -347,17 +349,20 @@ host_and_two_joiners_played_alike() {
   [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
 }
 
-# A first joiner that later joiners cannot reach (HOSTILE-ARGUMENTS say how) holds no seat: the next
-# joiner gets in once the host, which cannot reach it either, lets it go; a third completes the game.
+# A first joiner that later joiners cannot reach (the hostile player's mode and options, the arguments,
+# say how) holds no seat: the next joiner gets in once the host, which cannot join it either, lets it
+# go, its log saying whom the joiner could not reach and why the seat was given back; a third
+# completes the game.
 unreachable() {
   folder host 2 0 3
   start host 60
   wait_for "the host's port" logged host "hosted on port"
-  hostile_peer "$(host_port)" silent "$@"
+  hostile_peer "$(host_port)" "$@"
   wait_for "the first joiner in the session" logged host "Player Hostile connected"
   folder join 1 "$(host_port)"
   start join 60
   wait_for "the host letting the first joiner go" logged host "gives its seat back: a joiner could not reach it"
+  logged host "could not reach player" || fail "the host's log does not say whom the joiner could not reach"
   finish_hostile
   grep -q "the host closed the stream" "$base/hostile.out" || fail "the first joiner was not let go"
   wait_for "the next joiner in the session" logged host "Player join connected"
@@ -430,7 +435,8 @@ case $mode in
     play_end 400 "Objective Hold: failed, the line fell" lost won strike
     ;;
   hostile | equivocate | seat | removed | evict) "$mode" ;;
-  unreachable) unreachable --port-zero ;;
-  mute) unreachable ;;
+  unreachable) unreachable silent --port-zero ;;
+  mute) unreachable silent ;;
+  aloof) unreachable aloof ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

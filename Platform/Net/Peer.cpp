@@ -7,14 +7,17 @@
 // id, the token and where the others listen; the joiner opens a stream to each of them with PeerHello
 // (id and token), each answers PeerWelcome once the host's announcement matches; then the joiner sends
 // Ready to the host. The host admits one joiner at a time, so two joiners always learn of each other.
+// Once the host has the joiner's Ready, it tells the others that the joiner is in (Joined): only then
+// does a player take it into its session, so a join that ends half way leaves no trace on anybody.
 //
 // A joiner that cannot reach a player of its Welcome (the stream does not open, or the player does
-// not answer in time) tells the host (LinkLost) and waits. The host checks that player itself: it
-// opens a stream to the player's listener and asks (Probe) for an answer. A player that does not
-// answer either holds no seat: the host removes it, as long as the session is not full (a game
-// cannot have begun). Either way the host then ends that join, and the joiner tries again. What one
-// player says of another removes nobody by itself, and a player's report about a stream that broke
-// after it joined is not sent at all: it would change nothing.
+// not answer in time) tells the host (LinkLost); the host ends that join, and the joiner tries again.
+// The host then tries that player itself, as a joiner would: it announces a joiner to it and greets
+// it at its listener with that joiner's PeerHello, which the player cannot tell from a joiner's. A
+// player that does not take it within the handshake time holds no seat (it would keep every later
+// joiner out): the host removes it, as long as the session is not full (a game cannot have begun).
+// What one player says of another removes nobody by itself, and a player's report about a stream
+// that broke after it joined is not sent at all: it would change nothing.
 //
 // Leaving: a closing peer shuts each stream for sending after its last frame, and reads (and drops)
 // what still comes until its own system has the other side's acknowledgement of every byte: then
@@ -68,7 +71,7 @@ enum class LinkKind {
   ToHost,    // a joiner's or player's stream to the host
   MeshOut,   // a joiner's stream to a player already in the session
   MeshIn,    // a player's stream from a later joiner
-  Probe,     // on the host: a stream to a player's listener, asking whether joiners can reach it
+  Trial,     // on the host: a stream to a player's listener, greeting it as a joiner would
 };
 
 // Streams not yet bound to a player that a peer keeps at once; a further one takes the place of a
@@ -154,9 +157,21 @@ struct Link {
   // Data of a player the handler does not know yet.
   std::vector<Bytes> held;
   std::size_t heldBytes = 0;
-  // A probe's nonce, and whether its end was judged.
-  std::uint64_t probeNonce = 0;
-  bool probeEnded = false;
+};
+
+// On the host: its own try to join a player as a joiner would, after a joiner could not. It holds the
+// join slot, so the player sees it as one more join.
+struct Trial {
+  explicit Trial(asio::io_context& io) : deadline(io), pause(io) {}
+
+  asio::steady_timer deadline;
+  asio::steady_timer pause;
+  // The player tried, and the joiner it is greeted as (an id of its own, the reporter's name).
+  PlayerId member = 0;
+  PlayerId id = 0;
+  std::wstring name;
+  std::uint64_t token = 0;
+  std::shared_ptr<Link> stream;
 };
 
 struct Enumeration {
@@ -223,9 +238,8 @@ struct Peer::Impl {
   // Players whose stream to this one ended without the host's word: they are still players, until the
   // host says they left (or the session ends).
   std::set<PlayerId> lost;
-  // On the host: the players whose listener is being checked, with the joiners whose report asked
-  // for it (their joins end once it is known).
-  std::map<PlayerId, std::vector<std::shared_ptr<Link>>> probes;
+  // On the host: its try to join a player that a joiner could not reach, while it runs.
+  std::unique_ptr<Trial> trial;
   std::map<Handle, std::shared_ptr<Enumeration>> enumerations;
   std::shared_ptr<ConnectOp> connecting;
 
@@ -479,8 +493,8 @@ struct Peer::Impl {
         }
         Forget(player, reason);
         break;
-      case LinkKind::Probe:
-        EndProbe(link, false);
+      case LinkKind::Trial:
+        TrialStreamEnded(link);
         break;
     }
   }
@@ -518,7 +532,12 @@ struct Peer::Impl {
     discovery.reset();
     waitingJoins.clear();
     announced.clear();
-    probes.clear();
+    if (trial) {
+      trial->deadline.cancel();
+      trial->pause.cancel();
+      if (trial->stream) CloseLink(trial->stream);
+      trial.reset();
+    }
     joiningNow = 0;
   }
 
@@ -605,7 +624,6 @@ struct Peer::Impl {
       case LinkKind::Incoming:
         if (kind == wire::Kind::Hello && role == Role::Hosting) handled = OnHello(link, payload, size);
         if (kind == wire::Kind::PeerHello && role == Role::Member && !link->waitingForAnnounce) handled = OnPeerHello(link, payload, size);
-        if (kind == wire::Kind::Probe && !link->waitingForAnnounce && role != Role::None) handled = OnProbe(link, payload, size);
         break;
       case LinkKind::Joiner:
         if (kind == wire::Kind::Ready && !link->created && size == 0) handled = OnReady(link);
@@ -617,6 +635,7 @@ struct Peer::Impl {
         if (kind == wire::Kind::Reject && role == Role::Joining && link->player == 0) handled = OnReject(payload, size);
         if (kind == wire::Kind::Announce && role == Role::Member) handled = OnAnnounce(payload, size);
         if (kind == wire::Kind::PlayerLeft && role == Role::Member) handled = OnPlayerLeft(payload, size);
+        if (kind == wire::Kind::Joined && role == Role::Member) handled = OnJoined(payload, size);
         if (kind == wire::Kind::Data && link->player != 0) handled = OnData(link, payload, size);
         break;
       case LinkKind::MeshOut:
@@ -626,8 +645,8 @@ struct Peer::Impl {
       case LinkKind::MeshIn:
         if (kind == wire::Kind::Data) handled = OnData(link, payload, size);
         break;
-      case LinkKind::Probe:
-        if (kind == wire::Kind::ProbeAnswer) handled = OnProbeAnswer(link, payload, size);
+      case LinkKind::Trial:
+        if (kind == wire::Kind::PeerWelcome) handled = OnTrialWelcome(link, payload, size);
         break;
     }
     if (!handled && !link->closed) Drop(link, DestroyReason::BadData);
@@ -646,6 +665,18 @@ struct Peer::Impl {
     }
     link->held.emplace_back(payload, payload + size);
     return true;
+  }
+
+  // What a player sent before the handler knew of it, now that it does.
+  void DeliverHeld(const std::shared_ptr<Link>& link) {
+    std::vector<Bytes> held = std::move(link->held);
+    link->held.clear();
+    link->heldBytes = 0;
+    for (const Bytes& data : held) {
+      if (link->closed) break;
+      ReceiveMessage message{link->player, data.data(), data.size()};
+      Deliver(MessageId::Receive, &message);
+    }
   }
 
   // The host's side.
@@ -726,6 +757,11 @@ struct Peer::Impl {
     Remember(link->player, link->name, false, false);
     desc.currentPlayers = static_cast<std::uint32_t>(SessionPlayers());
     Create(link->player);
+    // The others met it already; now they take it in.
+    const Bytes joined = wire::Encode(wire::PlayerRef{link->player});
+    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
+      if (entry.second->created && entry.first != link->player) SendFrame(entry.second, wire::Kind::Joined, joined);
+    }
     NextJoin();
     return true;
   }
@@ -739,8 +775,8 @@ struct Peer::Impl {
     return wire::Decode(payload, size, claim);
   }
 
-  // The joiner being admitted cannot reach a player of its Welcome. The claim alone removes nobody:
-  // the host asks the player's listener itself, and the join ends once it knows.
+  // The joiner being admitted cannot reach a player of its Welcome. The claim alone removes nobody: the
+  // join ends (the joiner tries again), and the host tries to join that player itself.
   bool OnUnreachable(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
     wire::PlayerRef claim;
     if (!wire::Decode(payload, size, claim) || link->player == 0 || link->player != joiningNow) return false;
@@ -750,27 +786,89 @@ struct Peer::Impl {
       Drop(link, DestroyReason::ConnectionLost);
       return true;
     }
-    std::vector<std::shared_ptr<Link>>& reporters = probes[claim.id];
-    reporters.push_back(link);
-    if (reporters.size() == 1) Probe(member->second);
+    OutputDebugText(L"Peer: joiner " + std::to_wstring(link->player) + L" could not reach player " + std::to_wstring(claim.id) +
+                    L": its join ends, and it tries again; this host tries to join player " + std::to_wstring(claim.id) +
+                    L" as a joiner would\n");
+    // The trial takes the join slot before the join ends, so that no other join comes between.
+    trial = std::make_unique<Trial>(io);
+    trial->member = claim.id;
+    trial->id = nextPlayer++;
+    trial->name = link->name;
+    trial->token = RandomToken();
+    joiningNow = trial->id;
+    // The player forgets the joiner (PlayerLeft) before it hears of the trial's.
+    Drop(link, DestroyReason::ConnectionLost);
+    if (!trial || role != Role::Hosting) return true;
+    const std::shared_ptr<Link> tried = links.at(claim.id);
+    SendFrame(tried, wire::Kind::Announce, wire::Encode(wire::Announce{trial->id, trial->name, trial->token}));
+    trial->deadline.expires_after(options.handshakeTimeout);
+    trial->deadline.async_wait([this, current = trial.get()](const ErrorCode& error) {
+      if (!error && trial.get() == current) EndTrial(false);
+    });
+    OpenTrial();
     return true;
   }
 
-  // Opens a stream to the player's listener, where joiners meet it, and asks for an answer within the
-  // handshake time: a player that answers nothing in that time would never take a joiner either,
-  // while a busy machine's player that is only slow is not let go for it.
-  void Probe(const std::shared_ptr<Link>& member) {
-    const std::shared_ptr<Link> probe = NewLink(LinkKind::Probe);
-    probe->player = member->player;
-    probe->probeNonce = RandomToken();
-    probe->lastActive = SteadyClock::now();
-    unbound.insert(probe);
-    ArmDeadline(probe, options.handshakeTimeout);
-    wire::Probe question;
-    question.application = desc.application;
-    question.instance = desc.instance;
-    question.nonce = probe->probeNonce;
-    Open(probe, tcp::endpoint(asio::ip::address_v4(member->ip), member->listenPort), wire::Kind::Probe, wire::Encode(question));
+  // Greets the tried player at its listener, where joiners meet it, with the trial's PeerHello.
+  void OpenTrial() {
+    const auto member = links.find(trial->member);
+    if (member == links.end()) {
+      EndTrial(false);
+      return;
+    }
+    trial->stream = NewLink(LinkKind::Trial);
+    trial->stream->player = trial->member;
+    wire::PeerHello hello;
+    hello.application = desc.application;
+    hello.instance = desc.instance;
+    hello.id = trial->id;
+    hello.token = trial->token;
+    Open(trial->stream, tcp::endpoint(asio::ip::address_v4(member->second->ip), member->second->listenPort), wire::Kind::PeerHello,
+         wire::Encode(hello));
+  }
+
+  // The trial's stream did not open, or ended unanswered: the player may only be busy (a stranger's
+  // streams filling its table, say), so the host greets it again, a little later, while its time lasts.
+  void TrialStreamEnded(const std::shared_ptr<Link>& stream) {
+    if (!trial || trial->stream != stream) return;
+    trial->stream.reset();
+    trial->pause.expires_after(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(100), options.handshakeTimeout / 4));
+    trial->pause.async_wait([this, current = trial.get()](const ErrorCode& error) {
+      if (!error && trial.get() == current) OpenTrial();
+    });
+  }
+
+  bool OnTrialWelcome(const std::shared_ptr<Link>& stream, const std::uint8_t* payload, std::size_t size) {
+    wire::PeerWelcome welcome;
+    if (!trial || trial->stream != stream || !wire::Decode(payload, size, welcome) || welcome.id != trial->member) return false;
+    EndTrial(true);
+    return true;
+  }
+
+  // What the trial found. The tried player forgets the trial's joiner as any joiner whose join ended;
+  // one that did not take it gives its seat back, unless the session is full (its game may have begun,
+  // and then nobody is removed but by their own stream's end). Then the next join.
+  void EndTrial(bool joined) {
+    const std::unique_ptr<Trial> ended = std::move(trial);
+    ended->deadline.cancel();
+    ended->pause.cancel();
+    if (ended->stream) CloseLink(ended->stream);
+    const auto member = links.find(ended->member);
+    if (role == Role::Hosting && member != links.end() && member->second->created) {
+      const std::shared_ptr<Link> tried = member->second;
+      SendFrame(tried, wire::Kind::PlayerLeft, wire::Encode(wire::PlayerRef{ended->id}));
+      const std::wstring who = L"Peer: player " + std::to_wstring(ended->member);
+      if (joined) {
+        OutputDebugText(who + L" took this host's try to join it: it keeps its seat\n");
+      } else if (SessionPlayers() < desc.maxPlayers) {
+        OutputDebugText(who + L" took no joiner, nor this host's try to join it within " +
+                        std::to_wstring(std::chrono::duration_cast<std::chrono::milliseconds>(options.handshakeTimeout).count()) +
+                        L" ms: it leaves the session\n");
+        Drop(tried, DestroyReason::Unreachable);
+      }
+    }
+    if (joiningNow == ended->id) joiningNow = 0;
+    NextJoin();
   }
 
   // Opens the link's stream; once it is open, the frame goes out and the link reads. A stream that
@@ -794,49 +892,6 @@ struct Peer::Impl {
       SendFrame(link, kind, payload);
       Read(link);
     });
-  }
-
-  bool OnProbeAnswer(const std::shared_ptr<Link>& probe, const std::uint8_t* payload, std::size_t size) {
-    wire::ProbeAnswer answer;
-    if (!wire::Decode(payload, size, answer) || answer.nonce != probe->probeNonce) return false;
-    EndProbe(probe, true);
-    return true;
-  }
-
-  // What the probe found: a player nobody can reach gives its seat back, unless the session is full
-  // (its game may have begun, and then nobody is removed but by their own stream's end); the joins that
-  // asked end, so that their joiners try again.
-  void EndProbe(std::shared_ptr<Link> probe, bool reachable) {
-    if (probe->probeEnded) return;
-    probe->probeEnded = true;
-    CloseLink(probe);
-    const PlayerId player = probe->player;
-    const auto asked = probes.find(player);
-    if (asked == probes.end()) return;
-    const std::vector<std::shared_ptr<Link>> reporters = std::move(asked->second);
-    probes.erase(asked);
-    const auto member = links.find(player);
-    if (!reachable && role == Role::Hosting && member != links.end() && member->second->created &&
-        SessionPlayers() < desc.maxPlayers) {
-      OutputDebugText(L"Peer: player " + std::to_wstring(player) + L" does not answer where joiners meet it: it leaves the session\n");
-      Drop(member->second, DestroyReason::Unreachable);
-    }
-    for (const std::shared_ptr<Link>& reporter : reporters) {
-      if (!reporter->closed && !reporter->created) Drop(reporter, DestroyReason::ConnectionLost);
-    }
-  }
-
-  // A player's listener asked by the host: the answer, then the stream closes.
-  bool OnProbe(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
-    wire::Probe probe;
-    if (!wire::Decode(payload, size, probe) || probe.magic != wire::Magic || probe.version != wire::Version ||
-        probe.application != desc.application || probe.instance != desc.instance) {
-      return false;
-    }
-    SendFrame(link, wire::Kind::ProbeAnswer, wire::Encode(wire::ProbeAnswer{probe.nonce}));
-    link->closeWhenSent = true;
-    Write(link);
-    return true;
   }
 
   // A player's side.
@@ -875,13 +930,27 @@ struct Peer::Impl {
     announced.erase(it);
     link->kind = LinkKind::MeshIn;
     link->waitingForAnnounce = false;
-    link->created = true;
     link->deadline.cancel();
     unbound.erase(link);
+    // The joiner's stream; the joiner itself is taken in when the host says that its join is done
+    // (Joined), and what it sends before is held until then. The host's word that it left ends it.
     links[link->player] = link;
     SendFrame(link, wire::Kind::PeerWelcome, wire::Encode(wire::PeerWelcome{localPlayer}));
+  }
+
+  bool OnJoined(const std::uint8_t* payload, std::size_t size) {
+    wire::PlayerRef joined;
+    if (!wire::Decode(payload, size, joined)) return false;
+    const auto it = links.find(joined.id);
+    // A joiner whose stream to this player is gone again is not taken in: it could never send here,
+    // and the host's seats let go of whichever of the two then shows no loaded mission.
+    if (it == links.end() || it->second->created || it->second->kind != LinkKind::MeshIn) return true;
+    const std::shared_ptr<Link> link = it->second;
+    link->created = true;
     Remember(link->player, link->name, false, false);
     Create(link->player);
+    DeliverHeld(link);
+    return true;
   }
 
   bool OnPlayerLeft(const std::uint8_t* payload, std::size_t size) {
@@ -898,7 +967,13 @@ struct Peer::Impl {
       return true;
     }
     auto it = links.find(left.id);
-    if (it != links.end()) AwaitLeave(it->second);
+    if (it == links.end()) return true;
+    if (!it->second->created) {
+      // Its join ended before it was taken in: nothing of it reached this player's handler.
+      CloseLink(it->second);
+      return true;
+    }
+    AwaitLeave(it->second);
     return true;
   }
 
@@ -997,16 +1072,7 @@ struct Peer::Impl {
       Remember(entry.first, entry.second->name, false, entry.first == hostPlayer);
       Create(entry.first);
     }
-    for (const auto& entry : members) {
-      std::vector<Bytes> held = std::move(entry.second->held);
-      entry.second->held.clear();
-      entry.second->heldBytes = 0;
-      for (const Bytes& data : held) {
-        if (entry.second->closed) break;
-        ReceiveMessage message{entry.first, data.data(), data.size()};
-        Deliver(MessageId::Receive, &message);
-      }
-    }
+    for (const auto& entry : members) DeliverHeld(entry.second);
     Complete(*op, Result::Ok);
   }
 

@@ -6,15 +6,17 @@
 //
 // What the game relies on:
 // - Every peer is told of every player, its own one included (CreatePlayer), before any data of that
-//   player reaches it, and of each player that leaves (DestroyPlayer).
+//   player reaches it, and of each player that leaves (DestroyPlayer). The others are told of a
+//   joiner only once its join is done: one whose join ends half way was never there.
 // - Data sent to the others arrives complete, once, in the order each sender sent it; nothing comes
 //   back to its sender.
 // - A player that leaves is reported destroyed only after everything it sent before it left was
 //   delivered, on every peer alike (within the handshake timeout).
 // - Only the host removes a player from the session: for its own broken stream to the player, its
-//   bad data, DropPlayer, or, while the session is not full, a listener that neither a joiner nor the
-//   host itself can reach (a player there holds no seat: later joiners could never get in). A
-//   player's word about another never removes anybody by itself.
+//   bad data, DropPlayer, or, while the session is not full, a player that neither a joiner nor the
+//   host itself, greeting it at its listener as a joiner would, can join (a player there holds no
+//   seat: later joiners could never get in). A player's word about another never removes anybody by
+//   itself, and streams that strangers open to a player never shut the host out.
 // - The handler runs on the peer's one I/O thread, so its messages never overlap each other.
 //
 // Underneath: hosts answer UDP discovery requests on their port; every pair of players holds one TCP
@@ -133,7 +135,7 @@ enum class DestroyReason {
   BadData,         // an oversized or malformed frame
   Overflow,        // more data waited to be sent to it than the limit allows
   Removed,         // the host removed it from the session
-  Unreachable,     // on the host: a joiner could not reach its listener, nor could the host
+  Unreachable,     // on the host: a joiner could not join it, nor could the host as a joiner would
 };
 
 struct DestroyPlayerMessage {

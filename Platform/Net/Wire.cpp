@@ -95,7 +95,7 @@ std::vector<std::uint8_t> Frame(Kind kind, const std::vector<std::uint8_t>& payl
 
 namespace {
 
-// What every introduction (Hello, PeerHello, Probe) starts with: who speaks which protocol, for which
+// What every introduction (Hello, PeerHello) starts with: who speaks which protocol, for which
 // application and session.
 template <class Record>
 void WriteIntroduction(Writer& w, const Record& record) {
@@ -173,19 +173,6 @@ std::vector<std::uint8_t> Encode(const PeerWelcome& welcome) {
 std::vector<std::uint8_t> Encode(const PlayerRef& player) {
   Writer w;
   w.U32(player.id);
-  return std::move(w.Data());
-}
-
-std::vector<std::uint8_t> Encode(const Probe& probe) {
-  Writer w;
-  WriteIntroduction(w, probe);
-  w.U64(probe.nonce);
-  return std::move(w.Data());
-}
-
-std::vector<std::uint8_t> Encode(const ProbeAnswer& answer) {
-  Writer w;
-  w.U64(answer.nonce);
   return std::move(w.Data());
 }
 
@@ -277,19 +264,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, PeerWelcome& welcome) {
 bool Decode(const std::uint8_t* data, std::size_t size, PlayerRef& player) {
   Reader r(data, size);
   player.id = r.U32();
-  return r.AtEnd();
-}
-
-bool Decode(const std::uint8_t* data, std::size_t size, Probe& probe) {
-  Reader r(data, size);
-  ReadIntroduction(r, probe);
-  probe.nonce = r.U64();
-  return r.AtEnd();
-}
-
-bool Decode(const std::uint8_t* data, std::size_t size, ProbeAnswer& answer) {
-  Reader r(data, size);
-  answer.nonce = r.U64();
   return r.AtEnd();
 }
 

@@ -32,8 +32,8 @@ enum class Kind : std::uint8_t {
   Data,         // the game's bytes
   PlayerLeft,   // host to players: drop this player
   LinkLost,     // joiner to host: this player of the Welcome cannot be reached
-  Probe,        // host to a player's listener: are you there?
-  ProbeAnswer,  // the listener's answer
+  // 11 and 12 were the first version's probe of a player's listener and its answer.
+  Joined = 13,  // host to players: the announced joiner is in the session
 };
 
 enum class DatagramKind : std::uint8_t { EnumRequest = 1, EnumResponse = 2 };
@@ -134,23 +134,9 @@ struct PeerWelcome {
   PlayerId id = 0;
 };
 
-// PlayerLeft and LinkLost.
+// PlayerLeft, LinkLost and Joined.
 struct PlayerRef {
   PlayerId id = 0;
-};
-
-// What the host sends a player's listener to learn that later joiners can reach it; the listener
-// answers with the nonce.
-struct Probe {
-  std::uint32_t magic = Magic;
-  std::uint16_t version = Version;
-  Guid application;
-  Guid instance;
-  std::uint64_t nonce = 0;
-};
-
-struct ProbeAnswer {
-  std::uint64_t nonce = 0;
 };
 
 struct EnumRequest {
@@ -179,8 +165,6 @@ std::vector<std::uint8_t> Encode(const Announce& announce);
 std::vector<std::uint8_t> Encode(const PeerHello& hello);
 std::vector<std::uint8_t> Encode(const PeerWelcome& welcome);
 std::vector<std::uint8_t> Encode(const PlayerRef& player);
-std::vector<std::uint8_t> Encode(const Probe& probe);
-std::vector<std::uint8_t> Encode(const ProbeAnswer& answer);
 // Datagrams carry their kind as their first byte.
 std::vector<std::uint8_t> Encode(const EnumRequest& request);
 std::vector<std::uint8_t> Encode(const EnumResponse& response);
@@ -194,8 +178,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, Announce& announce);
 bool Decode(const std::uint8_t* data, std::size_t size, PeerHello& hello);
 bool Decode(const std::uint8_t* data, std::size_t size, PeerWelcome& welcome);
 bool Decode(const std::uint8_t* data, std::size_t size, PlayerRef& player);
-bool Decode(const std::uint8_t* data, std::size_t size, Probe& probe);
-bool Decode(const std::uint8_t* data, std::size_t size, ProbeAnswer& answer);
 bool Decode(const std::uint8_t* data, std::size_t size, EnumRequest& request);
 bool Decode(const std::uint8_t* data, std::size_t size, EnumResponse& response);
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <map>
@@ -544,6 +546,26 @@ struct GreetedJoiner {
     EXPECT_TRUE(toHost.Greet(host.desc, L"Raw", welcome));
   }
 
+  // The joiner by hand greets the member on a stream of its own with the token.
+  bool GreetMember(RawClient& toMember, std::uint64_t token) {
+    if (welcome.peers.empty() || !toMember.Connect(welcome.peers[0].port)) return false;
+    net::wire::PeerHello meet;
+    meet.application = host.desc.application;
+    meet.instance = host.desc.instance;
+    meet.id = welcome.you;
+    meet.token = token;
+    toMember.SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
+    return true;
+  }
+
+  // GreetMember with the host's token; true when the member welcomes the joiner.
+  bool MeetMember(RawClient& toMember) {
+    std::uint8_t kind = 0;
+    std::vector<std::uint8_t> payload;
+    return GreetMember(toMember, welcome.token) && toMember.ReadFrame(kind, payload) &&
+           kind == static_cast<std::uint8_t>(net::wire::Kind::PeerWelcome);
+  }
+
   TestPeer host{L"Host"};
   TestPeer member{L"Member"};
   RawClient toHost;
@@ -562,25 +584,13 @@ TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
   EXPECT_EQ(welcome.peers[0].id, 2u);
   EXPECT_EQ(welcome.peers[0].name, L"Member");
 
-  net::wire::PeerHello meet;
-  meet.application = host.desc.application;
-  meet.instance = host.desc.instance;
-  meet.id = welcome.you;
   // A forged token is refused.
   RawClient forger;
-  ASSERT_TRUE(forger.Connect(welcome.peers[0].port));
-  meet.token = welcome.token + 1;
-  forger.SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
+  ASSERT_TRUE(session.GreetMember(forger, welcome.token + 1));
   EXPECT_TRUE(forger.WaitClosed());
 
   RawClient toMember;
-  ASSERT_TRUE(toMember.Connect(welcome.peers[0].port));
-  meet.token = welcome.token;
-  toMember.SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
-  std::uint8_t kind = 0;
-  std::vector<std::uint8_t> payload;
-  ASSERT_TRUE(toMember.ReadFrame(kind, payload));
-  EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::PeerWelcome));
+  ASSERT_TRUE(session.MeetMember(toMember));
   toHost.SendFrame(net::wire::Kind::Ready, {});
   ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
   ASSERT_TRUE(member.recorder.WaitFor(PlayerCount(3)));
@@ -608,6 +618,27 @@ TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
   EXPECT_EQ(member.recorder.Players(), (std::vector<net::PlayerId>{2, 1}));
 }
 
+// A joiner whose join ends after it met a player, before the host had its Ready, was never in the
+// session: the player it met hears nothing of it.
+TEST(NetPeer, AJoinThatEndsHalfWayLeavesNoTraceOnThePlayersItMet) {
+  GreetedJoiner session;
+  const net::wire::Welcome& welcome = session.welcome;
+  ASSERT_EQ(welcome.peers.size(), 1u);
+  RawClient toMember;
+  ASSERT_TRUE(session.MeetMember(toMember));
+  // What it sends before its join is done waits; its join then ends.
+  toMember.SendFrame(net::wire::Kind::Data, Numbered(welcome.you, 0));
+  session.toHost.Close();
+  EXPECT_TRUE(toMember.WaitClosed());
+  // A joiner after it is taken in by both, and is the member's only newcomer.
+  TestPeer joiner(L"Joiner");
+  ASSERT_EQ(joiner.Join(session.host), Result::Ok);
+  ASSERT_TRUE(session.member.recorder.WaitFor(PlayerCount(3)));
+  for (const Event& event : session.member.recorder.Events()) {
+    EXPECT_NE(event.player, welcome.you) << "the member heard of the joiner whose join ended (message " << static_cast<int>(event.id) << ")";
+  }
+}
+
 // A listener that takes streams (the system completes their opening) and never reads a word.
 struct MuteListener {
   MuteListener() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {}
@@ -615,6 +646,36 @@ struct MuteListener {
 
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor acceptor;
+};
+
+// A listener that takes streams and closes each one unanswered once its first bytes came, as a player
+// would that answers the host but takes no joiner.
+struct ClosingListener {
+  ClosingListener() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {
+    serving = std::thread([this] {
+      for (;;) {
+        boost::asio::ip::tcp::socket socket(io);
+        boost::system::error_code error;
+        acceptor.accept(socket, error);
+        if (error || stop) return;
+        std::array<std::uint8_t, 64> bytes{};
+        socket.read_some(boost::asio::buffer(bytes), error);
+      }
+    });
+  }
+  ~ClosingListener() {
+    stop = true;
+    boost::asio::ip::tcp::socket wake(io);
+    boost::system::error_code ignored;
+    wake.connect(acceptor.local_endpoint(), ignored);
+    serving.join();
+  }
+  std::uint16_t Port() const { return acceptor.local_endpoint().port(); }
+
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor;
+  std::atomic<bool> stop{false};
+  std::thread serving;
 };
 
 // A host with the options for that many players, and a joiner by hand that joined it alone, saying that
@@ -632,17 +693,19 @@ struct RawJoined {
   net::wire::Welcome welcome;
 };
 
-// A player whose listener later joiners cannot use (nothing listens there, or nothing answers) would
-// keep every one of them out of a session that is not full, and the session would wait for ever. The
-// joiner that meets it reports it; the host, which cannot reach it either, removes it; the joiner's
-// next try gets in.
+// A player whose listener later joiners cannot use (nothing listens there, nothing answers, or every
+// joiner's greeting is closed unanswered) would keep every one of them out of a session that is not
+// full, and the session would wait for ever. The joiner that meets it reports it; the host, which cannot
+// join it either when it greets it as a joiner would, removes it; the joiner's next try gets in.
 TEST(NetPeer, APlayerNobodyCanReachHoldsNoSeat) {
   MuteListener mute;
+  ClosingListener closing;
   struct Case {
     const char* what;
     std::uint16_t listenPort;
   };
-  for (const Case& c : {Case{"a port nobody listens on", 0}, Case{"a listener that never answers", mute.Port()}}) {
+  for (const Case& c : {Case{"a port nobody listens on", 0}, Case{"a listener that never answers", mute.Port()},
+                        Case{"a listener that closes every greeting", closing.Port()}}) {
     SCOPED_TRACE(c.what);
     net::PeerOptions hostOptions;
     hostOptions.handshakeTimeout = 1s;
@@ -653,7 +716,7 @@ TEST(NetPeer, APlayerNobodyCanReachHoldsNoSeat) {
     net::PeerOptions joinerOptions;
     joinerOptions.handshakeTimeout = 1s;
     TestPeer joiner(L"Joiner", joinerOptions);
-    // This try meets the raw player, and ends once the host has checked it.
+    // This try meets the raw player, and ends; the host then tries the raw player itself.
     EXPECT_NE(joiner.Join(host), Result::Ok);
     ASSERT_TRUE(host.recorder.WaitFor(Destroyed(welcome.you)));
     EXPECT_EQ(host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Unreachable);

@@ -104,9 +104,6 @@ TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
   wire::PeerHello peerHello;
   peerHello.id = 9;
   peerHello.token = 99;
-  wire::Probe probe;
-  probe.instance = net::Guid::Random();
-  probe.nonce = 0x1234;
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -122,8 +119,6 @@ TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
       {"announce", wire::Encode(wire::Announce{2, L"Two", 5}), reader(wire::Announce())},
       {"reject", wire::Encode(wire::Reject{net::Result::SessionFull}), reader(wire::Reject())},
       {"player", wire::Encode(wire::PlayerRef{7}), reader(wire::PlayerRef())},
-      {"probe", wire::Encode(probe), reader(probe)},
-      {"probe answer", wire::Encode(wire::ProbeAnswer{probe.nonce}), reader(wire::ProbeAnswer())},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = c.bytes;
@@ -132,25 +127,6 @@ TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
       EXPECT_EQ(c.read(bytes.data(), size), size == c.bytes.size()) << c.what << ", " << size << " bytes";
     }
   }
-}
-
-TEST(NetWire, AProbeAndItsAnswerSurviveTheirEncoding) {
-  wire::Probe probe;
-  probe.application = net::Guid::Random();
-  probe.instance = net::Guid::Random();
-  probe.nonce = 0xfedcba9876543210ull;
-  const std::vector<std::uint8_t> bytes = wire::Encode(probe);
-  wire::Probe read;
-  ASSERT_TRUE(wire::Decode(bytes.data(), bytes.size(), read));
-  EXPECT_EQ(read.magic, wire::Magic);
-  EXPECT_EQ(read.version, wire::Version);
-  EXPECT_EQ(read.application, probe.application);
-  EXPECT_EQ(read.instance, probe.instance);
-  EXPECT_EQ(read.nonce, probe.nonce);
-  const std::vector<std::uint8_t> answer = wire::Encode(wire::ProbeAnswer{probe.nonce});
-  wire::ProbeAnswer back;
-  ASSERT_TRUE(wire::Decode(answer.data(), answer.size(), back));
-  EXPECT_EQ(back.nonce, probe.nonce);
 }
 
 TEST(NetWire, NamesAreCutAndBoundedOnTheWire) {

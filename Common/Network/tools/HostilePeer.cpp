@@ -18,6 +18,10 @@
 //       the unit, to the host as TICK + 2, TICK, TICK + 1 and to the others in order; then it leaves.
 //       Otherwise it plays until the host closes its stream.
 //
+//   hostilepeer PORT aloof
+//       joins and sends nothing, as silent, but takes the streams that come to its listener: it
+//       answers the host's probe of its listener as the protocol's first version asked it, and closes
+//       every greeting of a joiner unanswered. Ends once the host closes its stream.
 //   hostilepeer PORT evict
 //       greeted by the host, it opens 33 streams to the first other joiner of its Welcome, each
 //       introduced as a player the host never announced, until that joiner closes one (its table of
@@ -32,6 +36,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -296,6 +301,45 @@ class Hostile {
     Say("the host closed the stream");
   }
 
+  // Takes the streams that come to its listener: one that greets it as a joiner does (PeerHello) is
+  // closed unanswered; one that asks as the host's probe of a listener did in the protocol's first
+  // version (kind 11, a nonce at the end) is answered (kind 12, the nonce). It ends once the host
+  // closes its stream.
+  void Aloof() {
+    constexpr std::uint8_t OlderProbe = 11;
+    constexpr std::uint8_t OlderProbeAnswer = 12;
+    std::vector<std::unique_ptr<Stream>> callers;
+    for (;;) {
+      std::vector<pollfd> polled{{host_->fd, POLLIN, 0}, {listener_, POLLIN, 0}};
+      for (const auto& caller : callers) polled.push_back({caller->fd, POLLIN, 0});
+      if (::poll(polled.data(), polled.size(), 100) < 0) Fail("poll failed");
+      if ((polled[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !host_->ReadSome()) break;
+      host_->frames.clear();
+      if ((polled[1].revents & POLLIN) != 0) {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd >= 0) callers.push_back(std::make_unique<Stream>(fd));
+      }
+      for (std::size_t i = 0; i < callers.size(); ++i) {
+        Stream& caller = *callers[i];
+        if ((polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        bool keep = caller.ReadSome();
+        for (const auto& [kind, payload] : caller.frames) {
+          if (kind == static_cast<std::uint8_t>(wire::Kind::PeerHello)) {
+            Say("closed a greeting as a joiner's, unanswered");
+            keep = false;
+          } else if (kind == OlderProbe && payload.size() >= 8) {
+            caller.SendFrame(static_cast<wire::Kind>(OlderProbeAnswer), Bytes(payload.end() - 8, payload.end()));
+            Say("answered a probe");
+          }
+        }
+        caller.frames.clear();
+        if (!keep) caller.open = false;
+      }
+      callers.erase(std::remove_if(callers.begin(), callers.end(), [](const auto& caller) { return !caller->open; }), callers.end());
+    }
+    Say("the host closed the stream");
+  }
+
   void Play(const Plan& plan) {
     while (Pump()) {
       while (AllHave(tick_)) {
@@ -470,7 +514,7 @@ int Number(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: hostilepeer PORT silent|play|evict [--port-zero] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
+                 "usage: hostilepeer PORT silent|aloof|play|evict [--port-zero] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
                  "[--hide TICK]\n");
     return 2;
   }
@@ -506,6 +550,8 @@ int main(int argc, char** argv) {
   hostile.Join(static_cast<std::uint16_t>(port), plan.portZero);
   if (mode == "silent") {
     hostile.Silent();
+  } else if (mode == "aloof") {
+    hostile.Aloof();
   } else if (mode == "play") {
     hostile.Play(plan);
   } else {
