@@ -203,10 +203,12 @@ bool NetGame::ExchangePackets() {
     // Tick 0 waits for the others to load their missions: not counted.
     waits_.Ran(Now());
   } else {
-    // From here on a newcomer could never catch up with the game: it is turned away.
+    // From here on a newcomer could never catch up with the game: it is turned away, and so is one
+    // that waits for a seat.
     begun_ = true;
     waits_.Begin(Now());
     acceptConnections_ = false;
+    peer_.ReviewSeatWaiters();
     debug::LogFormat(common::format(L"NetGame: the game begins with %d players") % PlayerIds().size());
   }
   return true;
@@ -644,6 +646,8 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
       }
       case net::MessageId::IndicateConnect:
         return acceptConnections_ ? net::Result::Ok : net::Result::HostRejectedConnection;
+      case net::MessageId::SeatWanted:
+        return AnswerSeatWanted(static_cast<net::SeatWantedMessage*>(message)->playerName);
       case net::MessageId::Receive: {
         // Logged with its size when it is taken, as refused ones are when they are refused.
         const auto& receive = *static_cast<net::ReceiveMessage*>(message);
@@ -669,6 +673,31 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
     debug::LogFormat(common::format(L"NetGame: %s") % error.message());
   }
   return net::Result::Ok;
+}
+
+net::Result NetGame::AnswerSeatWanted(const std::wstring& joiner) {
+  if (begun_ || !acceptConnections_) return net::Result::HostRejectedConnection;
+  std::vector<int> unshown;
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    for (const NetPlayer& player : players_) {
+      if (player.id != ownPlayerId_ && player.tick < 0) unshown.push_back(player.id);
+    }
+  }
+  {
+    // A first packet that came and waits to be read shows the player's mission as well.
+    std::lock_guard<common::CriticalSection> lock(receiveLock_);
+    for (const Received& packet : received_) unshown.erase(std::remove(unshown.begin(), unshown.end(), packet.sender), unshown.end());
+  }
+  // Every seat is taken by a player ready to play: the game begins as soon as their packets are read.
+  if (unshown.empty()) return net::Result::SessionFull;
+  std::wstring players;
+  for (int id : unshown) players += (players.empty() ? L"" : L", ") + std::to_wstring(id);
+  debug::LogFormat(common::format(L"NetGame: joiner %s waits for a seat: the session is full, and player %s has shown no loaded mission yet "
+                                  L"(a seat not shown within %d s of the session being full is given back)") %
+                   NameForLog(joiner) % players %
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count()));
+  return net::Result::Pending;
 }
 
 void NetGame::RemovePlayer(int id) {

@@ -21,7 +21,9 @@
 // right after loading, before a window's briefing, and offers it again while the briefing is up, so a
 // player may read the briefing as long as it likes. Once the session is full, the host gives every
 // player that has not sent its tick 0 packet the seat timeout to do so; a player that does not is
-// dropped and its seat is free for another. Once tick 0 ran, the game has begun: the
+// dropped and its seat is free for another. A joiner that comes while the session is full waits for
+// such a seat as long as a player has not sent that packet, and takes it before any later joiner.
+// Once tick 0 ran, the game has begun: the
 // session takes no more players (a joiner is refused, and told why), and a player who leaves is no
 // longer waited for; what it sent before it went (the peer delivers all of it before the player goes)
 // is still read at the ticks it was sent for, on every machine alike.
@@ -319,6 +321,10 @@ class NetGame {
   // A packet for a tick already run: logged only.
   void DropStale(int sender, int tick);
   void AddPlayer(int id);
+  // On the host, for a joiner that finds the session full: it waits for a seat while a player has not
+  // shown its loaded mission (its seat may come free), and is turned away otherwise. Logged when it
+  // waits. On the peer's thread.
+  platform::net::Result AnswerSeatWanted(const std::wstring& joiner);
 
   NetInterface& peer_;
   bool started_ = false;

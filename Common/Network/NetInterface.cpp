@@ -198,8 +198,9 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
       }
     }
     if (joined) break;
-    if (Clock() >= giveUp) {
-      abandon();
+    // An attempt under way is the peer's to end: it times out of itself, unless the host keeps this
+    // player waiting for a seat that may come free.
+    if (!inFlight && Clock() >= giveUp) {
       if (lastFailure == net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: Join timed out");
       throw common::failure(COMMON_HERE, L"NetInterface: Join timed out (%s)") % net::ResultText(lastFailure);
     }
@@ -224,6 +225,10 @@ net::Result NetInterface::SendToAll(const void* data, std::size_t size) {
 
 void NetInterface::DropPlayer(int player) {
   if (peer_ && player > 0) peer_->DropPlayer(static_cast<net::PlayerId>(player));
+}
+
+void NetInterface::ReviewSeatWaiters() {
+  if (peer_) peer_->ReviewSeatWaiters();
 }
 
 void NetInterface::Close() {

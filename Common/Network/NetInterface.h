@@ -71,7 +71,9 @@ class NetInterface {
   // calls pump about every millisecond meanwhile (the window's messages), and gives up when pump
   // answers false ("NetInterface: Join cancelled"), when the host turns the player away because its
   // game has begun or it is full ("NetInterface: Join refused (...)", naming the reason), or when the
-  // time is up ("NetInterface: Join timed out"). A connection that failed otherwise is tried again.
+  // time is up ("NetInterface: Join timed out"): an attempt under way when it is up is left to end,
+  // which the peer bounds unless the host keeps the player waiting for a seat that may come free. A
+  // connection that failed otherwise is tried again.
   void Join(const std::wstring& sessionName, const std::function<bool()>& pump,
             std::chrono::milliseconds timeout = DefaultJoinTimeout);
   PeerInfo GetPeerInfo(int player) const;
@@ -80,6 +82,9 @@ class NetInterface {
   // On the host: closes the connection to the player, who leaves the session (Peer::DropPlayer);
   // nothing without a peer or on another player's machine. May be called from the message handler.
   void DropPlayer(int player);
+  // On the host: the handler is asked again about every joiner waiting for a seat
+  // (Peer::ReviewSeatWaiters); nothing without a peer.
+  void ReviewSeatWaiters();
   // Closes the peer, when there is one.
   void Close();
 

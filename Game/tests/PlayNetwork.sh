@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Network games of the sample mission between copies of the program on loopback:
 #   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|removed|unreachable|mute|aloof|evict HOSTILE-PEER
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|lastseat|removed|unreachable|mute|aloof|evict HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
@@ -33,6 +33,11 @@
 #           freed seat, and the three play 60 ticks, the two programs' checks the same. A seat's time
 #           runs only while the session is full, and the joiner has loaded its mission before the
 #           session first is: only the silent player's time runs out, however long a load takes.
+# lastseat: a host for two players; HOSTILE-PEER joins first, takes the last seat and sends nothing,
+#           joining again each time it is let go: a joiner that comes next is not turned away but
+#           waits for a seat (the host's log says for whom), takes it once the silent player's seat
+#           time is over (TACTICS_NET_SEAT_SECONDS=60), before the hostile player's next try, and the
+#           two play 60 ticks, their checks the same; the hostile player is turned away at last.
 # removed:  a host for three players; a joiner whose mission is loaded waits for the third and is then
 #           held (SIGSTOP): the next joiner cannot reach it, nor can the host, which lets it go before
 #           the game began. Let run again (SIGCONT), the joiner is out of the session: it plays no tick
@@ -336,6 +341,33 @@ seat() {
   echo "the silent player's seat was given back and taken by another player; the joiner played $ticks ticks alike with the host"
 }
 
+# A silent player in the last seat turns nobody away for good: the joiner after it waits for the seat
+# and takes it before the silent player's next try.
+lastseat() {
+  folder host 2 0 2
+  start host 60 TACTICS_NET_SEAT_SECONDS=60
+  wait_for "the host's port" logged host "hosted on port"
+  hostile_peer "$(host_port)" silent --again
+  wait_for "the silent player in the last seat" logged host "Player Hostile connected"
+  folder join 1 "$(host_port)"
+  start join 60
+  wait_for "the joiner waiting for a seat" logged host "NetGame: joiner join waits for a seat"
+  wait_for "the host giving the silent seat back" logged host "gives its seat back: no sign of its mission"
+  finish host
+  [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
+  finish join
+  [ "$status" = 0 ] || fail "the joiner ended with $status: $(cat "$base/join.out")"
+  finish_hostile
+  grep -q "the host refused" "$base/hostile.out" || fail "the hostile player was never turned away"
+  cmp -s "$base/host/checks" "$base/join/checks" ||
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
+  logged host "the game begins with 2 players" || fail "the host's game did not begin"
+  logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
+  echo "host: $(grep -a "waits for a seat" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | head -1)"
+  echo "the joiner waited for the silent player's seat, took it before the silent player's next try and played 60 ticks alike"
+}
+
 # The host and the joiners "join" and "third" end well, having played the host's 60 ticks alike.
 host_and_two_joiners_played_alike() {
   for name in host join third; do
@@ -434,7 +466,7 @@ case $mode in
     play_end 3100 "Objective Hold: completed, the west side held" won lost
     play_end 400 "Objective Hold: failed, the line fell" lost won strike
     ;;
-  hostile | equivocate | seat | removed | evict) "$mode" ;;
+  hostile | equivocate | seat | lastseat | removed | evict) "$mode" ;;
   unreachable) unreachable silent --port-zero ;;
   mute) unreachable silent ;;
   aloof) unreachable aloof ;;

@@ -19,6 +19,11 @@
 // What one player says of another removes nobody by itself, and a player's report about a stream
 // that broke after it joined is not sent at all: it would change nothing.
 //
+// A joiner whose turn comes while the session is full is turned away (Reject), unless the handler
+// says that a seat may still come free (a player has not shown that it is ready to play): then it
+// waits at the head of the queue, the host telling it so now and then (Wait), and takes the first
+// seat that comes free, before any joiner that came after it.
+//
 // Leaving: a closing peer shuts each stream for sending after its last frame, and reads (and drops)
 // what still comes until its own system has the other side's acknowledgement of every byte: then
 // everything it sent is in the other side's hands, and the peer closes whether or not that side
@@ -154,6 +159,8 @@ struct Link {
   std::uint64_t token = 0;
   // A PeerHello that came before the host's announcement.
   bool waitingForAnnounce = false;
+  // On the host: a joiner that found the session full and waits for a seat.
+  bool waitingForSeat = false;
   // Data of a player the handler does not know yet.
   std::vector<Bytes> held;
   std::size_t heldBytes = 0;
@@ -466,10 +473,9 @@ struct Peer::Impl {
         for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
           if (entry.second->created) SendFrame(entry.second, wire::Kind::PlayerLeft, wire::Encode(wire::PlayerRef{player}));
         }
-        if (player == joiningNow) {
-          joiningNow = 0;
-          NextJoin();
-        }
+        // Its turn is over, or its seat came free: the next joiner's turn.
+        if (player == joiningNow) joiningNow = 0;
+        NextJoin();
         break;
       case LinkKind::ToHost:
         if (role == Role::Joining) FailConnect(Result::ConnectionLost);
@@ -633,6 +639,11 @@ struct Peer::Impl {
       case LinkKind::ToHost:
         if (kind == wire::Kind::Welcome && role == Role::Joining && link->player == 0) handled = OnWelcome(link, payload, size);
         if (kind == wire::Kind::Reject && role == Role::Joining && link->player == 0) handled = OnReject(payload, size);
+        if (kind == wire::Kind::Wait && role == Role::Joining && link->player == 0 && size == 0) {
+          // The host keeps this joiner waiting for a seat: its connect does not time out meanwhile.
+          ArmConnectTimer(connecting);
+          handled = true;
+        }
         if (kind == wire::Kind::Announce && role == Role::Member) handled = OnAnnounce(payload, size);
         if (kind == wire::Kind::PlayerLeft && role == Role::Member) handled = OnPlayerLeft(payload, size);
         if (kind == wire::Kind::Joined && role == Role::Member) handled = OnJoined(payload, size);
@@ -702,18 +713,56 @@ struct Peer::Impl {
 
   void NextJoin() {
     while (joiningNow == 0 && !waitingJoins.empty()) {
+      const auto& [head, greeting] = waitingJoins.front();
+      if (!head->closed && SessionPlayers() + 1 > desc.maxPlayers && WaitsForSeat(head, greeting)) return;
       auto [link, hello] = std::move(waitingJoins.front());
       waitingJoins.pop_front();
-      if (!link->closed) Admit(link, hello);
+      if (!link->closed && !link->closeWhenSent) Admit(link, hello);
     }
   }
 
-  void Admit(const std::shared_ptr<Link>& link, const wire::Hello& hello) {
-    if (SessionPlayers() + 1 > desc.maxPlayers) {
+  // The session is full as the joiner's turn comes: the handler says whether a seat may still come
+  // free for it (asked once, and again by ReviewSeatWaiters); if not, it is turned away for the reason
+  // the handler gives.
+  bool WaitsForSeat(const std::shared_ptr<Link>& link, const wire::Hello& hello) {
+    if (link->waitingForSeat) return true;
+    SeatWantedMessage wanted{hello.name};
+    const Result answer = Deliver(MessageId::SeatWanted, &wanted);
+    if (link->closed || role != Role::Hosting) return false;
+    if (answer != Result::Pending) {
       link->kind = LinkKind::Incoming;
-      Refuse(link, Result::SessionFull);
-      return;
+      Refuse(link, answer == Result::HostRejectedConnection ? answer : Result::SessionFull);
+      return false;
     }
+    link->waitingForSeat = true;
+    TellToWait(link);
+    return true;
+  }
+
+  // Now and then, while it waits for a seat: long before the joiner would give up its connect.
+  void TellToWait(const std::shared_ptr<Link>& link) {
+    SendFrame(link, wire::Kind::Wait, Bytes());
+    link->deadline.expires_after(options.handshakeTimeout / 2);
+    link->deadline.async_wait([this, link](const ErrorCode& error) {
+      if (!error && !link->closed && link->waitingForSeat) TellToWait(link);
+    });
+  }
+
+  // The handler asked again about every joiner waiting for a seat (its game began, say): those it no
+  // longer keeps waiting are turned away.
+  void ReviewSeatWaiters() {
+    if (role != Role::Hosting) return;
+    for (auto& [link, hello] : waitingJoins) {
+      if (!link->waitingForSeat || link->closed) continue;
+      link->waitingForSeat = false;
+      link->deadline.cancel();
+      if (!WaitsForSeat(link, hello)) continue;
+    }
+    NextJoin();
+  }
+
+  void Admit(const std::shared_ptr<Link>& link, const wire::Hello& hello) {
+    link->waitingForSeat = false;
     IndicateConnectMessage indication{hello.name, Address{asio::ip::address_v4(link->ip).to_string(), hello.listenPort}};
     if (Deliver(MessageId::IndicateConnect, &indication) != Result::Ok) {
       link->kind = LinkKind::Incoming;
@@ -1099,6 +1148,13 @@ struct Peer::Impl {
     Deliver(MessageId::AsyncOpComplete, &message);
   }
 
+  void ArmConnectTimer(const std::shared_ptr<ConnectOp>& op) {
+    op->timer.expires_after(options.connectTimeout);
+    op->timer.async_wait([this, op](const ErrorCode& failed) {
+      if (!failed && connecting == op) FailConnect(Result::TimedOut);
+    });
+  }
+
   Result StartConnect(const ApplicationDesc& wanted, const tcp::endpoint& target, std::shared_ptr<ConnectOp> op) {
     if (role != Role::None || connecting) return Result::AlreadyConnected;
     ErrorCode error;
@@ -1109,10 +1165,7 @@ struct Peer::Impl {
     desc = wanted;
     connecting = op;
     op->hostLink = NewLink(LinkKind::ToHost);
-    op->timer.expires_after(options.connectTimeout);
-    op->timer.async_wait([this, op](const ErrorCode& failed) {
-      if (!failed && connecting == op) FailConnect(Result::TimedOut);
-    });
+    ArmConnectTimer(op);
     const std::shared_ptr<Link> link = op->hostLink;
     ErrorCode opened;
     OpenCloseOnExec(link->socket, tcp::v4(), opened);
@@ -1429,6 +1482,13 @@ Result Peer::DropPlayer(PlayerId player) {
     return Result::InvalidPlayer;
   }
   asio::post(impl.io, [&impl, player] { impl.RemovePlayer(player); });
+  return Result::Ok;
+}
+
+Result Peer::ReviewSeatWaiters() {
+  if (!impl_) return Result::NotInitialized;
+  Impl& impl = *impl_;
+  asio::post(impl.io, [&impl] { impl.ReviewSeatWaiters(); });
   return Result::Ok;
 }
 

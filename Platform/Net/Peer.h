@@ -123,6 +123,7 @@ enum class MessageId {
   TerminateSession,   // TerminateSessionMessage
   EnumHostsResponse,  // EnumHostsResponseMessage
   AsyncOpComplete,    // AsyncOpCompleteMessage
+  SeatWanted,         // SeatWantedMessage, on the host; see there for the result
 };
 
 struct CreatePlayerMessage {
@@ -146,6 +147,14 @@ struct DestroyPlayerMessage {
 struct IndicateConnectMessage {
   std::wstring playerName;
   Address address;
+};
+
+// A joiner whose turn came finds the session full. Pending keeps it waiting for a seat: the peer tells
+// it so, and gives it the first seat that comes free, before any joiner that came after it (ask for the
+// answer again with ReviewSeatWaiters). Any other result turns it away: HostRejectedConnection as
+// refused, anything else as the session full.
+struct SeatWantedMessage {
+  std::wstring playerName;
 };
 
 // The data is valid during the call only.
@@ -201,7 +210,8 @@ struct PeerOptions {
   // within this time; a player that has not taken a joiner within half of it is reported to the host.
   // The host's check of a reported player's listener takes as long at most.
   std::chrono::milliseconds handshakeTimeout{10000};
-  // Connect gives up after this time.
+  // Connect gives up after this time, counted again each time the host says that it keeps the joiner
+  // waiting for a seat (it says so every half of its handshake time).
   std::chrono::milliseconds connectTimeout{15000};
   // Close waits at most this long for the others' systems to take what this peer sent.
   std::chrono::milliseconds closeTimeout{1000};
@@ -245,6 +255,9 @@ class Peer {
   // reported destroyed (BadData). Done on the I/O thread after the call returns, so the handler may
   // call it. InvalidPlayer for the local player and on any peer but the host.
   Result DropPlayer(PlayerId player);
+  // On the host: asks the handler again about every joiner waiting for a seat (SeatWanted), and turns
+  // away those it no longer keeps waiting. Done on the I/O thread after the call returns.
+  Result ReviewSeatWaiters();
 
   // Leaves the session: what was sent before goes out first, and the call waits until the others'
   // systems have acknowledged it (closeTimeout at most), not for them to read it: a player that hangs

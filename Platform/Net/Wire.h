@@ -34,6 +34,7 @@ enum class Kind : std::uint8_t {
   LinkLost,     // joiner to host: this player of the Welcome cannot be reached
   // 11 and 12 were the first version's probe of a player's listener and its answer.
   Joined = 13,  // host to players: the announced joiner is in the session
+  Wait,         // host to a joiner: the session is full, but a seat may come free; wait for it
 };
 
 enum class DatagramKind : std::uint8_t { EnumRequest = 1, EnumResponse = 2 };

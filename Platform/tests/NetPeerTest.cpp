@@ -639,6 +639,65 @@ TEST(NetPeer, AJoinThatEndsHalfWayLeavesNoTraceOnThePlayersItMet) {
   }
 }
 
+auto SeatsWanted(std::size_t count) {
+  return [count](const std::vector<Event>& events) {
+    return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [](const Event& e) {
+             return e.id == MessageId::SeatWanted;
+           })) >= count;
+  };
+}
+
+// A joiner whose turn comes while the session is full waits when the handler says that a seat may come
+// free: the host tells it so now and then, so that it outlasts its own connect time, and it takes the
+// seat once one comes free. One that the handler, asked again, no longer keeps waiting is turned away.
+TEST(NetPeer, AJoinerWaitsForASeatThatMayComeFree) {
+  // The host says "wait" every half of it, more often than the joiner below would give up.
+  net::PeerOptions hostOptions;
+  hostOptions.handshakeTimeout = 400ms;
+  TestPeer host(L"Host", hostOptions);
+  host.recorder.seatResult = Result::Pending;
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer seated(L"Seated");
+  ASSERT_EQ(seated.Join(host), Result::Ok);
+  net::PeerOptions hasty;
+  hasty.connectTimeout = 300ms;
+  TestPeer waiting(L"Waiting", hasty);
+  auto joined = std::async(std::launch::async, [&] { return waiting.Join(host); });
+  ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(1)));
+  EXPECT_EQ(host.recorder.Of(MessageId::SeatWanted).front().connectName, L"Waiting");
+  // A joiner behind it waits its turn, which does not come within the host's handshake time: the sign
+  // that more than the waiting joiner's connect time went by.
+  RawClient behind;
+  ASSERT_TRUE(behind.Connect(host.port));
+  net::wire::Hello hello;
+  hello.application = host.desc.application;
+  hello.instance = host.desc.instance;
+  behind.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+  EXPECT_TRUE(behind.WaitClosed());
+  EXPECT_EQ(joined.wait_for(0ms), std::future_status::timeout) << "the waiting joiner gave up";
+  ASSERT_EQ(host.peer.DropPlayer(seated.peer.GetLocalPlayer()), Result::Ok);
+  EXPECT_EQ(joined.get(), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+
+  RawClient late;
+  ASSERT_TRUE(late.Connect(host.port));
+  late.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+  std::uint8_t kind = 0;
+  std::vector<std::uint8_t> payload;
+  ASSERT_TRUE(late.ReadFrame(kind, payload));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::Wait));
+  host.recorder.seatResult = Result::SessionFull;
+  ASSERT_EQ(host.peer.ReviewSeatWaiters(), Result::Ok);
+  do {
+    ASSERT_TRUE(late.ReadFrame(kind, payload));
+  } while (kind == static_cast<std::uint8_t>(net::wire::Kind::Wait));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::Reject));
+  net::wire::Reject reject;
+  ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), reject));
+  EXPECT_EQ(reject.reason, Result::SessionFull);
+  EXPECT_TRUE(late.WaitClosed());
+}
+
 // A listener that takes streams (the system completes their opening) and never reads a word.
 struct MuteListener {
   MuteListener() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {}

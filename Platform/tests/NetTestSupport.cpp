@@ -43,6 +43,10 @@ net::MessageHandler Recorder::Handler(net::Peer& peer) {
         event.handle = response->enumeration;
         break;
       }
+      case net::MessageId::SeatWanted:
+        event.connectName = static_cast<net::SeatWantedMessage*>(message)->playerName;
+        answer = seatResult;
+        break;
       case net::MessageId::AsyncOpComplete:
         event.handle = static_cast<net::AsyncOpCompleteMessage*>(message)->handle;
         event.result = static_cast<net::AsyncOpCompleteMessage*>(message)->result;

@@ -61,6 +61,8 @@ class Recorder {
 
   // The answer to IndicateConnect.
   net::Result indicateResult = net::Result::Ok;
+  // The answer to SeatWanted (Ok turns the joiner away as the session full).
+  std::atomic<net::Result> seatResult{net::Result::Ok};
   // How long the handler takes over each Receive: a peer whose thread is slow to read, as on a busy
   // machine.
   std::atomic<int> receivePauseMicroseconds{0};

@@ -535,6 +535,57 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
   }
 }
 
+// A joiner that finds the session full while a player has not shown its loaded mission is not turned
+// away: it waits for a seat, the host's log saying for whom, and takes the seat once it is given back.
+// One that still waits when the game begins is turned away then.
+TEST(NetGame, AJoinerWaitsForTheSeatOfAPlayerThatShowsNoMission) {
+  LogCapture log;
+  Player host;
+  const int port = HostSession(host, L"Host", 2);
+  host.session.SetSeatTimeout(30s);
+  Player silent;
+  JoinSession(silent, L"Silent", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  const std::string silentId = std::to_string(silent.session.GetOwnPlayerId());
+  // The session is full from here on: the silent player's time runs.
+  EXPECT_FALSE(host.session.Tick(0));
+  const auto logged = [&log](const std::string& text) {
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+    while (!log.Contains(text) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+    return log.Contains(text);
+  };
+  const auto joinAside = [port](Player& player, const wchar_t* name, std::wstring& failure) {
+    return std::thread([&player, name, port, &failure] {
+      try {
+        JoinSession(player, name, port);
+      } catch (const common::exception& error) {
+        failure = error.message();
+      }
+    });
+  };
+
+  Player waiting;
+  std::wstring waitingFailure;
+  std::thread waitingJoin = joinAside(waiting, L"Waiting", waitingFailure);
+  EXPECT_TRUE(logged("NetGame: joiner Waiting waits for a seat: the session is full, and player " + silentId +
+                     " has shown no loaded mission yet (a seat not shown within 30 s of the session being full is given back)"))
+      << log.Text();
+  host.Advance(30s);
+  EXPECT_FALSE(host.session.Tick(0));
+  waitingJoin.join();
+  EXPECT_EQ(waitingFailure, std::wstring());
+  EXPECT_TRUE(log.Contains("NetGame: player " + silentId + " gives its seat back: no sign of its mission within 30 s")) << log.Text();
+
+  Player late;
+  std::wstring lateFailure;
+  std::thread lateJoin = joinAside(late, L"Late", lateFailure);
+  EXPECT_TRUE(logged("NetGame: joiner Late waits for a seat")) << log.Text();
+  ASSERT_TRUE(RunTogether({&host, &waiting}, 3));
+  lateJoin.join();
+  EXPECT_NE(lateFailure.find(L"NetInterface: Join refused (the host's game has begun)"), std::wstring::npos);
+  EXPECT_EQ(host.session.GetPlayers().size(), 2u);
+}
+
 // A loaded mission whose first tick is not yet asked for (its player reads the briefing) offers its tick
 // 0 packet: the seat is taken at once and kept however long the briefing stays up, and the host's game
 // begins and waits at its next tick without giving the seat back.

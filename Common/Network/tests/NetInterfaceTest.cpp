@@ -115,6 +115,10 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   const int port = HostSession(host, L"Host", 2);
   Player first;
   JoinSession(first, L"First", port);
+  // Once every seat is taken by a player that has shown its loaded mission, no seat can come free.
+  const std::uint64_t before = host.session.GetArrivals();
+  first.session.OfferFirstPacket();
+  ASSERT_TRUE(WaitForArrivals(host.session, before + 1));
   // Turned away, the joiner is told why at once: the host will not take it later either.
   Player second;
   const std::wstring full = FailureOf([&] { JoinSession(second, L"Second", port); });

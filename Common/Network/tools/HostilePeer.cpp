@@ -2,10 +2,12 @@
 // the program against it: it speaks the peer session's wire format and the lockstep's tick packets by
 // hand, on blocking sockets.
 //
-//   hostilepeer PORT silent [--port-zero]
+//   hostilepeer PORT silent [--port-zero] [--again]
 //       joins the session on this machine's PORT and sends nothing; ends once the host closes its
 //       stream ("hostile: the host closed the stream"). Its greeting names a listener that takes
 //       streams and never answers on them, or with --port-zero port 0, where nobody can connect.
+//       With --again it joins again each time the host lets it go, and ends once the host turns it
+//       away ("hostile: the host refused: ...").
 //   hostilepeer PORT play [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK]
 //                         [--hide TICK]
 //       joins and keeps the lockstep: it sends its packet for a tick once every other player's packet
@@ -44,10 +46,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/Net/Wire.h"
+#include "Platform/Text/CodePage.h"
 
 namespace {
 
@@ -235,6 +240,7 @@ Bytes WriteTickPacket(std::int32_t player, std::int32_t tick, std::int32_t check
 
 struct Plan {
   bool portZero = false;
+  bool again = false;
   int staleAt = -1;
   int staleCount = 0;
   int forgeAt = -1;
@@ -244,8 +250,11 @@ struct Plan {
 
 class Hostile {
  public:
-  void Join(std::uint16_t port, bool portZero) {
-    const wire::Welcome welcome = Greet(port, portZero);
+  // False when the host turned it away (and says so).
+  bool Join(std::uint16_t port, bool portZero) {
+    const std::optional<wire::Welcome> greeted = Greet(port, portZero);
+    if (!greeted) return false;
+    const wire::Welcome& welcome = *greeted;
     for (const wire::PeerEntry& entry : welcome.peers) {
       auto stream = ConnectTo(entry.ip, entry.port);
       stream->SendFrame(wire::Kind::PeerHello, wire::Encode(Meeting(welcome.you, welcome.token)));
@@ -255,13 +264,16 @@ class Hostile {
     }
     host_->SendFrame(wire::Kind::Ready, {});
     Say("joined as player " + std::to_string(you_) + " with " + std::to_string(peers_.size()) + " other joiners");
+    return true;
   }
 
   // Greeted by the host, it fills the first other joiner's table of streams not yet bound to a player
   // (each introduced as a player the host never announced, so that it waits for an announcement) and
   // tells the host that it cannot reach that joiner; it ends when the host ends its join.
   void Evict(std::uint16_t port) {
-    const wire::Welcome welcome = Greet(port, false);
+    const std::optional<wire::Welcome> greeted = Greet(port, false);
+    if (!greeted) Fail("the host refused");
+    const wire::Welcome& welcome = *greeted;
     if (welcome.peers.empty()) Fail("nobody to evict: the welcome names no other joiner");
     const wire::PeerEntry& member = welcome.peers.front();
     // One more stream than the table holds: the member closes one (the newcomer, or one of the others
@@ -299,6 +311,13 @@ class Hostile {
     while (Pump()) {
     }
     Say("the host closed the stream");
+  }
+
+  // False when the host turned it away.
+  bool JoinAndKeepSilent(std::uint16_t port, bool portZero) {
+    if (!Join(port, portZero)) return false;
+    Silent();
+    return true;
   }
 
   // Takes the streams that come to its listener: one that greets it as a joiner does (PeerHello) is
@@ -352,8 +371,9 @@ class Hostile {
 
  private:
   // Finds the host on this machine's port and greets it, naming a listener for later joiners (see
-  // Join); the host's Welcome.
-  wire::Welcome Greet(std::uint16_t port, bool portZero) {
+  // Join); the host's Welcome, after as long as the host keeps it waiting for a seat. None when the
+  // host turns it away.
+  std::optional<wire::Welcome> Greet(std::uint16_t port, bool portZero) {
     net::Guid::Parse(Application, application_);
     const wire::EnumResponse found = Discover(application_, port);
     instance_ = found.desc.instance;
@@ -374,7 +394,15 @@ class Hostile {
     hello.listenPort = portZero ? 0 : ntohs(any.sin_port);
     host_->SendFrame(wire::Kind::Hello, wire::Encode(hello));
     auto [kind, payload] = host_->Next();
-    if (kind == static_cast<std::uint8_t>(wire::Kind::Reject)) Fail("the host refused");
+    for (bool told = false; kind == static_cast<std::uint8_t>(wire::Kind::Wait); std::tie(kind, payload) = host_->Next()) {
+      if (!told) Say("waits for a seat");
+      told = true;
+    }
+    wire::Reject reject;
+    if (kind == static_cast<std::uint8_t>(wire::Kind::Reject) && wire::Decode(payload.data(), payload.size(), reject)) {
+      Say(std::string("the host refused: ") + platform::WideToUtf8Lossy(net::ResultText(reject.reason)));
+      return std::nullopt;
+    }
     wire::Welcome welcome;
     if (kind != static_cast<std::uint8_t>(wire::Kind::Welcome) || !wire::Decode(payload.data(), payload.size(), welcome)) {
       Fail("no welcome");
@@ -514,7 +542,7 @@ int Number(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: hostilepeer PORT silent|aloof|play|evict [--port-zero] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
+                 "usage: hostilepeer PORT silent|aloof|play|evict [--port-zero] [--again] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
                  "[--hide TICK]\n");
     return 2;
   }
@@ -529,6 +557,8 @@ int main(int argc, char** argv) {
     };
     if (option == "--port-zero") {
       plan.portZero = true;
+    } else if (option == "--again") {
+      plan.again = true;
     } else if (option == "--stale") {
       plan.staleAt = value();
       plan.staleCount = value();
@@ -542,12 +572,18 @@ int main(int argc, char** argv) {
       Fail("unknown option " + option);
     }
   }
-  Hostile hostile;
   if (mode == "evict") {
-    hostile.Evict(static_cast<std::uint16_t>(port));
+    Hostile().Evict(static_cast<std::uint16_t>(port));
     return 0;
   }
-  hostile.Join(static_cast<std::uint16_t>(port), plan.portZero);
+  if (mode == "silent" && plan.again) {
+    // Each time the host lets it go, it joins again, until the host turns it away.
+    while (Hostile().JoinAndKeepSilent(static_cast<std::uint16_t>(port), plan.portZero)) {
+    }
+    return 0;
+  }
+  Hostile hostile;
+  if (!hostile.Join(static_cast<std::uint16_t>(port), plan.portZero)) Fail("turned away");
   if (mode == "silent") {
     hostile.Silent();
   } else if (mode == "aloof") {
