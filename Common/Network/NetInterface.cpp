@@ -14,6 +14,13 @@ const wchar_t* RefusalText(net::Result result) {
   return result == net::Result::SessionFull ? L"the session is full" : L"the host's game has begun";
 }
 
+// A host of another version of the network protocol never takes this program.
+common::failure VersionRefusal(const common::SourceLocation& where, int hostVersion) {
+  common::failure refusal(where, L"NetInterface: Join refused (the host speaks version %d of the network protocol, this program version %d)");
+  refusal % hostVersion % static_cast<int>(net::Peer::ProtocolVersion());
+  return refusal;
+}
+
 }  // namespace
 
 NetInterface& NetInterface::Instance() { return common::Singleton<NetInterface>::Instance(); }
@@ -114,9 +121,10 @@ void NetInterface::OnEnumHostsResponse(const net::EnumHostsResponseMessage& resp
     if (host.desc.instance != response.application.instance) continue;
     host.desc = response.application;
     host.sessionName = name;
+    host.version = response.version;
     return;
   }
-  hosts_.push_back(FoundHost{response.application, response.host, name});
+  hosts_.push_back(FoundHost{response.application, response.host, name, response.version});
 }
 
 bool NetInterface::FindHost(const std::wstring& sessionName, FoundHost& found) const {
@@ -132,7 +140,7 @@ bool NetInterface::FindHost(const std::wstring& sessionName, FoundHost& found) c
 
 bool NetInterface::ConnectTo(const std::wstring& sessionName) {
   FoundHost host;
-  if (!peer_ || !FindHost(sessionName, host)) return false;
+  if (!peer_ || !FindHost(sessionName, host) || host.version != net::Peer::ProtocolVersion()) return false;
   hosting_ = 0;
   // Not under the host-list lock: joining makes the peer call the handler, which may need it.
   if (peer_->Connect(host.desc, host.address) != net::Result::Ok) return false;
@@ -148,6 +156,7 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
   const auto giveUp = Clock() + timeout;
   auto nextAttempt = Clock();
   net::Result lastFailure = net::Result::Ok;
+  int refusingVersion = 0;
   bool inFlight = false;
   bool joined = false;
   int players = 0;
@@ -172,16 +181,20 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
           connecting_ = 0;
           joined = connectResult_ == net::Result::Ok;
           if (!joined) lastFailure = connectResult_;
+          refusingVersion = connectHostVersion_;
           nextAttempt = Clock() + retryPause;
         }
       }
-      // A host that does not take this player now never will: its game has begun or it is full.
+      // A host that does not take this player now never will: its game has begun, it is full, or it
+      // speaks another version.
       if (lastFailure == net::Result::HostRejectedConnection || lastFailure == net::Result::SessionFull) {
         throw common::failure(COMMON_HERE, L"NetInterface: Join refused (%s)") % RefusalText(lastFailure);
       }
+      if (lastFailure == net::Result::InvalidVersion) throw VersionRefusal(COMMON_HERE, refusingVersion);
     } else if (Clock() >= nextAttempt) {
       FoundHost host;
       if (FindHost(sessionName, host)) {
+        if (host.version != net::Peer::ProtocolVersion()) throw VersionRefusal(COMMON_HERE, host.version);
         hosting_ = 0;
         players = static_cast<int>(host.desc.maxPlayers);
         {
@@ -253,6 +266,7 @@ net::Result NetInterface::OnMessage(net::MessageId id, void* message) {
     if (complete.handle != 0 && complete.handle == connecting_) {
       connectDone_ = true;
       connectResult_ = complete.result;
+      connectHostVersion_ = complete.hostVersion;
     }
   }
   return net::Result::Ok;

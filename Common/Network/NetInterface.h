@@ -35,6 +35,8 @@ class NetInterface {
     platform::net::ApplicationDesc desc;
     platform::net::Address address;
     std::wstring sessionName;
+    // Its network protocol version: another than this program's cannot be joined.
+    std::uint16_t version = 0;
   };
 
   struct PeerInfo {
@@ -70,7 +72,8 @@ class NetInterface {
   // Waits until a host of that session name answers the running enumeration and takes this player;
   // calls pump about every millisecond meanwhile (the window's messages), and gives up when pump
   // answers false ("NetInterface: Join cancelled"), when the host turns the player away because its
-  // game has begun or it is full ("NetInterface: Join refused (...)", naming the reason), or when the
+  // game has begun or it is full, or speaks another version of the network protocol ("NetInterface:
+  // Join refused (...)", naming the reason, or both versions), or when the
   // time is up ("NetInterface: Join timed out"): an attempt under way when it is up is left to end,
   // which the peer bounds unless the host keeps the player waiting for a seat that may come free. A
   // connection that failed otherwise is tried again.
@@ -129,6 +132,7 @@ class NetInterface {
   platform::net::Handle connecting_ = 0;
   bool connectDone_ = false;
   platform::net::Result connectResult_ = platform::net::Result::Ok;
+  std::uint16_t connectHostVersion_ = 0;
 };
 
 namespace network {

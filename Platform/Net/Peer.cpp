@@ -110,6 +110,9 @@ void AcceptCloseOnExec(tcp::acceptor& acceptor, tcp::socket& socket, ErrorCode& 
   if (error) ::close(descriptor);
 }
 
+// The nonce of an enumeration's question in the first version's terms.
+std::uint32_t FirstVersionNonce(std::uint32_t nonce) { return nonce ^ 1u; }
+
 std::uint64_t RandomToken() {
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
@@ -695,6 +698,8 @@ struct Peer::Impl {
     wire::Hello hello;
     if (!wire::Decode(payload, size, hello) || hello.magic != wire::Magic) return false;
     if (hello.version != wire::Version) {
+      OutputDebugText(L"Peer: a joiner of version " + std::to_wstring(hello.version) +
+                      L" of the network protocol is refused: this host speaks version " + std::to_wstring(wire::Version) + L"\n");
       Refuse(link, Result::InvalidVersion);
     } else if (hello.application != desc.application) {
       Refuse(link, Result::InvalidApplication);
@@ -1091,7 +1096,7 @@ struct Peer::Impl {
         reason != Result::InvalidInstance) {
       reason = Result::HostRejectedConnection;
     }
-    FailConnect(reason);
+    FailConnect(reason, reason == Result::InvalidVersion ? reject.version : 0);
     return true;
   }
 
@@ -1125,7 +1130,7 @@ struct Peer::Impl {
     Complete(*op, Result::Ok);
   }
 
-  void FailConnect(Result result) {
+  void FailConnect(Result result, std::uint16_t hostVersion = 0) {
     if (!connecting) return;
     const std::shared_ptr<ConnectOp> op = connecting;
     connecting.reset();
@@ -1136,15 +1141,15 @@ struct Peer::Impl {
     EndSession();
     localPlayer = 0;
     hostPlayer = 0;
-    Complete(*op, result);
+    Complete(*op, result, hostVersion);
   }
 
-  void Complete(ConnectOp& op, Result result) {
+  void Complete(ConnectOp& op, Result result, std::uint16_t hostVersion = 0) {
     if (op.promise) {
       op.promise->set_value(result);
       return;
     }
-    AsyncOpCompleteMessage message{op.handle, result};
+    AsyncOpCompleteMessage message{op.handle, result, hostVersion};
     Deliver(MessageId::AsyncOpComplete, &message);
   }
 
@@ -1239,8 +1244,9 @@ struct Peer::Impl {
     discovery->async_receive_from(asio::buffer(discoveryBuffer), discoveryFrom, [this](const ErrorCode& error, std::size_t count) {
       if (!discovery || !discovery->is_open() || error == asio::error::operation_aborted) return;
       wire::EnumRequest request;
+      // A joiner of every version is answered, so that one of another version learns why it cannot join.
       if (!error && wire::Decode(discoveryBuffer.data(), count, request) && request.magic == wire::Magic &&
-          request.version == wire::Version && request.application == desc.application && role == Role::Hosting) {
+          request.application == desc.application && role == Role::Hosting) {
         wire::EnumResponse response;
         response.nonce = request.nonce;
         response.desc = desc;
@@ -1258,10 +1264,17 @@ struct Peer::Impl {
     wire::EnumRequest request;
     request.application = e->application;
     request.nonce = e->nonce;
-    const SharedBytes question = Share(wire::Encode(request));
+    std::vector<SharedBytes> questions{Share(wire::Encode(request))};
+    // A host of the first version answers only a question in its terms; the question's own nonce keeps
+    // a later host's second answer to it from counting.
+    request.version = wire::FirstVersion;
+    request.nonce = FirstVersionNonce(e->nonce);
+    questions.push_back(Share(wire::Encode(request)));
     for (const udp::endpoint& target : e->targets) {
-      // A network without broadcast fails here; the other targets still count.
-      e->socket.async_send_to(asio::buffer(*question), target, [question](const ErrorCode&, std::size_t) {});
+      for (const SharedBytes& question : questions) {
+        // A network without broadcast fails here; the other targets still count.
+        e->socket.async_send_to(asio::buffer(*question), target, [question](const ErrorCode&, std::size_t) {});
+      }
     }
     e->timer.expires_after(e->retry);
     e->timer.async_wait([this, e](const ErrorCode& error) {
@@ -1273,11 +1286,15 @@ struct Peer::Impl {
     e->socket.async_receive_from(asio::buffer(e->buffer), e->from, [this, e](const ErrorCode& error, std::size_t count) {
       if (e->closed || error == asio::error::operation_aborted) return;
       wire::EnumResponse response;
+      const auto answers = [&] {
+        return response.nonce == e->nonce ||
+               (response.nonce == FirstVersionNonce(e->nonce) && response.version == wire::FirstVersion);
+      };
       if (!error && e->from.address().is_v4() && wire::Decode(e->buffer.data(), count, response) &&
-          response.magic == wire::Magic && response.version == wire::Version && response.nonce == e->nonce &&
-          response.desc.application == e->application && response.port != 0) {
+          response.magic == wire::Magic && answers() && response.desc.application == e->application && response.port != 0) {
         EnumHostsResponseMessage message;
         message.application = response.desc;
+        message.version = response.version;
         message.host = Address{e->from.address().to_string(), response.port};
         message.enumeration = e->handle;
         Deliver(MessageId::EnumHostsResponse, &message);
@@ -1384,6 +1401,8 @@ Result Peer::GetPeerInfo(PlayerId player, PlayerInfo& info) const {
   info = it->second;
   return Result::Ok;
 }
+
+std::uint16_t Peer::ProtocolVersion() { return wire::Version; }
 
 PlayerId Peer::GetLocalPlayer() const { return impl_ ? impl_->localPlayer.load() : 0; }
 

@@ -171,6 +171,8 @@ struct TerminateSessionMessage {
 
 struct EnumHostsResponseMessage {
   ApplicationDesc application;
+  // The host's protocol version: another than this peer's cannot be joined.
+  std::uint16_t version = 0;
   // Where to connect: the host's address and session port.
   Address host;
   Handle enumeration = 0;
@@ -179,6 +181,8 @@ struct EnumHostsResponseMessage {
 struct AsyncOpCompleteMessage {
   Handle handle = 0;
   Result result = Result::Ok;
+  // A connect refused with InvalidVersion: the host's protocol version.
+  std::uint16_t hostVersion = 0;
 };
 
 using MessageHandler = std::function<Result(MessageId id, void* message)>;
@@ -243,6 +247,9 @@ class Peer {
   // is an EnumHostsResponse. The enumeration ends with AsyncOpComplete (UserCancel).
   Result EnumHosts(const Guid& application, const Address& host, std::chrono::milliseconds retryInterval,
                    Handle& handle);
+  // The version of the peer session's protocol this peer speaks; a host of another never takes it.
+  static std::uint16_t ProtocolVersion();
+
   // Joins the session a host answered with: its application, instance and session name must match the
   // host's welcome. Without a handle the call waits for the result; with one it returns Pending and
   // the result comes as AsyncOpComplete. On success every player (the local one first) is created

@@ -145,6 +145,7 @@ std::vector<std::uint8_t> Encode(const Welcome& welcome) {
 std::vector<std::uint8_t> Encode(const Reject& reject) {
   Writer w;
   w.U32(static_cast<std::uint32_t>(reject.reason));
+  w.U16(reject.version);
   return std::move(w.Data());
 }
 
@@ -236,6 +237,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, Welcome& welcome) {
 bool Decode(const std::uint8_t* data, std::size_t size, Reject& reject) {
   Reader r(data, size);
   reject.reason = static_cast<Result>(r.U32());
+  reject.version = r.U16();
   return r.AtEnd();
 }
 

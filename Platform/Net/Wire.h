@@ -16,7 +16,14 @@
 namespace platform::net::wire {
 
 constexpr std::uint32_t Magic = 0x52504B54;  // "TKPR"
-constexpr std::uint16_t Version = 1;
+// Raised whenever a frame's kind, layout or meaning changes: peers of different versions never play
+// together. Version 2: the host tries a reported player as a joiner would (no probe), players take a
+// joiner in when the host says it joined, a joiner may wait for a seat, a refusal names the host's
+// version.
+constexpr std::uint16_t Version = 2;
+// Hosts of the first version answer only discovery requests of their own version (later ones answer
+// every version): a joiner asks in its terms too, to learn of such a host and say why it cannot join.
+constexpr std::uint16_t FirstVersion = 1;
 constexpr std::size_t FrameHeaderSize = 4;
 // The most bytes a name may take on the wire.
 constexpr std::size_t MaxNameBytes = 4 * MaxNameLength;
@@ -114,6 +121,8 @@ struct Welcome {
 
 struct Reject {
   Result reason = Result::HostRejectedConnection;
+  // The protocol version of the host that refuses.
+  std::uint16_t version = Version;
 };
 
 struct Announce {
@@ -171,7 +180,8 @@ std::vector<std::uint8_t> Encode(const EnumRequest& request);
 std::vector<std::uint8_t> Encode(const EnumResponse& response);
 
 // Each is true when the payload holds exactly one well-formed record. The magic and version are read,
-// not judged: the receiver answers a stranger or an old version as it sees fit.
+// not judged: the receiver answers a stranger or another version as it sees fit. The layouts of Hello,
+// EnumRequest and EnumResponse are the same in every version, so that each version can tell another.
 bool Decode(const std::uint8_t* data, std::size_t size, Hello& hello);
 bool Decode(const std::uint8_t* data, std::size_t size, Welcome& welcome);
 bool Decode(const std::uint8_t* data, std::size_t size, Reject& reject);

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "NetTestSupport.h"
+#include "Platform/Debug/Sinks.h"
 
 namespace {
 
@@ -356,7 +358,15 @@ TEST(NetPeer, APlayerDroppedByTheHostLeavesTheSessionForEveryoneAndNobodyElseCan
   }));
 }
 
-TEST(NetPeer, AnOldVersionIsRefusedWithItsReason) {
+// A joiner of another version of the protocol is refused with the reason and the host's version, and
+// the host says both versions.
+TEST(NetPeer, AnotherVersionIsRefusedWithItsReasonAndBothVersions) {
+  std::mutex lock;
+  std::wstring said;
+  const platform::DebugOutputSink before = platform::SetDebugOutputSink([&](const std::wstring& text) {
+    std::lock_guard<std::mutex> guard(lock);
+    said += text;
+  });
   TestPeer host(L"Host");
   ASSERT_EQ(host.Host(4), Result::Ok);
   RawClient old;
@@ -373,7 +383,14 @@ TEST(NetPeer, AnOldVersionIsRefusedWithItsReason) {
   net::wire::Reject reject;
   ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), reject));
   EXPECT_EQ(reject.reason, Result::InvalidVersion);
+  EXPECT_EQ(reject.version, net::wire::Version);
   EXPECT_TRUE(old.WaitClosed());
+  platform::SetDebugOutputSink(before);
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_NE(said.find(L"Peer: a joiner of version " + std::to_wstring(net::wire::Version + 1) +
+                      L" of the network protocol is refused: this host speaks version " + std::to_wstring(net::wire::Version)),
+            std::wstring::npos)
+      << std::string(said.begin(), said.end());
 }
 
 // A listener that accepts and never says a word.

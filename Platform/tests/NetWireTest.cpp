@@ -87,6 +87,14 @@ TEST(NetWire, RecordsSurviveTheirEncoding) {
   // A request is not a response.
   wire::EnumRequest request;
   EXPECT_FALSE(wire::Decode(datagram.data(), datagram.size(), request));
+
+  // A refusal names the refusing host's version.
+  const std::vector<std::uint8_t> refusal = wire::Encode(wire::Reject{net::Result::InvalidVersion, 7});
+  wire::Reject reject;
+  ASSERT_TRUE(wire::Decode(refusal.data(), refusal.size(), reject));
+  EXPECT_EQ(reject.reason, net::Result::InvalidVersion);
+  EXPECT_EQ(reject.version, 7);
+  EXPECT_EQ(wire::Reject().version, wire::Version);
 }
 
 // Reads the bytes as the record kind of `sample`.

@@ -1,10 +1,17 @@
 // The peer interface: hosting, finding and joining sessions, its failures and the names it logs.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
 #include "Foundation/common/Exception.h"
+#include "Platform/Net/Wire.h"
 #include "SessionSupport.h"
 
 namespace {
@@ -190,6 +197,75 @@ TEST(NetInterface, HostingOnAPortInUseIsAPortConflict) {
   second.session.Start();
   second.peer.Port = port;
   EXPECT_EQ(Narrow(FailureOf([&] { second.peer.Host(2); })), "NetInterface: Host port conflict");
+}
+
+// A host of another version of the network protocol, as far as discovery goes: it answers the requests
+// of one version, saying that it speaks its own, on a port of this machine.
+class OtherVersionHost {
+ public:
+  OtherVersionHost(std::uint16_t answers, std::uint16_t speaks) : answers_(answers), speaks_(speaks) {
+    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    serving_ = std::thread([this] { Serve(); });
+  }
+  ~OtherVersionHost() {
+    stop_ = true;
+    serving_.join();
+    ::close(socket_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{socket_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      std::uint8_t buffer[2048];
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t n = ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      net::wire::EnumRequest request;
+      if (n <= 0 || !net::wire::Decode(buffer, static_cast<std::size_t>(n), request) || request.version != answers_) continue;
+      net::wire::EnumResponse response;
+      response.version = speaks_;
+      response.nonce = request.nonce;
+      response.desc.application = request.application;
+      response.desc.instance = net::Guid::Random();
+      response.desc.maxPlayers = 2;
+      response.desc.sessionName = network::NetGame::SessionName;
+      response.port = static_cast<std::uint16_t>(port_);
+      const std::vector<std::uint8_t> answer = net::wire::Encode(response);
+      ::sendto(socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  }
+
+  std::uint16_t answers_;
+  std::uint16_t speaks_;
+  int socket_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread serving_;
+};
+
+// A joiner that finds the session's host speaking another version of the network protocol is refused
+// at once, with both versions named: a host of the first version (which answers only a request in its
+// own terms) and one of a later version.
+TEST(NetInterface, AHostOfAnotherProtocolVersionIsRefusedNamingBothVersions) {
+  const int ours = net::wire::Version;
+  for (const int theirs : {static_cast<int>(net::wire::FirstVersion), ours + 1}) {
+    SCOPED_TRACE(theirs);
+    OtherVersionHost host(static_cast<std::uint16_t>(theirs == ours + 1 ? ours : theirs), static_cast<std::uint16_t>(theirs));
+    Player joiner;
+    EXPECT_EQ(Narrow(FailureOf([&] { JoinSession(joiner, L"Joiner", host.Port()); })),
+              "NetInterface: Join refused (the host speaks version " + std::to_string(theirs) +
+                  " of the network protocol, this program version " + std::to_string(ours) + ")");
+  }
 }
 
 TEST(NetInterface, NamesAreCutAndEscapedBeforeTheyReachTheLog) {
