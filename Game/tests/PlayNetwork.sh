@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Network games of the sample mission between copies of the program on loopback:
 #   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|seat|lastseat|removed|unreachable|mute|aloof|evict HOSTILE-PEER
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|stall|seat|lastseat|removed|unreachable|mute|aloof|evict HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
@@ -27,6 +27,10 @@
 # equivocate: the same three, the hostile player sending the host an order at tick 40 that the
 #           joiner does not get: the games part ways, and both programs say "Out of sync!" within two
 #           ticks of the first tick whose checks differ.
+# stall:    the same three, the hostile player falling silent at tick 20 with its streams open: the game
+#           holds at tick 20 on both programs, each logging whom it waits for ("tick 20 has waited 5 s for:
+#           player 3 (its last packet for tick 19)"), nobody let go; once the hostile player is killed (its
+#           streams end), both see it go and play on to tick 60, their checks the same.
 # seat:     a host for three players; a joiner whose mission is loaded waits for the third; a player
 #           that joins and never shows a loaded mission has its seat given back once the host's seat
 #           time is over (TACTICS_NET_SEAT_SECONDS=60); HOSTILE-PEER playing by the rules takes the
@@ -312,6 +316,37 @@ equivocate() {
   done
 }
 
+# A player silent after the game began holds it, and the logs name it; its going lets the game go on.
+stall() {
+  local ticks=60
+  folder host 2 0 3
+  start host $ticks
+  wait_for "the host's port" logged host "hosted on port"
+  folder join 1 "$(host_port)" 3
+  start join $ticks
+  wait_for "the joiner in the session" logged host "Player join connected"
+  hostile_peer "$(host_port)" play --mute 20
+  local name waits="tick 20 has waited 5 s for: player 3 (its last packet for tick 19)"
+  for name in host join; do
+    wait_for "$name waiting for the silent player" logged $name "$waits"
+    [ "$(lines $name)" = 20 ] || fail "$name ran $(lines $name) ticks while the game waited at tick 20"
+    ! logged $name "Player disconnected" || fail "$name let a player go while the game waited"
+  done
+  ! logged host "gives its seat back" || fail "the host gave the silent player's seat back"
+  echo "both programs hold at tick 20: $waits"
+  kill -KILL "$pid_hostile"
+  wait "$pid_hostile" 2>/dev/null || true
+  for name in host join; do
+    finish $name
+    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
+    [ "$(lines $name)" = $ticks ] || fail "$name logged $(lines $name) ticks"
+    logged $name "Player disconnected" || fail "$name did not see the silent player go"
+  done
+  cmp -s "$base/host/checks" "$base/join/checks" ||
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+  echo "the silent player gone, both played on to tick $ticks alike"
+}
+
 seat() {
   local ticks=60
   folder host 2 0 3
@@ -466,7 +501,7 @@ case $mode in
     play_end 3100 "Objective Hold: completed, the west side held" won lost
     play_end 400 "Objective Hold: failed, the line fell" lost won strike
     ;;
-  hostile | equivocate | seat | lastseat | removed | evict) "$mode" ;;
+  hostile | equivocate | stall | seat | lastseat | removed | evict) "$mode" ;;
   unreachable) unreachable silent --port-zero ;;
   mute) unreachable silent ;;
   aloof) unreachable aloof ;;

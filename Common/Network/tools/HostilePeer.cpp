@@ -9,7 +9,7 @@
 //       With --again it joins again each time the host lets it go, and ends once the host turns it
 //       away ("hostile: the host refused: ...").
 //   hostilepeer PORT play [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK]
-//                         [--hide TICK]
+//                         [--hide TICK] [--mute TICK]
 //       joins and keeps the lockstep: it sends its packet for a tick once every other player's packet
 //       for that tick is here, with the host's check value for it, so the others see it in step. It
 //       learns a unit it may order from the first order another joiner sends. Then, at the ticks:
@@ -17,7 +17,8 @@
 //       --forge-link-lost: tells the host that its stream to the first other joiner broke (it did not);
 //       --equivocate: the host's packet carries an order for the unit, the others' do not;
 //       --hide: the packets for TICK, TICK + 1 and TICK + 2 go out at once, each with an order for
-//       the unit, to the host as TICK + 2, TICK, TICK + 1 and to the others in order; then it leaves.
+//       the unit, to the host as TICK + 2, TICK, TICK + 1 and to the others in order; then it leaves;
+//       --mute: from TICK on it sends nothing, its streams kept open, until the host closes its stream.
 //       Otherwise it plays until the host closes its stream.
 //
 //   hostilepeer PORT aloof
@@ -246,6 +247,7 @@ struct Plan {
   int forgeAt = -1;
   int equivocateAt = -1;
   int hideAt = -1;
+  int muteAt = -1;
 };
 
 class Hostile {
@@ -479,6 +481,13 @@ class Hostile {
 
   // This player's part of the tick; false once it left.
   bool Step(const Plan& plan) {
+    if (tick_ == plan.muteAt) {
+      Say("falls silent at tick " + std::to_string(tick_));
+      while (Pump()) {
+      }
+      Say("the host closed the stream");
+      return false;
+    }
     const std::int32_t check = checks_[hostId_][tick_];
     if (tick_ == plan.staleAt) {
       for (int i = 0; i < plan.staleCount; ++i) {
@@ -543,7 +552,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: hostilepeer PORT silent|aloof|play|evict [--port-zero] [--again] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
-                 "[--hide TICK]\n");
+                 "[--hide TICK] [--mute TICK]\n");
     return 2;
   }
   const int port = Number(argv[1]);
@@ -568,6 +577,8 @@ int main(int argc, char** argv) {
       plan.equivocateAt = value();
     } else if (option == "--hide") {
       plan.hideAt = value();
+    } else if (option == "--mute") {
+      plan.muteAt = value();
     } else {
       Fail("unknown option " + option);
     }
