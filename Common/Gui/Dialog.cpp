@@ -85,7 +85,32 @@ std::uint32_t Dialog::DoModal() {
   return result_;
 }
 
+void Dialog::TakeMouse() {
+  WindowManager& manager = WindowManager::Instance();
+  const Window* capture = manager.GetCaptureWindow();
+  const Window* inside = capture;
+  while (inside != nullptr && inside != this) inside = inside->GetParent();
+  if (capture != nullptr && inside == nullptr) {
+    // Also finds the window under the cursor again.
+    ReleaseCapture();
+  } else if (capture == nullptr) {
+    manager.UpdateMouseOver(manager.GetLastMousePosition());
+  }
+}
+
 std::uint32_t Dialog::RunModalLoop() {
+  if (result_ == 0 && created_) TakeMouse();
+  // Listed while it runs, however it ends (a frame may raise).
+  struct Listed {
+    Listed(std::vector<Dialog*>& list, Dialog* dialog) : loops(list), slot(list.size()) { loops.push_back(dialog); }
+    ~Listed() {
+      if (loops.size() > slot) loops.resize(slot);
+    }
+    Listed(const Listed&) = delete;
+    Listed& operator=(const Listed&) = delete;
+    std::vector<Dialog*>& loops;
+    std::size_t slot;
+  } listed(WindowManager::Instance().modalLoops_, this);
   while (result_ == 0 && created_) {
     if (FrameUpdateFunctor* frame = WindowManager::Instance().GetFrameUpdate()) (*frame)();
     if (result_ != 0 || !created_) break;

@@ -62,6 +62,8 @@ class Dialog : public Window {
   std::uint32_t DoModal();
   // Frames (the manager's frame functor, when there is one) and OnIdle until a result is set, or
   // until the dialog is destroyed meanwhile; a quit posted to the program ends it with ResultCancel.
+  // From its start the mouse is the dialog's (TakeMouse), and the loop is listed with the manager
+  // (WindowManager::GetModalLoops) while it runs.
   std::uint32_t RunModalLoop();
   // Moves the rectangle by the placement bits of the style (Client: from the owner's client
   // coordinates; Center: the screen's centre; CenterMouse: around the last mouse position;
@@ -108,6 +110,11 @@ class Dialog : public Window {
  private:
   // ShowWindow (2) once the controls are attached: the dialog is visible, active and raised.
   void ShowInitialised();
+  // A window outside the dialog that holds the capture (a drag under way as the dialog came) loses it,
+  // and the window under the cursor is found again inside the dialog: the window the cursor rested on
+  // stops taking the mouse as its own (its own bindings too) before the cursor moves, and the
+  // dialog's control under the cursor shows it.
+  void TakeMouse();
 
   bool created_ = false;
   Window* ownerAtConstruction_ = nullptr;

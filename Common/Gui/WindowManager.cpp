@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Gui/Dialog.h"
 #include "Gui/Window.h"
 #include "Input/KeyCodes.h"
 
@@ -80,6 +81,7 @@ WindowManager& WindowManager::Instance() { return common::Singleton<WindowManage
 
 void WindowManager::Reset() {
   frameUpdate_ = nullptr;
+  modalLoops_.clear();
   pressed_.fill(0);
   keyStateQuery_ = nullptr;
   queue_.clear();
@@ -99,6 +101,12 @@ void WindowManager::Reset() {
   focus_ = nullptr;
   mouseOver_ = nullptr;
   capture_ = nullptr;
+}
+
+void WindowManager::EndModalLoops(std::size_t from, std::uint32_t result) {
+  for (std::size_t i = from; i < modalLoops_.size(); ++i) {
+    if (modalLoops_[i] != nullptr && modalLoops_[i]->GetResult() == 0) modalLoops_[i]->SetResult(result);
+  }
 }
 
 // ---- per frame
@@ -373,6 +381,10 @@ std::vector<std::uint32_t> WindowManager::TopLevelHandles() const {
 }
 
 void WindowManager::ForgetWindow(const Window* window) {
+  // A loop whose dialog was taken down ends by itself; nothing may end it through the record since.
+  for (Dialog*& dialog : modalLoops_) {
+    if (dialog == window) dialog = nullptr;
+  }
   if (active_ == window) active_ = nullptr;
   if (focus_ == window) focus_ = nullptr;
   if (mouseOver_ == window) mouseOver_ = nullptr;

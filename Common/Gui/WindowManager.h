@@ -28,6 +28,7 @@
 
 namespace gui {
 
+class Dialog;
 class Window;
 
 // Told the cursor position after every MouseMove has been routed (the game window's edge scrolling).
@@ -126,6 +127,15 @@ class WindowManager {
   FrameUpdateFunctor* GetFrameUpdate() const { return frameUpdate_; }
   void SetFrameUpdate(FrameUpdateFunctor* functor) { frameUpdate_ = functor; }
 
+  // ---- modal loops
+
+  // The dialogs whose modal loops run (Dialog::RunModalLoop keeps the list), the outermost first.
+  const std::vector<Dialog*>& GetModalLoops() const { return modalLoops_; }
+  // Ends every modal loop from the position `from` of the list on (those run inside the others) with
+  // the result: each returns once the frame it is in is over. What must go with the frames of an outer
+  // call waits for these loops, which run inside that call, to end first.
+  void EndModalLoops(std::size_t from, std::uint32_t result);
+
   // Whether a key (input key code) is down now as the system knows it, which can be ahead of the key
   // messages routed so far: controls that repeat a held key ask it before each repeat, so that a key
   // let go whose key-up a late frame has not routed yet repeats nothing. The application installs the
@@ -141,6 +151,7 @@ class WindowManager {
  private:
   friend struct Loki::CreateUsingNew<WindowManager>;
   friend class Window;
+  friend class Dialog;
   WindowManager() = default;
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
@@ -154,6 +165,7 @@ class WindowManager {
   std::vector<std::uint32_t> TopLevelHandles() const;
 
   FrameUpdateFunctor* frameUpdate_ = nullptr;
+  std::vector<Dialog*> modalLoops_;
   KeyStateQuery keyStateQuery_;
   std::deque<Message> queue_;
   BufferPool bufferPool_;

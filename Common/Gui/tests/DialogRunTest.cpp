@@ -271,6 +271,61 @@ TEST_F(DialogRunTest, ADialogDestroyedDuringItsRunEndsTheLoop) {
   EXPECT_EQ(frame.frames, 1);
 }
 
+// The modal loops under way are listed, the outermost first; the inner ones can be ended from outside
+// (what must go with an outer call's frames ends them first), each after the frame it is in, and a
+// loop that has its answer keeps it.
+TEST_F(DialogRunTest, ModalLoopsAreListedWhileTheyRunAndTheInnerOnesCanBeEnded) {
+  LoadDialogs();
+  RunDialog outer(2, nullptr, log);
+  RunDialog inner(2, nullptr, log);
+  std::vector<std::vector<Dialog*>> seen;
+  std::uint32_t innerResult = 0;
+  frame.onFrame = [&](int frames) {
+    seen.push_back(Manager().GetModalLoops());
+    if (frames == 1) innerResult = inner.DoModal();
+    if (frames == 3) Manager().EndModalLoops(1, 9);
+    if (frames == 4) {
+      Manager().EndModalLoops(0, 7);
+      Manager().EndModalLoops(0, 8);
+    }
+  };
+  EXPECT_EQ(outer.DoModal(), 7u);
+  EXPECT_EQ(innerResult, 9u);
+  const std::vector<std::vector<Dialog*>> expected = {{&outer}, {&outer, &inner}, {&outer, &inner}, {&outer}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(Manager().GetModalLoops().empty());
+}
+
+// From its first frame a modal dialog has the mouse: a window behind it that held the capture (a drag
+// under way as the dialog came) loses it, and the window under the resting cursor is found again, in
+// the dialog, before the cursor moves.
+TEST_F(DialogRunTest, AModalRunTakesTheMouseFromTheWindowBehindIt) {
+  LoadDialogs();
+  for (const bool dragging : {false, true}) {
+    SCOPED_TRACE(dragging ? "a drag under way" : "the cursor resting");
+    log.clear();
+    LogWindow behind(log, "behind");
+    behind.Create(TopLevelVisible, R(0, 0, 300, 300), nullptr, 0);
+    Manager().RouteMessage(MouseMessage(gui::MsgMouseMove, 20, 20));
+    ASSERT_EQ(Manager().GetMouseOverWindow(), &behind);
+    if (dragging) behind.SetCapture();
+    RunDialog dialog(2, nullptr, log);
+    const Window* over = nullptr;
+    const Window* capture = &behind;
+    frame.onFrame = [&](int) {
+      over = Manager().GetMouseOverWindow();
+      capture = Manager().GetCaptureWindow();
+      dialog.SetResult(gui::ResultOk);
+    };
+    dialog.DoModal();
+    EXPECT_EQ(over, &dialog);
+    EXPECT_EQ(capture, nullptr);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "behind.CaptureLost"), dragging ? 1 : 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "behind.Leave"), 1);
+    behind.Destroy();
+  }
+}
+
 // A dialog that gives the keyboard to a field it makes when initialised, as a screen with an edit box
 // attaches it then and focuses it when activated.
 class FieldDialog : public Dialog {
