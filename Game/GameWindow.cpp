@@ -9,6 +9,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Localization.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
@@ -288,6 +289,7 @@ void GameWindow::TogglePause() {
   const bool pause = clock.GetState() != common::Timer::Paused;
   clock.Pause(pause);
   paused_ = pause;
+  debug::LogLine(pause ? L"Game paused" : L"Game resumed");
   if (pause) {
     sound::SoundManager::Instance().Pause();
   } else {

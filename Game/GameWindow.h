@@ -270,8 +270,15 @@ class GameWindow : public gui::Window {
   };
 
   // The window's input slot: every action of the table is taken out of the list, acted on or not.
+  // Only while the window TakesInput are they acted on.
   void ProcessInput(input::GameActions& actions) override { OnGameActions(actions); }
   void OnGameActions(input::GameActions& actions);
+  // Shown, and no modal screen runs (the mission's result, a message box, the briefing): a key or a
+  // click meant for a screen in front, or one read just before that screen came, never acts behind it,
+  // so that screen always answers its own buttons.
+  bool TakesInput() const;
+  // A drag of the selection frame under way ends where it is (a modal screen took the mouse).
+  void OnCaptureLost() override;
   // The manager's raw mouse-move slot while the window is shown.
   void EdgeScroll(const gui::Point& point);
   void SetMousePosition(const gui::Point& point);

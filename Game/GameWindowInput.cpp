@@ -208,8 +208,11 @@ void GameWindow::PressOrderKey(std::int32_t action) {
 
 // ---- The action table --------------------------------------------------------------------------
 
+bool GameWindow::TakesInput() const { return IsVisible() && gui::WindowManager::Instance().GetModalLoops().empty(); }
+
 void GameWindow::OnGameActions(input::GameActions& actions) {
   const bool playback = network::NetGame::Instance().IsPlayback();
+  const bool acts = TakesInput();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < actions.size(); ++i) {
     const input::GameAction action = actions[i];
@@ -219,7 +222,7 @@ void GameWindow::OnGameActions(input::GameActions& actions) {
       actions[kept++] = action;
       continue;
     }
-    HandleAction(action);
+    if (acts) HandleAction(action);
   }
   actions.resize(kept);
 }

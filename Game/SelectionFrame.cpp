@@ -70,6 +70,13 @@ void GameWindow::UpdateFrameSelection() {
   SelectionChanged();
 }
 
+void GameWindow::OnCaptureLost() {
+  gui::Window::OnCaptureLost();
+  if (!selectionFrame_.IsDragging()) return;
+  selectionFrame_.Reset();
+  SelectionChanged();
+}
+
 void GameWindow::EndMouseDrag() {
   if (inputLocked_) return;
   selectionFrame_.Reset();

@@ -2,6 +2,7 @@
 // clicks, groups with their double press, bookmarks and edge scrolling.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <typeinfo>
 
@@ -11,6 +12,8 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GameWindowInputFixture.h"
 #include "GameWindowProbes.h"
+#include "Gui/Dialog.h"
+#include "Gui/FrameUpdateFunctor.h"
 #include "Input/Bindings.h"
 #include "Input/UserInput.h"
 #include "Platform/Window/Messages.h"
@@ -49,6 +52,52 @@ TEST_F(GameWindowInputTest, TheWindowTakesTheActionsOfItsTableAndLeavesTheOthers
   window->SetOrderMode(GameWindow::ModeMove);
   EXPECT_TRUE(Feed({133, 143, 163, 176}).empty());
   EXPECT_FALSE(window->GetBookmark(1).Set);
+}
+
+// Hidden (the menu or the strategic map in its place) or under a modal screen's loop (the mission's
+// result, a message box), the window takes the actions of its table and acts on none: a key read just
+// before such a screen came never pauses the game or brings the menu behind it, and a click never
+// takes the mouse from it; a drag of the selection frame under way as it came ends there.
+TEST_F(GameWindowInputTest, HiddenOrUnderAModalScreenTheWindowTakesItsActionsAndActsOnNone) {
+  constexpr std::int16_t Pause = 118;
+  constexpr std::int16_t FrameBegin = 110;
+  MouseTo(ScreenOf(mission.own[1]));
+  window->SetVisible(false);
+  EXPECT_TRUE(Feed({Pause, FrameBegin}).empty());
+  EXPECT_FALSE(window->IsPaused());
+  window->SetVisible(true);
+
+  class Screen : public gui::Dialog {
+   public:
+    Screen() { SetCreated(true); }
+  } screen;
+  class Frame : public gui::FrameUpdateFunctor {
+   public:
+    void operator()() override { run(); }
+    std::function<void()> run;
+  } frame;
+  std::vector<std::int16_t> left = {-1};
+  frame.run = [&] {
+    left = Feed({Pause, FrameBegin});
+    screen.SetResult(gui::ResultOk);
+  };
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  // A drag of the selection frame is under way as the screen comes: it ends where it is.
+  EXPECT_TRUE(Feed({FrameBegin}).empty());
+  ASSERT_TRUE(window->GetSelectionFrame().IsDragging());
+  ASSERT_EQ(windows.GetCaptureWindow(), window.get());
+  windows.SetFrameUpdate(&frame);
+  screen.RunModalLoop();
+  windows.SetFrameUpdate(nullptr);
+  EXPECT_TRUE(left.empty());
+  EXPECT_FALSE(window->IsPaused());
+  EXPECT_FALSE(window->GetSelectionFrame().IsDragging());
+  EXPECT_EQ(windows.GetCaptureWindow(), nullptr);
+
+  // Shown, with no modal screen, it acts.
+  EXPECT_TRUE(Feed({Pause}).empty());
+  EXPECT_TRUE(window->IsPaused());
+  window->TogglePause();
 }
 
 TEST_F(GameWindowInputTest, InReplayPlaybackOnlyPauseOverlaysAndMenuAct) {
