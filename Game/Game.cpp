@@ -266,6 +266,9 @@ void Game::ChooseLocalPlayer() {
 }
 
 void Game::UnloadMission() {
+  // A tick that waited for the others when its game ended waits no more: no screen after the game
+  // says "Waiting..." (the clock's hold goes when the clock stops for the next start).
+  waiting_ = false;
   tickDriver_ = std::make_unique<TickDriver>();
   scripts_ = false;
   mapView_ = false;

@@ -17,6 +17,7 @@
 #include "Game/SelectionManager.h"
 #include "Game/StartDialog.h"
 #include "Game/StringResources.h"
+#include "Gui/MessageBoxDialog.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"
@@ -298,6 +299,25 @@ void GameApplication::ClearWindow() {
   if (window_ == nullptr || renderer_ == nullptr) return;
   const render::Viewport viewport = renderer_->GetViewport();
   platform::FillClientRect(window_, platform::Rect{0, 0, viewport.Width, viewport.Height}, 0xFFFFFFFF);
+}
+
+void GameApplication::TellPlayer(const std::wstring& text, gui::Window* parent, const std::function<void(bool)>& hold) {
+  debug::LogLine(L"Message: " + text);
+  if (appState_ >= StatePlayCommands || tickLimit_.IsStepped()) return;
+  // The box's loop runs whole frames: only where the application runs them, else the program's own box.
+  if (gui::WindowManager::Instance().GetFrameUpdate() != nullptr) {
+    if (hold) hold(true);
+    std::uint32_t shown = static_cast<std::uint32_t>(-1);
+    try {
+      shown = gui::MessageBoxDialog::Show(parent, text, gui::MessageBoxDialog::ButtonOk);
+    } catch (...) {
+      if (hold) hold(false);
+      throw;
+    }
+    if (hold) hold(false);
+    if (shown != static_cast<std::uint32_t>(-1)) return;
+  }
+  platform::MessageBox(nullptr, text, std::wstring(), platform::MB_OK);
 }
 
 void GameApplication::SetCursorPosition(int x, int y) {

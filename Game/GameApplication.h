@@ -18,6 +18,7 @@
 // Everything here runs on the main thread; the input thread only fills the input handler's queue.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,9 @@
 #include "Input/GameAction.h"
 #include "Platform/Window/Messages.h"
 
+namespace gui {
+class Window;
+}
 namespace input {
 class UserInput;
 }
@@ -125,6 +129,10 @@ class GameApplication {
   void ClearWindow();
   // Puts the system cursor at a client position (in windowed mode; a screen position in full screen).
   void SetCursorPosition(int x, int y);
+  // A notice for the player, logged ("Message: TEXT") and shown unless nobody is there to answer it (a
+  // replay, a run that steps its clocks): in the GUI's message box over the parent where frames run
+  // (`hold` is taken while it is up), else in the program's own box.
+  void TellPlayer(const std::wstring& text, gui::Window* parent, const std::function<void(bool)>& hold = nullptr);
 
   platform::LResult WindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
                                platform::LParam lParam);

@@ -148,14 +148,25 @@ void EndFrontWindow() {
   top->SendMessage(message);
 }
 
+// The game ends through the menu, which takes its screen down once no call uses it any more (the
+// session's step runs inside the game's tick); without a menu the front window ends.
+void EndGame(const std::wstring& why) {
+  StartDialog* menu = GameApplication::Instance().GetMainDialog();
+  if (menu != nullptr && menu->GetGameWindow() != nullptr) {
+    menu->EndGame(why);
+    return;
+  }
+  EndFrontWindow();
+}
+
 }  // namespace
 
 void GameNetHooks::EndReplay() {
   debug::LogLine(L"Replay ended");
-  EndFrontWindow();
+  EndGame(std::wstring());
 }
 
 void GameNetHooks::EndSession() {
   debug::LogLine(L"Network game ended: this machine is no longer in the session");
-  EndFrontWindow();
+  EndGame(network::NetGame::Instance().HasBegun() ? SessionLostText : SessionLostBeforeBeginText);
 }

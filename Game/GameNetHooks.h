@@ -35,14 +35,22 @@ class GameNetHooks : public NetGameHooks {
   // A replayed camera corrects the mission camera once the mission is past its opening (epoch 31)
   // and only when it drifted more than 10 units, so that the player's own looking around stays.
   void SetCamera(const network::NetReplayer::CameraRecord& camera) override;
-  // "Replay ended" in the log, then the front top-level window: a dialog ends with OK; any other
-  // window is sent the command 1001 with its own control id (the game screen closes on it).
+  // "Replay ended" in the log, then the game ends: the menu takes its screen down as soon as no call
+  // under way uses it (this one runs inside the game's tick) and comes back. Without a menu's game
+  // screen, the front top-level window ends instead: a dialog with OK, any other window on the command
+  // 1001 with its own control id.
   void EndReplay() override;
-  // "Network game ended: this machine is no longer in the session" in the log, then the front
-  // top-level window ends as at the end of a replay: the game screen closes and the menu comes back.
+  // "Network game ended: this machine is no longer in the session" in the log, then the game ends as
+  // at the end of a replay, and the player is told why in a box over the menu.
   void EndSession() override;
 
   static constexpr std::int32_t EndReplayCommand = 1001;
+  static constexpr const wchar_t* SessionLostText =
+      L"The network game is over: the host has left the game, or this computer has lost its place in the "
+      L"session.";
+  static constexpr const wchar_t* SessionLostBeforeBeginText =
+      L"The network game could not begin: the host has left the game, or this computer has lost its place in "
+      L"the session.";
   static constexpr int FirstCorrectedEpoch = 31;
   static constexpr float CameraDrift = 10.0f;
 

@@ -11,9 +11,6 @@
 #include "Game/Game.h"
 #include "Game/GameApplication.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
-#include "Gui/MessageBoxDialog.h"
-#include "Gui/WindowManager.h"
-#include "Platform/Debug/Sinks.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaBind.h"
 #include "Scripts/LuaState.h"
@@ -138,31 +135,11 @@ const GameMethodEntry GameMethods[] = {
 }  // namespace
 
 void Game::ShowScriptMessage(const std::wstring& text) {
-  debug::LogLine(L"Message: " + text);
-  GameApplication& application = GameApplication::Instance();
-  if (application.GetAppState() >= GameApplication::StatePlayCommands || application.GetTickLimit().IsStepped()) return;
-  // The box's loop runs whole frames: only where the application runs them, else the program's own box.
-  if (gui::WindowManager::Instance().GetFrameUpdate() != nullptr) {
-    // While it is up the game clock is held and no tick runs, whatever the frames of its loop do.
-    struct Hold {
-      explicit Hold(int& boxes) : boxes_(boxes) {
-        ++boxes_;
-        managers::TimeManager::Instance().Clock().Pause(true);
-      }
-      ~Hold() {
-        managers::TimeManager::Instance().Clock().Pause(false);
-        --boxes_;
-      }
-      Hold(const Hold&) = delete;
-      Hold& operator=(const Hold&) = delete;
-      int& boxes_;
-    };
-    const Hold hold(scriptBoxes_);
-    if (gui::MessageBoxDialog::Show(nullptr, text, gui::MessageBoxDialog::ButtonOk) != static_cast<std::uint32_t>(-1)) {
-      return;
-    }
-  }
-  platform::MessageBox(nullptr, text, std::wstring(), platform::MB_OK);
+  // While the box is up the game clock is held and no tick runs, whatever the frames of its loop do.
+  GameApplication::Instance().TellPlayer(text, nullptr, [this](bool up) {
+    managers::TimeManager::Instance().Clock().Pause(up);
+    scriptBoxes_ += up ? 1 : -1;
+  });
 }
 
 void Game::RegisterScriptFunctions() {

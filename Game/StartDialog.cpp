@@ -1,6 +1,7 @@
 #include "Game/StartDialog.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "Engine/sound/SoundManager.h"
@@ -19,6 +20,7 @@
 #include "Game/ProgressBarMorph.h"
 #include "Game/SettingsDialog.h"
 #include "Game/StrangerDialog.h"
+#include "Gui/WindowManager.h"
 #include "Network/NetGame.h"
 #include "Particles/ParticleSystemPool.h"
 
@@ -116,8 +118,11 @@ void StartDialog::SetPage(int page) {
   GetControl(1003)->SetVisible(page == PageGame && missionLoaded);
   gui::Window* start = GetControl(1099);
   start->SetVisible(page == PageGame);
-  // A replayed mission cannot be left for another one: the recording goes on with the one it has.
-  start->Enable(!(page == PageGame && missionLoaded && GameApplication::Instance().GetAppState() != 0));
+  // A replayed mission cannot be left for another one: the recording goes on with the one it has. A
+  // machine that is out of its network game's session can begin no other: nobody would play with it.
+  const network::NetGame& session = network::NetGame::Instance();
+  const bool outOfSession = session.IsNetworked() && (session.IsSessionLost() || session.IsOver());
+  start->Enable(!(page == PageGame && missionLoaded && GameApplication::Instance().GetAppState() != 0) && !outOfSession);
   for (std::int32_t id : {1100, 1101, 1102}) GetControl(id)->SetVisible(page == PageGame);
   for (std::int32_t id : {1103, 1104, 1105}) GetControl(id)->SetVisible(page == PageMore);
   for (std::int32_t id : {1106, 1107, 1108, 1109}) GetControl(id)->SetVisible(page == PageOptions);
@@ -158,13 +163,16 @@ void StartDialog::SetGameReplayMode() {
 void StartDialog::TickGame() {
   if (managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused) return;
   if (!Game::Instance().HasName()) return;
-  Game::Instance().Update();
-  partsys::ParticleSystemPool::Instance().UpdateAll();
-  if (gameWindow_) {
-    gameWindow_->RefreshGroups();
-    gameWindow_->PruneSelection();
-    if (network::NetGame::Instance().IsPlayback()) gameWindow_->SyncMousePosition();
-  }
+  // A tick may end the game (the replay ran out, the session was lost): it goes after the tick.
+  UseGame([this] {
+    Game::Instance().Update();
+    partsys::ParticleSystemPool::Instance().UpdateAll();
+    if (gameWindow_) {
+      gameWindow_->RefreshGroups();
+      gameWindow_->PruneSelection();
+      if (network::NetGame::Instance().IsPlayback()) gameWindow_->SyncMousePosition();
+    }
+  });
 }
 
 void StartDialog::RememberProfile() {
@@ -227,7 +235,37 @@ void StartDialog::SelectFirstProfile() {
 }
 
 void StartDialog::UpdateGame() {
-  if (gameWindow_) gameWindow_->UpdateGame();
+  // The screen's frame may end its game (the result screen closed): it goes once the frame is over.
+  if (gameWindow_) UseGame([this] { gameWindow_->UpdateGame(); });
+}
+
+template <class Call>
+void StartDialog::UseGame(Call&& call) {
+  if (inUse_++ == 0) modalBase_ = gui::WindowManager::Instance().GetModalLoops().size();
+  try {
+    call();
+  } catch (...) {
+    --inUse_;
+    throw;
+  }
+  if (--inUse_ == 0) RunDeferred();
+}
+
+void StartDialog::Defer(Deferred what, const std::wstring& text) {
+  if (what == Deferred::Start) deferredMission_ = text;
+  if (what == Deferred::End && !text.empty()) deferredWhy_ = text;
+  if (static_cast<int>(what) > static_cast<int>(deferred_)) deferred_ = what;
+  gui::WindowManager::Instance().EndModalLoops(modalBase_, gui::ResultCancel);
+}
+
+void StartDialog::RunDeferred() {
+  const Deferred what = std::exchange(deferred_, Deferred::None);
+  const std::wstring mission = std::exchange(deferredMission_, std::wstring());
+  const std::wstring why = std::exchange(deferredWhy_, std::wstring());
+  // Why the game ended is told even when something weightier follows.
+  if (what == Deferred::End || !why.empty()) EndGameNow(why);
+  if (what == Deferred::Start) StartMission(mission);
+  if (what == Deferred::Exit) OnExit();
 }
 
 void StartDialog::StartGame() {
@@ -239,6 +277,16 @@ void StartDialog::StartGame() {
 }
 
 bool StartDialog::StartMission(const std::wstring& name) {
+  if (inUse_ > 0) {
+    Defer(Deferred::Start, name);
+    return false;
+  }
+  bool loaded = false;
+  UseGame([&] { loaded = LaunchMission(name); });
+  return loaded;
+}
+
+bool StartDialog::LaunchMission(const std::wstring& name) {
   gameWindow_.reset();
   const gui::Rect client = GameApplication::Instance().GetClientRect();
   gameWindow_ = std::make_unique<GameWindow>(
@@ -267,13 +315,17 @@ bool StartDialog::StartMission(const std::wstring& name) {
     return false;
   }
   // In a network game the seat is taken now: a player may read the briefing longer than the host keeps
-  // a seat for a mission that does not show.
-  GameApplication::Instance().OfferFirstPacket();
+  // a seat for a mission that does not show. A session already lost ends the game here: it goes
+  // once this start is over, without a briefing.
+  if (deferred_ == Deferred::None) GameApplication::Instance().OfferFirstPacket();
+  if (deferred_ != Deferred::None) return true;
   // The briefing runs on a held game clock: the mission's time starts when it closes.
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   clock.Pause(true);
   const bool briefed = gameWindow_->RunBriefing();
   clock.Pause(false);
+  // The game ended while its briefing was up (its session was lost): the briefing ended with it.
+  if (deferred_ != Deferred::None) return true;
   // The program is closing (the window was closed with the briefing up): the mission never started.
   if (!briefed) return true;
   GameApplication::Instance().BeginMission();
@@ -303,13 +355,23 @@ void StartDialog::OnGameMenu() {
   SetPage(PageGame);
 }
 
-void StartDialog::OnGameEnded() {
-  debug::LogLine(L"Game terminated");
+void StartDialog::OnGameEnded() { EndGame(); }
+
+void StartDialog::EndGame(const std::wstring& why) {
+  if (inUse_ > 0) {
+    Defer(Deferred::End, why);
+    return;
+  }
+  EndGameNow(why);
+}
+
+void StartDialog::EndGameNow(const std::wstring& why) {
+  if (gameWindow_) debug::LogLine(L"Game terminated");
   managers::TimeManager::Instance().Clock().Stop();
-  // Sent from inside the game screen's frame, which touches nothing of itself once it has sent it.
   gameWindow_.reset();
   ShowMenu(true);
   SetPage(PageGame);
+  if (!why.empty()) GameApplication::Instance().TellPlayer(why, this);
 }
 
 void StartDialog::SetLoadingPosition(double share) {
@@ -329,6 +391,10 @@ void StartDialog::OnSettings() {
 }
 
 void StartDialog::OnExit() {
+  if (inUse_ > 0) {
+    Defer(Deferred::Exit);
+    return;
+  }
   // Only a game that is still there ends here: one that ended before was logged when it did.
   if (gameWindow_) debug::LogLine(L"Game terminated");
   gameWindow_.reset();
@@ -340,5 +406,3 @@ void StartDialog::OnExit() {
   GameApplication::Instance().ClearWindow();
   GameApplication::Instance().Quit();
 }
-
-void StartDialog::EndGame() { gameWindow_.reset(); }

@@ -24,6 +24,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Game/Game.h"
 #include "Game/GameProfile.h"
+#include "Game/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "Game/MissionResultDialog.h"
 #include "Game/NewProfileDialog.h"
@@ -34,6 +35,8 @@
 #include "Game/TickLimit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
+#include "Network/NetGame.h"
+#include "Scripts/EventTable.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Gui/Button.h"
 #include "Gui/FrameUpdateFunctor.h"
@@ -121,6 +124,24 @@ class MainMenu : public ApplicationTest {
     maps_->Write(L"Hills", map::testing::PreparedPicture());
     folder.MakeFolder("Media/Games");
     WriteGameFolder(L"Bridge", L"Hills");
+  }
+  // The menu's screens with the message box as well, and the mission started: its third tick's "Main"
+  // shows a box ("Bridge taken"), then runs `after`.
+  void StartMissionWithScriptBox(const std::string& after = std::string()) {
+    std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
+    screens.push_back(menutest::MessageBoxResource());
+    for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+      menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
+    }
+    Start();
+    WriteMission();
+    folder.Write("Media/Games/Bridge/Script.lua", "function Main()\n"
+                                                  "  ticks = (ticks or 0) + 1\n"
+                                                  "  if ticks == 3 then game.MessageBox('Bridge taken') " +
+                                                      after +
+                                                      " end\n"
+                                                      "end\n");
+    Menu().StartGame();
   }
   void Click(std::int32_t id) { Menu().SendMessage(MenuCommand(id)); }
   bool Shows(std::int32_t id) { return Menu().GetControl(id)->IsVisible(); }
@@ -375,21 +396,8 @@ TEST_F(MainMenu, TheMissionsScreenFunctionsWarningsAndDebugTextReachTheScreenLog
 }
 
 TEST_F(MainMenu, AMissionsMessageBoxIsShownToThePlayerWhileTheGameStandsStill) {
-  // The GUI folders with the message box as well.
-  std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
-  screens.push_back(menutest::MessageBoxResource());
-  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
-    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
-  }
-  Start();
-  WriteMission();
   // The third tick's "Main" asks; the box stays up for five frames of its loop, then OK is pressed.
-  folder.Write("Media/Games/Bridge/Script.lua",
-               "function Main()\n"
-               "  ticks = (ticks or 0) + 1\n"
-               "  if ticks == 3 then game.MessageBox('Bridge taken') end\n"
-               "end\n");
-  Menu().StartGame();
+  StartMissionWithScriptBox();
   ASSERT_NE(Menu().GetGameWindow(), nullptr);
   SteppedFrames frames(clock, 0.5f);
   std::vector<std::wstring> shown;
@@ -441,6 +449,142 @@ TEST_F(MainMenu, TheEndOfTheMissionBringsTheMenuBackForGood) {
   EXPECT_FALSE(Shows(1003));
   EXPECT_EQ(managers::TimeManager::Instance().Clock().GetState(), common::Timer::Stopped);
   EXPECT_NE(Log().find("Game terminated"), std::string::npos);
+}
+
+// The mission won, its result screen runs its loop inside the game screen's frame; the player brings
+// the in-game menu over it and asks for something that takes the game screen down. The screen stays
+// until the result screen's loop has ended, then goes, and what was asked for comes.
+struct OverResult {
+  bool asked = false;
+  bool screenKeptMeanwhile = false;
+};
+
+class ResultScreenTest : public MainMenu {
+ protected:
+  // The menu's button pressed over the result screen; each frame of a modal loop moves the clock by
+  // `step`.
+  OverResult AskOverResult(std::int32_t button, float step) {
+    Start();
+    WriteMission();
+    Menu().StartGame();
+    GameWindow* screen = Menu().GetGameWindow();
+    OverResult seen;
+    if (screen == nullptr) return seen;
+    frames_ = std::make_unique<SteppedFrames>(clock, step);
+    SteppedFrames& frames = *frames_;
+    frames.action = [&] {
+      if (seen.asked || dynamic_cast<MissionResultDialog*>(gui::WindowManager::Instance().GetActiveWindow()) == nullptr) {
+        return;
+      }
+      seen.asked = true;
+      screen->RequestMenu();
+      Click(button);
+      seen.screenKeptMeanwhile = Menu().GetGameWindow() == screen && screen->GetResultDialog() != nullptr;
+    };
+    scripts::EventTable::Instance().Set(L"Win", new scripts::Event);
+    managers::TimeManager::Instance().SetTick(60);
+    Menu().UpdateGame();
+    frames.action = nullptr;
+    return seen;
+  }
+  int Count(const std::string& text) {
+    const std::string log = Log();
+    int count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  std::unique_ptr<SteppedFrames> frames_;
+};
+
+TEST_F(ResultScreenTest, ANewGameAskedForOverTheResultScreenStartsOnceItsLoopHasEnded) {
+  const OverResult seen = AskOverResult(1099, 0.1f);
+  ASSERT_TRUE(seen.asked);
+  EXPECT_TRUE(seen.screenKeptMeanwhile);
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  EXPECT_EQ(Menu().GetGameWindow()->GetResultDialog(), nullptr) << "the old screen is still up";
+  EXPECT_TRUE(Menu().GetGameWindow()->IsMissionEndCheckEnabled());
+  EXPECT_TRUE(Game::Instance().HasName());
+  EXPECT_FALSE(Menu().IsShown());
+  EXPECT_TRUE(gui::WindowManager::Instance().GetModalLoops().empty());
+  EXPECT_EQ(Count("Game Started"), 2);
+  // The new game plays.
+  const int epoch = Game::Instance().GetEpoch();
+  TickAfter(0.5f);
+  EXPECT_GT(Game::Instance().GetEpoch(), epoch);
+}
+
+TEST_F(ResultScreenTest, TheFarewellAskedForOverTheResultScreenComesOnceItsLoopHasEnded) {
+  const OverResult seen = AskOverResult(1002, 1.0f);
+  ASSERT_TRUE(seen.asked);
+  EXPECT_TRUE(seen.screenKeptMeanwhile);
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_TRUE(QuitPosted());
+  EXPECT_EQ(Count("Game terminated"), 1);
+}
+
+// A joiner whose session ended before its mission was loaded (its host quit while it loaded): the
+// load's end finds the game over, which ends once the start is over, without a briefing, the menu back
+// on its game page, a new game not offered (nobody would play it) and the player told why.
+TEST_F(MainMenu, ASessionLostWhileTheMissionLoadsEndsTheGameOnceItsStartIsOver) {
+  Start();
+  WriteMission();
+  network::NetGame& session = network::NetGame::Instance();
+  session.SetNetworked(true);
+  session.OnMessage(platform::net::MessageId::TerminateSession, nullptr);
+  ASSERT_TRUE(session.IsSessionLost());
+  EXPECT_TRUE(Menu().StartMission(L"Bridge"));
+  EXPECT_TRUE(session.IsOver());
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_FALSE(Game::Instance().IsWaiting());
+  EXPECT_FALSE(App().IsMissionRunning());
+  EXPECT_TRUE(Menu().IsShown());
+  EXPECT_EQ(Menu().GetPage(), StartDialog::PageGame);
+  EXPECT_FALSE(Menu().GetControl(1099)->IsEnabled());
+  // No box of the GUI's: the program's own.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, GameNetHooks::SessionLostBeforeBeginText);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Network game ended: this machine is no longer in the session"), std::string::npos);
+  EXPECT_NE(log.find("Game terminated"), std::string::npos);
+  EXPECT_EQ(log.find("Game Started"), std::string::npos);
+  session.SetNetworked(false);
+}
+
+// The session ends while a script's message box is up inside a tick: the box ends, the tick runs out,
+// and then the game goes; the player is told why in the GUI's box over the menu.
+TEST_F(MainMenu, ASessionLostUnderAScriptsMessageBoxEndsTheBoxThenTheGame) {
+  StartMissionWithScriptBox("log('the tick goes on')");
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  SteppedFrames frames(clock, 0.5f);
+  std::vector<std::wstring> shown;
+  bool screenKept = false;
+  frames.action = [&] {
+    auto* box = dynamic_cast<gui::MessageBoxDialog*>(gui::WindowManager::Instance().GetActiveWindow());
+    if (box == nullptr) return;
+    const std::wstring text = box->GetLabel().GetCaption();
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+    if (text == L"Bridge taken" && frames.count == 2) {
+      network::NetGame::Instance().GetHooks().EndSession();
+      screenKept = Menu().GetGameWindow() != nullptr && Game::Instance().HasName();
+    }
+    if (text != L"Bridge taken") box->FindChild(gui::MessageBoxDialog::FirstButtonId)->NotifyParent(0);
+  };
+  for (int frame = 0; frame < 10 && frames.count == 0; ++frame) TickAfter(0.1f);
+  EXPECT_TRUE(screenKept);
+  const std::vector<std::wstring> expected = {L"Bridge taken", GameNetHooks::SessionLostBeforeBeginText};
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_TRUE(Menu().IsShown());
+  EXPECT_TRUE(boxes.empty());
+  const std::string log = Log();
+  // The tick the box was in ran to its end before the game went.
+  const std::size_t tickEnd = log.find("the tick goes on");
+  ASSERT_NE(tickEnd, std::string::npos);
+  EXPECT_GT(log.find("Game terminated"), tickEnd);
 }
 
 TEST_F(MainMenu, TheLoadingCodesOutsideALoadDoNothing) {
