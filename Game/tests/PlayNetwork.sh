@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Network games of the sample mission between copies of the program on loopback:
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end|lost
 #   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|stall|seat|lastseat|removed|unreachable|mute|aloof|evict HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
@@ -47,6 +47,12 @@
 #           the game began. Let run again (SIGCONT), the joiner is out of the session: it plays no tick
 #           alone, says so and ends its game, and its bounded run ends short of its bound. Two more
 #           joiners take the seats, and the host plays on with them as ever, their checks the same.
+# lost:     a joiner whose session ends before its mission is loaded, as a player runs it (unbounded):
+#           held (SIGSTOP) once it has joined, first while its host quits, then, in a session for
+#           three, while the host lets it go (the next joiner cannot reach it). Let run again, it loads
+#           its mission into a game that can no longer begin, ends that game (no tick, no briefing, no
+#           crash) and is back at its menu with the player told why ("Message: The network game could
+#           not begin: ..."); it ends with 0 when asked.
 # unreachable: a host for three players, and a first joiner that stays but names a port nobody can
 #           connect to (0) as the place later joiners reach it: the next joiner cannot, the host
 #           cannot either and lets the first one go, and the joiner's next try gets in; a third comes,
@@ -490,6 +496,71 @@ removed() {
   echo "the host and the two joiners that took the seats played 60 ticks alike"
 }
 
+# start_player NAME: the program in its folder, headless, as a player runs it (unbounded: once its game
+# has ended it stays at its menu; with the tree's player profiles, so that it asks for none), in the
+# background.
+start_player() {
+  cp -r "$tree/Players" "$base/$1/"
+  (cd "$base/$1" && exec env TACTICS_HEADLESS=1 "$program" >"$base/$1.out" 2>&1) &
+  started "$1" $!
+}
+
+# hold_once_joined NAME: waits for the player NAME to join its session, then holds it (SIGSTOP) before
+# its mission is loaded.
+hold_once_joined() {
+  wait_for "$1 in the session" logged "$1" "Network: joined session"
+  kill -STOP "$(pid_of "$1")"
+}
+
+# ended_at_menu NAME: the held player NAME, let run again, ends its game, which could not begin, and is
+# back at its menu with the player told why; it ends with 0 when asked.
+ended_at_menu() {
+  kill -CONT "$(pid_of "$1")"
+  wait_for "$1 to end its game" logged "$1" "Game terminated"
+  wait_for "$1 to tell its player why" logged "$1" "Message: The network game could not begin: the host has left the game"
+  for line in "NetGame: the session ended under this machine" "NetGame: the network game is over on this machine before it began" \
+    "Network game ended: this machine is no longer in the session"; do
+    logged "$1" "$line" || fail "$1 did not log \"$line\""
+  done
+  ! logged "$1" "the game begins with" || fail "$1 began a game: $(grep -a "the game begins" "$base/$1/game.log")"
+  local order
+  order=$(grep -aoE "the session ended under this machine|Network game: this machine plays" "$base/$1/game.log" | head -1)
+  if [ "$order" = "the session ended under this machine" ]; then
+    echo "$1: its session ended before its mission was loaded"
+  else
+    echo "$1: its mission was loaded before it saw its session end"
+  fi
+  kill -TERM "$(pid_of "$1")"
+  ends "$1"
+  [ "$status" = 0 ] || fail "$1 ended with $status: $(tail -3 "$base/$1.out")"
+  echo "$1: back at its menu, its player told why; it ended when asked"
+}
+
+# A joiner's session ends while it starts: its host quits, or lets it go.
+lost() {
+  folder host 2 0
+  start host 1000000
+  wait_for "the host's port" logged host "hosted on port"
+  folder join 1 "$(host_port)"
+  start_player join
+  hold_once_joined join
+  kill -TERM "$pid_host"
+  ends host
+  ended_at_menu join
+
+  rm -rf "${base:?}/host" "${base:?}/join"
+  folder host 2 0 3
+  start host 60
+  wait_for "the host's port" logged host "hosted on port"
+  folder held 1 "$(host_port)" 3
+  start_player held
+  hold_once_joined held
+  folder join 1 "$(host_port)" 3
+  start join 60
+  wait_for "the host letting the held joiner go" logged host "gives its seat back"
+  ended_at_menu held
+}
+
 # The watchdog: whatever still runs at the end of three times the bound is killed, and its wait fails.
 # It only ends a hang before CTest's time-out (900 s) would; a busy machine gets the rest.
 watchdog $((bound * 3))
@@ -501,7 +572,7 @@ case $mode in
     play_end 3100 "Objective Hold: completed, the west side held" won lost
     play_end 400 "Objective Hold: failed, the line fell" lost won strike
     ;;
-  hostile | equivocate | stall | seat | lastseat | removed | evict) "$mode" ;;
+  hostile | equivocate | stall | seat | lastseat | removed | evict | lost) "$mode" ;;
   unreachable) unreachable silent --port-zero ;;
   mute) unreachable silent ;;
   aloof) unreachable aloof ;;

@@ -2,7 +2,7 @@
 # The program in a window (run under xvfb-run with a 1024 x 768 screen) takes every click and key a
 # player gives and always ends when asked to; real X input events (clicks of 30 ms, key taps of 50 ms),
 # the screen read back ("xwd").
-#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission|camera
+#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission|newgame|camera
 #
 # input:   twenty quick clicks (Settings, Cancel, ten times) each act once: every one brings its screen,
 #          and none is given twice; "Alice" tapped into the new-profile screen as it opens makes the
@@ -23,6 +23,14 @@
 #          and a close request on its briefing (the mission never started: no "Game Started"), its
 #          strategic map, its in-game menu and its result screen (the mission won by its script) each
 #          ends the program.
+# newgame: the player's route from a won mission to the next: the sample mission is won (its script
+#          wins once the test lays a file down) while the cursor rests on the battlefield where the
+#          result screen's button comes; the button shows it is under the cursor; Escape over the
+#          result screen answers it, and the menu's game page comes; New game, the briefing's Start,
+#          and the new game plays (paused, a minimap click moves its view); a close request ends the
+#          program. Then the same with Space over the result screen (it pauses nothing behind it) and a
+#          click on its button where the cursor rests, and with the strategic map open when the
+#          mission is won.
 #
 # Waits are for signs (log lines, pixels that change) within the generous bound of ProgramTestLib.sh,
 # never for a fixed time; an action whose sign does not come fails the test: it is never given again.
@@ -100,6 +108,20 @@ function Main()
   playMain()
   if GetGameTime() >= 1 then SetEvent("Win") end
 end'
+# The sample mission won once the file win.flag lies in its folder (the test lays it down).
+won_on_flag='local playMain = Main
+function Main()
+  playMain()
+  if IsFileExists("Games/Sample/win.flag") then SetEvent("Win") end
+end'
+# victory_lit: the result screen's "Victory" button, edged in blue, lit as the button under the cursor.
+victory_lit() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" count "$base/now.xwd" 420 370 604 396 100 160 120 170 0 60)" -ge 3000 ] &&
+    [ "$("$frametool" count "$base/now.xwd" 416 372 421 394 60 160 80 160 180 255)" -ge 15 ]
+}
+# logged_times COUNT TEXT: the run's log holds the text COUNT times or more.
+logged_times() { [ "$(grep -caF "$2" "$game_log")" -ge "$1" ]; }
 victory_shows() {
   shot "$base/now.xwd"
   [ "$("$frametool" count "$base/now.xwd" 420 370 604 396 50 80 115 140 15 50)" -ge 3000 ] &&
@@ -142,6 +164,38 @@ play() {
   act "980,25" 0 0 1024 60                     # the briefing's Start: the game screen
   wait_log "Game Started"
   wait_log "Sample: the player's airplanes take off"
+}
+# new_game_over_result RUN HOW: the sample mission won as the newgame mode says, its result screen
+# answered by HOW (escape: the Escape key; space: Space, then a click on its button; map: Escape, the
+# strategic map open under it), then the next game from the menu.
+new_game_over_result() {
+  start "$1" Sample "$won_on_flag"
+  play
+  [ "$2" != map ] || act "key:Tab" 16 48 720 750  # the strategic map
+  xdotool mousemove 510 383                    # the cursor rests where the result's button comes
+  touch "$folder/Media/Games/Sample/win.flag"
+  wait_for "the result screen, its button lit under the cursor" victory_lit
+  rm "$folder/Media/Games/Sample/win.flag"
+  case $2 in
+    space)
+      tap space
+      click 510 383                            # its button, where the cursor rests
+      ;;
+    *) tap Escape ;;
+  esac
+  wait_for "the result screen to answer" logged_times 1 "Game terminated"
+  ! grep -qaF "Game paused" "$game_log" || fail "a key over the result screen paused the game behind it"
+  wait_for "the menu's game page" differs "$base/blank.xwd" $(row 0)
+  click 510 200                                # New game
+  wait_for "the new game's briefing" logged_times 2 "Briefing shown"
+  wait_for "the new briefing's Start button" differs "$base/blank.xwd" 952 16 1008 34
+  act "980,25" 0 0 1024 60                     # its Start
+  wait_for "the new game to start" logged_times 2 "Game Started"
+  tap space                                    # paused: nothing moves but the camera
+  wait_for "the paused text" paused_shows
+  act "90,680" $view                           # a minimap click: the view goes there
+  echo "$run: the result screen answered, and the next game plays"
+  close_request
 }
 
 case $mode in
@@ -220,6 +274,11 @@ case $mode in
     play
     wait_for "the result screen" victory_shows
     close_request
+    ;;
+  newgame)
+    new_game_over_result escape escape
+    new_game_over_result space space
+    new_game_over_result map map
     ;;
   camera)
     start camera Sample

@@ -2,7 +2,7 @@
 # A network game of the sample mission between two copies of the program, each in its own window on its
 # own X display (two Xvfb servers of 1024 x 768, started here), on loopback. Both programs are bounded
 # runs (TACTICS_TICKS) that write the check of their ticks (TACTICS_CHECK_LOG).
-#   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL together|realtime|briefing|box
+#   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL together|realtime|briefing|box|hostquitstart|hostquit
 #
 # together: the runs step a tick a frame (so they have no briefing): both logs say the game began, both
 #           games go on past tick 50, the joiner's red "Waiting..." (drawn at the window's top left
@@ -31,6 +31,14 @@
 #           killed, and another host takes the same port. Every descriptor either program opened is
 #           closed on exec, neither box's processes hold a socket of their program, and each box goes
 #           with the program that showed it.
+# hostquitstart: the host quits (a quit signal) while its joiner starts: first while the joiner's
+#           mission loads (its script's message box holds the load until the test answers it, once the
+#           joiner's log says its session ended), then while the joiner's briefing is up. Each time the
+#           joiner, a player's run (unbounded), ends that game cleanly: its menu comes back with a box
+#           that says why ("The network game could not begin: ..."), no "Waiting..." is drawn, the box
+#           answers its OK and the menu stays; the joiner ends with 0 when asked.
+# hostquit: the same once the game is under way (the host's game past tick 20): the joiner's box says
+#           "The network game is over: ...".
 #
 # In every other mode no tick stalls: until both games reach their last tick, each one's tick count grows
 # between one look and the next within the bound (a busy machine slows the ticks; only a stalled
@@ -47,6 +55,7 @@ mode=$4
 case $mode in
   together) ticks=${WINDOW_NETWORK_TICKS:-400} ;;
   realtime | briefing | box) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
+  hostquitstart | hostquit) ticks=1000000 ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
 source "$(dirname "$0")/ProgramTestLib.sh"
@@ -268,6 +277,101 @@ box() {
   echo "the host killed with its box up: another host took its port $port"
 }
 
+# ---- the host quits while its joiner starts or plays
+
+# start_player NAME: the program in its folder on its display, in the background, as a player runs it:
+# on real time, unbounded, so that it stays at its menu once its game has ended.
+start_player() {
+  (cd "$base/$1" && exec env DISPLAY="$(display_of "$1")" "$program" >"$base/$1.out" 2>&1) &
+  started "$1" $!
+}
+# box_text NAME: the yellow pixels of the text of the GUI's message box, in NAME-now.xwd.
+box_text() { "$frametool" count "$base/$1-now.xwd" 340 340 680 370 200 255 200 255 0 90; }
+# gui_box_shows NAME, gui_box_gone NAME: the GUI's message box is up on the screen of NAME, or not.
+gui_box_shows() { now "$1" && [ "$(box_text "$1")" -ge 100 ]; }
+gui_box_gone() { now "$1" && [ "$(box_text "$1")" -lt 20 ]; }
+# menu_shows NAME: the menu's game page is on the screen of NAME: its green Back button (New game is
+# dim there: a machine out of its session begins no other game).
+menu_shows() { now "$1" && [ "$("$frametool" count "$base/$1-now.xwd" 420 298 600 322 40 90 110 150 10 60)" -ge 2000 ]; }
+# host_quits: the host ends on a quit signal, as a player's program that is closed.
+host_quits() {
+  kill -TERM "$pid_host"
+  ends host
+}
+# told_why TEXT: the joiner ended its game and says why, in a box over its menu; no "Waiting..." is
+# drawn there; its OK answers it, and the menu stays, still without "Waiting...". Then the joiner
+# ends when asked, with 0.
+told_why() {
+  wait_for "the joiner to end its game" logged join "Game terminated"
+  wait_for "the joiner's box" logged join "Message: $1"
+  logged join "Network game ended: this machine is no longer in the session" || fail "the joiner did not say its session ended"
+  wait_for "the joiner's box on its screen" gui_box_shows join
+  [ "$(red join)" -lt 10 ] || fail "\"Waiting...\" drawn with the box over the menu"
+  click 376 441 "$display_join"                 # its OK
+  wait_for "the box to answer its OK" gui_box_gone join
+  wait_for "the joiner's menu" menu_shows join
+  [ "$(red join)" -lt 10 ] || fail "\"Waiting...\" drawn on the menu after the game"
+  echo "the joiner's menu came back with a box that says: $1"
+  kill -TERM "$pid_join"
+  ends join
+  [ "$status" = 0 ] || fail "the joiner ended with $status: $(tail -3 "$base/join.out")"
+}
+# pair HOW: a host (bounded, on real time, writing its checks) and a joiner as a player runs it, on
+# their displays; with HOW "held", the joiner's mission script holds its load in a message box.
+pair() {
+  rm -rf "${base:?}/host" "${base:?}/join"
+  folder host 2 0
+  start host
+  wait_for "the host's port" logged host "hosted on port"
+  folder join 1 "$(host_port)"
+  if [ "$1" = held ]; then
+    cat >>"$base/join/Media/Games/Sample/Script.lua" <<'LUA'
+
+-- Added by the test: the mission's load waits for the player to answer a box.
+local sampleInitialize = Initialize
+function Initialize()
+  sampleInitialize()
+  game.MessageBox("The test holds this mission's load")
+end
+LUA
+  fi
+  start_player join
+}
+could_not_begin="The network game could not begin: the host has left the game, or this computer has lost its place in the session."
+is_over="The network game is over: the host has left the game, or this computer has lost its place in the session."
+
+host_quits_while_joiner_starts() {
+  pair held
+  wait_for "the joiner's load held by its box" logged join "Message: The test holds this mission's load"
+  wait_for "the holding box on the joiner's screen" gui_box_shows join
+  host_quits
+  wait_for "the joiner to see its session end" logged join "the session ended under this machine"
+  click 376 441 "$display_join"                 # the holding box's OK: the load goes on
+  told_why "$could_not_begin"
+  ! logged join "Briefing shown" || fail "the joiner showed a briefing of a game that could not begin"
+  echo "the host quit while the joiner loaded its mission"
+
+  pair plain
+  wait_for "the joiner's briefing" briefing_shows join
+  host_quits
+  told_why "$could_not_begin"
+  ! logged join "Game Started" || fail "the joiner started a game that could not begin"
+  echo "the host quit while the joiner read its briefing"
+}
+
+host_quits_under_way() {
+  pair plain
+  wait_for "the host's briefing" briefing_shows host
+  wait_for "the joiner's briefing" briefing_shows join
+  click 980 25 "$display_host"
+  click 980 25 "$display_join"
+  wait_for "the joiner's game to begin" logged join "the game begins with 2 players"
+  wait_for "the host's game past tick 20" at_least host 21
+  host_quits
+  told_why "$is_over"
+  echo "the host quit while the game was under way"
+}
+
 # The watchdog: whatever still runs at the end of four times the bound is killed, and its wait fails.
 # It only ends a hang before CTest's time-out (1,200 s) would: a sanitizer build's two windows on a
 # machine loaded several times over took longer than twice the bound to play their ticks.
@@ -283,6 +387,16 @@ display host
 display join
 shot "$base/host-blank.xwd" "$display_host"
 shot "$base/join-blank.xwd" "$display_join"
+case $mode in
+  hostquitstart)
+    host_quits_while_joiner_starts
+    exit 0
+    ;;
+  hostquit)
+    host_quits_under_way
+    exit 0
+    ;;
+esac
 folder host 2 0
 case $mode in
   briefing) start host "TACTICS_NET_SEAT_SECONDS=3600" ;;
