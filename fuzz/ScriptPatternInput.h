@@ -68,7 +68,13 @@ inline bool CheckPatterns(const std::string& data) {
   scripts::SetInstructionBudget(200000);
   scripts::LuaState ours(true);
   lua_State* engine = luaL_newstate();
-  luaL_openlibs(engine);
+  // The engine's own base, table and string libraries: the matcher ours is held to.
+  for (const luaL_Reg& library : {luaL_Reg{"", luaopen_base}, luaL_Reg{LUA_TABLIBNAME, luaopen_table},
+                                   luaL_Reg{LUA_STRLIBNAME, luaopen_string}}) {
+    lua_pushcfunction(engine, library.func);
+    lua_pushstring(engine, library.name);
+    lua_call(engine, 1, 0);
+  }
   SetPatternGlobals(ours.GetState(), subject, pattern, replacement);
   SetPatternGlobals(engine, subject, pattern, replacement);
   bool alike = true;

@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-serialization-dev libboost-context-dev libboost-system-dev libsleef-dev
-  liblua5.1-0-dev libloki-dev
+  libloki-dev
+  patch  # the script engine's source takes the project's changes (Common/Scripts/engine/)
   libsdl2-dev libx11-dev xvfb xauth xdotool x11-apps
   xfonts-base  # the core X fonts that the system's message box draws its text with
   x11-utils  # xwininfo: the window tests find the system's message box
@@ -31,4 +32,30 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The script engine is built from the language's reference source, Debian's source package lua5.1
+# (Common/Scripts/engine/LuaEngine.cmake), fetched once into a cache outside the clone; apt checks what it
+# downloads against the package's .dsc. It needs a source entry: one for bookworm's main, with the address
+# and keyring of the machine's own Debian entry, is added when the machine has none.
+lua_source_cache=/var/cache/tactics-sources/lua5.1
+if ! compgen -G "$lua_source_cache/lua5.1_5.1.5-*.dsc" >/dev/null ||
+  ! compgen -G "$lua_source_cache/lua5.1_5.1.5-*.debian.tar.xz" >/dev/null ||
+  [[ ! -f $lua_source_cache/lua5.1_5.1.5.orig.tar.gz ]]; then
+  if ! grep -qsE '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources &&
+    ! grep -qsE '^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list; then
+    uri=http://deb.debian.org/debian
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+      uri=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources)
+      keyring=$(awk '/^Signed-By:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources)
+    fi
+    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' "$uri" "$keyring" \
+      >/etc/apt/sources.list.d/tactics-src.sources
+  fi
+  apt-get update -qq
+  mkdir -p "$lua_source_cache"
+  # apt fetches as its own user where it can write
+  chown _apt "$lua_source_cache" 2>/dev/null || true
+  (cd "$lua_source_cache" && apt-get source --download-only -qq lua5.1)
 fi

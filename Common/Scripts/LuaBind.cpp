@@ -13,6 +13,7 @@
 #include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
 
@@ -65,8 +66,10 @@ void PushBinding(lua_State* state, lua_CFunction thunk, std::string name, void* 
   lua_pushcclosure(state, thunk, 1 + more);
 }
 
-// Reports an engine exception of a bound function under its name.
+// Reports an engine exception of a bound function under its name. The exception was raised twice on the
+// native stack (thrown, then again to be described), each as dear as a script error (ErrorCost).
 int ReportException(lua_State* state, const std::string& message) {
+  ChargeInstructions(state, 2 * ErrorCost);
   const std::string& name = BindingOf(state).Name;
   lua_pushlstring(state, name.data(), name.size());
   lua_pushstring(state, ": ");

@@ -190,20 +190,6 @@ double ConcatCost(lua_State* state) {
   }
   return elements * 8 * ElementCost + bytes * MadeByteCost;
 }
-// table.sort (t [, comp]): n log n comparisons, each as dear as the longest string compared; the
-// walk that finds it costs its elements.
-double SortCost(lua_State* state) {
-  if (!lua_istable(state, 1)) return 0;
-  const double size = static_cast<double>(lua_objlen(state, 1));
-  if (size < 2 || size >= InstructionBudget()) return size * ElementCost;
-  double longest = 0;
-  for (int at = 1; at <= static_cast<int>(size); ++at) {
-    lua_rawgeti(state, 1, at);
-    if (lua_type(state, -1) == LUA_TSTRING) longest = std::fmax(longest, static_cast<double>(lua_objlen(state, -1)));
-    lua_pop(state, 1);
-  }
-  return size * ElementCost + size * std::ceil(std::log2(size)) * (ElementCost + longest / ReadBytesPerInstruction);
-}
 // collectgarbage ([opt [, arg]]): a collection (full or a step) costs a lot, the other options nothing.
 // The collector's settings are held to a range in which its work keeps pace with what the script
 // allocates (charged as it grows): a pause below 100 starts every cycle in debt for the whole heap, so
@@ -523,7 +509,7 @@ void LimitTable(lua_State* state, int table) {
   SetFunction(state, table, "insert", &Insert);
   Wrap(state, table, "remove", &Charged<&RemoveCost>);
   Wrap(state, table, "concat", &Charged<&ConcatCost>);
-  Wrap(state, table, "sort", &Charged<&SortCost>);
+  // table.sort charges its partition passes itself, as they come (engine/project.patch).
   SetFunction(state, table, "maxn", &MaximumIndex);
   SetFunction(state, table, "foreach", &ForEach);
   SetFunction(state, table, "foreachi", &ForEachIndex);

@@ -18,6 +18,7 @@ class RandomGenerator;
 
 namespace scripts {
 
+class LuaState;
 struct RunControl;
 
 // Names the thread that runs scripts while it is open: the thread a call enters (RunScope) or a
@@ -66,15 +67,13 @@ class RunScope {
 
 // Work of the script engine's own that the count hook never sees, an operator being one instruction
 // however long its operands: the bytes a state grows by during a call (what a concatenation makes, a
-// table that grows, a string a library function builds), the bytes it compares (interning a string,
-// < and <= on strings), the string it reads as a number, the slots a table traversal passes
-// (LuaOperators.cpp). Counted in bytes, UnseenBytesPerInstruction to an instruction, as the script
-// engine asks: the same on every machine. Neither the allocator nor an operator may raise an error:
-// past the budget the running thread stops at its next instruction. Nothing is charged outside the
-// engine's calls into scripts, nor while the engine makes what a state lacks (UnchargedScope).
+// table that grows, a string a library function builds), and what the engine reports of its own
+// (LuaOperators.cpp: bytes it copies and compares, slots a traversal passes, chains it walks, values it
+// moves...). Counted in sixteenths of an instruction (UnseenBytesPerInstruction, a byte each), as the
+// script engine asks: the same on every machine. Neither the allocator nor an operator may raise an
+// error: past the budget the running thread stops at its next instruction. Nothing is charged outside
+// the engine's calls into scripts, nor while the engine makes what a state lacks (UnchargedScope).
 void ChargeUnseen(std::int64_t bytes);
-// Whether ChargeUnseen charges now.
-bool ChargingUnseen();
 
 // After a native function returns to the script that called it: when the call's budget ran out in
 // what the function set off (another state's script), the script stops here, with the budget's error,
@@ -88,6 +87,10 @@ void ReleaseLater(lua_State* state, boost::intrusive_ptr<common::basic_counted> 
 // True when the wrapper that made the state has let go of it for good while a call still runs in it
 // (destroyed, or on to a new state): the objects its methods are bound to may be gone.
 bool OwnerGone(lua_State* state);
+// The same, for the one wrapper: true when it made the state and has let go of it for good. A host whose
+// script functions take their object as an argument (a group's methods, given its table) refuses them
+// in the state it has let go of, as methods bound to their object refuse.
+bool OwnerGoneFrom(lua_State* state, const LuaState& wrapper);
 
 // The generator behind the state's math.random and math.randomseed (see LuaState::SetRandomGenerator);
 // null for a state made by no wrapper.

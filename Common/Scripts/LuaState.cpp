@@ -62,10 +62,20 @@ void* CountedAllocate(void* block, std::size_t oldSize, std::size_t newSize) {
   return result;
 }
 
-// Allocator of a state that is closing: its wrapper may be gone by the time the last blocks are freed
-// (an object released by the state can own the wrapper), so only the process's count is kept.
-void* DetachedAllocate(void*, void* block, std::size_t oldSize, std::size_t newSize) {
-  return CountedAllocate(block, oldSize, newSize);
+// CountedAllocate, charged to the running call as work (ChargeUnseen): a block that grows costs its new
+// size, the memory it takes and the bytes of the old block moved into it.
+void* ChargedAllocate(void* block, std::size_t oldSize, std::size_t newSize) {
+  void* result = CountedAllocate(block, oldSize, newSize);
+  if (result != nullptr && newSize > oldSize) ChargeUnseen(static_cast<std::int64_t>(newSize));
+  return result;
+}
+
+// Allocator of a state its wrapper has let go of (replaced or closed while a call still runs in it, or
+// closing): the wrapper may be gone by the time the last blocks are freed (an object released by the
+// state can own the wrapper), so the state counts in the process's memory alone. What the rest of the
+// call grows it by is charged to the call as before (the object's own script after its death).
+void* AllocateWithoutWrapper(void*, void* block, std::size_t oldSize, std::size_t newSize) {
+  return ChargedAllocate(block, oldSize, newSize);
 }
 
 }  // namespace
@@ -156,8 +166,10 @@ struct RunControl {
   // no state since: the methods bound in the state still reach their object through it.
   LuaState* closedBy = nullptr;
   // The wrapper has let go of the state for good while a call still runs in it: the objects its methods
-  // are bound to may be gone.
+  // are bound to may be gone. Which wrapper it was, for the hosts whose functions take their object as
+  // an argument (a group's table).
   bool ownerGone = false;
+  const LuaState* goneFrom = nullptr;
 
   // The state closes now: its wrapper no longer waits for it.
   void Forget() {
@@ -200,7 +212,7 @@ void DropReleased(RunControl& control) {
 
 void CloseState(lua_State* state) {
   RunControl* control = ControlOf(state);
-  lua_setallocf(state, &DetachedAllocate, nullptr);
+  lua_setallocf(state, &AllocateWithoutWrapper, nullptr);
   if (control != nullptr) {
     control->Forget();
     ++control->depth;
@@ -214,28 +226,30 @@ void CloseState(lua_State* state) {
 
 // The wrapper that made the state has let go of it for good: the state may no longer lead to it, and the
 // methods bound in it refuse to run.
-void Disown(lua_State* state, RunControl& control) {
+void Disown(lua_State* state, RunControl& control, const LuaState* wrapper) {
   control.Forget();
   control.ownerGone = true;
+  control.goneFrom = wrapper;
   lua_pushnil(state);
   lua_setfield(state, LUA_REGISTRYINDEX, "_LuaObject");
 }
 
 // Closes the state now, or once the outermost call in it returns. Meanwhile the state stays with the
-// wrapper `keptBy` (the one that closed it, while that one lives), or with none.
-void ReleaseState(lua_State* state, LuaState* keptBy) {
+// wrapper `keptBy` (the one that closed it, while that one lives), or with none: `wrapper`, the one that
+// made it, has let go of it for good.
+void ReleaseState(lua_State* state, LuaState* keptBy, const LuaState* wrapper) {
   RunControl* control = ControlOf(state);
   if (control == nullptr || control->depth == 0) {
     CloseState(state);
     return;
   }
   // The wrapper is empty from now on: the state may no longer count its blocks in it.
-  lua_setallocf(state, &DetachedAllocate, nullptr);
+  lua_setallocf(state, &AllocateWithoutWrapper, nullptr);
   control->closePending = true;
   if (keptBy != nullptr) {
     control->closedBy = keptBy;
   } else {
-    Disown(state, *control);
+    Disown(state, *control, wrapper);
   }
 }
 
@@ -359,10 +373,8 @@ void CountInstructions(lua_State* state, lua_Debug*) {
 
 }  // namespace
 
-bool ChargingUnseen() { return run.depth > 0 && unchargedDepth == 0; }
-
 void ChargeUnseen(std::int64_t bytes) {
-  if (!ChargingUnseen()) return;
+  if (run.depth == 0 || unchargedDepth > 0) return;
   run.unseen += bytes;
   const std::int64_t work = run.unseen / UnseenBytesPerInstruction;
   run.unseen %= UnseenBytesPerInstruction;
@@ -470,6 +482,11 @@ bool OwnerGone(lua_State* state) {
   return control != nullptr && control->ownerGone;
 }
 
+bool OwnerGoneFrom(lua_State* state, const LuaState& wrapper) {
+  const RunControl* control = ControlOf(state);
+  return control != nullptr && control->ownerGone && control->goneFrom == &wrapper;
+}
+
 math::RandomGenerator* RandomOf(lua_State* state) {
   RunControl* control = ControlOf(state);
   return control != nullptr ? control->random : nullptr;
@@ -501,7 +518,7 @@ void LuaState::LetGoOfClosing() {
   lua_State* closing = closing_;
   if (closing == nullptr) return;
   closing_ = nullptr;
-  Disown(closing, *ControlOf(closing));
+  Disown(closing, *ControlOf(closing), this);
 }
 
 void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize) {
@@ -516,11 +533,10 @@ void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::s
   const std::int64_t next = std::int64_t{self.bytesInUse_} + static_cast<std::int64_t>(newSize) -
                             static_cast<std::int64_t>(oldSize);
   if (newSize > oldSize && next > std::numeric_limits<std::int32_t>::max()) return nullptr;
-  void* result = CountedAllocate(block, oldSize, newSize);
+  void* result = ChargedAllocate(block, oldSize, newSize);
   if (result == nullptr) return nullptr;
   self.bytesInUse_ = static_cast<std::int32_t>(next);
   if (self.bytesInUse_ > self.peakBytes_) self.peakBytes_ = self.bytesInUse_;
-  if (newSize > oldSize) ChargeUnseen(static_cast<std::int64_t>(newSize - oldSize));
   return result;
 }
 
@@ -537,7 +553,7 @@ void LuaState::Create() {
 
   lua_State* state = lua_newstate(&LuaState::Allocate, this);
   if (state == nullptr) {
-    if (old != nullptr) ReleaseState(old, nullptr);
+    if (old != nullptr) ReleaseState(old, nullptr, this);
     throw common::failure(COMMON_HERE, L"Unable to create a script state");
   }
   state_ = state;
@@ -553,10 +569,10 @@ void LuaState::Create() {
   if (status != 0) {
     const std::wstring message = ToString(-1);
     Close();
-    if (old != nullptr) ReleaseState(old, nullptr);
+    if (old != nullptr) ReleaseState(old, nullptr, this);
     throw common::failure(COMMON_HERE, L"Unable to set up a script state: %s") % message;
   }
-  if (old != nullptr) ReleaseState(old, nullptr);
+  if (old != nullptr) ReleaseState(old, nullptr, this);
 }
 
 void LuaState::Close() {
@@ -572,7 +588,7 @@ void LuaState::Close() {
   // object, which owns the wrapper.
   if (RunControl* control = ControlOf(state); control != nullptr && control->depth > 0) closing_ = state;
   // Last step: closing may release the object that holds this wrapper.
-  ReleaseState(state, this);
+  ReleaseState(state, this, this);
 }
 
 LuaState* LuaState::FromState(lua_State* state) {

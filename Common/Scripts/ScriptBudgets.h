@@ -9,9 +9,10 @@
 // does sets off) draw from it too, each such entry a step up front. Library functions are charged by
 // their work as instructions: bytes they scan, compare or produce, steps of the pattern matcher,
 // elements they move, chunks they compile, coroutines they make, calls that reach the file system.
-// So are the memory the states grow by during the call and the bytes the script engine compares, as
-// it asks for them: neither the allocator nor a comparison may raise an error, so a call past the
-// budget there stops at its next instruction.
+// So are the memory the states grow by during the call and the script engine's own work inside one
+// instruction (bytes it copies and compares, chains it walks, slots it counts, errors it raises...), as
+// it does them: neither the allocator nor the engine in the middle of an operation may raise an error,
+// so a call past the budget there stops at its next instruction.
 // A script past the budget gets a script error naming the script and the entry point, "<script>:
 // <entry> stopped after more than N instructions", raised again at every further instruction until
 // control has left the script, so the error reaches the engine (and its _ALERT, the log) as any other
@@ -66,9 +67,40 @@ constexpr int ReadBytesPerInstruction = 16;
 constexpr int UnseenBytesPerInstruction = 16;
 // A step of a table traversal (next, pairs, table.maxn, table.foreach): it finds its key again, a walk
 // through memory that the cache rarely holds for a large table, then looks for the next slot with a
-// value, past every slot emptied since. So many instructions a step, and one for so many slots passed.
+// value, past every slot emptied since. So many instructions a step, and one for so many slots passed
+// (a table's rehash counts and moves its slots at the same price).
 constexpr int TraversalStepCost = 8;
 constexpr int PassedSlotsPerInstruction = 16;
+// The rest of the engine's own work inside one instruction (engine/EngineHooks.h), in sixteenths of an
+// instruction, as a byte: a byte copied into a concatenation's buffer, compared when a string is
+// interned, read as a number;
+constexpr int EngineByteCost = 1;
+// a string compared with < or <=, piece by piece between zero bytes: so many instructions a piece
+// besides its bytes;
+constexpr int ComparisonCost = 1;
+// a step along a hash chain past the first two (a table's, the string table's: keys whose hashes meet),
+// each a read of memory the cache seldom holds in a large table;
+constexpr int ChainStepCost = 16;
+// __index or __newindex followed on to another table past the second: a lookup there and in its
+// metatable;
+constexpr int HopCost = 32;
+// a vararg copied where `...` stands, past the first 32 (a function keeps its varargs and may spread
+// them again and again);
+constexpr int MovedValueCost = 1;
+// a call frame passed on the way to a level past the first eight (error, getfenv and setfenv with a
+// level);
+constexpr int FrameCost = 1;
+// a step of the compiler along its lists of jumps and of active names;
+constexpr int CodeStepCost = 4;
+// an instruction or a local's name that an error message reads, past the first 32, to name the value it
+// is about (the function read up to the error);
+constexpr int NamingStepCost = 16;
+// a step of the length operator's linear search, which it falls back on for a table whose integer keys
+// double up past the largest int.
+constexpr int LengthStepCost = 16;
+// An error raised, in instructions: the engine unwinds the native stack to the protected call that
+// catches it (pcall, a call of the engine's), the dearest thing a script can do in one instruction.
+constexpr int ErrorCost = 64;
 // Every byte of chunk text compiled (loadstring, load, loadfile, dofile, require, the engine's own).
 constexpr int ChunkByteCost = 4;
 // An element a library function visits or moves (table.concat, sort, remove, insert, maxn, unpack).

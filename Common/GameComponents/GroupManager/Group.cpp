@@ -1,6 +1,7 @@
 #include "GameComponents/GroupManager/Group.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Serialization.h"
@@ -12,6 +13,7 @@
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaValueSerialization.h"
 #include "Scripts/ScriptGlobals.h"
 
@@ -21,9 +23,11 @@ namespace {
 
 const std::wstring GroupClassName = L"Group";
 
-// Argument 1 of every method: a group's table. Anything else is the script's error, raised at the
-// level given (2 for the two hooks the class table calls itself).
-Group& GroupArgument(LuaState& state, int level) {
+// Argument 1 of every method (named `method`): a group's table. Anything else is the script's error,
+// raised at the level given (2 for the two hooks the class table calls itself). In a state the group has
+// let go of for good (a new script given while the old one still runs) its methods refuse, as an object's
+// do once its host has let go of the state.
+Group& GroupArgument(LuaState& state, int level, const char* method) {
   lua_State* L = state.GetState();
   boost::intrusive_ptr<common::basic_counted> object;
   if (lua_istable(L, 1)) {
@@ -34,6 +38,9 @@ Group& GroupArgument(LuaState& state, int level) {
   }
   auto* group = dynamic_cast<Group*>(object.get());
   if (group == nullptr) state.Error("incorrect object", level);
+  if (OwnerGoneFrom(L, group->GetScriptState())) {
+    state.Error(std::string("group.") + method + ": its object has left the game", level);
+  }
   // The table's userdata holds a count for as long as the call can reach the group.
   return *group;
 }
@@ -51,11 +58,11 @@ int PushGroupUnitList(LuaState& state, const std::vector<objects::GameObjectPtr>
 }
 
 int GroupGetCount(LuaState& state) {
-  return state.PushInteger(static_cast<std::int32_t>(GroupArgument(state, 1).GetMembers().size()));
+  return state.PushInteger(static_cast<std::int32_t>(GroupArgument(state, 1, "GetCount").GetMembers().size()));
 }
 
 int GroupAddUnit(LuaState& state) {
-  Group& group = GroupArgument(state, 1);
+  Group& group = GroupArgument(state, 1, "AddUnit");
   if (state.GetTop() < 2) return 0;
   const auto unit = boost::dynamic_pointer_cast<objects::GameObject>(GetObjectRef(state, 2));
   if (!unit || unit->GetKind() != objects::KindUnit) state.ErrorW(L"Incorrect argument");
@@ -63,10 +70,12 @@ int GroupAddUnit(LuaState& state) {
   return 0;
 }
 
-int GroupGetUnitList(LuaState& state) { return PushGroupUnitList(state, GroupArgument(state, 1).GetMembers()); }
+int GroupGetUnitList(LuaState& state) {
+  return PushGroupUnitList(state, GroupArgument(state, 1, "GetUnitList").GetMembers());
+}
 
 int GroupAssignToPlayer(LuaState& state) {
-  Group& group = GroupArgument(state, 1);
+  Group& group = GroupArgument(state, 1, "AssignToPlayer");
   objects::PlayerPtr player;
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   if (state.GetTop() >= 2 && state.IsString(2)) {
@@ -81,7 +90,7 @@ int GroupAssignToPlayer(LuaState& state) {
 }
 
 int GroupGetCenterPosition(LuaState& state) {
-  const std::vector<objects::GameObjectPtr>& members = GroupArgument(state, 1).GetMembers();
+  const std::vector<objects::GameObjectPtr>& members = GroupArgument(state, 1, "GetCenterPosition").GetMembers();
   // An empty group has no centre: nothing, rather than a position of NaNs that an order would take.
   if (members.empty()) return 0;
   math::vec3 sum;
@@ -96,7 +105,7 @@ int GroupGetCenterPosition(LuaState& state) {
 }
 
 int GroupGetValue(LuaState& state) {
-  Group& group = GroupArgument(state, 2);
+  Group& group = GroupArgument(state, 2, ToNarrowString(state.GetState(), 2).c_str());
   if (!state.IsString(2)) return 0;
   const std::wstring key = state.ToString(2);
   if (key == L"Name") return state.PushString(group.Name);
@@ -106,7 +115,7 @@ int GroupGetValue(LuaState& state) {
 }
 
 int GroupSetValue(LuaState& state) {
-  GroupArgument(state, 2);
+  GroupArgument(state, 2, ToNarrowString(state.GetState(), 2).c_str());
   const std::wstring key = state.ToString(2);
   if (key == L"Name" || key == L"UnitList" || key == L"UnitListCount") {
     state.ErrorW(L"write protected value(" + key + L")", 2);

@@ -2,6 +2,7 @@
 // arguments, the tick, saved games, and the global functions that reach groups.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Scripts/EventTable.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/ScriptBudgets.h"
 #include "support/Simulation.h"
 
 namespace {
@@ -179,6 +181,62 @@ TEST_F(GroupTest, EmptyingTheScriptKeepsTheStateRunning) {
   managers::GroupManager::Instance().RunMain();
   EXPECT_EQ(Eval(group, L"ticks"), "1");
   EXPECT_TRUE(group->Script.empty());
+}
+
+// A group whose Main gives it a new script runs the old one to the end of the call. There the group's
+// methods and properties refuse as an object's do once its host has let go of the state (they answered,
+// or said "incorrect object"); the new script, and every other state that holds the group's table,
+// reach the group as ever.
+TEST_F(GroupTest, AGroupsMethodsRefuseInTheScriptItHasReplaced) {
+  const GroupPtr group = ScriptedGroup(
+      L"Alpha",
+      L"function Main() AssignScriptToGroup('Alpha', 'x = 1')"
+      L" for _, call in ipairs({function() return group:GetCount() end, function() return group.Name end,"
+      L"   function() group.Mine = 1 end, function() group:AddUnit(1) end, function() return group:GetUnitList() end,"
+      L"   function() group:AssignToPlayer(1) end, function() return group:GetCenterPosition() end}) do"
+      L"   log(tostring(select(2, pcall(call))))"
+      L" end end");
+  group->AddUnit(tank_);
+  managers::GroupManager::Instance().RunMain();
+  const std::vector<std::string> lines = log_.Lines();
+  const char* const refused[] = {"GetCount", "Name", "Mine", "AddUnit", "GetUnitList", "AssignToPlayer",
+                                 "GetCenterPosition"};
+  ASSERT_GE(lines.size(), std::size(refused));
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    const std::string& line = lines[lines.size() - std::size(refused) + i];
+    EXPECT_NE(line.find(std::string("group.") + refused[i] + ": its object has left the game"), std::string::npos)
+        << line;
+  }
+  EXPECT_EQ(Eval(group, L"group:GetCount()"), "1");
+  group->PushToLua(mission_);
+  mission_.SetGlobal("alpha");
+  EXPECT_EQ(EvalIn(mission_, L"alpha:GetCount() .. alpha.Name"), "1Alpha");
+}
+
+// What a group's old script does after it gave the group a new script is charged to its call as before:
+// the state it runs in grew uncharged, and a string grown by concatenation ran for minutes in one call.
+TEST_F(GroupTest, AScriptItHasReplacedIsChargedAsBefore) {
+  scripts::SetInstructionBudget(200000);
+  const auto grow = [](const std::wstring& name) {
+    return L" local s = '' for i = 1, 5000 do s = s .. 'xxxxxxxxxx' SetEvent('" + name + L"', i) end";
+  };
+  ScriptedGroup(L"Alpha", L"function Main()" + grow(L"Alpha") + L" end");
+  ScriptedGroup(L"Beta", L"function Main() AssignScriptToGroup('Beta', 'x = 1')" + grow(L"Beta") + L" end");
+  managers::GroupManager::Instance().RunMain();
+  scripts::SetInstructionBudget(scripts::DefaultInstructionBudget);
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  ASSERT_TRUE(events.Find(L"Alpha") && events.Find(L"Beta"));
+  const double living = *events.Find(L"Alpha")->Value.Get<double>();
+  const double replaced = *events.Find(L"Beta")->Value.Get<double>();
+  EXPECT_LT(living, 5000);
+  EXPECT_GT(replaced, 0);
+  // The new state is made in the call, on its budget.
+  EXPECT_LE(replaced, living);
+  for (const std::string name : {"Group(Alpha)", "Group(Beta)"}) {
+    EXPECT_TRUE(log_.Contains(name + ": \"Main\" stopped after more than 200000 instructions"))
+        << testing::PrintToString(log_.Lines());
+  }
+  events.ClearAll();
 }
 
 TEST_F(GroupTest, ScriptErrorsNameTheGroupsChunk) {

@@ -1,9 +1,11 @@
 // What one whole instruction budget costs in time, for each kind of work a script can pile into it:
 // plain instructions, library calls charged by their work (the pattern matcher backtracking or
 // scanning, strings copied and made, chunks compiled, coroutines made, tables sorted and joined), the
-// engine's own operators charged by theirs (strings concatenated, compared and read as numbers, tables
-// traversed past emptied slots), the pattern matcher at the deepest it goes, and allocation under the
-// most eager collector a script may ask for.
+// engine's own work charged by itself (strings concatenated, compared and read as numbers, tables
+// traversed past emptied slots, rehashed, measured and searched along chains of keys that meet,
+// varargs spread, errors raised and named, chunks whose compilation walks long lists), the pattern
+// matcher at the deepest it goes, allocation under the most eager collector a script may ask for, and
+// a script that goes on after its host let go of its state.
 // Every iteration runs one script until the budget stops it; each should take about as long as the
 // plain loop, at most about a second.
 #include <benchmark/benchmark.h>
@@ -11,6 +13,9 @@
 #include <string>
 
 #include "Foundation/bench/SmokeRun.h"
+#include "Foundation/common/Exception.h"
+#include "Scripts/GameServices.h"
+#include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/ScriptBudgets.h"
 
@@ -77,7 +82,72 @@ const Case Cases[] = {
      "while true do table.maxn(t) end"},
     {"Pairs", "t = {} for i = 1, 2^20 do t['k' .. i] = i end", "while true do for k, v in pairs(t) do end end"},
     {"PairsNumbers", "t = {} for i = 1, 2^20 do t[i + 0.5] = i end", "while true do for k, v in pairs(t) do end end"},
+    {"PairsTables", "t = {} for i = 1, 2^20 do t[{}] = i end", "while true do for k, v in pairs(t) do end end"},
+    // A store that finds the hash part full (dead keys count) rehashes and counts the whole array part.
+    {"RehashArrayScan",
+     "t = {} for i = 1, 2^22 do t[i] = true end t.x = 1 keys = {} for i = 1, 4096 do keys[i] = 'k' .. i end",
+     "local i = 0 while true do i = i % 4096 + 1 local k = keys[i] t[k] = true t[k] = nil end"},
+    // Integer keys doubling past the largest int send the length operator to its linear search.
+    {"LengthFallback",
+     "t = {} local k = 2^22 + 1 while k < 2^31 do t[k] = true k = k * 2 end for i = 1, 2^22 do t[i] = true end",
+     "while true do local n = #t end"},
+    // Keys that all meet in one chain of a table of 2^20 slots, and a lookup of one more that walks it.
+    {"HashChain",
+     "t = {} for i = 1, 1000000 do t['f' .. i] = i end local m = 2^20 - 1"
+     " for j = 1, 4096 do t[2^52 + j * m] = j end miss = 2^52 + 5000 * m",
+     "while true do local v = t[miss] end"},
+    {"IndexHops", "local t = {} for i = 1, 99 do t = setmetatable({}, {__index = t}) end deep = t",
+     "while true do local v = deep.x end"},
+    {"Varargs", "function f(...) while true do local n = select('#', ...) end end t = {} for i = 1, 7000 do t[i] = i end",
+     "f(unpack(t))"},
+    {"VarargResults",
+     "function r(...) return ... end function f(...) while true do r(...) end end t = {} for i = 1, 7000 do t[i] = i end",
+     "f(unpack(t))"},
+    {"TailCalls", "function g(...) return g(...) end t = {} for i = 1, 7000 do t[i] = i end", "g(unpack(t))"},
+    {"ListConstructor", "function f(...) while true do local t = {...} end end t = {} for i = 1, 7000 do t[i] = i end",
+     "f(unpack(t))"},
+    {"Errors", "", "while true do pcall(error) end"},
+    // An error naming a value of a long function reads the function up to the error.
+    {"ErrorNames",
+     "local body = {'local a = 0 if a == 1 then'} for i = 1, 20000 do body[#body + 1] = 'a = a + 1' end"
+     " body[#body + 1] = 'end return x.y' f = loadstring(table.concat(body, ' '))",
+     "while true do pcall(f) end"},
+    {"ErrorLocalNames",
+     "local body = {'if x then'} for i = 1, 20000 do body[#body + 1] = 'do local a' .. i .. ' end' end"
+     " body[#body + 1] = 'end local a return a.x' f = loadstring(table.concat(body, ' '))",
+     "while true do pcall(f) end"},
+    // A level 15,000 calls down, passed frame by frame.
+    {"ErrorLevels", "function deep(n) if n == 0 then while true do pcall(error, 'x', 15000) end end return deep(n - 1) + 0 end",
+     "deep(15000)"},
+    // Chunks whose compilation walks a list as long as the chunk for every item of it.
+    {"CompileBreaks", "c = 'while x do ' .. ('if x then break end '):rep(2^16) .. 'end'", "while true do loadstring(c) end"},
+    {"CompileElseif", "c = 'if x then ' .. ('elseif x then '):rep(2^16) .. 'end'", "while true do loadstring(c) end"},
+    {"CompileOr", "c = 'return x' .. (' or x'):rep(2^16)", "while true do loadstring(c) end"},
+    {"CompileNames",
+     "local locals = 'local ' .. ('a,'):rep(199) .. 'a ' c = ('function f() ' .. locals):rep(60)"
+     " .. ('x = x '):rep(2^14) .. ('end '):rep(60)",
+     "while true do loadstring(c) end"},
+    // An order whose pivots defeat table.sort's quicksort, found by letting a comparator choose its values
+    // as the sort asks for them.
+    {"SortQuadratic",
+     "local n, val, gas, solid, candidate, ptr = 4096, {}, 4097, 0, nil, {}"
+     " for i = 1, n do ptr[i] = i val[i] = gas end"
+     " table.sort(ptr, function(x, y)"
+     "   if val[x] == gas and val[y] == gas then"
+     "     if x == candidate then val[x] = solid else val[y] = solid end solid = solid + 1 end"
+     "   if val[x] == gas then candidate = x elseif val[y] == gas then candidate = y end"
+     "   return val[x] < val[y] end) killer = val",
+     "while true do local c = {} for i = 1, #killer do c[i] = killer[i] end table.sort(c) end"},
+    {"CollectorWeak",
+     "w = setmetatable({}, {__mode = 'k'}) keep = {} for i = 1, 2^20 do local k = {} keep[i] = k w[k] = i end"
+     " collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "while true do local x = {} end"},
 };
+
+// The loop was stopped by the budget, not by another error: the last report says so.
+void ExpectStopped(benchmark::State& benchState, const std::string& alerted) {
+  if (alerted.find("stopped after more than") == std::string::npos) benchState.SkipWithError(alerted.c_str());
+}
 
 void BM_WholeBudget(benchmark::State& benchState, const Case& c) {
   scripts::LuaState state(true);
@@ -95,17 +165,70 @@ void BM_WholeBudget(benchmark::State& benchState, const Case& c) {
     // Stopped by the budget, never ended.
     if (state.DoString(loop, L"=loop")) benchState.SkipWithError("the loop ended");
   }
-  // Stopped by the budget, not by another error.
   state.GetGlobal("alerted");
-  const std::wstring alerted = state.ToString(-1);
+  ExpectStopped(benchState, scripts::ToNarrowString(state.GetState(), -1));
   state.Pop();
-  if (alerted.find(L"stopped after more than") == std::wstring::npos) {
-    benchState.SkipWithError(std::string(alerted.begin(), alerted.end()).c_str());
-  }
   scripts::SetInstructionBudget(scripts::DefaultInstructionBudget);
 }
 
+// The growing concatenation after the state's host has let go of it in the same call (an object's script
+// that killed its object and goes on): charged as before the death.
+std::string deathAlert;
+void BM_WholeBudgetAfterDeath(benchmark::State& benchState) {
+  scripts::SetInstructionBudget(bench::SmokeRun() ? 100000 : scripts::DefaultInstructionBudget);
+  for (auto _ : benchState) {
+    benchState.PauseTiming();
+    scripts::LuaState state(true);
+    state.RegisterFunction(L"Die", [](scripts::LuaState& view) {
+      scripts::LuaState::FromState(view.GetState())->Close();
+      return 0;
+    });
+    state.RegisterFunction(L"_ALERT", [](scripts::LuaState& view) {
+      deathAlert = scripts::ToNarrowString(view.GetState(), 1);
+      return 0;
+    });
+    deathAlert.clear();
+    benchState.ResumeTiming();
+    if (state.DoString(L"Die() local s = '' while true do s = s .. 'xxxxxxxxxx' end", L"=loop")) {
+      benchState.SkipWithError("the loop ended");
+    }
+  }
+  ExpectStopped(benchState, deathAlert);
+  scripts::SetInstructionBudget(scripts::DefaultInstructionBudget);
+}
+
+// A global function whose engine call fails every time (a waypoint no map has): the engine's exception
+// is raised and caught on the native stack, and reported.
+class FailingServices : public scripts::GameServices {
+ public:
+  bool GetWayPoint(const std::wstring& name, math::vec3&) override {
+    throw common::failure(COMMON_HERE, L"Unknown waypoint(%s)") % name;
+  }
+};
+
+void BM_WholeBudgetEngineFailures(benchmark::State& benchState) {
+  FailingServices services;
+  scripts::SetGameServices(&services);
+  scripts::LuaState state(true);
+  scripts::RegisterGlobalFunctions(state);
+  state.DoString(L"function _ALERT(m) alerted = m end", L"=alert");
+  scripts::SetInstructionBudget(bench::SmokeRun() ? 100000 : scripts::DefaultInstructionBudget);
+  for (auto _ : benchState) {
+    if (state.DoString(L"while true do GetWayPoint('nowhere') end", L"=loop")) benchState.SkipWithError("the loop ended");
+  }
+  state.GetGlobal("alerted");
+  ExpectStopped(benchState, scripts::ToNarrowString(state.GetState(), -1));
+  scripts::SetInstructionBudget(scripts::DefaultInstructionBudget);
+  scripts::SetGameServices(nullptr);
+}
+
 int Register() {
+  benchmark::RegisterBenchmark("BM_WholeBudget/ConcatAfterDeath", &BM_WholeBudgetAfterDeath)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(bench::Rounds(3, 1));
+  benchmark::RegisterBenchmark("BM_WholeBudget/EngineFailures", &BM_WholeBudgetEngineFailures)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(bench::Rounds(3, 1));
   for (const Case& c : Cases) {
     benchmark::RegisterBenchmark((std::string("BM_WholeBudget/") + c.name).c_str(), &BM_WholeBudget, c)
         ->Unit(benchmark::kMillisecond)

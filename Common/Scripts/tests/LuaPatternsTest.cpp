@@ -40,7 +40,13 @@ class LuaPatternsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_ = luaL_newstate();
-    luaL_openlibs(engine_);
+    // The engine's own base, table and string libraries: the matcher ours is held to.
+    for (const luaL_Reg& library : {luaL_Reg{"", luaopen_base}, luaL_Reg{LUA_TABLIBNAME, luaopen_table},
+                                     luaL_Reg{LUA_STRLIBNAME, luaopen_string}}) {
+      lua_pushcfunction(engine_, library.func);
+      lua_pushstring(engine_, library.name);
+      lua_call(engine_, 1, 0);
+    }
     ours_.Create();
   }
   void TearDown() override { lua_close(engine_); }

@@ -1,11 +1,14 @@
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Foundation/common/Exception.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/ScriptBudgets.h"
 #include "Scripts/ScriptGlobals.h"
@@ -38,8 +41,9 @@ class ScriptBudgetTest : public ScriptTest {
   }
 
   // The calls a loop of the call completes before the budget stops it, after a set-up on a budget
-  // without bound; -1 when something else stopped it.
-  int CallsBeforeTheStop(const std::wstring& setUp, const std::wstring& call);
+  // without bound; -1 when something else stopped it, or when the loop ran to its end, well past
+  // `most` calls (so that a lost charge fails at once rather than after a budget of dear calls).
+  int CallsBeforeTheStop(const std::wstring& setUp, const std::wstring& call, int most);
 };
 
 const std::string Stopped = "stopped after more than 200000 instructions";
@@ -204,11 +208,11 @@ TEST_F(ScriptBudgetTest, LibraryCallsAreChargedByTheirWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call, c.call + std::wcslen(c.call)));
-    EXPECT_LE(CallsBeforeTheStop(c.setUp, c.call), c.most);
+    EXPECT_LE(CallsBeforeTheStop(c.setUp, c.call, c.most), c.most);
   }
 }
 
-int ScriptBudgetTest::CallsBeforeTheStop(const std::wstring& setUp, const std::wstring& call) {
+int ScriptBudgetTest::CallsBeforeTheStop(const std::wstring& setUp, const std::wstring& call, int most) {
   SetInstructionBudget(std::int64_t{1} << 40);
   const bool ready = state.DoString(setUp, L"=setup");
   SetInstructionBudget(Budget);
@@ -216,7 +220,11 @@ int ScriptBudgetTest::CallsBeforeTheStop(const std::wstring& setUp, const std::w
     ADD_FAILURE() << "the set-up failed: " << LastAlert();
     return -1;
   }
-  EXPECT_FALSE(state.DoString(L"n = 0 while true do " + call + L" n = n + 1 end", L"=calls"));
+  const std::wstring bound = std::to_wstring(4 * most + 100);
+  if (state.DoString(L"n = 0 while n < " + bound + L" do " + call + L" n = n + 1 end", L"=calls")) {
+    ADD_FAILURE() << "the loop ran to its end";
+    return -1;
+  }
   // The function coroutine.wrap makes passes the error on with its caller's position.
   const std::string alert = LastAlert();
   const std::string end = "calls: its main chunk " + Stopped;
@@ -261,7 +269,7 @@ TEST_F(ScriptBudgetTest, TheEnginesOwnOperatorsAreChargedByTheirWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call, c.call + std::wcslen(c.call)));
-    const int calls = CallsBeforeTheStop(c.setUp, c.call);
+    const int calls = CallsBeforeTheStop(c.setUp, c.call, c.most);
     EXPECT_GE(calls, 0);
     EXPECT_LE(calls, c.most);
   }
@@ -380,6 +388,213 @@ TEST_F(ScriptBudgetTest, CallsIntoOtherStatesNestAtMostSoDeep) {
   // A new outermost call nests as deep again.
   EXPECT_FALSE(state.DoString(L"Enter(0)", L"=again"));
   chain = nullptr;
+}
+
+// ---- The engine's walks -----------------------------------------------------------------------------
+//
+// Keys that all meet in one chain of a table's hash part, found as the engine hashes them: a number by
+// the sum of the two halves of its bits modulo the slots less one (ltable.c), a string by its length
+// mixed with up to 32 of its bytes (lstring.c), the low bits chosen by the slots.
+
+unsigned NumberHash(double key) {
+  unsigned halves[2];
+  std::memcpy(halves, &key, sizeof halves);
+  return halves[0] + halves[1];
+}
+
+unsigned StringHash(const std::string& text) {
+  unsigned hash = static_cast<unsigned>(text.size());
+  const std::size_t step = (text.size() >> 5) + 1;
+  for (std::size_t left = text.size(); left >= step; left -= step) {
+    hash = hash ^ ((hash << 5) + (hash >> 2) + static_cast<unsigned char>(text[left - 1]));
+  }
+  return hash;
+}
+
+// A Lua list of `count` values made by `make` (0, 1, ...) whose hashes meet where the first one's does.
+template <class Make, class Hash>
+std::string CollidingList(int count, Make make, Hash hash) {
+  std::string list = "{";
+  unsigned target = 0;
+  int found = 0;
+  for (unsigned i = 0; found < count; ++i) {
+    const auto value = make(i);
+    if (found == 0) target = hash(value);
+    if (hash(value) != target) continue;
+    ++found;
+    if constexpr (std::is_same_v<decltype(value), const std::string>) {
+      list += "'" + value + "',";
+    } else {
+      list += std::to_string(value) + ",";
+    }
+  }
+  return list + "}";
+}
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Every walk of the engine inside one instruction whose length no instruction or allocation bounds is
+// charged by its steps (engine/project.patch, the Scripts README's audit). Each loop here stops after so
+// many calls; with its charge lost it runs to its end, a few calls a millisecond.
+TEST_F(ScriptBudgetTest, TheEnginesWalksAreChargedByTheirSteps) {
+  // 1200 keys in a hash part of 2048 slots, and one more of the same chain.
+  const std::string integers = CollidingList(
+      1201, [](unsigned i) { return (1u << 20) + i; }, [](unsigned key) { return NumberHash(key) % 2047; });
+  const std::string strings = CollidingList(
+      1201, [](unsigned i) { return "k" + std::to_string(i); },
+      [](const std::string& key) { return StringHash(key) & 2047; });
+  // 2400 strings of the state's string table in one chain (of any table of up to 4096 chains), of as
+  // many lengths as can be: 1200 made by the set-up, the rest made one a call (each new string walks
+  // the chain before it joins it), from their first byte and the rest.
+  const std::string interned = CollidingList(
+      2400, [](unsigned i) { return "s" + std::string(i % 7, '-') + std::to_string(i); },
+      [](const std::string& text) { return StringHash(text) & 4095; });
+  const std::wstring numbers =
+      L"t = {} m = 2047 for j = 1, 1200 do t[2^52 + j * m] = j end miss = 2^52 + 5000 * m";
+  const std::wstring fillChain = L"function fill(list) local t = {} for i = 1, #list - 1 do t[list[i]] = i end"
+                                 L" return t, list[#list] end ";
+  const struct {
+    const char* what;
+    std::wstring setUp;
+    const wchar_t* call;
+    int most;
+  } cases[] = {
+      // Hash chains, by every kind of key and every way into them.
+      {"a number key's chain", numbers, L"local v = t[miss]", 170},
+      {"an integer key's chain", fillChain + L"t, miss = fill(" + Wide(integers) + L")", L"local v = t[miss]", 170},
+      {"a string key's chain", fillChain + L"t, miss = fill(" + Wide(strings) + L")", L"local v = t[miss]", 170},
+      {"the chain of next's key", numbers, L"for k in pairs(t) do end", 0},
+      {"a chain that a new key's slot interrupts",
+       numbers + L" C = 1127219200 % m r = 0 function keyAt(q, j) return 2^52 + (q - C) % m + j * m end",
+       L"r = r + 1 t[keyAt(2047 - r, 100000 + r)] = true", 400},
+      {"the string table's chain",
+       L"local all = " + Wide(interned) + L" keep, rest, i = {}, {}, 0"
+       L" for j = 1, 2400 do if j <= 1200 then keep[j] = all[j] else rest[j - 1200] = all[j]:sub(2) end end",
+       L"i = i + 1 keep[1200 + i] = 's' .. rest[i]", 170},
+      // A store that finds the hash part full rehashes and counts the whole array part.
+      {"a rehash's count",
+       L"t = {} for i = 1, 2^17 do t[i] = true end t.x = 1 keys = {} for i = 1, 4096 do keys[i] = 'k' .. i end i = 0",
+       L"i = i % 4096 + 1 local k = keys[i] t[k] = true t[k] = nil", 60},
+      // Integer keys doubling past the largest int send the length operator to its linear search.
+      {"the length's linear search",
+       L"t = {} local k = 2^17 + 1 while k < 2^31 do t[k] = true k = k * 2 end for i = 1, 2^17 do t[i] = true end",
+       L"local length = #t", 2},
+      {"__index from table to table", L"deep = {} for i = 1, 99 do deep = setmetatable({}, {__index = deep}) end",
+       L"local v = deep.x", 1100},
+      {"__newindex from table to table",
+       L"deep = {} for i = 1, 99 do deep = setmetatable({}, {__newindex = deep}) end", L"deep.x = nil", 1100},
+      // A function's varargs spread again and again.
+      {"varargs", L"args = {} for i = 1, 7000 do args[i] = i end"
+                  L" function f(...) for i = 1, 1000 do local c = select('#', ...) end end",
+       L"f(unpack(args))", 0},
+      // A level is found by passing every frame on the way: a coroutine 15,000 calls deep, then error
+      // and getfenv with a level below them again and again.
+      {"error's level",
+       L"function deep(d) if d > 0 then return (deep(d - 1)) end"
+       L" while true do pcall(error, 'x', 15000) coroutine.yield() end end"
+       L" co = coroutine.create(function() deep(15000) end) coroutine.resume(co)",
+       L"coroutine.resume(co)", 220},
+      {"getfenv's level",
+       L"function deep(d) if d > 0 then return (deep(d - 1)) end"
+       L" while true do getfenv(15000) coroutine.yield() end end"
+       L" co = coroutine.create(function() deep(15000) end) coroutine.resume(co)",
+       L"coroutine.resume(co)", 240},
+      // What an error message reads of a long function to name the value it is about.
+      {"the code an error reads",
+       L"local body = {'local a = 0 if a == 1 then'} for i = 1, 20000 do body[#body + 1] = 'a = a + 1' end"
+       L" body[#body + 1] = 'end return x.y' f = loadstring(table.concat(body, ' '))",
+       L"pcall(f)", 12},
+      {"the local names an error reads",
+       L"local body = {'if x then'} for i = 1, 20000 do body[#body + 1] = 'do local a' .. i .. ' end' end"
+       L" body[#body + 1] = 'end local a return a.x' f = loadstring(table.concat(body, ' '))",
+       L"pcall(f)", 10},
+      // The compiler's lists, as long as the chunk, walked for every item of them.
+      {"a loop's breaks", L"c = 'while x do ' .. ('if x then break end '):rep(2000) .. 'end'", L"loadstring(c)", 0},
+      {"an if's elseifs", L"c = 'if x then ' .. ('elseif x then '):rep(2000) .. 'end'", L"loadstring(c)", 0},
+      {"a chain of or", L"c = 'return x' .. (' or x'):rep(8000)", L"loadstring(c)", 0},
+      {"names looked up through nested functions",
+       L"c = ('function f() local ' .. ('a,'):rep(199) .. 'a '):rep(60) .. ('x = x '):rep(2000) .. ('end '):rep(60)",
+       L"loadstring(c)", 0},
+      // Library functions that charge as they go: a sort's passes, require's loaders.
+      {"a sort's passes over an order that defeats its pivots",
+       L"local n, val, gas, solid, candidate, ptr = 1000, {}, 1001, 0, nil, {}"
+       L" for i = 1, n do ptr[i] = i val[i] = gas end"
+       L" table.sort(ptr, function(x, y)"
+       L"   if val[x] == gas and val[y] == gas then"
+       L"     if x == candidate then val[x] = solid else val[y] = solid end solid = solid + 1 end"
+       L"   if val[x] == gas then candidate = x elseif val[y] == gas then candidate = y end"
+       L"   return val[x] < val[y] end) killer = val",
+       L"local c = {} for i = 1, #killer do c[i] = killer[i] end table.sort(c)", 0},
+      {"require's loaders", L"package.loaders = {} for i = 1, 5000 do package.loaders[i] = tonumber end",
+       L"pcall(require, 'x')", 4},
+      // A concatenation copies its operands into a buffer before it makes or finds the result.
+      {"the bytes a concatenation copies", L"s = ('x'):rep(500000) r = s .. s", L"local r = s .. s", 1},
+      // Raising an error unwinds the native stack, dearer than any instruction.
+      {"errors", L"", L"pcall(error)", 3200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int calls = CallsBeforeTheStop(c.setUp, c.call, c.most);
+    EXPECT_GE(calls, 0);
+    EXPECT_LE(calls, c.most);
+  }
+}
+
+// A global function whose engine call fails raises and catches the exception on the native stack twice,
+// then reports it: as dear as two script errors.
+TEST_F(ScriptBudgetTest, AnEngineFailureCostsWhatErrorsDo) {
+  state.RegisterFunction(L"Fail", [](LuaState&) -> int { throw common::failure(COMMON_HERE, L"no such thing"); });
+  EXPECT_LE(CallsBeforeTheStop(L"", L"Fail()", 1600), 1600);
+  EXPECT_NE(Alerts().front().find("Fail: Error in Lua("), std::string::npos) << Alerts().front();
+}
+
+// What a script does after its host has let go of its state in the same call (an object's script that
+// killed its object, a group's that gave the group a new script) is charged as before: the state grew
+// uncharged from there, and a string grown by concatenation ran in one call for minutes.
+LuaState* letGoHost = nullptr;
+int appended = 0;
+std::string hostAlert;
+TEST_F(ScriptBudgetTest, WhatAScriptDoesAfterItsHostLetsGoIsChargedAsBefore) {
+  const struct {
+    const char* way;
+    ScriptFunction act;
+  } ways[] = {
+      {"living", [](LuaState&) { return 0; }},
+      {"closed", [](LuaState&) {
+         letGoHost->Close();
+         return 0;
+       }},
+      {"made anew", [](LuaState&) {
+         letGoHost->Create();
+         return 0;
+       }},
+  };
+  int living = -1;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    auto host = std::make_unique<LuaState>(true);
+    letGoHost = host.get();
+    host->RegisterFunction(L"Act", way.act);
+    host->RegisterFunction(L"Appended", [](LuaState&) {
+      ++appended;
+      return 0;
+    });
+    host->RegisterFunction(L"_ALERT", [](LuaState& here) {
+      hostAlert = ToNarrowString(here.GetState(), 1);
+      return 0;
+    });
+    appended = 0;
+    EXPECT_FALSE(host->DoString(L"Act() local s = '' for i = 1, 5000 do s = s .. 'xxxxxxxxxx' Appended() end", L"=grow"));
+    EXPECT_EQ(hostAlert, "grow: its main chunk " + Stopped);
+    if (living < 0) living = appended;
+    EXPECT_LT(appended, 5000);
+    // Closed, the state costs what it did; made anew, the new state is made on the call's budget too.
+    if (std::string(way.way) == "closed") {
+      EXPECT_EQ(appended, living);
+    }
+    EXPECT_LE(appended, living);
+    letGoHost = nullptr;
+  }
 }
 
 // What the scripts of a game write to the log and the standard output is bounded: past it log and

@@ -1,0 +1,92 @@
+// The script engine's own header of the project (its LUA_USER_H, included at the end of lua.h in every
+// file of the engine; LuaEngine.cmake): what the project's changes to the engine (project.patch) call,
+// and the engine's conversions of numbers made the same on every machine. Compiled with the engine,
+// which is C++ here.
+#pragma once
+#include <climits>
+#include <cstddef>
+
+namespace scripts {
+
+// Work the engine does inside one instruction, out of the count hook's sight, by kind (what each costs:
+// ScriptBudgets.h, LuaOperators.cpp; which walks come with their first steps free: below). Never raises
+// (the engine is in the middle of an operation): past the budget the running thread stops at its next
+// instruction.
+enum class EngineWork {
+  Bytes,      // copied into a concatenation's buffer, compared when a string is interned, read as a number
+  Compare,    // a piece of a string compared with < or <=: its bytes
+  Traversal,  // a step of next: the slots it passes
+  Slots,      // slots a table's rehash counts
+  Chain,      // steps along a hash chain (a table's, the string table's)
+  Hops,       // __index or __newindex followed on to another table
+  Values,     // a function's varargs copied where `...` stands
+  Frames,     // call frames passed on the way to a level (error, getfenv, setfenv)
+  Code,       // the compiler's lists of jumps and of names
+  Naming,     // what an error message reads of a function to name a value: its code, its local names
+  Length,     // steps of the length operator's linear search
+  Error,      // an error raised: the native stack unwound to the protected call that catches it
+};
+void ChargeEngineWork(EngineWork work, std::size_t count);
+
+// The compiler's work (EngineWork::Code), charged the same way; the count hook never runs while a chunk
+// compiles, so a compilation past the budget stops here at once with the budget's error, as a syntax
+// error would (none of steps charges nothing and only stops).
+void ChargeCompilerWork(lua_State* state, std::size_t steps);
+
+// Work a library function of the engine is about to do, charged before it starts: past the budget it
+// raises the budget's error there. Elements it visits, and calls it makes.
+void ChargeLibraryElements(lua_State* state, double elements);
+void ChargeLibraryCall(lua_State* state);
+
+// x ^ y, with the same bits on every machine (as math.pow).
+double EnginePower(double base, double exponent);
+
+}  // namespace scripts
+
+// The number a table, function, userdata or thread is known by (0 for other values): given in the order
+// the state makes them, the same in every run with the same script history.
+LUA_API unsigned int lua_objectid(lua_State* L, int idx);
+
+#define luai_charge(work, count) scripts::ChargeEngineWork(scripts::EngineWork::work, (std::size_t)(count))
+// Every lookup walks a step or two, every `...` copies a few values, an error names its value from a
+// short function: those are part of the instruction. A walk past them is charged whole.
+#define LUAI_FREE_Chain 2
+#define LUAI_FREE_Hops 2
+#define LUAI_FREE_Values 32
+#define LUAI_FREE_Frames 8
+#define LUAI_FREE_Code 0
+#define LUAI_FREE_Naming 32
+#define luai_chargecompiler(L, steps) scripts::ChargeCompilerWork((L), (std::size_t)(steps))
+#define luai_chargesteps(work, count)                                  \
+  {                                                                    \
+    if ((count) > LUAI_FREE_##work) luai_charge(work, (count));        \
+  }
+#define luai_chargehop(loop)                                           \
+  {                                                                    \
+    if ((loop) > LUAI_FREE_Hops) luai_charge(Hops, 1);                 \
+  }
+// table.sort's passes over fewer elements come free (a sort's usual work is a few such passes an element).
+#define LUAI_FREESORT 32
+#define luai_chargeelements(L, n) scripts::ChargeLibraryElements((L), (n))
+#define luai_chargecall(L) scripts::ChargeLibraryCall(L)
+
+// A number converted to an integer out of the integer's range (NaN, 1e300), which C leaves undefined:
+// the lowest integer, as the conversion instruction of the machines the game runs on gives it; an
+// unsigned one in its range exactly.
+inline int luai_numtoint(double d) { return d > -2147483649.0 && d < 2147483648.0 ? static_cast<int>(d) : INT_MIN; }
+inline long luai_numtolong(double d) {
+  return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? static_cast<long>(d) : LONG_MIN;
+}
+inline unsigned long luai_numtoulong(double d) {
+  return d >= 0 && d < 18446744073709551616.0 ? static_cast<unsigned long>(d)
+                                               : static_cast<unsigned long>(luai_numtolong(d));
+}
+
+#undef lua_number2int
+#define lua_number2int(i, d) ((i) = luai_numtoint(d))
+#undef lua_number2integer
+#define lua_number2integer(i, d) ((i) = (lua_Integer)luai_numtolong(d))
+#if defined(LUA_CORE)
+#undef luai_numpow
+#define luai_numpow(a, b) (scripts::EnginePower((a), (b)))
+#endif
