@@ -22,6 +22,8 @@
 #include "Network/NetGame.h"
 #include "Network/NetInterface.h"
 #include "Foundation/common/Log.h"
+#include "Foundation/math/Random.h"
+#include "Scripts/EventTable.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaText.h"
 #include "Scripts/ScriptBudgets.h"
@@ -307,6 +309,13 @@ void Game::ResetForLoad() {
   scripts::ResetGameBudgets();
   // What its scripts read: in a shared game the same on every machine and in every replay.
   scripts::BeginScriptFiles(IsSharedGame(), MachineMounts());
+  // A shared game also starts from what a fresh program holds: no script events and the process-wide
+  // generator at its first seed. Both outlive the games before, which the other machine, or the
+  // playback's program, did not play.
+  if (IsSharedGame()) {
+    scripts::EventTable::Instance().ClearAll();
+    math::ResetRandom();
+  }
   // A new script state: nothing of the mission before may answer the hooks.
   scriptState_.Create();
   RegisterScriptFunctions();

@@ -138,7 +138,10 @@ int LuaGetGameTime(LuaState& state) {
   return state.PushNumber(managers::TimeManager::TicksToSeconds(tick));
 }
 
-int LuaGetGameEpoch(LuaState& state) { return state.PushNumber(managers::TimeManager::Instance().GetTick()); }
+// The tick being simulated too: the clock's tick runs ahead of it on a machine that is behind.
+int LuaGetGameEpoch(LuaState& state) {
+  return state.PushNumber(managers::TimeManager::Instance().GetExecutedTick());
+}
 
 // ---- Random numbers -----------------------------------------------------------------------------------
 

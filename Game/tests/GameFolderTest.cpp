@@ -7,6 +7,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Foundation/math/Random.h"
 #include "Foundation/poly/PolyContext.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -16,6 +17,7 @@
 #include "Game/GameFolders.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Network/NetGame.h"
+#include "Scripts/EventTable.h"
 
 namespace {
 
@@ -58,6 +60,28 @@ TEST_F(GameFolderTest, TheMissionScriptRunsUnderItsFileNameAndEnablesTheHooks) {
   state.GetGlobal("alert");
   EXPECT_EQ(state.ToString(-1).rfind(L"Games/Bridge/Script.lua:2:", 0), 0u) << state.ToString(-1);
   state.Pop();
+}
+
+// Script events and the process-wide generator outlive a game. A network game, a recording and its
+// playback start from what a fresh program holds: the other machine, or the playback's program, did not
+// play the games before; a game of one machine alone keeps them.
+TEST_F(GameFolderTest, AGameThatMustGoAlikeStartsWithoutWhatEarlierGamesLeft) {
+  Game& game = Game::Instance();
+  network::NetGame& session = network::NetGame::Instance();
+  for (const int mode : {network::NetGame::ModeNone, network::NetGame::ModeRecord, network::NetGame::ModePlayback}) {
+    SCOPED_TRACE(mode);
+    math::ResetRandom();
+    const int first = math::Random(32768);
+    scripts::EventTable::Instance().Set(L"left", scripts::EventPtr(new scripts::Event));
+    session.SetMode(mode);
+    game.ResetForLoad();
+    session.SetMode(network::NetGame::ModeNone);
+    const bool fresh = mode != network::NetGame::ModeNone;
+    EXPECT_EQ(scripts::EventTable::Instance().IsPresent(L"left"), !fresh);
+    EXPECT_EQ(math::Random(32768) == first, fresh);
+  }
+  scripts::EventTable::Instance().ClearAll();
+  math::ResetRandom();
 }
 
 TEST_F(GameFolderTest, AScriptThatDoesNotCompileFailsNamingItsFileAndLine) {

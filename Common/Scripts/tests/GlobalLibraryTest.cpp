@@ -437,13 +437,15 @@ TEST_F(GlobalLibraryTest, SoundFunctions) {
       sound.Calls);
 }
 
-TEST_F(GlobalLibraryTest, GameTimeIsTheSimulatedTickNotTheClock) {
+// The clock runs on with real time, ahead of the simulation on a machine that is behind: a script sees
+// the tick being simulated, the same on every machine and in a replay.
+TEST_F(GlobalLibraryTest, GameTimeAndEpochAreTheSimulatedTickNotTheClock) {
   managers::TimeManager& time = managers::TimeManager::Instance();
   time.Reset();
   time.SetTick(500);
   time.SetExecutedTick(42);
   EXPECT_EQ(Eval(L"result = math.abs(GetGameTime() - 4.2) < 1e-6"), "true");
-  EXPECT_EQ(Eval(L"result = GetGameEpoch()"), "500");
+  EXPECT_EQ(Eval(L"result = GetGameEpoch()"), "42");
   time.Reset();
 }
 

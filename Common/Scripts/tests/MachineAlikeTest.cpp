@@ -1,0 +1,135 @@
+// What a script computes depends on its own history only, never on the machine or the process: the
+// order of a traversal over keys that are tables, functions, coroutines or userdata, the text tostring
+// gives such values, numbers and their text, comparisons of strings. Lockstep network games and replays
+// rely on it (the Scripts README's table of what could differ and what holds it).
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Scripts/LuaApi.h"
+#include "Scripts/LuaState.h"
+#include "ScriptTestUtil.h"
+
+namespace scripts::test {
+namespace {
+
+// A script whose result shows the order pairs and next take over fresh keys of every kind that has no
+// value of its own, and what tostring says of them, made in steps between which the host does what
+// `between` does.
+std::string KeysAndTexts(const std::function<void()>& between) {
+  LuaState state(true);
+  lua_register(state.GetState(), "ForeignUserdata", &ForeignUserdata);
+  std::string result;
+  for (int round = 0; round < 8; ++round) {
+    between();
+    EXPECT_TRUE(state.DoString(
+        L"local set, order = {}, {}"
+        L" for i = 1, 8 do"
+        L"   set[{}] = 't' .. i set[function() end] = 'f' .. i"
+        L"   set[coroutine.create(function() end)] = 'c' .. i set[ForeignUserdata()] = 'u' .. i"
+        L" end"
+        L" for k, v in pairs(set) do order[#order + 1] = v end"
+        L" local first = next(set)"
+        L" result = table.concat(order, ',') .. ' ' .. tostring(first) .. ' ' .. tostring(print)",
+        L"=keys"));
+    state.GetGlobal("result");
+    result += ToNarrowString(state.GetState(), -1) + "\n";
+    state.Pop();
+  }
+  return result;
+}
+
+// Two states with the same history, one of them made while the host's own allocations move every
+// block the script engine gets: the same order, the same texts. The order followed the keys' addresses.
+TEST(MachineAlikeTest, TraversalsAndTextsOfValuesWithoutValueFollowTheScriptsHistoryOnly) {
+  const std::string plain = KeysAndTexts([] {});
+  std::vector<std::unique_ptr<char[]>> held;
+  unsigned seed = 12345;
+  const std::string shuffled = KeysAndTexts([&] {
+    for (int i = 0; i < 200; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      held.emplace_back(new char[16 + seed % 700]);
+      if (seed % 3 == 0) held.erase(held.begin() + static_cast<long>(seed % held.size()));
+    }
+  });
+  EXPECT_EQ(plain, shuffled);
+  EXPECT_NE(plain.find(" function: 0x"), std::string::npos) << plain;
+}
+
+TEST(MachineAlikeTest, ValuesAreKnownByTheOrderTheStateMadeThem) {
+  LuaState first(true);
+  LuaState second(true);
+  for (LuaState* state : {&first, &second}) {
+    ASSERT_TRUE(state->DoString(L"a, b = {}, {} result = tostring(a) .. ' ' .. tostring(b)", L"=ids"));
+  }
+  first.GetGlobal("result");
+  second.GetGlobal("result");
+  const std::string text = ToNarrowString(first.GetState(), -1);
+  EXPECT_EQ(text, ToNarrowString(second.GetState(), -1));
+  // Consecutive, shown as eight hexadecimal digits.
+  const unsigned a = std::stoul(text.substr(text.find("0x") + 2, 8), nullptr, 16);
+  const unsigned b = std::stoul(text.substr(text.rfind("0x") + 2, 8), nullptr, 16);
+  EXPECT_EQ(text, "table: 0x" + text.substr(text.find("0x") + 2, 8) + " table: 0x" + text.substr(text.rfind("0x") + 2));
+  EXPECT_EQ(b, a + 1);
+}
+
+class MachineAlikeNumbersTest : public ScriptTest {};
+
+// x ^ y is math.pow, bit for bit: the power operator used the C library's pow, whose last bits differ
+// between libraries, while math.pow was already the game's own.
+TEST_F(MachineAlikeNumbersTest, ThePowerOperatorIsMathPow) {
+  EXPECT_EQ(Eval(L"local differ = 0"
+                 L" for i = 1, 2000 do local x, y = 0.37 * i, 1.3 + i / 997"
+                 L"   if x ^ y ~= math.pow(x, y) or (-x) ^ 3 ~= math.pow(-x, 3) then differ = differ + 1 end end"
+                 L" result = differ"),
+            "0");
+}
+
+// Numbers out of an integer's range, where C leaves the conversion undefined (the sanitizer build checks
+// that none is), convert to the lowest integer as the machines the game runs on do.
+TEST_F(MachineAlikeNumbersTest, NumbersOutOfAnIntegersRangeConvertAlike) {
+  const struct {
+    const wchar_t* expression;
+    const char* value;
+  } cases[] = {
+      {L"string.format('%d', 1e300)", "-9223372036854775808"},
+      {L"string.format('%d', 0/0)", "-9223372036854775808"},
+      {L"string.format('%d', -2^63)", "-9223372036854775808"},
+      {L"string.format('%x', 2^63 + 2^12)", "8000000000001000"},
+      {L"string.format('%x', -1)", "ffffffffffffffff"},
+      {L"string.format('%u', 1e300)", "9223372036854775808"},
+      {L"string.format('%c', 65 + 2^32)", ""},
+      {L"string.rep('x', 0/0)", ""},
+      // 1e300 as a position is the lowest integer, before the start.
+      {L"string.sub('hello', 1, 1e300)", ""},
+      {L"({[2^31] = 'a'})[2^31]", "a"},
+      {L"({[-2^31] = 'b'})[-2^31]", "b"},
+      {L"select(2, ipairs({}))[2^31]", "nil"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring expression = c.expression;
+    SCOPED_TRACE(std::string(expression.begin(), expression.end()));
+    EXPECT_EQ(Eval(L"result = " + expression), c.value);
+  }
+  // ipairs' step past the largest int.
+  EXPECT_EQ(Eval(L"local f, t = ipairs({}) result = select('#', f(t, 2^31 - 1))"), "0");
+}
+
+// < and <= on strings compare their bytes, whatever the machine's locale (they followed its collation).
+TEST_F(MachineAlikeNumbersTest, StringsCompareByTheirBytesInEveryLocale) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"}) {
+    if (std::setlocale(LC_ALL, locale) == nullptr) continue;
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(Eval(L"result = tostring('B' < 'a') .. tostring('a' <= 'B') .. tostring('\\xc3\\xa4' < 'b')"),
+              "truefalsefalse");
+  }
+  std::setlocale(LC_ALL, previous.c_str());
+}
+
+}  // namespace
+}  // namespace scripts::test
