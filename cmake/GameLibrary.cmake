@@ -44,6 +44,12 @@ option(GAME_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of it
 # several times the cores, other builds beside it) all the time it takes, several times its quiet one.
 set(GAME_TEST_TIMEOUT 900)
 
+# Tests that need an X server run under WITH_XVFB <WIDTHxHEIGHTxDEPTH> <command...>: each starts an Xvfb
+# server of its own, which picks its display number itself, so tests started at once never race for a
+# number (tools/with-xvfb.sh). XVFB is empty where Xvfb is not installed: such tests are then left out.
+find_program(XVFB Xvfb)
+set(WITH_XVFB bash ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh)
+
 #   game_add_gtests(<binary> [WORKING_DIRECTORY <dir>] [LABELS <labels...>] [ENVIRONMENT <vars...>]
 #                   [SHARDS <n>])
 function(game_add_gtests binary)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program in a real window on a virtual X display (run under xvfb-run with a 1280 x 1024 screen)
+# The program in a real window on a virtual X display of 1280 x 1024
 # with "Video/Fullscreen=1": its window covers the screen without a frame; Alt+Enter gives it its
 # window back, where it was, and takes it to full screen again; SIGTERM ends it cleanly. The main
 # renderer draws on the window's OpenGL context. The GUI, effects and fonts come from the sample data

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program in a window (run under xvfb-run with a 1024 x 768 screen) takes every click and key a
+# The program in a window (run on a virtual X display of 1024 x 768) takes every click and key a
 # player gives and always ends when asked to; real X input events (clicks of 30 ms, key taps of 50 ms),
 # the screen read back ("xwd").
 #   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission|newgame|camera

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What a player sees in the program's window (run under xvfb-run with a 1024 x 768 screen), driven by
+# What a player sees in the program's window (run on a virtual X display of 1024 x 768), driven by
 # real X input events (clicks of 30 ms, key taps of 50 ms) and read back from the screen ("xwd").
 #
 # The program is played twice from the sample data tree, the same way each time: the main menu, the
