@@ -157,6 +157,13 @@ class GameWindow : public gui::Window {
   // Each step a wheel notch; held to MaxZoomSteps either way before anything else.
   void ZoomCamera(std::int32_t steps, float factor);
   void RotateCamera(std::int32_t dx, std::int32_t dy, float factor);
+  // A drag of the mouse turns the camera by how far it moved, never by how many reports the mouse sent
+  // on the way: a frame's movement is one turn about the point the camera looks at (dx pixels) and one
+  // tilt (dy), each of DragStepFactor for every DragPixelsPerStep pixels and at most MaxCameraFactor,
+  // each a RotateCamera of its own.
+  static constexpr float DragStepFactor = 0.025f;
+  static constexpr std::int32_t DragPixelsPerStep = 10;
+  void TurnCameraByDrag(std::int64_t dx, std::int64_t dy);
 
   // ---- Context orders: a map click without an order mode gives the order the cursor offers
   void IssueContextOrder(const math::vec3& point);
@@ -430,6 +437,11 @@ class GameWindow : public gui::Window {
   static bool OwnedByCurrentPlayer(const objects::GameObject& object);
 
   int cameraDragMode_ = DragNone;
+  // The movement of the frame's camera-turning drag actions so far, turned at once before any other
+  // action of the frame and at its end.
+  std::int64_t dragTurnX_ = 0;
+  std::int64_t dragTurnY_ = 0;
+  void TurnByPendingDrag();
   // True once the statistics panel was told that nothing is under the cursor.
   bool hoverInfoCleared_ = false;
   const void* cursorOwner_ = nullptr;

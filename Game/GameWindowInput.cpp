@@ -222,9 +222,20 @@ void GameWindow::OnGameActions(input::GameActions& actions) {
       actions[kept++] = action;
       continue;
     }
-    if (acts) HandleAction(action);
+    if (!acts) continue;
+    // The drag's turn so far comes before whatever else the player did after it.
+    if (action.ID != CameraRotate) TurnByPendingDrag();
+    HandleAction(action);
   }
+  TurnByPendingDrag();
   actions.resize(kept);
+}
+
+void GameWindow::TurnByPendingDrag() {
+  const std::int64_t dx = dragTurnX_;
+  const std::int64_t dy = dragTurnY_;
+  dragTurnX_ = dragTurnY_ = 0;
+  if (dx != 0 || dy != 0) TurnCameraByDrag(dx, dy);
 }
 
 void GameWindow::HandleAction(const input::GameAction& action) {
@@ -321,7 +332,11 @@ void GameWindow::HandleAction(const input::GameAction& action) {
       if (cameraFree) ZoomCamera(action.AxisZ - action.AxisLY / 3, 0.025f);
       break;
     case CameraRotate:
-      if (cameraFree) RotateCamera(action.AxisX, action.AxisY, 0.025f);
+      // Each report of the mouse comes as an action of its own: the frame's reports are one turn.
+      if (cameraFree) {
+        dragTurnX_ += action.AxisX;
+        dragTurnY_ += action.AxisY;
+      }
       break;
     case RotateBegin:
       if (cameraFree && !inputLocked_) {

@@ -282,3 +282,14 @@ void GameWindow::RotateCamera(std::int32_t dx, std::int32_t dy, float factor) {
     UpdateCursorPoint();
   }
 }
+
+void GameWindow::TurnCameraByDrag(std::int64_t dx, std::int64_t dy) {
+  // The turn follows the pixels moved; its record is a step of that amount, which a replay takes as
+  // it is (within MaxCameraFactor, as the live turn is held).
+  const auto amount = [](std::int64_t pixels) {
+    const float steps = static_cast<float>(pixels < 0 ? -pixels : pixels) / static_cast<float>(DragPixelsPerStep);
+    return std::min(DragStepFactor * steps, MaxCameraFactor);
+  };
+  if (dx != 0) RotateCamera(dx > 0 ? 1 : -1, 0, amount(dx));
+  if (dy != 0) RotateCamera(0, dy > 0 ? 1 : -1, amount(dy));
+}

@@ -2,9 +2,11 @@
 // clicks, groups with their double press, bookmarks and edge scrolling.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "GameComponents/GameMap/CameraCommand.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -16,6 +18,7 @@
 #include "Gui/FrameUpdateFunctor.h"
 #include "Input/Bindings.h"
 #include "Input/UserInput.h"
+#include "Input/tests/ScriptedDesk.h"
 #include "Platform/Window/Messages.h"
 #include "Network/NetGame.h"
 #include "Network/NetPacket.h"
@@ -488,6 +491,91 @@ TEST_F(PlayerCameraTest, AMiddleButtonDragTurnsTheCameraAboutWhatItLooksAt) {
             0.999f);
   EXPECT_NEAR(Distance(), distance, 0.5f);
   EXPECT_TRUE(game.GetViewCenter().Equals(centre, 0.5f));
+}
+
+// The mouse as the game reads it: the device handler on the window system's events, which hands out
+// each report of the mouse as a poll of its own; the game screen's bindings; the input thread's polls
+// stood in for by the test, a frame's actions taken at once as the application takes them.
+class DeviceCameraTest : public GameWindowInputTest {
+ protected:
+  DeviceCameraTest() {
+    input.SetDevice(desk.window, input::UserInput::DeviceDirectInput, desk.window);
+    std::size_t count = 0;
+    const input::BindingDef* keys = input::GameKeyBindings(0, count);
+    EXPECT_TRUE(input.AddBindings(keys, keys + count));
+    EXPECT_TRUE(input.AddBindings(input::GameMouseBindings));
+    network::NetGame::Instance().SetMode(network::NetGame::ModeRecord);
+  }
+  ~DeviceCameraTest() override { network::NetGame::Instance().Reset(); }
+  // One frame: the reports reach the devices, the input thread polls until it has handed out every
+  // one, and the window takes the frame's actions.
+  void Frame() {
+    desk.Pump();
+    input.Update(0.001);
+    input::GameActions actions;
+    input.TakeActions(actions);
+    window->OnGameActions(actions);
+  }
+  // A middle-button drag of `frames` frames, each moving (dx, dy) pixels in `reports` reports of the
+  // mouse; returns the camera's view at its end and the turn records it left.
+  std::pair<map::CameraPosition, std::size_t> Drag(int frames, int reports, int dx, int dy) {
+    const std::vector<NetCommand>& records = network::NetGame::Instance().GetLocalCommands();
+    const std::size_t before = records.size();
+    source->MouseButton(2, true);
+    Frame();
+    for (int frame = 0; frame < frames; ++frame) {
+      for (int report = 0; report < reports; ++report) {
+        x += dx / reports;
+        y += dy / reports;
+        source->MouseMove(x, y, dx / reports, dy / reports);
+      }
+      Frame();
+    }
+    source->MouseButton(2, false);
+    Frame();
+    std::size_t turns = 0;
+    for (std::size_t i = before; i < records.size(); ++i) turns += records[i].id == NetCommand::CameraRotate ? 1 : 0;
+    map::CameraPosition view;
+    Game::Instance().GetCamera().GetCameraPos(view);
+    return {view, turns};
+  }
+
+  input::testing::ScriptedDesk desk;
+  platform::ScriptedEventSource* source = desk.source;
+  input::UserInput input{desk.window, false};
+  std::int32_t x = 400;
+  std::int32_t y = 300;
+};
+
+// The same drag over the same frames, sent by a mouse that reports once a frame and by one that
+// reports twelve times as often: the same turn and tilt, to the bit, and the same records, at most a
+// turn and a tilt a frame. A turn follows the pixels moved: twice the drag turns twice as far.
+TEST_F(DeviceCameraTest, ADragTurnsTheCameraByHowFarItMovedNotByHowManyReportsTheMouseSent) {
+  Game& game = Game::Instance();
+  map::CameraPosition start;
+  game.GetCamera().GetCameraPos(start);
+  const auto back = [&] { game.SetCamera(start.Eye, start.Dir, start.Up); };
+  const auto [few, fewTurns] = Drag(4, 1, 60, -12);
+  back();
+  const auto [many, manyTurns] = Drag(4, 12, 60, -12);
+  for (const auto& [a, b] : {std::pair{few.Eye, many.Eye}, {few.Dir, many.Dir}, {few.Up, many.Up}}) {
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.z, b.z);
+  }
+  EXPECT_EQ(fewTurns, 8u);
+  EXPECT_EQ(manyTurns, 8u);
+  // Turned and tilted by what 240 and 48 pixels give: 24 and 4.8 steps of the camera's turn.
+  const auto heading = [](const math::vec3& dir) { return std::atan2(dir.x, dir.z); };
+  const auto tilt = [](const math::vec3& dir) { return std::asin(-dir.y); };
+  const float step = game.GetCamera().Settings.RotateSpeed * GameWindow::DragStepFactor;
+  EXPECT_NEAR(std::fabs(std::remainder(heading(few.Dir) - heading(start.Dir), 2.0f * math::Pi)), 24.0f * step, 1e-3f);
+  EXPECT_NEAR(std::fabs(tilt(few.Dir) - tilt(start.Dir)), 4.8f * step, 1e-3f);
+  back();
+  Drag(4, 1, 120, 0);
+  map::CameraPosition twice;
+  game.GetCamera().GetCameraPos(twice);
+  EXPECT_NEAR(std::fabs(std::remainder(heading(twice.Dir) - heading(start.Dir), 2.0f * math::Pi)), 48.0f * step, 1e-3f);
 }
 
 TEST_F(GameWindowInputTest, ADoubleClickSelectsTheSameKindOfOwnUnitInView) {
