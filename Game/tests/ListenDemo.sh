@@ -12,18 +12,18 @@
 # simulation (both runs also match the recording, which was made without sound).
 set -euo pipefail
 program=$1
-tree=$2
+sample=$2
 mixcheck=$3
 source "$(dirname "$0")/ProgramTestLib.sh"
-recorded=$tree/Media/Replays/demo.checks
-[ -s "$recorded" ] || { echo "no recorded demo in $tree: build the target sample_demo"; exit 1; }
+recorded=$sample/Media/Replays/demo.checks
+[ -s "$recorded" ] || { echo "no recorded demo in $sample: build the target sample_demo"; exit 1; }
 ticks=$(($(wc -l <"$recorded") - 10))
 
 # folder NAME [NOSOUND]: a run folder on the tree with the tree's VRK.ini, sound off when asked.
 folder() {
   mkdir -p "$base/$1"
-  ln -s "$tree/Media" "$base/$1/Media"
-  cp "$tree/Common.ini" "$tree/Locale.lng" "$tree/VRK.ini" "$base/$1/"
+  ln -s "$sample/Media" "$base/$1/Media"
+  cp "$sample/Common.ini" "$sample/Locale.lng" "$sample/VRK.ini" "$base/$1/"
   if [ "${2:-}" = nosound ]; then sed -i 's/^\[Game\]$/[Game]\nNoSound=1/' "$base/$1/VRK.ini"; fi
   echo "$base/$1"
 }

@@ -28,21 +28,21 @@
 #          GOLDEN_UPDATE=1 ctest --test-dir build -R game_demo_frame
 set -euo pipefail
 program=$1
-tree=$2
+sample=$2
 mode=$3
 demo=$4
 mission=$5
 source "$(dirname "$0")/ProgramTestLib.sh"
-recorded=$tree/Media/Replays/$demo.checks
-[ -s "$recorded" ] || { echo "no recorded demo $demo in $tree: build the target sample_demo"; exit 1; }
+recorded=$sample/Media/Replays/$demo.checks
+[ -s "$recorded" ] || { echo "no recorded demo $demo in $sample: build the target sample_demo"; exit 1; }
 
 # folder NAME [INI-LINES]: a run folder on the tree with the tree's VRK.ini, set to play the demo on its
 # mission, and the lines added to it.
 folder() {
   mkdir -p "$base/$1"
-  ln -s "$tree/Media" "$base/$1/Media"
-  cp "$tree/Common.ini" "$tree/Locale.lng" "$base/$1/"
-  sed -e "s/^Name=Sample\$/Name=$mission/" -e "s/^Name=demo\\.replay\$/Name=$demo.replay/" "$tree/VRK.ini" >"$base/$1/VRK.ini"
+  ln -s "$sample/Media" "$base/$1/Media"
+  cp "$sample/Common.ini" "$sample/Locale.lng" "$base/$1/"
+  sed -e "s/^Name=Sample\$/Name=$mission/" -e "s/^Name=demo\\.replay\$/Name=$demo.replay/" "$sample/VRK.ini" >"$base/$1/VRK.ini"
   printf '%b' "${2:-}" >>"$base/$1/VRK.ini"
   echo "$base/$1"
 }
@@ -85,7 +85,7 @@ if [ "$mode" = play ]; then
   fi
   cmp -s "$base/one/checks" "$base/two/checks" || stale "the two playbacks differ: $(diff "$base/one/checks" "$base/two/checks" | head -3)"
   cmp -s "$base/one/checks" "$recorded" || stale "the playback differs from the recording: $(diff "$base/one/checks" "$recorded" | head -3)"
-  cmp -s "$base/one/summary" "$tree/Media/Replays/$demo.summary" || stale "the summary differs from the recording's: $(cat "$tree/Media/Replays/$demo.summary")"
+  cmp -s "$base/one/summary" "$sample/Media/Replays/$demo.summary" || stale "the summary differs from the recording's: $(cat "$sample/Media/Replays/$demo.summary")"
   grep -q "Game Started" "$base/one/game.log" || stale "the mission did not start"
   echo "the demo $demo played twice as recorded, $ticks ticks checked"
   exit 0

@@ -71,7 +71,7 @@
 # running at the end of three times the bound.
 set -euo pipefail
 program=$(realpath "$1")
-tree=$(realpath "$2")
+sample=$(realpath "$2")
 mode=$3
 hostile=${4:+$(realpath "$4")}
 source "$(dirname "$0")/ProgramTestLib.sh"

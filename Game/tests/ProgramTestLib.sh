@@ -8,6 +8,9 @@
 # time, and nothing is judged by how long it took. An action whose sign does not come fails the test:
 # input is never given twice.
 #
+# What a script sets before sourcing this file:
+#   sample     the sample data tree (build/SampleData), from its arguments; the helpers below that
+#              run the sample or read its names and places take them from there
 # What a script finds set:
 #   base       a fresh temporary folder, removed at the end however the script ends
 #   bound      seconds a wait gives its sign: PROGRAM_TEST_BOUND in the environment, else the `bound`
@@ -143,17 +146,17 @@ last_tick() { tail -1 "$base/$1/checks" 2>/dev/null | cut -d' ' -f1; }
 host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/host/game.log" | head -1; }
 
 # network_folder NAME NET PORT PLAYERS [INI-LINES]: the run folder $base/NAME of one machine of a
-# network game of the sample tree $tree, straight to the sample mission: the tree's media linked, its
+# network game of the sample tree, straight to the sample mission: the tree's media linked, its
 # mission copied (a script may add to it), "Net" NET (2 hosts, 1 joins) on PORT of this machine, for
 # PLAYERS players; INI-LINES ("[Section]\nKey=Value\n") go into its VRK.ini after its [Game] section.
 network_folder() {
   local dir=$base/$1 entry
   mkdir -p "$dir/Media/Games"
-  for entry in "$tree"/Media/*; do
+  for entry in "$sample"/Media/*; do
     case $(basename "$entry") in Games | Replays) ;; *) ln -s "$entry" "$dir/Media/$(basename "$entry")" ;; esac
   done
-  cp -r "$tree/Media/Games/Sample" "$dir/Media/Games/"
-  cp "$tree/Common.ini" "$tree/Locale.lng" "$dir/"
+  cp -r "$sample/Media/Games/Sample" "$dir/Media/Games/"
+  cp "$sample/Common.ini" "$sample/Locale.lng" "$dir/"
   printf '[Game]\nLogFile=game.log\nName=Sample\n%b[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\nPlayers=%s\n' \
     "${5:-}" "$1" "$2" "$3" "$4" >"$dir/VRK.ini"
 }
@@ -203,7 +206,22 @@ thread_stacks() {
   echo "the stacks of its threads: $(realpath "$file")"
 }
 
-# ---- bounded runs on copies of the sample tree (they need $program, $sample and $ticks) -------------
+# ---- the sample's names and places -------------------------------------------------------------
+
+# place_of NAME: "X Z", where the object of that name stands as the sample mission begins (its record
+# of objects, Media/Games/Sample/Objects.xml); fails, saying so, when the mission has no such object.
+place_of() {
+  local place
+  place=$(awk -v name="$1" '
+    index($0, "<Name>" name "</Name>") { found = 1 }
+    found && /<_41>/ { gsub(/<[^>]*>|[ \t]/, ""); x = $0 }
+    found && /<_43>/ { gsub(/<[^>]*>|[ \t]/, ""); printf "%g %g\n", x, $0; exit }' "$sample/Media/Games/Sample/Objects.xml")
+  # Said on standard error: the caller reads the place through a command substitution.
+  [ -n "$place" ] || { echo "the sample mission has no object \"$1\"" >&2; return 1; }
+  echo "$place"
+}
+
+# ---- bounded runs on copies of the sample tree (they need $program and $ticks) --------------------
 
 # fresh NAME: a new copy of the sample tree; prints its folder.
 fresh() {
@@ -226,21 +244,22 @@ expect_failure() {
   echo "$1: stopped with $status: $(grep -F "$2" "$base/$1.out" | head -1)"
 }
 # strike_line FOLDER: the sample mission of the tree in FOLDER (a copy, or a network run folder) gets a
-# script of the test's: at the mission's twentieth second the player's line (the riflemen before its
-# farmhouse and in the trenches, the field gun, the light tank) dies, and so falls.
+# script of the test's: at the mission's twentieth second the player's line dies, and so falls: the
+# units its objectives watch (Record/Front.lua, whose names it reads).
 strike_line() {
   cat >>"$1/Media/Games/Sample/Script.lua" <<'LUA'
 
 -- Added by the test: at the twentieth second the player's line is struck down.
+local front = {}
+setfenv(assert(loadfile("Games/Sample/Record/Front.lua")), front)()
 local sampleMain = Main
 local struck = false
 function Main()
   sampleMain()
   if struck or GetGameTime() < 20 then return end
   struck = true
-  for _, kind in ipairs({"rifleman 1", "rifleman 2", "rifleman 3", "rifleman 6", "rifleman 7", "rifleman 8",
-                         "field gun", "light tank"}) do
-    DoObjectScript("Player " .. kind, "object.SetHealth(0) object.Die()")
+  for _, name in ipairs(front.line) do
+    DoObjectScript(name, "object.SetHealth(0) object.Die()")
   end
 end
 LUA

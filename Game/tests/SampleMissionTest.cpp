@@ -25,10 +25,12 @@
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Train/Train.h"
+#include "GameComponents/ObjectManager/MissionObjective.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
 #include "Scripts/EventTable.h"
+#include "Scripts/LuaState.h"
 #include "GameComponents/VisibilityMap/VisibilityMap.h"
 #include "GeneratedMission.h"
 #include "support/SavedGame.h"
@@ -306,10 +308,16 @@ TEST_F(SampleMissionTest, TheSampleIsWonByHoldingFiveMinutesAndLostWhenTheLineFa
     SCOPED_TRACE("the line fell");
     ASSERT_TRUE(Start(L"Sample"));
     while (Game::Instance().GetEpoch() < 100) Step();
-    const wchar_t* line[] = {L"Player rifleman 1", L"Player rifleman 2", L"Player rifleman 3", L"Player rifleman 6",
-                             L"Player rifleman 7", L"Player rifleman 8", L"Player field gun", L"Player light tank"};
+    // The line as the objective's script holds it (the sample's Record/Front.lua): its global "line".
+    std::vector<std::wstring> line;
+    scripts::LuaState& script = objective(L"Player")->ScriptState;
+    const int top = script.GetTop();
+    script.GetGlobal("line");
+    for (int i = 1; script.RawGetI(-1, i) == 1 && script.IsString(-1); script.Pop(), ++i) line.push_back(script.ToString(-1));
+    script.SetTop(top);
+    ASSERT_EQ(line.size(), 8u);
     // All but one: the line stands while one of it does.
-    for (auto name = std::begin(line); name + 1 != std::end(line); ++name) {
+    for (auto name = line.begin(); name + 1 != line.end(); ++name) {
       const objects::GameObjectPtr unit = map::GameMap::Instance().GetObjectByName(*name);
       ASSERT_NE(unit->GetId(), 0) << common::WideToNarrow(*name);
       unit->SetHealth(0.0f);
@@ -318,7 +326,7 @@ TEST_F(SampleMissionTest, TheSampleIsWonByHoldingFiveMinutesAndLostWhenTheLineFa
     while (Game::Instance().GetEpoch() < 200) Step();
     EXPECT_EQ(objective(L"Player")->State, scripts::MissionObjective::Active);
     EXPECT_FALSE(events.IsPresent(L"Defeat"));
-    const objects::GameObjectPtr last = map::GameMap::Instance().GetObjectByName(line[7]);
+    const objects::GameObjectPtr last = map::GameMap::Instance().GetObjectByName(line.back());
     last->SetHealth(0.0f);
     last->Die();
     while (Game::Instance().GetEpoch() < 230) Step();

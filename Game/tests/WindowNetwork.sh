@@ -49,7 +49,7 @@
 # MODE-NAME-failed.xwd and .png, and the screens last read).
 set -euo pipefail
 program=$(realpath "$1")
-tree=$(realpath "$2")
+sample=$(realpath "$2")
 frametool=$(realpath "$3")
 mode=$4
 case $mode in
@@ -113,7 +113,7 @@ display() {
 # player profiles.
 folder() {
   network_folder "$1" "$2" "$3" 2 '[Video]\nFullscreen=0\n'
-  cp -r "$tree/Players" "$base/$1/"
+  cp -r "$sample/Players" "$base/$1/"
 }
 
 # start NAME [VARIABLE=VALUE ...]: the program in its folder on its display, in the background, a

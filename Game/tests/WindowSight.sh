@@ -78,6 +78,10 @@ settings=("448 252 504 270" "512 252 568 270" "560 524 616 542" "632 524 688 542
 question=("460 432 516 450" "516 432 572 450")  # Yes, No
 farewell=("416 384 608 416")                      # Close
 centre="400 280 624 500"
+# The minimap's whole map on a 1024 x 768 window: the valley's 1024 units a side on its 168 pixels
+# from (4, 596). Where the player's light tank stands on it, by the sample's record of its objects.
+tank_place=$(place_of "Player light tank")
+tank_on_minimap=$(echo "$tank_place" | awk '{ printf "%d,%d", 4 + (512 + $1) * 168 / 1024 + 0.5, 596 + (512 - $2) * 168 / 1024 + 0.5 }')
 # The strategic map's buttons: the close (the briefing's start in its place), the units tab; the order
 # buttons (move .. deploy, then stop) in two rows of four.
 map_close="952 16 1008 34"
@@ -171,8 +175,7 @@ play() {
   tap space
   wait_for "the paused text" shows $centre 150 255 150 255 0 100
   act "key:grave" 4 596 172 764                # the minimap shows the whole map
-  # The whole map is 1024 units on the minimap's 168 pixels: the light tank stands at (-105, -150).
-  act "71,705" $centre                         # the camera jumps to the tank
+  act "$tank_on_minimap" $centre               # the camera jumps to the tank
   keep army
   act "key:Escape" $(row 5)                    # the in-game menu with Resume
   keep ingame

@@ -3,9 +3,10 @@
 // object container and its splines "Splines.dat" (the railway's, SampleLayout.h, which becomes the
 // mission's rail line), with the players "Player" (west) and "Enemy" (east), each of its own alliance,
 // and an objective of "Player" (in "Sample" one of "Enemy" too, and the camera "Enemy" starts with,
-// over its own units). Their scripts ("Script.lua", hand-written beside them) give the
-// computer side and the world their orders; the descriptors the objects are made from are those of
-// "Descs/".
+// over its own units). Their scripts are hand-written beside them: "Script.lua" gives the computer
+// side and the world their orders, and the files of "Record/" are the objectives' and the computer
+// side's scripts, which this generator writes into the record; the descriptors the objects are made
+// from are those of "Descs/".
 //
 // "Games/Sample", the fight south of the lake: each side has three riflemen, a field gun, a light tank
 // and a truck on its side of the valley, each named "<player> <kind> <n>" (the mission script orders
@@ -26,7 +27,11 @@
 // Read back as the game reads it: each folder loads with its map, players, objective, objects and
 // rail line.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +50,7 @@
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
+#include "Platform/Text/CodePage.h"
 #include "SampleData.h"
 #include "SampleLayout.h"
 
@@ -81,91 +87,44 @@ const wchar_t* const AirfieldDesc = L"Units/airfield.dsc";
 constexpr float AirfieldX = -230.0f;
 constexpr float AirfieldZ = -270.0f;
 
-// The sample's front, which both sides' objectives watch: the player's line (the riflemen before its
-// farmhouse and in the trenches, the field gun and the light tank) holds the west side of the valley
-// while one of them stands on it (west of the valley's middle, x = 0) alive; it falls when none does.
-// Five minutes of the mission held decide it the other way.
-const wchar_t* const FrontScript =
-    L"local line = {'Player rifleman 1', 'Player rifleman 2', 'Player rifleman 3', 'Player rifleman 6',\n"
-    L"  'Player rifleman 7', 'Player rifleman 8', 'Player field gun', 'Player light tank'}\n"
-    L"holdSeconds = 300\n"
-    L"function LineFallen()\n"
-    L"  for _, name in ipairs(line) do\n"
-    L"    local id = GetObjectId(name)\n"
-    L"    if id ~= nil and id ~= 0 then\n"
-    L"      local at = GetPosition(id)\n"
-    L"      if at ~= nil and at[1] < 0 then return false end\n"
-    L"    end\n"
-    L"  end\n"
-    L"  return true\n"
-    L"end\n"
-    L"function OnGetPosition()\n"
-    L"  return {-120, 0, -150}\n"
-    L"end\n";
+// The scripts of the missions' records are hand-written Lua files of the tree (data/Media/Games/...,
+// copied into the output before the generators run): an objective's script is the text of its files
+// one after the other, the computer side's the text of its file.
+const char* const FrontScript = "Sample/Record/Front.lua";
+const char* const EnemyScript = "Sample/Record/Enemy.lua";
 
-// "Player" holds the valley's west side for five minutes: completed once they are over with its line
-// standing, failed when the line falls first. Either way the mission ends there: the objective tells
-// the game screens the outcome of its player's side ("Win" or "Defeat" naming the player), which every
-// machine of a network game shows its own player as that player's side saw it.
-const std::wstring HoldObjectiveScript = std::wstring(FrontScript) +
-    L"function Main()\n"
-    L"  local side = objective.Player.Name\n"
-    L"  if LineFallen() then\n"
-    L"    objective.State = objective.Failed\n"
-    L"    log('Objective ' .. objective.Name .. ': failed, the line fell')\n"
-    L"    SetEvent('Defeat', side)\n"
-    L"  elseif GetGameTime() >= holdSeconds then\n"
-    L"    objective.State = objective.Completed\n"
-    L"    log('Objective ' .. objective.Name .. ': completed, the west side held')\n"
-    L"    SetEvent('Win', side)\n"
-    L"  end\n"
-    L"end\n";
-
-// "Enemy", the other side (the joiner of a network game), must break the line before the five
-// minutes are out: its objective watches the same front the other way round and leaves the mission's
-// end to the one of "Player".
-const std::wstring BreakObjectiveScript = std::wstring(FrontScript) +
-    L"function Main()\n"
-    L"  if LineFallen() then\n"
-    L"    objective.State = objective.Completed\n"
-    L"  elseif GetGameTime() >= holdSeconds then\n"
-    L"    objective.State = objective.Failed\n"
-    L"  end\n"
-    L"end\n";
-
-// The computer side's own script: it reports once in a while that it is there; its orders come from
-// the mission script.
-const wchar_t* const EnemyScript =
-    L"function Initialize()\n"
-    L"  log('Enemy: ready')\n"
-    L"end\n";
-
-// The lake's objective: the truck must come over the river.
-const wchar_t* const CrossObjectiveScript =
-    L"function Main()\n"
-    L"  local truck = GetObjectId('Player truck')\n"
-    L"  if truck == nil or truck == 0 then objective.State = 3 return end\n"
-    L"  local at = GetPosition(truck)\n"
-    L"  if at ~= nil and at[1] > 150 then objective.State = 2 end\n"
-    L"end\n"
-    L"function OnGetPosition()\n"
-    L"  return {60, 0, 300}\n"
-    L"end\n";
+// The text of the files below the output's "Media/Games/", one after the other, as wide text.
+std::wstring ScriptText(const Output& output, const std::vector<const char*>& files) {
+  std::string bytes;
+  for (const char* file : files) {
+    const std::filesystem::path path = output.Root() / "Media/Games" / file;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || text.str().empty()) throw SampleDataError("Media/Games/" + std::string(file) + " cannot be read");
+    bytes += text.str();
+  }
+  const std::optional<std::wstring> wide = platform::Utf8ToWide(bytes);
+  if (!wide) throw SampleDataError("a script of " + std::string(files.front()) + " is not UTF-8 text");
+  return *wide;
+}
 
 struct ObjectivePlan {
   const wchar_t* name;
   const wchar_t* text;
   const wchar_t* brief;
-  std::wstring script;
+  // Its script: the files' text, one after the other.
+  std::vector<const char*> script;
 };
 
-scripts::MissionObjectivePtr Objective(std::int32_t id, const ObjectivePlan& plan, const objects::PlayerPtr& player) {
+scripts::MissionObjectivePtr Objective(const Output& output, std::int32_t id, const ObjectivePlan& plan,
+                                       const objects::PlayerPtr& player) {
   scripts::MissionObjectivePtr objective(new scripts::MissionObjective);
   objective->Id = id;
   objective->Name = plan.name;
   objective->Text = plan.text;
   objective->BriefText = plan.brief;
-  objective->Script = plan.script;
+  objective->Script = ScriptText(output, plan.script);
   objective->Timeout = 10;
   objective->SetPlayer(player);
   player->MissionObjectives.push_back(objective);
@@ -181,7 +140,8 @@ math::CameraPosition View(const math::vec3& eye, const math::vec3& lookAt) {
 
 // The players "Player" (the mission's own camera) and "Enemy" (the camera of its own in the record,
 // when the plan gives one), each with its objective when the plan gives one.
-void AddPlayers(const ObjectivePlan& plan, const ObjectivePlan* enemyPlan, const math::CameraPosition& enemyCamera) {
+void AddPlayers(const Output& output, const ObjectivePlan& plan, const ObjectivePlan* enemyPlan,
+                const math::CameraPosition& enemyCamera) {
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   manager.Clear();
   const wchar_t* names[] = {L"Player", L"Enemy"};
@@ -194,11 +154,11 @@ void AddPlayers(const ObjectivePlan& plan, const ObjectivePlan* enemyPlan, const
     manager.AddPlayer(player);
     players.push_back(player);
   }
-  players[1]->Script = EnemyScript;
+  players[1]->Script = ScriptText(output, {EnemyScript});
   players[1]->DefaultCameraPosition = enemyCamera;
 
-  Objective(1, plan, players[0]);
-  if (enemyPlan != nullptr) Objective(2, *enemyPlan, players[1]);
+  Objective(output, 1, plan, players[0]);
+  if (enemyPlan != nullptr) Objective(output, 2, *enemyPlan, players[1]);
   // Ids of objects, players, alliances, objectives used so far.
   manager.SetIds(0, 2, 2, enemyPlan != nullptr ? 2 : 1);
 }
@@ -365,21 +325,22 @@ struct MissionPlan {
 const MissionPlan Missions[] = {
     {MissionName,
      {L"Hold", L"Hold the west side of the valley",
-      L"The enemy comes over the eastern ridge. Hold the west side of the valley for five minutes.", HoldObjectiveScript},
+      L"The enemy comes over the eastern ridge. Hold the west side of the valley for five minutes.",
+      {FrontScript, "Sample/Record/Hold.lua"}},
      &MakeObjects,
      {-362.0f, 30.0f, -100.0f},
      {-330.0f, 14.0f, -40.0f},
      true,
      {L"Break through", L"Take the west side of the valley",
       L"The enemy holds the west side of the valley. Break its line before five minutes are out.",
-      BreakObjectiveScript},
+      {FrontScript, "Sample/Record/Break.lua"}},
      // Behind its units on the east side, looking west over them down the valley.
      {190.0f, 40.0f, -150.0f},
      {120.0f, 12.0f, -150.0f}},
     {LakeMissionName,
      {L"Cross", L"Bring the truck over the river",
       L"An enemy submarine is in the lake. Hold it off with the gunboat while the truck crosses the bridge.",
-      CrossObjectiveScript},
+      {"Lake/Record/Cross.lua"}},
      &MakeLakeObjects,
      {-10.0f, 40.0f, -70.0f},
      {60.0f, 0.0f, 40.0f},
@@ -389,10 +350,10 @@ const MissionPlan Missions[] = {
      {}},
 };
 
-void WriteMission(const MissionPlan& plan) {
+void WriteMission(const Output& output, const MissionPlan& plan) {
   Game& game = Game::Instance();
   game.Reset();
-  AddPlayers(plan.objective, plan.enemyObjective ? &plan.enemy : nullptr,
+  AddPlayers(output, plan.objective, plan.enemyObjective ? &plan.enemy : nullptr,
              plan.enemyObjective ? View(plan.enemyEye, plan.enemyLookAt) : math::CameraPosition{});
   game.SetMapName(MapName);
   // A light haze the colour of the sky: the far valley fades into the horizon.
@@ -470,7 +431,7 @@ void WriteSampleMission(const Output& output) {
   output.Mount(L"Games/", "Media/Games");
   descs::DescCache::Instance().Initialize(true);
   managers::ObjectManager::Instance().RegisterClasses();
-  for (const MissionPlan& plan : Missions) WriteMission(plan);
+  for (const MissionPlan& plan : Missions) WriteMission(output, plan);
   ReadMissionsBack();
 }
 
