@@ -17,8 +17,9 @@
 #          program.
 # camera:  the sample mission, paused: a sideways drag of the middle button and the reverse drag with
 #          Ctrl and the right button turn the view and bring it back; a drag up and down tilts it and
-#          brings it back; three wheel notches out zoom visibly (the train's pixels shrink by a
-#          fourth at least) and three in bring the view back.
+#          brings it back; three wheel notches out zoom visibly (the dark pixels of the player's
+#          units shrink by a fourth at least) and three in bring the view back (nearly: the pixels
+#          still apart are fewer than a fifth of those the zoom out moved).
 # mission: the sample mission, its settings file read-only, plays (its script's first lines come),
 #          and a close request on its briefing (the mission never started: no "Game Started"), its
 #          strategic map, its in-game menu and its result screen (the mission won by its script) each
@@ -130,17 +131,22 @@ victory_shows() {
 # The battlefield's view on the screen, above the panels; a screen whose view is the start's but for a
 # few pixels (a turn of the camera changes tens of thousands).
 view="0 30 1024 590"
-as_at_start() {
+# apart_from_start: how many pixels of the view differ between the screen now (now.xwd) and the start.
+apart_from_start() { "$frametool" differ "$base/now.xwd" "$base/start.xwd" $view 40; }
+# near_start MOST: the view is the start's but for at most MOST pixels.
+near_start() {
   shot "$base/now.xwd"
-  [ "$("$frametool" differ "$base/now.xwd" "$base/start.xwd" $view 40)" -le 200 ]
+  [ "$(apart_from_start)" -le "$1" ]
 }
+as_at_start() { near_start 200; }
 # paused_shows: the paused text in the middle of the screen.
 paused_shows() {
   shot "$base/now.xwd"
   [ "$("$frametool" count "$base/now.xwd" 400 280 624 500 150 255 150 255 0 100)" -ge 30 ]
 }
-# dark SCREEN: the view's dark pixels (the train's, its rails', the signals').
-dark() { "$frametool" count "$1" $view 0 60 0 60 0 60; }
+# dark SCREEN: the view's dark pixels (the player's units', which the mission's camera looks at, and
+# their shadows).
+dark() { "$frametool" count "$1" $view 0 110 0 110 0 110; }
 dark_at_most() {
   shot "$base/now.xwd"
   [ "$(dark "$base/now.xwd")" -le "$1" ]
@@ -287,7 +293,8 @@ case $mode in
     wait_for "the paused text" paused_shows
     xdotool mousemove 300 300                  # on the valley's gravel, no unit under the cursor
     shot "$base/start.xwd"
-    # Each move is a report of the mouse, and each report turns the camera a step.
+    # Each move is a report of the mouse; the turn follows the pixels moved, however the reports fall
+    # into frames, so a drag and its reverse of the same length bring the view back.
     xdotool mousedown 2 $(moves 300 300 20 0 20) mouseup 2
     wait_for "a sideways drag to turn the view" differs "$base/start.xwd" $view
     xdotool keydown ctrl mousedown 3 $(moves 700 300 -20 0 20) mouseup 3 keyup ctrl
@@ -298,11 +305,14 @@ case $mode in
     xdotool mousedown 2 $(moves 300 100 0 20 10) mouseup 2
     wait_for "the drag down to bring the view back" as_at_start
     echo "$run: a drag up and down brought the view back"
-    train=$(dark "$base/start.xwd")
+    units=$(dark "$base/start.xwd")
     xdotool click --repeat 3 --delay 50 5     # three notches out
-    wait_for "three notches to zoom out ($train dark pixels at the start)" dark_at_most $((train * 3 / 4))
+    wait_for "three notches to zoom out ($units dark pixels at the start)" dark_at_most $((units * 3 / 4))
+    out=$(apart_from_start)
     xdotool click --repeat 3 --delay 50 4     # three in
-    wait_for "three notches in to bring the view back" as_at_start
+    # A notch moves the camera by the square root of the height it starts at: three in come back to
+    # the start's view nearly, not to the pixel (the units' edges near the camera move a little).
+    wait_for "three notches in to bring the view back ($out pixels apart when zoomed out)" near_start $((out / 5))
     echo "$run: three wheel notches zoomed out visibly, three brought the view back"
     close_request
     ;;

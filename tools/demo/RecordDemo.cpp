@@ -156,24 +156,25 @@ math::vec3 MiddleOfTheFront(int& count) {
   return count > 0 ? centre * (1.0f / float(count)) : centre;
 }
 
-// The camera of the sample demo, shot by shot: the railway behind the player's line, where the train
-// sets off north; the player's farmhouse beside it, where the garrison goes in; the player's front
+// The camera of the sample demo, shot by shot: the mission's start camera over the player's line; the
+// player's farmhouse behind it, where the garrison goes in; the player's front
 // south of the lake, seen along the line towards the enemy, the fight beginning (the player's tank
 // dies in it); the player's airplanes rolling down their runway and climbing away (the mission script
 // sends them at once; they taxi out first); the middle of the valley, where the enemy comes on over
 // the mines, the airplanes bomb and the enemy's tank dies; the train running north over the north
 // road.
-constexpr int RailwayTicks = 40;
+constexpr int StartTicks = 40;
 constexpr int FarmhouseTicks = 90;
 constexpr int TakeOffFrom = 250;
 constexpr int TakeOffTo = 340;
 constexpr int MiddleTo = 420;
 
 void MoveSampleCamera(int tick) {
-  // The mission's own start camera (SampleMission.cpp), which a playback shows until its first camera
-  // record; the later shots look into the valley, so that the camera's limits keep them where they are.
-  if (tick < RailwayTicks) {
-    LookAt(math::vec3(-362.0f, 30.0f, -100.0f), math::vec3(-330.0f, 14.0f, -40.0f));
+  // The mission's own start camera (SampleMission.cpp), which a playback shows until it takes the
+  // first camera record it applies (tick 40); the later shots look into the valley, so that the
+  // camera's limits keep them where they are.
+  if (tick < StartTicks) {
+    LookAt(math::vec3(-180.0f, 28.0f, -158.0f), math::vec3(-118.0f, 4.0f, -152.0f));
     return;
   }
   if (tick < FarmhouseTicks) {

@@ -328,8 +328,9 @@ const MissionPlan Missions[] = {
       L"The enemy comes over the eastern ridge. Hold the west side of the valley for five minutes.",
       {FrontScript, "Sample/Record/Hold.lua"}},
      &MakeObjects,
-     {-362.0f, 30.0f, -100.0f},
-     {-330.0f, 14.0f, -40.0f},
+     // Behind the player's line on the west side, looking east over it down the valley.
+     {-180.0f, 28.0f, -158.0f},
+     {-118.0f, 4.0f, -152.0f},
      true,
      {L"Break through", L"Take the west side of the valley",
       L"The enemy holds the west side of the valley. Break its line before five minutes are out.",
