@@ -33,6 +33,7 @@ void UnitScanIndex::Clear() {
   nowhere_.clear();
   large_.clear();
   for (std::vector<std::int32_t>& cell : cells_) cell.clear();
+  maxRadius_ = 0.0f;
 }
 
 int UnitScanIndex::AxisCell(float coordinate, float origin) const {

@@ -39,7 +39,7 @@ class UnitScanIndex {
 
   // Cells over the area's square in x and z (the object tree's root box), no units.
   void Build(const math::box& area);
-  // No units filed (each filed unit is told so); the cells stay.
+  // No units filed (each filed unit is told so), and so no largest radius; the cells stay.
   void Clear();
 
   // The unit stands in the leaves of the range now: filed at its scan position when it was not yet.
@@ -50,8 +50,9 @@ class UnitScanIndex {
   void Move(objects::Unit& unit);
   // The unit's radius changed: a filed unit grown large is looked at by every scan from now on.
   void Resize(objects::Unit& unit);
-  // The largest size of the radius of a unit filed in a cell so far (at most LargeRadius; a radius
-  // that is not a number reaches nothing): a scan's square reaches that far beyond its range.
+  // The largest size of the radius of a unit filed in a cell since the index was last cleared (a new
+  // map clears it; at most LargeRadius; a radius that is not a number reaches nothing): a scan's
+  // square reaches that far beyond its range.
   float GetMaxRadius() const { return maxRadius_; }
   std::size_t GetUnitCount() const { return entries_.size() - free_.size(); }
 

@@ -129,4 +129,24 @@ TEST_F(UnitScanIndexTest, ScansFindTheUnitsTheLeavesUnderTheirSquareHoldWithinRe
   EXPECT_LE(map_.GetUnitScanIndex().GetUnitCount(), units.size());
 }
 
+// How far a scan's square reaches beyond its range is the largest radius of the units filed on the
+// map now: a new map starts again from none, whatever units the last one had.
+TEST_F(UnitScanIndexTest, TheLargestRadiusSoFarIsTheMapsOwnAndStartsAgainWithANewMap) {
+  const map::UnitScanIndex& index = map_.GetUnitScanIndex();
+  EXPECT_EQ(index.GetMaxRadius(), 0.0f);
+  const auto place = [this](float radius) {
+    const math::vec3 at(20.0f, 5.0f, 20.0f);
+    objects::UnitPtr unit(dynamic_cast<Unit*>(sim_.Place(L"Tank.dsc", at).get()));
+    unit->SetRadius(radius);
+    unit->SetScanPosition(at);
+    return unit;
+  };
+  const objects::UnitPtr wide = place(3.5f);
+  EXPECT_EQ(index.GetMaxRadius(), 3.5f);
+  map::testing::BuildLevelMap(map_);
+  EXPECT_EQ(index.GetMaxRadius(), 0.0f) << "the last map's units";
+  const objects::UnitPtr narrower = place(2.0f);
+  EXPECT_EQ(index.GetMaxRadius(), 2.0f);
+}
+
 }  // namespace
