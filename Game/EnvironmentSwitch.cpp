@@ -1,10 +1,31 @@
 #include "Game/EnvironmentSwitch.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "Platform/Text/CodePage.h"
 
 namespace switches {
+
+const char* Value(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+bool IsOn(const char* variable) {
+  const char* value = Value(variable);
+  return value != nullptr && std::string(value) != "0";
+}
+
+std::FILE* OpenWritten(const char* variable, const char* mode) {
+  const char* name = Value(variable);
+  if (name == nullptr) return nullptr;
+  std::FILE* file = std::fopen(name, mode);
+  if (file == nullptr) {
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") % Shown(variable) % Shown(name);
+  }
+  return file;
+}
 
 std::wstring Shown(const char* text) { return text == nullptr ? std::wstring() : platform::Utf8ToWideLossy(text); }
 

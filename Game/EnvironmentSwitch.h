@@ -3,6 +3,10 @@
 // cannot be taken is refused with one line that names it and says what is wrong with it, and the
 // program ends with a failure whatever else the run would have done: a run asked for one thing must
 // not quietly do another and report success.
+//
+// The program reads its environment here and nowhere else (switches::Value): its own switches, and
+// the few variables of the system it looks at (whether there is a display).
+#include <cstdio>
 #include <string>
 
 #include "Foundation/common/Exception.h"
@@ -13,6 +17,16 @@ class SwitchRefused : public common::failure {
 };
 
 namespace switches {
+
+// The variable's value, or null when it is unset or empty.
+const char* Value(const char* variable);
+
+// A switch that is on or off: on when set to anything but "0".
+bool IsOn(const char* variable);
+
+// The file the switch names, opened with the mode (a mode that writes: "w", "wb"); null when the
+// switch is unset. A file that cannot be opened so is refused, naming the switch and the file.
+std::FILE* OpenWritten(const char* variable, const char* mode);
 
 // A switch's name or value as a refusal shows it: bytes that are not UTF-8 stand as U+FFFD, so that
 // the refusal itself never fails.

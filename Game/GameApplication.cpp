@@ -2,7 +2,6 @@
 #include "Game/GameApplication.h"
 
 #include <chrono>
-#include <cstdlib>
 
 #include "Engine/render/Renderer.h"
 #include "Engine/render/SystemCursors.h"
@@ -12,6 +11,7 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Game/EnvironmentSwitch.h"
 #include "Game/Game.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
@@ -52,10 +52,7 @@ GameApplication::GameApplication()
 
 GameApplication::~GameApplication() { Abandon(); }
 
-bool GameApplication::IsHeadlessRequested() {
-  const char* value = std::getenv(HeadlessVariable);
-  return value != nullptr && *value != '\0' && std::string(value) != "0";
-}
+bool GameApplication::IsHeadlessRequested() { return switches::IsOn(HeadlessVariable); }
 
 void GameApplication::Reset() {
   Abandon();

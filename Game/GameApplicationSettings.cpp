@@ -82,8 +82,8 @@ constexpr CursorEntry Cursors[] = {
 // milliseconds, milliseconds, a share of frames from 0 to 1); none when the variable is unset.
 platform::net::LinkConditions LinkConditionsFromEnvironment() {
   platform::net::LinkConditions link;
-  const char* value = std::getenv(GameApplication::LinkVariable);
-  if (value == nullptr || *value == '\0') return link;
+  const char* value = switches::Value(GameApplication::LinkVariable);
+  if (value == nullptr) return link;
   long delay = -1;
   long jitter = -1;
   double loss = -1.0;
@@ -104,8 +104,8 @@ platform::net::LinkConditions LinkConditionsFromEnvironment() {
 
 // Seconds from 1 to 3600 from a testing variable; 0 when it is unset.
 long SecondsFromEnvironment(const char* variable) {
-  const char* value = std::getenv(variable);
-  if (value == nullptr || *value == '\0') return 0;
+  const char* value = switches::Value(variable);
+  if (value == nullptr) return 0;
   long seconds = 0;
   char rest = 0;
   if (std::sscanf(value, "%ld%c", &seconds, &rest) != 1 || seconds < 1 || seconds > 3600) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -34,8 +33,8 @@ std::vector<objects::GameObjectPtr> LocalUnits() {
 
 void OrderList::ReadEnvironment(bool boundedRun) {
   *this = OrderList();
-  const char* path = std::getenv(Variable);
-  if (path == nullptr || *path == '\0') return;
+  const char* path = switches::Value(Variable);
+  if (path == nullptr) return;
   if (!boundedRun) {
     std::fprintf(stderr, "tactics: %s ignored: orders are given only in bounded runs (%s)\n", Variable,
                  TickLimit::Variable);

@@ -1,7 +1,6 @@
 #include "Game/ProgramOutput.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/common/Log.h"
+#include "Game/EnvironmentSwitch.h"
 #include "Game/GameApplication.h"
 #include "Platform/Text/CodePage.h"
 #include "Platform/Window/Window.h"
@@ -65,10 +65,7 @@ void ProgramOutput::Install() {
   platform::SetDebugOutputSink(&WriteDebugText);
 }
 
-bool ProgramOutput::IsDebugOutputRequested() {
-  const char* value = std::getenv(DebugOutputVariable);
-  return value != nullptr && *value != '\0' && std::string(value) != "0";
-}
+bool ProgramOutput::IsDebugOutputRequested() { return switches::IsOn(DebugOutputVariable); }
 
 int ProgramOutput::ShowMessage(const platform::MessageBoxRequest& request) {
   const std::wstring message = request.caption.empty() ? request.text : request.caption + L": " + request.text;

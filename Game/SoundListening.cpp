@@ -25,17 +25,6 @@ namespace {
 // (a millisecond), so only a thread that no longer runs reaches it.
 constexpr auto PassBound = std::chrono::seconds(10);
 
-std::FILE* OpenFor(const char* variable, const char* mode) {
-  const char* name = std::getenv(variable);
-  if (name == nullptr || *name == '\0') return nullptr;
-  std::FILE* file = std::fopen(name, mode);
-  if (file == nullptr) {
-    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") % switches::Shown(variable) %
-        switches::Shown(name);
-  }
-  return file;
-}
-
 bool IsCount(const char* text, const char* end) {
   return text != end && std::isdigit(static_cast<unsigned char>(*text)) != 0;
 }
@@ -57,7 +46,7 @@ void SoundListening::Reset() {
 
 void SoundListening::ReadEnvironment() {
   Reset();
-  if (const char* pause = std::getenv(PauseVariable); pause != nullptr && *pause != '\0') {
+  if (const char* pause = switches::Value(PauseVariable); pause != nullptr) {
     char* end = nullptr;
     const long tick = std::strtol(pause, &end, 10);
     const bool tickRead = IsCount(pause, end) && *end == ':';
@@ -70,11 +59,11 @@ void SoundListening::ReadEnvironment() {
     pauseTick_ = static_cast<int>(tick);
     pauseFrames_ = static_cast<int>(count);
   }
-  out_ = OpenFor(OutputVariable, "wbe");
+  out_ = switches::OpenWritten(OutputVariable, "wbe");
   if (out_ == nullptr) return;
   const std::string header = sound::WaveHeader(sound::PcmFormat(sound::AudioDevice::RenderChannels, Rate, 16), 0);
   std::fwrite(header.data(), 1, header.size(), out_);
-  cues_ = OpenFor(CuesVariable, "we");
+  cues_ = switches::OpenWritten(CuesVariable, "we");
 }
 
 void SoundListening::BeforeSoundStarts() {

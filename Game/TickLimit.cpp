@@ -32,8 +32,8 @@ int ParseCount(const char* variable, const char* value, long most, const wchar_t
 
 // The whole number the variable holds, from 1 to most; 0 when it is unset or empty.
 int ReadCount(const char* variable, long most, const wchar_t* what) {
-  const char* value = std::getenv(variable);
-  if (value == nullptr || *value == '\0') return 0;
+  const char* value = switches::Value(variable);
+  if (value == nullptr) return 0;
   return ParseCount(variable, value, most, what);
 }
 
@@ -44,8 +44,8 @@ void TickLimit::ReadEnvironment() {
   const int ticks = ReadCount(Variable, MaxTicks, L"ticks");
   if (ticks == 0) return;
   framesPerTick_ = std::max(ReadCount(FramesVariable, MaxFramesPerTick, L"frames"), 1);
-  const char* select = std::getenv(SelectVariable);
-  if (select != nullptr && *select != '\0') {
+  const char* select = switches::Value(SelectVariable);
+  if (select != nullptr) {
     const std::string text(select);
     const std::size_t at = text.rfind('@');
     if (at == std::string::npos || at == 0) {
@@ -57,8 +57,8 @@ void TickLimit::ReadEnvironment() {
     selectTick_ = ParseCount(SelectVariable, text.c_str() + at + 1, MaxTicks, L"ticks");
     selectName_ = whole.substr(0, whole.rfind(L'@'));
   }
-  const char* realTime = std::getenv(RealTimeVariable);
-  if (realTime != nullptr && *realTime != '\0') {
+  const char* realTime = switches::Value(RealTimeVariable);
+  if (realTime != nullptr) {
     if (std::string(realTime) != "1") {
       throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is not 1") % switches::Shown(RealTimeVariable) %
           switches::Shown(realTime);
@@ -66,13 +66,8 @@ void TickLimit::ReadEnvironment() {
     realTime_ = true;
   }
   limit_ = ticks;
-  const char* log = std::getenv(CheckLogVariable);
-  if (log == nullptr || *log == '\0') return;
-  std::FILE* file = std::fopen(log, "we");
-  if (file == nullptr) {
-    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" cannot be written") % switches::Shown(CheckLogVariable) %
-        switches::Shown(log);
-  }
+  std::FILE* file = switches::OpenWritten(CheckLogVariable, "we");
+  if (file == nullptr) return;
   // A line a tick, written out at once: whoever watches the file sees how far the run came.
   std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
   checkLog_.reset(file, CloseFile());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Game/ApplicationMain.h"
+#include "Game/EnvironmentSwitch.h"
 #include "Game/GameApplication.h"
 #include "Game/ProgramOutput.h"
 #include "Platform/Window/Messages.h"
@@ -17,8 +18,8 @@ int main() {
   platform::ServeMessageBoxProcess();
   // Then: a quit signal while the program starts ends it cleanly once its loop runs.
   platform::InstallQuitSignals();
-  const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  if (GameApplication::IsHeadlessRequested() && !hasDisplay && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+  const bool hasDisplay = switches::Value("DISPLAY") != nullptr || switches::Value("WAYLAND_DISPLAY") != nullptr;
+  if (GameApplication::IsHeadlessRequested() && !hasDisplay && switches::Value("SDL_VIDEODRIVER") == nullptr) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
   ProgramOutput::Install();

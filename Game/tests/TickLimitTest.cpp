@@ -14,6 +14,8 @@
 #include "Foundation/tests/TempFolder.h"
 #include "Game/EnvironmentSwitch.h"
 #include "Game/Game.h"
+#include "Game/GameApplication.h"
+#include "Game/ProgramOutput.h"
 #include "Game/TickLimit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "Platform/Window/Window.h"
@@ -244,6 +246,29 @@ TEST(TickLimitTest, TheRealTimeSwitchIsOneOrNothingAndLeavesTheRunBoundedButNotS
 
 // Every refusal is a SwitchRefused (the entry then ends with a failure) whose text names the switch,
 // whatever bytes the value holds; a selection must be text, as object names are.
+// Every switch is read the same way: an empty value is no value, and a switch that is on or off is off
+// only unset, empty or "0" (the headless and debugger-output switches among them).
+TEST(TickLimitTest, EverySwitchIsReadAlikeEmptyIsUnsetAndOnlyZeroTurnsOneOff) {
+  struct Case {
+    const char* value;
+    bool set;
+    bool on;
+  };
+  const Case cases[] = {{nullptr, false, false}, {"", false, false}, {"0", true, false}, {"1", true, true}, {"yes", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    for (const char* variable : {GameApplication::HeadlessVariable, ProgramOutput::DebugOutputVariable}) {
+      SetVariable(variable, c.value);
+      EXPECT_EQ(switches::Value(variable) != nullptr, c.set);
+      EXPECT_EQ(switches::IsOn(variable), c.on);
+    }
+    EXPECT_EQ(GameApplication::IsHeadlessRequested(), c.on);
+    EXPECT_EQ(ProgramOutput::IsDebugOutputRequested(), c.on);
+    SetVariable(GameApplication::HeadlessVariable, nullptr);
+    SetVariable(ProgramOutput::DebugOutputVariable, nullptr);
+  }
+}
+
 TEST(TickLimitTest, ValuesThatAreNotTextAreRefusedNamingTheSwitch) {
   struct Case {
     const char* variable;
