@@ -14,6 +14,7 @@
 #include "Foundation/geometry/Frustrum.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/GameObjects/Unit/UnitMetricScratch.h"
 #include "GameComponents/GameObjects/Unit/UnitPathMetric.h"
 
 namespace map {
@@ -213,8 +214,7 @@ void GridMap::Clear() {
   heapIndex_.clear();
   farPlaces_.clear();
   farNodes_.clear();
-  placeBytes_.clear();
-  searchWords_.clear();
+  unitMetricScratch_.reset();
   flatSpan_ = 0;
   flatCount_ = 0;
   spanMagic_ = 0;
@@ -446,20 +446,14 @@ void GridMap::UpdateFlatLayout() {
   nodes_.assign(static_cast<std::size_t>(flatCount_), astar::Node());
   stamps_.assign(static_cast<std::size_t>(flatCount_), 0);
   heapIndex_.assign(static_cast<std::size_t>(flatCount_), -1);
-  searchWords_.assign(static_cast<std::size_t>(flatCount_), 0);
   stamp_ = 0;
-  placeBytes_.clear();
+  unitMetricScratch_.reset();
 }
 
-GridMap::PlaceBytes& GridMap::GetPlaceBytes(const PlaceRules& rules) {
+objects::UnitMetricScratch& GridMap::GetUnitMetricScratch() {
   UpdateFlatLayout();
-  PlaceBytes& bytes = placeBytes_[rules];
-  if (bytes.Bytes.size() != static_cast<std::size_t>(flatCount_)) {
-    // Made 0 is no ground change's number: every byte is made when first asked for.
-    bytes.Bytes.assign(static_cast<std::size_t>(flatCount_), 0);
-    bytes.Made.assign(static_cast<std::size_t>(flatCount_), 0);
-  }
-  return bytes;
+  if (!unitMetricScratch_) unitMetricScratch_ = std::make_unique<objects::UnitMetricScratch>(static_cast<std::size_t>(flatCount_));
+  return *unitMetricScratch_;
 }
 
 void GridMap::BeginSearch() {

@@ -42,6 +42,7 @@ struct frustrum;
 
 namespace objects {
 class Unit;
+class UnitMetricScratch;
 class UnitPathMetric;
 }  // namespace objects
 
@@ -283,13 +284,10 @@ class GridMap {
     UpdateFlatLayout();
     return flatCount_;
   }
-  // A word per place of the flat grid as laid out now, for a search's strategy to keep what it worked
-  // out of a place while the search runs (nothing else writes them; what an earlier search left is
-  // still there).
-  std::int32_t* GetSearchWords() {
-    UpdateFlatLayout();
-    return searchWords_.data();
-  }
+  // What the unit metric keeps per place between its searches (objects::UnitMetricScratch), for the
+  // flat grid as laid out now. The grid only holds it, and drops it whenever the layout changes or the
+  // grid is cleared; nothing but the metric uses it.
+  objects::UnitMetricScratch& GetUnitMetricScratch();
   // The flat grid's span (0 without one), as the searches lay it out now; its places are
   // column + row * span.
   std::int32_t GetFlatSpan() {
@@ -327,17 +325,6 @@ class GridMap {
     return Step{from, to, fromStart, grid_.GetGround().data(), NeighbourOffset(k) - NeighbourDx[k], NeighbourDx[k], this};
   }
   std::int32_t NeighbourOffset(int k) const { return NeighbourDy[k] * flatSpan_ + NeighbourDx[k]; }
-
-  // Bytes a metric works out per place of the flat grid under one set of rules (the words it names
-  // them by), each with the ground change of its place it was made at (Grid::GetGroundChanges): a
-  // byte made at the number that stands now still holds. Kept until the grid or its flat layout
-  // changes.
-  struct PlaceBytes {
-    std::vector<std::uint8_t> Bytes;
-    std::vector<std::uint32_t> Made;
-  };
-  using PlaceRules = std::array<std::uint32_t, 16>;
-  PlaceBytes& GetPlaceBytes(const PlaceRules& rules);
 
   // A path for the unit from one point to another, by the unit's metric; none when there is no grid,
   // no cell under either point, or before the first tick. A unit planning by the unit metric asking
@@ -485,8 +472,8 @@ class GridMap {
   };
   std::vector<FarPlace> farPlaces_;
   std::map<CellKey, std::int32_t> farNodes_;
-  std::map<PlaceRules, PlaceBytes> placeBytes_;
-  std::vector<std::int32_t> searchWords_;
+  // The unit metric's, made on its first use for the layout.
+  std::unique_ptr<objects::UnitMetricScratch> unitMetricScratch_;
   astar::OpenList open_;
   std::vector<std::int32_t> found_;
   // The places of the path the last search found, and the words of a search's inputs.

@@ -174,14 +174,14 @@ UnitPathMetric::UnitPathMetric(Unit& unit, map::GridMap& grid) : grid_(grid) {
   }
 }
 
-map::GridMap::PlaceRules UnitPathMetric::StepRules() const {
+UnitMetricScratch::Rules UnitPathMetric::StepRules() const {
   // Waterline and sea level matter to amphibians alone.
-  map::GridMap::PlaceRules words{
+  UnitMetricScratch::Rules words{
       Word(std::int32_t(hasDesc_) | std::int32_t(infantry_) << 1 | std::int32_t(amphibian_) << 2 |
            std::int32_t(moving_) << 3),
       Word(maxPassability_), Word(depthLimit_), Word(amphibian_ ? waterline_ : 0.0f),
       Word(amphibian_ ? seaLevel_ : 0.0f), Word(side_)};
-  static_assert(std::tuple_size<map::GridMap::PlaceRules>::value == 6 + TerrainTypes, "every rule has its word");
+  static_assert(std::tuple_size<UnitMetricScratch::Rules>::value == 6 + TerrainTypes, "every rule has its word");
   for (std::int32_t terrain = 0; terrain < TerrainTypes; ++terrain) words[static_cast<std::size_t>(6 + terrain)] = Word(speeds_[terrain]);
   return words;
 }
@@ -229,11 +229,12 @@ const std::int32_t* UnitPathMetric::CostTable() const {
 
 UnitPathMetric::Strategy::Strategy(const UnitPathMetric& metric, std::int32_t budget, std::int32_t* counter)
     : BudgetLeft(budget), Counter(counter), metric_(metric) {
-  masks_ = &metric.grid_.GetPlaceBytes(metric.StepRules());
+  UnitMetricScratch& scratch = metric.grid_.GetUnitMetricScratch();
+  masks_ = &scratch.MasksFor(metric.StepRules());
   changes_ = metric.grid_.GetGrid().GetGroundChanges().data();
   costs_ = metric.CostTable();
   flatCount_ = static_cast<std::uint32_t>(metric.grid_.GetFlatCount());
-  paths_ = metric.grid_.GetSearchWords();
+  paths_ = scratch.FriendlyPaths();
 }
 
 void UnitPathMetric::Strategy::MakeMask(const map::astar::Place& from) {

@@ -20,6 +20,7 @@
 #include "GameComponents/GameMap/Cell.h"
 #include "GameComponents/GameMap/GridMap.h"
 #include "GameComponents/GameObjects/Unit/PlaceCounts.h"
+#include "GameComponents/GameObjects/Unit/UnitMetricScratch.h"
 
 namespace objects {
 
@@ -199,18 +200,18 @@ class UnitPathMetric {
     }
 
     const UnitPathMetric& metric_;
-    map::GridMap::PlaceBytes* masks_ = nullptr;
+    UnitMetricScratch::StepMasks* masks_ = nullptr;
     const std::uint32_t* changes_ = nullptr;
     const std::int32_t* costs_ = nullptr;
     // By node of the flat grid: the friendly paths through the place, kept by the search's first step
-    // to it (the grid's search words).
+    // to it (the scratch's friendly paths).
     std::int32_t* paths_ = nullptr;
     std::uint32_t flatCount_ = 0;
   };
 
   // The rules of CanStep off the search's start as words: metrics with the same words allow the same
   // steps there.
-  map::GridMap::PlaceRules StepRules() const;
+  UnitMetricScratch::Rules StepRules() const;
 
   map::GridMap& GetGrid() const { return grid_; }
   // Everything the metric read of the unit and the units near, as words: two metrics with the same
