@@ -1,15 +1,36 @@
 #include "Game/ApplicationMain.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "Foundation/common/MessageBox.h"
 #include "Game/EnvironmentSwitch.h"
 #include "Game/GameApplication.h"
 #include "Game/ProgramOutput.h"
+#include "Network/NetGame.h"
+#include "Platform/Clock/Clock.h"
 #include "Platform/Crash/CrashHandler.h"
 #include "Platform/Window/Window.h"
 
 namespace {
+
+// A testing run on a faster clock (TACTICS_CLOCK_RATE=N): the process clock, which every timer of the
+// program reads (its frames and game clock, the log, the input's times), and the network session's
+// clock run N times as fast, from before the first timer is made. Only the peer layer's own timing
+// (its resends, its connections' time-outs) stays on the machine's clock.
+void RunOnTheAskedClock() {
+  const int rate = switches::Count(GameApplication::ClockRateVariable, GameApplication::MaxClockRate, L"times");
+  if (rate <= 1) return;
+  static platform::ScaledClock faster(platform::CurrentClock(), rate);
+  platform::SetClock(&faster);
+  network::NetGame::Instance().SetClock([] {
+    const std::int64_t counter = faster.Counter();
+    const std::int64_t frequency = faster.Frequency();
+    return std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(counter / frequency * 1000000000 + counter % frequency * 1000000000 / frequency));
+  });
+}
 
 // A bounded run says how it ended on the standard output, and fails when it ended early.
 int EndOfRun(GameApplication* application, int code) {
@@ -27,6 +48,7 @@ int ApplicationMain(int show) {
   GameApplication* application = nullptr;
   bool refused = false;
   try {
+    RunOnTheAskedClock();
     application = &GameApplication::Instance();
     application->Init(show);
     application->Run();

@@ -1,5 +1,6 @@
 #include "Game/EnvironmentSwitch.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 
@@ -15,6 +16,22 @@ const char* Value(const char* variable) {
 bool IsOn(const char* variable) {
   const char* value = Value(variable);
   return value != nullptr && std::string(value) != "0";
+}
+
+int ParseCount(const char* variable, const char* value, long most, const wchar_t* what) {
+  char* end = nullptr;
+  const long count = std::strtol(value, &end, 10);
+  const bool digits = std::isdigit(static_cast<unsigned char>(value[0])) != 0 && *end == '\0';
+  if (!digits || count < 1 || count > most) {
+    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of %s from 1 to %d") %
+        Shown(variable) % Shown(value) % what % static_cast<int>(most);
+  }
+  return static_cast<int>(count);
+}
+
+int Count(const char* variable, long most, const wchar_t* what) {
+  const char* value = Value(variable);
+  return value == nullptr ? 0 : ParseCount(variable, value, most, what);
 }
 
 std::FILE* OpenWritten(const char* variable, const char* mode) {

@@ -24,6 +24,11 @@ const char* Value(const char* variable);
 // A switch that is on or off: on when set to anything but "0".
 bool IsOn(const char* variable);
 
+// The whole number of the switch, from 1 to most (`what` names what it counts in a refusal: "ticks");
+// 0 when it is unset. ParseCount reads a value given apart (a part of a switch's value).
+int Count(const char* variable, long most, const wchar_t* what);
+int ParseCount(const char* variable, const char* value, long most, const wchar_t* what);
+
 // The file the switch names, opened with the mode (a mode that writes: "w", "wb"); null when the
 // switch is unset. A file that cannot be opened so is refused, naming the switch and the file.
 std::FILE* OpenWritten(const char* variable, const char* mode);

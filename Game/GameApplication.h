@@ -85,6 +85,11 @@ class GameApplication {
   // For testing the window: how many seconds (1 to 3600) the farewell screen stays before it closes
   // by itself, instead of its ten; a test reading the screen on a busy machine cannot miss it.
   static constexpr const char* FarewellVariable = "TACTICS_FAREWELL_SECONDS";
+  // For testing games on real time on a machine they share: the program runs that many times (1 to
+  // MaxClockRate) as fast, every one of its timers and the network session's clock alike, as though
+  // the time went by faster (ApplicationMain).
+  static constexpr const char* ClockRateVariable = "TACTICS_CLOCK_RATE";
+  static constexpr long MaxClockRate = 16;
   // "Network"/"Players": the players a hosted session is for, by default and at most.
   static constexpr int DefaultNetworkPlayers = 2;
   static constexpr int MaxNetworkPlayers = 16;

@@ -1,9 +1,7 @@
 #include "Game/TickLimit.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "Foundation/managers/TimeManager.h"
@@ -18,32 +16,13 @@ namespace {
 
 constexpr long MaxTicks = 10000000;
 
-// The whole number `value` holds, from 1 to most, or a failure naming the variable.
-int ParseCount(const char* variable, const char* value, long most, const wchar_t* what) {
-  char* end = nullptr;
-  const long count = std::strtol(value, &end, 10);
-  const bool digits = std::isdigit(static_cast<unsigned char>(value[0])) != 0 && *end == '\0';
-  if (!digits || count < 1 || count > most) {
-    throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\" is not a number of %s from 1 to %d") %
-        switches::Shown(variable) % switches::Shown(value) % what % static_cast<int>(most);
-  }
-  return static_cast<int>(count);
-}
-
-// The whole number the variable holds, from 1 to most; 0 when it is unset or empty.
-int ReadCount(const char* variable, long most, const wchar_t* what) {
-  const char* value = switches::Value(variable);
-  if (value == nullptr) return 0;
-  return ParseCount(variable, value, most, what);
-}
-
 }  // namespace
 
 void TickLimit::ReadEnvironment() {
   *this = TickLimit();
-  const int ticks = ReadCount(Variable, MaxTicks, L"ticks");
+  const int ticks = switches::Count(Variable, MaxTicks, L"ticks");
   if (ticks == 0) return;
-  framesPerTick_ = std::max(ReadCount(FramesVariable, MaxFramesPerTick, L"frames"), 1);
+  framesPerTick_ = std::max(switches::Count(FramesVariable, MaxFramesPerTick, L"frames"), 1);
   const char* select = switches::Value(SelectVariable);
   if (select != nullptr) {
     const std::string text(select);
@@ -54,7 +33,7 @@ void TickLimit::ReadEnvironment() {
     }
     // The name is an object's, which is text: a value that is not is refused as a whole.
     const std::wstring whole = switches::Text(SelectVariable, select);
-    selectTick_ = ParseCount(SelectVariable, text.c_str() + at + 1, MaxTicks, L"ticks");
+    selectTick_ = switches::ParseCount(SelectVariable, text.c_str() + at + 1, MaxTicks, L"ticks");
     selectName_ = whole.substr(0, whole.rfind(L'@'));
   }
   const char* realTime = switches::Value(RealTimeVariable);

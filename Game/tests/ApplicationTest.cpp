@@ -830,6 +830,7 @@ TEST_F(Application, ARefusedSwitchEndsTheEntryWithAFailureNamingIt) {
       {"real time", {{"TACTICS_TICKS", "10"}, {"TACTICS_REAL_TIME", "yes"}}, L"TACTICS_REAL_TIME: \"yes\" is not 1"},
       {"orders in a folder", {{"TACTICS_TICKS", "10"}, {"TACTICS_ORDERS", ordersFolder.c_str()}}, L"is a folder, not a file of orders"},
       {"sound pause", {{"TACTICS_SOUND_PAUSE", "5"}}, L"TACTICS_SOUND_PAUSE: \"5\" is not TICK:FRAMES"},
+      {"clock rate", {{"TACTICS_CLOCK_RATE", "17"}}, L"TACTICS_CLOCK_RATE: \"17\" is not a number of times from 1 to 16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,13 +9,13 @@
 #           while a tick waits for the other's packet) is not there when its screen is read back at
 #           tick 50 or later, the two check logs are the same tick for tick and both end at their
 #           last tick.
-# realtime: the runs go on real time, as a player's game does (TACTICS_REAL_TIME): each briefing shows
-#           (its log says "Briefing shown" and its Start button is on the screen) and its Start
-#           button, clicked (xdotool, 30 ms), closes it (its log says "Game Started"); both games go
-#           on to their last tick, the joiner's screen, read a few times from tick 20 on, shows
-#           "Waiting..." only while its game goes on past the tick it was at, both log every tick (a
-#           late frame's ticks one by one), every tick checks alike on both and neither program says
-#           "Out of sync".
+# realtime: the runs go on real time, as a player's game does (TACTICS_REAL_TIME; a real time four times
+#           as fast as the machine's, TACTICS_CLOCK_RATE, which they do not notice): each briefing shows
+#           (its log says "Briefing shown" and its Start button is on the screen) and its Start button,
+#           clicked (xdotool, 30 ms), closes it (its log says "Game Started"); both games go on to their
+#           last tick, the joiner's screen, read a few times from tick 20 on, shows "Waiting..." only
+#           while its game goes on past the tick it was at, both log every tick (a late frame's ticks one
+#           by one), every tick checks alike on both and neither program says "Out of sync".
 # briefing: as realtime, but the host keeps a seat for a mission that does not show as long as the
 #           program lets it (TACTICS_NET_SEAT_SECONDS=3600), so that no load, however slow, loses it:
 #           the host's briefing answers its Start while the joiner still loads; the joiner reads its
@@ -117,12 +117,14 @@ folder() {
 }
 
 # start NAME [VARIABLE=VALUE ...]: the program in its folder on its display, in the background, a
-# bounded run on real time but in the together mode.
+# bounded run on real time but in the together mode. Real time goes four times as fast for both
+# programs (TACTICS_CLOCK_RATE): their game clocks, frames and the network session's waits alike, so
+# that the briefing mode's twenty seconds of waiting take five.
 start() {
   local name=$1 dir=$base/$1
   shift
   local bounded=("TACTICS_TICKS=$ticks" "TACTICS_CHECK_LOG=$dir/checks")
-  [ "$mode" = together ] || bounded+=("TACTICS_REAL_TIME=1")
+  [ "$mode" = together ] || bounded+=("TACTICS_REAL_TIME=1" "TACTICS_CLOCK_RATE=4")
   (cd "$dir" && exec env DISPLAY="$(display_of "$name")" "${bounded[@]}" "$@" "$program" >"$base/$name.out" 2>&1) &
   started "$name" $!
 }

@@ -37,6 +37,21 @@ class ManualClock final : public ClockSource {
   std::int64_t counter_;
 };
 
+// Another clock run `rate` times as fast from the moment this one is made: for runs that must go as
+// they go in real time, only sooner (a test's real-time game, on a machine it shares).
+class ScaledClock final : public ClockSource {
+ public:
+  ScaledClock(const ClockSource& base, std::int64_t rate) : base_(base), rate_(rate), start_(base.Counter()) {}
+
+  std::int64_t Counter() const override { return start_ + (base_.Counter() - start_) * rate_; }
+  std::int64_t Frequency() const override { return base_.Frequency(); }
+
+ private:
+  const ClockSource& base_;
+  std::int64_t rate_;
+  std::int64_t start_;
+};
+
 // The process clock that new timers and the log read. Installing nullptr restores the monotonic clock.
 // Returns the clock that was installed; the caller keeps ownership of what it installs.
 ClockSource& CurrentClock();

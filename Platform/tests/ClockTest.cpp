@@ -25,4 +25,15 @@ TEST(Clock, InstalledClockDrivesMilliseconds) {
   EXPECT_NE(&platform::CurrentClock(), &manual);
 }
 
+TEST(Clock, AScaledClockRunsThatManyTimesAsFastFromWhenItWasMade) {
+  platform::ManualClock manual(1000000, 5000000);
+  const platform::ScaledClock faster(manual, 4);
+  EXPECT_EQ(faster.Frequency(), 1000000);
+  EXPECT_EQ(platform::MillisecondsOf(faster), 5000u);
+  manual.AdvanceSeconds(0.25);
+  EXPECT_EQ(platform::MillisecondsOf(faster), 6000u);
+  manual.AdvanceSeconds(2.0);
+  EXPECT_EQ(platform::MillisecondsOf(faster), 14000u);
+}
+
 }  // namespace
