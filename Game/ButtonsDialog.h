@@ -66,7 +66,7 @@ class ButtonsDialog : public PanelDialog {
   void ReleaseModeButtons(int except = -1);
 
   gui::ButtonBase& GetButton(Button button) { return *buttons_[button]; }
-  const std::vector<std::pair<Button, std::int32_t>>& GetOrderTable() const { return orderTable_; }
+  const std::vector<std::pair<Button, std::int32_t>>& GetOrderTable() const { return orderTable_; }  // For tests.
 
  private:
   void SelectOrderMode(Button button, std::int32_t mode);

@@ -29,7 +29,7 @@ class CellGrid {
   // n x n empty cells (none for n below 1).
   void Resize(int n);
   void Clear();
-  int GetSide() const { return side_; }
+  int GetSide() const { return side_; }  // For tests.
 
   void Mark(int column, int row, int bits);
   void MarkOwn(int column, int row) { Mark(column, row, Own); }

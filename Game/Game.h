@@ -76,7 +76,7 @@ class Game {
   // only then are the mission hooks called.
   scripts::LuaState& GetScriptState() { return scriptState_; }
   bool HasScripts() const { return scripts_; }
-  void SetScriptsLoaded(bool loaded) { scripts_ = loaded; }
+  void SetScriptsLoaded(bool loaded) { scripts_ = loaded; }  // For tests.
 
   TickDriver& GetTickDriver() { return *tickDriver_; }
   // The last tick simulated, -1 before the first; the tick driver runs tick epoch + 1, which is the
@@ -85,7 +85,7 @@ class Game {
 
   // Asked before each due tick whether it may run; by default the network session's lockstep step.
   using TickGate = std::function<bool(int)>;
-  void SetTickGate(TickGate gate) { tickGate_ = std::move(gate); }
+  void SetTickGate(TickGate gate) { tickGate_ = std::move(gate); }  // For tests.
   // Told the number of each tick once it has run, a late frame's ticks one by one.
   using TickObserver = std::function<void(int)>;
   void SetTickObserver(TickObserver observer) { tickObserver_ = std::move(observer); }
@@ -135,7 +135,7 @@ class Game {
   const std::wstring& GetMapName() const { return mapName_; }
 
   map::MapCamera& GetCamera() { return camera_; }
-  MainLight& GetMainLight() { return mainLight_; }
+  MainLight& GetMainLight() { return mainLight_; }  // For tests.
   render::FogParameters& GetFog() { return fog_; }
   // What a frame is cleared to: with a mission under fog, the fog's colour, so that the far view
   // fades into the same sky the horizon shows; black otherwise.
@@ -160,7 +160,7 @@ class Game {
   // "Common.ini", section "Common", key "XmlFiles" (default true): whether descriptor files are XML;
   // then the descriptor cache, the object classes and the renderer's restore handler are set up.
   void LoadCommonSettings();
-  bool UsesXmlFiles() const { return xmlFiles_; }
+  bool UsesXmlFiles() const { return xmlFiles_; }  // For tests.
 
   // ---- The mission camera (GameCamera.cpp) -------------------------------------------------------
   // Check flags of the camera's settings (Bounds).
@@ -223,16 +223,16 @@ class Game {
   map::ViewCache* GetMapView();
 
   void SetCameraMoved() { cameraMoved_ = true; }
-  bool IsCameraMoved() const { return cameraMoved_; }
+  bool IsCameraMoved() const { return cameraMoved_; }  // For tests.
   // The script lock: while on, the user's camera motions do nothing.
-  void SetCameraLocked(bool locked) { cameraLocked_ = locked; }
+  void SetCameraLocked(bool locked) { cameraLocked_ = locked; }  // For tests.
   bool IsCameraLocked() const { return cameraLocked_; }
 
   // "briefing.dds" of the game folder when it is a file there, else the map's minimap picture.
   render::TexturePtr GetBriefingTexture();
 
   // A failed load is shown in a message box (the default) or only logged.
-  void SetMessageBoxes(bool show) { messageBoxes_ = show; }
+  void SetMessageBoxes(bool show) { messageBoxes_ = show; }  // For tests.
   bool ShowsMessageBoxes() const { return messageBoxes_; }
   // A load failure in a message box (with the message-box flag) or in the log.
   void ReportLoadError(const std::wstring& text) const;

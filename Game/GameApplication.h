@@ -171,7 +171,7 @@ class GameApplication {
   void SetClientRect(const gui::Rect& rect) { clientRect_ = rect; }
   input::UserInput* GetUserInput() const { return userInput_.get(); }
   // The actions taken from the input thread and not yet dispatched.
-  input::GameActions& GetTakenActions() { return takenActions_; }
+  input::GameActions& GetTakenActions() { return takenActions_; }  // For tests.
   GameReplayer& GetReplayer() { return replayer_; }
   TickLimit& GetTickLimit() { return tickLimit_; }
   OrderList& GetOrderList() { return orders_; }
@@ -179,29 +179,29 @@ class GameApplication {
   StartDialog* GetMainDialog() const { return mainDialog_.get(); }
   render::Renderer* GetRenderer() const { return renderer_; }
   platform::WindowHandle GetWindow() const { return window_; }
-  const std::wstring& GetBaseFolder() const { return baseFolder_; }
+  const std::wstring& GetBaseFolder() const { return baseFolder_; }  // For tests.
   const std::wstring& GetBuildLabel() const { return buildLabel_; }
   common::Timer& GetClock() { return clock_; }
   float GetFrameTime() const { return frameTime_; }
   float GetFramesPerSecond() const { return framesPerSecond_; }
-  float GetFrameStep() const { return frameStep_; }
+  float GetFrameStep() const { return frameStep_; }  // For tests.
   float GetFarewellSeconds() const { return farewellSeconds_; }
   int GetCaptureCounter() const { return captureCounter_; }
-  const std::wstring& GetCaptureFolderName() const { return captureFolderName_; }
-  float GetCaptureFrom() const { return captureFrom_; }
-  float GetCaptureTo() const { return captureTo_; }
-  const std::wstring& GetCommandReplayName() const { return commandReplayName_; }
+  const std::wstring& GetCaptureFolderName() const { return captureFolderName_; }  // For tests.
+  float GetCaptureFrom() const { return captureFrom_; }  // For tests.
+  float GetCaptureTo() const { return captureTo_; }  // For tests.
+  const std::wstring& GetCommandReplayName() const { return commandReplayName_; }  // For tests.
   const std::wstring& GetInputReplayName() const { return inputReplayName_; }
-  const render::ViewParams& GetWindowedParams() const { return windowedParams_; }
-  const render::ViewParams& GetFullScreenParams() const { return fullScreenParams_; }
-  bool IsInactive() const { return inactive_; }
-  bool IsVideoReady() const { return videoReady_; }
-  bool IsMissionRunning() const { return missionRunning_; }
+  const render::ViewParams& GetWindowedParams() const { return windowedParams_; }  // For tests.
+  const render::ViewParams& GetFullScreenParams() const { return fullScreenParams_; }  // For tests.
+  bool IsInactive() const { return inactive_; }  // For tests.
+  bool IsVideoReady() const { return videoReady_; }  // For tests.
+  bool IsMissionRunning() const { return missionRunning_; }  // For tests.
   bool IsReleaseBuild() const { return release_; }
-  bool IsNoRender() const { return noRender_; }
-  bool IsStatisticsShown() const { return statistics_; }
+  bool IsNoRender() const { return noRender_; }  // For tests.
+  bool IsStatisticsShown() const { return statistics_; }  // For tests.
   bool IsMouseInside() const { return mouseInside_; }
-  int GetExitCode() const { return exitCode_; }
+  int GetExitCode() const { return exitCode_; }  // For tests.
 
   // The renderer kind InitVideo asks the factory for: 1, or 0 when headless.
   int GetRendererKind() const { return rendererKind_; }

@@ -68,8 +68,8 @@ class IconPanel : public gui::Dialog {
 
   bool IsActive() const { return active_; }
   const objects::GameObjectPtr& GetShown() const { return shown_; }
-  const std::vector<std::unique_ptr<IconButton>>& GetIcons() const { return icons_; }
-  int GetPassengerCount() const { return passengerCount_; }
+  const std::vector<std::unique_ptr<IconButton>>& GetIcons() const { return icons_; }  // For tests.
+  int GetPassengerCount() const { return passengerCount_; }  // For tests.
   int GetIconSize() const { return iconSize_; }
   const gui::Point& GetAnchor() const { return anchor_; }
   GameWindow* GetGameWindow() const { return gameWindow_; }

@@ -48,9 +48,9 @@ class MiniMapView {
   int GetMode() const { return mode_; }
   void SetMode(int mode) { mode_ = mode; }
   float GetViewSize() const { return viewSize_; }
-  void SetViewSize(float size) { viewSize_ = size; }
+  void SetViewSize(float size) { viewSize_ = size; }  // For tests.
   const render::TexturePtr& GetTexture() const { return texture_; }
-  const std::array<math::vec2, 4>& GetOutlineQuad() const { return quad_; }
+  const std::array<math::vec2, 4>& GetOutlineQuad() const { return quad_; }  // For tests.
   const std::vector<math::vec2>& GetOutlinePoints() const { return points_; }
 
  private:

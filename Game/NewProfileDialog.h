@@ -42,7 +42,7 @@ class NewProfileDialog : public gui::Dialog {
 
   gui::Button& GetOkButton() { return ok_; }
   gui::Button& GetCancelButton() { return cancel_; }
-  gui::EditBox& GetNameBox() { return name_; }
+  gui::EditBox& GetNameBox() { return name_; }  // For tests.
 
  protected:
   // Tells the player why the name was refused; a message box, replaced by tests.

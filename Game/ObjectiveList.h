@@ -46,8 +46,9 @@ class ObjectiveListBox : public gui::ListBox {
   std::pair<std::uint32_t, std::uint32_t> StateColours(std::int32_t state) const;
 
   const std::vector<ItemRecord>& GetRecords() const { return records_; }
-  const std::wstring& GetTitleFont() const { return titleFont_; }
-  const std::wstring& GetStatusFont() const { return statusFont_; }
+  const std::wstring& GetTitleFont() const { return titleFont_; }  // For tests.
+  const std::wstring& GetStatusFont() const { return statusFont_; }  // For tests.
+  // For tests.
   void SetFonts(const std::wstring& title, const std::wstring& status) {
     titleFont_ = title;
     statusFont_ = status;
@@ -70,7 +71,7 @@ class ObjectiveDescription : public gui::MultiStringLabel {
   std::int32_t GetScrollRange() const override;
 
   void SetOwner(StrategicMap* owner) { owner_ = owner; }
-  const gui::TextLayout& GetLayout() const { return layout_; }
+  const gui::TextLayout& GetLayout() const { return layout_; }  // For tests.
 
  private:
   gui::TextLayout layout_;

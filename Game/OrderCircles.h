@@ -37,14 +37,14 @@ class OrderCircles {
   OrderCircles& operator=(const OrderCircles&) = delete;
 
   void Add(const math::vec3& point, std::uint32_t colour, float now);
-  void AddMove(const math::vec3& point, float now) { Add(point, Green, now); }
-  void AddAttack(const math::vec3& point, float now) { Add(point, Red, now); }
+  void AddMove(const math::vec3& point, float now) { Add(point, Green, now); }  // For tests.
+  void AddAttack(const math::vec3& point, float now) { Add(point, Red, now); }  // For tests.
   // Drops the circles older than their lifetime and moves the others to their animation frame.
   void Expire(float now);
   // Every circle to the label renderer, its height the downward part of the camera's view direction.
   void Draw(const math::vec3& viewDirection);
   void Clear() { circles_.clear(); }
-  const std::vector<Circle>& GetCircles() const { return circles_; }
+  const std::vector<Circle>& GetCircles() const { return circles_; }  // For tests.
 
   // The animation frame of a circle of that age: 0 to 3 and back.
   static int FrameAt(float age);

@@ -42,7 +42,7 @@ class OrderList {
   void ReadEnvironment(bool boundedRun);
   // Reads orders from text; file names the source in failures.
   void Parse(const std::string& text, const std::wstring& file);
-  const std::vector<Order>& GetOrders() const { return orders_; }
+  const std::vector<Order>& GetOrders() const { return orders_; }  // For tests.
 
   // Before a frame: the orders now due are given (once the mission runs and has a game screen).
   void BeforeFrame();

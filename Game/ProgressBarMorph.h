@@ -42,11 +42,11 @@ class ProgressBarMorph : public gui::TextureProgressBar {
   // The fraction of the range reached, 0 to 1.
   float GetFraction() const { return fraction_; }
   // The pictures the background fades between now and how far; none before OnCreate.
-  int GetFromPicture() const { return fromPicture_; }
-  int GetToPicture() const { return toPicture_; }
-  float GetCoefficient() const { return coefficient_; }
-  const geometry::Mesh& GetQuad() const { return quad_; }
-  const render::TextureMorph2DEffectInstance* GetMorph() const { return morph_.get(); }
+  int GetFromPicture() const { return fromPicture_; }  // For tests.
+  int GetToPicture() const { return toPicture_; }  // For tests.
+  float GetCoefficient() const { return coefficient_; }  // For tests.
+  const geometry::Mesh& GetQuad() const { return quad_; }  // For tests.
+  const render::TextureMorph2DEffectInstance* GetMorph() const { return morph_.get(); }  // For tests.
   // The fill's right edge for the fraction: it grows to BarWidth pixels from the bar's left edge.
   static std::int32_t FillWidth(float fraction);
 

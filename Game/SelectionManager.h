@@ -34,16 +34,16 @@ class SelectionManager : public render::MeshOwnerProxy {
   void CreateEffectInstance();
   // Deletes the instance and lets every mark mesh go, unlocking first what is still locked.
   void ReleaseResources();
-  bool HasResources() const { return instance_ != nullptr; }
-  render::ColoringEffectInstance* GetEffectInstance() const { return instance_.get(); }
+  bool HasResources() const { return instance_ != nullptr; }  // For tests.
+  render::ColoringEffectInstance* GetEffectInstance() const { return instance_.get(); }  // For tests.
 
   // A new mark mesh through the global renderer; null without one.
-  render::RenderMesh* AddMarkMesh();
-  std::size_t GetMarkMeshCount() const { return meshes_.size(); }
+  render::RenderMesh* AddMarkMesh();  // For tests.
+  std::size_t GetMarkMeshCount() const { return meshes_.size(); }  // For tests.
   // Locks the whole vertex or index buffer of a mark mesh, for its owner to fill; the manager
   // remembers the lock, so a release in the middle of a fill still unlocks.
-  render::MeshLock LockMarkVertices(std::size_t mark);
-  render::MeshLock LockMarkIndices(std::size_t mark);
+  render::MeshLock LockMarkVertices(std::size_t mark);  // For tests.
+  render::MeshLock LockMarkIndices(std::size_t mark);  // For tests.
   void UnlockMark(std::size_t mark);
 
   // A mark mesh keeps nothing to copy back after a device reset: its owner refills it each frame.

@@ -72,20 +72,20 @@ class SettingsDialog : public gui::Dialog {
   void FillFromProfile();
 
   gui::Button& GetNewProfileButton() { return newProfile_; }
-  gui::Button& GetDeleteProfileButton() { return deleteProfile_; }
+  gui::Button& GetDeleteProfileButton() { return deleteProfile_; }  // For tests.
   gui::Button& GetOkButton() { return ok_; }
   gui::Button& GetCancelButton() { return cancel_; }
-  gui::ComboBox& GetProfileList() { return profiles_; }
-  gui::CheckControl& GetResolution() { return resolution_; }
-  gui::CheckControl& GetShortcuts() { return shortcuts_; }
-  gui::Slider& GetGamma() { return gamma_; }
-  gui::Slider& GetGameSpeed() { return gameSpeed_; }
+  gui::ComboBox& GetProfileList() { return profiles_; }  // For tests.
+  gui::CheckControl& GetResolution() { return resolution_; }  // For tests.
+  gui::CheckControl& GetShortcuts() { return shortcuts_; }  // For tests.
+  gui::Slider& GetGamma() { return gamma_; }  // For tests.
+  gui::Slider& GetGameSpeed() { return gameSpeed_; }  // For tests.
   gui::Slider& GetMusic() { return music_; }
-  gui::Slider& GetEffects() { return effects_; }
-  const std::wstring& GetOpeningName() const { return openingName_; }
+  gui::Slider& GetEffects() { return effects_; }  // For tests.
+  const std::wstring& GetOpeningName() const { return openingName_; }  // For tests.
   const gui::Size& GetOpeningResolution() const { return openingResolution_; }
   // The new-profile screen while one runs.
-  NewProfileDialog* GetNewProfileDialog() const { return newProfileDialog_.get(); }
+  NewProfileDialog* GetNewProfileDialog() const { return newProfileDialog_.get(); }  // For tests.
 
  protected:
   // The interface sound of the name; through the sound manager, replaced by tests.

@@ -44,15 +44,15 @@ class StatisticDialog : public PanelDialog {
   void ShowBars(bool shown);
 
   gui::CheckControl& GetChoice(Choice choice) { return choices_[choice]; }
-  gui::MaskedProgressBar& GetBar(Bar bar) { return bars_[bar]; }
-  gui::Label& GetNameLabel() { return name_; }
+  gui::MaskedProgressBar& GetBar(Bar bar) { return bars_[bar]; }  // For tests.
+  gui::Label& GetNameLabel() { return name_; }  // For tests.
   // Where the game screen shows the tool tips of the HUD while it is shown: the name label, free
   // whenever the mouse is off the battlefield, whose unit it names (none without the label).
   gui::Window* GetToolTipWindow();
   // The maximum and the value each bar's number shows.
-  const std::pair<std::int32_t, std::int32_t>& GetNumbers(Bar bar) const { return numbers_[bar]; }
-  bool AreBarsShown() const { return barsShown_; }
-  const math::color4& GetBarColourFor(Bar bar) const { return bars_[bar].GetBarColor(); }
+  const std::pair<std::int32_t, std::int32_t>& GetNumbers(Bar bar) const { return numbers_[bar]; }  // For tests.
+  bool AreBarsShown() const { return barsShown_; }  // For tests.
+  const math::color4& GetBarColourFor(Bar bar) const { return bars_[bar].GetBarColor(); }  // For tests.
 
   // The value a choice's item stands for, -1 for none; and the item that shows a value, -2 for none.
   static std::int32_t ValueOfItem(Choice choice, std::int32_t item);

@@ -115,21 +115,21 @@ class StrategicMap : public gui::Dialog {
   GameWindow* GetGameWindow() const { return gameWindow_; }
   std::int32_t GetSelectedOrder() const { return selectedOrder_; }
   bool IsBriefing() const { return briefing_; }
-  bool IsSoundOn() const { return soundFlag_; }
+  bool IsSoundOn() const { return soundFlag_; }  // For tests.
   bool IsObjectivesTab() const { return objectivesTab_.IsPushed(); }
   StrategicMapWindow& GetMapView() { return mapView_; }
-  ObjectiveListBox& GetObjectiveList() { return objectiveList_; }
+  ObjectiveListBox& GetObjectiveList() { return objectiveList_; }  // For tests.
   ObjectiveDescription& GetDescription() { return description_; }
   OrderButton& GetOrderButton(std::int32_t order) { return *orderGroup_[static_cast<std::size_t>(order - 1)]; }
-  gui::Button& GetStopButton() { return stop_; }
-  gui::Button& GetCloseButton() { return close_; }
-  gui::Button& GetBriefingButton() { return briefingButton_; }
-  gui::FixedButton& GetSoundButton() { return sound_; }
-  TabButton& GetObjectivesTab() { return objectivesTab_; }
-  TabButton& GetUnitsTab() { return unitsTab_; }
-  gui::Label& GetUnitLabel() { return unitLabel_; }
-  gui::Label& GetToolTipLabel() { return toolTipLabel_; }
-  const std::vector<ObjectiveEntry>& GetSnapshot() const { return snapshot_; }
+  gui::Button& GetStopButton() { return stop_; }  // For tests.
+  gui::Button& GetCloseButton() { return close_; }  // For tests.
+  gui::Button& GetBriefingButton() { return briefingButton_; }  // For tests.
+  gui::FixedButton& GetSoundButton() { return sound_; }  // For tests.
+  TabButton& GetObjectivesTab() { return objectivesTab_; }  // For tests.
+  TabButton& GetUnitsTab() { return unitsTab_; }  // For tests.
+  gui::Label& GetUnitLabel() { return unitLabel_; }  // For tests.
+  gui::Label& GetToolTipLabel() { return toolTipLabel_; }  // For tests.
+  const std::vector<ObjectiveEntry>& GetSnapshot() const { return snapshot_; }  // For tests.
 
  private:
   void ShowControl(gui::Window& control, bool show);

@@ -67,15 +67,15 @@ class StrategicMapWindow : public gui::Window {
   // The minimap point (0..1) of a world point and back.
   math::vec2 WorldToMap(const math::vec3& point) const;
   // The packed ARGB of "GridColor"'s four floats (R, G, B, A in 0..1).
-  static std::uint32_t PackGridColour(const float rgba[4]);
+  static std::uint32_t PackGridColour(const float rgba[4]);  // For tests.
 
   const std::vector<std::unique_ptr<UnitButton>>& GetUnitButtons() const { return unitButtons_; }
   UnitButton* FindUnitButton(const objects::GameObject& object) const;
   const objects::GameObjectPtr& GetSelectedObject() const { return selected_; }
-  const objects::GameObjectPtr& GetHoveredObject() const { return hovered_; }
-  std::int32_t GetCursorState() const { return cursorState_; }
+  const objects::GameObjectPtr& GetHoveredObject() const { return hovered_; }  // For tests.
+  std::int32_t GetCursorState() const { return cursorState_; }  // For tests.
   std::int32_t GetPictogramSize() const { return pictogramSize_; }
-  std::int32_t GetGroupIconSize() const { return groupIconSize_; }
+  std::int32_t GetGroupIconSize() const { return groupIconSize_; }  // For tests.
   const render::TexturePtr& GetPictograms() const { return pictograms_; }
   const render::TexturePtr& GetObjectiveIcons() const { return objectiveIcons_; }
   const render::TexturePtr& GetBriefingPicture() const { return briefing_; }
@@ -88,7 +88,7 @@ class StrategicMapWindow : public gui::Window {
   StrategicMap* GetOwnerMap() const { return owner_; }
   // The point the last mouse message left (client pixels) and the world point under it.
   void SetMousePoint(const gui::Point& point);
-  const math::vec3& GetMouseWorldPoint() const { return mouseWorld_; }
+  const math::vec3& GetMouseWorldPoint() const { return mouseWorld_; }  // For tests.
 
  private:
   // The orders that right clicks give, through the one road of local orders.

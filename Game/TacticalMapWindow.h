@@ -71,15 +71,15 @@ class TacticalMapWindow : public gui::Window {
 
   int GetMode() const { return mode_; }
   MiniMapView* GetView() const { return view_.get(); }
-  const std::int32_t* GetDepthSlots() const { return depthSlots_; }
+  const std::int32_t* GetDepthSlots() const { return depthSlots_; }  // For tests.
   int GetMarkerFrame() const { return markerFrame_; }
-  const gui::Point& GetMarkerPoint() const { return markerPoint_; }
+  const gui::Point& GetMarkerPoint() const { return markerPoint_; }  // For tests.
   const render::TexturePtr& GetMarkerTexture() const { return marker_; }
-  const render::TexturePtr& GetMoveMarker() const { return moveMarker_; }
-  const render::TexturePtr& GetBombardmentMarker() const { return bombardmentMarker_; }
-  std::int32_t GetMarkerTimer() const { return markerTimer_; }
-  std::int32_t GetObjectiveTimer() const { return objectiveTimer_; }
-  float GetObjectiveStart() const { return objectiveStart_; }
+  const render::TexturePtr& GetMoveMarker() const { return moveMarker_; }  // For tests.
+  const render::TexturePtr& GetBombardmentMarker() const { return bombardmentMarker_; }  // For tests.
+  std::int32_t GetMarkerTimer() const { return markerTimer_; }  // For tests.
+  std::int32_t GetObjectiveTimer() const { return objectiveTimer_; }  // For tests.
+  float GetObjectiveStart() const { return objectiveStart_; }  // For tests.
   std::uint32_t GetGridColour() const { return gridColour_; }
   int GetPatternId() const { return patternId_; }
 

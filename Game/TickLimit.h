@@ -52,14 +52,14 @@ class TickLimit {
   // The selection asked for, once `ticksRun` ticks have run: the object of the name on the map is
   // selected alone (a name on no object selects nothing), once.
   void SelectWhenDue(int ticksRun);
-  const std::wstring& GetSelectName() const { return selectName_; }
-  int GetSelectTick() const { return selectTick_; }
+  const std::wstring& GetSelectName() const { return selectName_; }  // For tests.
+  int GetSelectTick() const { return selectTick_; }  // For tests.
   bool IsActive() const { return limit_ > 0; }
   // A bounded run whose frames step the clocks: nobody plays it, so nothing waits for a player (the
   // briefing, a script's message box).
   bool IsStepped() const { return limit_ > 0 && !realTime_; }
   int GetLimit() const { return limit_; }
-  int GetFramesPerTick() const { return framesPerTick_; }
+  int GetFramesPerTick() const { return framesPerTick_; }  // For tests.
 
   // Before a frame: with a mission running, the game clocks move on by one tick, unless the frame's
   // own routine steps them (the capture states step them by their frame time).

@@ -90,7 +90,7 @@ class BufferPool {
   void CreateEffects();
   // Deletes every buffer, the owned instances and every kept texture instance.
   void Release();
-  bool HasEffects() const { return vertexColor_ != nullptr; }
+  bool HasEffects() const { return vertexColor_ != nullptr; }  // For tests.
 
   // Rectangles in screen pixels at the depth z, colours ARGB. uv0 belongs to the left-top corner, uv1
   // to the right-bottom one.
@@ -128,12 +128,13 @@ class BufferPool {
   void SetShowStatistics(bool show) { showStatistics_ = show; }
 
   // Colour vertices and pattern vertices; texture vertices.
-  const BufferSet& GetColorSet() const { return colorSet_; }
-  const BufferSet& GetEffectSet() const { return effectSet_; }
-  const VertexColorEffectInstance* GetVertexColorInstance() const { return vertexColor_.get(); }
-  const TextureEffectInstance* GetCurrentTextureInstance() const { return currentTexture_.get(); }
-  const PatternLineEffectInstance* GetPatternLineInstance() const { return patternLine_.get(); }
+  const BufferSet& GetColorSet() const { return colorSet_; }  // For tests and benchmarks.
+  const BufferSet& GetEffectSet() const { return effectSet_; }  // For tests and benchmarks.
+  const VertexColorEffectInstance* GetVertexColorInstance() const { return vertexColor_.get(); }  // For tests.
+  const TextureEffectInstance* GetCurrentTextureInstance() const { return currentTexture_.get(); }  // For tests.
+  const PatternLineEffectInstance* GetPatternLineInstance() const { return patternLine_.get(); }  // For tests.
   // One per texture drawn since CreateEffects, in the order they were first drawn.
+  // For tests and benchmarks.
   const std::vector<std::unique_ptr<TextureEffectInstance>>& GetKeptTextureInstances() const { return kept_; }
 
  private:

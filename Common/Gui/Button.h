@@ -79,7 +79,7 @@ class ButtonBase : public Window {
   bool IsPushed() const { return (state_ & StatePushed) != 0; }
   StateRecord& GetStateRecord(int index) { return records_[static_cast<std::size_t>(index)]; }
   const StateRecord& GetStateRecord(int index) const { return records_[static_cast<std::size_t>(index)]; }
-  const Point& GetCaptionPosition() const { return captionPosition_; }
+  const Point& GetCaptionPosition() const { return captionPosition_; }  // For tests.
 
  protected:
   void SetPushed(bool pushed);
@@ -156,7 +156,7 @@ class MultiButton : public ButtonBase {
   std::int32_t InsertItem(std::int32_t position, std::int32_t id, std::int32_t image);
   const std::vector<Item>& GetItems() const { return items_; }
   const std::vector<StateImage>& GetImages() const { return images_; }
-  std::int32_t GetCurrentItem() const { return current_; }
+  std::int32_t GetCurrentItem() const { return current_; }  // For tests.
 
  private:
   std::vector<StateImage> images_;
@@ -189,9 +189,9 @@ class CheckControl : public Window {
   // Negative selects nothing (-1); an index past the items is ignored.
   void SetCheckedItem(std::int32_t index);
   std::int32_t GetCheckedItem() const { return selected_; }
-  std::int32_t GetItemCount() const { return static_cast<std::int32_t>(items_.size()); }
-  const Item& GetMixed() const { return mixed_; }
-  const std::vector<Item>& GetItemRecords() const { return items_; }
+  std::int32_t GetItemCount() const { return static_cast<std::int32_t>(items_.size()); }  // For tests.
+  const Item& GetMixed() const { return mixed_; }  // For tests.
+  const std::vector<Item>& GetItemRecords() const { return items_; }  // For tests.
 
  private:
   // Ends the press made on the control (releasing its capture) and says whether the mouse is still over

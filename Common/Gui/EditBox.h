@@ -42,15 +42,15 @@ class EditBox : public Window {
   const std::wstring& GetText() const { return text_; }
   // Clamped into the text; scrolls so that the caret stays visible.
   void SetCaret(std::int32_t index);
-  std::int32_t GetCaret() const { return caret_; }
+  std::int32_t GetCaret() const { return caret_; }  // For tests.
   std::int32_t GetAnchor() const { return anchor_; }
-  std::int32_t GetFirstVisible() const { return firstVisible_; }
+  std::int32_t GetFirstVisible() const { return firstVisible_; }  // For tests.
   bool HasSelection() const { return caret_ != anchor_; }
-  bool IsCaretShown() const { return caretShown_; }
+  bool IsCaretShown() const { return caretShown_; }  // For tests.
   void SetTexCoords(const Rect& pixels);
   bool IsReadOnly() const { return (GetStyle() & StyleReadOnly) != 0; }
-  std::int32_t GetBlinkTimer() const { return blinkTimer_; }
-  std::int32_t GetRepeatTimer() const { return repeatTimer_; }
+  std::int32_t GetBlinkTimer() const { return blinkTimer_; }  // For tests.
+  std::int32_t GetRepeatTimer() const { return repeatTimer_; }  // For tests.
   // The character boundary nearest to the pixel x from the text's start.
   std::int32_t CharAtX(std::int32_t x) const;
 

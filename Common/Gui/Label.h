@@ -47,8 +47,8 @@ class Label : public Window {
   void SetBackground(bool background);
   // The background only when the label has one: for screens that draw labels themselves.
   void DrawBackground(float depthFactor);
-  const std::wstring& GetDisplayText() const { return displayText_; }
-  const Point& GetTextPosition() const { return textPosition_; }
+  const std::wstring& GetDisplayText() const { return displayText_; }  // For tests.
+  const Point& GetTextPosition() const { return textPosition_; }  // For tests.
 
  protected:
   // The client area's size: the window less the client offset's margins.

@@ -101,7 +101,7 @@ class ListBox : public Window {
   const math::color4& GetSelectionColor() const { return selectionColor_; }
   const math::color4& GetFocusColor() const { return focusColor_; }
   const math::color4& GetSelectTextColor() const { return selectTextColor_; }
-  std::int32_t GetMargin() const { return margin_; }
+  std::int32_t GetMargin() const { return margin_; }  // For tests.
   void SetVariableHeight(bool on);
   void SetWrapItemText(bool on);
   void EnsureVisible(std::int32_t index);
@@ -116,17 +116,17 @@ class ListBox : public Window {
   void SetMaxSize(const Size& size) { maxSize_ = size; }
   const Size& GetMaxSize() const { return maxSize_; }
   void SetItemInterval(std::int32_t interval) { itemInterval_ = interval; }
-  std::int32_t GetItemInterval() const { return itemInterval_; }
+  std::int32_t GetItemInterval() const { return itemInterval_; }  // For tests.
   const std::vector<Item>& GetItems() const { return items_; }
   std::vector<StateImage>& GetImages() { return images_; }
-  std::int32_t GetTopItem() const { return top_; }
+  std::int32_t GetTopItem() const { return top_; }  // For tests.
   std::int32_t GetEndVisible() const { return end_; }
   std::int32_t GetAnchor() const { return anchor_; }
-  const Size& GetContentSize() const { return content_; }
+  const Size& GetContentSize() const { return content_; }  // For tests.
   ScrollBar& GetVScroll() { return vScroll_; }
   ScrollBar& GetHScroll() { return hScroll_; }
-  bool IsItemSelected(std::int32_t index) const;
-  std::int32_t GetKeyTimer() const { return keyTimer_; }
+  bool IsItemSelected(std::int32_t index) const;  // For tests.
+  std::int32_t GetKeyTimer() const { return keyTimer_; }  // For tests.
 
  protected:
   bool HasStyle(std::uint32_t bits) const { return (GetStyle() & bits) != 0; }

@@ -46,7 +46,7 @@ class BaseProgressBar : public Window, public virtual common::BasicProgress {
   float GetValue() const { return value_; }
   float GetMinimum() const { return minimum_; }
   float GetMaximum() const { return maximum_; }
-  const Rect& GetBarRect() const { return barRect_; }
+  const Rect& GetBarRect() const { return barRect_; }  // For tests.
   const TexCoords& GetBarCoords() const { return barCoords_; }
   const std::wstring& GetText() const { return caption_; }
 

@@ -32,9 +32,9 @@ class ResourceIDMap {
 
   const std::map<std::uint32_t, std::wstring>& GetIds() const { return ids_; }
   const std::map<std::wstring, std::uint32_t>& GetNames() const { return names_; }
-  const std::map<std::uint32_t, Usage>& GetUsage() const { return usage_; }
+  const std::map<std::uint32_t, Usage>& GetUsage() const { return usage_; }  // For tests.
   // Dialogs 1-999, controls 1000-1999, message-box and shared ids 32000-32999.
-  const Range* GetRanges() const { return ranges_; }
+  const Range* GetRanges() const { return ranges_; }  // For tests.
 
   // Archive form: "IDs", the map id -> name in increasing id order.
   template <class Archive>

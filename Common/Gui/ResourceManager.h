@@ -58,9 +58,9 @@ class ResourceManager {
   // A counted copy of the folder: screens load their own textures from it.
   poly::PolyContext GetContext() const { return folder_; }
   const poly::PolyContext& GetFolder() const { return folder_; }
-  const std::wstring& GetIdMapFile() const { return idMapFile_; }
-  const detail::ResourceIDMap& GetIdMap() const { return idMap_; }
-  const std::map<std::uint32_t, GUIBaseResource*>& GetResources() const { return resources_; }
+  const std::wstring& GetIdMapFile() const { return idMapFile_; }  // For tests.
+  const detail::ResourceIDMap& GetIdMap() const { return idMap_; }  // For tests.
+  const std::map<std::uint32_t, GUIBaseResource*>& GetResources() const { return resources_; }  // For tests.
 
  private:
   friend struct Loki::CreateUsingNew<ResourceManager>;

@@ -60,14 +60,14 @@ class ScrollBar : public Window {
   std::int32_t page = 5;
 
   bool IsHorizontal() const { return (GetStyle() & StyleHorizontal) != 0; }
-  const Point& GetThumbPosition() const { return thumbPosition_; }
-  const Size& GetThumbSize() const { return thumbSize_; }
-  const Point& GetTrackPosition() const { return trackPosition_; }
-  const Size& GetTrackSize() const { return trackSize_; }
+  const Point& GetThumbPosition() const { return thumbPosition_; }  // For tests.
+  const Size& GetThumbSize() const { return thumbSize_; }  // For tests.
+  const Point& GetTrackPosition() const { return trackPosition_; }  // For tests.
+  const Size& GetTrackSize() const { return trackSize_; }  // For tests.
   bool IsDragging() const { return dragging_; }
-  std::int32_t GetTrackTimer() const { return trackTimer_; }
-  RepeatButton& GetFirstArrow() { return first_; }
-  RepeatButton& GetSecondArrow() { return second_; }
+  std::int32_t GetTrackTimer() const { return trackTimer_; }  // For tests.
+  RepeatButton& GetFirstArrow() { return first_; }  // For tests.
+  RepeatButton& GetSecondArrow() { return second_; }  // For tests.
 
  private:
   void PlaceArrows();
@@ -112,12 +112,12 @@ class Slider : public Window {
   // The line centred in the slider, the thumb at its start; the range must be set first.
   void Setup(const Size& line, const Size& thumb, const Rect& linePixels, const Rect& thumbPixels);
   void SetRange(float minimum, float maximum);
-  void SetStep(float step) { step_ = step; }
+  void SetStep(float step) { step_ = step; }  // For tests.
   void SetPos(float value);
   float GetPos() const { return value_; }
   float GetMinimum() const { return minimum_; }
   float GetMaximum() const { return maximum_; }
-  const Point& GetThumbPosition() const { return thumbPosition_; }
+  const Point& GetThumbPosition() const { return thumbPosition_; }  // For tests.
   std::int32_t GetTimerId() const { return timerId_; }
   bool IsDragging() const { return dragging_; }
 
@@ -194,7 +194,7 @@ class ScrollList : public Window {
 
   std::int32_t GetEndVisible() const { return endVisible_; }
   std::int32_t GetAnchor() const { return anchor_; }
-  std::int32_t GetHovered() const { return hovered_; }
+  std::int32_t GetHovered() const { return hovered_; }  // For tests.
 
  private:
   Size ImageSize(const Item& item) const;

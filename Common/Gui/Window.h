@@ -197,7 +197,7 @@ class Window : public WindowBase {
   Window* FindChild(std::int32_t controlId) const;
   void DestroyChildren();
   const std::vector<Window*>& GetChildren() const { return children_; }
-  Window* GetActiveChild() const { return activeChild_; }
+  Window* GetActiveChild() const { return activeChild_; }  // For tests.
   void SetActiveChild(Window* child);
   void ActivateParentChain();
   // The manager's active window, or the parent's active child of an active parent.
@@ -262,7 +262,7 @@ class Window : public WindowBase {
   bool RouteKeyMessage(const Message& message);
   // The key mask joined with the active child's chain; 0 for a hidden or disabled window.
   std::uint32_t GetChainKeyMask() const;
-  std::uint32_t GetKeyMask() const { return keyMask_; }
+  std::uint32_t GetKeyMask() const { return keyMask_; }  // For tests.
   void SetKeyMask(std::uint32_t mask) { keyMask_ = mask; }
 
   // ---- texture
@@ -275,11 +275,11 @@ class Window : public WindowBase {
   void SetTexCoordsFromPixels(const Rect& pixels);
   const TexCoords& GetTexCoords() const { return texCoords_; }
   // The client offset in texture units, left, top, right, bottom.
-  const TexCoords& GetClientInsets() const { return clientInsets_; }
-  const Size& GetInnerTextureSize() const { return innerTextureSize_; }
-  const HitMask& GetHitMask() const { return hitMask_; }
-  float GetHitMaskScaleX() const { return hitMaskScaleX_; }
-  float GetHitMaskScaleY() const { return hitMaskScaleY_; }
+  const TexCoords& GetClientInsets() const { return clientInsets_; }  // For tests.
+  const Size& GetInnerTextureSize() const { return innerTextureSize_; }  // For tests.
+  const HitMask& GetHitMask() const { return hitMask_; }  // For tests.
+  float GetHitMaskScaleX() const { return hitMaskScaleX_; }  // For tests.
+  float GetHitMaskScaleY() const { return hitMaskScaleY_; }  // For tests.
   // Width and height in pixels; 0 x 0 for none or a texture without a back-end implementation.
   static Size GetTextureSize(const render::TexturePtr& texture);
 
@@ -295,11 +295,11 @@ class Window : public WindowBase {
   void SetCaption(const std::wstring& caption);
   const std::wstring& GetFontName() const { return fontName_; }
   void SetFontName(const std::wstring& font) { fontName_ = font; }
-  std::int32_t GetToolTipId() const { return toolTipId_; }
+  std::int32_t GetToolTipId() const { return toolTipId_; }  // For tests.
   void SetToolTipId(std::int32_t id) { toolTipId_ = id; }
   bool IsAutoDelete() const { return autoDelete_; }
   void SetAutoDelete(bool autoDelete) { autoDelete_ = autoDelete; }
-  const std::vector<std::int32_t>& GetTimerIds() const { return timerIds_; }
+  const std::vector<std::int32_t>& GetTimerIds() const { return timerIds_; }  // For tests.
   // A timer posting Timer to this window every `interval` seconds (at most once per frame); returns
   // its id.
   std::int32_t SetTimer(float interval);

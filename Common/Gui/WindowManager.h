@@ -68,7 +68,7 @@ class WindowManager {
 
   void PostMessage(std::int32_t id, std::int32_t code, std::int32_t controlId, MsgDataPtr data = nullptr);
   void PostBroadcast(std::int32_t code);
-  const std::deque<Message>& GetQueue() const { return queue_; }
+  const std::deque<Message>& GetQueue() const { return queue_; }  // For tests.
   // Drops every queued message whose data names the window.
   void PurgeMessages(const Window* window);
 
@@ -81,7 +81,7 @@ class WindowManager {
   // The old window's handle, its place among the top-level windows and every record naming it now
   // name the new window; queued messages naming the old one are dropped.
   void ReplaceWindow(Window* oldWindow, Window* newWindow);
-  std::size_t GetWindowTableSize() const { return windows_.size(); }
+  std::size_t GetWindowTableSize() const { return windows_.size(); }  // For tests.
 
   // ---- top-level windows
 
@@ -93,7 +93,7 @@ class WindowManager {
   bool IsTopLevelListed(const Window* window) const;
   // Each top-level window from the front numbers its tree; the count is kept.
   void UpdateDepths();
-  std::int32_t GetWindowCount() const { return windowCount_; }
+  std::int32_t GetWindowCount() const { return windowCount_; }  // For tests.
 
   // Raises and activates a top-level window (the old one gets OnDeactivate, the new one OnActivate);
   // the active window gets OnActivate again only with force. Nothing for none or a Child window.
@@ -145,7 +145,7 @@ class WindowManager {
   bool IsKeyDown(std::uint16_t key) const { return !keyStateQuery_ || keyStateQuery_(key); }
 
   // Whether Render draws the buffer statistics.
-  bool ShowsBufferStatistics() const { return bufferPool_.ShowsStatistics(); }
+  bool ShowsBufferStatistics() const { return bufferPool_.ShowsStatistics(); }  // For tests.
   void ToggleBufferStatistics() { bufferPool_.ToggleStatistics(); }
 
  private:

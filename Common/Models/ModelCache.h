@@ -29,7 +29,7 @@ class ModelCacheImpl {
 
   // Installs a loader in place of LoadModel and returns the previous one; an empty one brings LoadModel
   // back.
-  Loader SetLoader(Loader loader);
+  Loader SetLoader(Loader loader);  // For tests.
   // Forgets every cached model; holders keep theirs.
   void Clear() { models_.clear(); }
 

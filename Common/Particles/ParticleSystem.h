@@ -56,7 +56,7 @@ class ParticleSystem : public common::basic_counted {
   // The emitters, in order; copies take copies of their template's.
   void AddEmitter(const EmitterPtr& emitter);
   // An emitter with that timing and the defaults otherwise.
-  void AddEmitterTiming(const EmitterTiming& timing) { AddEmitter(EmitterPtr(new Emitter(timing))); }
+  void AddEmitterTiming(const EmitterTiming& timing) { AddEmitter(EmitterPtr(new Emitter(timing))); }  // For tests.
   const std::vector<EmitterPtr>& GetEmitters() const { return emitters_; }
   // The emitters' timings, in emitter order.
   std::vector<EmitterTiming> GetEmitterTimings() const;

@@ -30,6 +30,7 @@ class ManualClock final : public ClockSource {
   std::int64_t Frequency() const override { return frequency_; }
 
   void AdvanceCounter(std::int64_t counts) { counter_ += counts; }
+  // For tests.
   void AdvanceSeconds(double seconds) { counter_ += static_cast<std::int64_t>(seconds * static_cast<double>(frequency_)); }
 
  private:

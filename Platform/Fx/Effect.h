@@ -48,8 +48,8 @@ class Effect {
   int GetParameterByName(const std::string& name) const;       // -1 for none
   std::uint32_t GetTechniqueCount() const;
   const TechniqueDesc* GetTechniqueDesc(int technique) const;
-  int GetTechniqueByName(const std::string& name) const;
-  const PassDesc* GetPassDesc(int technique, int pass) const;
+  int GetTechniqueByName(const std::string& name) const;  // For tests.
+  const PassDesc* GetPassDesc(int technique, int pass) const;  // For tests.
 
   // --- running ---
   gfx::Result SetTechnique(int technique);

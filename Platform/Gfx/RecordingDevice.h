@@ -46,7 +46,7 @@ struct RecordingScript {
   std::map<std::string, int, std::less<>> counts;
 
   void Lose() { cooperative = ResultDeviceLost; }
-  void LoseUntilReset() { cooperative = ResultDeviceNotReset; }
+  void LoseUntilReset() { cooperative = ResultDeviceNotReset; }  // For tests.
   void Refuse(Format format, std::uint32_t usage = 0, std::uint32_t resourceType = 0) {
     refusedFormats.emplace_back(usage, resourceType, format);
   }
@@ -56,6 +56,7 @@ struct RecordingScript {
   }
   // The log lines that start with the call name followed by a space or the end.
   std::vector<std::string> Calls(const std::string& call) const;
+  // For tests and benchmarks.
   void ClearLog() {
     log.clear();
     counts.clear();
@@ -199,7 +200,7 @@ class RecordingDevice final : public Device {
  private:
   ~RecordingDevice() override;
   void Write(std::string_view call, const std::string& args = std::string());
-  bool Lost() const { return script_->cooperative != ResultOk; }
+  bool Lost() const { return script_->cooperative != ResultOk; }  // For tests.
   Result MakeOwnBuffers();
   void ResetState();
 

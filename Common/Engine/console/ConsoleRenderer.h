@@ -126,23 +126,23 @@ class ConsoleRenderer : public Renderer {
   // The null back end's own operations, after the interface's.
   virtual void DrawConsoleText(const std::wstring& text, const math::vec3& position, std::uint32_t color);
   // The number of characters as width, 1 as height.
-  virtual void MeasureConsoleText(const std::wstring& text, int& width, int& height);
+  virtual void MeasureConsoleText(const std::wstring& text, int& width, int& height);  // For tests.
 
   // The meshes drawn since the last EndScene, and those of the scene it ended, in draw order.
   const std::vector<ConsoleDraw>& Draws() const { return draws_; }
   const std::vector<ConsoleDraw>& LastSceneDraws() const { return lastScene_; }
   // The debug lines and points drawn since the last EndScene.
-  int DrawnLines() const { return lines_; }
-  int DrawnPoints() const { return points_; }
+  int DrawnLines() const { return lines_; }  // For tests.
+  int DrawnPoints() const { return points_; }  // For tests.
   // The vertices drawn with the effect of that registry name in those draws.
-  static int DrawnVertices(const std::vector<ConsoleDraw>& draws, const std::wstring& effect);
+  static int DrawnVertices(const std::vector<ConsoleDraw>& draws, const std::wstring& effect);  // For tests.
 
   // What is registered now; a program that shut down cleanly leaves all three empty.
-  std::size_t RegisteredMeshes() const { return meshes_.Size(); }
-  std::size_t RegisteredTextures() const { return textures_.Size(); }
-  std::size_t RegisteredEffectImpls() const { return effectImpls_.Size(); }
+  std::size_t RegisteredMeshes() const { return meshes_.Size(); }  // For tests.
+  std::size_t RegisteredTextures() const { return textures_.Size(); }  // For tests.
+  std::size_t RegisteredEffectImpls() const { return effectImpls_.Size(); }  // For tests.
   std::size_t ViewCount() const { return views_.Size(); }
-  bool IsCursorRegistered(int id) const { return cursors_.count(id) != 0; }
+  bool IsCursorRegistered(int id) const { return cursors_.count(id) != 0; }  // For tests.
   bool IsCursorShown() const { return cursorShown_; }
 
   // For the resources: entering and leaving the registries.

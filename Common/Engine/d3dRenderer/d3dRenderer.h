@@ -217,7 +217,7 @@ class d3dRenderer : public Renderer {
   // would put them.
   void ReleaseDeviceResources();
   void RestoreDeviceResources();
-  bool AreResourcesReleased() const { return resourcesReleased_; }
+  bool AreResourcesReleased() const { return resourcesReleased_; }  // For tests.
 
   // Registries: resources enter when made and leave in their destructors.
   void Register(d3dBaseTextureImpl& texture);
@@ -226,26 +226,26 @@ class d3dRenderer : public Renderer {
   void Unregister(d3dEffect& effect);
   void Register(d3dMeshResource& mesh);
   void Unregister(d3dMeshResource& mesh);
-  const ResourceRegistry<d3dBaseTextureImpl>& GetTextureRegistry() const { return textures_; }
-  const ResourceRegistry<d3dEffect>& GetEffectCache() const { return effectCache_; }
+  const ResourceRegistry<d3dBaseTextureImpl>& GetTextureRegistry() const { return textures_; }  // For tests.
+  const ResourceRegistry<d3dEffect>& GetEffectCache() const { return effectCache_; }  // For tests.
 
   gfx::Device* GetDevice() const { return device_.get(); }
   gfx::Direct3D* GetDirect3D() const { return d3d_.get(); }
   const d3dDeviceContextPtr& GetDeviceContext() const { return context_; }
   d3dStateManager& GetStateManager() { return stateManager_; }
-  CursorSet& GetCursorSet() { return cursors_; }
+  CursorSet& GetCursorSet() { return cursors_; }  // For tests.
   d3dView* GetView(int id) const { return views_.Find(id); }
-  std::size_t GetRenderTargetDepth() const { return targets_.size(); }
-  bool HasScreenShotTarget() const { return screenShotTarget_; }
-  gfx::Surface* GetScreenShotSurface() const { return screenShot_.colour.get(); }
-  ColoringEffect* GetDefaultColoringEffect() const { return defaultColoring_; }
+  std::size_t GetRenderTargetDepth() const { return targets_.size(); }  // For tests.
+  bool HasScreenShotTarget() const { return screenShotTarget_; }  // For tests.
+  gfx::Surface* GetScreenShotSurface() const { return screenShot_.colour.get(); }  // For tests.
+  ColoringEffect* GetDefaultColoringEffect() const { return defaultColoring_; }  // For tests.
   ColoringEffectInstance* GetDefaultColoringInstance() const { return defaultColoringInstance_.get(); }
   // The current software cursor's id (-1 none).
-  int GetSoftwareCursorId() const { return softwareCursorId_; }
+  int GetSoftwareCursorId() const { return softwareCursorId_; }  // For tests.
   // The device texture a texture draws with: its own, or the null texture for none.
   gfx::BaseTexture* GetDeviceTexture(const TexturePtr& texture) const;
   // Whether a failed reset left the device waiting for CheckDevice to try again.
-  bool IsResetPending() const { return resetPending_; }
+  bool IsResetPending() const { return resetPending_; }  // For tests.
 
  protected:
   // Made once the device exists, in this order: the batch queue, the state cache's device, the null

@@ -67,7 +67,7 @@ class d3dStateManager final : public fx::EffectStateManager {
 
   // The cache, for the renderer's getters and for tests.
   std::uint32_t GetRenderState(gfx::RenderState state) const { return state < gfx::RenderStateCount ? renderStates_[state] : 0; }
-  std::uint32_t GetFVF() const { return fvf_; }
+  std::uint32_t GetFVF() const { return fvf_; }  // For tests.
   gfx::VertexDeclaration* GetVertexDeclaration() const { return declaration_; }
 
  private:

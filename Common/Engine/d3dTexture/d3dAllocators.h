@@ -64,7 +64,7 @@ class _BaseAllocator {
   void Describe() const;
 
   // The lock entry of a surface (an unlocked entry for one that does not exist).
-  SurfaceLock GetLockEntry(const SurfaceSelector& selector) const;
+  SurfaceLock GetLockEntry(const SurfaceSelector& selector) const;  // For tests.
 
  protected:
   // What each kind of device object answers.

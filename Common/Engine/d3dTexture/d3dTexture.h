@@ -135,7 +135,7 @@ class d3dDynamicTextureImpl : public d3dBaseTextureImpl {
   virtual std::wstring GetDataName() const;
 
   bool IsDirty() const { return dirty_; }
-  Allocator& GetAllocator() { return allocator_; }
+  Allocator& GetAllocator() { return allocator_; }  // For tests.
 
  protected:
   Allocator allocator_;
@@ -172,7 +172,7 @@ class d3dRenderTargetImpl : public d3dBaseTextureImpl {
   ViewportTL GetViewport() override;
   bool IsDefaultPool() const override { return true; }
   // The depth texture; none when a depth surface (or no depth buffer) is used.
-  virtual gfx::BaseTexture* GetDepthTexture() const;
+  virtual gfx::BaseTexture* GetDepthTexture() const;  // For tests.
 
   bool UsesDepthSurface() const { return usesDepthSurface_; }
 

@@ -66,10 +66,10 @@ class d3dView {
   gfx::Device* GetDevice() const { return device_; }
   gfx::Surface* GetBackBuffer() const { return backBuffer_.get(); }
   gfx::Surface* GetDepthSurface() const { return depthSurface_.get(); }
-  const ViewportTL& GetDefaultViewport() const { return defaultViewport_; }
+  const ViewportTL& GetDefaultViewport() const { return defaultViewport_; }  // For tests.
   const ViewportTL& GetCurrentViewport() const { return currentViewport_; }
-  const ViewParams& GetRequestedParams() const { return requested_; }
-  const ViewParams& GetCurrentParams() const { return current_; }
+  const ViewParams& GetRequestedParams() const { return requested_; }  // For tests.
+  const ViewParams& GetCurrentParams() const { return current_; }  // For tests.
   RenderWindow* GetWindow() const { return window_; }
   RenderWindow* GetSecondWindow() const { return second_; }
 

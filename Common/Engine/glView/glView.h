@@ -48,10 +48,10 @@ class glView {
 
   bool HasContext() const { return hasContext_; }
   const ViewportTL& GetViewport() const { return current_; }
-  const ViewportTL& GetRequestedViewport() const { return requested_; }
+  const ViewportTL& GetRequestedViewport() const { return requested_; }  // For tests.
   const ViewParams& GetParams() const { return params_; }
   // The pixel format the context draws in, as read back.
-  const PixelFormatRequest& GetPixelFormat() const { return format_; }
+  const PixelFormatRequest& GetPixelFormat() const { return format_; }  // For tests.
   RenderWindow& GetWindow() const { return window_; }
 
  private:

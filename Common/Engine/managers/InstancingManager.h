@@ -86,7 +86,7 @@ class InstanceMesh : public render::MeshInterface {
   const render::RenderMeshPtr& GetMesh() const { return mesh_; }
   const std::vector<Record>& GetRecords() const { return records_; }
   // Skipped records / all records of the last draw; 0 without records.
-  float GetSkippedFraction() const { return skipped_; }
+  float GetSkippedFraction() const { return skipped_; }  // For tests.
   void AddRecord(const Record& record) { records_.push_back(record); }
 
  private:
@@ -124,8 +124,8 @@ class InstancingManager {
     boost::intrusive_ptr<InstancingEffectProxy> Effect;
     std::vector<std::unique_ptr<Group>> Groups;
   };
-  const std::vector<std::unique_ptr<EffectEntry>>& GetEntries() const { return entries_; }
-  std::size_t GetStreamCount() const { return streams_.size(); }
+  const std::vector<std::unique_ptr<EffectEntry>>& GetEntries() const { return entries_; }  // For tests.
+  std::size_t GetStreamCount() const { return streams_.size(); }  // For tests.
   bool IsEmpty() const { return entries_.empty(); }
 
  private:

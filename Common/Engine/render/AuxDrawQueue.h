@@ -75,7 +75,7 @@ class AuxDrawQueue {
   // Drops every batch and returns the state to its defaults.
   void Clear();
   bool Empty() const { return batches_.empty(); }
-  std::size_t BatchCount() const { return batches_.size(); }
+  std::size_t BatchCount() const { return batches_.size(); }  // For tests.
   const std::list<AuxBatch>& Batches() const { return batches_; }
 
  private:

@@ -135,7 +135,7 @@ class BasicEffect : public common::basic_counted, public BasicManagedResource {
   void SetTexture(int parameter, const TexturePtr& texture);
 
   // The renderer whose registry holds the effect, none when it is in none.
-  Renderer* GetRegistry() const { return registry_; }
+  Renderer* GetRegistry() const { return registry_; }  // For tests.
 
  private:
   friend class Renderer;

@@ -100,8 +100,8 @@ class FontManager {
   // Empties every queue without drawing: for back ends that never draw text.
   void DiscardQueued();
   // The number of texts queued on all fonts.
-  std::size_t QueuedCount() const;
-  std::size_t FontCount() const { return fonts_.size(); }
+  std::size_t QueuedCount() const;  // For tests.
+  std::size_t FontCount() const { return fonts_.size(); }  // For tests.
 
  private:
   // Loads the font from "Fonts/" into the map; false (and nothing entered) when it does not load.

@@ -266,7 +266,7 @@ class Renderer {
   void SetupScreenLog(int x, int y, float life);
   void EnableScreenLog(bool enable) { screenLogVisible_ = enable; }
   void ToggleScreenLog() { screenLogVisible_ = !screenLogVisible_; }
-  bool IsScreenLogVisible() const { return screenLogVisible_; }
+  bool IsScreenLogVisible() const { return screenLogVisible_; }  // For tests.
   // Sets a colour for an index 0..5; returns the index.
   int SetScreenLogColor(int colorIndex, std::uint32_t argb);
   render::ScreenLog& GetScreenLog() { return *screenLog_; }
@@ -277,7 +277,7 @@ class Renderer {
   void RegisterEffect(BasicEffect& effect);
   void UnregisterEffect(BasicEffect& effect);
   BasicEffect* FindEffect(const std::wstring& name) const;
-  const ResourceRegistry<BasicEffect>& GetEffectRegistry() const { return effects_; }
+  const ResourceRegistry<BasicEffect>& GetEffectRegistry() const { return effects_; }  // For tests.
 
   SystemCursors& GetSystemCursors() { return *systemCursors_; }
   // DrawCursor with the system cursors' current id.
@@ -296,25 +296,25 @@ class Renderer {
   // Whether objects hand their rigid single-bone subsets to the instancing batches (on by default);
   // off, every subset draws by itself.
   bool IsInstancingEnabled() const { return instancing_; }
-  void EnableInstancing(bool enable) { instancing_ = enable; }
+  void EnableInstancing(bool enable) { instancing_ = enable; }  // For tests.
 
   int GetKind() const { return kind_; }
   // Tells renderers apart over the process's life (a new one may reuse a deleted one's address):
   // whoever keeps lent resources across frames checks it before giving them back.
   std::uint32_t GetSerial() const { return serial_; }
   bool IsReady() const { return ready_; }
-  bool IsDeferred() const { return deferred_; }
-  int GetCurrentView() const { return currentView_; }
+  bool IsDeferred() const { return deferred_; }  // For tests.
+  int GetCurrentView() const { return currentView_; }  // For tests.
   ShadowMapRef& GetShadowMap() { return *shadowMap_; }
-  FontManager& GetFontManager() { return *fontManager_; }
+  FontManager& GetFontManager() { return *fontManager_; }  // For tests.
   AuxDrawQueue& GetAuxDrawQueue() { return *auxDrawQueue_; }
-  DrawBatchQueue* GetBatchQueue() const { return batchQueue_.get(); }
+  DrawBatchQueue* GetBatchQueue() const { return batchQueue_.get(); }  // For tests.
   void SetRestoreResourceHandler(RestoreResourceHandler* handler) { restoreHandler_ = handler; }
   RestoreResourceHandler* GetRestoreResourceHandler() const { return restoreHandler_; }
 
  protected:
   // For back ends: whether DrawMesh queues, and the queue it queues in (made by the back end).
-  void SetDeferred(bool deferred) { deferred_ = deferred; }
+  void SetDeferred(bool deferred) { deferred_ = deferred; }  // For tests.
   void SetBatchQueue(std::unique_ptr<DrawBatchQueue> queue);
 
   int currentView_ = 0;

@@ -64,7 +64,7 @@ class AudioDevice {
   bool IsOpen() const { return device_ != nullptr && context_ != nullptr; }
   int GetFrequency() const { return frequency_; }
   // The name of the device in use; empty for the default device.
-  const std::string& GetDeviceName() const { return deviceName_; }
+  const std::string& GetDeviceName() const { return deviceName_; }  // For tests.
 
   // Mixes the next frames of what plays into the destination (RenderChannels 16-bit samples a
   // frame); false, with nothing written, unless the device is open on a driver that mixes on demand.

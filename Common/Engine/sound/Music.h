@@ -33,7 +33,7 @@ class Music : public common::basic_counted {
   void Update();
 
   State GetState() const { return state_; }
-  float GetFadeLevel() const { return fadeLevel_; }
+  float GetFadeLevel() const { return fadeLevel_; }  // For tests.
   float GetVolume() const { return volume_; }
   unsigned GetSource() const { return source_; }
   SoundStream& GetStream() const { return *stream_; }

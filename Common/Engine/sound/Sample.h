@@ -49,8 +49,8 @@ class Sample : public common::basic_counted, private boost::noncopyable {
 
   unsigned GetSource() const { return source_; }
   const SampleBuffer& GetBuffer() const { return buffer_; }
-  float GetGain() const { return gain_; }
-  float GetPitch() const { return pitch_; }
+  float GetGain() const { return gain_; }  // For tests.
+  float GetPitch() const { return pitch_; }  // For tests.
   bool IsLooping() const { return looping_; }
 
   // The sound's own level; it reaches OpenAL with the next SetGain or Init.
@@ -110,7 +110,7 @@ class MultiSample3D : public Sample3D {
 
   int GetCurrentPart() const { return currentPart_; }
   void SetCurrentPart(int part) { currentPart_ = part; }
-  int GetPlayedCount() const { return played_; }
+  int GetPlayedCount() const { return played_; }  // For tests.
   int GetPartCount() const { return static_cast<int>(parts_.size()); }
 
  private:

@@ -111,13 +111,13 @@ class SoundManager : private SoundContext {
   // sounds that play are paused, and only paused ones resume: a sound that ended stays ended.
   void Pause();
   void Resume();
-  int GetPauseCount() const;
+  int GetPauseCount() const;  // For tests.
   // Application focus, every application tick.
   void SetActive(bool active);
   bool IsActive() const;
   // Whether the game clock (managers::TimeManager) was paused at the last call of the main thread:
   // the copy the sound thread reads. While it is, the 3D pass processes nothing and music still plays.
-  bool IsGameClockPaused() const;
+  bool IsGameClockPaused() const;  // For tests.
   // Drops what plays: with false at the end of a mission, with true at the application's shut-down.
   void Clear(bool shutdown);
 
@@ -144,7 +144,7 @@ class SoundManager : private SoundContext {
   // Under the sound lock: a new game tick began.
   void NotifyTick();
   // The number of ticks notified so far.
-  std::int64_t GetNotifiedTicks() const;
+  std::int64_t GetNotifiedTicks() const;  // For tests.
 
   // One pass as the sound thread runs it, on the main thread (for tests with the thread off).
   void Update();
@@ -169,17 +169,17 @@ class SoundManager : private SoundContext {
 
   // What plays, for tests and the debug view; read under the lock.
   SoundLock& GetLock() const { return lock_; }
-  const std::vector<PlayingSound>& GetPlaying() const { return playing_; }
-  const std::vector<PlayRequest>& GetRequests() const { return requests_; }
+  const std::vector<PlayingSound>& GetPlaying() const { return playing_; }  // For tests and benchmarks.
+  const std::vector<PlayRequest>& GetRequests() const { return requests_; }  // For tests.
   SoundScheme* FindScheme(const std::wstring& name);
-  std::int64_t GetCacheTotal() const { return cacheTotal_; }
+  std::int64_t GetCacheTotal() const { return cacheTotal_; }  // For tests.
   std::size_t GetCacheCount() const { return cache_.size(); }
   bool IsCached(const std::wstring& name) const;
   Music* GetMusic(int slot) const;
-  Sample* GetInterfaceSound() const { return interfaceSound_.get(); }
-  bool IsThreadRunning() const { return thread_.joinable(); }
+  Sample* GetInterfaceSound() const { return interfaceSound_.get(); }  // For tests.
+  bool IsThreadRunning() const { return thread_.joinable(); }  // For tests.
   // Holders set aside by passes and not yet let go of by the main thread.
-  std::size_t GetReleasedCount() const;
+  std::size_t GetReleasedCount() const;  // For tests.
 
  private:
   friend struct Loki::CreateUsingNew<SoundManager>;

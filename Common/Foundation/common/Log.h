@@ -80,7 +80,7 @@ class LogFile {
   int GetFlags() const { return flags_.load(std::memory_order_relaxed); }
   void SetFlags(int flags);
   int GetMask() const { return mask_.load(std::memory_order_relaxed); }
-  void SetMask(int mask) { mask_.store(mask, std::memory_order_relaxed); }
+  void SetMask(int mask) { mask_.store(mask, std::memory_order_relaxed); }  // For tests.
 
  private:
   friend struct Loki::CreateUsingNew<LogFile>;

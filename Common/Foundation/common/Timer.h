@@ -37,11 +37,11 @@ class Timer {
   float RealSeconds() const { return realSeconds_; }
   float GameSeconds() const { return gameSeconds_; }
   float DeltaSeconds() const { return deltaSeconds_; }
-  float PausedSeconds() const { return pausedSeconds_; }
+  float PausedSeconds() const { return pausedSeconds_; }  // For tests.
   int Speed() const { return speed_; }
   State GetState() const { return state_; }
   bool IsManual() const { return manual_; }
-  bool IsHeld() const { return holdCount_ != 0; }
+  bool IsHeld() const { return holdCount_ != 0; }  // For tests.
 
  private:
   void Advance(std::int64_t realDelta, std::int64_t gameDelta);

@@ -40,7 +40,7 @@ class TimeManager {
   static void LoadTimeXml(common::xml_wiarchive& archive, const char* name, int& ticks);
   static void SerializeTimeBinary(boost::archive::binary_oarchive& archive, const char* name, int ticks);
   static void SerializeTimeBinary(boost::archive::binary_oarchive& archive, int ticks);
-  static void LoadTimeBinary(common::binary_iarchive& archive, int& ticks);
+  static void LoadTimeBinary(common::binary_iarchive& archive, int& ticks);  // For tests.
   static float TicksToSeconds(int ticks);
   // Throws common::failure for a value that gives no tick count (not a number, out of range).
   static int SecondsToTicks(float seconds, const char* name);

@@ -158,9 +158,9 @@ class DecalManager {
 
   // The decals lying on a patch, in the order they were made.
   std::vector<const Decal*> GetPatchDecals(int patch) const;
-  std::size_t GetCreatedCount() const { return created_.size(); }
+  std::size_t GetCreatedCount() const { return created_.size(); }  // For tests.
   std::size_t GetStoredCount() const { return stored_.size(); }
-  std::size_t GetVisibleCount() const { return visible_.size(); }
+  std::size_t GetVisibleCount() const { return visible_.size(); }  // For tests.
 
  private:
   struct BySerial {

@@ -91,7 +91,7 @@ class OpenList {
   }
 
   // Takes the entry at the index off the list.
-  void RemoveAt(std::int32_t* heapIndex, std::size_t index) { Take(heapIndex, index); }
+  void RemoveAt(std::int32_t* heapIndex, std::size_t index) { Take(heapIndex, index); }  // For tests.
 
   // The node at the index got a smaller F: its entry takes it and rises as in Push.
   void Decreased(std::int32_t* heapIndex, std::size_t index, std::int32_t f) {

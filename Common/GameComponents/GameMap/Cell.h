@@ -29,7 +29,7 @@ class node_counted {
   virtual ~node_counted();
 
   bool IsStatic() const { return count_ == StaticCount; }
-  std::int32_t UseCount() const { return count_; }
+  std::int32_t UseCount() const { return count_; }  // For tests.
   // Only for nodes nobody holds yet.
   void MakeStatic() { count_ = StaticCount; }
 

@@ -117,13 +117,13 @@ class GameMap {
   const poly::PolyContext& GetMapFolder() const { return mapFolder_; }
   const poly::PolyContext& GetSaveFolder() const { return saveFolder_; }
   const MapDescription& GetDescription() const { return description_; }
-  TerrainMap::BlendParams& GetBlendParameters() { return blendParameters_; }
+  TerrainMap::BlendParams& GetBlendParameters() { return blendParameters_; }  // For tests.
   render::WaterDesc& GetWaterDesc() { return waterDesc_; }
   DistanceModifier& GetDistance() { return distance_; }
   // The overview picture "MiniMap.dds" of the map folder's "MiniMap", a new texture each call (one
   // without data when the file cannot be read); null without a loaded folder.
   render::TexturePtr LoadMiniMapTexture() const;
-  WaterSurface& GetWater() { return water_; }
+  WaterSurface& GetWater() { return water_; }  // For tests.
   // The map's colouring instance (params 2, 1, 1, 0), which every patch it makes is given for its
   // passes; made with the map when a renderer exists.
   render::EffectInstance* GetColoringInstance() const;
@@ -162,14 +162,14 @@ class GameMap {
   // ---- Terrain ----------------------------------------------------------------------------------
   const PatchTree& GetPatchTree() const { return patches_; }
   int GetPatchCount() const { return patches_.GetLeafCount(); }
-  MapLeaf& GetPatchSlot(int index) { return patches_.GetLeaf(index); }
+  MapLeaf& GetPatchSlot(int index) { return patches_.GetLeaf(index); }  // For tests.
   // The patch of a slot (null before the map is built).
   BasePatch* GetPatch(int index) { return patches_.GetLeaf(index).Patch.get(); }
   int GetPatchIndex(const MapLeaf& slot) const { return static_cast<int>(&slot - patches_.Leaves().data()); }
   // The patch slot containing (x, z), -1 outside the map.
   int FindPatchIndex(float x, float z) const { return patches_.FindLeaf(x, z); }
   TerrainLayerContainer& GetLayers() { return layers_; }
-  std::int32_t GetTerrainLOD() const { return terrainLOD_; }
+  std::int32_t GetTerrainLOD() const { return terrainLOD_; }  // For tests.
   void SetTerrainLOD(std::int32_t lod) { terrainLOD_ = lod; }
   bool IsPrepared() const { return prepared_ != 0; }
   void SetPrepared(bool prepared) { prepared_ = prepared ? 1 : 0; }
@@ -218,7 +218,7 @@ class GameMap {
   ObjectLeaf& GetObjectLeaf(int index) { return objectTree_.GetLeaf(index); }
   // The object leaves an object is indexed in, in leaf order; none for an aerial object or one off
   // the map.
-  std::vector<int> GetObjectLeaves(const objects::GameObject& object) const;
+  std::vector<int> GetObjectLeaves(const objects::GameObject& object) const;  // For tests.
   // Recomputes the height ranges of the next few object leaves from the objects in them (an empty
   // leaf shrinks to SeaLevel), going round the leaves frame by frame. Run by the patch cache pass.
   void RefreshObjectLeaves(int count = LeavesRefreshedPerFrame);
@@ -312,12 +312,12 @@ class GameMap {
   // refresh their heights.
   void UpdatePatchCache() { UpdatePatchCache(false); }
   void UpdatePatchCacheSaving() { UpdatePatchCache(true); }
-  const std::vector<MapLeaf*>& GetLoadedSlots() const { return loadedSlots_; }
-  const std::vector<MapLeaf*>& GetTemporarySlots() const { return temporarySlots_; }
-  std::size_t GetViewCount() const { return viewCaches_.size(); }
+  const std::vector<MapLeaf*>& GetLoadedSlots() const { return loadedSlots_; }  // For tests and benchmarks.
+  const std::vector<MapLeaf*>& GetTemporarySlots() const { return temporarySlots_; }  // For tests.
+  std::size_t GetViewCount() const { return viewCaches_.size(); }  // For tests.
   // The clock of the patch cache (its game seconds; tests step it by hand): it decides only what is
   // drawn.
-  common::Timer& GetCacheClock() { return cacheClock_; }
+  common::Timer& GetCacheClock() { return cacheClock_; }  // For tests and benchmarks.
 
   // The patch slots whose boxes meet the frustum, in walk order.
   void CollectPatchSlots(const math::frustrum& frustum, std::vector<int>& slots) const;
@@ -328,7 +328,7 @@ class GameMap {
   // them), entering and leaving the objects' camera views.
   void UpdateDrawSets(ViewCache& view);
   // The slots the last view update saw, kept by the patch streaming.
-  std::vector<MapLeaf*>& GetVisibleSlots() { return visibleSlots_; }
+  std::vector<MapLeaf*>& GetVisibleSlots() { return visibleSlots_; }  // For tests.
   // Every visible patch of the view draws itself (its layers, then its modifier meshes), then the
   // water, then the decals.
   void Render(ViewCache& view);

@@ -92,6 +92,7 @@ class GridMap {
     // patch when the vectors do not fit PatchCount and PatchSize; the grid is then left without
     // cells. Dimension and CellSize are set apart.
     void SetCells(std::vector<std::vector<Cell>> cells, std::int32_t patchCount, std::int32_t patchSize);
+    // For tests.
     void SetDimension(std::int32_t dimension) {
       dimension_ = dimension;
       NewRevision();
@@ -106,7 +107,7 @@ class GridMap {
     std::int32_t GetPatchSize() const { return patchSize_; }
     std::int32_t GetDimension() const { return dimension_; }
     std::int32_t GetCellSize() const { return cellSize_; }
-    const Cell& GetDefaultCell() const { return defaultCell_; }
+    const Cell& GetDefaultCell() const { return defaultCell_; }  // For tests.
 
     // Class version 1: "Cells" (the patch vectors), "PatchCount", "PatchSize", then "Dimension" and
     // "CellSize". Version 0 stored cells of another layout: they are read and dropped. A record
@@ -153,7 +154,7 @@ class GridMap {
     void RefreshGround(std::int32_t column, std::int32_t row);
     void RefreshGround();
     // Whether the table holds the ground of every place as the cells have it now.
-    bool GroundMatchesCells() const;
+    bool GroundMatchesCells() const;  // For tests.
     // Per place of the table, a number that changes whenever the ground of the place or of one of its
     // eight neighbours changes, and that no earlier state of any place of any grid had: what was
     // worked out from the ground around a place at one number still holds while it stands.
@@ -250,7 +251,7 @@ class GridMap {
   // The world box of a cell: its square, unbounded in height.
   math::box GetCellBox(const Cell& cell) const;
   // Cells made on demand that are alive now.
-  std::size_t GetCachedCellCount() const { return cache_.size(); }
+  std::size_t GetCachedCellCount() const { return cache_.size(); }  // For tests.
 
   // ---- Search ---------------------------------------------------------------------------------
   // One step the search asks a metric about: from one place to a neighbouring one. FromStart says
@@ -368,11 +369,11 @@ class GridMap {
   PathPtr Search(Cell& start, Cell& goal, Strategy& strategy);
   void ResetSearchBudget() { searchBudget_ = TickSearchBudget; }
   std::int32_t GetSearchBudget() const { return searchBudget_; }
-  void SetSearchBudget(std::int32_t budget) { searchBudget_ = budget; }
+  void SetSearchBudget(std::int32_t budget) { searchBudget_ = budget; }  // For tests.
   // Nodes the last search expanded.
-  std::int32_t GetLastExpansions() const { return lastExpansions_; }
+  std::int32_t GetLastExpansions() const { return lastExpansions_; }  // For tests and benchmarks.
   // Searches run since the grid was made (a search a memo answered is not run).
-  std::uint64_t GetSearchCount() const { return searchCount_; }
+  std::uint64_t GetSearchCount() const { return searchCount_; }  // For tests and benchmarks.
   // What the last search knew of the cell's place; none when it did not reach it.
   struct SearchRecord {
     std::int32_t G;
@@ -380,7 +381,7 @@ class GridMap {
     std::int32_t F;
     bool Closed;
   };
-  std::optional<SearchRecord> GetSearchRecord(const Cell& cell) const;
+  std::optional<SearchRecord> GetSearchRecord(const Cell& cell) const;  // For tests.
   // The ground at integer grid coordinates, as GetCellByCoords would find it but without making a
   // cell: the stored cell or the template standing for the place; null where none can lie.
   const Cell* FindCellByCoords(std::int32_t x, std::int32_t z) const;

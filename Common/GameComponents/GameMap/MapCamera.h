@@ -136,8 +136,8 @@ class MapCamera : public render::Camera {
   // released, dying, dead or off the map. The camera's own reference does not keep it followed.
   void Follow(const objects::GameObjectPtr& object);
   void StopFollow();
-  std::int32_t GetFlightState() const { return flightState_; }
-  const objects::GameObjectPtr& GetFollowedObject() const { return followed_; }
+  std::int32_t GetFlightState() const { return flightState_; }  // For tests.
+  const objects::GameObjectPtr& GetFollowedObject() const { return followed_; }  // For tests.
 
   // ---- Zoom range --------------------------------------------------------------------------------
   // The session passes the map's distance factor at the camera's ground point.
@@ -149,10 +149,10 @@ class MapCamera : public render::Camera {
   // The next distance value: 0.4 of the way to the zoom factor's distance, or the value itself once
   // within 0.05 of the range.
   float EaseZoom(float value);
-  float GetZoomFactor() const { return zoomFactor_; }
+  float GetZoomFactor() const { return zoomFactor_; }  // For tests.
   float GetNearDistance() const { return nearDistance_; }
   float GetFarDistance() const { return farDistance_; }
-  bool IsEasing() const { return easing_; }
+  bool IsEasing() const { return easing_; }  // For tests.
 
   // ---- Held directions ---------------------------------------------------------------------------
   // The application lost the focus: no direction counts as held; the command list stays.
@@ -168,11 +168,11 @@ class MapCamera : public render::Camera {
   void OnMoveCommand(std::int32_t mask, CameraCommand& command);
   void OnStopCommand(std::int32_t mask, CameraCommand& command);
   CameraCommandList& GetCommands() { return commands_; }
-  float GetSpeedFactor() const { return speedFactor_; }
-  bool IsMoving() const { return moving_; }
-  bool IsAccelerating() const { return accelerating_; }
-  std::int32_t GetHeldMask() const { return heldMask_; }
-  std::int32_t GetReleasedMask() const { return releasedMask_; }
+  float GetSpeedFactor() const { return speedFactor_; }  // For tests.
+  bool IsMoving() const { return moving_; }  // For tests.
+  bool IsAccelerating() const { return accelerating_; }  // For tests.
+  std::int32_t GetHeldMask() const { return heldMask_; }  // For tests.
+  std::int32_t GetReleasedMask() const { return releasedMask_; }  // For tests.
 
   // ---- The map's view ----------------------------------------------------------------------------
   // A view of the map for this camera under its Id (the next free id while the Id is negative, so a
@@ -187,7 +187,7 @@ class MapCamera : public render::Camera {
   const math::frustrum& GetCullingFrustum() const { return cullingFrustum_; }
   // x and z of Right x the world's up: the horizontal forward direction.
   math::vec2 GetHeading() const { return heading_; }
-  float GetProjectionScale() const { return projectionScale_; }
+  float GetProjectionScale() const { return projectionScale_; }  // For tests.
 
   // Archive form, class version 0: "RenderCamera" (the base), "Settings", "Id". A loaded camera
   // rebuilds its projection with aspect 1, its frustum and its heading.

@@ -180,9 +180,9 @@ class LayerBlendEffectInstance : public render::EffectInstance {
   LayerBlendEffect& Blend() const { return static_cast<LayerBlendEffect&>(Effect()); }
   int GetLayerCount() const { return count_; }
   const TerrainLayer* GetLayer(int slot) const { return layers_[slot]; }
-  const math::vec3& GetValues() const { return values_; }
-  const render::TexturePtr& GetLayerMap() const { return layerMap_; }
-  const render::TexturePtr& GetColorMap() const { return colorMap_; }
+  const math::vec3& GetValues() const { return values_; }  // For tests.
+  const render::TexturePtr& GetLayerMap() const { return layerMap_; }  // For tests.
+  const render::TexturePtr& GetColorMap() const { return colorMap_; }  // For tests.
 
  private:
   std::array<const TerrainLayer*, 3> layers_{};

@@ -95,8 +95,8 @@ class TerrainBrush {
  public:
   virtual ~TerrainBrush() = default;
   // Whether the brush wants the world rectangle of the texels about to be painted, before painting.
-  virtual bool WantsArea() const { return false; }
-  virtual void SetArea(const math::box& /*area*/) {}
+  virtual bool WantsArea() const { return false; }  // For tests.
+  virtual void SetArea(const math::box& /*area*/) {}  // For tests.
   // The brush's layer ids, each with the index byte the patch gives it (filled in before painting).
   virtual std::map<int, std::uint8_t>& BrushLayers() = 0;
   virtual std::uint8_t LayerAt(const math::vec3& world, std::uint8_t present) = 0;

@@ -54,7 +54,7 @@ class UnitScanIndex {
   // map clears it; at most LargeRadius; a radius that is not a number reaches nothing): a scan's
   // square reaches that far beyond its range.
   float GetMaxRadius() const { return maxRadius_; }
-  std::size_t GetUnitCount() const { return entries_.size() - free_.size(); }
+  std::size_t GetUnitCount() const { return entries_.size() - free_.size(); }  // For tests.
 
   // Calls visit(unit) for every unit filed whose scan position lies within `reach` of the centre
   // along x and along z (maybe a few beyond) and that stands in a leaf of the range: each once, in no

@@ -67,7 +67,7 @@ class Group : public common::basic_counted {
   // Closes the group's state: the registry does so at the mission's end, so that the state's
   // reference on the group goes.
   void CloseScriptState() { state_.Close(); }
-  bool HasScriptState() const { return state_.IsOpen(); }
+  bool HasScriptState() const { return state_.IsOpen(); }  // For tests.
   LuaState& GetScriptState() { return state_; }
   // Pushes the group's script table onto any state; 1.
   int PushToLua(LuaState& state);

@@ -25,7 +25,7 @@ class GroupManager {
   scripts::GroupPtr AddGroup(const std::wstring& name);
   // The registered group; an unknown name raises common::failure "Unknown group name(%s)".
   scripts::GroupPtr GetGroup(const std::wstring& name) const;
-  const std::map<std::wstring, scripts::GroupPtr>& GetGroups() const { return groups_; }
+  const std::map<std::wstring, scripts::GroupPtr>& GetGroups() const { return groups_; }  // For tests.
 
   // Every group's "Main" (each tick) and "Initialize" (the mission's start), in name order.
   void RunMain();

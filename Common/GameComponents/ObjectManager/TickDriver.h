@@ -30,11 +30,11 @@ class TickDriver {
   // Orders for the start of the next tick, posted in queue order.
   void QueueEvent(const objects::GameObjectEventPtr& event) { tickQueue_.push_back(event); }
   // Orders the game screen posts at the first frame of the next tick, outside the tick.
-  void QueueFrameEvent(const objects::GameObjectEventPtr& event) { frameQueue_.push_back(event); }
+  void QueueFrameEvent(const objects::GameObjectEventPtr& event) { frameQueue_.push_back(event); }  // For tests.
 
   std::int32_t GetLastTick() const { return lastTick_; }
-  std::size_t GetQueuedEventCount() const { return tickQueue_.size(); }
-  const std::vector<objects::GameObjectEventPtr>& GetQueuedEvents() const { return tickQueue_; }
+  std::size_t GetQueuedEventCount() const { return tickQueue_.size(); }  // For tests.
+  const std::vector<objects::GameObjectEventPtr>& GetQueuedEvents() const { return tickQueue_; }  // For tests.
 
  private:
   static void PostAll(std::vector<objects::GameObjectEventPtr>& queue);

@@ -97,18 +97,18 @@ class VisibilityMap {
   // ---- Queries for tests, benchmarks and the state check ------------------------------------------
   std::int32_t GetDimension() const { return dimension_; }
   std::int32_t GetCellSize() const { return cellSize_; }
-  std::int32_t GetViewingSlot() const { return viewingSlot_; }
+  std::int32_t GetViewingSlot() const { return viewingSlot_; }  // For tests.
   // The counter of a slot at a cell; 0 outside the grid.
   std::int32_t GetCounter(std::int32_t x, std::int32_t y, std::int32_t slot) const;
   const std::vector<std::int32_t>& GetCells() const { return cells_; }
-  bool HasObserver(std::int32_t id) const { return observers_.count(id) != 0; }
+  bool HasObserver(std::int32_t id) const { return observers_.count(id) != 0; }  // For tests.
   // The observer's current radius in cells, -1 for none.
-  std::int32_t GetObserverRadius(std::int32_t id) const;
-  std::size_t GetObserverCount() const { return observers_.size(); }
+  std::int32_t GetObserverRadius(std::int32_t id) const;  // For tests.
+  std::size_t GetObserverCount() const { return observers_.size(); }  // For tests.
   // The observer of the id (also while its circle fades), or null.
-  const Observer* FindObserver(std::int32_t id) const;
+  const Observer* FindObserver(std::int32_t id) const;  // For tests.
   // Whether the observer's circle is fading away.
-  bool IsFading(std::int32_t id) const { return shrinking_.count(id) != 0; }
+  bool IsFading(std::int32_t id) const { return shrinking_.count(id) != 0; }  // For tests.
   // The synchronised values for the state check: the observers with their circles and a digest of
   // every counter.
   void WriteStateCheck(objects::StateWriter& out) const;

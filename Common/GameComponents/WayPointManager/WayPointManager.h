@@ -43,7 +43,7 @@ class WayPointManager {
   // Adds the waypoint unless its name is taken; whether it was added.
   bool Add(const scripts::WayPoint& point) { return wayPoints_.insert(point).second; }
   void Clear() { wayPoints_.clear(); }
-  const WayPointSet& GetWayPoints() const { return wayPoints_; }
+  const WayPointSet& GetWayPoints() const { return wayPoints_; }  // For tests.
 
   // The collection: the count, then every waypoint in name order. Loading replaces the set; of two
   // waypoints of one name the first read is kept.

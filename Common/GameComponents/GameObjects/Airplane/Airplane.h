@@ -66,7 +66,7 @@ class Airplane : public GameObjectLeaf<Airplane, Unit, AirplaneState, AirplaneDe
   // The null game object clears it.
   void SetAirfield(const GameObjectPtr& airfield);
   bool HasAirfield() const;
-  const GameObjectPtr& GetAirfield() const { return Airfield; }
+  const GameObjectPtr& GetAirfield() const { return Airfield; }  // For tests.
   // Starts moving along the path just set.
   void StartPath();
   // Whether the horizontal distance to AttackPoint is at most AttackRadius.

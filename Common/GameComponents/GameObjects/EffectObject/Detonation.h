@@ -37,12 +37,12 @@ class Detonation : public GameObjectLeaf<Detonation, GameObject, DetonationState
   // still takes its draw. Called once, before Start.
   void Detonate(int terrainType, float caliber);
   int GetTerrainType() const { return terrainType_; }
-  float GetCaliber() const { return caliber_; }
+  float GetCaliber() const { return caliber_; }  // For tests.
   // The ticks before the damage (a shot's travel time); less than 1 counts as 1.
   void SetDelay(std::int32_t ticks) { delay_ = ticks > 0 ? ticks : 1; }
-  std::int32_t GetDelay() const { return delay_; }
+  std::int32_t GetDelay() const { return delay_; }  // For tests.
   // The ticks the detonation lasts after its damage for its particles; -1 while they never end.
-  std::int32_t GetBurnTicks() const { return burnTicks_; }
+  std::int32_t GetBurnTicks() const { return burnTicks_; }  // For tests.
   const partsys::ParticleSystemPtr& GetParticleSystem() const { return particleSystem_; }
 
   // Plays the descriptor's sound at the explosion point; nothing else of an object's start.

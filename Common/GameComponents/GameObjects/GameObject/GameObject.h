@@ -305,7 +305,7 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   void SetFlags(std::uint32_t bits) { flags_ |= bits; }
   std::uint32_t GetOptions() const { return options_; }
   void SetOptions(std::uint32_t bits, bool on) { options_ = on ? options_ | bits : options_ & ~bits; }
-  std::uint32_t GetScriptFlags() const { return scriptFlags_; }
+  std::uint32_t GetScriptFlags() const { return scriptFlags_; }  // For tests.
   // The object as a unit, or null. A plain field instead of a type query: the scans of what is near
   // a unit ask it of every object around, every tick.
   Unit* AsUnit() const { return unit_; }
@@ -354,7 +354,7 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   void AddSeenBy(const PlayerPtr& player);
   // The player leaves the list.
   void RemoveSeenBy(const Player& player);
-  const std::vector<PlayerPtr>& GetSeenBy() const { return seenBy_; }
+  const std::vector<PlayerPtr>& GetSeenBy() const { return seenBy_; }  // For tests.
   // The players that saw the object forget it; the list empties.
   void ClearSeenBy();
   // Own, allied and enemy marks against the current player, and whether the object is drawn.
@@ -396,7 +396,7 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   void LeaveTrench();
   // The carrier the object is loaded into, or null.
   const GameObjectPtr& GetTransport() const { return transport_; }
-  std::int32_t GetUnloadDelay() const { return unloadDelay_; }
+  std::int32_t GetUnloadDelay() const { return unloadDelay_; }  // For tests.
 
   // ---- Death ----------------------------------------------------------------------------------
   // The end of a death: raises the die event, stops the script and takes no more commands.
@@ -415,7 +415,7 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // Where the game clock stands between the current and the next state: 1 when both have one tick.
   float GetAnimationFactor() const;
   float GetBarScale() const { return barScale_; }
-  std::int32_t GetCameraViewCount() const { return cameraViewCount_; }
+  std::int32_t GetCameraViewCount() const { return cameraViewCount_; }  // For tests.
 
   // ---- Script ---------------------------------------------------------------------------------
   // The object's own script state: open while the object has a script.
@@ -448,7 +448,7 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   void load(Archive& archive, unsigned version);
   BOOST_SERIALIZATION_SPLIT_MEMBER()
   // The save record PreSave made or a load read; null otherwise.
-  const GameObjectSaveStatePtr& GetSaveState() const { return saveState_; }
+  const GameObjectSaveStatePtr& GetSaveState() const { return saveState_; }  // For tests.
 
   // The instance name (the descriptor's Name unless a mission gave one) and the descriptor's name.
   std::wstring Name;

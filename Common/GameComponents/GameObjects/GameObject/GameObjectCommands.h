@@ -137,7 +137,7 @@ class ConnectCommand : public TargetCommandKind<ConnectCommand, StateBaseCommand
   using TargetCommandKind::TargetCommandKind;
   void Execute(GameObject& object) override;
   // The order id the command is recorded under.
-  std::int32_t GetOrderId() const { return Target ? OrderId : ReleaseOrderId; }
+  std::int32_t GetOrderId() const { return Target ? OrderId : ReleaseOrderId; }  // For tests.
 };
 
 class BoardCommand : public TargetCommandKind<BoardCommand, StateBaseCommand> {

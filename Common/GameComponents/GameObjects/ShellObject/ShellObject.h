@@ -48,19 +48,19 @@ class ShellObject : public GameObject {
   // Each trail at its locator through the render transform, shown while the shell is drawn and in view.
   void UpdateTraces();
   // In descriptor order; an entry is null where its template could not be found.
-  const std::vector<partsys::ParticleSystemPtr>& GetTraceSystems() const { return traceSystems_; }
+  const std::vector<partsys::ParticleSystemPtr>& GetTraceSystems() const { return traceSystems_; }  // For tests.
 
   bool IsLaunched() const { return launched_; }
-  std::int32_t GetLauncherId() const { return launcherId_; }
-  std::int32_t GetGun() const { return gun_; }
+  std::int32_t GetLauncherId() const { return launcherId_; }  // For tests.
+  std::int32_t GetGun() const { return gun_; }  // For tests.
   const std::wstring& GetDetonationDesc() const { return detonationDesc_; }
-  const math::vec3& GetDirection() const { return direction_; }
-  const math::vec3& GetAimPoint() const { return aim_; }
+  const math::vec3& GetDirection() const { return direction_; }  // For tests.
+  const math::vec3& GetAimPoint() const { return aim_; }  // For tests.
   float GetCarrierSpeed() const { return carrierSpeed_; }
-  std::int32_t GetLaunchTick() const { return launchTick_; }
-  const math::vec3& GetStartPosition() const { return startPosition_; }
+  std::int32_t GetLaunchTick() const { return launchTick_; }  // For tests.
+  const math::vec3& GetStartPosition() const { return startPosition_; }  // For tests.
   // Half the acceleration during flight, in units per tick squared.
-  const math::vec3& GetAcceleration() const { return acceleration_; }
+  const math::vec3& GetAcceleration() const { return acceleration_; }  // For tests.
   // The launch velocity, in units per tick; it stays the same for the whole flight.
   const math::vec3& GetVelocity() const { return velocity_; }
   // The position the curve gives t ticks after the launch.

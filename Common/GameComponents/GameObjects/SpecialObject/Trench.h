@@ -27,7 +27,7 @@ class Trench : public GameObjectLeaf<Trench, SpecialObject, TrenchState, TrenchD
   void SetOccupant(const GameObjectPtr& unit);
   // Lets the occupant go and forgets its id.
   void ClearOccupant();
-  const GameObjectPtr& GetOccupant() const { return occupant_; }
+  const GameObjectPtr& GetOccupant() const { return occupant_; }  // For tests.
   std::int32_t GetOccupied() const { return occupied_; }
 
   // Neither the object's start sound nor its script: only the occupant of a loaded game linked back

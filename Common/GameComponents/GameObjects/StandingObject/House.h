@@ -40,7 +40,7 @@ class House : public GameObjectLeaf<House, StandingObject, HouseState, HouseDesc
   // The world transform of garrison place `place`: its fire position under the house's placement, the
   // placement itself for a negative index or a place the model has no locator for.
   math::mat4x4 GetGarrisonSeat(std::int32_t place) const;
-  const Cargo& GetGarrison() const { return Garrison; }
+  const Cargo& GetGarrison() const { return Garrison; }  // For tests.
   // The garrison leaves a standing house at any time.
   bool CanUnload(int /*soldier*/) override { return (GetFlags() & (flags::Dying | flags::Dead)) == 0; }
   // The fire-position locators of the descriptor; none before set-up.

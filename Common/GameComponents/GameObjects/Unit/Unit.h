@@ -67,7 +67,7 @@ struct UnitState : GameObjectState {
   void SetMaxTurnSpeed(float speed) { MaxTurnSpeed = speed; }
   void SetTurnAcceleration(float acceleration) { TurnAcceleration = acceleration; }
   void SetGoal(const math::vec3& goal) { Goal = goal; }
-  Handler GetStateHandler() const { return StateHandler; }
+  Handler GetStateHandler() const { return StateHandler; }  // For tests.
   // Back to a unit at rest with no order: Stopped, every speed and rate 0, the goal and waypoints at
   // the state's position.
   void ResetMovement();
