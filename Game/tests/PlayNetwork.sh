@@ -33,7 +33,8 @@
 #           streams end), both see it go and play on to tick 60, their checks the same.
 # seat:     a host for three players; a joiner whose mission is loaded waits for the third; a player
 #           that joins and never shows a loaded mission has its seat given back once the host's seat
-#           time is over (TACTICS_NET_SEAT_SECONDS=60); HOSTILE-PEER playing by the rules takes the
+#           time is over (TACTICS_NET_SEAT_SECONDS=60, on a host whose clock runs four times as fast,
+#           TACTICS_CLOCK_RATE: a quarter of a minute); HOSTILE-PEER playing by the rules takes the
 #           freed seat, and the three play 60 ticks, the two programs' checks the same. A seat's time
 #           runs only while the session is full, and the joiner has loaded its mission before the
 #           session first is: only the silent player's time runs out, however long a load takes.
@@ -356,7 +357,7 @@ stall() {
 seat() {
   local ticks=60
   folder host 2 0 3
-  start host $ticks TACTICS_NET_SEAT_SECONDS=60
+  start host $ticks TACTICS_NET_SEAT_SECONDS=60 TACTICS_CLOCK_RATE=4
   wait_for "the host's port" logged host "hosted on port"
   folder join 1 "$(host_port)" 3
   start join $ticks

@@ -53,7 +53,7 @@ sample=$(realpath "$2")
 frametool=$(realpath "$3")
 mode=$4
 case $mode in
-  together) ticks=${WINDOW_NETWORK_TICKS:-400} ;;
+  together) ticks=${WINDOW_NETWORK_TICKS:-200} ;;
   realtime | briefing | box) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
   hostquitstart | hostquit) ticks=1000000 ;;
   *) echo "unknown mode $mode"; exit 2 ;;
@@ -117,14 +117,19 @@ folder() {
 }
 
 # start NAME [VARIABLE=VALUE ...]: the program in its folder on its display, in the background, a
-# bounded run on real time but in the together mode. Real time goes four times as fast for both
-# programs (TACTICS_CLOCK_RATE): their game clocks, frames and the network session's waits alike, so
-# that the briefing mode's twenty seconds of waiting take five.
+# bounded run on real time but in the together mode. In the realtime and briefing modes real time goes
+# four times as fast for both programs (TACTICS_CLOCK_RATE): their game clocks, frames and the network
+# session's waits alike, so that the briefing mode's twenty seconds of waiting take five; the other
+# modes pair a program with a player's run, whose clock is the machine's.
 start() {
   local name=$1 dir=$base/$1
   shift
   local bounded=("TACTICS_TICKS=$ticks" "TACTICS_CHECK_LOG=$dir/checks")
-  [ "$mode" = together ] || bounded+=("TACTICS_REAL_TIME=1" "TACTICS_CLOCK_RATE=4")
+  case $mode in
+    together) ;;
+    realtime | briefing) bounded+=("TACTICS_REAL_TIME=1" "TACTICS_CLOCK_RATE=4") ;;
+    *) bounded+=("TACTICS_REAL_TIME=1") ;;
+  esac
   (cd "$dir" && exec env DISPLAY="$(display_of "$name")" "${bounded[@]}" "$@" "$program" >"$base/$name.out" 2>&1) &
   started "$name" $!
 }
