@@ -3,7 +3,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/NetCommand.h"
 #include "Game/Game.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"

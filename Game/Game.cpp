@@ -11,7 +11,7 @@
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyPath.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/GameFolders.h"
 #include "Game/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"

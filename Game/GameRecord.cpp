@@ -12,7 +12,7 @@
 #include "Foundation/common/SerializeIntrusivePtr.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/poly/PolyContextCRT.h"
-#include "Game/ErrorMessage.h"
+#include "Game/Application/ErrorMessage.h"
 #include "Platform/Debug/Sinks.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"

@@ -9,7 +9,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Scalar.h"
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaBind.h"

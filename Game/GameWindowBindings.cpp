@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "Engine/render/Renderer.h"
-#include "Game/GameApplication.h"
-#include "Game/GameProfile.h"
+#include "Game/Application/GameApplication.h"
+#include "Game/Application/GameProfile.h"
 #include "Game/GameWindow.h"
 #include "Gui/WindowManager.h"
 #include "Input/Bindings.h"

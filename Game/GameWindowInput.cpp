@@ -9,7 +9,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/render/SystemCursors.h"
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/ButtonsDialog.h"
 #include "Game/GameWindow.h"
 #include "Game/MinimapDialog.h"

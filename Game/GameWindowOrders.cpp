@@ -8,7 +8,7 @@
 
 #include "Game/ButtonsDialog.h"
 #include "Game/Game.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameMap/CameraCommand.h"
 #include "GameComponents/GameMap/GameMap.h"

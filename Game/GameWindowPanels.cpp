@@ -7,7 +7,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
 #include "Game/ButtonsDialog.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/IconPanel.h"
 #include "Game/MinimapDialog.h"

@@ -1,6 +1,6 @@
 #include "Game/NewProfileDialog.h"
 
-#include "Game/GameProfile.h"
+#include "Game/Application/GameProfile.h"
 #include "Gui/MessageBoxDialog.h"
 
 GUI_BEGIN_MESSAGE_MAP(NewProfileDialog, gui::Dialog)

@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "Engine/sound/SoundManager.h"
-#include "Game/ErrorMessage.h"
+#include "Game/Application/ErrorMessage.h"
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
-#include "Game/GameProfile.h"
+#include "Game/Application/GameApplication.h"
+#include "Game/Application/GameProfile.h"
 #include "Game/NewProfileDialog.h"
 #include "Gui/MessageBoxDialog.h"
 

@@ -5,7 +5,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "Gui/WindowManager.h"

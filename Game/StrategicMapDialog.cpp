@@ -3,7 +3,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"

@@ -6,7 +6,7 @@
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"

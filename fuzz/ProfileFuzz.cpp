@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "Game/GameProfile.h"
+#include "Game/Application/GameProfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::stringbuf bytes(std::string(reinterpret_cast<const char*>(data), size));

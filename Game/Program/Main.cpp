@@ -5,10 +5,10 @@
 // serves it before anything else runs.
 #include <cstdlib>
 
-#include "Game/ApplicationMain.h"
-#include "Game/EnvironmentSwitch.h"
-#include "Game/GameApplication.h"
-#include "Game/ProgramOutput.h"
+#include "Game/Application/ApplicationMain.h"
+#include "Game/Application/EnvironmentSwitch.h"
+#include "Game/Application/GameApplication.h"
+#include "Game/Application/ProgramOutput.h"
 #include "Platform/Window/Messages.h"
 #include "Platform/Window/Window.h"
 

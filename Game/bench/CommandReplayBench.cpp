@@ -11,7 +11,7 @@
 #include "Foundation/bench/SmokeRun.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Game/GameFolders.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "GeneratedMission.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <map>
 
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "GeneratedMission.h"
 #include "LockstepReport.h"
 

@@ -52,7 +52,7 @@
 #include "Foundation/common/NetCommand.h"
 #include "Game/Game.h"
 #include "Game/GameFolders.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"

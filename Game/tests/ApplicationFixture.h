@@ -13,7 +13,7 @@
 #include "Engine/console/ConsoleRenderer.h"
 #include "Engine/render/FontManager.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Window/Window.h"

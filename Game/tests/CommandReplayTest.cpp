@@ -11,7 +11,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Game/GameFolders.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "GeneratedMission.h"
 #include "Network/NetPacket.h"
 #include "Network/tests/ReplayFormat.h"

@@ -9,7 +9,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/GameProfile.h"
+#include "Game/Application/GameProfile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "MissionScriptGlobal.h"
 #include "Platform/Debug/Sinks.h"
 #include "SessionMapFixture.h"

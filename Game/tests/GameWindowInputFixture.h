@@ -15,7 +15,7 @@
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Renderer.h"
 #include "Engine/render/SystemCursors.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"

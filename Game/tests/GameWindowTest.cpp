@@ -12,7 +12,7 @@
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "Game/MissionResultDialog.h"
 #include "Game/StartDialog.h"

@@ -7,7 +7,7 @@
 #include <typeinfo>
 
 #include "Foundation/common/Exception.h"
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 #include "Game/NetCommandExecutor.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"

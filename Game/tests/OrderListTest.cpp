@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Foundation/common/Exception.h"
-#include "Game/OrderList.h"
+#include "Game/Application/OrderList.h"
 
 namespace {
 

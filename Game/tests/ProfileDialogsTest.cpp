@@ -16,7 +16,7 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/NewProfileDialog.h"
 #include "Game/SettingsDialog.h"
 #include "Gui/FrameUpdateFunctor.h"

@@ -5,7 +5,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
-#include "Game/SoundListening.h"
+#include "Game/Application/SoundListening.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Game/RendererScreenOutput.h"
+#include "Game/Application/RendererScreenOutput.h"
 
 #include "Engine/render/Renderer.h"
 

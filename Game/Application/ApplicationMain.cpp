@@ -1,13 +1,13 @@
-#include "Game/ApplicationMain.h"
+#include "Game/Application/ApplicationMain.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 
 #include "Foundation/common/MessageBox.h"
-#include "Game/EnvironmentSwitch.h"
-#include "Game/GameApplication.h"
-#include "Game/ProgramOutput.h"
+#include "Game/Application/EnvironmentSwitch.h"
+#include "Game/Application/GameApplication.h"
+#include "Game/Application/ProgramOutput.h"
 #include "Network/NetGame.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Crash/CrashHandler.h"

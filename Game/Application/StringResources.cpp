@@ -1,4 +1,4 @@
-#include "Game/StringResources.h"
+#include "Game/Application/StringResources.h"
 
 #include "Game/BuildInfo.h"
 

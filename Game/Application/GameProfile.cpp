@@ -1,4 +1,4 @@
-#include "Game/GameProfile.h"
+#include "Game/Application/GameProfile.h"
 
 #include <cstdint>
 #include <cwchar>

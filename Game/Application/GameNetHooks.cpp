@@ -1,11 +1,11 @@
-#include "Game/GameNetHooks.h"
+#include "Game/Application/GameNetHooks.h"
 
 #include <cstring>
 
 #include "Foundation/common/Log.h"
 
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/StartDialog.h"
 #include "GameComponents/GameMap/GameMap.h"

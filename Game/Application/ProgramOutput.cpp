@@ -1,4 +1,4 @@
-#include "Game/ProgramOutput.h"
+#include "Game/Application/ProgramOutput.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Foundation/common/Log.h"
-#include "Game/EnvironmentSwitch.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/EnvironmentSwitch.h"
+#include "Game/Application/GameApplication.h"
 #include "Platform/Text/CodePage.h"
 #include "Platform/Window/Window.h"
 

@@ -7,7 +7,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/StartDialog.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"

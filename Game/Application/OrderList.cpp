@@ -1,4 +1,4 @@
-#include "Game/OrderList.h"
+#include "Game/Application/OrderList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,12 @@
 #include <string>
 
 #include "Foundation/common/Log.h"
-#include "Game/EnvironmentSwitch.h"
+#include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/StartDialog.h"
-#include "Game/TickLimit.h"
+#include "Game/Application/TickLimit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"

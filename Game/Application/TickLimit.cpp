@@ -1,11 +1,11 @@
-#include "Game/TickLimit.h"
+#include "Game/Application/TickLimit.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "Foundation/managers/TimeManager.h"
-#include "Game/EnvironmentSwitch.h"
+#include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"

@@ -1,4 +1,4 @@
-#include "Game/SoundListening.h"
+#include "Game/Application/SoundListening.h"
 
 #include <cctype>
 #include <chrono>
@@ -13,9 +13,9 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/EnvironmentSwitch.h"
+#include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Game.h"
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/StartDialog.h"
 

@@ -1,4 +1,4 @@
-#include "Game/EnvironmentSwitch.h"
+#include "Game/Application/EnvironmentSwitch.h"
 
 #include <cctype>
 #include <cstdlib>

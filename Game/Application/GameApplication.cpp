@@ -1,5 +1,5 @@
 // The application's life: window creation, the message loop, the window procedure and shut-down.
-#include "Game/GameApplication.h"
+#include "Game/Application/GameApplication.h"
 
 #include <chrono>
 
@@ -11,12 +11,12 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/EnvironmentSwitch.h"
+#include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Game.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
 #include "Game/StartDialog.h"
-#include "Game/StringResources.h"
+#include "Game/Application/StringResources.h"
 #include "Gui/MessageBoxDialog.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
