@@ -2,7 +2,7 @@
 
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"

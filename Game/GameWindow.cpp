@@ -11,7 +11,7 @@
 #include "Foundation/common/Localization.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/LabelRender.h"

@@ -8,7 +8,7 @@
 
 #include "Engine/render/Renderer.h"
 #include "Engine/render/SystemCursors.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/ButtonsDialog.h"
 #include "Game/GameWindow.h"

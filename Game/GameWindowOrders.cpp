@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "Game/ButtonsDialog.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameMap/CameraCommand.h"

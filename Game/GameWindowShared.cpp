@@ -4,7 +4,7 @@
 
 #include "Engine/render/Renderer.h"
 #include "Foundation/geometry/Primitives.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/GameWindow.h"
 #include "Network/NetGame.h"
 #include "Network/NetPacket.h"

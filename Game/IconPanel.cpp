@@ -4,7 +4,7 @@
 
 #include "Engine/render/Renderer.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"

@@ -9,7 +9,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyPath.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameMap/ViewCache.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"

@@ -4,7 +4,7 @@
 
 #include "Engine/sound/SoundManager.h"
 #include "Game/Application/ErrorMessage.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameProfile.h"
 #include "Game/NewProfileDialog.h"

@@ -12,7 +12,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContext.h"
 #include "Game/Application/ErrorMessage.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameProfile.h"
 #include "Game/GameWindow.h"

@@ -10,7 +10,7 @@
 #include "Foundation/common/Localization.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"

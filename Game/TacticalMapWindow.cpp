@@ -5,7 +5,7 @@
 #include "Engine/render/Renderer.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"

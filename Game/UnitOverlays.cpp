@@ -7,7 +7,7 @@
 
 #include "Engine/render/Renderer.h"
 #include "Engine/render/Texture.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/GameWindow.h"
 #include "Game/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"

@@ -9,7 +9,7 @@
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/BinaryIArchive.h"
 #include "Foundation/common/Serialization.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

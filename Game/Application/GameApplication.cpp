@@ -12,7 +12,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
 #include "Game/StartDialog.h"

@@ -28,7 +28,7 @@
 #include "Foundation/common/Timer.h"
 #include "Foundation/poly/PolyContext.h"
 #include "Game/Application/GameProfile.h"
-#include "Game/GameReplayer.h"
+#include "Game/Session/GameReplayer.h"
 #include "Game/Application/OrderList.h"
 #include "Game/Application/RendererScreenOutput.h"
 #include "Game/Application/SoundListening.h"

@@ -6,7 +6,7 @@
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/StartDialog.h"
 #include "Gui/WindowManager.h"

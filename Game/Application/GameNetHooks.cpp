@@ -4,7 +4,7 @@
 
 #include "Foundation/common/Log.h"
 
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/StartDialog.h"

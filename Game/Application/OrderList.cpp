@@ -10,7 +10,7 @@
 
 #include "Foundation/common/Log.h"
 #include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/GameWindow.h"
 #include "Game/StartDialog.h"

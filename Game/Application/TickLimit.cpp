@@ -6,7 +6,7 @@
 
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"

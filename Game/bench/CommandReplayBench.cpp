@@ -10,7 +10,7 @@
 
 #include "Foundation/bench/SmokeRun.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/GameFolders.h"
+#include "Game/Session/GameFolders.h"
 #include "Game/Application/GameNetHooks.h"
 #include "GeneratedMission.h"
 

@@ -11,7 +11,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/LabelRender.h"
 #include "Game/SelectionManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"

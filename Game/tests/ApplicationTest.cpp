@@ -25,7 +25,7 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Game/Application/ApplicationMain.h"
 #include "Game/Application/ErrorMessage.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/GameWindow.h"
 #include "Game/LabelRender.h"
 #include "Game/Application/ProgramOutput.h"

@@ -10,7 +10,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/GameFolders.h"
+#include "Game/Session/GameFolders.h"
 #include "Game/Application/GameNetHooks.h"
 #include "GeneratedMission.h"
 #include "Network/NetPacket.h"

@@ -7,7 +7,7 @@
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"

@@ -6,7 +6,7 @@
 #include "Foundation/poly/PolyContext.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/GameFolders.h"
+#include "Game/Session/GameFolders.h"
 
 namespace {
 

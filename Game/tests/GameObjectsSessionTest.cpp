@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/render/Renderer.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ViewCache.h"
 #include "Particles/ParticleSystemPool.h"

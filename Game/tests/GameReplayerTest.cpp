@@ -8,7 +8,7 @@
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/GameReplayer.h"
+#include "Game/Session/GameReplayer.h"
 
 namespace {
 

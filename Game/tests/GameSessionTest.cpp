@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Models/ModelCache.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "MissionScriptGlobal.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Network/NetGame.h"

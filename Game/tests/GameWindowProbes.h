@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/ObjectManager/TickDriver.h"

@@ -11,7 +11,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
 #include "Game/MissionResultDialog.h"

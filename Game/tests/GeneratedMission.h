@@ -10,7 +10,7 @@
 #include "Descs/objects/GameObjectDesc.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Random.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Reads a number the mission script left in a global, for the session's tests.
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 
 inline double MissionScriptGlobal(const char* name) {
   scripts::LuaState& state = Game::Instance().GetScriptState();

@@ -8,7 +8,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Game/Application/GameNetHooks.h"
-#include "Game/NetCommandExecutor.h"
+#include "Game/Session/NetCommandExecutor.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"

@@ -16,8 +16,8 @@
 
 #include "Descs/descs/DescCache.h"
 #include "Foundation/common/TextConversion.h"
-#include "Game/Game.h"
-#include "Game/GameFolders.h"
+#include "Game/Session/Game.h"
+#include "Game/Session/GameFolders.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/Airplane/Airfield.h"

@@ -17,7 +17,7 @@
 #include "Descs/objects/UnitDesc.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/TextConversion.h"
-#include "Game/GameFolders.h"
+#include "Game/Session/GameFolders.h"
 #include "Game/StartDialog.h"
 #include "GeneratedMission.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameWindowInputFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "Network/NetGame.h"

@@ -22,7 +22,7 @@
 #include "Foundation/common/Progress.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextCRT.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameProfile.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"

@@ -13,7 +13,7 @@
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/ProgramOutput.h"
 #include "Game/Application/TickLimit.h"

@@ -19,7 +19,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Application/ErrorMessage.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/Application/ProgramOutput.h"

@@ -40,7 +40,7 @@
 #include "Foundation/common/ArchiveFile.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Serialization.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/GameSpline.h"
 #include "GameComponents/GameMap/MapCamera.h"

@@ -26,8 +26,8 @@
 #include "Foundation/common/BinaryIArchive.h"
 #include "Foundation/common/Serialization.h"
 #include "Foundation/poly/PolyContextVFS.h"
-#include "Game/Game.h"
-#include "Game/GameFolders.h"
+#include "Game/Session/Game.h"
+#include "Game/Session/GameFolders.h"
 
 namespace {
 

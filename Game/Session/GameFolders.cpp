@@ -1,4 +1,4 @@
-#include "Game/GameFolders.h"
+#include "Game/Session/GameFolders.h"
 
 #include "Foundation/common/IniFile.h"
 #include "Foundation/poly/PolyContextCRT.h"

@@ -1,4 +1,4 @@
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@
 #include "Foundation/poly/PolyPath.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/GameFolders.h"
+#include "Game/Session/GameFolders.h"
 #include "Game/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ViewCache.h"

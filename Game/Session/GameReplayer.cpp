@@ -1,4 +1,4 @@
-#include "Game/GameReplayer.h"
+#include "Game/Session/GameReplayer.h"
 
 #include <cmath>
 

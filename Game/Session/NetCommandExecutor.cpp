@@ -1,10 +1,10 @@
-#include "Game/NetCommandExecutor.h"
+#include "Game/Session/NetCommandExecutor.h"
 
 #include <cmath>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"

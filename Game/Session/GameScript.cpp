@@ -8,7 +8,7 @@
 #include "Foundation/common/Timer.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Scalar.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "Scripts/GlobalFunctions.h"

@@ -10,7 +10,7 @@
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/math/Scalar.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/GameMap/MapParams.h"

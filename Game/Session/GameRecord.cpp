@@ -14,7 +14,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Game/Application/ErrorMessage.h"
 #include "Platform/Debug/Sinks.h"
-#include "Game/Game.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"

@@ -23,7 +23,7 @@
 #include "Foundation/common/Timer.h"
 #include "Foundation/math/Vector.h"
 #include "Foundation/poly/PolyContext.h"
-#include "Game/NetCommandExecutor.h"
+#include "Game/Session/NetCommandExecutor.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameMap/MapEffects.h"
 #include "Scripts/LuaState.h"
