@@ -17,7 +17,7 @@
 #include "Game/LabelRender.h"
 #include "Game/MissionResultDialog.h"
 #include "Game/StartDialog.h"
-#include "Game/StrategicMapDialog.h"
+#include "Game/Maps/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"

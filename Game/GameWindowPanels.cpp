@@ -13,7 +13,7 @@
 #include "Game/MinimapDialog.h"
 #include "Game/MissionResultDialog.h"
 #include "Game/StatisticDialog.h"
-#include "Game/StrategicMapDialog.h"
+#include "Game/Maps/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "Gui/Message.h"
 #include "Gui/WindowManager.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Engine/render/Texture.h"
-#include "Game/CellGrid.h"
-#include "Game/MiniMapEffects.h"
-#include "Game/MiniMapView.h"
+#include "Game/Maps/CellGrid.h"
+#include "Game/Maps/MiniMapEffects.h"
+#include "Game/Maps/MiniMapView.h"
 #include "Gui/Window.h"
 
 class GameWindow;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "Game/CellGrid.h"
+#include "Game/Maps/CellGrid.h"
 
 namespace {
 

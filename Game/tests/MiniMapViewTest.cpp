@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Game/MiniMapView.h"
+#include "Game/Maps/MiniMapView.h"
 #include "GameComponents/GameMap/ViewCache.h"
 #include "SessionMapFixture.h"
 

@@ -1,4 +1,4 @@
-#include "Game/CellGrid.h"
+#include "Game/Maps/CellGrid.h"
 
 #include <algorithm>
 #include <cmath>

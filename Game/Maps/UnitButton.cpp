@@ -1,10 +1,10 @@
-#include "Game/UnitButton.h"
+#include "Game/Maps/UnitButton.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Descs/objects/GameObjectDesc.h"
-#include "Game/StrategicMapWindow.h"
+#include "Game/Maps/StrategicMapWindow.h"
 #include "GameComponents/ObjectManager/Player.h"
 
 GUI_BEGIN_MESSAGE_MAP(UnitButton, gui::FixedButton)

@@ -1,4 +1,4 @@
-#include "Game/MiniMapView.h"
+#include "Game/Maps/MiniMapView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Game/StrategicMapWindow.h"
+#include "Game/Maps/StrategicMapWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +14,10 @@
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/GameWindow.h"
-#include "Game/MiniMapEffects.h"
-#include "Game/MiniMapView.h"
-#include "Game/StrategicMapDialog.h"
-#include "Game/UnitButton.h"
+#include "Game/Maps/MiniMapEffects.h"
+#include "Game/Maps/MiniMapView.h"
+#include "Game/Maps/StrategicMapDialog.h"
+#include "Game/Maps/UnitButton.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"

@@ -13,7 +13,7 @@
 
 #include "Engine/render/RenderFwd.h"
 #include "Foundation/math/Vector.h"
-#include "Game/CellGrid.h"
+#include "Game/Maps/CellGrid.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/MissionObjective.h"
 #include "Gui/Window.h"

@@ -1,4 +1,4 @@
-#include "Game/MiniMapEffects.h"
+#include "Game/Maps/MiniMapEffects.h"
 
 FoggedScreenEffect::FoggedScreenEffect(render::EffectImplPtr impl, const wchar_t* name, int priority)
     : ScreenEffect(std::move(impl), name, priority, true), WarFogHelper(Impl()) {}

@@ -1,4 +1,4 @@
-#include "Game/StrategicMapDialog.h"
+#include "Game/Maps/StrategicMapDialog.h"
 
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Log.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Game/ObjectiveList.h"
-#include "Game/StrategicMapWindow.h"
+#include "Game/Maps/ObjectiveList.h"
+#include "Game/Maps/StrategicMapWindow.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "Gui/Button.h"
 #include "Gui/Dialog.h"

@@ -1,11 +1,11 @@
-#include "Game/ObjectiveList.h"
+#include "Game/Maps/ObjectiveList.h"
 
 #include <algorithm>
 
 #include "Engine/render/FontManager.h"
 #include "Engine/render/Renderer.h"
 #include "Foundation/common/Format.h"
-#include "Game/StrategicMapDialog.h"
+#include "Game/Maps/StrategicMapDialog.h"
 #include "Gui/ScrollBar.h"
 
 namespace {
