@@ -15,7 +15,7 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameProfile.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Game/NewProfileDialog.h"
 #include "Game/ProgressBarMorph.h"
 #include "Game/SettingsDialog.h"

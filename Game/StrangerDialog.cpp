@@ -1,6 +1,6 @@
 #include "Game/StrangerDialog.h"
 
-#include "Game/CenteredDialog.h"
+#include "Game/Hud/CenteredDialog.h"
 
 GUI_BEGIN_MESSAGE_MAP(StrangerDialog, gui::Dialog)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, StrangerDialog::CloseButtonId, StrangerDialog, OnCloseButton)

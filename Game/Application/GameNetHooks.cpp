@@ -6,7 +6,7 @@
 
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Game/StartDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ObjectSet.h"

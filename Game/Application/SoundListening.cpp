@@ -16,7 +16,7 @@
 #include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Game/StartDialog.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/NetCommand.h"
 #include "Game/Application/GameNetHooks.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"

@@ -13,7 +13,7 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameNetHooks.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Game/Maps/MiniMapEffects.h"
 #include "Game/Maps/MiniMapView.h"
 #include "Game/Maps/StrategicMapDialog.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GeneratedMission.h"
 #include "Gui/WindowManager.h"

@@ -9,7 +9,7 @@
 
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Renderer.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GeneratedMission.h"
 #include "Gui/WindowManager.h"
 

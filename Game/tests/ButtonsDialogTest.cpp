@@ -7,8 +7,8 @@
 
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Renderer.h"
-#include "Game/ButtonsDialog.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/ButtonsDialog.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"
 #include "Gui/Resource.h"

@@ -7,7 +7,7 @@
 
 #include "ApplicationFixture.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Gui/WindowManager.h"
 #include "Input/Bindings.h"
 #include "Input/UserInput.h"

@@ -12,7 +12,7 @@
 #include "Foundation/common/Localization.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/ObjectManager/TickDriver.h"

@@ -16,7 +16,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/render/SystemCursors.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"
 #include "Gui/GuiBuffer.h"

@@ -8,9 +8,9 @@
 #include "Engine/render/ColoringEffect.h"
 #include "Engine/render/Mesh.h"
 #include "Engine/render/Texture.h"
-#include "Game/LabelEffect.h"
-#include "Game/LabelRender.h"
-#include "Game/SelectionManager.h"
+#include "Game/Hud/LabelEffect.h"
+#include "Game/Hud/LabelRender.h"
+#include "Game/Hud/SelectionManager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Renderer.h"
-#include "Game/StatisticDialog.h"
+#include "Game/Hud/StatisticDialog.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GeneratedMission.h"
 #include "StatisticPanelResource.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The unit status panel's dialog resource as the tests build it: the four choices, the name label and
 // the five bars.
-#include "Game/StatisticDialog.h"
+#include "Game/Hud/StatisticDialog.h"
 #include "Gui/Resource.h"
 
 namespace gametest {

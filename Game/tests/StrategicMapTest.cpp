@@ -12,7 +12,7 @@
 #include "Engine/render/RenderWindow.h"
 #include "Engine/tests/FontTestSupport.h"
 #include "Engine/render/Renderer.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Game/Maps/StrategicMapDialog.h"
 #include "Game/Maps/UnitButton.h"
 #include "GameComponents/GameMap/MapParams.h"

@@ -6,8 +6,8 @@
 
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
-#include "Game/LabelRender.h"
-#include "Game/OrderCircles.h"
+#include "Game/Hud/LabelRender.h"
+#include "Game/Hud/OrderCircles.h"
 #include "Descs/objects/HouseDesc.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/StandingObject/House.h"

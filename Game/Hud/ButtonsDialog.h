@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Game/PanelDialog.h"
+#include "Game/Hud/PanelDialog.h"
 #include "Gui/Button.h"
 
 class ButtonsDialog : public PanelDialog {

@@ -1,10 +1,10 @@
-#include "Game/ButtonsDialog.h"
+#include "Game/Hud/ButtonsDialog.h"
 
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
 #include "Game/Application/GameNetHooks.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"

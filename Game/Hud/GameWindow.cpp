@@ -1,5 +1,5 @@
-#include "Game/GameWindow.h"
-#include "Game/StatisticDialog.h"
+#include "Game/Hud/GameWindow.h"
+#include "Game/Hud/StatisticDialog.h"
 
 #include <cmath>
 
@@ -14,8 +14,8 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameNetHooks.h"
-#include "Game/LabelRender.h"
-#include "Game/MissionResultDialog.h"
+#include "Game/Hud/LabelRender.h"
+#include "Game/Hud/MissionResultDialog.h"
 #include "Game/StartDialog.h"
 #include "Game/Maps/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"

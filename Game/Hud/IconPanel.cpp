@@ -1,4 +1,4 @@
-#include "Game/IconPanel.h"
+#include "Game/Hud/IconPanel.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
 #include "Game/Application/GameNetHooks.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/GameObjects/StandingObject/House.h"

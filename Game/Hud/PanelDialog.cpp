@@ -1,6 +1,6 @@
-#include "Game/PanelDialog.h"
+#include "Game/Hud/PanelDialog.h"
 
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 
 PanelDialog::PanelDialog(std::int32_t resourceId, gui::Window* parent)
     : gui::Dialog(resourceId, parent), gameWindow_(dynamic_cast<GameWindow*>(parent)) {}

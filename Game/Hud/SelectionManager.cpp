@@ -1,4 +1,4 @@
-#include "Game/SelectionManager.h"
+#include "Game/Hud/SelectionManager.h"
 
 #include "Engine/render/ColoringEffect.h"
 #include "Engine/render/Renderer.h"

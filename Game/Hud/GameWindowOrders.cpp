@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Game/ButtonsDialog.h"
+#include "Game/Hud/ButtonsDialog.h"
 #include "Game/Session/Game.h"
 #include "Game/Application/GameNetHooks.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/CameraCommand.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"

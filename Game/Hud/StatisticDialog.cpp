@@ -1,4 +1,4 @@
-#include "Game/StatisticDialog.h"
+#include "Game/Hud/StatisticDialog.h"
 
 #include <string>
 

@@ -21,8 +21,8 @@
 
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/math/Vector.h"
-#include "Game/OrderCircles.h"
-#include "Game/SelectionFrame.h"
+#include "Game/Hud/OrderCircles.h"
+#include "Game/Hud/SelectionFrame.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/MissionObjective.h"

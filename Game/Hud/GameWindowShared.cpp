@@ -5,7 +5,7 @@
 #include "Engine/render/Renderer.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Game/Session/Game.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Network/NetGame.h"
 #include "Network/NetPacket.h"
 

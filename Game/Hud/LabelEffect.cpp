@@ -1,4 +1,4 @@
-#include "Game/LabelEffect.h"
+#include "Game/Hud/LabelEffect.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "Game/PanelDialog.h"
+#include "Game/Hud/PanelDialog.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "Gui/Button.h"
 #include "Gui/Label.h"

@@ -1,4 +1,4 @@
-#include "Game/TacticalMapWindow.h"
+#include "Game/Hud/TacticalMapWindow.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"

@@ -1,7 +1,7 @@
-#include "Game/MinimapDialog.h"
+#include "Game/Hud/MinimapDialog.h"
 
 #include "Engine/sound/SoundManager.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Gui/Message.h"
 
 namespace {

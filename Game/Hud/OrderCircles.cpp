@@ -1,9 +1,9 @@
-#include "Game/OrderCircles.h"
+#include "Game/Hud/OrderCircles.h"
 
 #include <algorithm>
 
 #include "Engine/render/Texture.h"
-#include "Game/LabelRender.h"
+#include "Game/Hud/LabelRender.h"
 #include "Gui/Resource.h"
 
 OrderCircles::OrderCircles()

@@ -1,7 +1,7 @@
-#include "Game/MissionResultDialog.h"
+#include "Game/Hud/MissionResultDialog.h"
 
 #include "Foundation/common/Log.h"
-#include "Game/CenteredDialog.h"
+#include "Game/Hud/CenteredDialog.h"
 
 GUI_BEGIN_MESSAGE_MAP(MissionResultDialog, gui::Dialog)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::ButtonNotify::Clicked, MissionResultDialog::WinButtonId, MissionResultDialog,

@@ -4,8 +4,8 @@
 // hide button; collapsed, a single button that opens it again.
 #include <cstdint>
 
-#include "Game/PanelDialog.h"
-#include "Game/TacticalMapWindow.h"
+#include "Game/Hud/PanelDialog.h"
+#include "Game/Hud/TacticalMapWindow.h"
 #include "Gui/Button.h"
 #include "Gui/Label.h"
 

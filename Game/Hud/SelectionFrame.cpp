@@ -1,9 +1,9 @@
-#include "Game/SelectionFrame.h"
+#include "Game/Hud/SelectionFrame.h"
 
 #include <algorithm>
 
 #include "Game/Session/Game.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"

@@ -6,7 +6,7 @@
 #include "Engine/render/Renderer.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameProfile.h"
-#include "Game/GameWindow.h"
+#include "Game/Hud/GameWindow.h"
 #include "Gui/WindowManager.h"
 #include "Input/Bindings.h"
 #include "Input/UserInput.h"

@@ -1,4 +1,4 @@
-#include "Game/LabelRender.h"
+#include "Game/Hud/LabelRender.h"
 
 #include <cwctype>
 
@@ -6,7 +6,7 @@
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
 #include "Foundation/common/Log.h"
-#include "Game/LabelEffect.h"
+#include "Game/Hud/LabelEffect.h"
 
 namespace managers {
 
