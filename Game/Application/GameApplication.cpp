@@ -15,7 +15,7 @@
 #include "Game/Session/Game.h"
 #include "Game/Hud/LabelRender.h"
 #include "Game/Hud/SelectionManager.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "Game/Application/StringResources.h"
 #include "Gui/MessageBoxDialog.h"
 #include "Gui/WindowManager.h"

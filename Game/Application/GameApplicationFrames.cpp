@@ -8,7 +8,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"

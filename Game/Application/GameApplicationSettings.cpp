@@ -25,7 +25,7 @@
 #include "Game/Application/GameNetHooks.h"
 #include "Game/Hud/LabelRender.h"
 #include "Game/Hud/SelectionManager.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
 #include "Input/Bindings.h"

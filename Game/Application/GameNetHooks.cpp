@@ -7,7 +7,7 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ObjectSet.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"

@@ -13,7 +13,7 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "Game/Application/TickLimit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"

@@ -17,7 +17,7 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 
 namespace {
 

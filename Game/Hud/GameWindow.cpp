@@ -16,7 +16,7 @@
 #include "Game/Application/GameNetHooks.h"
 #include "Game/Hud/LabelRender.h"
 #include "Game/Hud/MissionResultDialog.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "Game/Maps/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"

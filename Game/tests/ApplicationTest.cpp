@@ -30,7 +30,7 @@
 #include "Game/Hud/LabelRender.h"
 #include "Game/Application/ProgramOutput.h"
 #include "Game/Hud/SelectionManager.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "Gui/MessageMap.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"

@@ -15,7 +15,7 @@
 #include "Game/Application/GameNetHooks.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/MissionResultDialog.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "GameComponents/GameMap/CameraCommand.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"

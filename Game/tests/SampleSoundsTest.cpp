@@ -18,7 +18,7 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/TextConversion.h"
 #include "Game/Session/GameFolders.h"
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 #include "GeneratedMission.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Game/StartDialog.h"
+#include "Game/Screens/StartDialog.h"
 
 #include <exception>
 #include <utility>
@@ -16,10 +16,10 @@
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameProfile.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/NewProfileDialog.h"
-#include "Game/ProgressBarMorph.h"
-#include "Game/SettingsDialog.h"
-#include "Game/StrangerDialog.h"
+#include "Game/Screens/NewProfileDialog.h"
+#include "Game/Screens/ProgressBarMorph.h"
+#include "Game/Screens/SettingsDialog.h"
+#include "Game/Screens/StrangerDialog.h"
 #include "Gui/WindowManager.h"
 #include "Network/NetGame.h"
 #include "Particles/ParticleSystemPool.h"

@@ -1,4 +1,4 @@
-#include "Game/StrangerDialog.h"
+#include "Game/Screens/StrangerDialog.h"
 
 #include "Game/Hud/CenteredDialog.h"
 

@@ -1,4 +1,4 @@
-#include "Game/ProgressBarMorph.h"
+#include "Game/Screens/ProgressBarMorph.h"
 
 #include <algorithm>
 #include <cmath>

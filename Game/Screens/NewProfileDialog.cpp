@@ -1,4 +1,4 @@
-#include "Game/NewProfileDialog.h"
+#include "Game/Screens/NewProfileDialog.h"
 
 #include "Game/Application/GameProfile.h"
 #include "Gui/MessageBoxDialog.h"

@@ -1,4 +1,4 @@
-#include "Game/SettingsDialog.h"
+#include "Game/Screens/SettingsDialog.h"
 
 #include <exception>
 
@@ -7,7 +7,7 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Application/GameProfile.h"
-#include "Game/NewProfileDialog.h"
+#include "Game/Screens/NewProfileDialog.h"
 #include "Gui/MessageBoxDialog.h"
 
 // Named, so that no other file of a unity batch meets these helpers.
