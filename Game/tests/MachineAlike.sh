@@ -15,7 +15,7 @@
 #          recording's choices and checks every tick as the recording did.
 set -euo pipefail
 program=$(realpath "$1")
-tree=$(realpath "$2")
+sample=$(realpath "$2")
 mode=$3
 ticks=200
 source "$(dirname "$0")/ProgramTestLib.sh"

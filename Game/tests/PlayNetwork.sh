@@ -501,7 +501,7 @@ removed() {
 # has ended it stays at its menu; with the tree's player profiles, so that it asks for none), in the
 # background.
 start_player() {
-  cp -r "$tree/Players" "$base/$1/"
+  cp -r "$sample/Players" "$base/$1/"
   (cd "$base/$1" && exec env TACTICS_HEADLESS=1 "$program" >"$base/$1.out" 2>&1) &
   started "$1" $!
 }

@@ -15,7 +15,7 @@
 #          from 0 on, and their checks are the same tick for tick.
 set -euo pipefail
 program=$(realpath "$1")
-tree=$(realpath "$2")
+sample=$(realpath "$2")
 mode=$3
 source "$(dirname "$0")/ProgramTestLib.sh"
 ticks=60
