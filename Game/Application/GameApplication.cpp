@@ -48,7 +48,9 @@ GameApplication& GameApplication::Instance() { return common::Singleton<GameAppl
 GameApplication::GameApplication()
     : frameUpdate_(std::make_unique<FrameUpdate>(*this)),
       clock_(true),
-      rendererKind_(IsHeadlessRequested() ? render::Renderer::NullKind : render::Renderer::Direct3DKind) {}
+      rendererKind_(IsHeadlessRequested() ? render::Renderer::NullKind : render::Renderer::Direct3DKind) {
+  Game::Instance().SetShell(this);
+}
 
 GameApplication::~GameApplication() { Abandon(); }
 
@@ -300,7 +302,7 @@ void GameApplication::ClearWindow() {
 
 void GameApplication::TellPlayer(const std::wstring& text, gui::Window* parent, const std::function<void(bool)>& hold) {
   debug::LogLine(L"Message: " + text);
-  if (appState_ >= StatePlayCommands || tickLimit_.IsStepped()) return;
+  if (IsUnattended()) return;
   // The box's loop runs whole frames: only where the application runs them, else the program's own box.
   if (gui::WindowManager::Instance().GetFrameUpdate() != nullptr) {
     if (hold) hold(true);
@@ -316,6 +318,12 @@ void GameApplication::TellPlayer(const std::wstring& text, gui::Window* parent, 
   }
   platform::MessageBox(nullptr, text, std::wstring(), platform::MB_OK);
 }
+
+GameWindow* GameApplication::GetGameWindow() const {
+  return mainDialog_ != nullptr ? mainDialog_->GetGameWindow() : nullptr;
+}
+
+bool GameApplication::IsUnattended() const { return appState_ >= StatePlayCommands || tickLimit_.IsStepped(); }
 
 void GameApplication::SetCursorPosition(int x, int y) {
   platform::Point point{x, y};

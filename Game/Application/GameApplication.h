@@ -28,6 +28,7 @@
 #include "Foundation/common/Timer.h"
 #include "Foundation/poly/PolyContext.h"
 #include "Game/Application/GameProfile.h"
+#include "Game/Application/Shell.h"
 #include "Game/Session/GameReplayer.h"
 #include "Game/Application/OrderList.h"
 #include "Game/Application/RendererScreenOutput.h"
@@ -47,20 +48,12 @@ class UserInput;
 namespace render {
 class Renderer;
 }
+class GameWindow;
 class StartDialog;
 
-class GameApplication {
+// The screens, the game window and the session see it only as the Shell it hands them.
+class GameApplication final : public Shell {
  public:
-  enum AppState {
-    StateNormal = 0,
-    StateRecordCommands = 1,
-    StateRecordInput = 2,
-    StatePlayCommands = 3,
-    StatePlayInput = 4,
-    StateCaptureCommands = 5,
-    StateCaptureInput = 6,
-  };
-
   // The application's own hotkeys, the ids of their input actions.
   enum Hotkey {
     HotkeyQuit = 100,
@@ -123,21 +116,22 @@ class GameApplication {
   // A mission is loaded: in a network game this player's tick 0 packet goes out now and on every frame
   // until the first tick is asked for (a briefing's modal loop runs frames too), so the seat is kept
   // however long the player reads the briefing.
-  void OfferFirstPacket();
+  void OfferFirstPacket() override;
   // The menu starts a mission: states 2 to 6 switch to their own frame routine.
-  void BeginMission();
+  void BeginMission() override;
   // The game window ends one.
-  void EndMission();
+  void EndMission() override;
   // Posts the quit message (exit code 0).
-  void Quit();
+  void Quit() override;
   // Fills the client area with a solid colour.
-  void ClearWindow();
+  void ClearWindow() override;
   // Puts the system cursor at a client position (in windowed mode; a screen position in full screen).
   void SetCursorPosition(int x, int y);
   // A notice for the player, logged ("Message: TEXT") and shown unless nobody is there to answer it (a
   // replay, a run that steps its clocks): in the GUI's message box over the parent where frames run
   // (`hold` is taken while it is up), else in the program's own box.
-  void TellPlayer(const std::wstring& text, gui::Window* parent, const std::function<void(bool)>& hold = nullptr);
+  void TellPlayer(const std::wstring& text, gui::Window* parent,
+                  const std::function<void(bool)>& hold = nullptr) override;
 
   platform::LResult WindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
                                platform::LParam lParam);
@@ -160,16 +154,17 @@ class GameApplication {
   void StartNamedMission();
 
   // Base folder + '/' + "VRK.ini".
-  std::wstring GetIniFileName() const;
+  std::wstring GetIniFileName() const override;
 
   // ---- what the screens, the replay and tests read
-  int GetAppState() const { return appState_; }
-  GameProfile& GetProfile() { return profile_; }
+  int GetAppState() const override { return appState_; }
+  bool IsUnattended() const override;
+  GameProfile& GetProfile() override { return profile_; }
   const std::wstring& GetProfileName() const { return profileName_; }
-  const gui::Rect& GetClientRect() const { return clientRect_; }
+  const gui::Rect& GetClientRect() const override { return clientRect_; }
   // The client rectangle as the window would report it. For tests.
   void SetClientRect(const gui::Rect& rect) { clientRect_ = rect; }
-  input::UserInput* GetUserInput() const { return userInput_.get(); }
+  input::UserInput* GetUserInput() const override { return userInput_.get(); }
   // The actions taken from the input thread and not yet dispatched.
   input::GameActions& GetTakenActions() { return takenActions_; }  // For tests.
   GameReplayer& GetReplayer() { return replayer_; }
@@ -177,15 +172,17 @@ class GameApplication {
   OrderList& GetOrderList() { return orders_; }
   SoundListening& GetSoundListening() { return listening_; }
   StartDialog* GetMainDialog() const { return mainDialog_.get(); }
+  // The menu's game screen; none without a mission.
+  GameWindow* GetGameWindow() const;
   render::Renderer* GetRenderer() const { return renderer_; }
-  platform::WindowHandle GetWindow() const { return window_; }
+  platform::WindowHandle GetWindow() const override { return window_; }
   const std::wstring& GetBaseFolder() const { return baseFolder_; }  // For tests.
   const std::wstring& GetBuildLabel() const { return buildLabel_; }
   common::Timer& GetClock() { return clock_; }
   float GetFrameTime() const { return frameTime_; }
   float GetFramesPerSecond() const { return framesPerSecond_; }
   float GetFrameStep() const { return frameStep_; }  // For tests.
-  float GetFarewellSeconds() const { return farewellSeconds_; }
+  float GetFarewellSeconds() const override { return farewellSeconds_; }
   int GetCaptureCounter() const { return captureCounter_; }
   const std::wstring& GetCaptureFolderName() const { return captureFolderName_; }  // For tests.
   float GetCaptureFrom() const { return captureFrom_; }  // For tests.

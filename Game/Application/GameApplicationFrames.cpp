@@ -40,7 +40,7 @@ void GameApplication::Tick() {
     return;
   }
   tickLimit_.BeforeFrame(missionRunning_ && (appState_ == StateCaptureCommands || appState_ == StateCaptureInput));
-  orders_.BeforeFrame();
+  orders_.BeforeFrame(GetGameWindow());
   if (!missionRunning_) {
     FrameNormal();
   } else {
@@ -58,7 +58,7 @@ void GameApplication::Tick() {
     // A bounded run's frame is its step of the game clock; otherwise the real time it took.
     const bool capturing = appState_ == StateCaptureCommands || appState_ == StateCaptureInput;
     const float bounded = missionRunning_ && capturing ? frameStep_ : TickLimit::TickSeconds;
-    listening_.AfterFrame(tickLimit_.IsStepped() ? bounded : clock_.DeltaSeconds());
+    listening_.AfterFrame(tickLimit_.IsStepped() ? bounded : clock_.DeltaSeconds(), GetGameWindow());
   }
   if (tickLimit_.IsReached() && !runReported_) {
     runReported_ = true;

@@ -403,7 +403,7 @@ void GameApplication::CreateMainMenu() {
   const poly::PolyContext folder = poly::PolyContext().GetSubContext(L"GUI/" + folderName);
   gui::ResourceManager::Instance().Initialize(L"IDmap.xml", folder);
 
-  mainDialog_ = std::make_unique<StartDialog>();
+  mainDialog_ = std::make_unique<StartDialog>(*this);
   mainDialog_->Show();
   mainDialog_->FitToClient();
 

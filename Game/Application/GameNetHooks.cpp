@@ -5,6 +5,7 @@
 #include "Foundation/common/Log.h"
 
 #include "Game/Session/Game.h"
+#include "Game/Session/LocalOrders.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Screens/StartDialog.h"
@@ -118,17 +119,6 @@ void GameNetHooks::SetCamera(const network::NetReplayer::CameraRecord& camera) {
   current.JumpTo(eye, math::vec3(camera[3], camera[4], camera[5]), math::vec3(camera[6], camera[7], camera[8]));
 }
 
-void GameNetHooks::IssueOrder(const NetCommand& command) {
-  network::NetGame& session = network::NetGame::Instance();
-  if (!session.IsNetworked()) {
-    NetCommand own = command;
-    own.player = 0;
-    Game& game = Game::Instance();
-    game.GetNetCommandExecutor().Execute(own, game.GetEpoch() + 1);
-  }
-  if (session.IsNetworkedOrRecording()) session.QueueCommand(command);
-}
-
 namespace {
 
 // The front top-level window ends: a dialog with OK, any other window (the game screen) on the
@@ -143,7 +133,7 @@ void EndFrontWindow() {
   }
   gui::Message message;
   message.id = gui::MsgCommand;
-  message.code = GameNetHooks::EndReplayCommand;
+  message.code = EndReplayCommand;
   message.controlId = top->GetControlId();
   top->SendMessage(message);
 }

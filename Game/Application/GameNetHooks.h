@@ -38,13 +38,12 @@ class GameNetHooks : public NetGameHooks {
   // "Replay ended" in the log, then the game ends: the menu takes its screen down as soon as no call
   // under way uses it (this one runs inside the game's tick) and comes back. Without a menu's game
   // screen, the front top-level window ends instead: a dialog with OK, any other window on the command
-  // 1001 with its own control id.
+  // EndReplayCommand with its own control id.
   void EndReplay() override;
   // "Network game ended: this machine is no longer in the session" in the log, then the game ends as
   // at the end of a replay, and the player is told why in a box over the menu.
   void EndSession() override;
 
-  static constexpr std::int32_t EndReplayCommand = 1001;
   static constexpr const wchar_t* SessionLostText =
       L"The network game is over: the host has left the game, or this computer has lost its place in the "
       L"session.";
@@ -53,11 +52,6 @@ class GameNetHooks : public NetGameHooks {
       L"the session.";
   static constexpr int FirstCorrectedEpoch = 31;
   static constexpr float CameraDrift = 10.0f;
-
-  // An order given on this machine (by the game window). In a network game it only travels: it runs
-  // at the session's command tick on every machine, this one included. Otherwise it runs now, as
-  // player 0's, and a recording session records it at the coming tick.
-  static void IssueOrder(const NetCommand& command);
 
  private:
   // StateDigest's copy of the map's objects, kind by kind, with the kind's revision it was made at.

@@ -11,9 +11,7 @@
 #include "Foundation/common/Log.h"
 #include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/Screens/StartDialog.h"
 #include "Game/Application/TickLimit.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -102,11 +100,9 @@ void OrderList::Parse(const std::string& text, const std::wstring& file) {
   orders_ = std::move(orders);
 }
 
-void OrderList::BeforeFrame() {
+void OrderList::BeforeFrame(GameWindow* window) {
   if (next_ >= orders_.size()) return;
   Game& game = Game::Instance();
-  const StartDialog* menu = GameApplication::Instance().GetMainDialog();
-  GameWindow* window = menu != nullptr ? menu->GetGameWindow() : nullptr;
   if (!game.HasName() || window == nullptr) return;
   map::GameMap& map = map::GameMap::Instance();
   const std::vector<objects::GameObjectPtr> units = LocalUnits();

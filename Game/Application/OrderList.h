@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class GameWindow;
+
 class OrderList {
  public:
   static constexpr const char* Variable = "TACTICS_ORDERS";
@@ -44,8 +46,9 @@ class OrderList {
   void Parse(const std::string& text, const std::wstring& file);
   const std::vector<Order>& GetOrders() const { return orders_; }  // For tests.
 
-  // Before a frame: the orders now due are given (once the mission runs and has a game screen).
-  void BeforeFrame();
+  // Before a frame: the orders now due are given through the game screen (once the mission runs and
+  // has one; none: nothing is due yet).
+  void BeforeFrame(GameWindow* window);
   // At the end of the run: where the ordered units stand.
   void Report() const;
 

@@ -15,9 +15,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/Screens/StartDialog.h"
 
 namespace {
 
@@ -74,10 +72,8 @@ void SoundListening::BeforeSoundStarts() {
   sound::SoundManager::Instance().KeepRequestJournal(true);
 }
 
-void SoundListening::StepPause() {
+void SoundListening::StepPause(GameWindow* window) {
   if (pauseTick_ < 0 || pausedFor_ >= pauseFrames_) return;
-  StartDialog* menu = GameApplication::Instance().GetMainDialog();
-  GameWindow* window = menu != nullptr ? menu->GetGameWindow() : nullptr;
   if (window == nullptr || !Game::Instance().HasName()) return;
   if (pausedFor_ < 0) {
     if (Game::Instance().GetEpoch() < pauseTick_) return;
@@ -91,9 +87,9 @@ void SoundListening::StepPause() {
   debug::LogFormat(common::format(L"Listening: resumed after %d frames") % pauseFrames_);
 }
 
-void SoundListening::AfterFrame(float step) {
+void SoundListening::AfterFrame(float step, GameWindow* window) {
   if (!IsActive()) return;
-  StepPause();
+  StepPause(window);
   owed_ += static_cast<double>(step) * Rate;
   const int frames = static_cast<int>(owed_);
   owed_ -= frames;

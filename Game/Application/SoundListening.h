@@ -26,6 +26,8 @@
 
 #include "Platform/Clock/Clock.h"
 
+class GameWindow;
+
 class SoundListening {
  public:
   static constexpr const char* OutputVariable = "TACTICS_SOUND_OUT";
@@ -47,7 +49,7 @@ class SoundListening {
   void BeforeSoundStarts();
   // After a frame: the pause schedule, then the frame's stretch mixed and written. `step` is the
   // frame's stretch in seconds.
-  void AfterFrame(float step);
+  void AfterFrame(float step, GameWindow* window);
   // Finishes the files (the WAVE header gets its sizes) and gives the sound clock back.
   void Finish();
 
@@ -64,7 +66,7 @@ class SoundListening {
     std::atomic<std::int64_t> mixed{0};
   };
 
-  void StepPause();
+  void StepPause(GameWindow* window);
   void WriteCues(int frames, int tick, bool held);
 
   std::FILE* out_ = nullptr;

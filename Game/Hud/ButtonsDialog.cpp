@@ -3,7 +3,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -22,7 +22,7 @@ void IssueRecord(std::int32_t id, const objects::GameObject& object, std::int32_
   record.id = id;
   record.objectId = object.GetId();
   record.parameter = parameter;
-  GameNetHooks::IssueOrder(record);
+  IssueOrder(record);
 }
 
 objects::Unit* UnitOf(const objects::GameObjectPtr& object) {

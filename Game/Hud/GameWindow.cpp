@@ -1,5 +1,4 @@
 #include "Game/Hud/GameWindow.h"
-#include "Game/Hud/StatisticDialog.h"
 
 #include <cmath>
 
@@ -12,12 +11,10 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Application/Shell.h"
+#include "Game/Session/LocalOrders.h"
 #include "Game/Hud/LabelRender.h"
 #include "Game/Hud/MissionResultDialog.h"
-#include "Game/Screens/StartDialog.h"
-#include "Game/Maps/StrategicMapDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -80,13 +77,13 @@ gui::CreateParams GameWindow::ViewportParams(gui::Window* owner) {
 }
 
 GUI_BEGIN_MESSAGE_MAP(GameWindow, gui::Window)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameNetHooks::EndReplayCommand, StartDialog::GameWindowId, GameWindow, OnReplayEnded)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, EndReplayCommand, GameWindow::MenuControlId, GameWindow, OnReplayEnded)
 GUI_END_MESSAGE_MAP()
 
-GameWindow::GameWindow(gui::Window* owner) : GameWindow(owner, ViewportParams(owner)) {}
+GameWindow::GameWindow(Shell& shell, gui::Window* owner) : GameWindow(shell, owner, ViewportParams(owner)) {}
 
-GameWindow::GameWindow(gui::Window* owner, const gui::CreateParams& params)
-    : owner_(owner), orderCircles_(std::make_unique<OrderCircles>()) {
+GameWindow::GameWindow(Shell& shell, gui::Window* owner, const gui::CreateParams& params)
+    : shell_(shell), owner_(owner), orderCircles_(std::make_unique<OrderCircles>()) {
   Create(params);
   // A top-level window's dialogs go back to the menu that owns it when they close.
   if (params.parent == nullptr && owner != nullptr) SetOwner(owner);
@@ -104,7 +101,7 @@ GameWindow::~GameWindow() {
     managers::TimeManager::Instance().Clock().Pause(false);
     sound::SoundManager::Instance().Resume();
   }
-  GameApplication::Instance().EndMission();
+  shell_.EndMission();
   selectionFrame_.Reset();
   managers::LabelRender::Instance().Clear();
   gui::WindowManager& windows = gui::WindowManager::Instance();
@@ -129,7 +126,7 @@ void GameWindow::SendOwnerCommand(std::int32_t code) {
 }
 
 bool GameWindow::Init() {
-  common::IniFile ini(GameApplication::Instance().GetIniFileName());
+  common::IniFile ini(shell_.GetIniFileName());
   ini.section = L"Game";
   std::wstring name;
   ini.get(L"Name", name, std::wstring());
@@ -187,7 +184,7 @@ void GameWindow::UpdateGame() {
     lastRunTick_ = tickNow;
     map.BuildPendingDecals(frameTime, true);
     map::UpdateFogTexture(map);
-    if (StrategicMap* strategic = GetStrategicMap()) strategic->Refresh();
+    RefreshStrategicMap();
     return;
   }
   if (!inputReplay_) {
@@ -207,18 +204,6 @@ void GameWindow::UpdateGame() {
   orderCircles_->Expire(game.GetClock().GameSeconds());
   ShowHoverInfo();
   UpdateIconPanel();
-}
-
-void GameWindow::ShowHoverInfo() {
-  StatisticDialog* statistics = GetStatisticsPanel();
-  if (statistics == nullptr || !IsMouseOver()) return;
-  if (underCursor_ && underCursor_->GetId() != 0) {
-    statistics->ShowUnit(underCursor_.get());
-    hoverInfoCleared_ = false;
-  } else if (!hoverInfoCleared_) {
-    statistics->ShowUnit(nullptr);
-    hoverInfoCleared_ = true;
-  }
 }
 
 float GameWindow::GetAverageFrameTime() const {
@@ -319,8 +304,7 @@ void GameWindow::OnShow(bool visible) {
   manager.SetMouseMoveHandler(visible ? &edgeScrollHandler_ : nullptr);
   // The HUD's tool tips show in the statistics panel while this screen is up; hidden, it leaves the
   // display to whoever took it (the strategic map).
-  StatisticDialog* statistics = GetStatisticsPanel();
-  gui::Window* toolTips = statistics != nullptr ? statistics->GetToolTipWindow() : nullptr;
+  gui::Window* toolTips = GetToolTipWindow();
   if (visible) {
     manager.SetToolTipWindow(toolTips);
   } else if (manager.GetToolTipWindow() == toolTips) {

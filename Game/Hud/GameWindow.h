@@ -5,7 +5,7 @@
 // order events and, when recording or networked, into command records, and executes the records that
 // peers and replays send.
 //
-// Orders of units all take one road (GameNetHooks::IssueOrder): alone they run at once, in a network
+// Orders of units all take one road (IssueOrder): alone they run at once, in a network
 // game they only travel and run at the tick of their packet on every machine, this one included, so an
 // order given on one machine runs at the same tick everywhere. Camera orders act here at once and are
 // only recorded.
@@ -23,6 +23,7 @@
 #include "Foundation/math/Vector.h"
 #include "Game/Hud/OrderCircles.h"
 #include "Game/Hud/SelectionFrame.h"
+#include "Game/Maps/MapHost.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/MissionObjective.h"
@@ -32,6 +33,7 @@
 #include "Input/GameAction.h"
 
 struct NetCommand;
+class Shell;
 class MissionResultDialog;
 namespace render {
 class Renderer;
@@ -43,10 +45,13 @@ class StatisticDialog;
 class MinimapDialog;
 class IconPanel;
 
-class GameWindow : public gui::Window {
+// The strategic map sees it as its MapHost.
+class GameWindow : public gui::Window, public MapHost {
   GUI_DECLARE_MESSAGE_MAP()
 
  public:
+  // The control id its owner, the menu, gives it.
+  static constexpr std::int32_t MenuControlId = 500;
   // Commands sent to the owner window.
   static constexpr std::int32_t CommandMenu = 1000;
   static constexpr std::int32_t CommandResultClosed = 1001;
@@ -79,13 +84,16 @@ class GameWindow : public gui::Window {
   // Unit option bit: the unit shows order circles.
   static constexpr std::uint32_t OptionShowsOrders = 0x8;
 
-  // The owner receives the commands above. This form makes the window visible over the renderer's
+  // The owner receives the commands above; the shell is the application it asks for the window, the
+  // input, the settings and a mission's end. This form makes the window visible over the renderer's
   // viewport, with the owner as its parent (screens and tests without the menu).
-  explicit GameWindow(gui::Window* owner = nullptr);
+  explicit GameWindow(Shell& shell, gui::Window* owner = nullptr);
   // The menu's form: the window made with the parameters (the menu gives a hidden top-level window
   // over the client area, control id 500), then the owner made its owner.
-  GameWindow(gui::Window* owner, const gui::CreateParams& params);
+  GameWindow(Shell& shell, gui::Window* owner, const gui::CreateParams& params);
   ~GameWindow() override;
+
+  Shell& GetShell() const override { return shell_; }
 
   // Mission start: the clocks, the saved game named by the ini file's "Game"/"Name", the path grid,
   // the camera, the mission's start, the panels. False when the saved game did not load (the loader
@@ -107,7 +115,7 @@ class GameWindow : public gui::Window {
   // player or its ally, else turned round, so the peers of a network game each see their own.
   bool CheckMissionEnd();
   void CheckMovieEvents();
-  void TogglePause();
+  void TogglePause() override;
   void RequestMenu();
   // The HUD panels that the GUI's resources make; ShowPanels shows or hides those that exist.
   void CreatePanels();
@@ -116,7 +124,7 @@ class GameWindow : public gui::Window {
   void UpdateLayout();
   void UpdateHitMask() override { UpdateLayout(); }
   void OnShow(bool visible) override;
-  // The end of a replayed command stream (the command GameNetHooks::EndReplayCommand with the
+  // The end of a replayed command stream (the command EndReplayCommand with the
   // screen's own id): the screen closes as it does when the mission-result screen closes, and the
   // menu comes back, so a player watching a demo sees it is over.
   void OnReplayEnded(const gui::Message& message);
@@ -194,12 +202,12 @@ class GameWindow : public gui::Window {
   void ToggleMinimap();
   void ToggleButtonsPanel();
   // 2 shows the strategic map in place of this window, 1 goes back; nothing without the map.
-  void ShowStrategicMap(int command);
+  void ShowStrategicMap(int command) override;
   bool IsStrategicMapVisible() const;
   StrategicMap* GetStrategicMap() const;
   // The objective the strategic map chose at its start (the first active one); none without.
   const scripts::MissionObjectivePtr& GetCurrentObjective() const { return currentObjective_; }
-  void SetCurrentObjective(const scripts::MissionObjectivePtr& objective) { currentObjective_ = objective; }
+  void SetCurrentObjective(const scripts::MissionObjectivePtr& objective) override { currentObjective_ = objective; }
   // The strategic map's briefing, once after Init with the game clock held. False when a quit ended it
   // (the program is closing and the mission never starts); true when its button did, or none ran.
   bool RunBriefing();
@@ -229,37 +237,12 @@ class GameWindow : public gui::Window {
   const math::vec3& GetCursorPoint() const { return cursorPoint_; }
   bool IsCursorPointValid() const { return cursorPointValid_; }
   // ---- The player's hands (GameWindowInput.cpp): actions, cursor, selection, groups, bookmarks
-  static constexpr int GroupCount = 10;
   static constexpr int BookmarkCount = 10;
   // A second press of a group key within this many seconds of game time centres the camera.
   static constexpr float GroupDoublePress = 0.4f;
   // Edge scrolling: the band along each border and the corner zone inside it, in pixels.
   static constexpr int EdgeBand = 5;
   static constexpr int EdgeCorner = 50;
-  // Mouse cursors of the renderer's system cursors.
-  enum CursorId : int {
-    CursorStandard = 0,
-    CursorStandardRed = 1,
-    CursorMove = 2,
-    CursorAimActive = 3,
-    CursorAssault = 4,
-    CursorRangedAttack = 5,
-    CursorUp = 6,
-    CursorDown = 7,
-    CursorLeft = 8,
-    CursorRight = 9,
-    CursorRightUp = 10,
-    CursorRightDown = 11,
-    CursorLeftUp = 12,
-    CursorLeftDown = 13,
-    CursorCameraRotate = 14,
-    CursorAimLock = 15,
-    CursorHook = 16,
-    CursorLoadSoldiers = 17,
-    CursorUnloadSoldiers = 18,
-    CursorBulletsFuel = 19,
-    CursorHealthRepair = 20,
-  };
   // Camera drag modes: none, rotating with the mouse, dragging the view.
   enum CameraDragMode : int { DragNone = 0, DragRotate = 1, DragMove = 2 };
   // The cursor owner while the edge scroll holds the cursor; panels use their own address.
@@ -309,7 +292,7 @@ class GameWindow : public gui::Window {
   void StoreCameraBookmark(int bookmark);
   void RecallCameraBookmark(int bookmark);
   // The group the object is in, -1 for none.
-  int GroupIndexOf(const objects::GameObject& object) const;
+  int GroupIndexOf(const objects::GameObject& object) const override;
   // The program-wide edge-scroll state (the last point and the running camera bits). For tests.
   static void ResetEdgeScroll();
 
@@ -343,6 +326,7 @@ class GameWindow : public gui::Window {
   int GetCameraDragMode() const { return cameraDragMode_; }
   bool IsMoveBlocked() const { return moveBlocked_; }
   const UnitGroup& GetGroup(int group) const { return groups_[static_cast<std::size_t>(group)]; }
+  const std::vector<objects::GameObjectPtr>& GetGroupMembers(int group) const override { return GetGroup(group).Members; }
   const CameraBookmark& GetBookmark(int bookmark) const { return bookmarks_[static_cast<std::size_t>(bookmark)]; }
   bool ShowsObjectOverlays() const { return showObjectOverlays_; }
   bool ShowsGridOverlay() const { return showGridOverlay_; }
@@ -361,7 +345,7 @@ class GameWindow : public gui::Window {
   void SetOrderMode(std::int32_t mode) { orderMode_ = mode; }
   bool IsInputLocked() const { return inputLocked_; }
   void SetMoveBlocked(bool blocked) { moveBlocked_ = blocked; }
-  bool IsPaused() const { return paused_; }
+  bool IsPaused() const override { return paused_; }
   // Whether the statistics panel was last told that nothing is under the cursor.
   bool IsHoverInfoCleared() const { return hoverInfoCleared_; }
   bool IsMissionEndCheckEnabled() const { return missionEndCheck_; }
@@ -397,6 +381,7 @@ class GameWindow : public gui::Window {
   // The drawing steps past the scene: the paused text and the warning of an unprepared map.
   void DrawScreenTexts(render::Renderer& renderer);
 
+  Shell& shell_;
   gui::Window* owner_;
   std::int32_t orderMode_ = ModeNone;
   math::vec3 cursorPoint_;
@@ -433,6 +418,10 @@ class GameWindow : public gui::Window {
   void PressOrderKey(std::int32_t action);
   // The object under the cursor in the statistics panel, or once the null object.
   void ShowHoverInfo();
+  // The statistics panel's window for the HUD's tool tips; none without the panel.
+  gui::Window* GetToolTipWindow() const;
+  // The strategic map over the screen follows the mission's state.
+  void RefreshStrategicMap();
   // Whether the object's owner lets the current player select it: no owner, or the current player.
   static bool OwnedByCurrentPlayer(const objects::GameObject& object);
 

@@ -4,7 +4,8 @@
 #include <cstddef>
 
 #include "Engine/render/Renderer.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Application/GameProfile.h"
+#include "Game/Application/Shell.h"
 #include "Game/Application/GameProfile.h"
 #include "Game/Hud/GameWindow.h"
 #include "Gui/WindowManager.h"
@@ -24,12 +25,11 @@ void AddTable(input::UserInput& input, const input::BindingDef* table, std::size
 }
 
 // Applies the operation to the user input with the keyboard table of the profile's scheme.
-void WithKeyTable(void (*operation)(input::UserInput&, const input::BindingDef*, std::size_t)) {
-  GameApplication& application = GameApplication::Instance();
-  input::UserInput* input = application.GetUserInput();
+void WithKeyTable(Shell& shell, void (*operation)(input::UserInput&, const input::BindingDef*, std::size_t)) {
+  input::UserInput* input = shell.GetUserInput();
   if (input == nullptr) return;
   std::size_t count = 0;
-  const input::BindingDef* table = input::GameKeyBindings(application.GetProfile().KeyboardSheme, count);
+  const input::BindingDef* table = input::GameKeyBindings(shell.GetProfile().KeyboardSheme, count);
   operation(*input, table, count);
 }
 
@@ -40,7 +40,7 @@ void GameWindow::OnMouseHover(bool entered) {
   // A tool tip may have taken the statistics panel's name meanwhile: the next frame over the
   // battlefield shows what is under the cursor (or nothing) there again.
   hoverInfoCleared_ = false;
-  input::UserInput* input = GameApplication::Instance().GetUserInput();
+  input::UserInput* input = shell_.GetUserInput();
   if (entered) {
     if (input != nullptr) AddTable(*input, input::GameMouseBindings, std::size(input::GameMouseBindings));
     return;
@@ -54,12 +54,12 @@ void GameWindow::OnMouseHover(bool entered) {
 
 void GameWindow::OnActivate() {
   gui::Window::OnActivate();
-  WithKeyTable(&AddTable);
+  WithKeyTable(shell_, &AddTable);
 }
 
 void GameWindow::OnDeactivate() {
   gui::Window::OnDeactivate();
-  WithKeyTable(&RemoveTable);
+  WithKeyTable(shell_, &RemoveTable);
 }
 
 void GameWindow::OnLButtonDown(const gui::Message&) {

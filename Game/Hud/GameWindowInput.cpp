@@ -9,7 +9,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/render/SystemCursors.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Application/Shell.h"
 #include "Game/Hud/ButtonsDialog.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/MinimapDialog.h"
@@ -405,7 +405,7 @@ void GameWindow::OnMouseMove(const gui::Message& message) {
 void GameWindow::SyncMousePosition() {
   platform::Point cursor{};
   if (!platform::GetCursorPos(cursor)) return;
-  if (platform::WindowHandle window = GameApplication::Instance().GetWindow()) platform::ScreenToClient(window, cursor);
+  if (platform::WindowHandle window = shell_.GetWindow()) platform::ScreenToClient(window, cursor);
   SetMousePosition(gui::Point{cursor.x, cursor.y});
   UpdateCursorPoint();
 }
@@ -642,7 +642,7 @@ void GameWindow::EdgeScroll(const gui::Point& point) {
     lastEdgePoint = point;
     return;
   }
-  const gui::Rect& client = GameApplication::Instance().GetClientRect();
+  const gui::Rect& client = shell_.GetClientRect();
   const int x = point.x;
   const int y = point.y;
   std::int32_t bits = 0;

@@ -1,5 +1,5 @@
 // The player's orders: each selected unit's order becomes its record, which runs through the one
-// road of local orders (GameNetHooks::IssueOrder): at once when alone, at the tick of its packet in a
+// road of local orders (IssueOrder): at once when alone, at the tick of its packet in a
 // network game. So the issuing machine, its peers and a replay of the game all build the same command
 // from the same record.
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "Game/Hud/ButtonsDialog.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/CameraCommand.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -58,7 +58,7 @@ void GameWindow::AddOrderCircle(const objects::GameObject& unit, const math::vec
 }
 
 void GameWindow::IssueMoveTo(bool queue, const objects::GameObjectPtr& unit, const math::vec3& point) {
-  GameNetHooks::IssueOrder(OrderRecord(NetCommand::MoveTo, unit->GetId(), queue ? 1 : 0, point));
+  IssueOrder(OrderRecord(NetCommand::MoveTo, unit->GetId(), queue ? 1 : 0, point));
   AddOrderCircle(*unit, point, OrderCircles::Green);
 }
 
@@ -95,7 +95,7 @@ void GameWindow::IssueAttackObject(bool) {
   const math::vec3 aim = math::Transform(cursorPoint_, toTarget);
   for (objects::Unit* unit : SelectedUnits()) {
     if (!unit->CanGunTargetPoint(cursorPoint_, 0)) continue;
-    GameNetHooks::IssueOrder(OrderRecord(NetCommand::AttackObject, unit->GetId(), target->GetId(), aim));
+    IssueOrder(OrderRecord(NetCommand::AttackObject, unit->GetId(), target->GetId(), aim));
   }
 }
 
@@ -106,7 +106,7 @@ void GameWindow::IssueAttackPlace(const math::vec3& point, bool) {
 void GameWindow::IssueAttackPlaceAt(const math::vec3& point) {
   for (objects::Unit* unit : SelectedUnits()) {
     if (!unit->CanGunTargetPoint(point, 0)) continue;
-    GameNetHooks::IssueOrder(OrderRecord(NetCommand::AttackPlace, unit->GetId(), 1, point));
+    IssueOrder(OrderRecord(NetCommand::AttackPlace, unit->GetId(), 1, point));
     AddOrderCircle(*unit, point, OrderCircles::Red);
   }
 }
@@ -114,7 +114,7 @@ void GameWindow::IssueAttackPlaceAt(const math::vec3& point) {
 void GameWindow::IssueTurnTo() {
   if (!cursorPointValid_) return;
   for (objects::Unit* unit : SelectedUnits()) {
-    GameNetHooks::IssueOrder(OrderRecord(NetCommand::TurnTo, unit->GetId(), 0, cursorPoint_));
+    IssueOrder(OrderRecord(NetCommand::TurnTo, unit->GetId(), 0, cursorPoint_));
   }
 }
 
@@ -122,7 +122,7 @@ void GameWindow::IssueMine() {
   if (!cursorPointValid_) return;
   for (objects::Unit* unit : SelectedUnits()) {
     if (!unit->CanMine()) continue;
-    GameNetHooks::IssueOrder(OrderRecord(NetCommand::LayMine, unit->GetId(), 0, cursorPoint_));
+    IssueOrder(OrderRecord(NetCommand::LayMine, unit->GetId(), 0, cursorPoint_));
   }
 }
 
@@ -133,7 +133,7 @@ void GameWindow::IssueTargetOrder(std::int32_t id) {
   // The target travels in the record, as the context orders carry it, so every machine supplies or
   // heals the same object.
   for (objects::Unit* unit : SelectedUnits()) {
-    GameNetHooks::IssueOrder(OrderRecord(id, unit->GetId(), target->GetId(), cursorPoint_));
+    IssueOrder(OrderRecord(id, unit->GetId(), target->GetId(), cursorPoint_));
   }
 }
 
@@ -144,7 +144,7 @@ void GameWindow::IssueAssaultBehaviours() {
   // Set by the record, not here: in a network game they take effect with the held-back orders of
   // their packet, like every order.
   for (objects::Unit* unit : SelectedUnits()) {
-    GameNetHooks::IssueOrder(OrderRecord(NetCommand::DefaultBehaviours, unit->GetId(), -1, math::vec3()));
+    IssueOrder(OrderRecord(NetCommand::DefaultBehaviours, unit->GetId(), -1, math::vec3()));
   }
 }
 
@@ -225,10 +225,10 @@ void GameWindow::IssueContextOrder(const math::vec3& point) {
     if (object->GetKind() != 0) continue;
     if (several && perUnit) {
       const math::vec3 own = PositionOf(*object) + (point - centroid);
-      GameNetHooks::IssueOrder(order->MakeNetCommand(object->GetId(), own));
+      IssueOrder(order->MakeNetCommand(object->GetId(), own));
       AddOrderCircle(*object, own, colour);
     } else {
-      GameNetHooks::IssueOrder(order->MakeNetCommand(object->GetId()));
+      IssueOrder(order->MakeNetCommand(object->GetId()));
       if (perUnit) AddOrderCircle(*object, point, colour);
     }
   }

@@ -7,7 +7,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
 #include "Game/Hud/ButtonsDialog.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Application/Shell.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/IconPanel.h"
 #include "Game/Hud/MinimapDialog.h"
@@ -211,7 +211,7 @@ void GameWindow::ShowStrategicMap(int command) {
     map->SetVisible(false);
     SetVisible(true);
     gui::WindowManager::Instance().Activate(this);
-    if (input::UserInput* input = GameApplication::Instance().GetUserInput()) input->Reset();
+    if (input::UserInput* input = shell_.GetUserInput()) input->Reset();
     MinimapDialog* minimap = GetMinimapPanel();
     if (minimap != nullptr && minimap->IsVisible()) minimap->GetMap().RestartObjectiveBlink();
   }
@@ -222,9 +222,7 @@ void GameWindow::ShowStrategicMap(int command) {
 bool GameWindow::RunBriefing() {
   StrategicMap* map = GetStrategicMap();
   if (map == nullptr) return true;
-  GameApplication& application = GameApplication::Instance();
-  const int state = application.GetAppState();
-  if (state >= GameApplication::StatePlayCommands || application.GetTickLimit().IsStepped()) return true;
+  if (shell_.IsUnattended()) return true;
   // Only a quit ends the briefing without its button.
   const bool closed = map->RunBriefing() != gui::ResultCancel;
   gui::WindowManager::Instance().Activate(this);
@@ -270,4 +268,25 @@ void GameWindow::PruneSelection() {
     orderMode_ = ModeNone;
   }
   if (buttons != nullptr) buttons->UpdateButtons();
+}
+
+void GameWindow::ShowHoverInfo() {
+  StatisticDialog* statistics = GetStatisticsPanel();
+  if (statistics == nullptr || !IsMouseOver()) return;
+  if (underCursor_ && underCursor_->GetId() != 0) {
+    statistics->ShowUnit(underCursor_.get());
+    hoverInfoCleared_ = false;
+  } else if (!hoverInfoCleared_) {
+    statistics->ShowUnit(nullptr);
+    hoverInfoCleared_ = true;
+  }
+}
+
+gui::Window* GameWindow::GetToolTipWindow() const {
+  StatisticDialog* statistics = GetStatisticsPanel();
+  return statistics != nullptr ? statistics->GetToolTipWindow() : nullptr;
+}
+
+void GameWindow::RefreshStrategicMap() {
+  if (StrategicMap* strategic = GetStrategicMap()) strategic->Refresh();
 }

@@ -5,7 +5,7 @@
 #include "Engine/render/Renderer.h"
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
@@ -164,7 +164,7 @@ void IconPanel::OnIconClicked(IconButton& icon) {
       record.id = NetCommand::UnloadOne;
       record.objectId = shown_->GetId();
       record.parameter = member->GetId();
-      GameNetHooks::IssueOrder(record);
+      IssueOrder(record);
     } else {
       // Order records speak only of units: a house's garrison can be ordered out only in a game that
       // is neither shared nor recorded, or peers and replays would go their own way.

@@ -5,7 +5,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "Gui/WindowManager.h"
@@ -111,7 +111,7 @@ void StatisticDialog::OrderSelection(Choice choice) {
     record.id = ChoiceRecords[choice];
     record.objectId = object->GetId();
     record.parameter = value;
-    GameNetHooks::IssueOrder(record);
+    IssueOrder(record);
   }
 }
 

@@ -6,7 +6,7 @@
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Application/Shell.h"
 #include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
@@ -72,7 +72,7 @@ void TacticalMapWindow::Init(GameWindow* gameWindow) {
   }
   cells_.Resize(CellGrid::SideFor(map::MapInfoData::Instance().MapSize, view_->GetViewSize()));
   SetMode(Tactical);
-  ReadGridSettings(GameApplication::Instance().GetIniFileName());
+  ReadGridSettings(gameWindow_ != nullptr ? gameWindow_->GetShell().GetIniFileName() : std::wstring());
 }
 
 void TacticalMapWindow::ReadGridSettings(const std::wstring& iniFile) {

@@ -5,7 +5,6 @@
 #include "Engine/render/FontManager.h"
 #include "Engine/render/Renderer.h"
 #include "Foundation/common/Format.h"
-#include "Game/Maps/StrategicMapDialog.h"
 #include "Gui/ScrollBar.h"
 
 namespace {
@@ -146,7 +145,7 @@ void ObjectiveDescription::Assign(gui::Window* other) {
 }
 
 void ObjectiveDescription::OnLButtonDown(const gui::Message&) {
-  if (owner_ != nullptr) owner_->ShowObjectiveList();
+  if (onClick_) onClick_();
 }
 
 void ObjectiveDescription::UpdateLayout() {

@@ -4,7 +4,9 @@
 // description that shows the chosen objective's full text, scrolled a page at a time, and goes back to
 // the list when clicked.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameComponents/ObjectManager/MissionObjective.h"
@@ -12,7 +14,6 @@
 #include "Gui/ListBox.h"
 #include "Gui/TextLayout.h"
 
-class StrategicMap;
 
 class ObjectiveListBox : public gui::ListBox {
  public:
@@ -70,10 +71,11 @@ class ObjectiveDescription : public gui::MultiStringLabel {
   void UpdateLayout() override;
   std::int32_t GetScrollRange() const override;
 
-  void SetOwner(StrategicMap* owner) { owner_ = owner; }
+  // What a click on the description does: the map shows the list again.
+  void SetOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
   const gui::TextLayout& GetLayout() const { return layout_; }  // For tests.
 
  private:
   gui::TextLayout layout_;
-  StrategicMap* owner_ = nullptr;
+  std::function<void()> onClick_;
 };

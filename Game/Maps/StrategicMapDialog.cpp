@@ -3,8 +3,8 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/Application/GameNetHooks.h"
-#include "Game/Hud/GameWindow.h"
+#include "Game/Session/LocalOrders.h"
+#include "Game/Maps/MapHost.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
@@ -68,7 +68,7 @@ GUI_BEGIN_MESSAGE_MAP(StrategicMap, gui::Dialog)
 GUI_END_MESSAGE_MAP()
 
 StrategicMap::StrategicMap(gui::Window* gameWindow)
-    : gui::Dialog(ResourceId, nullptr), gameWindow_(dynamic_cast<GameWindow*>(gameWindow)) {
+    : gui::Dialog(ResourceId, nullptr), screen_(gameWindow), gameWindow_(dynamic_cast<MapHost*>(gameWindow)) {
   for (OrderButton& button : orders_) orderGroup_.push_back(&button);
 }
 
@@ -113,7 +113,7 @@ void StrategicMap::OnInitDialog() {
   objectiveList_.SetVariableHeight(true);
   objectiveList_.SetWrapItemText(true);
   objectiveList_.ModifyStyle(ListSortStyle, gui::ListBox::Style::OwnerDraw);
-  description_.SetOwner(this);
+  description_.SetOnClick([this] { ShowObjectiveList(); });
   description_.SetCaption(std::wstring());
   description_.SetBackground(true);
   if (IsCreatedControl(descriptionScroll_)) description_.SetScrollBar(&descriptionScroll_);
@@ -148,7 +148,7 @@ void StrategicMap::OnShow(bool visible) {
   }
   PlayBriefingSound(false);
   // A hidden map keeps no keys: they go back to the game window.
-  if (manager.GetActiveWindow() == this && gameWindow_ != nullptr) manager.Activate(gameWindow_);
+  if (manager.GetActiveWindow() == this && gameWindow_ != nullptr) manager.Activate(screen_);
   if (manager.GetToolTipWindow() == &toolTipLabel_) manager.SetToolTipWindow(nullptr);
   if (IsCreatedControl(toolTipLabel_)) toolTipLabel_.SetCaption(std::wstring());
 }
@@ -356,7 +356,7 @@ void StrategicMap::StopSelected() {
   record.id = NetCommand::StopAll;
   record.objectId = object->GetId();
   record.parameter = -1;
-  GameNetHooks::IssueOrder(record);
+  IssueOrder(record);
 }
 
 void StrategicMap::PlayBriefingSound(bool on) {

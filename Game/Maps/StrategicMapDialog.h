@@ -15,9 +15,9 @@
 #include "Gui/Label.h"
 #include "Gui/ScrollBar.h"
 
-class GameWindow;
+class MapHost;
 
-class StrategicMap : public gui::Dialog {
+class StrategicMap : public gui::Dialog, public StrategicMapWindow::Owner {
  public:
   static constexpr std::int32_t ResourceId = 12;
   enum ControlId : std::int32_t {
@@ -100,9 +100,10 @@ class StrategicMap : public gui::Dialog {
   void PruneUnitButtons();
   void RefreshObjectives();
   // None clears the selection and shows the list with an empty description.
-  void SelectObjective(const scripts::MissionObjectivePtr& objective);
-  void UpdateOrderButtons(const objects::GameObjectPtr& object);
+  void SelectObjective(const scripts::MissionObjectivePtr& objective) override;
+  void UpdateOrderButtons(const objects::GameObjectPtr& object) override;
   void SelectOrder(OrderButton* button);
+  void DropOrder() override { SelectOrder(nullptr); }
   void StopSelected();
   void PlayBriefingSound(bool on);
   void ShowObjectivesTab();
@@ -110,13 +111,13 @@ class StrategicMap : public gui::Dialog {
   // The list in place of the description (a click on the description).
   void ShowObjectiveList();
   // The objective of the list's selected row; none without a selection.
-  scripts::MissionObjectivePtr GetSelectedObjective() const;
+  scripts::MissionObjectivePtr GetSelectedObjective() const override;
 
-  GameWindow* GetGameWindow() const { return gameWindow_; }
-  std::int32_t GetSelectedOrder() const { return selectedOrder_; }
-  bool IsBriefing() const { return briefing_; }
+  MapHost* GetGameWindow() const { return gameWindow_; }
+  std::int32_t GetSelectedOrder() const override { return selectedOrder_; }
+  bool IsBriefing() const override { return briefing_; }
   bool IsSoundOn() const { return soundFlag_; }  // For tests.
-  bool IsObjectivesTab() const { return objectivesTab_.IsPushed(); }
+  bool IsObjectivesTab() const override { return objectivesTab_.IsPushed(); }
   StrategicMapWindow& GetMapView() { return mapView_; }
   ObjectiveListBox& GetObjectiveList() { return objectiveList_; }  // For tests.
   ObjectiveDescription& GetDescription() { return description_; }
@@ -135,7 +136,9 @@ class StrategicMap : public gui::Dialog {
   void ShowControl(gui::Window& control, bool show);
 
   bool soundFlag_ = false;
-  GameWindow* gameWindow_;
+  // The game window as a window, and as what the map asks of it.
+  gui::Window* screen_;
+  MapHost* gameWindow_;
   gui::Label label_;
   gui::Label toolTipLabel_;
   gui::Label unitLabel_;

@@ -11,12 +11,11 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
-#include "Game/Application/GameNetHooks.h"
-#include "Game/Hud/GameWindow.h"
+#include "Game/Application/Shell.h"
+#include "Game/Session/LocalOrders.h"
+#include "Game/Maps/MapHost.h"
 #include "Game/Maps/MiniMapEffects.h"
 #include "Game/Maps/MiniMapView.h"
-#include "Game/Maps/StrategicMapDialog.h"
 #include "Game/Maps/UnitButton.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
@@ -85,7 +84,7 @@ StrategicMapWindow::~StrategicMapWindow() {
 
 std::uint32_t StrategicMapWindow::PackGridColour(const float rgba[4]) { return MiniMapGrid::PackColour(rgba); }
 
-void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
+void StrategicMapWindow::Init(MapHost* gameWindow, Owner* owner) {
   gameWindow_ = gameWindow;
   owner_ = owner;
   moveMarker_ = new render::Texture(L"Cursors/circle_green.dds");
@@ -105,7 +104,7 @@ void StrategicMapWindow::Init(GameWindow* gameWindow, StrategicMap* owner) {
   objectiveIcons_ = StrategicGuiTexture(L"objectives.dds");
   cells_.Resize(CellGrid::SideFor(map::MapInfoData::Instance().MapSize, view_->GetViewSize()));
 
-  const MiniMapGrid grid = MiniMapGrid::Read(GameApplication::Instance().GetIniFileName());
+  const MiniMapGrid grid = MiniMapGrid::Read(gameWindow_ != nullptr ? gameWindow_->GetShell().GetIniFileName() : std::wstring());
   gridColour_ = grid.colour;
   patternId_ = grid.pattern;
 
@@ -251,11 +250,11 @@ void StrategicMapWindow::ApplyCursor() const {
   render::Renderer* renderer = render::GetRenderer();
   if (renderer == nullptr) return;
   if (cursorState_ == CursorMoveTo) {
-    renderer->SetCursor(GameWindow::CursorMove);
+    renderer->SetCursor(MapHost::CursorMove);
   } else if (cursorState_ >= CursorAttackObject) {
-    renderer->SetCursor(GameWindow::CursorAimActive);
+    renderer->SetCursor(MapHost::CursorAimActive);
   } else {
-    renderer->SetCursor(GameWindow::CursorStandard);
+    renderer->SetCursor(MapHost::CursorStandard);
   }
 }
 
@@ -275,7 +274,7 @@ void StrategicMapWindow::OnMouseHover(bool entered) {
     UpdateCursorState();
     ApplyCursor();
   } else if (render::Renderer* renderer = render::GetRenderer()) {
-    renderer->SetCursor(GameWindow::CursorStandard);
+    renderer->SetCursor(MapHost::CursorStandard);
   }
 }
 
@@ -313,7 +312,7 @@ void StrategicMapWindow::GiveOrder() {
   record.x = point.x;
   record.y = point.y;
   record.z = point.z;
-  GameNetHooks::IssueOrder(record);
+  IssueOrder(record);
   SetMarker(cursorState_ == CursorMoveTo ? moveMarker_ : attackMarker_);
 }
 
@@ -325,7 +324,7 @@ void StrategicMapWindow::OnRButtonDown(const gui::Message& message) {
     UpdateCursorState();
   }
   if (IsReal(selected_) && selected_->GetKind() == 0) GiveOrder();
-  if (owner_ != nullptr) owner_->SelectOrder(nullptr);
+  if (owner_ != nullptr) owner_->DropOrder();
 }
 
 bool StrategicMapWindow::GetObjectiveIconRect(scripts::MissionObjective& objective, gui::Rect& rect) const {
@@ -434,9 +433,9 @@ void StrategicMapWindow::RenderUnits(float depthFactor) {
   }
   if (gameWindow_ != nullptr) {
     const gui::Size texture = GetTextureSize(pictograms_);
-    for (int g = 0; g < GameWindow::GroupCount; ++g) {
+    for (int g = 0; g < MapHost::GroupCount; ++g) {
       std::vector<gui::Rect> drawn;
-      for (const objects::GameObjectPtr& member : gameWindow_->GetGroup(g).Members) {
+      for (const objects::GameObjectPtr& member : gameWindow_->GetGroupMembers(g)) {
         const math::vec2 point = view_->WorldToMap(MapObjectPosition(*member));
         cells_.MarkAt(point, CellGrid::Own);
         const gui::Point p = pixel(point);

@@ -14,18 +14,36 @@
 #include "Engine/render/RenderFwd.h"
 #include "Foundation/math/Vector.h"
 #include "Game/Maps/CellGrid.h"
+#include "Game/Maps/UnitButton.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/ObjectManager/MissionObjective.h"
 #include "Gui/Window.h"
 
-class GameWindow;
+class MapHost;
 class MiniMapView;
-class StrategicMap;
 class StrategicMiniMapEffectInstance;
-class UnitButton;
 
-class StrategicMapWindow : public gui::Window {
+class StrategicMapWindow : public gui::Window, public UnitButton::View {
  public:
+  // What the view asks of the strategic map screen it is part of.
+  class Owner {
+   public:
+    // The briefing is up: a double click does not close the map.
+    virtual bool IsBriefing() const = 0;
+    virtual bool IsObjectivesTab() const = 0;
+    // The order button chosen, 0 for none.
+    virtual std::int32_t GetSelectedOrder() const = 0;
+    // The chosen order was given: no order button stays chosen.
+    virtual void DropOrder() = 0;
+    virtual void UpdateOrderButtons(const objects::GameObjectPtr& object) = 0;
+    virtual scripts::MissionObjectivePtr GetSelectedObjective() const = 0;
+    // None clears the choice.
+    virtual void SelectObjective(const scripts::MissionObjectivePtr& objective) = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
   enum CursorState : std::int32_t { CursorNone = 0, CursorMoveTo = 1, CursorAttackObject = 2, CursorAttackPlace = 3,
                                     CursorUnload = 4 };
   static constexpr float MarkerInterval = 0.15f;
@@ -50,22 +68,23 @@ class StrategicMapWindow : public gui::Window {
   void OnTimer(const gui::Message& message) override;
   void OnMouseMove(const gui::Message& message) override;
   std::int32_t UpdateDepth(std::int32_t next) override;
-  virtual void OnLButtonDblClk(const gui::Message& message);
+  void OnLButtonDblClk(const gui::Message& message) override;
 
-  void Init(GameWindow* gameWindow, StrategicMap* owner);
+  void Init(MapHost* gameWindow, Owner* owner);
   void RefreshUnitButtons();
   void PruneUnitButtons();
-  void SelectUnitButton(UnitButton* button);
-  void SetHovered(UnitButton* button);
+  void SelectUnitButton(UnitButton* button) override;
+  void SetHovered(UnitButton* button) override;
+  gui::Window& GetViewWindow() override { return *this; }
   void UpdateCursorState();
   void ShowUnitButtons(bool unitsTab);
   // Whether the dialog shows its objectives tab (the briefing picture instead of the units).
-  bool ShowsObjectives() const;
+  bool ShowsObjectives() const override;
 
   // The objective's icon rectangle in screen pixels; false when it answers no position on the map.
   bool GetObjectiveIconRect(scripts::MissionObjective& objective, gui::Rect& rect) const;
   // The minimap point (0..1) of a world point and back.
-  math::vec2 WorldToMap(const math::vec3& point) const;
+  math::vec2 WorldToMap(const math::vec3& point) const override;
   // The packed ARGB of "GridColor"'s four floats (R, G, B, A in 0..1).
   static std::uint32_t PackGridColour(const float rgba[4]);  // For tests.
 
@@ -74,9 +93,9 @@ class StrategicMapWindow : public gui::Window {
   const objects::GameObjectPtr& GetSelectedObject() const { return selected_; }
   const objects::GameObjectPtr& GetHoveredObject() const { return hovered_; }  // For tests.
   std::int32_t GetCursorState() const { return cursorState_; }  // For tests.
-  std::int32_t GetPictogramSize() const { return pictogramSize_; }
+  std::int32_t GetPictogramSize() const override { return pictogramSize_; }
   std::int32_t GetGroupIconSize() const { return groupIconSize_; }  // For tests.
-  const render::TexturePtr& GetPictograms() const { return pictograms_; }
+  const render::TexturePtr& GetPictograms() const override { return pictograms_; }
   const render::TexturePtr& GetObjectiveIcons() const { return objectiveIcons_; }
   const render::TexturePtr& GetBriefingPicture() const { return briefing_; }
   const render::TexturePtr& GetMarkerTexture() const { return marker_; }
@@ -85,7 +104,6 @@ class StrategicMapWindow : public gui::Window {
   std::uint32_t GetGridColour() const { return gridColour_; }
   std::int32_t GetPatternId() const { return patternId_; }
   const std::wstring& GetPauseText() const { return pauseText_; }
-  StrategicMap* GetOwnerMap() const { return owner_; }
   // The point the last mouse message left (client pixels) and the world point under it.
   void SetMousePoint(const gui::Point& point);
   const math::vec3& GetMouseWorldPoint() const { return mouseWorld_; }  // For tests.
@@ -106,7 +124,7 @@ class StrategicMapWindow : public gui::Window {
   std::unique_ptr<StrategicMiniMapEffectInstance> cellInstance_;
   std::unique_ptr<MiniMapView> view_;
   CellGrid cells_;
-  GameWindow* gameWindow_ = nullptr;
+  MapHost* gameWindow_ = nullptr;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   float xScale_ = 0.0f;
@@ -129,6 +147,6 @@ class StrategicMapWindow : public gui::Window {
   render::TexturePtr briefing_;
   objects::GameObjectPtr selected_;
   objects::GameObjectPtr hovered_;
-  StrategicMap* owner_ = nullptr;
+  Owner* owner_ = nullptr;
   std::wstring pauseText_;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Descs/objects/GameObjectDesc.h"
-#include "Game/Maps/StrategicMapWindow.h"
 #include "GameComponents/ObjectManager/Player.h"
 
 GUI_BEGIN_MESSAGE_MAP(UnitButton, gui::FixedButton)
@@ -13,7 +12,7 @@ GUI_BEGIN_MESSAGE_MAP(UnitButton, gui::FixedButton)
   GUI_MESSAGE_ENTRY(gui::MsgLButtonDblClk, 0, 0, UnitButton, OnLButtonDblClk)
 GUI_END_MESSAGE_MAP()
 
-UnitButton::UnitButton(const objects::GameObjectPtr& object, StrategicMapWindow* view)
+UnitButton::UnitButton(const objects::GameObjectPtr& object, View* view)
     : object_(object), view_(view) {}
 
 UnitButton::~UnitButton() {
@@ -27,8 +26,8 @@ void UnitButton::OnMouseHover(bool entered) {
   view_->SetHovered(entered ? this : nullptr);
 }
 
-void UnitButton::OnRButtonDown(const gui::Message& message) { view_->OnRButtonDown(message); }
-void UnitButton::OnMouseMove(const gui::Message& message) { view_->OnMouseMove(message); }
+void UnitButton::OnRButtonDown(const gui::Message& message) { view_->GetViewWindow().OnRButtonDown(message); }
+void UnitButton::OnMouseMove(const gui::Message& message) { view_->GetViewWindow().OnMouseMove(message); }
 void UnitButton::OnLButtonDblClk(const gui::Message& message) { view_->OnLButtonDblClk(message); }
 
 void UnitButton::Press() { gui::FixedButton::Press(); }
@@ -62,7 +61,7 @@ void UnitButton::UpdateImageStrip() {
 void UnitButton::Place() {
   position_ = object_->CurrentState().GetPosition();
   const math::vec2 point = view_->WorldToMap(position_);
-  const gui::Rect& map = view_->GetRect();
+  const gui::Rect& map = view_->GetViewWindow().GetRect();
   const std::int32_t half = view_->GetPictogramSize() / 2;
   SetPosition(0, static_cast<std::int32_t>(point.x * static_cast<float>(map.Width())) - half,
               static_cast<std::int32_t>(point.y * static_cast<float>(map.Height())) - half, gui::WindowPos::KeepSize);

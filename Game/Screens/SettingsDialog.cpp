@@ -5,7 +5,8 @@
 #include "Engine/sound/SoundManager.h"
 #include "Game/Application/ErrorMessage.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Application/GameProfile.h"
+#include "Game/Application/Shell.h"
 #include "Game/Application/GameProfile.h"
 #include "Game/Screens/NewProfileDialog.h"
 #include "Gui/MessageBoxDialog.h"
@@ -60,7 +61,7 @@ GUI_BEGIN_MESSAGE_MAP(SettingsDialog, gui::Dialog)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, gui::EditBox::NotifyChanged, ProfileListId, SettingsDialog, OnProfileSelected)
 GUI_END_MESSAGE_MAP()
 
-SettingsDialog::SettingsDialog(gui::Window* parent) : gui::Dialog(ResourceId, parent) {}
+SettingsDialog::SettingsDialog(Shell& shell, gui::Window* parent) : gui::Dialog(ResourceId, parent), shell_(shell) {}
 
 SettingsDialog::~SettingsDialog() {
   newProfileDialog_.reset();
@@ -68,7 +69,6 @@ SettingsDialog::~SettingsDialog() {
   if (GetHandle() != 0) Destroy();
 }
 
-GameProfile& SettingsDialog::Profile() { return GameApplication::Instance().GetProfile(); }
 
 void SettingsDialog::ApplyVolumes() {
   sound::SoundManager& sound = sound::SoundManager::Instance();

@@ -16,6 +16,7 @@
 #include "Gui/ScrollBar.h"
 
 class NewProfileDialog;
+class Shell;
 
 class SettingsDialog : public gui::Dialog {
  public:
@@ -40,7 +41,8 @@ class SettingsDialog : public gui::Dialog {
       L"Deleting this profile will delete its SAVED GAMES as well.\nAre you sure?";
   static constexpr const wchar_t* RestartNotice = L"Video setting will be applied after restart game!";
 
-  explicit SettingsDialog(gui::Window* parent = nullptr);
+  // The shell gives the profile the screen edits.
+  explicit SettingsDialog(Shell& shell, gui::Window* parent = nullptr);
   ~SettingsDialog() override;
 
   GUI_DECLARE_MESSAGE_MAP()
@@ -94,8 +96,9 @@ class SettingsDialog : public gui::Dialog {
   virtual std::uint32_t ShowMessage(const std::wstring& text, std::uint32_t buttons);
 
  private:
-  static GameProfile& Profile();
-  static void ApplyVolumes();
+  GameProfile& Profile() { return shell_.GetProfile(); }
+  Shell& shell_;
+  void ApplyVolumes();
   // Runs the new-profile screen; on OK the entered name becomes the profile, with the defaults, saved
   // and listed. Whether a profile was made.
   bool RunNewProfile(bool cancelAllowed);

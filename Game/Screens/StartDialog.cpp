@@ -13,7 +13,8 @@
 #include "Foundation/poly/PolyContext.h"
 #include "Game/Application/ErrorMessage.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Application/GameProfile.h"
+#include "Game/Application/Shell.h"
 #include "Game/Application/GameProfile.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Screens/NewProfileDialog.h"
@@ -47,16 +48,16 @@ GUI_BEGIN_MESSAGE_MAP(StartDialog, gui::Dialog)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1002, StartDialog, OnExitButton)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1003, StartDialog, OnResumeButton)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, ButtonClicked, 1109, StartDialog, OnPageButton)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandMenu, StartDialog::GameWindowId, StartDialog, OnGameMenuCode)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandResultClosed, StartDialog::GameWindowId, StartDialog,
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandMenu, GameWindow::MenuControlId, StartDialog, OnGameMenuCode)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandResultClosed, GameWindow::MenuControlId, StartDialog,
                     OnGameEndedCode)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandGameLoaded, StartDialog::GameWindowId, StartDialog,
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandGameLoaded, GameWindow::MenuControlId, StartDialog,
                     OnLoadingAlmostDoneCode)
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, StartDialog::GameWindowId, StartDialog,
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, GameWindow::MenuControlId, StartDialog,
                     OnLoadingDoneCode)
 GUI_END_MESSAGE_MAP()
 
-StartDialog::StartDialog() : gui::Dialog(ResourceId, nullptr) {}
+StartDialog::StartDialog(Shell& shell) : gui::Dialog(ResourceId, nullptr), shell_(shell) {}
 
 StartDialog::~StartDialog() {
   DropLoadingScreen();
@@ -122,7 +123,7 @@ void StartDialog::SetPage(int page) {
   // machine that is out of its network game's session can begin no other: nobody would play with it.
   const network::NetGame& session = network::NetGame::Instance();
   const bool outOfSession = session.IsNetworked() && (session.IsSessionLost() || session.IsOver());
-  start->Enable(!(page == PageGame && missionLoaded && GameApplication::Instance().GetAppState() != 0) && !outOfSession);
+  start->Enable(!(page == PageGame && missionLoaded && shell_.GetAppState() != Shell::StateNormal) && !outOfSession);
   for (std::int32_t id : {1100, 1101, 1102}) GetControl(id)->SetVisible(page == PageGame);
   for (std::int32_t id : {1103, 1104, 1105}) GetControl(id)->SetVisible(page == PageMore);
   for (std::int32_t id : {1106, 1107, 1108, 1109}) GetControl(id)->SetVisible(page == PageOptions);
@@ -139,7 +140,7 @@ void StartDialog::OnPageButton(const gui::Message& message) {
 }
 
 void StartDialog::FitToClient() {
-  const gui::Rect& client = GameApplication::Instance().GetClientRect();
+  const gui::Rect& client = shell_.GetClientRect();
   const gui::Rect& own = GetRect();
   if (IsCreated()) {
     SetWindowPos(0, client.left + (client.Width() - own.Width()) / 2, client.top + (client.Height() - own.Height()) / 2,
@@ -176,22 +177,20 @@ void StartDialog::TickGame() {
 }
 
 void StartDialog::RememberProfile() {
-  GameApplication& application = GameApplication::Instance();
-  if (application.GetProfile().Name.empty()) return;
-  common::IniFile ini(application.GetIniFileName());
+  if (shell_.GetProfile().Name.empty()) return;
+  common::IniFile ini(shell_.GetIniFileName());
   ini.section = L"PlayerProfile";
   // A settings file the player cannot write (read-only, on a full disk) costs the remembered name,
   // never the game.
   try {
-    ini.set(L"Name", application.GetProfile().Name);
+    ini.set(L"Name", shell_.GetProfile().Name);
   } catch (const common::IniFile::write_error& error) {
     debug::LogFormat(common::format(L"Settings: the profile name %s not remembered in %s (%s)") %
-                     application.GetProfile().Name % error.File() % error.Cause());
+                     shell_.GetProfile().Name % error.File() % error.Cause());
   }
 }
 
 void StartDialog::SelectFirstProfile() {
-  GameApplication& application = GameApplication::Instance();
   std::vector<std::wstring> folders;
   for (const auto& entry : poly::PolyContext().GetSubContext(GameProfile::FolderName)) {
     if (entry.isDirectory) folders.push_back(entry.name);
@@ -202,7 +201,7 @@ void StartDialog::SelectFirstProfile() {
       continue;
     }
     try {
-      application.GetProfile().Load(name);
+      shell_.GetProfile().Load(name);
     } catch (const std::exception& error) {
       debug::LogFormat(common::format(L"Profile skipped: %s (%s)") % GameProfile::FilePath(name) % ErrorMessage(error));
       continue;
@@ -212,7 +211,7 @@ void StartDialog::SelectFirstProfile() {
   }
   // Nobody answers a name prompt in a replay or a bounded run that steps its clocks: it would wait for
   // ever.
-  if (application.GetAppState() >= GameApplication::StatePlayCommands || application.GetTickLimit().IsStepped()) {
+  if (shell_.IsUnattended()) {
     debug::LogLine(L"No player profile: the run goes on without one");
     return;
   }
@@ -225,9 +224,9 @@ void StartDialog::SelectFirstProfile() {
     debug::LogLine(L"No player profile made");
     return;
   }
-  application.GetProfile().Reset(name);
+  shell_.GetProfile().Reset(name);
   try {
-    application.GetProfile().Save();
+    shell_.GetProfile().Save();
   } catch (const std::exception& error) {
     debug::LogFormat(common::format(L"Profile not saved: %s (%s)") % GameProfile::FilePath(name) % ErrorMessage(error));
   }
@@ -269,7 +268,7 @@ void StartDialog::RunDeferred() {
 }
 
 void StartDialog::StartGame() {
-  common::IniFile ini(GameApplication::Instance().GetIniFileName());
+  common::IniFile ini(shell_.GetIniFileName());
   ini.section = L"Game";
   std::wstring name;
   ini.get(L"Name", name, std::wstring());
@@ -288,9 +287,9 @@ bool StartDialog::StartMission(const std::wstring& name) {
 
 bool StartDialog::LaunchMission(const std::wstring& name) {
   gameWindow_.reset();
-  const gui::Rect client = GameApplication::Instance().GetClientRect();
+  const gui::Rect client = shell_.GetClientRect();
   gameWindow_ = std::make_unique<GameWindow>(
-      this, gui::CreateParams{gui::WindowStyle::Overlapped, client, nullptr, GameWindowId});
+      shell_, this, gui::CreateParams{gui::WindowStyle::Overlapped, client, nullptr, GameWindow::MenuControlId});
   if (replayMode_) gameWindow_->SetInputReplay(true);
   loading_ = std::make_unique<ProgressBarMorph>();
   loading_->Create(gui::WindowStyle::Overlapped | gui::WindowStyle::Visible, client, nullptr, 0);
@@ -317,7 +316,7 @@ bool StartDialog::LaunchMission(const std::wstring& name) {
   // In a network game the seat is taken now: a player may read the briefing longer than the host keeps
   // a seat for a mission that does not show. A session already lost ends the game here: it goes
   // once this start is over, without a briefing.
-  if (deferred_ == Deferred::None) GameApplication::Instance().OfferFirstPacket();
+  if (deferred_ == Deferred::None) shell_.OfferFirstPacket();
   if (deferred_ != Deferred::None) return true;
   // The briefing runs on a held game clock: the mission's time starts when it closes.
   common::Timer& clock = managers::TimeManager::Instance().Clock();
@@ -328,7 +327,7 @@ bool StartDialog::LaunchMission(const std::wstring& name) {
   if (deferred_ != Deferred::None) return true;
   // The program is closing (the window was closed with the briefing up): the mission never started.
   if (!briefed) return true;
-  GameApplication::Instance().BeginMission();
+  shell_.BeginMission();
   gameWindow_->SetVisible(true);
   debug::LogLine(L"Game Started");
   return true;
@@ -371,7 +370,7 @@ void StartDialog::EndGameNow(const std::wstring& why) {
   gameWindow_.reset();
   ShowMenu(true);
   SetPage(PageGame);
-  if (!why.empty()) GameApplication::Instance().TellPlayer(why, this);
+  if (!why.empty()) shell_.TellPlayer(why, this);
 }
 
 void StartDialog::SetLoadingPosition(double share) {
@@ -384,7 +383,7 @@ void StartDialog::OnLoadingAlmostDone() { SetLoadingPosition(0.95); }
 void StartDialog::OnLoadingDone() { SetLoadingPosition(1.0); }
 
 void StartDialog::OnSettings() {
-  settings_ = std::make_unique<SettingsDialog>(this);
+  settings_ = std::make_unique<SettingsDialog>(shell_, this);
   settings_->DoModal();
   RememberProfile();
   settings_.reset();
@@ -398,11 +397,11 @@ void StartDialog::OnExit() {
   // Only a game that is still there ends here: one that ended before was logged when it did.
   if (gameWindow_) debug::LogLine(L"Game terminated");
   gameWindow_.reset();
-  const float lifetime = GameApplication::Instance().GetFarewellSeconds();
+  const float lifetime = shell_.GetFarewellSeconds();
   exitScreen_ = std::make_unique<StrangerDialog>(this, lifetime > 0.0f ? lifetime : StrangerDialog::Lifetime);
   ShowMenu(false);
   exitScreen_->DoModal();
   exitScreen_.reset();
-  GameApplication::Instance().ClearWindow();
-  GameApplication::Instance().Quit();
+  shell_.ClearWindow();
+  shell_.Quit();
 }

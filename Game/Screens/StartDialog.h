@@ -28,12 +28,12 @@ class GameWindow;
 class ProgressBarMorph;
 class StrangerDialog;
 class SettingsDialog;
+class Shell;
 class NewProfileDialog;
 
 class StartDialog : public gui::Dialog {
  public:
   static constexpr std::int32_t ResourceId = 1;
-  static constexpr std::int32_t GameWindowId = 500;
   // The main page's buttons, then the resume button.
   static constexpr std::int32_t MainButtonIds[6] = {1000, 1096, 1001, 1097, 1002, 1003};
   // The sub-pages' buttons, 1099 to 1109.
@@ -44,7 +44,9 @@ class StartDialog : public gui::Dialog {
   enum Page : std::int32_t { PageMain = 0, PageGame = 1, PageOptions = 2, PageMore = 3 };
   static constexpr const wchar_t* MenuMusic = L"music/brief01.ogg";
 
-  StartDialog();
+  // The shell is the application it asks for the window, the settings, the profile and a mission's
+  // start and end; the game screen and the settings screen it makes get it too.
+  explicit StartDialog(Shell& shell);
   // The game screen goes first (and the mission with it), then the controls.
   ~StartDialog() override;
 
@@ -120,6 +122,8 @@ class StartDialog : public gui::Dialog {
   gui::Window* GetControl(std::int32_t id);
 
  private:
+  Shell& shell_;
+
   // Message-map slots.
   void OnPageButton(const gui::Message& message);
   void OnStartButton(const gui::Message&) { StartGame(); }
@@ -149,7 +153,7 @@ class StartDialog : public gui::Dialog {
   void ShowMenu(bool show);
   // The loading screen leaves the progress holder and goes.
   void DropLoadingScreen();
-  static void RememberProfile();
+  void RememberProfile();
   void SetLoadingPosition(double share);
 
   gui::Button mainButtons_[6];

@@ -11,7 +11,7 @@
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyPath.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Application/Shell.h"
 #include "Game/Session/GameFolders.h"
 #include "Game/Hud/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
@@ -52,7 +52,10 @@ class Game::Reinstancer : public render::RestoreResourceHandler {
 
 Game& Game::Instance() { return common::Singleton<Game>::Instance(); }
 
-Game::Game() : reinstancer_(std::make_unique<Reinstancer>(*this)), tickDriver_(std::make_unique<TickDriver>()) {
+Game::Game()
+    : reinstancer_(std::make_unique<Reinstancer>(*this)),
+      tickDriver_(std::make_unique<TickDriver>()),
+      netCommands_([this]() -> TickDriver& { return *tickDriver_; }) {
   ResetLight();
   RegisterScriptFunctions();
 }
@@ -97,7 +100,7 @@ void Game::Reset() {
   tickObserver_ = nullptr;
   tickLimit_ = 0;
   scriptState_.Create();
-  netCommands_ = NetCommandExecutor();
+  netCommands_.Reset();
   RegisterScriptFunctions();
   scripts::ResetScriptDataWrites();
   scripts::BeginScriptFiles(false);
@@ -294,11 +297,11 @@ namespace {
 
 // A game whose result must come out the same elsewhere: on the other machines of a network game, and
 // in a recording and its playback (of the orders or of the input).
-bool IsSharedGame() {
+bool IsSharedGame(const Shell* shell) {
   const network::NetGame& session = network::NetGame::Instance();
-  const int state = GameApplication::Instance().GetAppState();
+  const int state = shell != nullptr ? shell->GetAppState() : Shell::StateNormal;
   return session.IsNetworked() || session.GetMode() != network::NetGame::ModeNone ||
-         state == GameApplication::StatePlayInput || state == GameApplication::StateCaptureInput;
+         state == Shell::StatePlayInput || state == Shell::StateCaptureInput;
 }
 
 }  // namespace
@@ -308,11 +311,11 @@ void Game::ResetForLoad() {
   // A new game: what its scripts may write starts from nothing.
   scripts::ResetGameBudgets();
   // What its scripts read: in a shared game the same on every machine and in every replay.
-  scripts::BeginScriptFiles(IsSharedGame(), MachineMounts());
+  scripts::BeginScriptFiles(IsSharedGame(shell_), MachineMounts());
   // A shared game also starts from what a fresh program holds: no script events and the process-wide
   // generator at its first seed. Both outlive the games before, which the other machine, or the
   // playback's program, did not play.
-  if (IsSharedGame()) {
+  if (IsSharedGame(shell_)) {
     scripts::EventTable::Instance().ClearAll();
     math::ResetRandom();
   }

@@ -44,11 +44,17 @@ struct MainLight : render::DirLight {
   void serialize(Archive& archive, unsigned version);
 };
 
+class Shell;
+
 class Game {
  public:
   static constexpr const wchar_t* CommonIniName = L"Common.ini";
 
   static Game& Instance();
+
+  // The application the session runs in, set by the application as it starts; without one (tests of
+  // the session alone) nothing is played back and a script's message goes to the program's own box.
+  void SetShell(Shell* shell) { shell_ = shell; }
 
   // Back to the state of a new session. For tests.
   void Reset();
@@ -283,6 +289,7 @@ class Game {
   bool mapView_ = false;
   // Message boxes of the mission script running now: their loops run frames, but no tick.
   int scriptBoxes_ = 0;
+  Shell* shell_ = nullptr;
   int epoch_ = -1;
   int tickLimit_ = 0;
   math::vec3 viewCenter_;

@@ -9,7 +9,8 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Scalar.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Application/Shell.h"
+#include "Platform/Debug/Sinks.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaBind.h"
@@ -136,7 +137,12 @@ const GameMethodEntry GameMethods[] = {
 
 void Game::ShowScriptMessage(const std::wstring& text) {
   // While the box is up the game clock is held and no tick runs, whatever the frames of its loop do.
-  GameApplication::Instance().TellPlayer(text, nullptr, [this](bool up) {
+  if (shell_ == nullptr) {
+    debug::LogLine(L"Message: " + text);
+    platform::MessageBox(nullptr, text, std::wstring(), platform::MB_OK);
+    return;
+  }
+  shell_->TellPlayer(text, nullptr, [this](bool up) {
     managers::TimeManager::Instance().Clock().Pause(up);
     scriptBoxes_ += up ? 1 : -1;
   });

@@ -4,7 +4,6 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
-#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
@@ -110,6 +109,6 @@ bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
   }
   std::int32_t mode = objects::GameObjectCommand::Replace;
   const objects::GameObjectCommandPtr order = BuildOrder(command, *unit, mode);
-  if (order) Game::Instance().GetTickDriver().QueueEvent(new objects::GameObjectEvent(object, order, mode));
+  if (order) driver_().QueueEvent(new objects::GameObjectEvent(object, order, mode));
   return true;
 }

@@ -13,13 +13,19 @@
 // every replay skips the same records, so they stay in step.
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 
 struct NetCommand;
+class TickDriver;
 
 class NetCommandExecutor {
  public:
+  // Orders go on the tick driver `driver` gives when they run: the session's, which a new session
+  // replaces.
+  explicit NetCommandExecutor(std::function<TickDriver&()> driver) : driver_(std::move(driver)) {}
+
   // Session player ids: 0 is the player of a single-player game and of its replays; in a network
   // game the host (id 1) plays "Player" and whoever joined plays "Enemy".
   static constexpr std::int32_t HostPlayerId = 1;
@@ -33,9 +39,13 @@ class NetCommandExecutor {
   // Camera orders: the game window's. Empty: they are dropped.
   std::function<void(const NetCommand&)> CameraOrders;
 
-  // Back to the state at start-up. For tests.
-  void Reset() { lastUnitTick_ = -1; }
+  // Back to the state at start-up, camera orders dropped.
+  void Reset() {
+    lastUnitTick_ = -1;
+    CameraOrders = nullptr;
+  }
 
  private:
+  std::function<TickDriver&()> driver_;
   std::int32_t lastUnitTick_ = -1;
 };

@@ -12,6 +12,7 @@
 #include "Foundation/tests/TempFolder.h"
 #include "Game/Session/GameFolders.h"
 #include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "GeneratedMission.h"
 
 namespace {
@@ -41,7 +42,7 @@ void GiveBattleOrders(GeneratedMission& mission, int tick) {
       order.x = float(int(i % 80) - 40);
       order.z = float(int(tick % 40) - 20);
     }
-    GameNetHooks::IssueOrder(order);
+    IssueOrder(order);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "GeneratedMission.h"
@@ -24,7 +25,7 @@ void GameWindowExecuteUnitRecord(benchmark::State& state) {
   GeneratedMission mission(Units);
   mission.Start();
   gui::WindowManager::Instance().Reset();
-  auto window = std::make_unique<GameWindow>();
+  auto window = std::make_unique<GameWindow>(GameApplication::Instance());
   network::NetGame::Instance().SetNetworked(true);
   std::vector<NetCommand> records;
   for (const objects::GameObjectPtr& unit : mission.own) {
@@ -54,7 +55,7 @@ void IssueToSelection(benchmark::State& state, Issue issue) {
   GeneratedMission mission(Units);
   mission.Start();
   gui::WindowManager::Instance().Reset();
-  auto window = std::make_unique<GameWindow>();
+  auto window = std::make_unique<GameWindow>(GameApplication::Instance());
   map::GameMap::Instance().SetSelection(mission.own);
   window->SetCursorPoint(math::vec3(10.0f, 0.0f, 10.0f), true);
   for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "GeneratedMission.h"
 #include "LockstepReport.h"
 
@@ -86,7 +87,7 @@ int RunMissionPeer(const PeerSettings& settings) {
       command.z = float((orders * 13) % 64) - 32.0f;
       command.y = static_cast<float>(Microseconds(settings.epoch)) / 1000.0f;
       hooks.promisedTicks[command.y] = session.GetCommandTick();
-      GameNetHooks::IssueOrder(command);
+      IssueOrder(command);
       ++orders;
       nextOrder += settings.orderInterval + std::chrono::milliseconds(3 * settings.index);
     }

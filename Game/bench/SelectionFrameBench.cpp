@@ -9,6 +9,7 @@
 
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Renderer.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
 #include "GeneratedMission.h"
 #include "Gui/WindowManager.h"
@@ -78,7 +79,7 @@ void SelectionFrameWholeUpdate(benchmark::State& state) {
   game.ResetCamera(true);
   game.GetCamera().SetViewport(renderer->GetViewport());
   game.LookAt(mission.own[FrameUnitsPerSide / 2]->CurrentState().GetPosition());
-  auto window = std::make_unique<GameWindow>();
+  auto window = std::make_unique<GameWindow>(GameApplication::Instance());
   window->SetMousePosition(gui::Point{100, 100});
   window->BeginFrameSelection(false);
   int step = 0;

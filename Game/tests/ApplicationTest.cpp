@@ -1078,7 +1078,7 @@ TEST_F(Application, TheGameScreenStartsTheMissionTheIniFileNamesAndTellsItsOwner
   WriteGameFolder(L"Bridge", L"Hills");
   MenuStandIn menu;
   {
-    GameWindow window(&menu);
+    GameWindow window(GameApplication::Instance(), &menu);
     ASSERT_TRUE(window.Init());
     EXPECT_EQ(menu.commands, (std::vector<std::int32_t>{GameWindow::CommandGameLoaded, GameWindow::CommandPanelsCreated}));
     Game& game = Game::Instance();
@@ -1093,7 +1093,7 @@ TEST_F(Application, TheGameScreenStartsTheMissionTheIniFileNamesAndTellsItsOwner
   menu.commands.clear();
   WriteIni("[Replay]\nType=2\n[Game]\nName=Nowhere\n");
   Game::Instance().SetMessageBoxes(false);
-  GameWindow window(&menu);
+  GameWindow window(GameApplication::Instance(), &menu);
   EXPECT_FALSE(window.Init());
   EXPECT_TRUE(menu.commands.empty());
 }

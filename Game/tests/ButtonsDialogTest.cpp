@@ -7,6 +7,7 @@
 
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Renderer.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/Hud/ButtonsDialog.h"
 #include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
@@ -44,7 +45,7 @@ class ButtonsDialogTest : public ::testing::Test {
     render::CreateRenderer(render::Renderer::NullKind);
     render::RenderWindow surface;
     render::GetRenderer()->InitRenderer(surface, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));
-    window = std::make_unique<GameWindow>(nullptr);
+    window = std::make_unique<GameWindow>(GameApplication::Instance());
     auto made = std::make_unique<ButtonsDialog>(window.get());
     EXPECT_TRUE(made->CreateFromResource(ButtonsResource()));
     made->OnInitDialog();

@@ -12,6 +12,7 @@
 #include "Foundation/tests/TempFolder.h"
 #include "Game/Session/GameFolders.h"
 #include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "GeneratedMission.h"
 #include "Network/NetPacket.h"
 #include "Network/tests/ReplayFormat.h"
@@ -33,11 +34,11 @@ void GiveOrders(GeneratedMission& mission, int tick) {
   order.parameter = order.id == NetCommand::AttackObject ? mission.enemy[0]->GetId() : 0;
   order.x = float(tick % 30) - 15.0f;
   order.z = float(tick % 17);
-  GameNetHooks::IssueOrder(order);
+  IssueOrder(order);
   if (tick % 8 == 2) {
     NetCommand camera;
     camera.id = NetCommand::CameraZoom;
-    GameNetHooks::IssueOrder(camera);
+    IssueOrder(camera);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "ApplicationFixture.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
 #include "Gui/WindowManager.h"
 #include "Input/Bindings.h"
@@ -33,7 +34,7 @@ TEST_F(GameWindowBindings, MouseAndKeyTablesComeAndGoWithHoverAndActivation) {
   const input::BindingDef* keys = input::GameKeyBindings(App().GetProfile().KeyboardSheme, keyCount);
   const input::BindingDef* mouse = input::GameMouseBindings;
   const std::size_t mouseCount = std::size(input::GameMouseBindings);
-  GameWindow window;
+  GameWindow window(GameApplication::Instance());
   window.OnMouseHover(true);
   const std::size_t mouseBound = BoundFrom(mouse, mouseCount);
   EXPECT_GE(mouseBound, mouseCount);

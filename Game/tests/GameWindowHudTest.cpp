@@ -12,6 +12,7 @@
 #include "Foundation/common/Localization.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/tests/TempFolder.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
@@ -58,7 +59,7 @@ class GameWindowHudTest : public ::testing::Test, public gametest::GameWindowPro
     Game::Instance().ResetCamera(true);
     common::Localization::Instance().SetFile(
         strings.Write("Locale.lng", "[English]\n2000=Paused\n").wstring());
-    window = std::make_unique<GameWindow>();
+    window = std::make_unique<GameWindow>(GameApplication::Instance());
   }
   ~GameWindowHudTest() override {
     window.reset();

@@ -48,7 +48,7 @@ class GameWindowInputTest : public ::testing::Test {
     for (const objects::GameObjectPtr& unit : mission.enemy) unit->SetFlags(objects::flags::Visible, true);
     LoadCursors();
     gui::WindowManager::Instance().GetBufferPool().CreateEffects();
-    window = std::make_unique<GameWindow>();
+    window = std::make_unique<GameWindow>(GameApplication::Instance());
     gui::WindowManager::Instance().SetMouseOverWindow(window.get());
     LookAt(mission.own[1]);
   }

@@ -11,6 +11,7 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/Session/Game.h"
 #include "Game/Application/GameNetHooks.h"
 #include "Game/Hud/GameWindow.h"
@@ -47,7 +48,7 @@ GUI_BEGIN_MESSAGE_MAP(OwnerWindow, gui::Window)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandGameLoaded, 0, OwnerWindow, OnCommand)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandPanelsCreated, 0, OwnerWindow, OnCommand)
   // From a game screen of its own, as the menu makes it.
-  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandResultClosed, StartDialog::GameWindowId, OwnerWindow, OnCommand)
+  GUI_MESSAGE_ENTRY(gui::MsgCommand, GameWindow::CommandResultClosed, GameWindow::MenuControlId, OwnerWindow, OnCommand)
 GUI_END_MESSAGE_MAP()
 
 class GameWindowTest : public ::testing::Test, public gametest::GameWindowProbes {
@@ -58,7 +59,7 @@ class GameWindowTest : public ::testing::Test, public gametest::GameWindowProbes
     GameWindow::ResetFrameTimes();
     Game::Instance().RegisterMapView();
     Game::Instance().ResetCamera(true);
-    window = std::make_unique<GameWindow>(&owner);
+    window = std::make_unique<GameWindow>(GameApplication::Instance(), &owner);
   }
   ~GameWindowTest() override {
     window.reset();
@@ -318,8 +319,8 @@ TEST_F(GameWindowTest, TheMissionEndIsCheckedFromTick60OnEveryThirtiethTick) {
 // does: its owner, the menu, takes it down and comes back, and the watcher sees the demo is over.
 TEST_F(GameWindowTest, TheEndOfAReplayClosesTheScreenBackToItsOwner) {
   window.reset();
-  GameWindow screen(&owner, gui::CreateParams{gui::WindowStyle::Overlapped | gui::WindowStyle::Visible,
-                                              gui::Rect{0, 0, 320, 240}, nullptr, StartDialog::GameWindowId});
+  GameWindow screen(GameApplication::Instance(), &owner, gui::CreateParams{gui::WindowStyle::Overlapped | gui::WindowStyle::Visible,
+                                              gui::Rect{0, 0, 320, 240}, nullptr, GameWindow::MenuControlId});
   ASSERT_FALSE(gui::WindowManager::Instance().GetTopLevel().empty());
   ASSERT_EQ(gui::WindowManager::Instance().GetTopLevel().front(), &screen);
   GameNetHooks().EndReplay();

@@ -8,6 +8,7 @@
 #include "Descs/objects/HouseDesc.h"
 #include "Engine/render/RenderWindow.h"
 #include "Engine/render/Renderer.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/IconPanel.h"
 #include "GameComponents/GameObjects/StandingObject/House.h"
@@ -28,7 +29,7 @@ class IconPanelTest : public ::testing::Test, public gametest::GameWindowProbes 
     gui::WindowManager::Instance().Reset();
     scripts::EventTable::Instance().ClearAll();
     UseScreen(1024);
-    window = std::make_unique<GameWindow>(nullptr);
+    window = std::make_unique<GameWindow>(GameApplication::Instance());
     auto made = std::make_unique<IconPanel>(window.get());
     panel = made.get();
     // Before it is shown the panel makes no icons.

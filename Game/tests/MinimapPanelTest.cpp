@@ -8,6 +8,7 @@
 #include "Engine/render/Renderer.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/tests/TempFolder.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/MinimapDialog.h"
 #include "GameComponents/GameMap/MapParams.h"
@@ -61,7 +62,7 @@ class MinimapPanelTest : public ::testing::Test, public gametest::GameWindowProb
     render::GetRenderer()->InitRenderer(surface, render::ViewParams(1024, 768, 2, 1, 1, 1, 42, 0));
     Game::Instance().RegisterMapView();
     Game::Instance().ResetCamera(true);
-    window = std::make_unique<GameWindow>(nullptr);
+    window = std::make_unique<GameWindow>(GameApplication::Instance());
     auto open = std::make_unique<MinimapDialog>(window.get());
     EXPECT_TRUE(open->CreateFromResource(MinimapResource(MinimapDialog::ResourceId)));
     panel = open.get();

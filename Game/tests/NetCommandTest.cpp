@@ -8,6 +8,8 @@
 
 #include "Foundation/common/Exception.h"
 #include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
+#include "Game/Session/Game.h"
 #include "Game/Session/NetCommandExecutor.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
@@ -21,6 +23,8 @@
 namespace {
 
 using gametest::GeneratedMission;
+
+TickDriver& GameDriver() { return Game::Instance().GetTickDriver(); }
 
 NetCommand Order(std::int32_t id, const objects::GameObjectPtr& unit, std::int32_t player, std::int32_t parameter = 0) {
   NetCommand command;
@@ -70,7 +74,7 @@ objects::GameObjectCommandPtr LastQueued(std::int32_t& mode) {
 
 TEST(NetCommandExecutor, RecordsBuildTheOrdersTheirIssuerGave) {
   GeneratedMission mission(2);
-  NetCommandExecutor executor;
+  NetCommandExecutor executor(GameDriver);
   const objects::GameObjectPtr target = mission.own[1];
   struct Case {
     const char* what;
@@ -115,7 +119,7 @@ TEST(NetCommandExecutor, RecordsBuildTheOrdersTheirIssuerGave) {
 
 TEST(NetCommandExecutor, OnlyAReplayMovesTheSelectionTheFirstOrderOfATickReplacingIt) {
   GeneratedMission mission(2);
-  NetCommandExecutor executor;
+  NetCommandExecutor executor(GameDriver);
   map::GameMap& map = map::GameMap::Instance();
   // A peer's orders leave the player's selection alone.
   network::NetGame::Instance().SetNetworked(true);
@@ -139,7 +143,7 @@ TEST(NetCommandExecutor, OnlyAReplayMovesTheSelectionTheFirstOrderOfATickReplaci
 
 TEST(NetCommandExecutor, ARecordItCannotRunIsLoggedAndSkippedBeforeAnythingIsDone) {
   GeneratedMission mission(1);
-  NetCommandExecutor executor;
+  NetCommandExecutor executor(GameDriver);
   network::NetGame::Instance().SetMode(network::NetGame::ModePlayback);
   int cameraOrders = 0;
   executor.CameraOrders = [&](const NetCommand&) { ++cameraOrders; };
@@ -200,18 +204,18 @@ TEST(GameNetHooks, AnOrderGivenHereRunsNowAloneAndTravelsInANetworkGame) {
   GeneratedMission mission(1);
   network::NetGame& session = network::NetGame::Instance();
   const NetCommand order = Order(NetCommand::StopAll, mission.own[0], -1);
-  GameNetHooks::IssueOrder(order);
+  IssueOrder(order);
   EXPECT_EQ(Queued(), 1u);
   EXPECT_TRUE(session.GetLocalCommands().empty());
   // Recording: run now and kept for the coming tick's records.
   session.SetMode(network::NetGame::ModeRecord);
-  GameNetHooks::IssueOrder(order);
+  IssueOrder(order);
   EXPECT_EQ(Queued(), 2u);
   EXPECT_EQ(session.GetLocalCommands().size(), 1u);
   // Networked: it waits for the tick its packet travels for.
   session.SetMode(network::NetGame::ModeNone);
   session.SetNetworked(true);
-  GameNetHooks::IssueOrder(order);
+  IssueOrder(order);
   EXPECT_EQ(Queued(), 2u);
   EXPECT_EQ(session.GetLocalCommands().size(), 2u);
 }

@@ -175,7 +175,7 @@ class ProfileDialogsTest : public ::testing::Test {
 
   // The settings screen made and initialised over the application's profile, as a modal run starts it.
   ProbeSettings& Open() {
-    settings = std::make_unique<ProbeSettings>();
+    settings = std::make_unique<ProbeSettings>(GameApplication::Instance());
     EXPECT_TRUE(settings->Create(S::ResourceId));
     settings->OnInitDialog();
     return *settings;
@@ -548,7 +548,7 @@ TEST_F(ProfileDialogsTest, EscapeInAModalRunLeavesTheProfileAsSaved) {
   Stored(L"Anna", 0.3f);
   Profile().Load(L"Anna");
   const std::string before = folder.Read("Players/Anna/settings.gpr");
-  ProbeSettings dialog;
+  ProbeSettings dialog(GameApplication::Instance());
   frame.onFrame = [&] {
     Move(dialog.GetMusic(), 100.0f);
     Move(dialog.GetGamma(), 10.0f);

@@ -253,7 +253,7 @@ TEST_F(MainMenu, AMissionStartsThroughTheLoadingScreenUnderAGameScreenTheMenuOwn
   EXPECT_EQ(common::ProgressHolder::Instance().GetProgress(), nullptr);
   ASSERT_NE(Menu().GetGameWindow(), nullptr);
   GameWindow& window = *Menu().GetGameWindow();
-  EXPECT_EQ(window.GetControlId(), StartDialog::GameWindowId);
+  EXPECT_EQ(window.GetControlId(), GameWindow::MenuControlId);
   EXPECT_TRUE(window.IsTopLevel());
   EXPECT_EQ(window.GetParent(), nullptr);
   EXPECT_EQ(window.GetOwner(), &Menu());
@@ -441,7 +441,7 @@ TEST_F(MainMenu, TheEndOfTheMissionBringsTheMenuBackForGood) {
   WriteMission();
   Menu().StartGame();
   ASSERT_NE(Menu().GetGameWindow(), nullptr);
-  Menu().SendMessage(MenuCommand(StartDialog::GameWindowId, GameWindow::CommandResultClosed));
+  Menu().SendMessage(MenuCommand(GameWindow::MenuControlId, GameWindow::CommandResultClosed));
   EXPECT_EQ(Menu().GetGameWindow(), nullptr);
   EXPECT_FALSE(Game::Instance().HasName());
   EXPECT_TRUE(Menu().IsShown());
@@ -590,7 +590,7 @@ TEST_F(MainMenu, ASessionLostUnderAScriptsMessageBoxEndsTheBoxThenTheGame) {
 TEST_F(MainMenu, TheLoadingCodesOutsideALoadDoNothing) {
   Start();
   for (std::int32_t code : {GameWindow::CommandGameLoaded, GameWindow::CommandPanelsCreated}) {
-    Menu().SendMessage(MenuCommand(StartDialog::GameWindowId, code));
+    Menu().SendMessage(MenuCommand(GameWindow::MenuControlId, code));
   }
   EXPECT_EQ(Menu().GetLoadingScreen(), nullptr);
   EXPECT_TRUE(Menu().IsShown());
@@ -638,7 +638,7 @@ TEST_P(GameTerminatedLog, EachGameThatEndsIsLoggedOnceAndNoneThatDidNotRun) {
   Start();
   WriteMission();
   if (c.start) Menu().StartGame();
-  if (c.endFirst) Menu().SendMessage(MenuCommand(StartDialog::GameWindowId, GameWindow::CommandResultClosed));
+  if (c.endFirst) Menu().SendMessage(MenuCommand(GameWindow::MenuControlId, GameWindow::CommandResultClosed));
   SteppedFrames frames(clock, 1.0f);
   Click(1002);
   EXPECT_TRUE(QuitPosted());

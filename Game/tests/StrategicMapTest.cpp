@@ -12,6 +12,7 @@
 #include "Engine/render/RenderWindow.h"
 #include "Engine/tests/FontTestSupport.h"
 #include "Engine/render/Renderer.h"
+#include "Game/Application/GameApplication.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Maps/StrategicMapDialog.h"
 #include "Game/Maps/UnitButton.h"
@@ -105,7 +106,7 @@ class StrategicMapTest : public ::testing::Test {
     }
     mission.players[0]->MissionObjectives = {MapObjective(L"Hold", 0), MapObjective(L"Bridge", 2), MapObjective(L"Scout", 3),
                                              MapObjective(L"Hidden", 1)};
-    window = std::make_unique<GameWindow>(nullptr);
+    window = std::make_unique<GameWindow>(GameApplication::Instance());
     auto made = std::make_unique<StrategicMap>(window.get());
     EXPECT_TRUE(made->CreateFromResource(StrategicResource()));
     made->OnInitDialog();

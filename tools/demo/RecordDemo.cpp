@@ -21,7 +21,7 @@
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "Game/Application/ProgramOutput.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapCamera.h"
@@ -91,7 +91,7 @@ void Issue(std::int32_t id, const objects::GameObjectPtr& unit, float x, float z
   command.parameter = parameter;
   command.x = x;
   command.z = z;
-  GameNetHooks::IssueOrder(command);
+  IssueOrder(command);
 }
 
 void Engage(int tick) {
