@@ -13,7 +13,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Session/Game.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "Game/Hud/SelectionManager.h"
 #include "Game/Screens/StartDialog.h"
 #include "Game/Application/StringResources.h"

@@ -23,7 +23,7 @@
 #include "Game/Application/GameApplication.h"
 #include "Game/Session/GameFolders.h"
 #include "Game/Application/GameNetHooks.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "Game/Hud/SelectionManager.h"
 #include "Game/Screens/StartDialog.h"
 #include "Gui/ResourceManager.h"

@@ -13,7 +13,7 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/Shell.h"
 #include "Game/Session/LocalOrders.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "Game/Hud/MissionResultDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Engine/render/Texture.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "Gui/Resource.h"
 
 OrderCircles::OrderCircles()

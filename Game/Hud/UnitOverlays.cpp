@@ -9,7 +9,7 @@
 #include "Engine/render/Texture.h"
 #include "Game/Session/Game.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/StandingObject/House.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"

@@ -13,7 +13,7 @@
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Application/Shell.h"
 #include "Game/Session/GameFolders.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ViewCache.h"
 #include "Particles/ParticleSystemPool.h"

@@ -12,7 +12,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Game/Session/Game.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "Game/Hud/SelectionManager.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Gui/ResourceFile.h"

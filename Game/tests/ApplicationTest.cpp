@@ -27,7 +27,7 @@
 #include "Game/Application/ErrorMessage.h"
 #include "Game/Session/Game.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "Game/Application/ProgramOutput.h"
 #include "Game/Hud/SelectionManager.h"
 #include "Game/Screens/StartDialog.h"

@@ -8,8 +8,8 @@
 #include "Engine/render/ColoringEffect.h"
 #include "Engine/render/Mesh.h"
 #include "Engine/render/Texture.h"
-#include "Game/Hud/LabelEffect.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelEffect.h"
+#include "Game/Session/LabelRender.h"
 #include "Game/Hud/SelectionManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 #include "Game/Hud/OrderCircles.h"
 #include "Descs/objects/HouseDesc.h"
 #include "GameComponents/GameMap/GameMap.h"

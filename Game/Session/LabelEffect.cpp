@@ -1,4 +1,4 @@
-#include "Game/Hud/LabelEffect.h"
+#include "Game/Session/LabelEffect.h"
 
 #include <cstring>
 

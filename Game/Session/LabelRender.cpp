@@ -1,4 +1,4 @@
-#include "Game/Hud/LabelRender.h"
+#include "Game/Session/LabelRender.h"
 
 #include <cwctype>
 
@@ -6,7 +6,7 @@
 #include "Engine/render/Texture.h"
 #include "Engine/render/TextureData.h"
 #include "Foundation/common/Log.h"
-#include "Game/Hud/LabelEffect.h"
+#include "Game/Session/LabelEffect.h"
 
 namespace managers {
 
