@@ -336,11 +336,13 @@ class Hostile {
       if (::poll(polled.data(), polled.size(), 100) < 0) Fail("poll failed");
       if ((polled[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !host_->ReadSome()) break;
       host_->frames.clear();
+      // A stream taken now was not polled: it is read from the next turn on.
+      const std::size_t polledCallers = callers.size();
       if ((polled[1].revents & POLLIN) != 0) {
         const int fd = ::accept(listener_, nullptr, nullptr);
         if (fd >= 0) callers.push_back(std::make_unique<Stream>(fd));
       }
-      for (std::size_t i = 0; i < callers.size(); ++i) {
+      for (std::size_t i = 0; i < polledCallers; ++i) {
         Stream& caller = *callers[i];
         if ((polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         bool keep = caller.ReadSome();
