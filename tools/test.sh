@@ -34,12 +34,17 @@ timed() {
   timings+=("$(printf '%-22s %4ds' "$label" $((SECONDS - start)))")
 }
 
+# The program tests spend part of their time waiting on a game clock or another program's packets: two
+# more of them than there are cores keep the cores busy (on two cores the optimised build's tests took
+# 300 s instead of 379 s, every wait still far inside its bound).
+test_jobs=$((jobs + 2))
+
 run() {
   local dir=$1
   shift
   timed "$dir configure" cmake -S . -B "$dir" -G Ninja -DWARNINGS_AS_ERRORS=ON "$@"
   timed "$dir build" cmake --build "$dir" -j "$jobs"
-  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300
 }
 
 # Every test binary runs as one process (or a few shards), its failing cases named in the output.

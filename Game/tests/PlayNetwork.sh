@@ -41,7 +41,8 @@
 # lastseat: a host for two players; HOSTILE-PEER joins first, takes the last seat and sends nothing,
 #           joining again each time it is let go: a joiner that comes next is not turned away but
 #           waits for a seat (the host's log says for whom), takes it once the silent player's seat
-#           time is over (TACTICS_NET_SEAT_SECONDS=60), before the hostile player's next try, and the
+#           time is over (TACTICS_NET_SEAT_SECONDS=60 on a host whose clock runs twice as fast: half a
+#           minute; the joiner loads its mission within it), before the hostile player's next try, and the
 #           two play 60 ticks, their checks the same; the hostile player is turned away at last.
 # removed:  a host for three players; a joiner whose mission is loaded waits for the third and is then
 #           held (SIGSTOP): the next joiner cannot reach it, nor can the host, which lets it go before
@@ -387,7 +388,7 @@ seat() {
 # and takes it before the silent player's next try.
 lastseat() {
   folder host 2 0 2
-  start host 60 TACTICS_NET_SEAT_SECONDS=60
+  start host 60 TACTICS_NET_SEAT_SECONDS=60 TACTICS_CLOCK_RATE=2
   wait_for "the host's port" logged host "hosted on port"
   hostile_peer "$(host_port)" silent --again
   wait_for "the silent player in the last seat" logged host "Player Hostile connected"

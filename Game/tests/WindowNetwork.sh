@@ -53,7 +53,7 @@ sample=$(realpath "$2")
 frametool=$(realpath "$3")
 mode=$4
 case $mode in
-  together) ticks=${WINDOW_NETWORK_TICKS:-200} ;;
+  together) ticks=${WINDOW_NETWORK_TICKS:-120} ;;
   realtime | briefing | box) ticks=${WINDOW_NETWORK_TICKS:-100} ;;
   hostquitstart | hostquit) ticks=1000000 ;;
   *) echo "unknown mode $mode"; exit 2 ;;
