@@ -112,26 +112,16 @@ class GameApplication final : public Shell {
   // One idle turn of the loop.
   void Tick();
 
-  // ---- for the screens
-  // A mission is loaded: in a network game this player's tick 0 packet goes out now and on every frame
-  // until the first tick is asked for (a briefing's modal loop runs frames too), so the seat is kept
-  // however long the player reads the briefing.
+  // ---- for the screens: the Shell (Shell.h says what each does)
   void OfferFirstPacket() override;
-  // The menu starts a mission: states 2 to 6 switch to their own frame routine.
   void BeginMission() override;
-  // The game window ends one.
   void EndMission() override;
-  // Posts the quit message (exit code 0).
   void Quit() override;
-  // Fills the client area with a solid colour.
   void ClearWindow() override;
-  // Puts the system cursor at a client position (in windowed mode; a screen position in full screen).
-  void SetCursorPosition(int x, int y);
-  // A notice for the player, logged ("Message: TEXT") and shown unless nobody is there to answer it (a
-  // replay, a run that steps its clocks): in the GUI's message box over the parent where frames run
-  // (`hold` is taken while it is up), else in the program's own box.
   void TellPlayer(const std::wstring& text, gui::Window* parent,
                   const std::function<void(bool)>& hold = nullptr) override;
+  // Puts the system cursor at a client position (in windowed mode; a screen position in full screen).
+  void SetCursorPosition(int x, int y);
 
   platform::LResult WindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
                                platform::LParam lParam);
@@ -153,7 +143,6 @@ class GameApplication final : public Shell {
   // a mission that does not start ends start-up with a failure.
   void StartNamedMission();
 
-  // Base folder + '/' + "VRK.ini".
   std::wstring GetIniFileName() const override;
 
   // ---- what the screens, the replay and tests read

@@ -20,8 +20,7 @@
 void GameNetHooks::ExecuteCommand(const NetCommand& command) {
   // Straight to the game screen, whatever window is in front; without one (a headless session) to
   // the game's executor, which the screen uses too.
-  const StartDialog* menu = GameApplication::Instance().GetMainDialog();
-  if (GameWindow* window = menu != nullptr ? menu->GetGameWindow() : nullptr) {
+  if (GameWindow* window = GameApplication::Instance().GetGameWindow()) {
     window->ExecuteNetCommand(command);
     return;
   }
