@@ -171,7 +171,8 @@ void NetGame::BeginMission() {
 
 bool NetGame::ExchangePackets() {
   if (over_) return false;
-  // Read before anything is taken: once the session has ended, all the others ever sent is queued.
+  // Read before anything is taken: once the session has ended, all the others ever sent is queued,
+  // or comes before they go (LostPlayersStillSending).
   const bool lost = sessionLost_;
   if (lost && !begun_) {
     EndGame();
@@ -193,7 +194,7 @@ bool NetGame::ExchangePackets() {
   ReceivePacket();
   if (!AllPlayersReady()) {
     if (lost) {
-      EndGame();
+      if (!LostPlayersStillSending()) EndGame();
     } else if (begun_) {
       LogLongWait();
     }
@@ -488,8 +489,8 @@ void NetGame::DropOldMission() {
 bool NetGame::AllPlayersReady() {
   std::lock_guard<common::CriticalSection> lock(playerLock_);
   if (sessionLost_) {
-    // Nobody sends anything any more: a tick runs only with the packets of every player of the game
-    // already here, never without them, and a game that had not begun never begins.
+    // Nobody sends anything new: a tick runs only with the packets of every player of the game, never
+    // without them, and a game that had not begun never begins.
     if (!begun_ || endedWith_.empty()) return false;
     for (int id : endedWith_) {
       bool here = false;
@@ -520,6 +521,18 @@ bool NetGame::AllPlayersReady() {
     }
   }
   return true;
+}
+
+bool NetGame::LostPlayersStillSending() const {
+  // The peer reads each other player's stream to its end before that player goes: until then, what
+  // it sent before it learned of the session's end may still come.
+  std::lock_guard<common::CriticalSection> lock(playerLock_);
+  for (int id : endedWith_) {
+    for (const NetPlayer& player : players_) {
+      if (player.id == id && player.tick != tick_) return true;
+    }
+  }
+  return false;
 }
 
 void NetGame::ExecuteCommands(std::vector<NetCommand>& list) {

@@ -301,6 +301,9 @@ class NetGame {
   // A new mission: what each player sent before its first tick 0 packet belongs to the one before.
   void DropOldMission();
   bool AllPlayersReady();
+  // After the session's end: a player whose packet this tick needs is still in the game (its stream
+  // is being read to its end), so the tick may yet run.
+  bool LostPlayersStillSending() const;
   // The session ended under this machine: the players of the game then are the ones whose packets
   // every later tick needs, as nobody can send one any more. On the peer's thread.
   void LoseSession();

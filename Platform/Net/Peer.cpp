@@ -30,7 +30,13 @@
 // ever reads it, so a quit beside a hung player is prompt. The host acts on the end of its own stream
 // with the player: the player is destroyed and every other player told (PlayerLeft), and each of them
 // reads the player's stream to its end before it destroys the player in turn. A stream between two
-// other players that ends without the host's word leaves the player in place until that word comes.
+// other players that ends without the host's word leaves the player in place until that word comes
+// (the stream still takes what this peer sends: the other may only have stopped sending).
+//
+// The host's going ends the session for every player: each shuts its streams to the others for
+// sending after what is queued on them and reads them to their end before it destroys their players
+// and is told that the session ended, so what the players sent each other before they learned of it
+// is read everywhere.
 #include "Platform/Net/Peer.h"
 
 #include <boost/asio.hpp>
@@ -146,7 +152,14 @@ struct Link {
   // This peer closes: the stream is shut for sending once everything queued went out, and what still
   // comes is read and dropped until the other side closes too (ended).
   bool finishing = false;
+  // The session ended under this peer: the stream is shut for sending once everything queued went
+  // out, and what still comes is read as ever (leaving) until the other side's end.
+  bool endSend = false;
   bool finSent = false;
+  // Another player's stream ended without the host's word: that player sends no more, and may still
+  // read (it shut its stream for sending because its session ended). The stream stays open for what
+  // this peer sends it until the host's word, or this peer's session, ends it.
+  bool readEnded = false;
   bool ended = false;
   // A write failed: the other side went. What it sent before is still read; the read's end drops the
   // stream.
@@ -248,6 +261,8 @@ struct Peer::Impl {
   // Players whose stream to this one ended without the host's word: they are still players, until the
   // host says they left (or the session ends).
   std::set<PlayerId> lost;
+  // The host went: the other players' streams are read to their end before the session's end is told.
+  bool losingSession = false;
   // On the host: its try to join a player that a joiner could not reach, while it runs.
   std::unique_ptr<Trial> trial;
   std::map<Handle, std::shared_ptr<Enumeration>> enumerations;
@@ -350,8 +365,16 @@ struct Peer::Impl {
         return;
       }
       if (error) {
-        if (link->leaving) {
+        if (link->leaving && link->endSend && error == asio::error::eof) {
+          // Its end is read; the player goes once this peer's own data is out (Write).
+          link->readEnded = true;
+          Write(link);
+        } else if (link->leaving) {
           Drop(link, DestroyReason::Removed);
+        } else if (error == asio::error::eof && role == Role::Member && link->created &&
+                   (link->kind == LinkKind::MeshIn || link->kind == LinkKind::MeshOut)) {
+          link->readEnded = true;
+          lost.insert(link->player);
         } else {
           Drop(link, DestroyReason::ConnectionLost);
         }
@@ -372,7 +395,7 @@ struct Peer::Impl {
   }
 
   void Send(const std::shared_ptr<Link>& link, const SharedBytes& frame) {
-    if (link->closed || link->writeBroken) return;
+    if (link->closed || link->writeBroken || link->endSend) return;
     link->queuedBytes += frame->size();
     if (link->queuedBytes > options.maxQueuedBytes) {
       Drop(link, DestroyReason::Overflow);
@@ -412,10 +435,16 @@ struct Peer::Impl {
   }
 
   void Write(const std::shared_ptr<Link>& link) {
-    if (link->writing || link->closed || link->writeBroken) return;
+    if (link->writing || link->closed) return;
+    if (link->endSend && link->readEnded && (link->writeBroken || (link->writeQueue.empty() && link->delayed.empty()))) {
+      // Both sides are done: what this peer sent is in its system, ahead of the stream's end.
+      Drop(link, DestroyReason::Removed);
+      return;
+    }
+    if (link->writeBroken) return;
     if (link->writeQueue.empty()) {
       if (link->closeWhenSent && link->delayed.empty()) CloseLink(link);
-      if (link->finishing && link->delayed.empty() && !link->finSent) {
+      if ((link->finishing || link->endSend) && link->delayed.empty() && !link->finSent) {
         // After the last byte: the other side reads everything before it sees the end.
         link->finSent = true;
         ErrorCode ignored;
@@ -435,6 +464,7 @@ struct Peer::Impl {
         link->writeQueue.clear();
         link->delayed.clear();
         link->queuedBytes = 0;
+        Write(link);
         return;
       }
       if (error) {
@@ -506,6 +536,7 @@ struct Peer::Impl {
         TrialStreamEnded(link);
         break;
     }
+    if (losingSession) EndLostSession();
   }
 
   // DropPlayer, on the host: the player leaves the session for everyone.
@@ -515,17 +546,37 @@ struct Peer::Impl {
     Drop(it->second, DestroyReason::BadData);
   }
 
-  // The host is gone: every other player goes with it.
+  // The host is gone: every other player goes with it. What another player sent before it learned
+  // of it is still read, as when the host says a player left: so the players behind in a game run
+  // the ticks the ones ahead ran, whose data they all had. Each stream is shut for sending after
+  // what is queued on it (the other side, which lost the host too, sees its end at once) and read to
+  // its end, for the handshake timeout at most; once the last has gone, the session's end is told.
   void LoseSession(DestroyReason reason) {
     role = Role::None;
     inSession = false;
+    losingSession = true;
     Forget(hostPlayer, reason);
-    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
-      CloseLink(entry.second);
-      if (entry.second->created) Forget(entry.first, reason);
-    }
+    // Players whose streams ended already: all they sent was read.
     ForgetLost(reason);
     EndSession();
+    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
+      const std::shared_ptr<Link>& link = entry.second;
+      const bool mesh = link->kind == LinkKind::MeshIn || link->kind == LinkKind::MeshOut;
+      if (!mesh || !link->created || link->closed) {
+        CloseLink(link);
+        if (link->created) Forget(entry.first, reason);
+        continue;
+      }
+      link->endSend = true;
+      AwaitLeave(link);
+      Write(link);
+    }
+    EndLostSession();
+  }
+
+  void EndLostSession() {
+    if (!losingSession || !links.empty()) return;
+    losingSession = false;
     Forget(localPlayer, DestroyReason::Left);
     localPlayer = 0;
     TerminateSessionMessage message{Result::ConnectionLost};
@@ -1017,6 +1068,8 @@ struct Peer::Impl {
     if (left.id == hostPlayer) return true;
     if (lost.erase(left.id) != 0) {
       // Its stream was read to its end already.
+      const auto it = links.find(left.id);
+      if (it != links.end()) CloseLink(it->second);
       Forget(left.id, DestroyReason::Removed);
       return true;
     }
@@ -1161,7 +1214,7 @@ struct Peer::Impl {
   }
 
   Result StartConnect(const ApplicationDesc& wanted, const tcp::endpoint& target, std::shared_ptr<ConnectOp> op) {
-    if (role != Role::None || connecting) return Result::AlreadyConnected;
+    if (role != Role::None || connecting || losingSession) return Result::AlreadyConnected;
     ErrorCode error;
     if (!OpenListener(0, error)) return Result::AddressError;
     const std::uint16_t listenPort = acceptor->local_endpoint(error).port();
@@ -1201,7 +1254,7 @@ struct Peer::Impl {
 
   // Hosting.
   Result StartHost(const ApplicationDesc& wanted, std::uint16_t port, std::uint16_t& bound) {
-    if (role != Role::None || connecting) return Result::AlreadyConnected;
+    if (role != Role::None || connecting || losingSession) return Result::AlreadyConnected;
     // UDP first: with port 0 the system picks one, and the session's stream listens on the same.
     for (int attempt = 0; attempt < 20; ++attempt) {
       ErrorCode error;
@@ -1319,6 +1372,8 @@ struct Peer::Impl {
   // Close, first step: every player's stream is shut for sending after what is queued for it, and no
   // one else is taken in.
   void BeginClose() {
+    // A session that was ending under this peer ends with the close: the handler hears of no end.
+    losingSession = false;
     inSession = false;
     EndSession();
     for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
@@ -1350,6 +1405,7 @@ struct Peer::Impl {
   }
 
   void Shutdown() {
+    losingSession = false;
     FailConnect(Result::UserCancel);
     for (const auto& entry : std::map<Handle, std::shared_ptr<Enumeration>>(enumerations)) {
       EndEnumeration(entry.second, Result::UserCancel);

@@ -491,6 +491,49 @@ TEST(NetPeer, CloseTellsEveryoneAndTheHostsCloseEndsTheSession) {
   EXPECT_EQ(first.peer.SendTo(net::AllPlayers, last.data(), 8), Result::NoConnection);
 }
 
+// The host goes while its players' data to each other is still on the way (one of them sends it late,
+// held back by the link shim): each of them reads all the other sent before it learned of the host's
+// going, then the other goes, then the session ends.
+TEST(NetPeer, WhenTheHostGoesWhatThePlayersSentEachOtherIsStillRead) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(4), Result::Ok);
+  TestPeer first(L"First");
+  ASSERT_EQ(first.Join(host), Result::Ok);
+  net::PeerOptions shim;
+  shim.link.delay = 300ms;
+  TestPeer second(L"Second", shim);
+  ASSERT_EQ(second.Join(host), Result::Ok);
+  for (TestPeer* p : {&host, &first, &second}) ASSERT_TRUE(p->recorder.WaitFor(PlayerCount(3)));
+  constexpr int parts = 10;
+  for (TestPeer* p : {&first, &second}) {
+    for (int part = 0; part < parts; ++part) {
+      const std::vector<std::uint8_t> data = Numbered(p->peer.GetLocalPlayer(), part, 4096);
+      ASSERT_EQ(p->peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+    }
+  }
+  host.peer.Close();
+  const auto ended = [](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::TerminateSession; });
+  };
+  for (TestPeer* p : {&first, &second}) {
+    ASSERT_TRUE(p->recorder.WaitFor(ended));
+    const net::PlayerId other = p == &first ? 3u : 2u;
+    int read = 0;
+    bool otherGone = false;
+    for (const Event& e : p->recorder.Events()) {
+      if (e.id == MessageId::Receive && e.player == other) {
+        EXPECT_FALSE(otherGone) << "data after the player went";
+        EXPECT_EQ(NumberOf(e.data), read++);
+      }
+      if (e.id == MessageId::DestroyPlayer && e.player == other) otherGone = true;
+    }
+    EXPECT_EQ(read, parts) << "from player " << other;
+    EXPECT_TRUE(otherGone);
+    EXPECT_EQ(p->recorder.Events().back().id, MessageId::TerminateSession);
+    EXPECT_TRUE(p->recorder.Players().empty());
+  }
+}
+
 // A player leaves right after sending: its last data is still queued (held back by the link shim)
 // when it closes, and the others are slow to read it (their handlers pause on every message, as a
 // busy machine's threads do). Every time, each of them reads all of it before the player goes.

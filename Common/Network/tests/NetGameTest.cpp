@@ -686,6 +686,34 @@ TEST(NetGame, AJoinerWhoseHostGoesRunsWhatTheHostSentAndThenNoTickAlone) {
   EXPECT_TRUE(log.Contains("NetGame: the network game is over on this machine at tick 7")) << log.Text();
 }
 
+// The host goes while another player's packet for the next tick is still on its way to the joiner
+// (that player's link holds it back): the joiner waits for it, runs the tick as that player does, and
+// ends at the same tick.
+TEST(NetGame, WhenTheHostGoesThePlayersRunTheTicksWhosePacketsWereOnTheWay) {
+  Player host;
+  const int port = HostSession(host, L"Host", 3);
+  Player joiner;
+  JoinSession(joiner, L"Joiner", port);
+  Player late;
+  late.peer.Options.link.delay = 300ms;
+  JoinSession(late, L"Late", port);
+  for (Player* p : {&host, &joiner, &late}) ASSERT_TRUE(WaitForPlayers(p->session, 3));
+  ASSERT_TRUE(RunTogether({&host, &joiner, &late}, 3));
+  // Every packet for tick 3 goes out, the late one's slowly; the host goes before it runs the tick.
+  for (Player* p : {&joiner, &late, &host}) EXPECT_FALSE(p->session.Tick(3));
+  host.session.Reset();
+  for (Player* p : {&joiner, &late}) {
+    network::NetGame& session = p->session;
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+    while (!session.IsOver() && std::chrono::steady_clock::now() < giveUp) {
+      session.Tick(session.GetTick());
+      session.WaitForData(5ms);
+    }
+    EXPECT_TRUE(session.IsOver());
+    EXPECT_EQ(session.GetTick(), 4) << (p == &late ? "late" : "joiner");
+  }
+}
+
 TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
   Lockstep game(2);
   network::NetGame& host = game[0].session;
