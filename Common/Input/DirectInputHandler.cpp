@@ -298,13 +298,16 @@ std::array<std::int32_t, 2> DirectInputHandler::PendingMovement() const {
 }
 
 // Whether the movement of the mouse's report the event belongs to is all taken, and another report's
-// movement comes next: each report is a step of its own, as when the device is read as it reports
-// (the game turns its camera a step for each report, however many came in one frame).
+// movement, or a release, comes next: each report is a step of its own, as when the device is read as
+// it reports (the game turns its camera a step for each report, however many came in one frame). A
+// press after a report comes with it; a release never does: a drag's last report would then come
+// with its end, and count for nothing, whenever the two were read together (on a busy machine).
 bool DirectInputHandler::EndsReport(const Event& taken) const {
   if (pending_.empty()) return false;
   const Event& next = pending_.front();
-  return next.device == Device::Mouse && next.data.offset < platform::DIMOFS_BUTTON0 &&
-         next.data.sequence != taken.data.sequence;
+  const bool axis = next.device == Device::Mouse && next.data.offset < platform::DIMOFS_BUTTON0;
+  if (!axis) return (next.data.data & 0x80) == 0;
+  return next.data.sequence != taken.data.sequence;
 }
 
 void DirectInputHandler::MouseButton(const platform::DeviceObjectData& data, InputCodes& codes, int& pressedButton) {

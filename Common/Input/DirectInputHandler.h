@@ -52,8 +52,8 @@ class DirectInputHandler final : public InputHandler {
   bool ReadMouse();
   void SortPending();
   bool NoteKeyboard(platform::HResult acquired);
-  // The pending movement of one report of the mouse, up to the next press or release, and that press
-  // or release; the key or button pressed (reported as Pressed, not yet Held), or -1.
+  // The pending movement of one report of the mouse, up to the next press, and that press; or a
+  // release; the key or button pressed (reported as Pressed, not yet Held), or -1.
   void TakeNextStep(InputCodes& codes, MouseAxes& mouse, int& pressedKey, int& pressedButton);
   bool EndsReport(const Event& taken) const;
   void MouseButton(const platform::DeviceObjectData& data, InputCodes& codes, int& pressedButton);

@@ -578,6 +578,30 @@ TEST_F(DeviceCameraTest, ADragTurnsTheCameraByHowFarItMovedNotByHowManyReportsTh
   EXPECT_NEAR(std::fabs(std::remainder(heading(twice.Dir) - heading(start.Dir), 2.0f * math::Pi)), 48.0f * step, 1e-3f);
 }
 
+// A drag that comes whole between two frames (its press, every report and its release read in one
+// frame, as on a busy machine) tilts the camera as far as the same drag spread over frames: its last
+// report, read with the release, counts as well.
+TEST_F(DeviceCameraTest, ADragReadInOneFrameTiltsAsFarAsOneSpreadOverFrames) {
+  Game& game = Game::Instance();
+  map::CameraPosition start;
+  game.GetCamera().GetCameraPos(start);
+  const auto tilt = [](const map::CameraPosition& view) { return std::asin(-view.Dir.y); };
+  const float step = game.GetCamera().Settings.RotateSpeed * GameWindow::DragStepFactor;
+  const auto [spread, spreadTurns] = Drag(5, 1, 0, -8);
+  EXPECT_NEAR(std::fabs(tilt(spread) - tilt(start)), 4.0f * step, 1e-3f);
+  game.SetCamera(start.Eye, start.Dir, start.Up);
+  source->MouseButton(2, true);
+  for (int report = 0; report < 5; ++report) {
+    y -= 8;
+    source->MouseMove(x, y, 0, -8);
+  }
+  source->MouseButton(2, false);
+  Frame();
+  map::CameraPosition whole;
+  game.GetCamera().GetCameraPos(whole);
+  EXPECT_NEAR(std::fabs(tilt(whole) - tilt(start)), 4.0f * step, 1e-3f);
+}
+
 TEST_F(GameWindowInputTest, ADoubleClickSelectsTheSameKindOfOwnUnitInView) {
   MouseTo(ScreenOf(mission.own[1]));
   Select({});

@@ -138,7 +138,11 @@ near_start() {
   shot "$base/now.xwd"
   [ "$(apart_from_start)" -le "$1" ]
 }
-as_at_start() { near_start 200; }
+# as_at_start: the view is back where it started. A drag taken in many steps (its reports read in as
+# many frames) rounds differently from one taken in a step or two: the edges of a few hundred pixels
+# differ then (256 when every report had a frame of its own), while a drag that lost a single report
+# leaves tens of thousands apart.
+as_at_start() { near_start 1000; }
 # paused_shows: the paused text in the middle of the screen.
 paused_shows() {
   shot "$base/now.xwd"

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -195,9 +196,36 @@ TEST_F(DirectInputHandlerTest, DoubleClicksNeedTheSameButtonSoonAndClose) {
   }
 }
 
+// The last report of a drag, read with the drag's end (the button's or the key's release), is a step
+// with the button and the key still held, and the end a step after it: a drag counts all it moved.
+TEST_F(DirectInputHandlerTest, AReleaseReadWithTheLastReportIsAStepOfItsOwn) {
+  Source().KeyDown(0x1D, platform::VK_CONTROL);
+  Source().MouseButton(1, true);
+  Poll();
+  while (handler_.HasPending()) Poll();
+  Source().MouseMove(0, 0, 6, 0);
+  Source().MouseButton(1, false);
+  Source().MouseMove(0, 0, 2, 0);
+  Source().KeyUp(0x1D, platform::VK_CONTROL);
+  std::vector<InputCodes> steps{Poll()};
+  std::vector<MouseAxes> axes{mouse_};
+  while (handler_.HasPending()) {
+    steps.push_back(Poll());
+    axes.push_back(mouse_);
+  }
+  const InputCode ctrlHeld[] = {Code(L"LCTRL", H), Code(L"CTRL", H)};
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(axes, (std::vector<MouseAxes>{{6, 0, 0}, {0, 0, 0}, {2, 0, 0}, {0, 0, 0}}));
+  const auto has = [](const InputCodes& codes, InputCode code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+  EXPECT_TRUE(has(steps[0], Code(L"MBTN1", H)) && has(steps[0], ctrlHeld[0])) << "the drag's report, its button held";
+  EXPECT_TRUE(has(steps[1], Code(L"MBTN1", R)));
+  EXPECT_TRUE(has(steps[2], ctrlHeld[1]) && !has(steps[2], Code(L"MBTN1", H)));
+  EXPECT_TRUE(has(steps[3], Code(L"CTRL", R)));
+}
+
 // Each report of the mouse is a poll of its own, however many one read finds (the window's events come
 // a frame at a time): the game turns its camera a step a report, as when the device is read as it
-// reports. A press after a report comes with it.
+// reports. A press after a report comes with it; a release never does (below).
 TEST_F(DirectInputHandlerTest, EachReportOfTheMouseIsAPollOfItsOwnAndTheWheelCountsNotches) {
   const InputCodes moved{Code(L"AXISX", P), Code(L"AXISY", P)};
   Source().MouseMove(0, 0, 3, -2);
