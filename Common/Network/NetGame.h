@@ -305,7 +305,8 @@ class NetGame {
   // is being read to its end), so the tick may yet run.
   bool LostPlayersStillSending() const;
   // The session ended under this machine: the players of the game then are the ones whose packets
-  // every later tick needs, as nobody can send one any more. On the peer's thread.
+  // every later tick needs, as nobody sends a new one (what they sent before may still come). On the
+  // peer's thread.
   void LoseSession();
   // No tick can run any more: logged, and the game told, once.
   void EndGame();

@@ -587,7 +587,7 @@ TEST_F(DeviceCameraTest, ADragReadInOneFrameTiltsAsFarAsOneSpreadOverFrames) {
   game.GetCamera().GetCameraPos(start);
   const auto tilt = [](const map::CameraPosition& view) { return std::asin(-view.Dir.y); };
   const float step = game.GetCamera().Settings.RotateSpeed * GameWindow::DragStepFactor;
-  const auto [spread, spreadTurns] = Drag(5, 1, 0, -8);
+  const map::CameraPosition spread = Drag(5, 1, 0, -8).first;
   EXPECT_NEAR(std::fabs(tilt(spread) - tilt(start)), 4.0f * step, 1e-3f);
   game.SetCamera(start.Eye, start.Dir, start.Up);
   source->MouseButton(2, true);

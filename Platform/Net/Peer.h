@@ -164,7 +164,8 @@ struct ReceiveMessage {
   std::size_t size = 0;
 };
 
-// This peer is no longer in a session: its host is gone or removed it.
+// This peer is no longer in a session: its host is gone or removed it. It comes last, once every other
+// player's stream was read to its end and the player destroyed.
 struct TerminateSessionMessage {
   Result reason = Result::ConnectionLost;
 };
