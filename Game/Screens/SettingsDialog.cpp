@@ -7,7 +7,6 @@
 #include "Game/Session/Game.h"
 #include "Game/Application/GameProfile.h"
 #include "Game/Application/Shell.h"
-#include "Game/Application/GameProfile.h"
 #include "Game/Screens/NewProfileDialog.h"
 #include "Gui/MessageBoxDialog.h"
 
@@ -62,6 +61,8 @@ GUI_BEGIN_MESSAGE_MAP(SettingsDialog, gui::Dialog)
 GUI_END_MESSAGE_MAP()
 
 SettingsDialog::SettingsDialog(Shell& shell, gui::Window* parent) : gui::Dialog(ResourceId, parent), shell_(shell) {}
+
+GameProfile& SettingsDialog::Profile() { return shell_.GetProfile(); }
 
 SettingsDialog::~SettingsDialog() {
   newProfileDialog_.reset();

@@ -96,7 +96,7 @@ class SettingsDialog : public gui::Dialog {
   virtual std::uint32_t ShowMessage(const std::wstring& text, std::uint32_t buttons);
 
  private:
-  GameProfile& Profile() { return shell_.GetProfile(); }
+  GameProfile& Profile();
   Shell& shell_;
   void ApplyVolumes();
   // Runs the new-profile screen; on OK the entered name becomes the profile, with the defaults, saved

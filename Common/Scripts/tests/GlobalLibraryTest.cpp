@@ -20,6 +20,7 @@
 #include "TestObjects.h"
 #include "Scripts/GameServices.h"
 #include "Scripts/GlobalFunctions.h"
+#include "Scripts/LuaText.h"
 #include "Scripts/LuaBind.h"
 #include "Scripts/ScriptBudgets.h"
 #include "Scripts/TerrainTypes.h"

@@ -9,6 +9,7 @@
 #include "Foundation/common/Exception.h"
 #include "Platform/Debug/Sinks.h"
 #include "ScriptTestUtil.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts::test {
 namespace {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
