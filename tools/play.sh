@@ -14,17 +14,20 @@
 # renderer draws every frame offscreen at PLAY_FPS frames a game second (default 2) and the frames are
 # written as BMP files into build/Play/DEMO/Capture; every tenth of them is converted to a PNG file in
 # build/Play/DEMO/Frames. It ends with one line (the ticks run and the final state check, and whether
-# the recording had the same state at that tick) and the names of the two folders. What the game
-# played is mixed, on OpenAL's loopback device, into build/Play/DEMO/mix.wav to listen to (a listening
-# run, Game/Application/SoundListening.h). PLAY_TICKS (default: the demo's length less the ten ticks a frame may
-# run past it) bounds the run; set with a display it bounds the windowed run the same way.
+# the recording had the same state at that tick; the command fails when it had not) and the names of
+# the two folders. What the game played is mixed, on OpenAL's loopback device, into
+# build/Play/DEMO/mix.wav to listen to (a listening run, Game/Application/SoundListening.h).
+# PLAY_TICKS (default: the demo's length less the ten ticks a frame may run past it) bounds the run;
+# set with a display it bounds the windowed run the same way.
 # The log is build/Play/DEMO/game.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The test command's optimised configuration in its folder: the program played here is the one the
+# tests ran, and neither command builds it twice.
+cmake --preset plain >/dev/null
 cmake --build build -j "$(nproc)" --target tactics sample_data sample_demo frametool
 
 # The run folder: the tree's files, its own VRK.ini (the tree's, with the capture settings when
@@ -58,6 +61,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "$summary (as recorded)"
   else
     echo "$summary (the recording differs at that tick)"
+    status=1
   fi
   mkdir -p Frames
   frames=(Capture/*.bmp)
@@ -67,7 +71,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   done
   echo "captured frames: $run/Capture (${#frames[@]} BMP files); to look at: $run/Frames"
   echo "what the game played: $run/mix.wav"
-  exit 0
+  exit "${status:-0}"
 elif [ -n "${PLAY_TICKS:-}" ]; then
   export TACTICS_TICKS=$PLAY_TICKS
 fi

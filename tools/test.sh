@@ -40,30 +40,33 @@ timed() {
 test_jobs=$((jobs + 2))
 
 run() {
-  local dir=$1
-  shift
-  timed "$dir configure" cmake -S . -B "$dir" -G Ninja -DWARNINGS_AS_ERRORS=ON "$@"
+  local preset=$1 dir=$2
+  timed "$dir configure" cmake --preset "$preset"
   timed "$dir build" cmake --build "$dir" -j "$jobs"
   timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300
 }
 
+# The configurations are CMakePresets.json's (cmake/README.md says what each builds and checks).
 # Every test binary runs as one process (or a few shards), its failing cases named in the output.
 # The optimised configuration runs the tests of the whole program and the benchmarks; the unit test
 # binaries run in the sanitizer configuration only (tools/stress-tests.sh -c plain runs them optimised).
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UNITY_BUILD=ON -DGAME_BENCHMARKS=ON -DGAME_UNIT_TESTS=OFF
+run plain build
 # Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
 timed "bench smoke" tools/bench-smoke.sh build
 # The sanitizer configuration builds everything but the benchmarks.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run build-asan -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON -DGAME_BENCHMARKS=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run asan build-asan
+
+# Both configurations compile in batches, where a file could lean on another file of its batch for a
+# declaration and still compile; a build without batches (cmake/README.md, "Building by hand") would
+# then stop. Each batched file is compiled on its own too, but for those whose inputs passed before.
+timed "compile alone" python3 tools/compile-alone.py -j "$jobs" build build-asan
 
 # ThreadSanitizer: a configuration of its own that builds only the test binaries holding threaded tests
 # and runs only their "*Threads.*" cases (suites named so: "SoundThreads", "NetThreads", ...).
 # gamecomponents_tests has one too (an object read by the sound thread while ticks move it); its
 # ThreadSanitizer build would add several minutes to a cold run on two cores, so it is run by hand.
 tsan_targets=(engine_tests network_tests)
-timed "build-tsan configure" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DENABLE_TSAN=ON -DGAME_UNITY_BUILD=ON -DWARNINGS_AS_ERRORS=ON
+timed "build-tsan configure" cmake --preset tsan
 timed "build-tsan build" cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 tsan_tests() {
   local target binary
