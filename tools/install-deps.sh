@@ -9,6 +9,7 @@ packages=(
   libboost-dev libboost-serialization-dev libboost-context-dev libboost-system-dev libsleef-dev
   libloki-dev
   patch  # the script engine's source takes the project's changes (Common/Scripts/engine/)
+  python3  # tools/compile-alone.py: each batched file compiles on its own
   libsdl2-dev libx11-dev xvfb xauth xdotool x11-apps
   xfonts-base  # the core X fonts that the system's message box draws its text with
   x11-utils  # xwininfo: the window tests find the system's message box
@@ -35,10 +36,12 @@ if ((${#missing[@]})); then
 fi
 
 # The script engine is built from the language's reference source, Debian's source package lua5.1
-# (Common/Scripts/engine/LuaEngine.cmake), fetched once into a cache outside the clone; apt checks what it
-# downloads against the package's .dsc. It needs a source entry: one for bookworm's main, with the address
-# and keyring of the machine's own Debian entry, is added when the machine has none.
-lua_source_cache=/var/cache/tactics-sources/lua5.1
+# (Common/Scripts/engine/LuaEngine.cmake), fetched once into a cache outside the clone: apt checks what it
+# downloads against the package's .dsc, the configuration checks the tarball and Debian's patch against
+# the checksums of Common/Scripts/engine/lua5.1.sha256. It needs a source entry: one for bookworm's main,
+# with the address and keyring of the machine's own Debian entry, is added when the machine has none.
+# LUA51_SOURCE_CACHE moves the cache, for this fetch and for the configuration that reads it.
+lua_source_cache=${LUA51_SOURCE_CACHE:-/var/cache/tactics-sources/lua5.1}
 if ! compgen -G "$lua_source_cache/lua5.1_5.1.5-*.dsc" >/dev/null ||
   ! compgen -G "$lua_source_cache/lua5.1_5.1.5-*.debian.tar.xz" >/dev/null ||
   [[ ! -f $lua_source_cache/lua5.1_5.1.5.orig.tar.gz ]]; then
