@@ -1,39 +1,77 @@
 # The script engine: Lua 5.1.5 built from the language's reference source, Debian's source package
 # lua5.1, with Debian's fix of the vararg stack overflow and the project's own changes (project.patch:
 # every change and why), compiled as C++ so that script errors are C++ exceptions that unwind our
-# frames. tools/install-deps.sh fetches the package once into LUA51_SOURCE_CACHE (apt checks it against
-# its .dsc). A package whose source no longer takes either patch exactly stops the configuration here.
+# frames. tools/install-deps.sh fetches the package once into LUA51_SOURCE_CACHE. The reference tarball
+# and Debian's patch must have the checksums that lua5.1.sha256 pins: a damaged or substituted cache
+# stops the configuration here, as does a source that no longer takes either patch exactly.
 #
 # Defines the object library lua_engine and LUA51_INCLUDE_DIR, the folder of the engine's public
 # headers (lua.h, luaconf.h, lauxlib.h, lualib.h) as patched.
-set(LUA51_SOURCE_CACHE /var/cache/tactics-sources/lua5.1 CACHE PATH
-    "Folder of Debian's source package lua5.1 (tools/install-deps.sh fetches it)")
-find_program(PATCH_PROGRAM patch REQUIRED)
-
-file(GLOB lua51_dsc ${LUA51_SOURCE_CACHE}/lua5.1_5.1.5-*.dsc)
-if(NOT lua51_dsc)
-  message(FATAL_ERROR "No source of the script engine (lua5.1_5.1.5-*.dsc) in ${LUA51_SOURCE_CACHE}: "
-                      "run tools/install-deps.sh")
+if(DEFINED ENV{LUA51_SOURCE_CACHE} AND NOT "$ENV{LUA51_SOURCE_CACHE}" STREQUAL "")
+  set(lua51_default_cache $ENV{LUA51_SOURCE_CACHE})
+else()
+  set(lua51_default_cache /var/cache/tactics-sources/lua5.1)
 endif()
-list(SORT lua51_dsc COMPARE NATURAL)
-list(GET lua51_dsc -1 lua51_dsc)
+set(LUA51_SOURCE_CACHE ${lua51_default_cache} CACHE PATH
+    "Folder of Debian's source package lua5.1 (tools/install-deps.sh fetches it there; the environment's LUA51_SOURCE_CACHE moves both)")
+set(LUA51_DEBIAN_VERSION "" CACHE STRING
+    "Debian version of the source package to build (5.1.5-9, ...); empty: the newest in LUA51_SOURCE_CACHE")
+find_program(PATCH_PROGRAM patch REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/LuaSource.cmake)
+
+file(GLOB lua51_candidates ${LUA51_SOURCE_CACHE}/lua5.1_5.1.5-*.dsc)
+if(NOT lua51_candidates)
+  message(FATAL_ERROR "No source of the script engine (lua5.1_5.1.5-*.dsc) in ${LUA51_SOURCE_CACHE}: "
+                      "run tools/install-deps.sh (cmake/README.md, \"Building by hand\")")
+endif()
+if(LUA51_DEBIAN_VERSION)
+  set(lua51_dsc ${LUA51_SOURCE_CACHE}/lua5.1_${LUA51_DEBIAN_VERSION}.dsc)
+  if(NOT EXISTS ${lua51_dsc})
+    message(FATAL_ERROR "LUA51_DEBIAN_VERSION is ${LUA51_DEBIAN_VERSION} but ${lua51_dsc} does not exist")
+  endif()
+else()
+  set(versions)
+  foreach(candidate ${lua51_candidates})
+    string(REGEX REPLACE "^.*/lua5\\.1_(.*)\\.dsc$" "\\1" version ${candidate})
+    list(APPEND versions ${version})
+  endforeach()
+  lua51_newest_version(version error ${versions})
+  if(error)
+    message(FATAL_ERROR "${LUA51_SOURCE_CACHE} holds several versions of lua5.1 and ${error}: set "
+                        "LUA51_DEBIAN_VERSION to the one to build")
+  endif()
+  set(lua51_dsc ${LUA51_SOURCE_CACHE}/lua5.1_${version}.dsc)
+endif()
+message(STATUS "The script engine's source: ${lua51_dsc}")
 string(REGEX REPLACE "\\.dsc$" ".debian.tar.xz" lua51_debian ${lua51_dsc})
 set(lua51_orig ${LUA51_SOURCE_CACHE}/lua5.1_5.1.5.orig.tar.gz)
 set(lua51_vararg_fix debian/patches/0004-Fix-stack-overflow-in-vararg-functions.patch)
 set(lua51_project_patch ${CMAKE_CURRENT_LIST_DIR}/project.patch)
+set(lua51_checksums ${CMAKE_CURRENT_LIST_DIR}/lua5.1.sha256)
 foreach(input ${lua51_orig} ${lua51_debian})
   if(NOT EXISTS ${input})
     message(FATAL_ERROR "${input} is missing beside ${lua51_dsc}: run tools/install-deps.sh")
   endif()
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${lua51_dsc} ${lua51_orig} ${lua51_debian}
-                                                              ${lua51_project_patch})
+                                                              ${lua51_project_patch} ${lua51_checksums})
+
+# Stops the configuration unless <file>, from the cached <package>, has the checksum pinned for <name>.
+function(_lua51_check file name package)
+  lua51_check_file(error ${file} ${name} ${lua51_checksums})
+  if(error)
+    message(FATAL_ERROR "The script engine's source is not the one this project builds: ${error}. Delete "
+                        "${package} and run tools/install-deps.sh again (cmake/README.md, \"Building by hand\").")
+  endif()
+endfunction()
+
+_lua51_check(${lua51_orig} lua5.1_5.1.5.orig.tar.gz ${lua51_orig})
 
 # Unpacked and patched again only when an input changed: the engine's objects stay compiled.
 set(lua51_work ${CMAKE_CURRENT_BINARY_DIR}/lua-engine)
 set(lua51_root ${lua51_work}/lua-5.1.5)
 set(lua51_stamp_text "")
-foreach(input ${lua51_orig} ${lua51_debian} ${lua51_project_patch})
+foreach(input ${lua51_orig} ${lua51_debian} ${lua51_project_patch} ${lua51_checksums})
   file(SHA256 ${input} hash)
   string(APPEND lua51_stamp_text "${hash} ${input}\n")
 endforeach()
@@ -59,6 +97,7 @@ if(NOT lua51_stamp_old STREQUAL lua51_stamp_text OR NOT EXISTS ${lua51_root}/src
   if(NOT EXISTS ${lua51_work}/debian/${lua51_vararg_fix})
     message(FATAL_ERROR "${lua51_debian} no longer holds ${lua51_vararg_fix}")
   endif()
+  _lua51_check(${lua51_work}/debian/${lua51_vararg_fix} ${lua51_vararg_fix} "${lua51_debian} and ${lua51_dsc}")
   _lua51_apply(${lua51_work}/debian/${lua51_vararg_fix} "Debian's fix of the vararg stack overflow")
   _lua51_apply(${lua51_project_patch} "the project's changes")
   file(WRITE ${lua51_stamp} "${lua51_stamp_text}")
