@@ -37,7 +37,7 @@ bool StartsWith(const std::wstring& text, const std::wstring& start) { return te
 
 TEST(NetInterface, AJoinerFindsTheHostByItsSessionNameAndBothKnowBothPlayers) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   EXPECT_TRUE(host.peer.IsHosting());
   Player joiner;
   JoinSession(joiner, L"Joiner", port);
@@ -80,7 +80,7 @@ TEST(NetInterface, AHostAnsweringWithAnotherNameKeepsOneEntry) {
 
 TEST(NetInterface, JoiningGivesUpWhenTimeRunsOutOrThePumpSaysSo) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   struct Case {
     const char* what;
     std::wstring session;
@@ -119,7 +119,7 @@ TEST(NetInterface, JoiningGivesUpWhenTimeRunsOutOrThePumpSaysSo) {
 
 TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   Player first;
   JoinSession(first, L"First", port);
   // Once every seat is taken by a player that has shown its loaded mission, no seat can come free.
@@ -134,7 +134,7 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   EXPECT_EQ(first.peer.GetSessionPlayers(), 2);
 
   Player lonely;
-  const int lonelyPort = HostSession(lonely, L"Lonely", 4);
+  const int lonelyPort = HostSession(lonely, L"Lonely");
   lonely.session.SetAcceptConnections(false);
   Player refused;
   const std::wstring rejected = FailureOf([&] { JoinSession(refused, L"Refused", lonelyPort); });
@@ -147,7 +147,7 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
 
 TEST(NetInterface, ASecondStartClosesTheEarlierPeer) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   Player joiner;
   JoinSession(joiner, L"Joiner", port);
   ASSERT_TRUE(WaitForPlayers(host.session, 2));
@@ -192,11 +192,14 @@ TEST(NetInterface, CallsWithoutAUsablePeerFailWithTheirName) {
 
 TEST(NetInterface, HostingOnAPortInUseIsAPortConflict) {
   Player first;
-  const int port = HostSession(first, L"First", 2);
+  const int port = HostSession(first, L"First");
   Player second;
   second.session.Start();
   second.peer.Port = port;
   EXPECT_EQ(Narrow(FailureOf([&] { second.peer.Host(2); })), "NetInterface: Host port conflict");
+  // A session is for two players at most.
+  second.peer.Port = 0;
+  EXPECT_EQ(Narrow(FailureOf([&] { second.peer.Host(3); })), "NetInterface: Host failed");
 }
 
 // A host of another version of the network protocol, as far as discovery goes: it answers the requests
@@ -292,7 +295,7 @@ TEST(NetInterface, LongNamesAreCutForTheSession) {
   LogCapture log;
   Player host;
   const std::wstring longName(400, L'n');
-  HostSession(host, longName + L"\n", 2);
+  HostSession(host, longName + L"\n");
   ASSERT_TRUE(WaitForPlayers(host.session, 1));
   EXPECT_EQ(host.session.GetPlayers()[0].name, std::wstring(NetInterface::MaxNameLength, L'n'));
   EXPECT_TRUE(log.Contains("Player " + std::string(NetInterface::MaxNameLength, 'n') + " connected"));
