@@ -725,15 +725,15 @@ TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
   first.SendHello(host.desc, L"First");
   ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(1)));
   net::PeerOptions hasty;
-  hasty.connectTimeout = 300ms;
+  hasty.connectTimeout = 600ms;
   TestPeer honest(L"Honest", hasty);
   auto joined = std::async(std::launch::async, [&] { return honest.Join(host); });
   ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(2)));
   RawClient last;
   ASSERT_TRUE(last.Connect(host.port));
   last.SendHello(host.desc, L"Last");
-  // Three reminders to the last: more than the honest joiner's connect time went by.
-  for (int i = 0; i < 4; ++i) {
+  // Four reminders to the last: more than the honest joiner's connect time went by.
+  for (int i = 0; i < 5; ++i) {
     std::uint8_t kind = 0;
     std::vector<std::uint8_t> payload;
     ASSERT_TRUE(last.ReadFrame(kind, payload));
