@@ -76,21 +76,24 @@ enum class Seat { Free, Joining, Taken };
 // delivered), ignored (read and let be), or the stream dropped as a bad one.
 enum class Outcome { Take, Ignore, Drop };
 
-constexpr wire::Kind RuleKinds[] = {wire::Kind::Hello, wire::Kind::Ready, wire::Kind::Data,
+// The columns: the kinds this version knows.
+constexpr wire::Kind RuleKinds[] = {wire::Kind::Hello,   wire::Kind::Ready,  wire::Kind::Data,
                                     wire::Kind::Welcome, wire::Kind::Reject, wire::Kind::Wait};
 constexpr std::size_t OtherKinds = std::size(RuleKinds);
+constexpr Outcome Taken = Outcome::Take, Ignored = Outcome::Ignore, Dropped = Outcome::Drop;
 
 // Every frame kind in every phase; "other" is every kind this version does not know.
 constexpr Outcome Rules[][OtherKinds + 1] = {
-    //             Hello             Ready             Data              Welcome           Reject            Wait              other
-    /*Introducing*/ {Outcome::Take, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop},
-    /*Waiting*/ {Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop},
-    /*Joining*/ {Outcome::Drop, Outcome::Take, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop},
-    /*Refused*/ {Outcome::Ignore, Outcome::Ignore, Outcome::Ignore, Outcome::Ignore, Outcome::Ignore, Outcome::Ignore, Outcome::Ignore},
-    /*Greeting*/ {Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Take, Outcome::Take, Outcome::Take, Outcome::Drop},
-    /*Playing*/ {Outcome::Drop, Outcome::Drop, Outcome::Take, Outcome::Drop, Outcome::Drop, Outcome::Drop, Outcome::Drop},
-    /*Closing*/ {Outcome::Ignore, Outcome::Ignore, Outcome::Ignore, Outcome::Ignore, Outcome::Ignore, Outcome::Ignore, Outcome::Ignore},
+    //               Hello    Ready    Data     Welcome  Reject   Wait     other
+    /*Introducing*/ {Taken,   Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Waiting*/     {Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Joining*/     {Dropped, Taken,   Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Refused*/     {Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored},
+    /*Greeting*/    {Dropped, Dropped, Dropped, Taken,   Taken,   Taken,   Dropped},
+    /*Playing*/     {Dropped, Dropped, Taken,   Dropped, Dropped, Dropped, Dropped},
+    /*Closing*/     {Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored},
 };
+static_assert(std::size(Rules) == static_cast<std::size_t>(Phase::Closing) + 1, "a row for every phase");
 
 Outcome RuleFor(Phase phase, std::uint8_t kind) {
   std::size_t column = 0;
