@@ -303,7 +303,8 @@ int NetGame::GetCommandTick() const {
   return networked_ && lastSentTick_ == tick ? tick + 1 : tick;
 }
 
-int NetGame::GetExpectedPlayers() const { return std::max(peer_.GetSessionPlayers(), 1); }
+// Whatever a host announces, a game is for two at most.
+int NetGame::GetExpectedPlayers() const { return std::clamp(peer_.GetSessionPlayers(), 1, Players); }
 
 std::vector<int> NetGame::PlayerIds() const {
   std::lock_guard<common::CriticalSection> lock(playerLock_);

@@ -35,6 +35,16 @@ std::wstring FailureOf(const std::function<void()>& call) {
 
 bool StartsWith(const std::wstring& text, const std::wstring& start) { return text.compare(0, start.size(), start) == 0; }
 
+// Waits until the running enumeration found a host.
+bool WaitUntilFound(const NetInterface& peer) {
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+  while (peer.GetFoundHosts().empty()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 TEST(NetInterface, AJoinerFindsTheHostByItsSessionNameAndBothKnowBothPlayers) {
   Player host;
   const int port = HostSession(host, L"Host");
@@ -143,6 +153,41 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   lonely.session.SetAcceptConnections(true);
   JoinSession(refused, L"Refused", lonelyPort);
   EXPECT_TRUE(WaitForPlayers(lonely.session, 2));
+}
+
+// A host that announces more players than a game has does not keep its joiner waiting for them: the
+// game begins with the two.
+TEST(NetInterface, AJoinerExpectsTwoPlayersWhateverItsHostAnnounces) {
+  Player host;
+  const int port = HostSession(host, L"Host");
+  Player seeker;
+  seeker.session.Start();
+  seeker.peer.Port = port;
+  seeker.peer.HostAddress = "127.0.0.1";
+  seeker.peer.EnumHosts();
+  ASSERT_TRUE(WaitUntilFound(seeker.peer));
+  net::EnumHostsResponseMessage announced;
+  announced.application = seeker.peer.GetFoundHosts()[0].desc;
+  announced.application.maxPlayers = 16;
+  announced.host = seeker.peer.GetFoundHosts()[0].address;
+  announced.version = seeker.peer.GetFoundHosts()[0].version;
+  Player joiner;
+  joiner.session.Start();
+  joiner.peer.OnMessage(net::MessageId::EnumHostsResponse, &announced);
+  joiner.peer.Join(network::NetGame::SessionName, {}, SignBound);
+  EXPECT_EQ(joiner.peer.GetSessionPlayers(), 16);
+  EXPECT_EQ(joiner.session.GetExpectedPlayers(), 2);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+  while ((host.session.GetTick() < 3 || joiner.session.GetTick() < 3) && std::chrono::steady_clock::now() < giveUp) {
+    for (Player* p : {&host, &joiner}) {
+      if (p->session.GetTick() < 3) p->session.Tick(p->session.GetTick());
+    }
+    host.session.WaitForData(1ms);
+  }
+  EXPECT_TRUE(joiner.session.HasBegun());
+  EXPECT_EQ(joiner.session.GetTick(), 3);
 }
 
 TEST(NetInterface, ASecondStartClosesTheEarlierPeer) {
