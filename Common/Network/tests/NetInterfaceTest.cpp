@@ -35,16 +35,6 @@ std::wstring FailureOf(const std::function<void()>& call) {
 
 bool StartsWith(const std::wstring& text, const std::wstring& start) { return text.compare(0, start.size(), start) == 0; }
 
-// Waits until the running enumeration found a host.
-bool WaitUntilFound(const NetInterface& peer) {
-  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-  while (peer.GetFoundHosts().empty()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 TEST(NetInterface, AJoinerFindsTheHostByItsSessionNameAndBothKnowBothPlayers) {
   Player host;
   const int port = HostSession(host, L"Host");
@@ -161,11 +151,9 @@ TEST(NetInterface, AJoinerExpectsTwoPlayersWhateverItsHostAnnounces) {
   Player host;
   const int port = HostSession(host, L"Host");
   Player seeker;
-  seeker.session.Start();
-  seeker.peer.Port = port;
-  seeker.peer.HostAddress = "127.0.0.1";
+  StartAimedAt(seeker, port);
   seeker.peer.EnumHosts();
-  ASSERT_TRUE(WaitUntilFound(seeker.peer));
+  ASSERT_TRUE(WaitForFoundHost(seeker.peer));
   net::EnumHostsResponseMessage announced;
   announced.application = seeker.peer.GetFoundHosts()[0].desc;
   announced.application.maxPlayers = 16;
@@ -239,8 +227,7 @@ TEST(NetInterface, HostingOnAPortInUseIsAPortConflict) {
   Player first;
   const int port = HostSession(first, L"First");
   Player second;
-  second.session.Start();
-  second.peer.Port = port;
+  StartAimedAt(second, port);
   EXPECT_EQ(Narrow(FailureOf([&] { second.peer.Host(2); })), "NetInterface: Host port conflict");
   // A session is for two players at most.
   second.peer.Port = 0;

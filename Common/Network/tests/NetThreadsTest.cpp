@@ -38,16 +38,13 @@ TEST(NetThreads, EnumerationsStartAndEndWhileTheHostAnswers) {
   Player host;
   const int port = HostSession(host, L"Host");
   Player seeker;
-  seeker.session.Start();
-  seeker.peer.Port = port;
-  seeker.peer.HostAddress = "127.0.0.1";
+  StartAimedAt(seeker, port);
   for (int round = 0; round < 20; ++round) {
     // Each start ends the one before, whose end the peer's thread reports.
     seeker.peer.EnumHosts();
     EXPECT_TRUE(seeker.peer.IsEnumerating());
   }
-  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-  while (seeker.peer.GetFoundHosts().empty() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitForFoundHost(seeker.peer));
   ASSERT_EQ(seeker.peer.GetFoundHosts().size(), 1u);
   EXPECT_EQ(seeker.peer.GetFoundHosts()[0].sessionName, network::NetGame::SessionName);
   // Joining ends the last one.

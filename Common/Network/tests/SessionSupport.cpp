@@ -61,6 +61,16 @@ bool WaitUntil(Sign sign, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
+void StartAimedAt(Player& player, int port) {
+  player.session.Start();
+  player.peer.Port = port;
+  player.peer.HostAddress = "127.0.0.1";
+}
+
+bool WaitForFoundHost(const NetInterface& peer, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return !peer.GetFoundHosts().empty(); }, timeout);
+}
+
 bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout) {
   return WaitUntil([&] { return session.GetPlayers().size() == count; }, timeout);
 }

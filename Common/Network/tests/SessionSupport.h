@@ -95,6 +95,10 @@ class Lockstep {
 int HostSession(Player& player, const std::wstring& name);
 // Starts a session and joins the host on that port.
 void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout = SignBound);
+// Starts a session aimed at this machine's port, without hosting or joining yet.
+void StartAimedAt(Player& player, int port);
+// Waits until the interface's running enumeration found a host.
+bool WaitForFoundHost(const NetInterface& peer, std::chrono::milliseconds timeout = SignBound);
 // Waits until the session knows that many players.
 bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout = SignBound);
 // Waits until that many arrivals were counted in all (NetGame::GetArrivals).
