@@ -153,7 +153,7 @@ void NetGame::OfferFirstPacket() {
   } else if (!begun_) {
     ResendToNewcomers();
   }
-  // What the others sent for tick 0 is read too: their seats count as taken here as well.
+  // What the other sent for tick 0 is read too: its seat counts as taken here as well.
   if (!begun_) ReceivePacket();
 }
 
@@ -171,8 +171,8 @@ void NetGame::BeginMission() {
 
 bool NetGame::ExchangePackets() {
   if (over_) return false;
-  // Read before anything is taken: once the session has ended, all the others ever sent is queued,
-  // or comes before they go (LostPlayersStillSending).
+  // Read before anything is taken: once the session has ended, all the host ever sent is queued,
+  // or comes before it goes (LostPlayersStillSending).
   const bool lost = sessionLost_;
   if (lost && !begun_) {
     EndGame();
@@ -201,7 +201,7 @@ bool NetGame::ExchangePackets() {
     return false;
   }
   if (begun_) {
-    // Tick 0 waits for the others to load their missions: not counted.
+    // Tick 0 waits for the other to load its mission: not counted.
     waits_.Ran(Now());
   } else {
     // From here on a newcomer could never catch up with the game: it is turned away, and so is one
@@ -303,7 +303,8 @@ int NetGame::GetCommandTick() const {
   return networked_ && lastSentTick_ == tick ? tick + 1 : tick;
 }
 
-int NetGame::GetExpectedPlayers() const { return std::max(peer_.GetSessionPlayers(), 1); }
+// Whatever a host announces, a game is for two at most.
+int NetGame::GetExpectedPlayers() const { return std::clamp(peer_.GetSessionPlayers(), 1, Players); }
 
 std::vector<int> NetGame::PlayerIds() const {
   std::lock_guard<common::CriticalSection> lock(playerLock_);
@@ -341,8 +342,7 @@ void NetGame::ResendToNewcomers() {
   std::vector<int> present = PlayerIds();
   std::sort(present.begin(), present.end());
   if (std::includes(sentTo_.begin(), sentTo_.end(), present.begin(), present.end())) return;
-  // Someone left and another came before the game began: the newcomer never had this packet. The
-  // others get it twice and drop the second copy as a tick already past.
+  // The joiner left and another came before the game began: the newcomer never had this packet.
   sentTo_ = present;
   peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
 }
@@ -383,7 +383,7 @@ void NetGame::SendTickPacket() {
   sendBuffer_.WriteInt(ownCheckValue_);
   for (NetCommand& command : local_) command.player = ownPlayerId_;
   WriteCommands(local_, sendBuffer_);
-  // Our own orders run at the tick their packet travels for, here as on every other machine; camera
+  // Our own orders run at the tick their packet travels for, here as on the other machine; camera
   // orders stay on this one.
   receivedList_.insert(receivedList_.end(), local_.begin(), local_.end());
   local_.clear();
@@ -489,8 +489,8 @@ void NetGame::DropOldMission() {
 bool NetGame::AllPlayersReady() {
   std::lock_guard<common::CriticalSection> lock(playerLock_);
   if (sessionLost_) {
-    // Nobody sends anything new: a tick runs only with the packets of every player of the game, never
-    // without them, and a game that had not begun never begins.
+    // Nobody sends anything new: a tick runs only with the host's packet, never without it, and a game
+    // that had not begun never begins.
     if (!begun_ || endedWith_.empty()) return false;
     for (int id : endedWith_) {
       bool here = false;
@@ -500,7 +500,7 @@ bool NetGame::AllPlayersReady() {
       if (!here) return false;
     }
   } else if (!begun_ && static_cast<int>(players_.size()) < GetExpectedPlayers()) {
-    // A player may have gone since the rendezvous: the game begins only with every seat taken.
+    // The joiner may have gone since the rendezvous: the game begins only with both players.
     return false;
   }
   for (const NetPlayer& player : players_) {
@@ -509,7 +509,7 @@ bool NetGame::AllPlayersReady() {
   // A tick whose packet this machine never sent (its session had ended) has no check value to
   // compare.
   if (lastSentTick_ != tick_) return true;
-  // A player who left is waited for no more; what it sent for this tick was read with the others'.
+  // A player who left is waited for no more; what it sent for this tick was read with the rest.
   for (const std::vector<NetPlayer>* list : {&players_, &leaving_}) {
     for (const NetPlayer& player : *list) {
       if (player.id == ownPlayerId_ || player.tick != tick_ || player.checkValue == ownCheckValue_) continue;
@@ -524,8 +524,8 @@ bool NetGame::AllPlayersReady() {
 }
 
 bool NetGame::LostPlayersStillSending() const {
-  // The peer reads each other player's stream to its end before that player goes: until then, what
-  // it sent before it learned of the session's end may still come.
+  // The peer reads the host's stream to its end before the host goes: until then, what it sent
+  // before the end may still come.
   std::lock_guard<common::CriticalSection> lock(playerLock_);
   for (int id : endedWith_) {
     for (const NetPlayer& player : players_) {
@@ -647,10 +647,6 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
         const int player = static_cast<int>(destroyed.player);
         // This machine's own player goes when its session closes: no other player disconnected then.
         if (player != ownPlayerId_) debug::LogText(L"Player disconnected");
-        if (destroyed.reason == net::DestroyReason::Unreachable) {
-          debug::LogFormat(common::format(L"NetGame: player %d gives its seat back: a joiner could not reach it, nor could this host") %
-                           player);
-        }
         // The session cannot outlive its host: its going, for whatever reason, ends the session here at
         // once, before the game could run a tick without it (the session's end follows it).
         if (player == hostPlayerId_ && player != ownPlayerId_ && !closing_) LoseSession();
@@ -669,8 +665,8 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
       }
       case net::MessageId::TerminateSession: {
         if (!closing_) LoseSession();
-        // The table empties, this machine's own player last; what the others sent before they went
-        // stays to be read at its ticks.
+        // The table empties, this machine's own player last; what the host sent before it went stays
+        // to be read at its ticks.
         const int own = ownPlayerId_;
         for (int player : PlayerIds()) {
           if (player != own) RemovePlayer(player);
@@ -702,7 +698,7 @@ net::Result NetGame::AnswerSeatWanted(const std::wstring& joiner) {
     std::lock_guard<common::CriticalSection> lock(receiveLock_);
     for (const Received& packet : received_) unshown.erase(std::remove(unshown.begin(), unshown.end(), packet.sender), unshown.end());
   }
-  // Every seat is taken by a player ready to play: the game begins as soon as their packets are read.
+  // The seat is taken by a player ready to play: the game begins as soon as its packet is read.
   if (unshown.empty()) return net::Result::SessionFull;
   std::wstring players;
   for (int id : unshown) players += (players.empty() ? L"" : L", ") + std::to_wstring(id);
@@ -714,9 +710,9 @@ net::Result NetGame::AnswerSeatWanted(const std::wstring& joiner) {
 }
 
 void NetGame::RemovePlayer(int id) {
-  // Once the game began, a player who leaves had its packets sent to everyone before it went: each
-  // machine still reads them at their ticks, so the ones behind run its last orders as the ones ahead
-  // did. Before, nobody ran a tick with it, and nothing of it counts.
+  // Once the game began, a player who leaves had its packets sent before it went: the other machine
+  // still reads them at their ticks, so it runs the leaver's last orders as the leaver did. Before,
+  // nobody ran a tick with it, and nothing of it counts: the host waits for the next joiner.
   const bool keep = begun_ && id != ownPlayerId_;
   {
     std::lock_guard<common::CriticalSection> lock(playerLock_);

@@ -1,5 +1,5 @@
 #pragma once
-// The session that keeps every peer of a network game in lockstep, and records or plays back the
+// The session that keeps the two peers of a network game in lockstep, and records or plays back the
 // command stream of a single-player game. The application sets it up at start-up (mode from the
 // application state, the network when the settings ask for one) and saves the recorded stream at
 // shut-down; the game session asks it before each tick whether the tick may run.
@@ -7,32 +7,33 @@
 // Lockstep: orders given on this machine are queued as NetCommand records; when the game asks for the
 // next tick, the session sends this player's packet for the tick (its orders and a check value: a draw
 // of the game's deterministic generator with a digest of the game's state, NetGameHooks), reads what
-// the others sent, and lets the tick run only when every other player's packet for the same tick has
+// the other sent, and lets the tick run only when the other player's packet for the same tick has
 // been read. It then executes the tick's orders, its own and the received ones, sorted by (player id,
-// order given) through the game's command hook, so that every peer queues the same orders before the
+// order given) through the game's command hook, so that both peers queue the same orders before the
 // same tick. An order given after this tick's packet went out travels with the next packet:
 // GetCommandTick tells the game at which tick an order given now takes effect everywhere, the issuing
 // machine included.
 //
-// The start: the session's first tick 0 waits until every player the session is for (the host's
-// player count, NetInterface::GetSessionPlayers) has joined; until then no packet goes out ("Waiting
-// for players (N of M)" in the log). A player's tick 0 packet goes out once its mission is loaded, so
-// tick 0 runs on every peer only when all of them have loaded; the game sends it (OfferFirstPacket)
-// right after loading, before a window's briefing, and offers it again while the briefing is up, so a
-// player may read the briefing as long as it likes. Once the session is full, the host gives every
-// player that has not sent its tick 0 packet the seat timeout to do so; a player that does not is
-// dropped and its seat is free for another. A joiner that comes while the session is full waits for
-// such a seat as long as a player has not sent that packet, and takes it before any later joiner.
-// Once tick 0 ran, the game has begun: the
-// session takes no more players (a joiner is refused, and told why), and a player who leaves is no
-// longer waited for; what it sent before it went (the peer delivers all of it before the player goes)
-// is still read at the ticks it was sent for, on every machine alike.
+// The start: a network game is for two players, the host and one joiner. The session's first tick 0
+// waits until both are in the session (the host's player count, NetInterface::GetSessionPlayers);
+// until then no packet goes out ("Waiting for players (1 of 2)" in the log). A player's tick 0 packet
+// goes out once its mission is loaded, so tick 0 runs on either machine only when both have loaded;
+// the game sends it (OfferFirstPacket) right after loading, before a window's briefing, and offers it
+// again while the briefing is up, so a player may read the briefing as long as it likes. Once the
+// session is full, the host gives the joiner, while it has not sent its tick 0 packet, the seat
+// timeout to do so; a joiner that does not is dropped and the seat is free for another. A joiner
+// that comes while the seat is taken waits for it as long as the seat's joiner has not sent that
+// packet, and takes it before any later joiner. A joiner that leaves before tick 0 ran takes its
+// packets with it: the host waits for the next, as at the start. Once tick 0 ran, the game has begun:
+// the session takes no more players (a joiner is refused, and told why), and a player who leaves is
+// no longer waited for; what it sent before it went (the peer delivers all of it before the player
+// goes) is still read at the ticks it was sent for.
 //
-// The end of the session under a machine that does not host it (its host went, or let its player go:
-// a seat given back, bad packets) takes that machine out of the network game: it never plays on
-// alone. What the others sent before the end still runs at its ticks, as a leaving player's does; at
-// the first tick for which one of them sent nothing (before the game began: at once) the game is over
-// on this machine (IsOver), no tick runs any more, and the game ends it (NetGameHooks::EndSession).
+// The end of the session under the joiner (its host went, or let its player go: a seat given back,
+// bad packets) takes that machine out of the network game: it never plays on alone. What the host sent
+// before the end still runs at its ticks, as a leaving player's does; at the first tick for which it
+// sent nothing (before the game began: at once) the game is over on this machine (IsOver), no tick
+// runs any more, and the game ends it (NetGameHooks::EndSession).
 //
 // A player's packets are taken in tick order, whatever order they came in: the first one for the tick
 // this machine waits for. What came before it for a tick already run is stale: dropped and logged. A
@@ -47,11 +48,11 @@
 // game's command executor relies on to check what a command may touch. A player may not keep more
 // than MaxBufferedBytesPerPlayer waiting. Refused and dropped packets are logged at most once a second
 // per player, the later line with the count since the one before. The host drops a player that sends
-// MaxRefusedPackets refused packets within RefusalWindow (stale ones do not count); nobody else drops
-// anybody (only the host removes players). Check values that differ are traced ("Out of sync!"),
-// logged with tick and player and counted; the game goes on. As the check value covers the game's
-// state, a player that sends different orders to different peers shows as a mismatch on all of them a
-// tick later.
+// MaxRefusedPackets refused packets within RefusalWindow (stale ones do not count); the joiner never
+// drops its host (only the host removes players). Check values that differ are traced ("Out of
+// sync!"), logged with tick and player and counted; the game goes on. As the check value covers the
+// game's state, a game that parted ways from the other (an order one ran and the other did not) shows
+// as a mismatch on both a tick later.
 //
 // Every time the session judges (refusal windows, seats, the log's pace, wait figures) comes from its
 // clock, which tests replace.
@@ -131,6 +132,8 @@ class NetGame {
  public:
   enum Mode { ModeNone = 0, ModeRecord = 1, ModePlayback = 3 };
 
+  // A network game's players: the host and one joiner.
+  static constexpr int Players = 2;
   static constexpr const wchar_t* ApplicationGuid = L"{C75CF9CE-F3B4-4133-9211-7FBC917494F6}";
   static constexpr const wchar_t* SessionName = L"Session";
   static constexpr const wchar_t* ReplayFolder = L"Replays/";
@@ -147,7 +150,7 @@ class NetGame {
   static constexpr std::chrono::milliseconds DefaultSeatTimeout{300000};
   // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
   static constexpr int MaxTicksAhead = 2;
-  // How long a tick of a begun game waits for the others before the log says so (again at twice as
+  // How long a tick of a begun game waits for the other before the log says so (again at twice as
   // long, and so on).
   static constexpr std::chrono::seconds LongWait{5};
 
@@ -179,7 +182,7 @@ class NetGame {
   bool Tick(int requestedTick);
   // The mission is loaded, its first tick not yet asked for (a window's briefing may be up for a long
   // time): this player's tick 0 packet goes out as soon as every player is here, which tells the host
-  // that its seat is taken, and the others' tick 0 packets are read. Asking again does no harm.
+  // that its seat is taken, and the other's tick 0 packet is read. Asking again does no harm.
   void OfferFirstPacket();
   // An order given on this machine, while orders are taken (not while commands execute).
   void QueueCommand(const NetCommand& command);
@@ -195,7 +198,7 @@ class NetGame {
 
   // The session's first tick ran: no more players are taken.
   bool HasBegun() const { return begun_; }
-  // The players a network game waits for before its first tick: the session's player count.
+  // The players a network game waits for before its first tick: the session's player count (two).
   int GetExpectedPlayers() const;
   // The session ended under this machine (its host went, or removed this player).
   bool IsSessionLost() const { return sessionLost_; }
@@ -203,7 +206,7 @@ class NetGame {
   // can no longer come. Tick refuses every tick from then on.
   bool IsOver() const { return over_; }
 
-  // For each networked tick after the first: how long it waited for the others after this player's
+  // For each networked tick after the first: how long it waited for the other after this player's
   // packet went out.
   struct WaitFigures {
     int ticks = 0;
@@ -263,7 +266,7 @@ class NetGame {
     std::vector<std::uint8_t> bytes;
   };
 
-  // How long each tick after the first waited for the others once this player's packet went out.
+  // How long each tick after the first waited for the other once this player's packet went out.
   class TickWaits {
    public:
     void Sent(SteadyTime now) { sentAt_ = now; }
@@ -291,7 +294,7 @@ class NetGame {
   // On the host before the game began: seats of players whose mission shows no sign of being loaded
   // in time are freed.
   void FreeSilentSeats(bool full);
-  // A tick of the game that has waited LongWait for the others is logged, naming whom it waits for,
+  // A tick of the game that has waited LongWait for the other is logged, naming whom it waits for,
   // and again each time its wait has doubled.
   void LogLongWait();
   void SendTickPacket();
@@ -301,12 +304,12 @@ class NetGame {
   // A new mission: what each player sent before its first tick 0 packet belongs to the one before.
   void DropOldMission();
   bool AllPlayersReady();
-  // After the session's end: a player whose packet this tick needs is still in the game (its stream
+  // After the session's end: the host, whose packet this tick needs, is not destroyed yet (its stream
   // is being read to its end), so the tick may yet run.
   bool LostPlayersStillSending() const;
-  // The session ended under this machine: the players of the game then are the ones whose packets
-  // every later tick needs, as nobody sends a new one (what they sent before may still come). On the
-  // peer's thread.
+  // The session ended under this machine: the host, the other player of the game then, is the one
+  // whose packets every later tick needs, as it sends no new one (what it sent before may still come).
+  // On the peer's thread.
   void LoseSession();
   // No tick can run any more: logged, and the game told, once.
   void EndGame();
@@ -325,9 +328,9 @@ class NetGame {
   // A packet for a tick already run: logged only.
   void DropStale(int sender, int tick);
   void AddPlayer(int id);
-  // On the host, for a joiner that finds the session full: it waits for a seat while a player has not
-  // shown its loaded mission (its seat may come free), and is turned away otherwise. Logged when it
-  // waits. On the peer's thread.
+  // On the host, for a joiner that finds the seat taken: it waits for the seat while the seat's player
+  // has not shown its loaded mission (the seat may come free), and is turned away otherwise. Logged
+  // when it waits. On the peer's thread.
   platform::net::Result AnswerSeatWanted(const std::wstring& joiner);
 
   NetInterface& peer_;
@@ -341,7 +344,7 @@ class NetGame {
   std::atomic<bool> sessionLost_{false};
   // This session closes the peer itself: the players it loses then leave no session behind.
   std::atomic<bool> closing_{false};
-  // The host's player id (learnt when it is created), and the other players of the game when the
+  // The host's player id (learnt when it is created), and the other player of the game when the
   // session ended (player lock).
   std::atomic<int> hostPlayerId_{-1};
   std::vector<int> endedWith_;
@@ -349,7 +352,7 @@ class NetGame {
   // The players tick 0's packet went to, and how many were here when the log last said so.
   std::vector<int> sentTo_;
   int waitingLogged_ = -1;
-  // The tick whose long wait for the others is being logged, and the wait of its next line.
+  // The tick whose long wait for the other is being logged, and the wait of its next line.
   int longWaitLogged_ = -1;
   std::chrono::milliseconds longWaitNext_{LongWait};
   Clock clock_;

@@ -1,6 +1,6 @@
 #pragma once
 // The peer interface of network games: one peer that hosts a session or finds and joins one by name,
-// names the local player, sends each tick's packet to the other players and answers player lookups.
+// names the local player, sends each tick's packet to the other player and answers player lookups.
 // Every failure of the peer is fatal: a common::failure whose text starts with "NetInterface: " and
 // names the call.
 //
@@ -59,8 +59,8 @@ class NetInterface {
   void Initialize(const std::wstring& applicationGuid, MessageHandler handler);
   void SelectServiceProvider();
   void SetPeerInfo(const std::wstring& name);
-  // Hosts SessionName on Port for at most that many players, the host included; Port 0 takes a free
-  // port and Port becomes it.
+  // Hosts SessionName on Port for that many players, the host included: 2 (1 hosts for nobody else);
+  // Port 0 takes a free port and Port becomes it.
   void Host(int maxPlayers);
   // Starts asking for hosts of the application on Port, at HostAddress (empty: on the local network
   // and this machine), until a join succeeds or the peer closes.
@@ -72,20 +72,20 @@ class NetInterface {
   // Waits until a host of that session name answers the running enumeration and takes this player;
   // calls pump about every millisecond meanwhile (the window's messages), and gives up when pump
   // answers false ("NetInterface: Join cancelled"), when the host turns the player away because its
-  // game has begun or it is full, or speaks another version of the network protocol ("NetInterface:
-  // Join refused (...)", naming the reason, or both versions), or when the
-  // time is up ("NetInterface: Join timed out"): an attempt under way when it is up is left to end,
-  // which the peer bounds unless the host keeps the player waiting for a seat that may come free. A
+  // game has begun or the session is full, or speaks another version of the network protocol
+  // ("NetInterface: Join refused (...)", naming the reason, or both versions), or when the time is up
+  // ("NetInterface: Join timed out"): an attempt under way when it is up is left to end, which the
+  // peer bounds unless the host keeps the player waiting for the seat, which may come free. A
   // connection that failed otherwise is tried again.
   void Join(const std::wstring& sessionName, const std::function<bool()>& pump,
             std::chrono::milliseconds timeout = DefaultJoinTimeout);
   PeerInfo GetPeerInfo(int player) const;
-  // To every other player, guaranteed; the result is the peer's and is not judged.
+  // To the other player, guaranteed; the result is the peer's and is not judged.
   platform::net::Result SendToAll(const void* data, std::size_t size);
   // On the host: closes the connection to the player, who leaves the session (Peer::DropPlayer);
   // nothing without a peer or on another player's machine. May be called from the message handler.
   void DropPlayer(int player);
-  // On the host: the handler is asked again about every joiner waiting for a seat
+  // On the host: the handler is asked again about every joiner waiting for the seat
   // (Peer::ReviewSeatWaiters); nothing without a peer.
   void ReviewSeatWaiters();
   // Closes the peer, when there is one.

@@ -83,9 +83,6 @@ class GameApplication final : public Shell {
   // the time went by faster (ApplicationMain).
   static constexpr const char* ClockRateVariable = "TACTICS_CLOCK_RATE";
   static constexpr long MaxClockRate = 16;
-  // "Network"/"Players": the players a hosted session is for, by default and at most.
-  static constexpr int DefaultNetworkPlayers = 2;
-  static constexpr int MaxNetworkPlayers = 16;
   // Seconds between two hand-overs of the input actions to the GUI.
   static constexpr float DispatchInterval = 0.025f;
   // The longest a frame waits for another player's packet before the next frame is drawn.

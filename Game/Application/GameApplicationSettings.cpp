@@ -256,15 +256,11 @@ void GameApplication::InitNetwork() {
   session.SetHooks(std::make_unique<GameNetHooks>());
   NetInterface& peer = NetInterface::Instance();
   if (net != 0) {
-    // The players a hosted session is for (its game begins when all are in), the port, and where a
-    // joiner looks for the host.
-    int players = DefaultNetworkPlayers;
+    // The port, and where a joiner looks for the host.
     int port = NetInterface::DefaultPort;
     std::wstring address;
-    ini.get(L"Players", players, DefaultNetworkPlayers);
     ini.get(L"Port", port, NetInterface::DefaultPort);
     ini.get(L"Address", address, std::wstring());
-    if (players < 2 || players > MaxNetworkPlayers) BadSetting(ini, L"Players", L"not a number of players from 2 to 16");
     if (port < 0 || port > 65535 || (net == 1 && port == 0)) BadSetting(ini, L"Port", L"not a port (1 to 65535, or 0 to host on any)");
     peer.Options.link = LinkConditionsFromEnvironment();
     session.SetSeatTimeout(SeatTimeoutFromEnvironment());
@@ -294,14 +290,14 @@ void GameApplication::InitNetwork() {
       peer.SessionName = host;
       // The box says what failed; the log says on which port, which another program may hold.
       try {
-        peer.Host(players);
+        peer.Host(network::NetGame::Players);
       } catch (const common::exception& error) {
         debug::LogFormat(common::format(L"Network: session %s not hosted on port %d (%s)") % network::NameForLog(host) %
                          port % ErrorMessage(error));
         throw;
       }
       debug::LogFormat(common::format(L"Network: session %s hosted on port %d for %d players") % network::NameForLog(host) %
-                       peer.Port % players);
+                       peer.Port % network::NetGame::Players);
     }
   }
 

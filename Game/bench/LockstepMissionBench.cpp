@@ -1,11 +1,11 @@
-// Peers of one network game as separate processes on loopback, each running the same generated
-// mission (walking test units of both sides) through the game session, its network hooks and its
-// command executor, for 10,000 ticks as fast as the lockstep allows, with and without the link shim's
-// delay, jitter and loss. Every peer gives orders all the time: the host for "Player"'s units, the
-// others for "Enemy"'s. Measured: ticks per second of the slowest peer, the latency of orders from
-// queueing to execution (ticks at the issuer, where every peer executes them at the same tick;
-// milliseconds on every peer, the issuer included), check-value mismatches (target 0) and whether
-// every peer's mission ended in the same state ("same_end" 1).
+// The two peers of one network game as separate processes on loopback, each running the same
+// generated mission (walking test units of both sides) through the game session, its network hooks and
+// its command executor, for 10,000 ticks as fast as the lockstep allows, with and without the link
+// shim's delay, jitter and loss. Both give orders all the time: the host for "Player"'s units, the
+// joiner for "Enemy"'s. Measured: ticks per second of the slower peer, the latency of orders from
+// queueing to execution (ticks at the issuer, where both peers execute them at the same tick;
+// milliseconds on both, the issuer included), check-value mismatches (target 0) and whether both
+// missions ended in the same state ("same_end" 1).
 //
 //   build/Game/bench/game_lockstep_bench
 #include <benchmark/benchmark.h>
@@ -105,7 +105,7 @@ int RunMissionPeer(const PeerSettings& settings) {
       << orders << ' ' << Digest(mission.Check()) << ' ' << hooks.brokenPromises << '\n';
   std::ofstream(FileOf(settings, "done", settings.index));
   int status = 0;
-  for (int other = 0; other < settings.players; ++other) {
+  for (int other = 0; other < PeerSettings::Players; ++other) {
     if (!WaitForFile(FileOf(settings, "done", other), 120s)) status = 5;
   }
   session.Reset();
@@ -122,7 +122,7 @@ void BM_LockstepMissionOnLoopback(benchmark::State& state) {
     const GameSummary summary = Summarise(settings);
     // Own orders that did not run at the tick the session named when they were given (target 0).
     double offCommandTick = 0.0;
-    for (int i = 0; i < settings.players; ++i) {
+    for (int i = 0; i < PeerSettings::Players; ++i) {
       std::ifstream line(FileOf(settings, "result", i));
       std::string skip;
       for (int field = 0; field < 6; ++field) line >> skip;

@@ -1,18 +1,17 @@
-// Copies of the program itself as the players of one network game on loopback: eight `tactics`
+// Two copies of the program itself as the players of one network game on loopback: two `tactics`
 // processes, each in a run folder of the sample tree, play the sample mission for 10,000 ticks as
 // bounded runs without drawing (TACTICS_TICKS, the null renderer), each giving an order of its own
-// (TACTICS_ORDERS), the host first and the others joining once it names its port. Measured, for a
-// clean link and through the peer layer's link shim (TACTICS_NET_LINK: 50 ms delay, 20 ms jitter,
-// 1 % loss):
-//   mismatches        ticks at which any player's state check (TACTICS_CHECK_LOG) differs from the
+// (TACTICS_ORDERS), the host first and the joiner once it names its port. Measured, for a clean link
+// and through the peer layer's link shim (TACTICS_NET_LINK: 50 ms delay, 20 ms jitter, 1 % loss):
+//   mismatches        ticks at which the joiner's state check (TACTICS_CHECK_LOG) differs from the
 //                     host's (target 0)
-//   value_mismatches  check values of tick packets that differed, over all players (target 0)
+//   value_mismatches  check values of tick packets that differed, on both players (target 0)
 //   incomplete        players whose check log or figures were not whole (target 0; the run's
 //                     folder is then kept)
-//   ticks_per_s       ticks of the game after the first (which waits for every player to load) over
-//                     the seconds of its slowest player
-//   wait_ms_mean/max  how long a tick waited for the others after the player's own packet went out,
-//                     on average over all players and at most
+//   ticks_per_s       ticks of the game after the first (which waits for both players to load) over
+//                     the seconds of its slower player
+//   wait_ms_mean/max  how long a tick waited for the other after the player's own packet went out,
+//                     on average over both players and at most
 //   wait_over_delay   the mean wait less the configured delay (target: at most one tick, 100 ms)
 //
 //   build/Game/bench/game_program_network_bench
@@ -45,7 +44,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Game {
-  int players = 8;
+  // A network game's: the host and one joiner.
+  static constexpr int Players = 2;
   int ticks = 10000;
   int delayMs = 0;
   int jitterMs = 0;
@@ -70,10 +70,10 @@ fs::path MakeFolder(const Game& game, int index, int port) {
   fs::copy_file(tree / "Locale.lng", dir / "Locale.lng");
   std::ofstream(dir / "VRK.ini") << "[Game]\nLogFile=game.log\nName=Sample\n[Replay]\nType=0\n[Network]\nName=Player " << index
                                  << "\nHost=Bench\nNet=" << (index == 0 ? 2 : 1) << "\nPort=" << port
-                                 << "\nAddress=127.0.0.1\nPlayers=" << game.players << "\n";
-  // The host moves one of "Player"'s units, each joiner one of "Enemy"'s, at ticks of their own.
-  std::ofstream(dir / "orders") << 100 + 50 * index << " move " << (index == 0 ? 4 : (index - 1) % 6) << ' '
-                                << (index == 0 ? -200 : 200) << ' ' << -150 - 5 * index << '\n';
+                                 << "\nAddress=127.0.0.1\n";
+  // The host moves one of "Player"'s units, the joiner one of "Enemy"'s, at ticks of their own.
+  std::ofstream(dir / "orders") << 100 + 50 * index << " move " << (index == 0 ? 4 : 0) << ' ' << (index == 0 ? -200 : 200) << ' '
+                                << -150 - 5 * index << '\n';
   return dir;
 }
 
@@ -161,7 +161,7 @@ bool Play(const Game& game, std::vector<fs::path>& dirs, std::string& failure) {
   pids.push_back(Start(game, dirs[0]));
   const int port = pids[0] != 0 ? HostPort(dirs[0], giveUp) : 0;
   if (port != 0) {
-    for (int i = 1; i < game.players; ++i) {
+    for (int i = 1; i < Game::Players; ++i) {
       dirs.push_back(MakeFolder(game, i, port));
       pids.push_back(Start(game, dirs.back()));
     }
@@ -196,12 +196,11 @@ bool Play(const Game& game, std::vector<fs::path>& dirs, std::string& failure) {
 
 void BM_ProgramsPlayTheSampleOnLoopback(benchmark::State& state) {
   Game game;
-  game.players = static_cast<int>(state.range(0));
-  // A smoke run plays a few seconds of the game, before any player gives its order.
-  game.ticks = bench::Rounds(static_cast<int>(state.range(1)), 50);
-  game.delayMs = static_cast<int>(state.range(2));
-  game.jitterMs = static_cast<int>(state.range(3));
-  game.loss = static_cast<double>(state.range(4)) / 1000.0;
+  // A smoke run plays a few seconds of the game, before either player gives its order.
+  game.ticks = bench::Rounds(static_cast<int>(state.range(0)), 50);
+  game.delayMs = static_cast<int>(state.range(1));
+  game.jitterMs = static_cast<int>(state.range(2));
+  game.loss = static_cast<double>(state.range(3)) / 1000.0;
   game.folder = fs::temp_directory_path() / ("game_program_network_bench_" + std::to_string(::getpid()));
   for (auto _ : state) {
     std::vector<fs::path> dirs;
@@ -252,10 +251,10 @@ void BM_ProgramsPlayTheSampleOnLoopback(benchmark::State& state) {
   }
 }
 
-// Eight players for 10,000 ticks: on a clean link, and through 50 +- 20 ms of delay and 1 % loss.
+// The two players for 10,000 ticks: on a clean link, and through 50 +- 20 ms of delay and 1 % loss.
 BENCHMARK(BM_ProgramsPlayTheSampleOnLoopback)
-    ->Args({8, 10000, 0, 0, 0})
-    ->Args({8, 10000, 50, 20, 10})
+    ->Args({10000, 0, 0, 0})
+    ->Args({10000, 50, 20, 10})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

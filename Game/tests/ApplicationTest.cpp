@@ -208,7 +208,6 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
       {"[Replay]\nType=3\nCapture=1\nFPS=0\n", false, L"not a frame rate above 0", true, false, false},
       {"[Network]\nNet=2\nPort=" + std::to_string(port.Port()) + "\n", false, L"NetInterface: Host port conflict", false, false,
        false},
-      {"[Network]\nNet=2\nPlayers=1\n", false, L"key \"Players\": not a number of players from 2 to 16", false, false, false},
       {"[Network]\nNet=1\nPort=0\n", false, L"key \"Port\": not a port", false, false, false},
       {"[Network]\nNet=2\nPort=70000\n", false, L"key \"Port\": not a port", false, false, false},
       {"[Replay]\nType=3\nName=missing.replay\n", false, L"missing.replay", true, false, false},

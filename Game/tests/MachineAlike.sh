@@ -88,11 +88,11 @@ watchdog $((bound * 3))
 
 case $mode in
   network)
-    network_folder host 2 0 2
+    network_folder host 2 0
     keys_script "$base/host"
     run host
     wait_for "the host's port" logged host "hosted on port"
-    network_folder join 1 "$(host_port)" 2
+    network_folder join 1 "$(host_port)"
     keys_script "$base/join"
     run join "${elsewhere[@]}"
     ends_well host
@@ -105,7 +105,7 @@ case $mode in
     ;;
   replay)
     # A run folder of its own (the recording is written into its Media/Replays/).
-    network_folder game 0 0 1
+    network_folder game 0 0
     keys_script "$base/game"
     sed -i -e 's/^Type=0/Type=1\nName=keys.replay/' -e '/^\[Network\]/,$d' "$base/game/VRK.ini"
     mkdir -p "$base/game/Media/Replays"

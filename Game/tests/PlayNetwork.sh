@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Network games of the sample mission between copies of the program on loopback:
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end|lost
-#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|equivocate|stall|seat|lastseat|removed|unreachable|mute|aloof|evict HOSTILE-PEER
+# Network games of the sample mission between copies of the program on loopback, a host and a joiner
+# (a network game is for two players):
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE together|late|leave|end|removed|lost
+#   PlayNetwork.sh PROGRAM SAMPLE-TREE hostile|stall|lastseat HOSTILE-PEER
 #
 # together: a host and a joiner started at once play 300 ticks, each giving an order of its own
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
@@ -17,56 +18,34 @@
 #           down at the twentieth second (by a script the test adds on both machines), the host's says
 #           lost and the joiner's won. Each game goes on a little past its end with the screens up;
 #           the two checks are the same tick for tick, the objective ends alike on both machines.
-# hostile:  a host and a joiner play 90 ticks with a third player that breaks the rules
-#           (HOSTILE-PEER, which speaks the wire format by hand): at tick 20 it sends everyone 100
-#           packets for a tick long past, at tick 25 it tells the host that its stream to the joiner
-#           broke (it did not), at tick 40 it sends the host its packets for ticks 42, 40 and 41, the
-#           joiner 40, 41 and 42, each with an order, and leaves. The two programs' checks are the same
-#           tick for tick, they never differ from each other's check values, the stale packets were
-#           dropped without a drop of their sender, and nobody but the hostile player went.
-# equivocate: the same three, the hostile player sending the host an order at tick 40 that the
-#           joiner does not get: the games part ways, and both programs say "Out of sync!" within two
-#           ticks of the first tick whose checks differ.
-# stall:    the same three, the hostile player falling silent at tick 20 with its streams open: the game
-#           holds at tick 20 on both programs, each logging whom it waits for ("tick 20 has waited 5 s for:
-#           player 3 (its last packet for tick 19)"), nobody let go; once the hostile player is killed (its
-#           streams end), both see it go and play on to tick 60, their checks the same.
-# seat:     a host for three players; a joiner whose mission is loaded waits for the third; a player
-#           that joins and never shows a loaded mission has its seat given back once the host's seat
-#           time is over (TACTICS_NET_SEAT_SECONDS=60, on a host whose clock runs four times as fast,
-#           TACTICS_CLOCK_RATE: a quarter of a minute); HOSTILE-PEER playing by the rules takes the
-#           freed seat, and the three play 60 ticks, the two programs' checks the same. A seat's time
-#           runs only while the session is full, and the joiner has loaded its mission before the
-#           session first is: only the silent player's time runs out, however long a load takes.
-# lastseat: a host for two players; HOSTILE-PEER joins first, takes the last seat and sends nothing,
-#           joining again each time it is let go: a joiner that comes next is not turned away but
-#           waits for a seat (the host's log says for whom), takes it once the silent player's seat
-#           time is over (TACTICS_NET_SEAT_SECONDS=60 on a host whose clock runs twice as fast: half a
-#           minute; the joiner loads its mission within it), before the hostile player's next try, and the
-#           two play 60 ticks, their checks the same; the hostile player is turned away at last.
-# removed:  a host for three players; a joiner whose mission is loaded waits for the third and is then
-#           held (SIGSTOP): the next joiner cannot reach it, nor can the host, which lets it go before
-#           the game began. Let run again (SIGCONT), the joiner is out of the session: it plays no tick
-#           alone, says so and ends its game, and its bounded run ends short of its bound. Two more
-#           joiners take the seats, and the host plays on with them as ever, their checks the same.
+# hostile:  the host plays 90 ticks with a joiner that breaks the rules (HOSTILE-PEER, which speaks
+#           the wire format by hand): at tick 20 it sends 100 packets for a tick long past, at tick 40
+#           its packets for ticks 40, 41 and 42 at once, out of order (42, 40, 41), each with an order
+#           for a unit of its side, and leaves. The stale packets were dropped without a drop of their
+#           sender, nobody's order was refused, only the hostile player went, and the host's checks
+#           are the same tick for tick as those of a second host to which the same player sends the
+#           same three packets in order.
+# stall:    the hostile player falls silent at tick 20 with its stream open: the game holds at tick 20,
+#           the host logging whom it waits for ("tick 20 has waited 5 s for: player 2 (its last
+#           packet for tick 19)"), nobody let go; once the hostile player is killed (its stream ends),
+#           the host sees it go and plays on to tick 60.
+# lastseat: HOSTILE-PEER joins first, takes the seat and sends nothing, joining again each time it is
+#           let go; a second hostile stream waits for the seat at the head of the queue and goes when
+#           given it: a joiner that comes next is not turned away but waits for the seat behind it
+#           (the host's log says for whom), takes it once the silent player's seat time is over
+#           (TACTICS_NET_SEAT_SECONDS=60 on a host whose clock runs twice as fast: half a minute; the
+#           joiner loads its mission within it), before the hostile player's next try, and the two
+#           play 60 ticks, their checks the same; the hostile player is turned away at last.
+# removed:  a joiner held (SIGSTOP) once it has joined, before its mission is loaded, is let go by the
+#           host at the end of its seat time (as in lastseat), while the next joiner waits for the
+#           seat. Let run again, the joiner is out of the session: it plays no tick alone, says so and
+#           ends its game, and its bounded run ends short of its bound. The next joiner takes the seat
+#           and plays with the host, their checks the same.
 # lost:     a joiner whose session ends before its mission is loaded, as a player runs it (unbounded):
-#           held (SIGSTOP) once it has joined, first while its host quits, then, in a session for
-#           three, while the host lets it go (the next joiner cannot reach it). Let run again, it loads
-#           its mission into a game that can no longer begin, ends that game (no tick, no briefing, no
-#           crash) and is back at its menu with the player told why ("Message: The network game could
-#           not begin: ..."); it ends with 0 when asked.
-# unreachable: a host for three players, and a first joiner that stays but names a port nobody can
-#           connect to (0) as the place later joiners reach it: the next joiner cannot, the host
-#           cannot either and lets the first one go, and the joiner's next try gets in; a third comes,
-#           and the three play 60 ticks, their checks the same.
-# mute:     the same with a first joiner whose port takes streams and never answers on them.
-# aloof:    the same with a first joiner that answers whatever the host asks of its listener but closes
-#           every joiner's greeting: it holds no seat either, and the host says why.
-# evict:    a host for three players and a joiner; HOSTILE-PEER, greeted by the host, fills the
-#           joiner's table of streams not yet bound to a player (each introduced as a player nobody
-#           announced) and tells the host that it cannot reach the joiner: the host, which reaches it,
-#           ends the hostile player's join and keeps the joiner; a third joiner comes, and the three
-#           play 60 ticks, their checks the same.
+#           held (SIGSTOP) once it has joined while its host quits. Let run again, it loads its mission
+#           into a game that can no longer begin, ends that game (no tick, no briefing, no crash) and is
+#           back at its menu with the player told why ("Message: The network game could not begin:
+#           ..."); it ends with 0 when asked.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
 # a check log's length) within the bound of ProgramTestLib.sh, and a watchdog kills what is still
@@ -88,10 +67,10 @@ on_failure() {
   done
 }
 
-# folder NAME NET PORT [PLAYERS]: a run folder of the sample tree for one machine; its mission script
-# also logs "IsHumanPlayer" of some units of each side.
+# folder NAME NET PORT: a run folder of the sample tree for one machine; its mission script also logs
+# "IsHumanPlayer" of some units of each side.
 folder() {
-  network_folder "$1" "$2" "$3" "${4:-2}"
+  network_folder "$1" "$2" "$3"
   cat >>"$base/$1/Media/Games/Sample/Script.lua" <<'EOF'
 
 -- Added by the network test: every unit's "IsHumanPlayer", which must read alike on every machine.
@@ -250,151 +229,83 @@ finish_hostile() {
   [ "$code" = 0 ] || fail "the hostile player ended with $code"
 }
 
-# A host, a joiner and the hostile player, which joins last; the programs play TICKS ticks.
-play_three() {
-  local ticks=$1
-  shift
-  folder host 2 0 3
-  printf '# the host moves its light tank back\n10 move 4 -200 -200\n' >"$base/host.orders"
-  printf '# the joiner sends its truck back east (and so shows the hostile player a unit of its side)\n10 move 5 200 -170\n' \
-    >"$base/join.orders"
-  start host "$ticks"
-  wait_for "the host's port" logged host "hosted on port"
-  folder join 1 "$(host_port)"
-  start join "$ticks"
-  wait_for "the joiner in the session" logged host "Player join connected"
-  hostile_peer "$(host_port)" play "$@"
-  finish host
-  [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
-  finish join
-  [ "$status" = 0 ] || fail "the joiner ended with $status: $(cat "$base/join.out")"
-  finish_hostile
+# The id of the sample mission's "Enemy truck": a unit of the joiner's side, which the hostile player
+# (a joiner) may order.
+enemy_truck() {
+  awk '/<Name>Enemy truck<\/Name>/ { found = 1 } found && /<Id>/ { gsub(/[^0-9]/, ""); print; exit }' \
+    "$sample/Media/Games/Sample/Objects.xml"
 }
 
-# The first tick at which the program logged a check value that differs from the other program's
-# (player 1 is the host, 2 the joiner); empty when none.
-first_mismatch() {
-  sed -n "s/.*Out of sync at tick \([0-9]*\): player $2 .*/\1/p" "$base/$1/game.log" | head -1
+# play_hostile NAME TICKS ARGUMENTS...: the host NAME and the hostile player (play ARGUMENTS...), which
+# joins it; the host plays TICKS ticks and ends well, and so does the hostile player.
+play_hostile() {
+  local name=$1 ticks=$2
+  shift 2
+  folder "$name" 2 0
+  printf '# the host moves its light tank back\n10 move 4 -200 -200\n' >"$base/$name.orders"
+  start "$name" "$ticks"
+  wait_for "$name's port" logged "$name" "hosted on port"
+  hostile_peer "$(host_port "$name")" play "$@"
+  finish "$name"
+  [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
+  finish_hostile
+  [ "$(lines "$name")" = "$ticks" ] || fail "$name logged $(lines "$name") ticks"
 }
 
 hostile() {
-  local ticks=90
-  play_three $ticks --stale 20 100 --forge-link-lost 25 --hide 40
-  grep -q "left after tick 42" "$base/hostile.out" || fail "the hostile player did not play its part"
-  for name in host join; do
-    [ "$(lines $name)" = $ticks ] || fail "$name logged $(lines $name) ticks"
-  done
-  cmp -s "$base/host/checks" "$base/join/checks" ||
-    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
-  [ -z "$(first_mismatch host 2)$(first_mismatch join 1)" ] || fail "the two programs' check values differed"
-  for name in host join; do
-    logged $name "dropped: tick 15 already past" || fail "$name did not drop the stale packets"
-    ! logged $name "refused packets within" || fail "$name dropped a player for its packets"
-  done
-  # Departures while both programs still played (the logs' first column is the machine's milliseconds,
-  # the same in both; each ends its game with its figures): the hostile player's only.
-  local end
-  end=$(awk '/ticks after the first/ { if (!seen[FILENAME]++ && (end == "" || $1 < end)) end = $1 } END { print end }' \
-    "$base/host/game.log" "$base/join/game.log")
-  [ -n "$end" ] || fail "no program logged its figures"
-  during() { awk -v end="$end" -v what="$2" '$1 < end && index($0, what) { n++ } END { print n + 0 }' "$base/$1/game.log"; }
-  for name in host join; do
-    [ "$(during $name "Player disconnected")" = 1 ] || fail "$name saw someone but the hostile player go"
-  done
-  [ "$(during join "the session ended")" = 0 ] || fail "the joiner lost its session"
-  echo "$ticks ticks alike on both programs; stale packets dropped, the false claim of a broken stream ignored, the hidden packet read"
+  local ticks=90 unit
+  unit=$(enemy_truck)
+  [ -n "$unit" ] || fail "the sample mission has no Enemy truck"
+  play_hostile host $ticks --unit "$unit" --stale 20 100 --hide 40
+  grep -q "sent ticks 40 to 42, out of order" "$base/hostile.out" || fail "the hostile player did not play its part"
+  play_hostile inorder $ticks --unit "$unit" --ahead 40
+  grep -q "sent ticks 40 to 42, in order" "$base/hostile.out" || fail "the hostile player did not play its part in order"
+  cmp -s "$base/host/checks" "$base/inorder/checks" ||
+    fail "the packets out of order ran otherwise than in order: $(diff "$base/host/checks" "$base/inorder/checks" | head -3)"
+  logged host "dropped: tick 15 already past" || fail "the host did not drop the stale packets"
+  ! logged host "refused packets within" || fail "the host dropped a player for its packets"
+  ! grep -aq "NetCmd" "$base/host/game.log" || fail "an order was refused: $(grep -a NetCmd "$base/host/game.log" | head -2)"
+  [ "$(grep -ac "Player disconnected" "$base/host/game.log")" = 1 ] || fail "the host did not see the hostile player go once"
+  echo "$ticks ticks; stale packets dropped, the packets out of order run as the same packets in order"
 }
 
-equivocate() {
-  local ticks=60
-  play_three $ticks --equivocate 40
-  grep -q "sent the host an order the others did not get at tick 40" "$base/hostile.out" || fail "the hostile player did not play its part"
-  local split
-  split=$({ diff "$base/host/checks" "$base/join/checks" || true; } | sed -n 's/^< \([0-9]*\) .*/\1/p' | head -1)
-  [ -n "$split" ] || fail "the games did not part ways"
-  local name other seen
-  for name in host join; do
-    [ $name = host ] && other=2 || other=1
-    seen=$(first_mismatch $name $other)
-    [ -n "$seen" ] || fail "$name never said that the other program's check value differs"
-    logged $name "Out of sync!" || fail "$name wrote no \"Out of sync!\""
-    { [ "$seen" -gt "$split" ] && [ "$seen" -le $((split + 2)) ]; } ||
-      fail "$name said so at tick $seen, the games parted at tick $split"
-    echo "$name: the games parted at tick $split, \"Out of sync\" at tick $seen"
-  done
-}
-
-# A player silent after the game began holds it, and the logs name it; its going lets the game go on.
+# A player silent after the game began holds it, and the log names it; its going lets the game go on.
 stall() {
   local ticks=60
-  folder host 2 0 3
+  folder host 2 0
   start host $ticks
   wait_for "the host's port" logged host "hosted on port"
-  folder join 1 "$(host_port)" 3
-  start join $ticks
-  wait_for "the joiner in the session" logged host "Player join connected"
   hostile_peer "$(host_port)" play --mute 20
-  local name waits="tick 20 has waited 5 s for: player 3 (its last packet for tick 19)"
-  for name in host join; do
-    wait_for "$name waiting for the silent player" logged $name "$waits"
-    [ "$(lines $name)" = 20 ] || fail "$name ran $(lines $name) ticks while the game waited at tick 20"
-    ! logged $name "Player disconnected" || fail "$name let a player go while the game waited"
-  done
+  local waits="tick 20 has waited 5 s for: player 2 (its last packet for tick 19)"
+  wait_for "the host waiting for the silent player" logged host "$waits"
+  [ "$(lines host)" = 20 ] || fail "the host ran $(lines host) ticks while the game waited at tick 20"
+  ! logged host "Player disconnected" || fail "the host let a player go while the game waited"
   ! logged host "gives its seat back" || fail "the host gave the silent player's seat back"
-  echo "both programs hold at tick 20: $waits"
+  echo "the host holds at tick 20: $waits"
   kill -KILL "$pid_hostile"
   wait "$pid_hostile" 2>/dev/null || true
-  for name in host join; do
-    finish $name
-    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
-    [ "$(lines $name)" = $ticks ] || fail "$name logged $(lines $name) ticks"
-    logged $name "Player disconnected" || fail "$name did not see the silent player go"
-  done
-  cmp -s "$base/host/checks" "$base/join/checks" ||
-    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
-  echo "the silent player gone, both played on to tick $ticks alike"
-}
-
-seat() {
-  local ticks=60
-  folder host 2 0 3
-  start host $ticks TACTICS_NET_SEAT_SECONDS=60 TACTICS_CLOCK_RATE=4
-  wait_for "the host's port" logged host "hosted on port"
-  folder join 1 "$(host_port)" 3
-  start join $ticks
-  # Its mission loaded, the joiner waits for the third player (its first tick's packet goes out once
-  # the session is full).
-  wait_for "the joiner's mission, waiting for the third player" logged join "Waiting for players (2 of 3)"
-  hostile_peer "$(host_port)" silent
-  wait_for "the silent player in the session" logged host "Player Hostile connected"
-  wait_for "the host giving the seat back" logged host "gives its seat back: no sign of its mission"
-  finish_hostile
-  grep -q "the host closed the stream" "$base/hostile.out" || fail "the silent player was not let go"
-  hostile_peer "$(host_port)" play
   finish host
   [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
-  finish join
-  [ "$status" = 0 ] || fail "the joiner ended with $status: $(cat "$base/join.out")"
-  finish_hostile
-  cmp -s "$base/host/checks" "$base/join/checks" ||
-    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
   [ "$(lines host)" = $ticks ] || fail "the host logged $(lines host) ticks"
-  logged host "the game begins with 3 players" || fail "the game began without the player that took the freed seat"
-  [ "$(grep -ac "gives its seat back" "$base/host/game.log")" = 1 ] || fail "the host gave more than the silent player's seat back"
-  echo "the silent player's seat was given back and taken by another player; the joiner played $ticks ticks alike with the host"
+  logged host "Player disconnected" || fail "the host did not see the silent player go"
+  echo "the silent player gone, the host played on to tick $ticks"
 }
 
-# A silent player in the last seat turns nobody away for good: the joiner after it waits for the seat
-# and takes it before the silent player's next try.
+# A silent player in the seat, and another hostile stream first in the queue, turn nobody away for
+# good: the joiner after them waits for the seat and takes it before the silent player's next try.
 lastseat() {
-  folder host 2 0 2
+  folder host 2 0
   start host 60 TACTICS_NET_SEAT_SECONDS=60 TACTICS_CLOCK_RATE=2
   wait_for "the host's port" logged host "hosted on port"
   hostile_peer "$(host_port)" silent --again
-  wait_for "the silent player in the last seat" logged host "Player Hostile connected"
+  wait_for "the silent player in the seat" logged host "Player Hostile connected"
+  "$hostile" "$(host_port)" wait >"$base/waiting.out" 2>&1 &
+  local pid_waiting=$!
+  track "$pid_waiting"
+  wait_for "the hostile stream waiting for the seat" logged host "NetGame: joiner Hostile waits for a seat"
   folder join 1 "$(host_port)"
   start join 60
-  wait_for "the joiner waiting for a seat" logged host "NetGame: joiner join waits for a seat"
+  wait_for "the joiner waiting for the seat behind it" logged host "NetGame: joiner join waits for a seat"
   wait_for "the host giving the silent seat back" logged host "gives its seat back: no sign of its mission"
   finish host
   [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
@@ -402,83 +313,34 @@ lastseat() {
   [ "$status" = 0 ] || fail "the joiner ended with $status: $(cat "$base/join.out")"
   finish_hostile
   grep -q "the host refused" "$base/hostile.out" || fail "the hostile player was never turned away"
+  local code=0
+  wait "$pid_waiting" || code=$?
+  echo "hostile stream: $(tr '\n' ';' <"$base/waiting.out")"
+  [ "$code" = 0 ] && grep -q "given the seat, it left" "$base/waiting.out" || fail "the hostile stream did not wait for the seat first"
   cmp -s "$base/host/checks" "$base/join/checks" ||
     fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
   [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
   logged host "the game begins with 2 players" || fail "the host's game did not begin"
   logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
-  echo "host: $(grep -a "waits for a seat" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | head -1)"
-  echo "the joiner waited for the silent player's seat, took it before the silent player's next try and played 60 ticks alike"
+  echo "host: $(grep -a "joiner join waits for a seat" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | head -1)"
+  echo "the joiner waited behind a hostile stream for the silent player's seat, took it before the silent player's next try and played 60 ticks alike"
 }
 
-# The host and the joiners "join" and "third" end well, having played the host's 60 ticks alike.
-host_and_two_joiners_played_alike() {
-  for name in host join third; do
-    finish $name
-    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
-  done
-  for name in join third; do
-    cmp -s "$base/host/checks" "$base/$name/checks" ||
-      fail "the checks of $name differ: $(diff "$base/host/checks" "$base/$name/checks" | head -3)"
-  done
-  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
-}
-
-# A first joiner that later joiners cannot reach (the hostile player's mode and options, the arguments,
-# say how) holds no seat: the next joiner gets in once the host, which cannot join it either, lets it
-# go, its log saying whom the joiner could not reach and why the seat was given back; a third
-# completes the game.
-unreachable() {
-  folder host 2 0 3
-  start host 60
+# A joiner let go before the game began never plays a network game by itself; the next takes its seat.
+removed() {
+  folder host 2 0
+  start host 60 TACTICS_NET_SEAT_SECONDS=60 TACTICS_CLOCK_RATE=2
   wait_for "the host's port" logged host "hosted on port"
-  hostile_peer "$(host_port)" "$@"
-  wait_for "the first joiner in the session" logged host "Player Hostile connected"
+  folder held 1 "$(host_port)"
+  start held 60
+  hold_once_joined held
   folder join 1 "$(host_port)"
   start join 60
-  wait_for "the host letting the first joiner go" logged host "gives its seat back: a joiner could not reach it"
-  logged host "could not reach player" || fail "the host's log does not say whom the joiner could not reach"
-  finish_hostile
-  grep -q "the host closed the stream" "$base/hostile.out" || fail "the first joiner was not let go"
-  wait_for "the next joiner in the session" logged host "Player join connected"
-  folder third 1 "$(host_port)"
-  start third 60
-  host_and_two_joiners_played_alike
-  echo "the first joiner nobody could reach held no seat; the two after it played 60 ticks alike with the host"
-}
-
-# A joiner's word, and streams that fill another joiner's table, let nobody go: the host reaches the
-# joiner it was told of, keeps it, and the game begins with a third.
-evict() {
-  folder host 2 0 3
-  start host 60
-  wait_for "the host's port" logged host "hosted on port"
-  folder join 1 "$(host_port)" 3
-  start join 60
-  wait_for "the joiner in the session" logged host "Player join connected"
-  hostile_peer "$(host_port)" evict
-  finish_hostile
-  grep -q "the host ended this join" "$base/hostile.out" || fail "the hostile player did not play its part"
-  ! logged host "gives its seat back" || fail "the host let the joiner go: $(grep -a "gives its seat back" "$base/host/game.log")"
-  folder third 1 "$(host_port)" 3
-  start third 60
-  host_and_two_joiners_played_alike
-  logged host "the game begins with 3 players" || fail "the host's game did not begin with the joiner and the third"
-  echo "the joiner the hostile player tried to have thrown out kept its seat; the three played 60 ticks alike"
-}
-
-# A joiner let go before the game began never plays a network game by itself.
-removed() {
-  folder host 2 0 3
-  start host 60
-  wait_for "the host's port" logged host "hosted on port"
-  folder held 1 "$(host_port)" 3
-  start held 60
-  wait_for "the joiner's mission, waiting for the third player" logged held "Waiting for players (2 of 3)"
-  kill -STOP "$pid_held"
-  folder join 1 "$(host_port)" 3
-  start join 60
+  wait_for "the joiner waiting for the seat" logged host "NetGame: joiner join waits for a seat"
   wait_for "the host letting the held joiner go" logged host "gives its seat back"
+  # The host and the joiner that takes the seat may play their ticks to the end meanwhile.
+  stopped host
+  stopped join
   kill -CONT "$pid_held"
   ends held
   [ "$status" != 0 ] || fail "the joiner let go ended as if it had played its ticks: $(cat "$base/held.out")"
@@ -489,13 +351,14 @@ removed() {
   ! logged held "the game begins with" || fail "the joiner let go began a game: $(grep -a "the game begins" "$base/held/game.log")"
   [ "$(lines held)" = 0 ] || fail "the joiner let go ran $(lines held) ticks"
   echo "held joiner: $(tail -1 "$base/held.out"); $(grep -a "gives its seat back" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | head -1)"
-
-  wait_for "the next joiner in the session" logged host "Player join connected"
-  folder third 1 "$(host_port)" 3
-  start third 60
-  host_and_two_joiners_played_alike
-  logged host "the game begins with 3 players" || fail "the host's game did not begin with the two that took the seats"
-  echo "the host and the two joiners that took the seats played 60 ticks alike"
+  for name in host join; do
+    finish $name
+    [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
+  done
+  cmp -s "$base/host/checks" "$base/join/checks" ||
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+  [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
+  echo "the host and the joiner that took the seat played 60 ticks alike"
 }
 
 # start_player NAME: the program in its folder, headless, as a player runs it (unbounded: once its game
@@ -538,7 +401,7 @@ ended_at_menu() {
   echo "$1: back at its menu, its player told why; it ended when asked"
 }
 
-# A joiner's session ends while it starts: its host quits, or lets it go.
+# A joiner's session ends while it starts: its host quits.
 lost() {
   folder host 2 0
   start host 1000000
@@ -549,18 +412,6 @@ lost() {
   kill -TERM "$pid_host"
   ends host
   ended_at_menu join
-
-  rm -rf "${base:?}/host" "${base:?}/join"
-  folder host 2 0 3
-  start host 60
-  wait_for "the host's port" logged host "hosted on port"
-  folder held 1 "$(host_port)" 3
-  start_player held
-  hold_once_joined held
-  folder join 1 "$(host_port)" 3
-  start join 60
-  wait_for "the host letting the held joiner go" logged host "gives its seat back"
-  ended_at_menu held
 }
 
 # The watchdog: whatever still runs at the end of three times the bound is killed, and its wait fails.
@@ -574,9 +425,6 @@ case $mode in
     play_end 3100 "Objective Hold: completed, the west side held" won lost
     play_end 400 "Objective Hold: failed, the line fell" lost won strike
     ;;
-  hostile | equivocate | stall | seat | lastseat | removed | evict | lost) "$mode" ;;
-  unreachable) unreachable silent --port-zero ;;
-  mute) unreachable silent ;;
-  aloof) unreachable aloof ;;
+  hostile | stall | lastseat | removed | lost) "$mode" ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

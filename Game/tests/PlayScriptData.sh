@@ -54,7 +54,7 @@ LUA
 
 # single FOLDER TYPE: the run folder plays the mission alone, its "Replay" type TYPE on counter.replay.
 single() {
-  network_folder "$1" 0 0 1
+  network_folder "$1" 0 0
   counter "$base/$1"
   printf '[Game]\nLogFile=game.log\nName=Sample\n[Replay]\nType=%s\nName=counter.replay\n' "$2" >"$base/$1/VRK.ini"
 }
@@ -95,7 +95,7 @@ watchdog $((bound * 3))
 single earlier 0
 play earlier checks
 [ "$(counts earlier)" = "0 1 2 3 4 5 " ] || fail "the earlier game read $(counts earlier)"
-network_folder host 2 0 2
+network_folder host 2 0
 counter "$base/host"
 mkdir -p "$base/host/ScriptData"
 echo "in the way of the counter's folder" >"$base/host/ScriptData/test"
@@ -103,7 +103,7 @@ echo "in the way of the counter's folder" >"$base/host/ScriptData/test"
   "$program" >"$base/host.out" 2>&1) &
 started host $!
 wait_for "the host's port" logged host "hosted on port"
-network_folder join 1 "$(host_port)" 2
+network_folder join 1 "$(host_port)"
 counter "$base/join"
 cp -r "$base/earlier/ScriptData" "$base/join/"
 (cd "$base/join" && exec env TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$base/join/checks" \

@@ -142,13 +142,14 @@ lines() { if [ -f "$base/$1/checks" ]; then wc -l <"$base/$1/checks"; else echo 
 at_least() { [ "$(lines "$1")" -ge "$2" ]; }
 # last_tick NAME: the last tick the program NAME checked (empty before its first).
 last_tick() { tail -1 "$base/$1/checks" 2>/dev/null | cut -d' ' -f1; }
-# host_port: the port the program "host" hosts its network game on (it takes any free one).
-host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/host/game.log" | head -1; }
+# host_port [NAME]: the port the program NAME ("host" when none is given) hosts its network game on (it
+# takes any free one).
+host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/${1:-host}/game.log" | head -1; }
 
-# network_folder NAME NET PORT PLAYERS [INI-LINES]: the run folder $base/NAME of one machine of a
-# network game of the sample tree, straight to the sample mission: the tree's media linked, its
-# mission copied (a script may add to it), "Net" NET (2 hosts, 1 joins) on PORT of this machine, for
-# PLAYERS players; INI-LINES ("[Section]\nKey=Value\n") go into its VRK.ini after its [Game] section.
+# network_folder NAME NET PORT [INI-LINES]: the run folder $base/NAME of one machine of a network game
+# of the sample tree, straight to the sample mission: the tree's media linked, its mission copied (a
+# script may add to it), "Net" NET (2 hosts, 1 joins, 0 plays alone) on PORT of this machine;
+# INI-LINES ("[Section]\nKey=Value\n") go into its VRK.ini after its [Game] section.
 network_folder() {
   local dir=$base/$1 entry
   mkdir -p "$dir/Media/Games"
@@ -157,8 +158,8 @@ network_folder() {
   done
   cp -r "$sample/Media/Games/Sample" "$dir/Media/Games/"
   cp "$sample/Common.ini" "$sample/Locale.lng" "$dir/"
-  printf '[Game]\nLogFile=game.log\nName=Sample\n%b[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\nPlayers=%s\n' \
-    "${5:-}" "$1" "$2" "$3" "$4" >"$dir/VRK.ini"
+  printf '[Game]\nLogFile=game.log\nName=Sample\n%b[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\n' \
+    "${4:-}" "$1" "$2" "$3" >"$dir/VRK.ini"
 }
 
 # ---- screens and input (an X display: the script's own, or the one given) -------------------------

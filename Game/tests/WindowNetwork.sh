@@ -112,7 +112,7 @@ display() {
 # folder NAME NET PORT: a run folder of the sample tree for one machine, windowed, with the tree's
 # player profiles.
 folder() {
-  network_folder "$1" "$2" "$3" 2 '[Video]\nFullscreen=0\n'
+  network_folder "$1" "$2" "$3" '[Video]\nFullscreen=0\n'
   cp -r "$sample/Players" "$base/$1/"
 }
 

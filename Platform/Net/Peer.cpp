@@ -2,41 +2,21 @@
 // session state below belong to that thread. What other threads may read (the player table, the local
 // player) sits under the table lock or in atomics.
 //
-// Joining, as the frames go: the joiner sends Hello to the host; the host announces the joiner (id,
-// name, a random token) to every player already in the session and sends the joiner Welcome with its
-// id, the token and where the others listen; the joiner opens a stream to each of them with PeerHello
-// (id and token), each answers PeerWelcome once the host's announcement matches; then the joiner sends
-// Ready to the host. The host admits one joiner at a time, so two joiners always learn of each other.
-// Once the host has the joiner's Ready, it tells the others that the joiner is in (Joined): only then
-// does a player take it into its session, so a join that ends half way leaves no trace on anybody.
+// The whole machine is here: each stream's phase (Phase), the host's one seat for a joiner (Seat), and
+// what every frame kind does in every phase (Rules).
 //
-// A joiner that cannot reach a player of its Welcome (the stream does not open, or the player does
-// not answer in time) tells the host (LinkLost); the host ends that join, and the joiner tries again.
-// The host then tries that player itself, as a joiner would: it announces a joiner to it and greets
-// it at its listener with that joiner's PeerHello, which the player cannot tell from a joiner's. A
-// player that does not take it within the handshake time holds no seat (it would keep every later
-// joiner out): the host removes it, as long as the session is not full (a game cannot have begun).
-// What one player says of another removes nobody by itself, and a player's report about a stream
-// that broke after it joined is not sent at all: it would change nothing.
+// Joining, as the frames go: the joiner sends Hello; while the seat is free the host gives it the seat
+// (Welcome: the joiner's id and the host's), the joiner says that it took it (Ready) and both players
+// are in the session. A joiner that comes while the seat is taken waits in the host's queue, told so
+// now and then (Wait), as long as the handler says the seat may come free; the first in the queue takes
+// it when it does. One the handler does not keep waiting, or one more than the queue holds (in all or
+// from its address), is turned away (Reject): the session is full.
 //
-// A joiner whose turn comes while the session is full is turned away (Reject), unless the handler
-// says that a seat may still come free (a player has not shown that it is ready to play): then it
-// waits at the head of the queue, the host telling it so now and then (Wait), and takes the first
-// seat that comes free, before any joiner that came after it.
-//
-// Leaving: a closing peer shuts each stream for sending after its last frame, and reads (and drops)
-// what still comes until its own system has the other side's acknowledgement of every byte: then
-// everything it sent is in the other side's hands, and the peer closes whether or not that side
-// ever reads it, so a quit beside a hung player is prompt. The host acts on the end of its own stream
-// with the player: the player is destroyed and every other player told (PlayerLeft), and each of them
-// reads the player's stream to its end before it destroys the player in turn. A stream between two
-// other players that ends without the host's word leaves the player in place until that word comes
-// (the stream still takes what this peer sends: the other may only have stopped sending).
-//
-// The host's going ends the session for every player: each shuts its streams to the others for
-// sending after what is queued on them and reads them to their end before it destroys their players
-// and is told that the session ended, so what the players sent each other before they learned of it
-// is read everywhere.
+// Leaving: a closing peer shuts its stream for sending after its last frame, and reads (and drops) what
+// still comes until its own system has the other side's acknowledgement of every byte: then everything
+// it sent is in the other side's hands, and the peer closes whether or not that side ever reads it, so
+// a quit beside a hung player is prompt. The other side reads the stream to its end, so everything the
+// leaver sent reaches its handler before the leaver is destroyed.
 #include "Platform/Net/Peer.h"
 
 #include <boost/asio.hpp>
@@ -76,18 +56,60 @@ namespace {
 
 enum class Role { None, Hosting, Joining, Member };
 
-enum class LinkKind {
-  Incoming,  // accepted, not yet introduced
-  Joiner,    // on the host: a joiner, then a player of the session
-  ToHost,    // a joiner's or player's stream to the host
-  MeshOut,   // a joiner's stream to a player already in the session
-  MeshIn,    // a player's stream from a later joiner
-  Trial,     // on the host: a stream to a player's listener, greeting it as a joiner would
+// A stream's phase. On the host: Introducing, then Waiting (for the seat) or straight to Joining, then
+// Playing; or Refused. On a joiner: Greeting, then Playing. On either side Closing once this peer
+// closes the session.
+enum class Phase {
+  Introducing,  // host: accepted; its first frame, the joiner's Hello, not read yet
+  Waiting,      // host: a joiner in the queue for the seat
+  Joining,      // host: the joiner has the seat's Welcome; its Ready not read yet
+  Refused,      // host: its Reject goes out, then the stream closes; what comes is read and dropped
+  Greeting,     // joiner: its Hello sent; the host's answer not read yet
+  Playing,      // the stream between the two players of the session
+  Closing,      // this peer closes: what is queued goes out, then what comes is read and dropped
 };
 
-// Streams not yet bound to a player that a peer keeps at once; a further one takes the place of a
-// stranger among them (StrangerToLetGo).
-constexpr std::size_t MaxUnboundLinks = 32;
+// The host's seat for a joiner. Free only while nobody waits for it.
+enum class Seat { Free, Joining, Taken };
+
+// What a frame does to its stream: taken (acted on: answered, a seat or a player changed, data
+// delivered), ignored (read and let be), or the stream dropped as a bad one.
+enum class Outcome { Take, Ignore, Drop };
+
+// The columns: the kinds this version knows.
+constexpr wire::Kind RuleKinds[] = {wire::Kind::Hello,   wire::Kind::Ready,  wire::Kind::Data,
+                                    wire::Kind::Welcome, wire::Kind::Reject, wire::Kind::Wait};
+constexpr std::size_t OtherKinds = std::size(RuleKinds);
+constexpr Outcome Taken = Outcome::Take, Ignored = Outcome::Ignore, Dropped = Outcome::Drop;
+
+// Every frame kind in every phase; "other" is every kind this version does not know.
+constexpr Outcome Rules[][OtherKinds + 1] = {
+    //               Hello    Ready    Data     Welcome  Reject   Wait     other
+    /*Introducing*/ {Taken,   Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Waiting*/     {Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Joining*/     {Dropped, Taken,   Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Refused*/     {Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored},
+    /*Greeting*/    {Dropped, Dropped, Dropped, Taken,   Taken,   Taken,   Dropped},
+    /*Playing*/     {Dropped, Dropped, Taken,   Dropped, Dropped, Dropped, Dropped},
+    /*Closing*/     {Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored},
+};
+static_assert(std::size(Rules) == static_cast<std::size_t>(Phase::Closing) + 1, "a row for every phase");
+
+Outcome RuleFor(Phase phase, std::uint8_t kind) {
+  std::size_t column = 0;
+  while (column < OtherKinds && static_cast<std::uint8_t>(RuleKinds[column]) != kind) ++column;
+  return Rules[static_cast<std::size_t>(phase)][column];
+}
+
+// Where nothing is taken, nothing is framed either: the bytes are read and dropped.
+bool Framed(Phase phase) { return phase != Phase::Refused && phase != Phase::Closing; }
+
+// The largest frame a stream that is not a player's may send (a Hello, a Welcome with two names of the
+// longest): what the host holds for a stranger stays small.
+constexpr std::size_t StrangerFrameLimit = 4096;
+// Streams accepted and not yet past their introduction (or refused, their Reject on its way) that the
+// host keeps at once; a further one takes the place of the quietest of them.
+constexpr std::size_t MaxStrangers = 32;
 
 SharedBytes Share(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
 
@@ -119,82 +141,46 @@ void AcceptCloseOnExec(tcp::acceptor& acceptor, tcp::socket& socket, ErrorCode& 
 // The nonce of an enumeration's question in the first version's terms.
 std::uint32_t FirstVersionNonce(std::uint32_t nonce) { return nonce ^ 1u; }
 
-std::uint64_t RandomToken() {
+std::uint32_t RandomNumber() {
   std::random_device device;
-  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  return device();
 }
 
 }  // namespace
 
-struct Link {
-  Link(asio::io_context& io, std::size_t maxFrameSize, std::uint32_t seed)
-      : socket(io), deadline(io), shimTimer(io), assembler(maxFrameSize), dice(seed) {}
+struct Stream {
+  Stream(asio::io_context& io, Phase first, std::uint32_t seed)
+      : socket(io), deadline(io), shimTimer(io), assembler(StrangerFrameLimit), phase(first), dice(seed) {}
 
   tcp::socket socket;
+  // When the phase must be over (an introduction, a join's Ready); the stream is dropped then.
   asio::steady_timer deadline;
+  // When the link shim lets the next held frame go.
   asio::steady_timer shimTimer;
   wire::FrameAssembler assembler;
   std::array<std::uint8_t, 16384> readBuffer{};
+  Phase phase;
 
   std::deque<SharedBytes> writeQueue;
   // Frames the link shim holds back, with the time each goes out.
   std::deque<std::pair<SteadyClock::time_point, SharedBytes>> delayed;
   SteadyClock::time_point lastDue{};
-  // When the stream was accepted or last brought bytes.
-  SteadyClock::time_point lastActive{};
   std::mt19937 dice;
   std::size_t queuedBytes = 0;
+  // A write is under way.
   bool writing = false;
-  bool closeWhenSent = false;
-  bool closed = false;
-  // The host said the player left; its stream is read to the end before the player goes.
-  bool leaving = false;
-  // This peer closes: the stream is shut for sending once everything queued went out, and what still
-  // comes is read and dropped until the other side closes too (ended).
-  bool finishing = false;
-  // The session ended under this peer: the stream is shut for sending once everything queued went
-  // out, and what still comes is read as ever (leaving) until the other side's end.
-  bool endSend = false;
-  bool finSent = false;
-  // Another player's stream ended without the host's word: that player sends no more, and may still
-  // read (it shut its stream for sending because its session ended). The stream stays open for what
-  // this peer sends it until the host's word, or this peer's session, ends it.
-  bool readEnded = false;
-  bool ended = false;
   // A write failed: the other side went. What it sent before is still read; the read's end drops the
   // stream.
-  bool writeBroken = false;
+  bool writeFailed = false;
+  bool closed = false;
 
-  LinkKind kind = LinkKind::Incoming;
-  PlayerId player = 0;
-  // The handler was told of the player.
-  bool created = false;
-  std::wstring name;
+  // On the host: the joiner's address, name and (from Joining on) id; on a joiner: the host's.
   std::uint32_t ip = 0;
-  std::uint16_t listenPort = 0;
-  std::uint64_t token = 0;
-  // A PeerHello that came before the host's announcement.
-  bool waitingForAnnounce = false;
-  // On the host: a joiner that found the session full and waits for a seat.
-  bool waitingForSeat = false;
-  // Data of a player the handler does not know yet.
-  std::vector<Bytes> held;
-  std::size_t heldBytes = 0;
-};
-
-// On the host: its own try to join a player as a joiner would, after a joiner could not. It holds the
-// join slot, so the player sees it as one more join.
-struct Trial {
-  explicit Trial(asio::io_context& io) : deadline(io), pause(io) {}
-
-  asio::steady_timer deadline;
-  asio::steady_timer pause;
-  // The player tried, and the joiner it is greeted as (an id of its own, the reporter's name).
-  PlayerId member = 0;
-  PlayerId id = 0;
+  std::uint16_t port = 0;
   std::wstring name;
-  std::uint64_t token = 0;
-  std::shared_ptr<Link> stream;
+  PlayerId player = 0;
+  // When it was accepted or last brought bytes.
+  SteadyClock::time_point lastActive{};
 };
 
 struct Enumeration {
@@ -215,16 +201,15 @@ struct Enumeration {
 struct ConnectOp {
   explicit ConnectOp(asio::io_context& io) : timer(io) {}
 
+  // When the joiner gives up; again from each Wait of the host.
   asio::steady_timer timer;
   Handle handle = 0;
   std::optional<std::promise<Result>> promise;
-  std::shared_ptr<Link> hostLink;
-  std::set<PlayerId> waiting;
-  std::uint64_t token = 0;
+  std::shared_ptr<Stream> stream;
 };
 
 struct Peer::Impl {
-  Impl(MessageHandler h, const PeerOptions& o) : handler(std::move(h)), options(o) {}
+  Impl(MessageHandler h, const PeerOptions& o) : handler(std::move(h)), options(o), reminder(io) {}
 
   // First member: destroyed last, after every socket the members below own.
   asio::io_context io;
@@ -247,24 +232,23 @@ struct Peer::Impl {
   ApplicationDesc desc;
   PlayerId hostPlayer = 0;
   PlayerId nextPlayer = 2;
-  PlayerId joiningNow = 0;
   std::uint16_t sessionPort = 0;
-  std::uint32_t linkSeeds = 0;
+  std::uint32_t streamSeeds = 0;
   std::unique_ptr<tcp::acceptor> acceptor;
   std::unique_ptr<udp::socket> discovery;
   std::array<std::uint8_t, 2048> discoveryBuffer{};
   udp::endpoint discoveryFrom;
-  std::set<std::shared_ptr<Link>> unbound;
-  std::map<PlayerId, std::shared_ptr<Link>> links;
-  std::deque<std::pair<std::shared_ptr<Link>, wire::Hello>> waitingJoins;
-  std::map<PlayerId, wire::Announce> announced;
-  // Players whose stream to this one ended without the host's word: they are still players, until the
-  // host says they left (or the session ends).
-  std::set<PlayerId> lost;
-  // The host went: the other players' streams are read to their end before the session's end is told.
-  bool losingSession = false;
-  // On the host: its try to join a player that a joiner could not reach, while it runs.
-  std::unique_ptr<Trial> trial;
+  // Every open stream.
+  std::set<std::shared_ptr<Stream>> streams;
+  // The stream to the session's other player: on the host the seat's joiner (Joining or Playing), on a
+  // joiner the host's.
+  std::shared_ptr<Stream> other;
+  // On the host.
+  Seat seat = Seat::Free;
+  std::deque<std::shared_ptr<Stream>> queue;
+  // Tells every joiner in the queue to wait, every half of the handshake time while one waits.
+  asio::steady_timer reminder;
+  bool reminding = false;
   std::map<Handle, std::shared_ptr<Enumeration>> enumerations;
   std::shared_ptr<ConnectOp> connecting;
 
@@ -294,11 +278,10 @@ struct Peer::Impl {
 
   // Players.
   void Remember(PlayerId player, const std::wstring& name, bool local, bool host) {
-    std::lock_guard<std::mutex> lock(tableLock);
-    table[player] = PlayerInfo{name, local, host};
-  }
-
-  void Create(PlayerId player) {
+    {
+      std::lock_guard<std::mutex> lock(tableLock);
+      table[player] = PlayerInfo{name, local, host};
+    }
     CreatePlayerMessage message{player};
     Deliver(MessageId::CreatePlayer, &message);
   }
@@ -312,302 +295,228 @@ struct Peer::Impl {
     Deliver(MessageId::DestroyPlayer, &message);
   }
 
-  std::size_t SessionPlayers() const {
-    std::size_t count = 1;
-    for (const auto& entry : links) {
-      if (entry.second->created) ++count;
+  // Every player, this peer's own last.
+  void ForgetAll(DestroyReason reason) {
+    std::vector<PlayerId> players;
+    {
+      std::lock_guard<std::mutex> lock(tableLock);
+      for (const auto& entry : table) {
+        if (entry.first != localPlayer) players.push_back(entry.first);
+      }
     }
-    return count;
+    for (PlayerId player : players) Forget(player, reason);
+    Forget(localPlayer, DestroyReason::Left);
+    localPlayer = 0;
+    hostPlayer = 0;
   }
 
   // Streams.
-  std::shared_ptr<Link> NewLink(LinkKind kind) {
-    auto link = std::make_shared<Link>(io, options.maxFrameSize, options.link.seed + 7919u * linkSeeds++);
-    link->kind = kind;
-    return link;
+  std::shared_ptr<Stream> NewStream(Phase first) {
+    auto stream = std::make_shared<Stream>(io, first, options.link.seed + 7919u * streamSeeds++);
+    streams.insert(stream);
+    return stream;
   }
 
-  // By value: the caller's pointer may be the very entry this erases.
-  void CloseLink(std::shared_ptr<Link> link) {
-    if (link->closed) return;
-    link->closed = true;
+  // The socket closes; nothing is told. By value: the caller's pointer may be the very entry this
+  // erases.
+  void CloseStream(std::shared_ptr<Stream> stream) {
+    if (stream->closed) return;
+    stream->closed = true;
     ErrorCode ignored;
-    link->socket.shutdown(tcp::socket::shutdown_both, ignored);
-    link->socket.close(ignored);
-    link->deadline.cancel();
-    link->shimTimer.cancel();
-    unbound.erase(link);
-    auto it = links.find(link->player);
-    if (it != links.end() && it->second == link) links.erase(it);
+    stream->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    stream->socket.close(ignored);
+    stream->deadline.cancel();
+    stream->shimTimer.cancel();
+    streams.erase(stream);
+    queue.erase(std::remove(queue.begin(), queue.end(), stream), queue.end());
   }
 
-  void ArmDeadline(const std::shared_ptr<Link>& link, std::chrono::milliseconds timeout) {
-    link->deadline.expires_after(timeout);
-    link->deadline.async_wait([this, link](const ErrorCode& error) {
-      if (error || link->closed || link->created) return;
-      Drop(link, DestroyReason::ConnectionLost);
+  // The phase's time: a stream still in it then is dropped.
+  void ArmDeadline(const std::shared_ptr<Stream>& stream, std::chrono::milliseconds timeout) {
+    stream->deadline.expires_after(timeout);
+    stream->deadline.async_wait([this, stream, phase = stream->phase](const ErrorCode& error) {
+      if (!error && !stream->closed && stream->phase == phase) Drop(stream, DestroyReason::ConnectionLost);
     });
   }
 
-  void Read(const std::shared_ptr<Link>& link) {
-    link->socket.async_read_some(asio::buffer(link->readBuffer), [this, link](const ErrorCode& error, std::size_t count) {
-      if (link->closed) return;
-      link->lastActive = SteadyClock::now();
-      if (link->finishing) {
-        if (error) {
-          // The other side read everything and closed: nothing more to wait for.
-          link->ended = true;
-          ErrorCode ignored;
-          link->socket.close(ignored);
+  void Read(const std::shared_ptr<Stream>& stream) {
+    stream->socket.async_read_some(asio::buffer(stream->readBuffer), [this, stream](const ErrorCode& error, std::size_t count) {
+      if (stream->closed) return;
+      stream->lastActive = SteadyClock::now();
+      if (error) {
+        // Everything the other side sent before its end was read: only now does the stream go.
+        if (Framed(stream->phase)) {
+          Drop(stream, DestroyReason::ConnectionLost);
         } else {
-          Read(link);
+          CloseStream(stream);
         }
         return;
       }
-      if (error) {
-        if (link->leaving && link->endSend && error == asio::error::eof) {
-          // Its end is read; the player goes once this peer's own data is out (Write).
-          link->readEnded = true;
-          Write(link);
-        } else if (link->leaving) {
-          Drop(link, DestroyReason::Removed);
-        } else if (error == asio::error::eof && role == Role::Member && link->created &&
-                   (link->kind == LinkKind::MeshIn || link->kind == LinkKind::MeshOut)) {
-          link->readEnded = true;
-          lost.insert(link->player);
-        } else {
-          Drop(link, DestroyReason::ConnectionLost);
-        }
+      if (!Framed(stream->phase)) {
+        Read(stream);
         return;
       }
       const wire::FrameAssembler::Status status =
-          link->assembler.Feed(link->readBuffer.data(), count, [&](std::uint8_t kind, const std::uint8_t* payload, std::size_t size) {
-            OnFrame(link, kind, payload, size);
-            return !link->closed;
+          stream->assembler.Feed(stream->readBuffer.data(), count, [&](std::uint8_t kind, const std::uint8_t* payload, std::size_t size) {
+            OnFrame(stream, kind, payload, size);
+            return !stream->closed && Framed(stream->phase);
           });
-      if (link->closed) return;
-      if (status != wire::FrameAssembler::Status::Ok) {
-        Drop(link, DestroyReason::BadData);
+      if (stream->closed) return;
+      if (status != wire::FrameAssembler::Status::Ok && Framed(stream->phase)) {
+        Drop(stream, DestroyReason::BadData);
         return;
       }
-      Read(link);
+      Read(stream);
     });
   }
 
-  void Send(const std::shared_ptr<Link>& link, const SharedBytes& frame) {
-    if (link->closed || link->writeBroken || link->endSend) return;
-    link->queuedBytes += frame->size();
-    if (link->queuedBytes > options.maxQueuedBytes) {
-      Drop(link, DestroyReason::Overflow);
+  void Send(const std::shared_ptr<Stream>& stream, const SharedBytes& frame) {
+    if (stream->closed || stream->writeFailed) return;
+    stream->queuedBytes += frame->size();
+    if (stream->queuedBytes > options.maxQueuedBytes) {
+      Drop(stream, DestroyReason::Overflow);
       return;
     }
     const LinkConditions& shim = options.link;
     if (!shim.Active()) {
-      link->writeQueue.push_back(frame);
-      Write(link);
+      stream->writeQueue.push_back(frame);
+      Write(stream);
       return;
     }
     auto wait = shim.delay;
     if (shim.jitter.count() > 0) {
       std::uniform_int_distribution<long long> jitter(-shim.jitter.count(), shim.jitter.count());
-      wait += std::chrono::milliseconds(jitter(link->dice));
+      wait += std::chrono::milliseconds(jitter(stream->dice));
     }
     std::uniform_real_distribution<double> chance(0.0, 1.0);
-    for (int tries = 0; tries < 16 && chance(link->dice) < shim.loss; ++tries) wait += shim.resend;
-    const SteadyClock::time_point due = std::max(link->lastDue, SteadyClock::now() + std::max(wait, std::chrono::milliseconds(0)));
-    link->lastDue = due;
-    link->delayed.emplace_back(due, frame);
-    if (link->delayed.size() == 1) ArmShim(link);
+    for (int tries = 0; tries < 16 && chance(stream->dice) < shim.loss; ++tries) wait += shim.resend;
+    const SteadyClock::time_point due =
+        std::max(stream->lastDue, SteadyClock::now() + std::max(wait, std::chrono::milliseconds(0)));
+    stream->lastDue = due;
+    stream->delayed.emplace_back(due, frame);
+    if (stream->delayed.size() == 1) ArmShim(stream);
   }
 
-  void ArmShim(const std::shared_ptr<Link>& link) {
-    link->shimTimer.expires_at(link->delayed.front().first);
-    link->shimTimer.async_wait([this, link](const ErrorCode& error) {
-      if (error || link->closed) return;
+  void ArmShim(const std::shared_ptr<Stream>& stream) {
+    stream->shimTimer.expires_at(stream->delayed.front().first);
+    stream->shimTimer.async_wait([this, stream](const ErrorCode& error) {
+      if (error || stream->closed) return;
       const SteadyClock::time_point now = SteadyClock::now();
-      while (!link->delayed.empty() && link->delayed.front().first <= now) {
-        link->writeQueue.push_back(std::move(link->delayed.front().second));
-        link->delayed.pop_front();
+      while (!stream->delayed.empty() && stream->delayed.front().first <= now) {
+        stream->writeQueue.push_back(std::move(stream->delayed.front().second));
+        stream->delayed.pop_front();
       }
-      Write(link);
-      if (!link->delayed.empty() && !link->closed) ArmShim(link);
+      Write(stream);
+      if (!stream->delayed.empty() && !stream->closed) ArmShim(stream);
     });
   }
 
-  void Write(const std::shared_ptr<Link>& link) {
-    if (link->writing || link->closed) return;
-    if (link->endSend && link->readEnded && (link->writeBroken || (link->writeQueue.empty() && link->delayed.empty()))) {
-      // Both sides are done: what this peer sent is in its system, ahead of the stream's end.
-      Drop(link, DestroyReason::Removed);
-      return;
-    }
-    if (link->writeBroken) return;
-    if (link->writeQueue.empty()) {
-      if (link->closeWhenSent && link->delayed.empty()) CloseLink(link);
-      if ((link->finishing || link->endSend) && link->delayed.empty() && !link->finSent) {
+  bool Drained(const Stream& stream) const { return !stream.writing && stream.writeQueue.empty() && stream.delayed.empty(); }
+
+  void Write(const std::shared_ptr<Stream>& stream) {
+    if (stream->writing || stream->closed || stream->writeFailed) return;
+    if (stream->writeQueue.empty()) {
+      if (!Drained(*stream)) return;
+      if (stream->phase == Phase::Refused) CloseStream(stream);
+      if (stream->phase == Phase::Closing) {
         // After the last byte: the other side reads everything before it sees the end.
-        link->finSent = true;
         ErrorCode ignored;
-        link->socket.shutdown(tcp::socket::shutdown_send, ignored);
+        stream->socket.shutdown(tcp::socket::shutdown_send, ignored);
       }
       return;
     }
-    link->writing = true;
-    const SharedBytes frame = link->writeQueue.front();
-    asio::async_write(link->socket, asio::buffer(*frame), [this, link, frame](const ErrorCode& error, std::size_t) {
-      link->writing = false;
-      if (link->closed) return;
-      if (error && !link->finishing) {
-        // A player that leaves may close its stream while this side still sends to it: everything it
-        // sent before is in this side's system, and is read before its end drops the stream.
-        link->writeBroken = true;
-        link->writeQueue.clear();
-        link->delayed.clear();
-        link->queuedBytes = 0;
-        Write(link);
+    stream->writing = true;
+    const SharedBytes frame = stream->writeQueue.front();
+    asio::async_write(stream->socket, asio::buffer(*frame), [this, stream, frame](const ErrorCode& error, std::size_t) {
+      stream->writing = false;
+      if (stream->closed) return;
+      if (error && !Framed(stream->phase)) {
+        CloseStream(stream);
         return;
       }
       if (error) {
-        Drop(link, DestroyReason::ConnectionLost);
+        // The other side went while this one still sent: what it sent before is in this side's
+        // system, and is read before its end drops the stream.
+        stream->writeFailed = true;
+        stream->writeQueue.clear();
+        stream->delayed.clear();
+        stream->queuedBytes = 0;
         return;
       }
-      link->queuedBytes -= frame->size();
-      link->writeQueue.pop_front();
-      Write(link);
+      stream->queuedBytes -= frame->size();
+      stream->writeQueue.pop_front();
+      Write(stream);
     });
   }
 
-  void SendFrame(const std::shared_ptr<Link>& link, wire::Kind kind, const Bytes& payload) {
-    Send(link, Share(wire::Frame(kind, payload)));
+  void SendFrame(const std::shared_ptr<Stream>& stream, wire::Kind kind, const Bytes& payload) {
+    Send(stream, Share(wire::Frame(kind, payload)));
   }
 
-  void Refuse(const std::shared_ptr<Link>& link, Result reason) {
-    SendFrame(link, wire::Kind::Reject, wire::Encode(wire::Reject{reason}));
-    link->closeWhenSent = true;
-    Write(link);
+  // The joiner is turned away: its Reject goes out, then its stream closes.
+  void Refuse(const std::shared_ptr<Stream>& stream, Result reason) {
+    queue.erase(std::remove(queue.begin(), queue.end(), stream), queue.end());
+    stream->phase = Phase::Refused;
+    stream->deadline.cancel();
+    SendFrame(stream, wire::Kind::Reject, wire::Encode(wire::Reject{reason}));
+    Write(stream);
   }
 
-  // A stream ends, with what that means for the session.
-  // By value, as CloseLink.
-  void Drop(std::shared_ptr<Link> link, DestroyReason reason) {
-    if (link->closed) return;
-    CloseLink(link);
-    const PlayerId player = link->player;
-    switch (link->kind) {
-      case LinkKind::Incoming:
+  // A stream ends for a fault or its other side's end, with what that means for the session.
+  // By value, as CloseStream.
+  void Drop(std::shared_ptr<Stream> stream, DestroyReason reason) {
+    if (stream->closed) return;
+    CloseStream(stream);
+    switch (stream->phase) {
+      case Phase::Introducing:
+      case Phase::Waiting:
+      case Phase::Refused:
+      case Phase::Closing:
         break;
-      case LinkKind::Joiner:
-        // A joiner still waiting for its turn has no id yet and nobody knows of it.
-        if (role != Role::Hosting || player == 0) break;
-        if (link->created) {
-          Forget(player, reason);
-          desc.currentPlayers = static_cast<std::uint32_t>(SessionPlayers());
-        }
-        for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
-          if (entry.second->created) SendFrame(entry.second, wire::Kind::PlayerLeft, wire::Encode(wire::PlayerRef{player}));
-        }
-        // Its turn is over, or its seat came free: the next joiner's turn.
-        if (player == joiningNow) joiningNow = 0;
-        NextJoin();
+      case Phase::Joining:
+        // Its join ended: nobody was told of it, and the seat is the next joiner's.
+        FreeSeat();
         break;
-      case LinkKind::ToHost:
-        if (role == Role::Joining) FailConnect(Result::ConnectionLost);
-        if (role == Role::Member) LoseSession(reason);
+      case Phase::Greeting:
+        FailConnect(Result::ConnectionLost);
         break;
-      case LinkKind::MeshOut:
-      case LinkKind::MeshIn:
-        if (role == Role::Joining && link->kind == LinkKind::MeshOut) {
-          // A player of the Welcome this joiner cannot reach: the host checks it and ends this join.
-          if (connecting && connecting->hostLink && !connecting->hostLink->closed) {
-            SendFrame(connecting->hostLink, wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{player}));
-          }
-          break;
+      case Phase::Playing:
+        if (role == Role::Hosting) {
+          Forget(stream->player, reason);
+          FreeSeat();
+        } else if (role == Role::Member) {
+          LoseSession(reason);
         }
-        if (!link->created) break;
-        if (role == Role::Member && !link->leaving) {
-          // Only the host's word makes a player leave, so that every peer sees it go at the same point
-          // of that player's data: until then it stays.
-          lost.insert(player);
-          break;
-        }
-        Forget(player, reason);
-        break;
-      case LinkKind::Trial:
-        TrialStreamEnded(link);
         break;
     }
-    if (losingSession) EndLostSession();
   }
 
-  // DropPlayer, on the host: the player leaves the session for everyone.
+  // DropPlayer, on the host.
   void RemovePlayer(PlayerId player) {
-    auto it = links.find(player);
-    if (role != Role::Hosting || it == links.end() || !it->second->created) return;
-    Drop(it->second, DestroyReason::BadData);
+    if (role == Role::Hosting && other && other->player == player && other->phase == Phase::Playing) {
+      Drop(other, DestroyReason::Removed);
+    }
   }
 
-  // The host is gone: every other player goes with it. What another player sent before it learned
-  // of it is still read, as when the host says a player left: so the players behind in a game run
-  // the ticks the ones ahead ran, whose data they all had. Each stream is shut for sending after
-  // what is queued on it (the other side, which lost the host too, sees its end at once) and read to
-  // its end, for the handshake timeout at most; once the last has gone, the session's end is told.
+  // The host is gone, and everything it sent was read: both players go, and then the session.
   void LoseSession(DestroyReason reason) {
     role = Role::None;
     inSession = false;
-    losingSession = true;
+    other.reset();
     Forget(hostPlayer, reason);
-    // Players whose streams ended already: all they sent was read.
-    ForgetLost(reason);
-    EndSession();
-    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
-      const std::shared_ptr<Link>& link = entry.second;
-      const bool mesh = link->kind == LinkKind::MeshIn || link->kind == LinkKind::MeshOut;
-      if (!mesh || !link->created || link->closed) {
-        CloseLink(link);
-        if (link->created) Forget(entry.first, reason);
-        continue;
-      }
-      link->endSend = true;
-      AwaitLeave(link);
-      Write(link);
-    }
-    EndLostSession();
-  }
-
-  void EndLostSession() {
-    if (!losingSession || !links.empty()) return;
-    losingSession = false;
-    Forget(localPlayer, DestroyReason::Left);
-    localPlayer = 0;
+    ForgetAll(reason);
     TerminateSessionMessage message{Result::ConnectionLost};
     Deliver(MessageId::TerminateSession, &message);
   }
 
-  void EndSession() {
-    for (const auto& link : std::set<std::shared_ptr<Link>>(unbound)) CloseLink(link);
-    ErrorCode ignored;
-    if (acceptor) acceptor->close(ignored);
-    if (discovery) discovery->close(ignored);
-    acceptor.reset();
-    discovery.reset();
-    waitingJoins.clear();
-    announced.clear();
-    if (trial) {
-      trial->deadline.cancel();
-      trial->pause.cancel();
-      if (trial->stream) CloseLink(trial->stream);
-      trial.reset();
-    }
-    joiningNow = 0;
-  }
-
+  // The host's side.
   void Accept() {
     if (!acceptor) return;
     acceptor->async_wait(tcp::acceptor::wait_read, [this](const ErrorCode& waited) {
       if (waited == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
-      auto link = NewLink(LinkKind::Incoming);
+      tcp::socket socket(io);
       ErrorCode error = waited;
-      if (!error) AcceptCloseOnExec(*acceptor, link->socket, error);
+      if (!error) AcceptCloseOnExec(*acceptor, socket, error);
       if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::connection_aborted ||
           error == asio::error::interrupted) {
         // The stream went before it was taken: wait for the next.
@@ -620,43 +529,35 @@ struct Peer::Impl {
         pause->async_wait([this, pause](const ErrorCode&) { Accept(); });
         return;
       }
-      // Strangers must not keep a real joiner out, nor the host's check of this player: a newcomer
-      // takes the place of one of them. Only when every stream waiting here is a joiner waiting for
-      // its turn (or this peer's own) is the newcomer turned away.
-      if (unbound.size() >= MaxUnboundLinks) {
-        const std::shared_ptr<Link> stranger = StrangerToLetGo();
-        if (!stranger) {
-          CloseLink(link);
-          Accept();
-          return;
-        }
-        CloseLink(stranger);
-      }
+      // Strangers must not keep a joiner out: a newcomer takes the place of the quietest of them.
+      if (const std::shared_ptr<Stream> quietest = QuietestStranger()) CloseStream(quietest);
+      const std::shared_ptr<Stream> stream = NewStream(Phase::Introducing);
+      stream->socket = std::move(socket);
       ErrorCode ignored;
-      link->socket.set_option(tcp::no_delay(true), ignored);
-      const tcp::endpoint remote = link->socket.remote_endpoint(ignored);
-      if (!ignored && remote.address().is_v4()) link->ip = remote.address().to_v4().to_uint();
-      link->lastActive = SteadyClock::now();
-      unbound.insert(link);
-      ArmDeadline(link, options.introductionTimeout);
-      Read(link);
+      stream->socket.set_option(tcp::no_delay(true), ignored);
+      const tcp::endpoint remote = stream->socket.remote_endpoint(ignored);
+      if (!ignored && remote.address().is_v4()) {
+        stream->ip = remote.address().to_v4().to_uint();
+        stream->port = remote.port();
+      }
+      stream->lastActive = SteadyClock::now();
+      ArmDeadline(stream, options.introductionTimeout);
+      Read(stream);
       Accept();
     });
   }
 
-  // The unbound stream that makes room for a newcomer: a stranger that has said nothing, the one quiet
-  // longest; else one that introduced itself as a player nobody has announced, the one that has waited
-  // longest (whoever opens such streams must not shut the door on the host, which comes to check this
-  // player as a joiner would); none when every one is a joiner waiting for its turn or this peer's own.
-  std::shared_ptr<Link> StrangerToLetGo() const {
-    std::shared_ptr<Link> silent;
-    std::shared_ptr<Link> waiting;
-    for (const std::shared_ptr<Link>& link : unbound) {
-      if (link->kind != LinkKind::Incoming) continue;
-      std::shared_ptr<Link>& oldest = link->waitingForAnnounce ? waiting : silent;
-      if (!oldest || link->lastActive < oldest->lastActive) oldest = link;
+  // When the host holds as many streams not yet past their introduction (or refused) as it keeps: the
+  // one quiet longest.
+  std::shared_ptr<Stream> QuietestStranger() const {
+    std::size_t count = 0;
+    std::shared_ptr<Stream> quietest;
+    for (const std::shared_ptr<Stream>& stream : streams) {
+      if (stream->phase != Phase::Introducing && stream->phase != Phase::Refused) continue;
+      ++count;
+      if (!quietest || stream->lastActive < quietest->lastActive) quietest = stream;
     }
-    return silent ? silent : waiting;
+    return count >= MaxStrangers ? quietest : nullptr;
   }
 
   bool OpenListener(std::uint16_t port, ErrorCode& error) {
@@ -677,429 +578,163 @@ struct Peer::Impl {
   }
 
   // Frames.
-  void OnFrame(const std::shared_ptr<Link>& link, std::uint8_t kindByte, const std::uint8_t* payload, std::size_t size) {
-    const auto kind = static_cast<wire::Kind>(kindByte);
-    bool handled = false;
-    switch (link->kind) {
-      case LinkKind::Incoming:
-        if (kind == wire::Kind::Hello && role == Role::Hosting) handled = OnHello(link, payload, size);
-        if (kind == wire::Kind::PeerHello && role == Role::Member && !link->waitingForAnnounce) handled = OnPeerHello(link, payload, size);
-        break;
-      case LinkKind::Joiner:
-        if (kind == wire::Kind::Ready && !link->created && size == 0) handled = OnReady(link);
-        if (kind == wire::Kind::Data && link->created) handled = OnData(link, payload, size);
-        if (kind == wire::Kind::LinkLost) handled = link->created ? OnLinkLost(payload, size) : OnUnreachable(link, payload, size);
-        break;
-      case LinkKind::ToHost:
-        if (kind == wire::Kind::Welcome && role == Role::Joining && link->player == 0) handled = OnWelcome(link, payload, size);
-        if (kind == wire::Kind::Reject && role == Role::Joining && link->player == 0) handled = OnReject(payload, size);
-        if (kind == wire::Kind::Wait && role == Role::Joining && link->player == 0 && size == 0) {
-          // The host keeps this joiner waiting for a seat: its connect does not time out meanwhile.
-          ArmConnectTimer(connecting);
-          handled = true;
-        }
-        if (kind == wire::Kind::Announce && role == Role::Member) handled = OnAnnounce(payload, size);
-        if (kind == wire::Kind::PlayerLeft && role == Role::Member) handled = OnPlayerLeft(payload, size);
-        if (kind == wire::Kind::Joined && role == Role::Member) handled = OnJoined(payload, size);
-        if (kind == wire::Kind::Data && link->player != 0) handled = OnData(link, payload, size);
-        break;
-      case LinkKind::MeshOut:
-        if (kind == wire::Kind::PeerWelcome && role == Role::Joining) handled = OnPeerWelcome(link, payload, size);
-        if (kind == wire::Kind::Data) handled = OnData(link, payload, size);
-        break;
-      case LinkKind::MeshIn:
-        if (kind == wire::Kind::Data) handled = OnData(link, payload, size);
-        break;
-      case LinkKind::Trial:
-        if (kind == wire::Kind::PeerWelcome) handled = OnTrialWelcome(link, payload, size);
-        break;
-    }
-    if (!handled && !link->closed) Drop(link, DestroyReason::BadData);
+  void OnFrame(const std::shared_ptr<Stream>& stream, std::uint8_t kind, const std::uint8_t* payload, std::size_t size) {
+    const Outcome outcome = RuleFor(stream->phase, kind);
+    if (outcome == Outcome::Ignore) return;
+    if (outcome == Outcome::Take && Take(stream, static_cast<wire::Kind>(kind), payload, size)) return;
+    if (!stream->closed) Drop(stream, DestroyReason::BadData);
   }
 
-  bool OnData(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
-    if (link->created) {
-      ReceiveMessage message{link->player, payload, size};
-      Deliver(MessageId::Receive, &message);
-      return true;
+  // A frame the rules take in the stream's phase; false when it is malformed.
+  bool Take(const std::shared_ptr<Stream>& stream, wire::Kind kind, const std::uint8_t* payload, std::size_t size) {
+    switch (kind) {
+      case wire::Kind::Hello:
+        return OnHello(stream, payload, size);
+      case wire::Kind::Ready:
+        return size == 0 && OnReady(stream);
+      case wire::Kind::Data: {
+        ReceiveMessage message{stream->player, payload, size};
+        Deliver(MessageId::Receive, &message);
+        return true;
+      }
+      case wire::Kind::Welcome:
+        return OnWelcome(stream, payload, size);
+      case wire::Kind::Reject:
+        return OnReject(payload, size);
+      case wire::Kind::Wait:
+        // The host keeps this joiner waiting for the seat: its connect does not time out meanwhile.
+        if (size != 0) return false;
+        ArmConnectTimer(connecting);
+        return true;
     }
-    link->heldBytes += size;
-    if (link->heldBytes > options.maxQueuedBytes) {
-      Drop(link, DestroyReason::Overflow);
-      return true;
-    }
-    link->held.emplace_back(payload, payload + size);
-    return true;
+    return false;
   }
 
-  // What a player sent before the handler knew of it, now that it does.
-  void DeliverHeld(const std::shared_ptr<Link>& link) {
-    std::vector<Bytes> held = std::move(link->held);
-    link->held.clear();
-    link->heldBytes = 0;
-    for (const Bytes& data : held) {
-      if (link->closed) break;
-      ReceiveMessage message{link->player, data.data(), data.size()};
-      Deliver(MessageId::Receive, &message);
-    }
-  }
-
-  // The host's side.
-  bool OnHello(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+  bool OnHello(const std::shared_ptr<Stream>& stream, const std::uint8_t* payload, std::size_t size) {
     wire::Hello hello;
     if (!wire::Decode(payload, size, hello) || hello.magic != wire::Magic) return false;
     if (hello.version != wire::Version) {
       OutputDebugText(L"Peer: a joiner of version " + std::to_wstring(hello.version) +
                       L" of the network protocol is refused: this host speaks version " + std::to_wstring(wire::Version) + L"\n");
-      Refuse(link, Result::InvalidVersion);
+      Refuse(stream, Result::InvalidVersion);
     } else if (hello.application != desc.application) {
-      Refuse(link, Result::InvalidApplication);
+      Refuse(stream, Result::InvalidApplication);
     } else if (hello.instance != desc.instance) {
-      Refuse(link, Result::InvalidInstance);
+      Refuse(stream, Result::InvalidInstance);
     } else {
-      // Hello is the only frame of an unbound stream on the host: it now waits for its turn, which
-      // may take as long as admitting the joiners before it.
-      link->kind = LinkKind::Joiner;
-      ArmDeadline(link, options.handshakeTimeout);
-      waitingJoins.emplace_back(link, std::move(hello));
-      NextJoin();
+      stream->name = hello.name;
+      Seek(stream);
     }
     return true;
   }
 
-  void NextJoin() {
-    while (joiningNow == 0 && !waitingJoins.empty()) {
-      const auto& [head, greeting] = waitingJoins.front();
-      if (!head->closed && SessionPlayers() + 1 > desc.maxPlayers && WaitsForSeat(head, greeting)) return;
-      auto [link, hello] = std::move(waitingJoins.front());
-      waitingJoins.pop_front();
-      if (!link->closed && !link->closeWhenSent) Admit(link, hello);
+  // A joiner of this session wants the seat: it takes it if it is free, else waits for it in the
+  // queue while there is room there and the handler says the seat may come free.
+  void Seek(const std::shared_ptr<Stream>& stream) {
+    if (desc.maxPlayers < 2) {
+      Refuse(stream, Result::SessionFull);
+    } else if (seat == Seat::Free) {
+      Admit(stream);
+    } else if (queue.size() >= options.maxWaitingJoiners ||
+               static_cast<std::size_t>(std::count_if(queue.begin(), queue.end(), [&](const auto& waiting) {
+                 return waiting->ip == stream->ip;
+               })) >= options.maxWaitingPerAddress) {
+      Refuse(stream, Result::SessionFull);
+    } else if (seat == Seat::Joining || KeptWaiting(stream)) {
+      stream->phase = Phase::Waiting;
+      stream->deadline.cancel();
+      queue.push_back(stream);
+      SendFrame(stream, wire::Kind::Wait, Bytes());
+      RemindWaiters();
     }
   }
 
-  // The session is full as the joiner's turn comes: the handler says whether a seat may still come
-  // free for it (asked once, and again by ReviewSeatWaiters); if not, it is turned away for the reason
-  // the handler gives.
-  bool WaitsForSeat(const std::shared_ptr<Link>& link, const wire::Hello& hello) {
-    if (link->waitingForSeat) return true;
-    SeatWantedMessage wanted{hello.name};
+  // The seat is a player's: the handler says whether the joiner waits for it; if not, it is turned
+  // away for the reason the handler gives.
+  bool KeptWaiting(const std::shared_ptr<Stream>& stream) {
+    SeatWantedMessage wanted{stream->name};
     const Result answer = Deliver(MessageId::SeatWanted, &wanted);
-    if (link->closed || role != Role::Hosting) return false;
-    if (answer != Result::Pending) {
-      link->kind = LinkKind::Incoming;
-      Refuse(link, answer == Result::HostRejectedConnection ? answer : Result::SessionFull);
-      return false;
-    }
-    link->waitingForSeat = true;
-    TellToWait(link);
-    return true;
+    if (stream->closed || role != Role::Hosting) return false;
+    if (answer == Result::Pending) return true;
+    Refuse(stream, answer == Result::HostRejectedConnection ? answer : Result::SessionFull);
+    return false;
   }
 
-  // Now and then, while it waits for a seat: long before the joiner would give up its connect.
-  void TellToWait(const std::shared_ptr<Link>& link) {
-    SendFrame(link, wire::Kind::Wait, Bytes());
-    link->deadline.expires_after(options.handshakeTimeout / 2);
-    link->deadline.async_wait([this, link](const ErrorCode& error) {
-      if (!error && !link->closed && link->waitingForSeat) TellToWait(link);
+  // Every joiner in the queue is asked about again (the seat became a player's, or the handler wants
+  // it); those no longer kept waiting are turned away.
+  void AskWaiters() {
+    if (role != Role::Hosting || seat != Seat::Taken) return;
+    for (const std::shared_ptr<Stream>& stream : std::deque<std::shared_ptr<Stream>>(queue)) {
+      if (!stream->closed && stream->phase == Phase::Waiting) KeptWaiting(stream);
+    }
+  }
+
+  // Now and then, while one waits: long before a joiner would give up its connect.
+  void RemindWaiters() {
+    if (reminding || queue.empty()) return;
+    reminding = true;
+    reminder.expires_after(options.handshakeTimeout / 2);
+    reminder.async_wait([this](const ErrorCode& error) {
+      reminding = false;
+      if (error || role != Role::Hosting) return;
+      for (const std::shared_ptr<Stream>& stream : std::deque<std::shared_ptr<Stream>>(queue)) {
+        SendFrame(stream, wire::Kind::Wait, Bytes());
+      }
+      RemindWaiters();
     });
   }
 
-  // The handler asked again about every joiner waiting for a seat (its game began, say): those it no
-  // longer keeps waiting are turned away.
-  void ReviewSeatWaiters() {
-    if (role != Role::Hosting) return;
-    for (auto& [link, hello] : waitingJoins) {
-      if (!link->waitingForSeat || link->closed) continue;
-      link->waitingForSeat = false;
-      link->deadline.cancel();
-      if (!WaitsForSeat(link, hello)) continue;
-    }
-    NextJoin();
-  }
-
-  void Admit(const std::shared_ptr<Link>& link, const wire::Hello& hello) {
-    link->waitingForSeat = false;
-    IndicateConnectMessage indication{hello.name, Address{asio::ip::address_v4(link->ip).to_string(), hello.listenPort}};
+  // The seat goes to the joiner, unless the handler refuses it.
+  void Admit(const std::shared_ptr<Stream>& stream) {
+    IndicateConnectMessage indication{stream->name, Address{asio::ip::address_v4(stream->ip).to_string(), stream->port}};
     if (Deliver(MessageId::IndicateConnect, &indication) != Result::Ok) {
-      link->kind = LinkKind::Incoming;
-      Refuse(link, Result::HostRejectedConnection);
+      Refuse(stream, Result::HostRejectedConnection);
       return;
     }
-    if (link->closed || role != Role::Hosting) return;
-    const PlayerId player = nextPlayer++;
-    link->player = player;
-    link->name = hello.name;
-    link->listenPort = hello.listenPort;
-    link->token = RandomToken();
-    unbound.erase(link);
-    joiningNow = player;
-
+    if (stream->closed || role != Role::Hosting) return;
+    stream->player = nextPlayer++;
+    stream->phase = Phase::Joining;
+    seat = Seat::Joining;
+    other = stream;
     wire::Welcome welcome;
     welcome.application = desc.application;
     welcome.instance = desc.instance;
     welcome.sessionName = desc.sessionName;
-    welcome.you = player;
+    welcome.you = stream->player;
     welcome.host = localPlayer;
     welcome.hostName = localName;
-    welcome.token = link->token;
-    const Bytes announce = wire::Encode(wire::Announce{player, hello.name, link->token});
-    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
-      const std::shared_ptr<Link>& member = entry.second;
-      if (!member->created) continue;
-      SendFrame(member, wire::Kind::Announce, announce);
-      welcome.peers.push_back(wire::PeerEntry{member->player, member->name, member->ip, member->listenPort});
-    }
-    links[player] = link;
-    SendFrame(link, wire::Kind::Welcome, wire::Encode(welcome));
-    ArmDeadline(link, options.handshakeTimeout);
+    SendFrame(stream, wire::Kind::Welcome, wire::Encode(welcome));
+    ArmDeadline(stream, options.handshakeTimeout);
   }
 
-  bool OnReady(const std::shared_ptr<Link>& link) {
-    if (link->player == 0 || link->player != joiningNow) return false;
-    link->created = true;
-    link->deadline.cancel();
-    joiningNow = 0;
-    Remember(link->player, link->name, false, false);
-    desc.currentPlayers = static_cast<std::uint32_t>(SessionPlayers());
-    Create(link->player);
-    // The others met it already; now they take it in.
-    const Bytes joined = wire::Encode(wire::PlayerRef{link->player});
-    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
-      if (entry.second->created && entry.first != link->player) SendFrame(entry.second, wire::Kind::Joined, joined);
-    }
-    NextJoin();
+  // The joiner took the seat: it is a player of the session.
+  bool OnReady(const std::shared_ptr<Stream>& stream) {
+    stream->phase = Phase::Playing;
+    stream->deadline.cancel();
+    stream->assembler.SetLimit(options.maxFrameSize);
+    seat = Seat::Taken;
+    desc.currentPlayers = 2;
+    Remember(stream->player, stream->name, false, false);
+    AskWaiters();
     return true;
   }
 
-  bool OnLinkLost(const std::uint8_t* payload, std::size_t size) {
-    // A player's word about another once both are in the session (no honest player sends it): not
-    // enough to remove anybody, as the claim may be false and the host cannot tell which of the two
-    // broke their stream. A player whose own stream to the host breaks is removed for that; otherwise
-    // the two keep waiting for each other, as for a silent player.
-    wire::PlayerRef claim;
-    return wire::Decode(payload, size, claim);
-  }
-
-  // The joiner being admitted cannot reach a player of its Welcome. The claim alone removes nobody: the
-  // join ends (the joiner tries again), and the host tries to join that player itself.
-  bool OnUnreachable(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
-    wire::PlayerRef claim;
-    if (!wire::Decode(payload, size, claim) || link->player == 0 || link->player != joiningNow) return false;
-    const auto member = links.find(claim.id);
-    if (member == links.end() || !member->second->created || member->second->kind != LinkKind::Joiner) {
-      // Gone since the Welcome: the joiner's next try will not meet it.
-      Drop(link, DestroyReason::ConnectionLost);
-      return true;
+  // The seat's joiner or player went: the first joiner in the queue takes it.
+  void FreeSeat() {
+    seat = Seat::Free;
+    other.reset();
+    desc.currentPlayers = 1;
+    while (role == Role::Hosting && seat == Seat::Free && !queue.empty()) {
+      const std::shared_ptr<Stream> next = queue.front();
+      queue.pop_front();
+      Admit(next);
     }
-    OutputDebugText(L"Peer: joiner " + std::to_wstring(link->player) + L" could not reach player " + std::to_wstring(claim.id) +
-                    L": its join ends, and it tries again; this host tries to join player " + std::to_wstring(claim.id) +
-                    L" as a joiner would\n");
-    // The trial takes the join slot before the join ends, so that no other join comes between.
-    trial = std::make_unique<Trial>(io);
-    trial->member = claim.id;
-    trial->id = nextPlayer++;
-    trial->name = link->name;
-    trial->token = RandomToken();
-    joiningNow = trial->id;
-    // The player forgets the joiner (PlayerLeft) before it hears of the trial's.
-    Drop(link, DestroyReason::ConnectionLost);
-    if (!trial || role != Role::Hosting) return true;
-    const std::shared_ptr<Link> tried = links.at(claim.id);
-    SendFrame(tried, wire::Kind::Announce, wire::Encode(wire::Announce{trial->id, trial->name, trial->token}));
-    trial->deadline.expires_after(options.handshakeTimeout);
-    trial->deadline.async_wait([this, current = trial.get()](const ErrorCode& error) {
-      if (!error && trial.get() == current) EndTrial(false);
-    });
-    OpenTrial();
-    return true;
-  }
-
-  // Greets the tried player at its listener, where joiners meet it, with the trial's PeerHello.
-  void OpenTrial() {
-    const auto member = links.find(trial->member);
-    if (member == links.end()) {
-      EndTrial(false);
-      return;
-    }
-    trial->stream = NewLink(LinkKind::Trial);
-    trial->stream->player = trial->member;
-    wire::PeerHello hello;
-    hello.application = desc.application;
-    hello.instance = desc.instance;
-    hello.id = trial->id;
-    hello.token = trial->token;
-    Open(trial->stream, tcp::endpoint(asio::ip::address_v4(member->second->ip), member->second->listenPort), wire::Kind::PeerHello,
-         wire::Encode(hello));
-  }
-
-  // The trial's stream did not open, or ended unanswered: the player may only be busy (a stranger's
-  // streams filling its table, say), so the host greets it again, a little later, while its time lasts.
-  void TrialStreamEnded(const std::shared_ptr<Link>& stream) {
-    if (!trial || trial->stream != stream) return;
-    trial->stream.reset();
-    trial->pause.expires_after(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(100), options.handshakeTimeout / 4));
-    trial->pause.async_wait([this, current = trial.get()](const ErrorCode& error) {
-      if (!error && trial.get() == current) OpenTrial();
-    });
-  }
-
-  bool OnTrialWelcome(const std::shared_ptr<Link>& stream, const std::uint8_t* payload, std::size_t size) {
-    wire::PeerWelcome welcome;
-    if (!trial || trial->stream != stream || !wire::Decode(payload, size, welcome) || welcome.id != trial->member) return false;
-    EndTrial(true);
-    return true;
-  }
-
-  // What the trial found. The tried player forgets the trial's joiner as any joiner whose join ended;
-  // one that did not take it gives its seat back, unless the session is full (its game may have begun,
-  // and then nobody is removed but by their own stream's end). Then the next join.
-  void EndTrial(bool joined) {
-    const std::unique_ptr<Trial> ended = std::move(trial);
-    ended->deadline.cancel();
-    ended->pause.cancel();
-    if (ended->stream) CloseLink(ended->stream);
-    const auto member = links.find(ended->member);
-    if (role == Role::Hosting && member != links.end() && member->second->created) {
-      const std::shared_ptr<Link> tried = member->second;
-      SendFrame(tried, wire::Kind::PlayerLeft, wire::Encode(wire::PlayerRef{ended->id}));
-      const std::wstring who = L"Peer: player " + std::to_wstring(ended->member);
-      if (joined) {
-        OutputDebugText(who + L" took this host's try to join it: it keeps its seat\n");
-      } else if (SessionPlayers() < desc.maxPlayers) {
-        OutputDebugText(who + L" took no joiner, nor this host's try to join it within " +
-                        std::to_wstring(std::chrono::duration_cast<std::chrono::milliseconds>(options.handshakeTimeout).count()) +
-                        L" ms: it leaves the session\n");
-        Drop(tried, DestroyReason::Unreachable);
-      }
-    }
-    if (joiningNow == ended->id) joiningNow = 0;
-    NextJoin();
-  }
-
-  // Opens the link's stream; once it is open, the frame goes out and the link reads. A stream that
-  // does not open is dropped.
-  void Open(const std::shared_ptr<Link>& link, const tcp::endpoint& target, wire::Kind kind, Bytes payload) {
-    ErrorCode opened;
-    OpenCloseOnExec(link->socket, tcp::v4(), opened);
-    if (opened) {
-      // Not from within the caller's step: the stream fails as one that did not open.
-      asio::post(io, [this, link] { Drop(link, DestroyReason::ConnectionLost); });
-      return;
-    }
-    link->socket.async_connect(target, [this, link, kind, payload = std::move(payload)](const ErrorCode& error) {
-      if (link->closed) return;
-      if (error) {
-        Drop(link, DestroyReason::ConnectionLost);
-        return;
-      }
-      ErrorCode ignored;
-      link->socket.set_option(tcp::no_delay(true), ignored);
-      SendFrame(link, kind, payload);
-      Read(link);
-    });
-  }
-
-  // A player's side.
-  bool OnAnnounce(const std::uint8_t* payload, std::size_t size) {
-    wire::Announce announce;
-    if (!wire::Decode(payload, size, announce) || announce.id == 0 || announce.id == localPlayer) return false;
-    announced[announce.id] = announce;
-    for (const auto& link : std::set<std::shared_ptr<Link>>(unbound)) {
-      if (link->waitingForAnnounce && link->player == announce.id) AcceptPeer(link);
-    }
-    return true;
-  }
-
-  bool OnPeerHello(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
-    wire::PeerHello hello;
-    if (!wire::Decode(payload, size, hello) || hello.magic != wire::Magic || hello.version != wire::Version ||
-        hello.application != desc.application || hello.instance != desc.instance || hello.id == 0 ||
-        hello.id == localPlayer || links.count(hello.id) != 0) {
-      return false;
-    }
-    link->player = hello.id;
-    link->token = hello.token;
-    link->waitingForAnnounce = true;
-    ArmDeadline(link, options.handshakeTimeout);
-    if (announced.count(hello.id) != 0) AcceptPeer(link);
-    return true;
-  }
-
-  void AcceptPeer(const std::shared_ptr<Link>& link) {
-    auto it = announced.find(link->player);
-    if (it == announced.end() || it->second.token != link->token || links.count(link->player) != 0) {
-      Drop(link, DestroyReason::BadData);
-      return;
-    }
-    link->name = it->second.name;
-    announced.erase(it);
-    link->kind = LinkKind::MeshIn;
-    link->waitingForAnnounce = false;
-    link->deadline.cancel();
-    unbound.erase(link);
-    // The joiner's stream; the joiner itself is taken in when the host says that its join is done
-    // (Joined), and what it sends before is held until then. The host's word that it left ends it.
-    links[link->player] = link;
-    SendFrame(link, wire::Kind::PeerWelcome, wire::Encode(wire::PeerWelcome{localPlayer}));
-  }
-
-  bool OnJoined(const std::uint8_t* payload, std::size_t size) {
-    wire::PlayerRef joined;
-    if (!wire::Decode(payload, size, joined)) return false;
-    const auto it = links.find(joined.id);
-    // A joiner whose stream to this player is gone again is not taken in: it could never send here,
-    // and the host's seats let go of whichever of the two then shows no loaded mission.
-    if (it == links.end() || it->second->created || it->second->kind != LinkKind::MeshIn) return true;
-    const std::shared_ptr<Link> link = it->second;
-    link->created = true;
-    Remember(link->player, link->name, false, false);
-    Create(link->player);
-    DeliverHeld(link);
-    return true;
-  }
-
-  bool OnPlayerLeft(const std::uint8_t* payload, std::size_t size) {
-    wire::PlayerRef left;
-    if (!wire::Decode(payload, size, left)) return false;
-    announced.erase(left.id);
-    for (const auto& link : std::set<std::shared_ptr<Link>>(unbound)) {
-      if (link->player == left.id) CloseLink(link);
-    }
-    if (left.id == hostPlayer) return true;
-    if (lost.erase(left.id) != 0) {
-      // Its stream was read to its end already.
-      const auto it = links.find(left.id);
-      if (it != links.end()) CloseLink(it->second);
-      Forget(left.id, DestroyReason::Removed);
-      return true;
-    }
-    auto it = links.find(left.id);
-    if (it == links.end()) return true;
-    if (!it->second->created) {
-      // Its join ended before it was taken in: nothing of it reached this player's handler.
-      CloseLink(it->second);
-      return true;
-    }
-    AwaitLeave(it->second);
-    return true;
-  }
-
-  // What the player sent just before it left may still be on its own stream, behind the host's word:
-  // the stream is read to its end, for the handshake timeout at most, before the player goes.
-  void AwaitLeave(const std::shared_ptr<Link>& link) {
-    if (link->closed || link->leaving) return;
-    link->leaving = true;
-    link->deadline.expires_after(options.handshakeTimeout);
-    link->deadline.async_wait([this, link](const ErrorCode& error) {
-      if (error || link->closed) return;
-      Drop(link, DestroyReason::Removed);
-    });
   }
 
   // The joiner's side.
-  bool OnWelcome(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
+  bool OnWelcome(const std::shared_ptr<Stream>& stream, const std::uint8_t* payload, std::size_t size) {
     wire::Welcome welcome;
-    if (!wire::Decode(payload, size, welcome)) return false;
+    if (!wire::Decode(payload, size, welcome) || welcome.you == 0 || welcome.host == 0 || welcome.you == welcome.host) return false;
     if (welcome.application != desc.application) {
       FailConnect(Result::InvalidApplication);
       return true;
@@ -1108,36 +743,21 @@ struct Peer::Impl {
       FailConnect(Result::InvalidInstance);
       return true;
     }
-    std::set<PlayerId> ids{0, welcome.you, welcome.host};
-    if (ids.size() != 3) return false;
-    for (const wire::PeerEntry& peer : welcome.peers) {
-      if (!ids.insert(peer.id).second) return false;
-    }
+    const std::shared_ptr<ConnectOp> op = connecting;
+    connecting.reset();
+    op->timer.cancel();
+    stream->phase = Phase::Playing;
+    stream->assembler.SetLimit(options.maxFrameSize);
+    stream->player = welcome.host;
+    stream->name = welcome.hostName;
+    role = Role::Member;
+    inSession = true;
     localPlayer = welcome.you;
     hostPlayer = welcome.host;
-    link->player = welcome.host;
-    link->name = welcome.hostName;
-    links[welcome.host] = link;
-    connecting->token = welcome.token;
-    for (const wire::PeerEntry& peer : welcome.peers) {
-      auto mesh = NewLink(LinkKind::MeshOut);
-      mesh->player = peer.id;
-      mesh->name = peer.name;
-      mesh->ip = peer.ip;
-      mesh->listenPort = peer.port;
-      links[peer.id] = mesh;
-      connecting->waiting.insert(peer.id);
-      // A player that does not answer in time is reported to the host before its deadline for this
-      // join, so that the host can check the player and end the join.
-      ArmDeadline(mesh, options.handshakeTimeout / 2);
-      wire::PeerHello hello;
-      hello.application = desc.application;
-      hello.instance = desc.instance;
-      hello.id = welcome.you;
-      hello.token = welcome.token;
-      Open(mesh, tcp::endpoint(asio::ip::address_v4(peer.ip), peer.port), wire::Kind::PeerHello, wire::Encode(hello));
-    }
-    if (connecting->waiting.empty()) FinishConnect();
+    SendFrame(stream, wire::Kind::Ready, Bytes());
+    Remember(localPlayer, localName, true, false);
+    Remember(hostPlayer, welcome.hostName, false, true);
+    Complete(*op, Result::Ok);
     return true;
   }
 
@@ -1153,47 +773,14 @@ struct Peer::Impl {
     return true;
   }
 
-  bool OnPeerWelcome(const std::shared_ptr<Link>& link, const std::uint8_t* payload, std::size_t size) {
-    wire::PeerWelcome welcome;
-    if (!wire::Decode(payload, size, welcome) || welcome.id != link->player || connecting->waiting.erase(link->player) == 0) {
-      return false;
-    }
-    link->deadline.cancel();
-    if (connecting->waiting.empty()) FinishConnect();
-    return true;
-  }
-
-  void FinishConnect() {
-    const std::shared_ptr<ConnectOp> op = connecting;
-    connecting.reset();
-    op->timer.cancel();
-    role = Role::Member;
-    inSession = true;
-    SendFrame(op->hostLink, wire::Kind::Ready, Bytes());
-    Remember(localPlayer, localName, true, false);
-    Create(localPlayer);
-    const std::map<PlayerId, std::shared_ptr<Link>> members = links;
-    for (const auto& entry : members) {
-      if (entry.second->closed) continue;
-      entry.second->created = true;
-      Remember(entry.first, entry.second->name, false, entry.first == hostPlayer);
-      Create(entry.first);
-    }
-    for (const auto& entry : members) DeliverHeld(entry.second);
-    Complete(*op, Result::Ok);
-  }
-
   void FailConnect(Result result, std::uint16_t hostVersion = 0) {
     if (!connecting) return;
     const std::shared_ptr<ConnectOp> op = connecting;
     connecting.reset();
     op->timer.cancel();
     role = Role::None;
-    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) CloseLink(entry.second);
-    if (op->hostLink) CloseLink(op->hostLink);
-    EndSession();
-    localPlayer = 0;
-    hostPlayer = 0;
+    other.reset();
+    if (op->stream) CloseStream(op->stream);
     Complete(*op, result, hostVersion);
   }
 
@@ -1214,47 +801,43 @@ struct Peer::Impl {
   }
 
   Result StartConnect(const ApplicationDesc& wanted, const tcp::endpoint& target, std::shared_ptr<ConnectOp> op) {
-    if (role != Role::None || connecting || losingSession) return Result::AlreadyConnected;
-    ErrorCode error;
-    if (!OpenListener(0, error)) return Result::AddressError;
-    const std::uint16_t listenPort = acceptor->local_endpoint(error).port();
-    Accept();
+    if (role != Role::None || connecting) return Result::AlreadyConnected;
     role = Role::Joining;
     desc = wanted;
     connecting = op;
-    op->hostLink = NewLink(LinkKind::ToHost);
+    op->stream = NewStream(Phase::Greeting);
+    other = op->stream;
     ArmConnectTimer(op);
-    const std::shared_ptr<Link> link = op->hostLink;
+    const std::shared_ptr<Stream> stream = op->stream;
     ErrorCode opened;
-    OpenCloseOnExec(link->socket, tcp::v4(), opened);
+    OpenCloseOnExec(stream->socket, tcp::v4(), opened);
     if (opened) {
       asio::post(io, [this, op] {
         if (connecting == op) FailConnect(Result::ConnectionLost);
       });
       return Result::Pending;
     }
-    link->socket.async_connect(target, [this, op, link, listenPort](const ErrorCode& failed) {
-      if (link->closed || connecting != op) return;
+    stream->socket.async_connect(target, [this, op, stream](const ErrorCode& failed) {
+      if (stream->closed || connecting != op) return;
       if (failed) {
         FailConnect(Result::ConnectionLost);
         return;
       }
       ErrorCode ignored;
-      link->socket.set_option(tcp::no_delay(true), ignored);
+      stream->socket.set_option(tcp::no_delay(true), ignored);
       wire::Hello hello;
       hello.application = desc.application;
       hello.instance = desc.instance;
       hello.name = localName;
-      hello.listenPort = listenPort;
-      SendFrame(link, wire::Kind::Hello, wire::Encode(hello));
-      Read(link);
+      SendFrame(stream, wire::Kind::Hello, wire::Encode(hello));
+      Read(stream);
     });
     return Result::Pending;
   }
 
   // Hosting.
   Result StartHost(const ApplicationDesc& wanted, std::uint16_t port, std::uint16_t& bound) {
-    if (role != Role::None || connecting || losingSession) return Result::AlreadyConnected;
+    if (role != Role::None || connecting) return Result::AlreadyConnected;
     // UDP first: with port 0 the system picks one, and the session's stream listens on the same.
     for (int attempt = 0; attempt < 20; ++attempt) {
       ErrorCode error;
@@ -1282,13 +865,13 @@ struct Peer::Impl {
     sessionPort = bound;
     role = Role::Hosting;
     inSession = true;
+    seat = Seat::Free;
     localPlayer = 1;
     hostPlayer = 1;
     nextPlayer = 2;
-    Remember(localPlayer, localName, true, true);
     AnswerDiscovery();
     Accept();
-    Create(localPlayer);
+    Remember(localPlayer, localName, true, true);
     return Result::Ok;
   }
 
@@ -1309,6 +892,17 @@ struct Peer::Impl {
       }
       AnswerDiscovery();
     });
+  }
+
+  // No more joiners: the listener, discovery and the queue's reminders stop.
+  void StopHosting() {
+    ErrorCode ignored;
+    if (acceptor) acceptor->close(ignored);
+    if (discovery) discovery->close(ignored);
+    acceptor.reset();
+    discovery.reset();
+    reminder.cancel();
+    reminding = false;
   }
 
   // Host enumeration.
@@ -1369,58 +963,58 @@ struct Peer::Impl {
     Deliver(MessageId::AsyncOpComplete, &message);
   }
 
-  // Close, first step: every player's stream is shut for sending after what is queued for it, and no
-  // one else is taken in.
+  // Close, first step: nobody else is taken in, and the stream between the players is shut for
+  // sending after what is queued on it.
   void BeginClose() {
-    // A session that was ending under this peer ends with the close: the handler hears of no end.
-    losingSession = false;
     inSession = false;
-    EndSession();
-    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
-      const std::shared_ptr<Link>& link = entry.second;
-      if (!link->created || link->closed) continue;
-      link->finishing = true;
-      Write(link);
+    FailConnect(Result::UserCancel);
+    StopHosting();
+    for (const std::shared_ptr<Stream>& stream : std::set<std::shared_ptr<Stream>>(streams)) {
+      if (stream->phase != Phase::Playing) {
+        if (stream->phase != Phase::Closing) CloseStream(stream);
+        continue;
+      }
+      stream->phase = Phase::Closing;
+      stream->deadline.cancel();
+      Write(stream);
     }
   }
 
-  // Everything this peer sent, and the end of its streams, is in the other players' hands: its own
-  // system holds no byte of a stream that the other side has not acknowledged (or that side closed
-  // already). Whether they read it is theirs: a hung player does not hold this one's quit.
+  // Everything this peer sent, and the end of its stream, is in the other player's hands: its own
+  // system holds no byte that the other side has not acknowledged (or that side closed already).
+  // Whether it reads it is its own affair: a hung player does not hold this one's quit.
   bool AllDelivered() const {
-    for (const auto& entry : links) {
-      Link& link = *entry.second;
-      if (!link.finishing || link.ended || link.closed) continue;
-      if (!link.finSent) return false;
+    for (const std::shared_ptr<Stream>& stream : streams) {
+      if (stream->phase != Phase::Closing || stream->writeFailed) continue;
+      if (!Drained(*stream)) return false;
       int unacknowledged = 0;
-      if (::ioctl(link.socket.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return false;
+      if (::ioctl(stream->socket.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return false;
     }
     return true;
   }
 
-  void ForgetLost(DestroyReason reason) {
-    const std::set<PlayerId> players = std::move(lost);
-    lost.clear();
-    for (PlayerId player : players) Forget(player, reason);
-  }
-
   void Shutdown() {
-    losingSession = false;
     FailConnect(Result::UserCancel);
     for (const auto& entry : std::map<Handle, std::shared_ptr<Enumeration>>(enumerations)) {
       EndEnumeration(entry.second, Result::UserCancel);
     }
     role = Role::None;
     inSession = false;
-    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(links)) {
-      CloseLink(entry.second);
-      if (entry.second->created) Forget(entry.first, DestroyReason::Left);
+    StopHosting();
+    for (const std::shared_ptr<Stream>& stream : std::set<std::shared_ptr<Stream>>(streams)) CloseStream(stream);
+    other.reset();
+    seat = Seat::Free;
+    ForgetAll(DestroyReason::Left);
+  }
+
+  PeerLoad Load() const {
+    PeerLoad load;
+    load.streams = streams.size();
+    load.waitingJoiners = queue.size();
+    for (const std::shared_ptr<Stream>& stream : streams) {
+      load.bytes += stream->readBuffer.size() + stream->assembler.Buffered() + stream->queuedBytes;
     }
-    ForgetLost(DestroyReason::Left);
-    EndSession();
-    Forget(localPlayer, DestroyReason::Left);
-    localPlayer = 0;
-    hostPlayer = 0;
+    return load;
   }
 };
 
@@ -1464,7 +1058,7 @@ PlayerId Peer::GetLocalPlayer() const { return impl_ ? impl_->localPlayer.load()
 
 Result Peer::Host(const ApplicationDesc& desc, std::uint16_t port, std::uint16_t* boundPort) {
   if (!impl_) return Result::NotInitialized;
-  if (desc.maxPlayers == 0 || impl_->OnIoThread()) return Result::InvalidParam;
+  if (desc.maxPlayers < 1 || desc.maxPlayers > 2 || impl_->OnIoThread()) return Result::InvalidParam;
   std::uint16_t bound = 0;
   const Result result = impl_->Call([&] { return impl_->StartHost(desc, port, bound); });
   if (result == Result::Ok && boundPort != nullptr) *boundPort = bound;
@@ -1495,7 +1089,7 @@ Result Peer::EnumHosts(const Guid& application, const Address& host, std::chrono
     if (error) return Result::AddressError;
     e->handle = impl.nextHandle++;
     e->application = application;
-    e->nonce = static_cast<std::uint32_t>(RandomToken());
+    e->nonce = RandomNumber();
     e->targets = targets;
     e->retry = retryInterval;
     impl.enumerations[e->handle] = e;
@@ -1563,8 +1157,14 @@ Result Peer::DropPlayer(PlayerId player) {
 Result Peer::ReviewSeatWaiters() {
   if (!impl_) return Result::NotInitialized;
   Impl& impl = *impl_;
-  asio::post(impl.io, [&impl] { impl.ReviewSeatWaiters(); });
+  asio::post(impl.io, [&impl] { impl.AskWaiters(); });
   return Result::Ok;
+}
+
+PeerLoad Peer::GetLoad() const {
+  if (!impl_) return PeerLoad();
+  Impl& impl = *impl_;
+  return impl.Call([&impl] { return impl.Load(); });
 }
 
 Result Peer::SendTo(PlayerId to, const void* data, std::size_t size) {
@@ -1578,9 +1178,8 @@ Result Peer::SendTo(PlayerId to, const void* data, std::size_t size) {
   }
   const SharedBytes frame = Share(wire::Frame(wire::Kind::Data, data, size));
   asio::post(impl.io, [&impl, to, frame] {
-    for (const auto& entry : std::map<PlayerId, std::shared_ptr<Link>>(impl.links)) {
-      if (entry.second->created && (to == AllPlayers || to == entry.first)) impl.Send(entry.second, frame);
-    }
+    const std::shared_ptr<Stream> other = impl.other;
+    if (other && other->phase == Phase::Playing && (to == AllPlayers || to == other->player)) impl.Send(other, frame);
   });
   return Result::Ok;
 }
@@ -1596,8 +1195,8 @@ void Peer::Close() {
     return;
   }
   if (impl.work) {
-    // What was sent before the call goes out, and reaches the others, before they learn that this
-    // player left; for a while at most.
+    // What was sent before the call goes out, and reaches the other player, before it learns that
+    // this one left; for a while at most.
     impl.Call([&impl] { impl.BeginClose(); });
     const auto giveUp = SteadyClock::now() + impl.options.closeTimeout;
     while (!impl.Call([&impl] { return impl.AllDelivered(); }) && SteadyClock::now() < giveUp) {

@@ -4,29 +4,27 @@
 // host, and a message handler learns of players coming and going, of received data and of finished
 // operations.
 //
+// A session holds two players at most: the host and one joiner, on one stream between them. A joiner
+// that comes while the seat is taken is turned away ("session full"), at once or after a wait for the
+// seat to come free, which the handler allows (SeatWanted); it is never let in beside the two.
+//
 // What the game relies on:
-// - Every peer is told of every player, its own one included (CreatePlayer), before any data of that
-//   player reaches it, and of each player that leaves (DestroyPlayer). The others are told of a
-//   joiner only once its join is done: one whose join ends half way was never there.
-// - Data sent to the others arrives complete, once, in the order each sender sent it; nothing comes
-//   back to its sender.
+// - Every peer is told of both players, its own one first (CreatePlayer), before any data of the
+//   other reaches it, and of each player that leaves (DestroyPlayer). The host is told of a joiner
+//   only once its join is done: one whose join ends half way was never there.
+// - Data sent to the other arrives complete, once, in the order it was sent; nothing comes back to
+//   its sender.
 // - A player that leaves is reported destroyed only after everything it sent before it left was
-//   delivered, on every peer alike (within the handshake timeout).
-// - Only the host removes a player from the session: for its own broken stream to the player, its
-//   bad data, DropPlayer, or, while the session is not full, a player that neither a joiner nor the
-//   host itself, greeting it at its listener as a joiner would, can join (a player there holds no
-//   seat: later joiners could never get in). A player's word about another never removes anybody by
-//   itself, and streams that strangers open to a player never shut the host out.
+//   delivered.
+// - Only the host removes a player from the session: for its broken stream, its bad data, or
+//   DropPlayer. Streams that strangers open to the host never shut a joiner out of a free seat, and
+//   whatever they do, what the host holds for them stays bounded.
 // - The handler runs on the peer's one I/O thread, so its messages never overlap each other.
 //
-// Underneath: hosts answer UDP discovery requests on their port; every pair of players holds one TCP
-// stream, each message a length-prefixed frame. A connection introduces itself with the protocol's
-// magic, its version, the application's GUID and the player's name; a peer accepts a stream only from
-// a player the host has announced, so every frame is bound to the player of its stream. A frame that is
-// too large or malformed, or a player that lets too much data queue up, loses its connection and is
-// reported as destroyed; nothing else is disturbed. A stream between two players that are not the host
-// that breaks does not make them part: each still waits for the other, and the player leaves only when
-// the host removes it.
+// Underneath: hosts answer UDP discovery requests on their port; the two players share one TCP
+// stream, each message a length-prefixed frame. A joiner introduces itself with the protocol's magic,
+// its version, the application's GUID and the player's name. A frame that is too large or malformed,
+// or a player that lets too much data queue up, loses its connection and is reported as destroyed.
 //
 // Threads: every call may come from any thread except Close, Connect without a handle and Host, which
 // must not come from the handler (they wait for the I/O thread). Handler exceptions are caught and
@@ -56,8 +54,8 @@ struct Guid {
   friend bool operator!=(const Guid& a, const Guid& b) { return a.bytes != b.bytes; }
 };
 
-// Player ids are small numbers given by the host: 1 for the host itself, then 2, 3 ... in the order
-// players join; an id is not given twice in one session.
+// Player ids are small numbers given by the host: 1 for the host itself, then 2, 3 ... for the joiners
+// that take the seat one after another; an id is not given twice in one session.
 using PlayerId = std::uint32_t;
 // SendTo: every player but the sender.
 constexpr PlayerId AllPlayers = 0;
@@ -133,10 +131,9 @@ struct CreatePlayerMessage {
 enum class DestroyReason {
   Left,            // closed its session, or was closed by this peer's Close
   ConnectionLost,  // the stream broke or a handshake did not finish
-  BadData,         // an oversized or malformed frame
+  BadData,         // an oversized, malformed or unexpected frame
   Overflow,        // more data waited to be sent to it than the limit allows
-  Removed,         // the host removed it from the session
-  Unreachable,     // on the host: a joiner could not join it, nor could the host as a joiner would
+  Removed,         // the host removed it from the session (DropPlayer)
 };
 
 struct DestroyPlayerMessage {
@@ -149,10 +146,11 @@ struct IndicateConnectMessage {
   Address address;
 };
 
-// A joiner whose turn came finds the session full. Pending keeps it waiting for a seat: the peer tells
-// it so, and gives it the first seat that comes free, before any joiner that came after it (ask for the
-// answer again with ReviewSeatWaiters). Any other result turns it away: HostRejectedConnection as
-// refused, anything else as the session full.
+// A joiner finds the seat taken by a player. Pending keeps it waiting for the seat: the peer tells it so
+// now and then, and gives it the seat once it comes free, before any joiner that came after it (ask
+// for the answer again with ReviewSeatWaiters). Any other result turns it away: HostRejectedConnection
+// as refused, anything else as the session full. A joiner that comes while another one is taking the
+// seat waits without a question, and is asked once that one has taken it.
 struct SeatWantedMessage {
   std::wstring playerName;
 };
@@ -164,8 +162,8 @@ struct ReceiveMessage {
   std::size_t size = 0;
 };
 
-// This peer is no longer in a session: its host is gone or removed it. It comes last, once every other
-// player's stream was read to its end and the player destroyed.
+// This peer is no longer in a session: its host is gone or removed it. It comes last, once the host's
+// stream was read to its end and both players destroyed.
 struct TerminateSessionMessage {
   Result reason = Result::ConnectionLost;
 };
@@ -188,6 +186,16 @@ struct AsyncOpCompleteMessage {
 
 using MessageHandler = std::function<Result(MessageId id, void* message)>;
 
+// What a peer holds for its streams, players' and strangers' alike. For tests and measurements.
+struct PeerLoad {
+  // Open streams, the one between the players included.
+  std::size_t streams = 0;
+  // Joiners waiting for the seat.
+  std::size_t waitingJoiners = 0;
+  // Bytes held for the streams: their read buffers, unfinished frames and what waits to go out.
+  std::size_t bytes = 0;
+};
+
 // A test shim on the sending side of every stream: each frame waits for the delay plus a jitter of up
 // to the given milliseconds either way, and with the given probability its first sending is lost and
 // it goes out again one resend interval later (again and again, as the dice say). Frames keep their
@@ -204,22 +212,25 @@ struct LinkConditions {
 
 struct PeerOptions {
   LinkConditions link;
-  // The largest frame accepted from a stream, header excluded.
+  // The largest frame accepted from the other player, header excluded. A stream that is not a
+  // player's takes only frames as large as an introduction's.
   std::size_t maxFrameSize = 256 * 1024;
-  // The most bytes waiting to go out to one player (or held for a player not yet announced to the
-  // handler); beyond it that player's connection closes.
+  // The most bytes waiting to go out to the other player; beyond it that player's connection closes.
   std::size_t maxQueuedBytes = 4 * 1024 * 1024;
   // An accepted stream must introduce itself (its first frame read and judged) within this time.
   std::chrono::milliseconds introductionTimeout{3000};
-  // A joiner must be connected to every player, and a leaving player's stream read to its end,
-  // within this time; a player that has not taken a joiner within half of it is reported to the host.
-  // The host's check of a reported player's listener takes as long at most.
+  // A joiner given the seat must say that it took it within this time; a joiner waiting for the seat
+  // is told so every half of it.
   std::chrono::milliseconds handshakeTimeout{10000};
   // Connect gives up after this time, counted again each time the host says that it keeps the joiner
-  // waiting for a seat (it says so every half of its handshake time).
+  // waiting for the seat.
   std::chrono::milliseconds connectTimeout{15000};
-  // Close waits at most this long for the others' systems to take what this peer sent.
+  // Close waits at most this long for the other's system to take what this peer sent.
   std::chrono::milliseconds closeTimeout{1000};
+  // The most joiners that wait for the seat at once, in all and from one address; one more is
+  // turned away as the session full.
+  std::size_t maxWaitingJoiners = 16;
+  std::size_t maxWaitingPerAddress = 4;
 };
 
 class Peer {
@@ -240,9 +251,10 @@ class Peer {
   // 0 until hosting or joined.
   PlayerId GetLocalPlayer() const;
 
-  // Hosts the session on the port (0: any free port; the port taken is written to boundPort). The
-  // instance GUID is made here. The local player (1) is created before this returns. PortInUse when
-  // another program holds the port.
+  // Hosts the session on the port (0: any free port; the port taken is written to boundPort) for
+  // desc.maxPlayers players, 1 (the host alone) or 2; InvalidParam for any other number. The instance
+  // GUID is made here. The local player (1) is created before this returns. PortInUse when another
+  // program holds the port.
   Result Host(const ApplicationDesc& desc, std::uint16_t port, std::uint16_t* boundPort = nullptr);
   // Asks for hosts of the application every retry interval until cancelled or closed; every answer
   // is an EnumHostsResponse. The enumeration ends with AsyncOpComplete (UserCancel).
@@ -259,18 +271,20 @@ class Peer {
   Result CancelAsyncOperation(Handle handle);
   // Guaranteed, in order, never to the sender. NoConnection when not in a session.
   Result SendTo(PlayerId to, const void* data, std::size_t size);
-  // On the host: closes its stream to the player, which leaves the session for everyone and is
-  // reported destroyed (BadData). Done on the I/O thread after the call returns, so the handler may
+  // On the host: closes its stream to the player, which leaves the session and is reported destroyed
+  // (Removed); its seat is free. Done on the I/O thread after the call returns, so the handler may
   // call it. InvalidPlayer for the local player and on any peer but the host.
   Result DropPlayer(PlayerId player);
-  // On the host: asks the handler again about every joiner waiting for a seat (SeatWanted), and turns
-  // away those it no longer keeps waiting. Done on the I/O thread after the call returns.
+  // On the host: asks the handler again about every joiner waiting for the seat (SeatWanted), and
+  // turns away those it no longer keeps waiting. Done on the I/O thread after the call returns.
   Result ReviewSeatWaiters();
+  // What the peer holds now; from any thread but the handler's.
+  PeerLoad GetLoad() const;
 
-  // Leaves the session: what was sent before goes out first, and the call waits until the others'
-  // systems have acknowledged it (closeTimeout at most), not for them to read it: a player that hangs
-  // does not hold the quit. Then the handler is told that every player, the local one last, is
-  // destroyed; no message comes after the call. The peer may then be initialised again.
+  // Leaves the session: what was sent before goes out first, and the call waits until the other's
+  // system has acknowledged it (closeTimeout at most), not for it to be read: a player that hangs does
+  // not hold the quit. Then the handler is told that every player, the local one last, is destroyed;
+  // no message comes after the call. The peer may then be initialised again.
   void Close();
 
   struct Impl;

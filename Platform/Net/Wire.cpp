@@ -95,7 +95,7 @@ std::vector<std::uint8_t> Frame(Kind kind, const std::vector<std::uint8_t>& payl
 
 namespace {
 
-// What every introduction (Hello, PeerHello) starts with: who speaks which protocol, for which
+// What an introduction starts with: who speaks which protocol, for which
 // application and session.
 template <class Record>
 void WriteIntroduction(Writer& w, const Record& record) {
@@ -131,14 +131,6 @@ std::vector<std::uint8_t> Encode(const Welcome& welcome) {
   w.U32(welcome.you);
   w.U32(welcome.host);
   w.Name(welcome.hostName);
-  w.U64(welcome.token);
-  w.U16(static_cast<std::uint16_t>(welcome.peers.size()));
-  for (const PeerEntry& peer : welcome.peers) {
-    w.U32(peer.id);
-    w.Name(peer.name);
-    w.U32(peer.ip);
-    w.U16(peer.port);
-  }
   return std::move(w.Data());
 }
 
@@ -146,34 +138,6 @@ std::vector<std::uint8_t> Encode(const Reject& reject) {
   Writer w;
   w.U32(static_cast<std::uint32_t>(reject.reason));
   w.U16(reject.version);
-  return std::move(w.Data());
-}
-
-std::vector<std::uint8_t> Encode(const Announce& announce) {
-  Writer w;
-  w.U32(announce.id);
-  w.Name(announce.name);
-  w.U64(announce.token);
-  return std::move(w.Data());
-}
-
-std::vector<std::uint8_t> Encode(const PeerHello& hello) {
-  Writer w;
-  WriteIntroduction(w, hello);
-  w.U32(hello.id);
-  w.U64(hello.token);
-  return std::move(w.Data());
-}
-
-std::vector<std::uint8_t> Encode(const PeerWelcome& welcome) {
-  Writer w;
-  w.U32(welcome.id);
-  return std::move(w.Data());
-}
-
-std::vector<std::uint8_t> Encode(const PlayerRef& player) {
-  Writer w;
-  w.U32(player.id);
   return std::move(w.Data());
 }
 
@@ -218,19 +182,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, Welcome& welcome) {
   welcome.you = r.U32();
   welcome.host = r.U32();
   welcome.hostName = r.Name();
-  welcome.token = r.U64();
-  const std::size_t count = r.U16();
-  welcome.peers.clear();
-  // Each entry takes at least 12 bytes: no count can make the list larger than the frame.
-  if (count > r.Remaining() / 12) return false;
-  for (std::size_t i = 0; i < count && r.Ok(); ++i) {
-    PeerEntry peer;
-    peer.id = r.U32();
-    peer.name = r.Name();
-    peer.ip = r.U32();
-    peer.port = r.U16();
-    welcome.peers.push_back(std::move(peer));
-  }
   return r.AtEnd();
 }
 
@@ -238,34 +189,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, Reject& reject) {
   Reader r(data, size);
   reject.reason = static_cast<Result>(r.U32());
   reject.version = r.U16();
-  return r.AtEnd();
-}
-
-bool Decode(const std::uint8_t* data, std::size_t size, Announce& announce) {
-  Reader r(data, size);
-  announce.id = r.U32();
-  announce.name = r.Name();
-  announce.token = r.U64();
-  return r.AtEnd();
-}
-
-bool Decode(const std::uint8_t* data, std::size_t size, PeerHello& hello) {
-  Reader r(data, size);
-  ReadIntroduction(r, hello);
-  hello.id = r.U32();
-  hello.token = r.U64();
-  return r.AtEnd();
-}
-
-bool Decode(const std::uint8_t* data, std::size_t size, PeerWelcome& welcome) {
-  Reader r(data, size);
-  welcome.id = r.U32();
-  return r.AtEnd();
-}
-
-bool Decode(const std::uint8_t* data, std::size_t size, PlayerRef& player) {
-  Reader r(data, size);
-  player.id = r.U32();
   return r.AtEnd();
 }
 

@@ -19,8 +19,9 @@ constexpr std::uint32_t Magic = 0x52504B54;  // "TKPR"
 // Raised whenever a frame's kind, layout or meaning changes: peers of different versions never play
 // together. Version 2: the host tries a reported player as a joiner would (no probe), players take a
 // joiner in when the host says it joined, a joiner may wait for a seat, a refusal names the host's
-// version.
-constexpr std::uint16_t Version = 2;
+// version. Version 3: a session of two players, the host and one joiner, on the one stream between
+// them; every joiner waiting for the seat is told so.
+constexpr std::uint16_t Version = 3;
 // Hosts of the first version answer only discovery requests of their own version (later ones answer
 // every version): a joiner asks in its terms too, to learn of such a host and say why it cannot join.
 constexpr std::uint16_t FirstVersion = 1;
@@ -28,20 +29,15 @@ constexpr std::size_t FrameHeaderSize = 4;
 // The most bytes a name may take on the wire.
 constexpr std::size_t MaxNameBytes = 4 * MaxNameLength;
 
+// The frames of this version. The numbers between them were earlier versions' frames between the
+// players of larger sessions: unknown here, like any other number, they end the stream that sends them.
 enum class Kind : std::uint8_t {
-  Hello = 1,    // joiner to host
-  Welcome,      // host to joiner: its id, the players to connect to
-  Reject,       // host to joiner
-  Announce,     // host to players: a joiner will connect to you
-  PeerHello,    // joiner to an announced player
-  PeerWelcome,  // that player's answer
-  Ready,        // joiner to host: connected to everybody
-  Data,         // the game's bytes
-  PlayerLeft,   // host to players: drop this player
-  LinkLost,     // joiner to host: this player of the Welcome cannot be reached
-  // 11 and 12 were the first version's probe of a player's listener and its answer.
-  Joined = 13,  // host to players: the announced joiner is in the session
-  Wait,         // host to a joiner: the session is full, but a seat may come free; wait for it
+  Hello = 1,    // joiner to host: who it is
+  Welcome = 2,  // host to joiner: the seat is its own; its id and the host's
+  Reject = 3,   // host to joiner: turned away, and why
+  Ready = 7,    // joiner to host: it took the seat
+  Data = 8,     // the game's bytes, between the two players
+  Wait = 14,    // host to a joiner: the seat is taken, but may come free; wait for it
 };
 
 enum class DatagramKind : std::uint8_t { EnumRequest = 1, EnumResponse = 2 };
@@ -96,15 +92,9 @@ struct Hello {
   Guid application;
   Guid instance;
   std::wstring name;
-  // Where later joiners reach this player.
+  // Where joiners of earlier versions took later joiners' streams; 0 from this version on, which has
+  // none. Kept, so that every version reads every other's Hello and can say which version it is.
   std::uint16_t listenPort = 0;
-};
-
-struct PeerEntry {
-  PlayerId id = 0;
-  std::wstring name;
-  std::uint32_t ip = 0;  // host byte order
-  std::uint16_t port = 0;
 };
 
 struct Welcome {
@@ -114,39 +104,12 @@ struct Welcome {
   PlayerId you = 0;
   PlayerId host = 0;
   std::wstring hostName;
-  std::uint64_t token = 0;
-  // The other players, the host excluded.
-  std::vector<PeerEntry> peers;
 };
 
 struct Reject {
   Result reason = Result::HostRejectedConnection;
   // The protocol version of the host that refuses.
   std::uint16_t version = Version;
-};
-
-struct Announce {
-  PlayerId id = 0;
-  std::wstring name;
-  std::uint64_t token = 0;
-};
-
-struct PeerHello {
-  std::uint32_t magic = Magic;
-  std::uint16_t version = Version;
-  Guid application;
-  Guid instance;
-  PlayerId id = 0;
-  std::uint64_t token = 0;
-};
-
-struct PeerWelcome {
-  PlayerId id = 0;
-};
-
-// PlayerLeft, LinkLost and Joined.
-struct PlayerRef {
-  PlayerId id = 0;
 };
 
 struct EnumRequest {
@@ -171,24 +134,17 @@ std::vector<std::uint8_t> Frame(Kind kind, const void* payload, std::size_t size
 std::vector<std::uint8_t> Encode(const Hello& hello);
 std::vector<std::uint8_t> Encode(const Welcome& welcome);
 std::vector<std::uint8_t> Encode(const Reject& reject);
-std::vector<std::uint8_t> Encode(const Announce& announce);
-std::vector<std::uint8_t> Encode(const PeerHello& hello);
-std::vector<std::uint8_t> Encode(const PeerWelcome& welcome);
-std::vector<std::uint8_t> Encode(const PlayerRef& player);
 // Datagrams carry their kind as their first byte.
 std::vector<std::uint8_t> Encode(const EnumRequest& request);
 std::vector<std::uint8_t> Encode(const EnumResponse& response);
 
 // Each is true when the payload holds exactly one well-formed record. The magic and version are read,
 // not judged: the receiver answers a stranger or another version as it sees fit. The layouts of Hello,
-// EnumRequest and EnumResponse are the same in every version, so that each version can tell another.
+// Reject, EnumRequest and EnumResponse (and the kinds of the first two) are the same in every version,
+// so that each version can tell another.
 bool Decode(const std::uint8_t* data, std::size_t size, Hello& hello);
 bool Decode(const std::uint8_t* data, std::size_t size, Welcome& welcome);
 bool Decode(const std::uint8_t* data, std::size_t size, Reject& reject);
-bool Decode(const std::uint8_t* data, std::size_t size, Announce& announce);
-bool Decode(const std::uint8_t* data, std::size_t size, PeerHello& hello);
-bool Decode(const std::uint8_t* data, std::size_t size, PeerWelcome& welcome);
-bool Decode(const std::uint8_t* data, std::size_t size, PlayerRef& player);
 bool Decode(const std::uint8_t* data, std::size_t size, EnumRequest& request);
 bool Decode(const std::uint8_t* data, std::size_t size, EnumResponse& response);
 
@@ -201,6 +157,9 @@ class FrameAssembler {
   using FrameCallback = std::function<bool(std::uint8_t kind, const std::uint8_t* payload, std::size_t size)>;
 
   explicit FrameAssembler(std::size_t maxFrameSize) : maxFrameSize_(maxFrameSize) {}
+
+  // A frame announced from here on may be this large at most.
+  void SetLimit(std::size_t maxFrameSize) { maxFrameSize_ = maxFrameSize; }
 
   // Empty or Oversized: the stream is unusable from here on.
   Status Feed(const std::uint8_t* data, std::size_t size, const FrameCallback& onFrame);

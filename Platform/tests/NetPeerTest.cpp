@@ -1,5 +1,5 @@
-// Peers on loopback in one process, each with its own I/O thread, against each other and against a
-// hand-driven client that breaks the protocol.
+// Peers on loopback in one process, each with its own I/O thread, against each other and against
+// hand-driven streams that break the protocol.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <future>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,6 +26,7 @@ namespace {
 using namespace nettest;
 using net::MessageId;
 using net::Result;
+using Kind = net::wire::Kind;
 
 std::vector<std::uint8_t> Numbered(net::PlayerId from, int number, std::size_t size = 8) {
   std::vector<std::uint8_t> data(std::max<std::size_t>(size, 8), 0);
@@ -58,10 +59,24 @@ auto Destroyed(net::PlayerId player) {
   };
 }
 
+auto Happened(MessageId id) {
+  return [id](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(), [id](const Event& e) { return e.id == id; });
+  };
+}
+
 auto AnswersTo(net::Handle handle, std::size_t count) {
   return [handle, count](const std::vector<Event>& events) {
     return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
              return e.id == MessageId::EnumHostsResponse && e.handle == handle;
+           })) >= count;
+  };
+}
+
+auto SeatsWanted(std::size_t count) {
+  return [count](const std::vector<Event>& events) {
+    return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [](const Event& e) {
+             return e.id == MessageId::SeatWanted;
            })) >= count;
   };
 }
@@ -76,35 +91,55 @@ void AnswerThrice(TestPeer& seeker, const TestPeer& host) {
   EXPECT_EQ(seeker.peer.CancelAsyncOperation(handle), Result::Ok);
 }
 
-// A host for up to four players and two joiners, each of whom knows all three.
-struct ThreePlayers {
-  ThreePlayers() {
-    EXPECT_EQ(host.Host(4), Result::Ok);
-    EXPECT_EQ(first.Join(host), Result::Ok);
-    EXPECT_EQ(second.Join(host), Result::Ok);
-    for (TestPeer* p : {&host, &first, &second}) EXPECT_TRUE(p->recorder.WaitFor(PlayerCount(3)));
+// Polls the peer's load until it satisfies the test, or the time is up.
+bool LoadBecomes(const net::Peer& peer, const std::function<bool(const net::PeerLoad&)>& done) {
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+  while (!done(peer.GetLoad())) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A host and its joiner, each of whom knows both.
+struct TwoPlayers {
+  explicit TwoPlayers(const net::PeerOptions& hostOptions = net::PeerOptions()) : host(L"Host", hostOptions) {
+    EXPECT_EQ(host.Host(2), Result::Ok);
+    EXPECT_EQ(joiner.Join(host), Result::Ok);
+    for (TestPeer* p : {&host, &joiner}) EXPECT_TRUE(p->recorder.WaitFor(PlayerCount(2)));
   }
 
-  TestPeer host{L"Host"};
-  TestPeer first{L"First"};
-  TestPeer second{L"Second"};
+  TestPeer host;
+  TestPeer joiner{L"Joiner"};
 };
 
-TEST(NetPeer, EveryPlayerLearnsOfEveryPlayerBeforeItsDataAndDataKeepsItsOrder) {
-  ThreePlayers game;
-  TestPeer& host = game.host;
-  TestPeer& first = game.first;
-  TestPeer& second = game.second;
-  TestPeer* peers[] = {&host, &first, &second};
+// A host whose seat a joiner by hand has taken.
+struct RawJoined {
+  explicit RawJoined(const net::PeerOptions& options = net::PeerOptions()) : host(L"Host", options) {
+    EXPECT_EQ(host.Host(2), Result::Ok);
+    EXPECT_TRUE(raw.Connect(host.port));
+    EXPECT_TRUE(raw.JoinAlone(host.desc, L"Raw", welcome));
+    EXPECT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+  }
 
-  // Small ids from the host, in the order of joining; the local player is marked, on joiners first.
+  TestPeer host;
+  RawClient raw;
+  net::wire::Welcome welcome;
+};
+
+TEST(NetPeer, BothPlayersLearnOfEachOtherBeforeTheirDataAndDataKeepsItsOrder) {
+  TwoPlayers game;
+  TestPeer& host = game.host;
+  TestPeer& joiner = game.joiner;
+  TestPeer* peers[] = {&host, &joiner};
+
+  // Small ids from the host; the local player is marked and told first.
   EXPECT_EQ(host.peer.GetLocalPlayer(), 1u);
-  EXPECT_EQ(first.peer.GetLocalPlayer(), 2u);
-  EXPECT_EQ(second.peer.GetLocalPlayer(), 3u);
-  const std::wstring names[] = {L"", L"Host", L"First", L"Second"};
+  EXPECT_EQ(joiner.peer.GetLocalPlayer(), 2u);
+  const std::wstring names[] = {L"", L"Host", L"Joiner"};
   for (TestPeer* p : peers) {
     const std::vector<Event> created = p->recorder.Of(MessageId::CreatePlayer);
-    ASSERT_EQ(created.size(), 3u);
+    ASSERT_EQ(created.size(), 2u);
     EXPECT_EQ(created.front().player, p->peer.GetLocalPlayer());
     for (const Event& e : created) {
       EXPECT_EQ(e.info.name, names[e.player]);
@@ -120,22 +155,17 @@ TEST(NetPeer, EveryPlayerLearnsOfEveryPlayerBeforeItsDataAndDataKeepsItsOrder) {
       ASSERT_EQ(p->peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
     }
   }
+  ASSERT_TRUE(host.recorder.WaitFor(Received(2, count)));
+  ASSERT_TRUE(joiner.recorder.WaitFor(Received(1, count)));
   for (TestPeer* p : peers) {
-    for (net::PlayerId from = 1; from <= 3; ++from) {
-      if (from == p->peer.GetLocalPlayer()) continue;
-      ASSERT_TRUE(p->recorder.WaitFor(Received(from, count)));
-    }
-  }
-  for (TestPeer* p : peers) {
-    const std::vector<Event> events = p->recorder.Events();
-    std::map<net::PlayerId, int> next;
     std::set<net::PlayerId> created;
-    for (const Event& e : events) {
+    int next = 0;
+    for (const Event& e : p->recorder.Events()) {
       if (e.id == MessageId::CreatePlayer) created.insert(e.player);
       if (e.id != MessageId::Receive) continue;
       EXPECT_NE(e.player, p->peer.GetLocalPlayer()) << "nothing comes back to its sender";
       EXPECT_EQ(created.count(e.player), 1u) << "data before its player";
-      EXPECT_EQ(NumberOf(e.data), next[e.player]++) << "from " << e.player;
+      EXPECT_EQ(NumberOf(e.data), next++);
     }
   }
 }
@@ -181,7 +211,7 @@ TEST(NetPeer, EnumerationFindsTheHostOfItsApplicationAndEndsWhenCancelled) {
   EXPECT_EQ(stranger.recorder.Count(MessageId::EnumHostsResponse), 0u) << "another application's host does not answer";
 }
 
-TEST(NetPeer, TheHostAdmitsOnlyJoinersOfItsSessionAndNoMoreThanItHosts) {
+TEST(NetPeer, TheHostAdmitsOnlyJoinersOfItsSessionAndOneAtMost) {
   struct Case {
     const char* what;
     std::uint32_t maxPlayers;
@@ -191,7 +221,7 @@ TEST(NetPeer, TheHostAdmitsOnlyJoinersOfItsSessionAndNoMoreThanItHosts) {
     std::size_t indications;
   };
   const Case cases[] = {
-      {"full", 1, Result::Ok, [](net::ApplicationDesc&) {}, Result::SessionFull, 0},
+      {"a host alone", 1, Result::Ok, [](net::ApplicationDesc&) {}, Result::SessionFull, 0},
       {"refused by the game", 2, Result::HostRejectedConnection, [](net::ApplicationDesc&) {}, Result::HostRejectedConnection, 1},
       {"another application", 2, Result::Ok, [](net::ApplicationDesc& d) { d.application = OtherApplication(); }, Result::InvalidApplication, 0},
       {"another session", 2, Result::Ok, [](net::ApplicationDesc& d) { d.instance = net::Guid::Random(); }, Result::InvalidInstance, 0},
@@ -216,9 +246,38 @@ TEST(NetPeer, TheHostAdmitsOnlyJoinersOfItsSessionAndNoMoreThanItHosts) {
     TestPeer seeker(L"Seeker");
     AnswerThrice(seeker, host);
     EXPECT_EQ(host.recorder.Players().size(), admitted ? 2u : 1u);
-    // The game is asked only about joiners of its own session while there is room.
+    // The game is asked only about joiners of its own session while the seat is free.
     EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), c.indications);
   }
+  // A session is for the host alone or for two.
+  for (std::uint32_t players : {0u, 3u, 16u}) {
+    TestPeer host(L"Host");
+    net::ApplicationDesc desc;
+    desc.application = TestApplication();
+    desc.maxPlayers = players;
+    EXPECT_EQ(host.peer.Host(desc, 0), Result::InvalidParam) << players;
+  }
+}
+
+// Once the seat is a player's, a third program is never admitted: turned away as the session full at
+// once when the handler says no seat can come free, or after its wait when it says so later.
+TEST(NetPeer, AThirdProgramIsNeverAdmitted) {
+  TwoPlayers game;
+  game.host.recorder.seatResult = Result::SessionFull;
+  TestPeer third(L"Third");
+  EXPECT_EQ(third.Join(game.host), Result::SessionFull);
+  EXPECT_TRUE(third.recorder.Players().empty());
+
+  game.host.recorder.seatResult = Result::Pending;
+  TestPeer waiting(L"Waiting");
+  auto joined = std::async(std::launch::async, [&] { return waiting.Join(game.host); });
+  ASSERT_TRUE(game.host.recorder.WaitFor(SeatsWanted(2)));
+  game.host.recorder.seatResult = Result::HostRejectedConnection;
+  ASSERT_EQ(game.host.peer.ReviewSeatWaiters(), Result::Ok);
+  EXPECT_EQ(joined.get(), Result::HostRejectedConnection);
+  EXPECT_EQ(game.host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
+  EXPECT_EQ(game.host.recorder.Count(MessageId::IndicateConnect), 1u);
+  EXPECT_TRUE(LoadBecomes(game.host.peer, [](const net::PeerLoad& load) { return load.streams == 1; }));
 }
 
 TEST(NetPeer, HostingOnAPortInUseFails) {
@@ -231,23 +290,332 @@ TEST(NetPeer, HostingOnAPortInUseFails) {
   EXPECT_EQ(second.Host(2), Result::Ok);
 }
 
-// A host with a real joiner and a hand-driven one that joined after it.
-struct MixedSession {
-  explicit MixedSession(const net::PeerOptions& options = net::PeerOptions()) : host(L"Host", options), joiner(L"Joiner") {
-    EXPECT_EQ(host.Host(3), Result::Ok);
-    EXPECT_EQ(joiner.Join(host), Result::Ok);
-    EXPECT_TRUE(raw.Connect(host.port));
-    EXPECT_TRUE(raw.JoinAlone(host.desc, L"Raw", welcome));
-    EXPECT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
-  }
+// What a frame did to its stream, as the test sees it.
+enum class FrameOutcome { Taken, Ignored, Dropped };
 
-  TestPeer host;
-  TestPeer joiner;
-  RawClient raw;
-  net::wire::Welcome welcome;
+const char* OutcomeName(FrameOutcome outcome) {
+  switch (outcome) {
+    case FrameOutcome::Taken:
+      return "taken";
+    case FrameOutcome::Ignored:
+      return "ignored";
+    case FrameOutcome::Dropped:
+      return "dropped";
+  }
+  return "?";
+}
+
+// One well-formed frame of a kind: this version's, an earlier version's, or none's.
+struct Frame {
+  const char* name;
+  std::uint8_t kind;
+  std::vector<std::uint8_t> payload;
 };
 
-TEST(NetPeer, ABadFrameClosesOnlyItsOwnConnection) {
+// A frame of every kind, well-formed for the session: each kind this version knows, each number an
+// earlier version used (now unknown) and two that no version used.
+std::vector<Frame> EveryKind(const net::ApplicationDesc& desc) {
+  net::wire::Hello hello;
+  hello.application = desc.application;
+  hello.instance = desc.instance;
+  hello.name = L"Again";
+  net::wire::Welcome welcome;
+  welcome.application = desc.application;
+  welcome.instance = desc.instance;
+  welcome.sessionName = desc.sessionName;
+  welcome.you = 2;
+  welcome.host = 1;
+  welcome.hostName = L"Host";
+  const std::vector<std::uint8_t> id{2, 0, 0, 0};
+  const auto kind = [](Kind k) { return static_cast<std::uint8_t>(k); };
+  return {
+      {"Hello", kind(Kind::Hello), net::wire::Encode(hello)},
+      {"Welcome", kind(Kind::Welcome), net::wire::Encode(welcome)},
+      {"Reject", kind(Kind::Reject), net::wire::Encode(net::wire::Reject{Result::SessionFull})},
+      {"Ready", kind(Kind::Ready), {}},
+      {"Data", kind(Kind::Data), Numbered(2, 0)},
+      {"Wait", kind(Kind::Wait), {}},
+      {"an announcement of a third player (4)", 4, {2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"a greeting between players (5)", 5, std::vector<std::uint8_t>(50, 1)},
+      {"its answer (6)", 6, id},
+      {"a player that left (9)", 9, id},
+      {"a lost link (10)", 10, id},
+      {"a probe (11)", 11, std::vector<std::uint8_t>(8, 1)},
+      {"its answer (12)", 12, std::vector<std::uint8_t>(8, 1)},
+      {"a joined player (13)", 13, id},
+      {"none (0)", 0, {1}},
+      {"none (200)", 200, {1, 2}},
+  };
+}
+
+// A stream of a peer in one phase, the frame's sender at its other end.
+class Situation {
+ public:
+  virtual ~Situation() = default;
+  virtual void Send(const Frame& frame) { raw.SendFrame(static_cast<Kind>(frame.kind), frame.payload); }
+  // Waits for what the frame did.
+  virtual FrameOutcome Observe(const Frame& frame) = 0;
+
+  RawClient raw;
+};
+
+// The host's side: a frame it answers or acts on is taken; a stream it ends is dropped.
+class HostSide : public Situation {
+ public:
+  HostSide() { EXPECT_EQ(host.Host(2), Result::Ok); }
+
+  void Send(const Frame& frame) override {
+    before = host.recorder.Events().size();
+    Situation::Send(frame);
+  }
+  FrameOutcome Observe(const Frame&) override {
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+    while (std::chrono::steady_clock::now() < giveUp) {
+      std::uint8_t kind = 0;
+      std::vector<std::uint8_t> payload;
+      switch (raw.Next(kind, payload, 2ms)) {
+        case RawClient::Read::Frame:
+          // A waiting joiner's reminder is no answer.
+          if (kind != static_cast<std::uint8_t>(Kind::Wait) || !waiting) return FrameOutcome::Taken;
+          break;
+        case RawClient::Read::Closed:
+          return FrameOutcome::Dropped;
+        case RawClient::Read::Nothing:
+          break;
+      }
+      const std::vector<Event> events = host.recorder.Events();
+      for (std::size_t i = before; i < events.size(); ++i) {
+        const Event& e = events[i];
+        if ((e.id == MessageId::CreatePlayer || e.id == MessageId::Receive) && e.player == rawPlayer) return FrameOutcome::Taken;
+      }
+    }
+    return FrameOutcome::Ignored;
+  }
+
+  TestPeer host{L"Host"};
+  // The raw stream's player, once it has the seat.
+  net::PlayerId rawPlayer = 0;
+  // The raw stream waits for the seat.
+  bool waiting = false;
+  // What the host's game had heard when the frame went.
+  std::size_t before = 0;
+};
+
+TEST(NetPeer, EveryFrameKindInEveryPhaseHasItsOutcome) {
+  // Rows: the stream's phase (and the host's seat), each with the frame kinds it takes or ignores; every
+  // other kind drops the stream.
+  struct Row {
+    const char* phase;
+    std::function<std::unique_ptr<Situation>()> setUp;
+    std::set<std::string> taken;
+    FrameOutcome otherwise = FrameOutcome::Dropped;
+  };
+
+  // Host side situations. Each holds what it needs for its life.
+  struct HostWith : HostSide {
+    std::vector<std::unique_ptr<RawClient>> others;
+    std::unique_ptr<TestPeer> seated;
+  };
+  const auto introducing = [](const std::string& seat) {
+    return [seat]() -> std::unique_ptr<Situation> {
+      auto s = std::make_unique<HostWith>();
+      s->host.recorder.seatResult = Result::Pending;
+      if (seat == "joining") {
+        s->others.push_back(std::make_unique<RawClient>());
+        net::wire::Welcome welcome;
+        EXPECT_TRUE(s->others.back()->Connect(s->host.port));
+        EXPECT_TRUE(s->others.back()->Greet(s->host.desc, L"First", welcome));
+      } else if (seat == "taken") {
+        s->seated = std::make_unique<TestPeer>(L"Seated");
+        EXPECT_EQ(s->seated->Join(s->host), Result::Ok);
+        EXPECT_TRUE(s->host.recorder.WaitFor(PlayerCount(2)));
+      }
+      EXPECT_TRUE(s->raw.Connect(s->host.port));
+      return s;
+    };
+  };
+  const auto waiting = [introducing](const std::string& seat) {
+    return [introducing, seat]() -> std::unique_ptr<Situation> {
+      auto s = introducing(seat)();
+      auto& host = static_cast<HostWith&>(*s);
+      host.waiting = true;
+      host.raw.SendHello(host.host.desc, L"Waiting");
+      std::uint8_t kind = 0;
+      std::vector<std::uint8_t> payload;
+      EXPECT_TRUE(host.raw.ReadFrame(kind, payload));
+      EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Wait));
+      return s;
+    };
+  };
+  const auto joining = []() -> std::unique_ptr<Situation> {
+    auto s = std::make_unique<HostWith>();
+    EXPECT_TRUE(s->raw.Connect(s->host.port));
+    net::wire::Welcome welcome;
+    EXPECT_TRUE(s->raw.Greet(s->host.desc, L"Raw", welcome));
+    s->rawPlayer = welcome.you;
+    return s;
+  };
+  const auto playing = [joining]() -> std::unique_ptr<Situation> {
+    auto s = joining();
+    auto& host = static_cast<HostWith&>(*s);
+    host.raw.SendFrame(Kind::Ready, {});
+    EXPECT_TRUE(host.host.recorder.WaitFor(PlayerCount(2)));
+    return s;
+  };
+
+  // Refused: a Hello of another version, and the frame right behind it. The Reject comes whatever
+  // follows, then the end of the stream; the game hears of nothing.
+  class Refused : public HostWith {
+   public:
+    void Send(const Frame& frame) override {
+      net::wire::Hello hello;
+      hello.version = net::wire::Version + 1;
+      std::vector<std::uint8_t> bytes = net::wire::Frame(Kind::Hello, net::wire::Encode(hello));
+      const std::vector<std::uint8_t> behind = net::wire::Frame(static_cast<Kind>(frame.kind), frame.payload);
+      bytes.insert(bytes.end(), behind.begin(), behind.end());
+      raw.SendBytes(bytes);
+    }
+    FrameOutcome Observe(const Frame&) override {
+      std::uint8_t kind = 0;
+      std::vector<std::uint8_t> payload;
+      if (!raw.ReadFrame(kind, payload) || kind != static_cast<std::uint8_t>(Kind::Reject)) return FrameOutcome::Dropped;
+      EXPECT_TRUE(raw.WaitClosed());
+      for (const Event& e : host.recorder.Events()) {
+        if (e.id != MessageId::CreatePlayer || e.player != 1) return FrameOutcome::Taken;
+      }
+      return FrameOutcome::Ignored;
+    }
+  };
+  const auto refused = []() -> std::unique_ptr<Situation> {
+    auto s = std::make_unique<Refused>();
+    EXPECT_TRUE(s->raw.Connect(s->host.port));
+    return s;
+  };
+
+  // Closing: the host closes beside a joiner by hand that reads nothing, so that the host waits (its
+  // last data unacknowledged) while the frame comes; then the joiner reads, and the host's close ends.
+  class Closing : public Situation {
+   public:
+    Closing() {
+      options.closeTimeout = std::chrono::minutes(2);
+      host = std::make_unique<TestPeer>(L"Host", options);
+      EXPECT_EQ(host->Host(2), Result::Ok);
+      // A window so small that the host's data waits, unacknowledged, until this side reads it.
+      EXPECT_TRUE(raw.Connect(host->port, "127.0.0.1", 4096));
+      EXPECT_TRUE(raw.JoinAlone(host->desc, L"Raw", welcome));
+      EXPECT_TRUE(host->recorder.WaitFor(PlayerCount(2)));
+      const std::vector<std::uint8_t> block(100000, 7);
+      for (int i = 0; i < 10; ++i) host->peer.SendTo(net::AllPlayers, block.data(), block.size());
+      closing = std::async(std::launch::async, [this] { host->peer.Close(); });
+      // The sign that the host closes: its port takes no stream any more.
+      const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+      for (bool open = true; open && std::chrono::steady_clock::now() < giveUp;) {
+        RawClient probe;
+        open = probe.Connect(host->port);
+      }
+    }
+    FrameOutcome Observe(const Frame&) override {
+      // Everything the host sent, then its end.
+      EXPECT_TRUE(raw.WaitClosed());
+      EXPECT_EQ(closing.wait_for(SignBound), std::future_status::ready);
+      for (const Event& e : host->recorder.Events()) {
+        if (e.id == MessageId::Receive) return FrameOutcome::Taken;
+        if (e.id == MessageId::DestroyPlayer && e.reason == net::DestroyReason::BadData) return FrameOutcome::Dropped;
+      }
+      return FrameOutcome::Ignored;
+    }
+
+    net::PeerOptions options;
+    std::unique_ptr<TestPeer> host;
+    net::wire::Welcome welcome;
+    std::future<void> closing;
+  };
+  const auto closing = []() -> std::unique_ptr<Situation> { return std::make_unique<Closing>(); };
+
+  // A joiner's side, against a host by hand: greeting (its Hello read) or playing (its Ready read).
+  class JoinerSide : public Situation {
+   public:
+    explicit JoinerSide(bool play) {
+      desc.application = TestApplication();
+      desc.instance = net::Guid::Random();
+      desc.sessionName = L"Session";
+      EXPECT_EQ(joiner.peer.Connect(desc, net::Address{"127.0.0.1", listener.Port()}, &handle), Result::Pending);
+      EXPECT_TRUE(raw.Adopt(listener.acceptor));
+      std::uint8_t kind = 0;
+      std::vector<std::uint8_t> payload;
+      EXPECT_TRUE(raw.ReadFrame(kind, payload));
+      EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Hello));
+      if (!play) return;
+      playing = true;
+      raw.SendFrame(Kind::Welcome, EveryKind(desc)[1].payload);
+      EXPECT_TRUE(raw.ReadFrame(kind, payload));
+      EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Ready));
+      EXPECT_TRUE(joiner.recorder.WaitFor(PlayerCount(2)));
+    }
+    void Send(const Frame& frame) override {
+      Situation::Send(frame);
+      // Behind a Wait, the Welcome: a joiner that took the Wait is still greeting and takes it.
+      if (!playing && frame.kind == static_cast<std::uint8_t>(Kind::Wait)) raw.SendFrame(Kind::Welcome, EveryKind(desc)[1].payload);
+    }
+    FrameOutcome Observe(const Frame&) override {
+      if (!playing) {
+        EXPECT_TRUE(joiner.recorder.WaitFor(Happened(MessageId::AsyncOpComplete)));
+        const Result result = joiner.recorder.Of(MessageId::AsyncOpComplete).front().result;
+        return result == Result::Ok || result == Result::SessionFull ? FrameOutcome::Taken : FrameOutcome::Dropped;
+      }
+      EXPECT_TRUE(joiner.recorder.WaitFor([](const std::vector<Event>& events) {
+        return Happened(MessageId::Receive)(events) || Happened(MessageId::TerminateSession)(events);
+      }));
+      if (joiner.recorder.Count(MessageId::Receive) > 0) return FrameOutcome::Taken;
+      EXPECT_EQ(joiner.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::BadData);
+      return FrameOutcome::Dropped;
+    }
+
+    RawListener listener;
+    TestPeer joiner{L"Joiner"};
+    net::ApplicationDesc desc;
+    net::Handle handle = 0;
+    bool playing = false;
+  };
+
+  const Row rows[] = {
+      {"introducing, the seat free", introducing("free"), {"Hello"}},
+      {"introducing, the seat being taken", introducing("joining"), {"Hello"}},
+      {"introducing, the seat a player's", introducing("taken"), {"Hello"}},
+      {"waiting, the seat being taken", waiting("joining"), {}},
+      {"waiting, the seat a player's", waiting("taken"), {}},
+      {"joining", joining, {"Ready"}},
+      {"playing, on the host", playing, {"Data"}},
+      {"refused", refused, {}, FrameOutcome::Ignored},
+      {"closing", closing, {}, FrameOutcome::Ignored},
+      {"greeting", [] { return std::unique_ptr<Situation>(std::make_unique<JoinerSide>(false)); }, {"Welcome", "Reject", "Wait"}},
+      {"playing, on a joiner", [] { return std::unique_ptr<Situation>(std::make_unique<JoinerSide>(true)); }, {"Data"}},
+  };
+  for (const Row& row : rows) {
+    for (const Frame& frame : EveryKind(net::ApplicationDesc())) {
+      SCOPED_TRACE(std::string(row.phase) + ": " + frame.name);
+      const std::unique_ptr<Situation> situation = row.setUp();
+      // Frames that depend on the session are made for the situation's.
+      Frame sent = frame;
+      if (auto* host = dynamic_cast<HostSide*>(situation.get())) {
+        for (const Frame& own : EveryKind(host->host.desc)) {
+          if (own.kind == frame.kind) sent = own;
+        }
+      } else if (auto* joiner = dynamic_cast<JoinerSide*>(situation.get())) {
+        for (const Frame& own : EveryKind(joiner->desc)) {
+          if (own.kind == frame.kind) sent = own;
+        }
+      }
+      situation->Send(sent);
+      const FrameOutcome expected = row.taken.count(frame.name) != 0 ? FrameOutcome::Taken : row.otherwise;
+      EXPECT_STREQ(OutcomeName(situation->Observe(sent)), OutcomeName(expected));
+    }
+  }
+}
+
+// A malformed frame of a kind the phase takes drops its stream as any other bad frame: the player's
+// stream goes, the seat is free, and the next joiner gets in.
+TEST(NetPeer, ABadFrameOfThePlayerFreesTheSeat) {
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -255,31 +623,26 @@ TEST(NetPeer, ABadFrameClosesOnlyItsOwnConnection) {
   const Case cases[] = {
       {"oversized", {0x01, 0x00, 0x10, 0x00, 8}},
       {"empty", {0, 0, 0, 0}},
-      {"unknown kind", net::wire::Frame(static_cast<net::wire::Kind>(200), std::vector<std::uint8_t>{1, 2})},
-      {"a second hello", net::wire::Frame(net::wire::Kind::Hello, net::wire::Encode(net::wire::Hello()))},
-      {"a malformed link report", net::wire::Frame(net::wire::Kind::LinkLost, std::vector<std::uint8_t>{1})},
+      {"a Ready with a payload", net::wire::Frame(Kind::Ready, std::vector<std::uint8_t>{1})},
+      {"a second hello", net::wire::Frame(Kind::Hello, net::wire::Encode(net::wire::Hello()))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MixedSession session;
+    RawJoined session;
     const net::PlayerId raw = session.welcome.you;
-    ASSERT_EQ(raw, 3u);
+    ASSERT_EQ(raw, 2u);
     // Data of the raw player arrives as any player's.
-    session.raw.SendFrame(net::wire::Kind::Data, Numbered(raw, 0));
+    session.raw.SendFrame(Kind::Data, Numbered(raw, 0));
     ASSERT_TRUE(session.host.recorder.WaitFor(Received(raw, 1)));
 
     session.raw.SendBytes(c.bytes);
     ASSERT_TRUE(session.host.recorder.WaitFor(Destroyed(raw)));
-    const Event gone = session.host.recorder.Of(MessageId::DestroyPlayer).front();
-    EXPECT_EQ(gone.reason, net::DestroyReason::BadData);
+    EXPECT_EQ(session.host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::BadData);
     EXPECT_TRUE(session.raw.WaitClosed());
-    // The other player goes on, and was told.
-    for (int i = 0; i < 20; ++i) {
-      const std::vector<std::uint8_t> data = Numbered(2, i);
-      session.joiner.peer.SendTo(net::AllPlayers, data.data(), data.size());
-    }
-    ASSERT_TRUE(session.host.recorder.WaitFor(Received(2, 20)));
-    EXPECT_EQ(session.host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
+    TestPeer next(L"Next");
+    ASSERT_EQ(next.Join(session.host), Result::Ok);
+    ASSERT_TRUE(session.host.recorder.WaitFor(PlayerCount(2)));
+    EXPECT_EQ(session.host.recorder.Players(), (std::vector<net::PlayerId>{1, 3}));
   }
 }
 
@@ -289,31 +652,39 @@ TEST(NetPeer, AStreamThatDoesNotIntroduceItselfIsClosed) {
   net::PeerOptions patient;
   patient.introductionTimeout = std::chrono::hours(1);
   TestPeer host(L"Host", patient);
-  ASSERT_EQ(host.Host(4), Result::Ok);
+  ASSERT_EQ(host.Host(2), Result::Ok);
   RawClient data;
   ASSERT_TRUE(data.Connect(host.port));
-  data.SendFrame(net::wire::Kind::Data, {1, 2, 3});
+  data.SendFrame(Kind::Data, {1, 2, 3});
   RawClient stranger;
   ASSERT_TRUE(stranger.Connect(host.port));
   net::wire::Hello hello;
   hello.magic = 0x12345678;
-  stranger.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+  stranger.SendFrame(Kind::Hello, net::wire::Encode(hello));
   EXPECT_TRUE(data.WaitClosed());
   EXPECT_TRUE(stranger.WaitClosed());
   EXPECT_EQ(host.recorder.Players().size(), 1u);
   EXPECT_EQ(host.recorder.Count(MessageId::Receive), 0u);
   EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), 0u);
 
-  // A stream that says nothing is closed once its time to introduce itself is over.
+  // A stream that says nothing is closed once its time to introduce itself is over; so is a joiner
+  // given the seat that does not take it in its time, and the seat is free again.
   net::PeerOptions hasty;
   hasty.introductionTimeout = 200ms;
+  hasty.handshakeTimeout = 200ms;
   TestPeer other(L"Other", hasty);
-  ASSERT_EQ(other.Host(4), Result::Ok);
+  ASSERT_EQ(other.Host(2), Result::Ok);
   RawClient silent;
   ASSERT_TRUE(silent.Connect(other.port));
   EXPECT_TRUE(silent.WaitClosed());
+  RawClient slow;
+  ASSERT_TRUE(slow.Connect(other.port));
+  net::wire::Welcome welcome;
+  ASSERT_TRUE(slow.Greet(other.desc, L"Slow", welcome));
+  EXPECT_TRUE(slow.WaitClosed());
   EXPECT_EQ(other.recorder.Players().size(), 1u);
-  EXPECT_EQ(other.recorder.Count(MessageId::IndicateConnect), 0u);
+  TestPeer joiner(L"Joiner");
+  EXPECT_EQ(joiner.Join(other), Result::Ok);
 }
 
 TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
@@ -321,7 +692,7 @@ TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
   net::PeerOptions patient;
   patient.introductionTimeout = std::chrono::hours(1);
   TestPeer host(L"Host", patient);
-  ASSERT_EQ(host.Host(4), Result::Ok);
+  ASSERT_EQ(host.Host(2), Result::Ok);
   // The host's whole table of streams that have not introduced themselves, and more.
   std::vector<std::unique_ptr<RawClient>> silent;
   for (int i = 0; i < 40; ++i) {
@@ -333,33 +704,166 @@ TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
   TestPeer joiner(L"Joiner");
   EXPECT_EQ(joiner.Join(host), Result::Ok);
   ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
-  // A stream that introduced itself and waits for its turn is not taken for a silent one.
   EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
 }
 
-TEST(NetPeer, APlayerDroppedByTheHostLeavesTheSessionForEveryoneAndNobodyElseCanDrop) {
-  ThreePlayers game;
-  TestPeer& host = game.host;
-  TestPeer& second = game.first;
-  TestPeer& third = game.second;
-  // Another player can remove nobody, not even the host.
-  for (net::PlayerId player : {1u, 2u, 3u}) EXPECT_EQ(second.peer.DropPlayer(player), Result::InvalidPlayer) << player;
-  EXPECT_EQ(host.peer.DropPlayer(host.peer.GetLocalPlayer()), Result::InvalidPlayer);
-  EXPECT_EQ(host.peer.DropPlayer(3), Result::Ok);
-  for (TestPeer* peer : {&host, &second}) {
-    ASSERT_TRUE(peer->recorder.WaitFor(PlayerCount(2)));
-    std::vector<net::PlayerId> players = peer->recorder.Players();
-    std::sort(players.begin(), players.end());
-    EXPECT_EQ(players, (std::vector<net::PlayerId>{1, 2}));
+// A joiner that comes while the seat is taken waits for it: the host tells every joiner in the queue
+// so, not only the first, often enough that none gives up its connect; the first takes the seat once
+// it comes free, and one that goes leaves its place to the next.
+TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
+  // The host says "wait" every half of it, more often than the joiners below would give up.
+  net::PeerOptions hostOptions;
+  hostOptions.handshakeTimeout = 400ms;
+  TestPeer host(L"Host", hostOptions);
+  host.recorder.seatResult = Result::Pending;
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer seated(L"Seated");
+  ASSERT_EQ(seated.Join(host), Result::Ok);
+  // A hostile first in the queue, an honest joiner behind it, and a joiner by hand last.
+  RawClient first;
+  ASSERT_TRUE(first.Connect(host.port));
+  first.SendHello(host.desc, L"First");
+  ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(1)));
+  net::PeerOptions hasty;
+  hasty.connectTimeout = 600ms;
+  TestPeer honest(L"Honest", hasty);
+  auto joined = std::async(std::launch::async, [&] { return honest.Join(host); });
+  ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(2)));
+  RawClient last;
+  ASSERT_TRUE(last.Connect(host.port));
+  last.SendHello(host.desc, L"Last");
+  // Four reminders to the last: more than the honest joiner's connect time went by.
+  for (int i = 0; i < 5; ++i) {
+    std::uint8_t kind = 0;
+    std::vector<std::uint8_t> payload;
+    ASSERT_TRUE(last.ReadFrame(kind, payload));
+    EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Wait));
   }
-  // The dropped player's session ends.
-  EXPECT_TRUE(third.recorder.WaitFor([](const std::vector<Event>& events) {
-    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::TerminateSession; });
-  }));
+  EXPECT_EQ(joined.wait_for(0ms), std::future_status::timeout) << "the honest joiner gave up";
+  EXPECT_EQ(host.peer.GetLoad().waitingJoiners, 3u);
+  const std::vector<Event> asked = host.recorder.Of(MessageId::SeatWanted);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].connectName, L"First");
+  EXPECT_EQ(asked[1].connectName, L"Honest");
+  EXPECT_EQ(asked[2].connectName, L"Last");
+
+  // The seat comes free: the first takes it, and goes without taking it up; the honest one is next.
+  ASSERT_EQ(host.peer.DropPlayer(seated.peer.GetLocalPlayer()), Result::Ok);
+  std::uint8_t kind = 0;
+  std::vector<std::uint8_t> payload;
+  do {
+    ASSERT_TRUE(first.ReadFrame(kind, payload));
+  } while (kind == static_cast<std::uint8_t>(Kind::Wait));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Welcome));
+  first.Close();
+  EXPECT_EQ(joined.get(), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+  EXPECT_EQ(host.recorder.Players().back(), honest.peer.GetLocalPlayer());
+
+  // The last is asked again now that the seat is a player's; the game has begun, say.
+  host.recorder.seatResult = Result::SessionFull;
+  ASSERT_EQ(host.peer.ReviewSeatWaiters(), Result::Ok);
+  do {
+    ASSERT_TRUE(last.ReadFrame(kind, payload));
+  } while (kind == static_cast<std::uint8_t>(Kind::Wait));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Reject));
+  net::wire::Reject reject;
+  ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), reject));
+  EXPECT_EQ(reject.reason, Result::SessionFull);
+  EXPECT_TRUE(last.WaitClosed());
+  EXPECT_EQ(host.peer.GetLoad().waitingJoiners, 0u);
 }
 
-// A joiner of another version of the protocol is refused with the reason and the host's version, and
-// the host says both versions.
+// Strangers cannot fill the queue for the seat: it holds so many joiners in all and so many from one
+// address; one more is turned away as the session full, and one that goes leaves its place at once.
+TEST(NetPeer, TheQueueForTheSeatIsBoundedInAllAndFromEachAddress) {
+  net::PeerOptions options;
+  options.maxWaitingJoiners = 5;
+  options.maxWaitingPerAddress = 2;
+  TestPeer host(L"Host", options);
+  host.recorder.seatResult = Result::Pending;
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer seated(L"Seated");
+  ASSERT_EQ(seated.Join(host), Result::Ok);
+  const auto answer = [&host](RawClient& raw, const char* from) {
+    EXPECT_TRUE(raw.Connect(host.port, from));
+    raw.SendHello(host.desc, L"Waiting");
+    std::uint8_t kind = 0;
+    std::vector<std::uint8_t> payload;
+    EXPECT_TRUE(raw.ReadFrame(kind, payload));
+    return static_cast<Kind>(kind);
+  };
+  std::array<RawClient, 8> raws;
+  EXPECT_EQ(answer(raws[0], "127.0.0.1"), Kind::Wait);
+  EXPECT_EQ(answer(raws[1], "127.0.0.1"), Kind::Wait);
+  EXPECT_EQ(answer(raws[2], "127.0.0.1"), Kind::Reject) << "a third from one address";
+  EXPECT_TRUE(raws[2].WaitClosed());
+  EXPECT_EQ(answer(raws[3], "127.0.0.2"), Kind::Wait);
+  EXPECT_EQ(answer(raws[4], "127.0.0.2"), Kind::Wait);
+  EXPECT_EQ(answer(raws[5], "127.0.0.3"), Kind::Wait);
+  EXPECT_EQ(answer(raws[6], "127.0.0.4"), Kind::Reject) << "a sixth in all";
+  EXPECT_EQ(host.peer.GetLoad().waitingJoiners, 5u);
+  raws[0].Close();
+  ASSERT_TRUE(LoadBecomes(host.peer, [](const net::PeerLoad& load) { return load.waitingJoiners == 4; }));
+  EXPECT_EQ(answer(raws[7], "127.0.0.1"), Kind::Wait);
+}
+
+// Thousands of streams say Hello while the seat is held and go: none of them stays in the queue, and
+// what the host holds never grows past the streams it keeps at once, each with a small buffer. Once
+// they are gone, the host holds what it held before them.
+TEST(NetPeer, JoinersThatGreetAndGoLeaveTheHostAsItWas) {
+  TestPeer host(L"Host");
+  host.recorder.seatResult = Result::Pending;
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  TestPeer seated(L"Seated");
+  ASSERT_EQ(seated.Join(host), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+  const net::PeerLoad before = host.peer.GetLoad();
+  EXPECT_EQ(before.streams, 1u);
+  EXPECT_EQ(before.waitingJoiners, 0u);
+  const net::PeerOptions defaults;
+  // Every stream the host may hold at once (strangers, the queue, the player), with its read buffer
+  // and a frame of a stranger's largest.
+  const std::size_t mostStreams = 1 + 32 + defaults.maxWaitingJoiners;
+  const std::size_t mostBytes = before.bytes + mostStreams * (16384 + 4096 + 64);
+  net::PeerLoad most;
+  constexpr int rounds = 40;
+  constexpr int streams = 50;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::unique_ptr<RawClient>> greeters;
+    for (int i = 0; i < streams; ++i) {
+      greeters.push_back(std::make_unique<RawClient>());
+      // From several addresses, so that the queue fills in all, not only from one address.
+      const std::string from = "127.0.1." + std::to_string(1 + i % 8);
+      ASSERT_TRUE(greeters.back()->Connect(host.port, from.c_str()));
+      greeters.back()->SendHello(host.desc, L"Greeter");
+    }
+    // Each is answered (it waits, or is turned away when the queue is full), or let go to make room
+    // for a later one before its Hello was read.
+    for (auto& greeter : greeters) {
+      std::uint8_t kind = 0;
+      std::vector<std::uint8_t> payload;
+      ASSERT_NE(greeter->Next(kind, payload, SignBound), RawClient::Read::Nothing) << "round " << round;
+    }
+    const net::PeerLoad load = host.peer.GetLoad();
+    EXPECT_LE(load.waitingJoiners, defaults.maxWaitingJoiners);
+    EXPECT_LE(load.streams, mostStreams);
+    EXPECT_LE(load.bytes, mostBytes);
+    most.waitingJoiners = std::max(most.waitingJoiners, load.waitingJoiners);
+    most.bytes = std::max(most.bytes, load.bytes);
+    greeters.clear();
+    ASSERT_TRUE(LoadBecomes(host.peer, [](const net::PeerLoad& now) { return now.waitingJoiners == 0 && now.streams == 1; }))
+        << "round " << round;
+  }
+  EXPECT_EQ(most.waitingJoiners, defaults.maxWaitingJoiners);
+  const net::PeerLoad after = host.peer.GetLoad();
+  EXPECT_EQ(after.streams, before.streams);
+  EXPECT_EQ(after.bytes, before.bytes);
+  // The seat's player is still there, and the host took no one else.
+  EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
+  EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), 1u);
+}
+
 TEST(NetPeer, AnotherVersionIsRefusedWithItsReasonAndBothVersions) {
   std::mutex lock;
   std::wstring said;
@@ -368,18 +872,18 @@ TEST(NetPeer, AnotherVersionIsRefusedWithItsReasonAndBothVersions) {
     said += text;
   });
   TestPeer host(L"Host");
-  ASSERT_EQ(host.Host(4), Result::Ok);
+  ASSERT_EQ(host.Host(2), Result::Ok);
   RawClient old;
   ASSERT_TRUE(old.Connect(host.port));
   net::wire::Hello hello;
   hello.version = net::wire::Version + 1;
   hello.application = host.desc.application;
   hello.instance = host.desc.instance;
-  old.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+  old.SendFrame(Kind::Hello, net::wire::Encode(hello));
   std::uint8_t kind = 0;
   std::vector<std::uint8_t> payload;
   ASSERT_TRUE(old.ReadFrame(kind, payload));
-  EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::Reject));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Reject));
   net::wire::Reject reject;
   ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), reject));
   EXPECT_EQ(reject.reason, Result::InvalidVersion);
@@ -442,9 +946,7 @@ TEST(NetPeer, AnAsynchronousConnectReportsItsResultAfterThePlayers) {
   TestPeer joiner(L"Joiner");
   net::Handle handle = 0;
   ASSERT_EQ(joiner.peer.Connect(host.desc, net::Address{"127.0.0.1", host.port}, &handle), Result::Pending);
-  ASSERT_TRUE(joiner.recorder.WaitFor([](const std::vector<Event>& events) {
-    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::AsyncOpComplete; });
-  }));
+  ASSERT_TRUE(joiner.recorder.WaitFor(Happened(MessageId::AsyncOpComplete)));
   const std::vector<Event> events = joiner.recorder.Events();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].id, MessageId::CreatePlayer);
@@ -453,137 +955,127 @@ TEST(NetPeer, AnAsynchronousConnectReportsItsResultAfterThePlayers) {
   EXPECT_EQ(events[2].result, Result::Ok);
 }
 
-TEST(NetPeer, CloseTellsEveryoneAndTheHostsCloseEndsTheSession) {
+// A player that leaves right after sending has all of it read before it is destroyed, whichever of the
+// two leaves; the host's going then ends the joiner's session, told last.
+TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
   TestPeer host(L"Host");
-  ASSERT_EQ(host.Host(3), Result::Ok);
-  TestPeer first(L"First");
-  ASSERT_EQ(first.Join(host), Result::Ok);
-  auto second = std::make_unique<TestPeer>(L"Second");
-  ASSERT_EQ(second->Join(host), Result::Ok);
-  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
-  ASSERT_TRUE(first.recorder.WaitFor(PlayerCount(3)));
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  auto first = std::make_unique<TestPeer>(L"First");
+  ASSERT_EQ(first->Join(host), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
 
   // Data sent just before Close still arrives.
-  const std::vector<std::uint8_t> last = Numbered(3, 0, 100000);
-  second->peer.SendTo(net::AllPlayers, last.data(), last.size());
-  second->peer.Close();
-  const std::vector<Event> own = second->recorder.Of(MessageId::DestroyPlayer);
-  ASSERT_EQ(own.size(), 3u);
-  EXPECT_EQ(own.back().player, 3u) << "the local player last";
-  EXPECT_EQ(second->recorder.Count(MessageId::TerminateSession), 0u);
-  for (TestPeer* p : {&host, &first}) {
-    ASSERT_TRUE(p->recorder.WaitFor(Destroyed(3)));
-    EXPECT_EQ(p->recorder.From(3).size(), 1u);
-  }
-  EXPECT_EQ(second->peer.SendTo(net::AllPlayers, last.data(), 8), Result::NotInitialized);
-  second.reset();
+  const std::vector<std::uint8_t> last = Numbered(2, 0, 100000);
+  first->peer.SendTo(net::AllPlayers, last.data(), last.size());
+  first->peer.Close();
+  const std::vector<Event> own = first->recorder.Of(MessageId::DestroyPlayer);
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(own.back().player, 2u) << "the local player last";
+  EXPECT_EQ(first->recorder.Count(MessageId::TerminateSession), 0u);
+  ASSERT_TRUE(host.recorder.WaitFor(Destroyed(2)));
+  EXPECT_EQ(host.recorder.From(2).size(), 1u);
+  EXPECT_EQ(first->peer.SendTo(net::AllPlayers, last.data(), 8), Result::NotInitialized);
+  first.reset();
 
-  host.peer.Close();
-  ASSERT_TRUE(first.recorder.WaitFor([](const std::vector<Event>& events) {
-    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::TerminateSession; });
-  }));
-  EXPECT_TRUE(first.recorder.Players().empty());
-  const std::vector<Event> gone = first.recorder.Of(MessageId::DestroyPlayer);
-  ASSERT_EQ(gone.size(), 3u);
-  EXPECT_EQ(gone[1].player, 1u) << "the host first";
-  EXPECT_EQ(gone[2].player, 2u) << "then the local player";
-  EXPECT_EQ(first.peer.GetLocalPlayer(), 0u);
-  EXPECT_EQ(first.peer.SendTo(net::AllPlayers, last.data(), 8), Result::NoConnection);
-}
-
-// The host goes while its players' data to each other is still on the way (one of them sends it late,
-// held back by the link shim): each of them reads all the other sent before it learned of the host's
-// going, then the other goes, then the session ends.
-TEST(NetPeer, WhenTheHostGoesWhatThePlayersSentEachOtherIsStillRead) {
-  TestPeer host(L"Host");
-  ASSERT_EQ(host.Host(4), Result::Ok);
-  TestPeer first(L"First");
-  ASSERT_EQ(first.Join(host), Result::Ok);
+  // The seat is free for the next; the host leaves right after sending, through a slow link.
   net::PeerOptions shim;
   shim.link.delay = 300ms;
-  TestPeer second(L"Second", shim);
+  host.recorder.Clear();
+  TestPeer second(L"Second");
   ASSERT_EQ(second.Join(host), Result::Ok);
-  for (TestPeer* p : {&host, &first, &second}) ASSERT_TRUE(p->recorder.WaitFor(PlayerCount(3)));
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(1)));
+  TestPeer slowHost(L"Slow host", shim);
+  ASSERT_EQ(slowHost.Host(2), Result::Ok);
+  TestPeer third(L"Third");
+  ASSERT_EQ(third.Join(slowHost), Result::Ok);
+  ASSERT_TRUE(slowHost.recorder.WaitFor(PlayerCount(2)));
   constexpr int parts = 10;
-  for (TestPeer* p : {&first, &second}) {
-    for (int part = 0; part < parts; ++part) {
-      const std::vector<std::uint8_t> data = Numbered(p->peer.GetLocalPlayer(), part, 4096);
-      ASSERT_EQ(p->peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
-    }
+  for (int part = 0; part < parts; ++part) {
+    const std::vector<std::uint8_t> data = Numbered(1, part, 4096);
+    ASSERT_EQ(slowHost.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
   }
-  host.peer.Close();
-  const auto ended = [](const std::vector<Event>& events) {
-    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::TerminateSession; });
-  };
-  for (TestPeer* p : {&first, &second}) {
-    ASSERT_TRUE(p->recorder.WaitFor(ended));
-    const net::PlayerId other = p == &first ? 3u : 2u;
-    int read = 0;
-    bool otherGone = false;
-    for (const Event& e : p->recorder.Events()) {
-      if (e.id == MessageId::Receive && e.player == other) {
-        EXPECT_FALSE(otherGone) << "data after the player went";
-        EXPECT_EQ(NumberOf(e.data), read++);
-      }
-      if (e.id == MessageId::DestroyPlayer && e.player == other) otherGone = true;
+  slowHost.peer.Close();
+  ASSERT_TRUE(third.recorder.WaitFor(Happened(MessageId::TerminateSession)));
+  const std::vector<Event> events = third.recorder.Events();
+  int read = 0;
+  bool hostGone = false;
+  for (const Event& e : events) {
+    if (e.id == MessageId::Receive) {
+      EXPECT_FALSE(hostGone) << "data after the host went";
+      EXPECT_EQ(NumberOf(e.data), read++);
     }
-    EXPECT_EQ(read, parts) << "from player " << other;
-    EXPECT_TRUE(otherGone);
-    EXPECT_EQ(p->recorder.Events().back().id, MessageId::TerminateSession);
-    EXPECT_TRUE(p->recorder.Players().empty());
+    if (e.id == MessageId::DestroyPlayer && e.player == 1) hostGone = true;
   }
+  EXPECT_EQ(read, parts);
+  const std::vector<Event> gone = third.recorder.Of(MessageId::DestroyPlayer);
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_EQ(gone[0].player, 1u) << "the host first";
+  EXPECT_EQ(gone[1].player, third.recorder.Of(MessageId::CreatePlayer).front().player) << "then the local player";
+  EXPECT_EQ(events.back().id, MessageId::TerminateSession);
+  EXPECT_TRUE(third.recorder.Players().empty());
+  EXPECT_EQ(third.peer.GetLocalPlayer(), 0u);
+  EXPECT_EQ(third.peer.SendTo(net::AllPlayers, last.data(), 8), Result::NoConnection);
 }
 
 // A player leaves right after sending: its last data is still queued (held back by the link shim)
-// when it closes, and the others are slow to read it (their handlers pause on every message, as a
-// busy machine's threads do). Every time, each of them reads all of it before the player goes.
-TEST(NetPeer, EverythingAPlayerSentBeforeItLeftIsReadEverywhereBeforeItGoes) {
+// when it closes, and the host is slow to read it (its handler pauses on every message, as a busy
+// machine's threads do). Every time, the host reads all of it before the player goes.
+TEST(NetPeer, EverythingALeaverSentIsReadBeforeItGoesRoundAfterRound) {
   TestPeer host(L"Host");
-  ASSERT_EQ(host.Host(3), Result::Ok);
-  TestPeer stays(L"Stays");
-  ASSERT_EQ(stays.Join(host), Result::Ok);
-  for (TestPeer* p : {&host, &stays}) p->recorder.receivePauseMicroseconds = 200;
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  host.recorder.receivePauseMicroseconds = 200;
   net::PeerOptions shim;
   shim.link.delay = 2ms;
   shim.link.jitter = 2ms;
   constexpr int parts = 25;
   constexpr std::size_t partSize = 4096;
   for (int round = 0; round < 200; ++round) {
-    for (TestPeer* p : {&host, &stays}) p->recorder.Clear();
+    host.recorder.Clear();
     TestPeer leaver(L"Leaver", shim);
     ASSERT_EQ(leaver.peer.Connect(host.desc, net::Address{"127.0.0.1", host.port}), Result::Ok) << "round " << round;
     const net::PlayerId id = leaver.peer.GetLocalPlayer();
-    ASSERT_TRUE(stays.recorder.WaitFor([id](const std::vector<Event>& events) {
+    ASSERT_TRUE(host.recorder.WaitFor([id](const std::vector<Event>& events) {
       return std::any_of(events.begin(), events.end(), [id](const Event& e) { return e.id == MessageId::CreatePlayer && e.player == id; });
     })) << "round " << round;
     for (int part = 0; part < parts; ++part) {
       const std::vector<std::uint8_t> data = Numbered(id, part, partSize);
       ASSERT_EQ(leaver.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
     }
-    // The others go on sending to it, as players of a game do, while it closes.
-    for (TestPeer* p : {&host, &stays}) {
-      const std::vector<std::uint8_t> data = Numbered(p->peer.GetLocalPlayer(), round, partSize);
-      for (int part = 0; part < 4; ++part) p->peer.SendTo(net::AllPlayers, data.data(), data.size());
-    }
+    // The host goes on sending to it, as a player of a game does, while it closes.
+    const std::vector<std::uint8_t> data = Numbered(1, round, partSize);
+    for (int part = 0; part < 4; ++part) host.peer.SendTo(net::AllPlayers, data.data(), data.size());
     leaver.peer.Close();
-    for (TestPeer* p : {&host, &stays}) {
-      ASSERT_TRUE(p->recorder.WaitFor(Destroyed(id))) << "round " << round;
-      int read = 0;
-      for (const Event& e : p->recorder.Events()) {
-        if (e.id == MessageId::DestroyPlayer && e.player == id) break;
-        if (e.id == MessageId::Receive && e.player == id) {
-          EXPECT_EQ(NumberOf(e.data), read++);
-        }
+    ASSERT_TRUE(host.recorder.WaitFor(Destroyed(id))) << "round " << round;
+    int read = 0;
+    for (const Event& e : host.recorder.Events()) {
+      if (e.id == MessageId::DestroyPlayer && e.player == id) break;
+      if (e.id == MessageId::Receive && e.player == id) {
+        EXPECT_EQ(NumberOf(e.data), read++);
       }
-      ASSERT_EQ(read, parts) << "round " << round << ", player " << p->peer.GetLocalPlayer();
     }
+    ASSERT_EQ(read, parts) << "round " << round;
   }
+}
+
+TEST(NetPeer, APlayerDroppedByTheHostLosesItsSessionAndNobodyElseCanDrop) {
+  TwoPlayers game;
+  // The joiner can remove nobody, not even the host; the host not itself.
+  for (net::PlayerId player : {1u, 2u}) EXPECT_EQ(game.joiner.peer.DropPlayer(player), Result::InvalidPlayer) << player;
+  EXPECT_EQ(game.host.peer.DropPlayer(1), Result::InvalidPlayer);
+  EXPECT_EQ(game.host.peer.DropPlayer(2), Result::Ok);
+  ASSERT_TRUE(game.host.recorder.WaitFor(PlayerCount(1)));
+  EXPECT_EQ(game.host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Removed);
+  ASSERT_TRUE(game.joiner.recorder.WaitFor(Happened(MessageId::TerminateSession)));
+  EXPECT_TRUE(game.joiner.recorder.Players().empty());
+  // The seat is free for another.
+  TestPeer next(L"Next");
+  EXPECT_EQ(next.Join(game.host), Result::Ok);
 }
 
 TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   net::PeerOptions options;
   options.maxQueuedBytes = 256 * 1024;
-  MixedSession session(options);
+  RawJoined session(options);
   const std::vector<std::uint8_t> block(60000, 1);
   bool dropped = false;
   for (int i = 0; i < 2000 && !dropped; ++i) {
@@ -592,330 +1084,40 @@ TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   }
   ASSERT_TRUE(session.host.recorder.WaitFor(Destroyed(session.welcome.you)));
   EXPECT_EQ(session.host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Overflow);
-  // The reading player still gets the host's data.
-  session.host.peer.SendTo(2, block.data(), 100);
-  EXPECT_TRUE(session.joiner.recorder.WaitFor(Received(1, 1)));
+  // A reading player takes the seat and gets the host's data.
+  TestPeer reader(L"Reader");
+  ASSERT_EQ(reader.Join(session.host), Result::Ok);
+  ASSERT_TRUE(session.host.recorder.WaitFor(PlayerCount(2)));
+  session.host.peer.SendTo(net::AllPlayers, block.data(), 100);
+  EXPECT_TRUE(reader.recorder.WaitFor(Received(1, 1)));
 }
 
-// A host for three players with a member, and a joiner by hand that has the host's Welcome.
-struct GreetedJoiner {
-  GreetedJoiner() {
-    EXPECT_EQ(host.Host(3), Result::Ok);
-    EXPECT_EQ(member.Join(host), Result::Ok);
-    EXPECT_TRUE(toHost.Connect(host.port));
-    EXPECT_TRUE(toHost.Greet(host.desc, L"Raw", welcome));
-  }
-
-  // The joiner by hand greets the member on a stream of its own with the token.
-  bool GreetMember(RawClient& toMember, std::uint64_t token) {
-    if (welcome.peers.empty() || !toMember.Connect(welcome.peers[0].port)) return false;
-    net::wire::PeerHello meet;
-    meet.application = host.desc.application;
-    meet.instance = host.desc.instance;
-    meet.id = welcome.you;
-    meet.token = token;
-    toMember.SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
-    return true;
-  }
-
-  // GreetMember with the host's token; true when the member welcomes the joiner.
-  bool MeetMember(RawClient& toMember) {
-    std::uint8_t kind = 0;
-    std::vector<std::uint8_t> payload;
-    return GreetMember(toMember, welcome.token) && toMember.ReadFrame(kind, payload) &&
-           kind == static_cast<std::uint8_t>(net::wire::Kind::PeerWelcome);
-  }
-
-  TestPeer host{L"Host"};
-  TestPeer member{L"Member"};
-  RawClient toHost;
-  net::wire::Welcome welcome;
-};
-
-TEST(NetPeer, APlayersWordAboutAnotherRemovesNobody) {
-  GreetedJoiner session;
-  TestPeer& host = session.host;
-  TestPeer& member = session.member;
-  RawClient& toHost = session.toHost;
-  const net::wire::Welcome& welcome = session.welcome;
-
-  // The joiner by hand meets the member with the host's token, then breaks that stream.
-  ASSERT_EQ(welcome.peers.size(), 1u);
-  EXPECT_EQ(welcome.peers[0].id, 2u);
-  EXPECT_EQ(welcome.peers[0].name, L"Member");
-
-  // A forged token is refused.
-  RawClient forger;
-  ASSERT_TRUE(session.GreetMember(forger, welcome.token + 1));
-  EXPECT_TRUE(forger.WaitClosed());
-
-  RawClient toMember;
-  ASSERT_TRUE(session.MeetMember(toMember));
-  toHost.SendFrame(net::wire::Kind::Ready, {});
-  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(3)));
-  ASSERT_TRUE(member.recorder.WaitFor(PlayerCount(3)));
-
-  // The raw player breaks its stream to the member and claims that the member's broke: neither
-  // removes anybody while the raw player keeps its stream to the host. (Data behind each step tells
-  // when it was taken in.)
-  toMember.SendFrame(net::wire::Kind::Data, Numbered(welcome.you, 0));
-  toMember.Close();
-  toHost.SendFrame(net::wire::Kind::LinkLost, net::wire::Encode(net::wire::PlayerRef{2}));
-  toHost.SendFrame(net::wire::Kind::Data, Numbered(welcome.you, 1));
-  ASSERT_TRUE(member.recorder.WaitFor(Received(welcome.you, 1)));
-  ASSERT_TRUE(host.recorder.WaitFor(Received(welcome.you, 1)));
-  const std::vector<std::uint8_t> data = Numbered(2, 7);
-  member.peer.SendTo(1, data.data(), data.size());
-  ASSERT_TRUE(host.recorder.WaitFor(Received(2, 1)));
-  EXPECT_EQ(host.recorder.Count(MessageId::DestroyPlayer), 0u);
-  EXPECT_EQ(member.recorder.Count(MessageId::DestroyPlayer), 0u);
-  EXPECT_EQ(member.recorder.Players().size(), 3u);
-  // Once the raw player's stream to the host ends, the host removes it, and so does the member.
-  toHost.Close();
-  ASSERT_TRUE(host.recorder.WaitFor(Destroyed(welcome.you)));
-  ASSERT_TRUE(member.recorder.WaitFor(Destroyed(welcome.you)));
-  EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, 2}));
-  EXPECT_EQ(member.recorder.Players(), (std::vector<net::PlayerId>{2, 1}));
-}
-
-// A joiner whose join ends after it met a player, before the host had its Ready, was never in the
-// session: the player it met hears nothing of it.
-TEST(NetPeer, AJoinThatEndsHalfWayLeavesNoTraceOnThePlayersItMet) {
-  GreetedJoiner session;
-  const net::wire::Welcome& welcome = session.welcome;
-  ASSERT_EQ(welcome.peers.size(), 1u);
-  RawClient toMember;
-  ASSERT_TRUE(session.MeetMember(toMember));
-  // What it sends before its join is done waits; its join then ends.
-  toMember.SendFrame(net::wire::Kind::Data, Numbered(welcome.you, 0));
-  session.toHost.Close();
-  EXPECT_TRUE(toMember.WaitClosed());
-  // A joiner after it is taken in by both, and is the member's only newcomer.
-  TestPeer joiner(L"Joiner");
-  ASSERT_EQ(joiner.Join(session.host), Result::Ok);
-  ASSERT_TRUE(session.member.recorder.WaitFor(PlayerCount(3)));
-  for (const Event& event : session.member.recorder.Events()) {
-    EXPECT_NE(event.player, welcome.you) << "the member heard of the joiner whose join ended (message " << static_cast<int>(event.id) << ")";
-  }
-}
-
-auto SeatsWanted(std::size_t count) {
-  return [count](const std::vector<Event>& events) {
-    return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [](const Event& e) {
-             return e.id == MessageId::SeatWanted;
-           })) >= count;
-  };
-}
-
-// A joiner whose turn comes while the session is full waits when the handler says that a seat may come
-// free: the host tells it so now and then, so that it outlasts its own connect time, and it takes the
-// seat once one comes free. One that the handler, asked again, no longer keeps waiting is turned away.
-TEST(NetPeer, AJoinerWaitsForASeatThatMayComeFree) {
-  // The host says "wait" every half of it, more often than the joiner below would give up.
-  net::PeerOptions hostOptions;
-  hostOptions.handshakeTimeout = 400ms;
-  TestPeer host(L"Host", hostOptions);
-  host.recorder.seatResult = Result::Pending;
-  ASSERT_EQ(host.Host(2), Result::Ok);
-  TestPeer seated(L"Seated");
-  ASSERT_EQ(seated.Join(host), Result::Ok);
-  net::PeerOptions hasty;
-  hasty.connectTimeout = 300ms;
-  TestPeer waiting(L"Waiting", hasty);
-  auto joined = std::async(std::launch::async, [&] { return waiting.Join(host); });
-  ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(1)));
-  EXPECT_EQ(host.recorder.Of(MessageId::SeatWanted).front().connectName, L"Waiting");
-  // A joiner behind it waits its turn, which does not come within the host's handshake time: the sign
-  // that more than the waiting joiner's connect time went by.
-  RawClient behind;
-  ASSERT_TRUE(behind.Connect(host.port));
-  net::wire::Hello hello;
-  hello.application = host.desc.application;
-  hello.instance = host.desc.instance;
-  behind.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
-  EXPECT_TRUE(behind.WaitClosed());
-  EXPECT_EQ(joined.wait_for(0ms), std::future_status::timeout) << "the waiting joiner gave up";
-  ASSERT_EQ(host.peer.DropPlayer(seated.peer.GetLocalPlayer()), Result::Ok);
-  EXPECT_EQ(joined.get(), Result::Ok);
-  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
-
-  RawClient late;
-  ASSERT_TRUE(late.Connect(host.port));
-  late.SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
-  std::uint8_t kind = 0;
-  std::vector<std::uint8_t> payload;
-  ASSERT_TRUE(late.ReadFrame(kind, payload));
-  EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::Wait));
-  host.recorder.seatResult = Result::SessionFull;
-  ASSERT_EQ(host.peer.ReviewSeatWaiters(), Result::Ok);
-  do {
-    ASSERT_TRUE(late.ReadFrame(kind, payload));
-  } while (kind == static_cast<std::uint8_t>(net::wire::Kind::Wait));
-  EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::Reject));
-  net::wire::Reject reject;
-  ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), reject));
-  EXPECT_EQ(reject.reason, Result::SessionFull);
-  EXPECT_TRUE(late.WaitClosed());
-}
-
-// A listener that takes streams (the system completes their opening) and never reads a word.
-struct MuteListener {
-  MuteListener() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {}
-  std::uint16_t Port() const { return acceptor.local_endpoint().port(); }
-
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor;
-};
-
-// A listener that takes streams and closes each one unanswered once its first bytes came, as a player
-// would that answers the host but takes no joiner.
-struct ClosingListener {
-  ClosingListener() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {
-    serving = std::thread([this] {
-      for (;;) {
-        boost::asio::ip::tcp::socket socket(io);
-        boost::system::error_code error;
-        acceptor.accept(socket, error);
-        if (error || stop) return;
-        std::array<std::uint8_t, 64> bytes{};
-        socket.read_some(boost::asio::buffer(bytes), error);
-      }
-    });
-  }
-  ~ClosingListener() {
-    stop = true;
-    boost::asio::ip::tcp::socket wake(io);
-    boost::system::error_code ignored;
-    wake.connect(acceptor.local_endpoint(), ignored);
-    serving.join();
-  }
-  std::uint16_t Port() const { return acceptor.local_endpoint().port(); }
-
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor;
-  std::atomic<bool> stop{false};
-  std::thread serving;
-};
-
-// A host with the options for that many players, and a joiner by hand that joined it alone, saying that
-// later joiners reach it at listenPort.
-struct RawJoined {
-  RawJoined(std::uint32_t maxPlayers, const net::PeerOptions& options, std::uint16_t listenPort = 0) : host(L"Host", options) {
-    EXPECT_EQ(host.Host(maxPlayers), Result::Ok);
-    EXPECT_TRUE(raw.Connect(host.port));
-    EXPECT_TRUE(raw.JoinAlone(host.desc, L"Raw", welcome, listenPort));
-    EXPECT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
-  }
-
-  TestPeer host;
-  RawClient raw;
-  net::wire::Welcome welcome;
-};
-
-// A player whose listener later joiners cannot use (nothing listens there, nothing answers, or every
-// joiner's greeting is closed unanswered) would keep every one of them out of a session that is not
-// full, and the session would wait for ever. The joiner that meets it reports it; the host, which cannot
-// join it either when it greets it as a joiner would, removes it; the joiner's next try gets in.
-TEST(NetPeer, APlayerNobodyCanReachHoldsNoSeat) {
-  MuteListener mute;
-  ClosingListener closing;
-  struct Case {
-    const char* what;
-    std::uint16_t listenPort;
-  };
-  for (const Case& c : {Case{"a port nobody listens on", 0}, Case{"a listener that never answers", mute.Port()},
-                        Case{"a listener that closes every greeting", closing.Port()}}) {
-    SCOPED_TRACE(c.what);
-    net::PeerOptions hostOptions;
-    hostOptions.handshakeTimeout = 1s;
-    RawJoined session(3, hostOptions, c.listenPort);
-    TestPeer& host = session.host;
-    const net::wire::Welcome& welcome = session.welcome;
-
-    net::PeerOptions joinerOptions;
-    joinerOptions.handshakeTimeout = 1s;
-    TestPeer joiner(L"Joiner", joinerOptions);
-    // This try meets the raw player, and ends; the host then tries the raw player itself.
-    EXPECT_NE(joiner.Join(host), Result::Ok);
-    ASSERT_TRUE(host.recorder.WaitFor(Destroyed(welcome.you)));
-    EXPECT_EQ(host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Unreachable);
-    EXPECT_TRUE(session.raw.WaitClosed());
-    ASSERT_EQ(joiner.Join(host), Result::Ok);
-    ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
-    EXPECT_EQ(host.recorder.Players(), (std::vector<net::PlayerId>{1, joiner.peer.GetLocalPlayer()}));
-  }
-}
-
-TEST(NetPeer, AJoinersReportAboutAPlayerThatAnswersRemovesNobody) {
-  GreetedJoiner session;
-  TestPeer& host = session.host;
-  TestPeer& member = session.member;
-  RawClient& liar = session.toHost;
-  // The joiner by hand says it cannot reach the member: the host asks the member's listener, which
-  // answers; the host ends the join and keeps the member.
-  liar.SendFrame(net::wire::Kind::LinkLost, net::wire::Encode(net::wire::PlayerRef{2}));
-  EXPECT_TRUE(liar.WaitClosed());
-  TestPeer joiner(L"Joiner");
-  ASSERT_EQ(joiner.Join(host), Result::Ok);
-  for (TestPeer* peer : {&host, &member, &joiner}) ASSERT_TRUE(peer->recorder.WaitFor(PlayerCount(3)));
-  EXPECT_EQ(host.recorder.Count(MessageId::DestroyPlayer), 0u);
-  EXPECT_EQ(member.recorder.Count(MessageId::DestroyPlayer), 0u);
-}
-
-// A joiner that fills a member's table of streams not yet bound to a player (each introduced as a player
-// nobody announced, so that it waits) and then says the member cannot be reached removes nobody: the
-// host's check of the member takes the place of one of those streams and is answered.
-TEST(NetPeer, StreamsOfPlayersNobodyAnnouncedNeverKeepTheHostFromAMember) {
-  net::PeerOptions patient;
-  patient.handshakeTimeout = std::chrono::hours(1);
+// A joiner given the seat that goes before it says that it took it was never in the session: the host
+// hears nothing of it, and the next joiner takes the seat.
+TEST(NetPeer, AJoinThatEndsHalfWayLeavesNoTrace) {
   TestPeer host(L"Host");
-  ASSERT_EQ(host.Host(3), Result::Ok);
-  TestPeer member(L"Member", patient);
-  ASSERT_EQ(member.Join(host), Result::Ok);
-  RawClient toHost;
-  ASSERT_TRUE(toHost.Connect(host.port));
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  RawClient raw;
+  ASSERT_TRUE(raw.Connect(host.port));
   net::wire::Welcome welcome;
-  ASSERT_TRUE(toHost.Greet(host.desc, L"Raw", welcome));
-  ASSERT_EQ(welcome.peers.size(), 1u);
-  // One more than the table holds: once one is closed, the member holds the others.
-  std::vector<std::unique_ptr<RawClient>> strangers;
-  for (net::PlayerId id = 1000; id < 1033; ++id) {
-    strangers.push_back(std::make_unique<RawClient>());
-    ASSERT_TRUE(strangers.back()->Connect(welcome.peers[0].port));
-    net::wire::PeerHello meet;
-    meet.application = host.desc.application;
-    meet.instance = host.desc.instance;
-    meet.id = id;
-    meet.token = id;
-    strangers.back()->SendFrame(net::wire::Kind::PeerHello, net::wire::Encode(meet));
-  }
-  const auto oneClosed = [&] {
-    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-    while (std::chrono::steady_clock::now() < giveUp) {
-      for (auto& stranger : strangers) {
-        if (stranger->WaitClosed(10ms)) return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(oneClosed());
-  toHost.SendFrame(net::wire::Kind::LinkLost, net::wire::Encode(net::wire::PlayerRef{welcome.peers[0].id}));
-  EXPECT_TRUE(toHost.WaitClosed());
+  ASSERT_TRUE(raw.Greet(host.desc, L"Raw", welcome));
+  raw.Close();
   TestPeer joiner(L"Joiner");
   ASSERT_EQ(joiner.Join(host), Result::Ok);
-  for (TestPeer* peer : {&host, &member, &joiner}) ASSERT_TRUE(peer->recorder.WaitFor(PlayerCount(3)));
-  EXPECT_EQ(host.recorder.Count(MessageId::DestroyPlayer), 0u);
-  EXPECT_EQ(member.recorder.Count(MessageId::DestroyPlayer), 0u);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+  for (const Event& event : host.recorder.Events()) {
+    EXPECT_NE(event.player, welcome.you) << "the host heard of the joiner whose join ended (message " << static_cast<int>(event.id) << ")";
+  }
 }
 
 // A player hangs: its system takes what is sent to it, but it reads nothing and never closes its
-// side. Another player's quit does not wait for it, and what was sent before the quit is all there
-// when the hung player reads again.
+// side. The host's quit does not wait for it, and what was sent before the quit is all there when the
+// hung player reads again.
 TEST(NetPeer, AQuitBesideAPlayerThatHangsIsPromptAndLosesNothing) {
   net::PeerOptions options;
   // Longer than the test waits for the quit: only waiting for the hung player reaches it.
   options.closeTimeout = 2min;
-  RawJoined session(2, options);
+  RawJoined session(options);
   TestPeer& host = session.host;
   RawClient& hung = session.raw;
   constexpr int count = 50;
@@ -931,7 +1133,7 @@ TEST(NetPeer, AQuitBesideAPlayerThatHangsIsPromptAndLosesNothing) {
     std::uint8_t kind = 0;
     std::vector<std::uint8_t> payload;
     ASSERT_TRUE(hung.ReadFrame(kind, payload)) << i;
-    EXPECT_EQ(kind, static_cast<std::uint8_t>(net::wire::Kind::Data));
+    EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Data));
     EXPECT_EQ(NumberOf(payload), i);
   }
   EXPECT_TRUE(hung.WaitClosed());
@@ -972,9 +1174,7 @@ TEST(NetPeer, TheLinkShimHoldsAFrameForItsDelay) {
   TestPeer joiner(L"Joiner");
   net::Handle connecting = 0;
   ASSERT_EQ(joiner.peer.Connect(host.desc, net::Address{"127.0.0.1", host.port}, &connecting), Result::Pending);
-  ASSERT_TRUE(host.recorder.WaitFor([](const std::vector<Event>& events) {
-    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.id == MessageId::IndicateConnect; });
-  }));
+  ASSERT_TRUE(host.recorder.WaitFor(Happened(MessageId::IndicateConnect)));
   AnswerThrice(joiner, host);
   EXPECT_EQ(joiner.recorder.Count(MessageId::CreatePlayer), 0u) << "the welcome came before its time";
   EXPECT_EQ(joiner.peer.CancelAsyncOperation(connecting), Result::Ok);
@@ -1012,25 +1212,32 @@ std::set<int> SocketDescriptors() {
   return sockets;
 }
 
-// Every socket of a session (listeners, discovery, the streams a peer opens and the ones it takes, a
-// host enumeration) is closed on exec: a program the game starts, its message box's process, holds no
-// port and no stream of the session, which would outlive the game if it were killed.
+// Every socket of a session (the host's listener and discovery, the stream on either side, a joiner
+// waiting for the seat, a host enumeration) is closed on exec: a program the game starts, its message
+// box's process, holds no port and no stream of the session, which would outlive the game if it were
+// killed.
 TEST(NetPeer, EverySocketOfASessionIsClosedOnExec) {
   const std::set<int> before = SocketDescriptors();
-  ThreePlayers game;
+  TwoPlayers game;
+  game.host.recorder.seatResult = Result::Pending;
+  TestPeer waiting(L"Waiting");
+  net::Handle connecting = 0;
+  ASSERT_EQ(waiting.peer.Connect(game.host.desc, net::Address{"127.0.0.1", game.host.port}, &connecting), Result::Pending);
+  ASSERT_TRUE(game.host.recorder.WaitFor(SeatsWanted(1)));
   net::Handle handle = 0;
-  ASSERT_EQ(game.first.peer.EnumHosts(TestApplication(), net::Address{"127.0.0.1", game.host.port}, 20ms, handle), Result::Ok);
-  ASSERT_TRUE(game.first.recorder.WaitFor(AnswersTo(handle, 1)));
+  ASSERT_EQ(game.joiner.peer.EnumHosts(TestApplication(), net::Address{"127.0.0.1", game.host.port}, 20ms, handle), Result::Ok);
+  ASSERT_TRUE(game.joiner.recorder.WaitFor(AnswersTo(handle, 1)));
   std::size_t checked = 0;
   for (const int descriptor : SocketDescriptors()) {
     if (before.count(descriptor) != 0) continue;
     ++checked;
     EXPECT_NE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0) << "socket " << descriptor << " is inherited by a program started";
   }
-  // The host's listener, discovery and two streams; each joiner's listener, its stream to the host and
-  // the one between the two; the enumeration.
-  EXPECT_GE(checked, 11u);
-  EXPECT_EQ(game.first.peer.CancelAsyncOperation(handle), Result::Ok);
+  // The host's listener, discovery and two streams; the joiner's stream, the waiting one's; the
+  // enumeration.
+  EXPECT_GE(checked, 7u);
+  EXPECT_EQ(game.joiner.peer.CancelAsyncOperation(handle), Result::Ok);
+  EXPECT_EQ(waiting.peer.CancelAsyncOperation(connecting), Result::Ok);
 }
 
 }  // namespace

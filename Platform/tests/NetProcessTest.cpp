@@ -46,8 +46,8 @@ int ProcessNumberOf(const std::vector<std::uint8_t>& data) {
   return number;
 }
 
-// One peer of the session: hosts or joins, sends its numbered messages to everybody, checks that
-// everybody's arrive complete and in order, then says it is done and waits for the others' word.
+// One peer of the session: hosts or joins, sends its numbered messages to the other, checks that the
+// other's arrive complete and in order, then says it is done and waits for the other's word.
 TEST(NetPeerProcess, Child) {
   const std::string role = Env("NET_PEER_ROLE");
   if (role.empty()) GTEST_SKIP() << "one peer of NetPeerProcess.SeparateProcessesExchangeCompleteOrderedStreams";
@@ -161,7 +161,7 @@ TEST(NetPeerProcess, SeparateProcessesExchangeCompleteOrderedStreams) {
   };
   const Case cases[] = {
       {"two peers", 2, {}},
-      {"four peers through delay, jitter and loss", 4, {{"NET_PEER_DELAY", "5"}, {"NET_PEER_JITTER", "4"}, {"NET_PEER_LOSS", "0.1"}}},
+      {"two peers through delay, jitter and loss", 2, {{"NET_PEER_DELAY", "5"}, {"NET_PEER_JITTER", "4"}, {"NET_PEER_LOSS", "0.1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

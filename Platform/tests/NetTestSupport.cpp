@@ -1,5 +1,7 @@
 #include "NetTestSupport.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -160,9 +162,20 @@ RawClient::RawClient() : socket_(io_) {}
 
 RawClient::~RawClient() { Close(); }
 
-bool RawClient::Connect(std::uint16_t port) {
+bool RawClient::Connect(std::uint16_t port, const char* from, int receiveBuffer) {
   boost::system::error_code error;
-  socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
+  socket_.open(tcp::v4(), error);
+  if (!error && receiveBuffer > 0) socket_.set_option(asio::socket_base::receive_buffer_size(receiveBuffer), error);
+  if (!error) socket_.bind(tcp::endpoint(asio::ip::make_address_v4(from), 0), error);
+  if (!error) socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
+  return !error;
+}
+
+bool RawClient::Adopt(tcp::acceptor& listener) {
+  const int descriptor = ::accept(listener.native_handle(), nullptr, nullptr);
+  if (descriptor < 0) return false;
+  boost::system::error_code error;
+  socket_.assign(tcp::v4(), descriptor, error);
   return !error;
 }
 
@@ -175,21 +188,34 @@ void RawClient::SendFrame(net::wire::Kind kind, const std::vector<std::uint8_t>&
   SendBytes(net::wire::Frame(kind, payload));
 }
 
-bool RawClient::ReadFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload, std::chrono::milliseconds timeout) {
+bool RawClient::TakeFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload) {
+  if (pending_.size() < net::wire::FrameHeaderSize) return false;
+  net::wire::Reader header(pending_.data(), net::wire::FrameHeaderSize);
+  const std::size_t length = header.U32();
+  if (length == 0 || pending_.size() < net::wire::FrameHeaderSize + length) return false;
+  kind = pending_[net::wire::FrameHeaderSize];
+  payload.assign(pending_.begin() + net::wire::FrameHeaderSize + 1, pending_.begin() + net::wire::FrameHeaderSize + length);
+  pending_.erase(pending_.begin(), pending_.begin() + net::wire::FrameHeaderSize + length);
+  return true;
+}
+
+RawClient::Read RawClient::Next(std::uint8_t& kind, std::vector<std::uint8_t>& payload, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (pending_.size() >= net::wire::FrameHeaderSize) {
-      net::wire::Reader header(pending_.data(), net::wire::FrameHeaderSize);
-      const std::size_t length = header.U32();
-      if (length > 0 && pending_.size() >= net::wire::FrameHeaderSize + length) {
-        kind = pending_[net::wire::FrameHeaderSize];
-        payload.assign(pending_.begin() + net::wire::FrameHeaderSize + 1, pending_.begin() + net::wire::FrameHeaderSize + length);
-        pending_.erase(pending_.begin(), pending_.begin() + net::wire::FrameHeaderSize + length);
-        return true;
-      }
+    if (TakeFrame(kind, payload)) return Read::Frame;
+    switch (ReadSome(end)) {
+      case ReadOutcome::Data:
+        break;
+      case ReadOutcome::Closed:
+        return Read::Closed;
+      case ReadOutcome::TimedOut:
+        return Read::Nothing;
     }
-    if (ReadSome(end) != ReadOutcome::Data) return false;
   }
+}
+
+bool RawClient::ReadFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload, std::chrono::milliseconds timeout) {
+  return Next(kind, payload, timeout) == Read::Frame;
 }
 
 RawClient::ReadOutcome RawClient::ReadSome(std::chrono::steady_clock::time_point end) {
@@ -228,23 +254,24 @@ void RawClient::Close() {
   socket_.close(ignored);
 }
 
-bool RawClient::Greet(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome,
-                      std::uint16_t listenPort) {
+void RawClient::SendHello(const net::ApplicationDesc& desc, const std::wstring& name) {
   net::wire::Hello hello;
   hello.application = desc.application;
   hello.instance = desc.instance;
   hello.name = name;
-  hello.listenPort = listenPort;
   SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+}
+
+bool RawClient::Greet(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome) {
+  SendHello(desc, name);
   std::uint8_t kind = 0;
   std::vector<std::uint8_t> payload;
   if (!ReadFrame(kind, payload) || kind != static_cast<std::uint8_t>(net::wire::Kind::Welcome)) return false;
   return net::wire::Decode(payload.data(), payload.size(), welcome);
 }
 
-bool RawClient::JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome,
-                          std::uint16_t listenPort) {
-  if (!Greet(desc, name, welcome, listenPort)) return false;
+bool RawClient::JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome) {
+  if (!Greet(desc, name, welcome)) return false;
   SendFrame(net::wire::Kind::Ready, {});
   return true;
 }

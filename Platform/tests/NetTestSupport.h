@@ -96,36 +96,56 @@ struct TestPeer {
   net::ApplicationDesc desc;
 };
 
-// A blocking TCP client that speaks frames by hand.
+// A blocking TCP stream that speaks frames by hand: a client of a host, or a host's side of a joiner's
+// stream (Adopt).
 class RawClient {
  public:
+  enum class Read { Frame, Closed, Nothing };
+
   RawClient();
   ~RawClient();
 
-  bool Connect(std::uint16_t port);
+  // From the loopback address given (any of 127.0.0.0/8), so that a host sees streams of several
+  // addresses; with a receive buffer of that many bytes when it is not 0, so that what the other side
+  // sends waits in its own system until this side reads.
+  bool Connect(std::uint16_t port, const char* from = "127.0.0.1", int receiveBuffer = 0);
+  // Takes the next stream the listener holds, waiting for it.
+  bool Adopt(boost::asio::ip::tcp::acceptor& listener);
   void SendBytes(const std::vector<std::uint8_t>& bytes);
   void SendFrame(net::wire::Kind kind, const std::vector<std::uint8_t>& payload);
   // The next frame, or false when the stream ended or nothing came within the time.
   bool ReadFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload, std::chrono::milliseconds timeout = SignBound);
+  // The next frame, the stream's end, or nothing within the time.
+  Read Next(std::uint8_t& kind, std::vector<std::uint8_t>& payload, std::chrono::milliseconds timeout);
   // True when the other side closed the stream within the time.
   bool WaitClosed(std::chrono::milliseconds timeout = SignBound);
   void Close();
 
-  // Hello, and the host's Welcome read, saying that later joiners reach it at listenPort (0: nowhere).
-  bool Greet(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome,
-             std::uint16_t listenPort = 0);
-  // Greet, then Ready: joins a session with no other player than the host.
-  bool JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome,
-                 std::uint16_t listenPort = 0);
+  // Hello for the session, under the name.
+  void SendHello(const net::ApplicationDesc& desc, const std::wstring& name);
+  // Hello, and the host's Welcome read.
+  bool Greet(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome);
+  // Greet, then Ready: the raw client takes the seat.
+  bool JoinAlone(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome);
 
  private:
   enum class ReadOutcome { Data, Closed, TimedOut };
   // Reads what the stream has into pending_, waiting until the end at the most.
   ReadOutcome ReadSome(std::chrono::steady_clock::time_point end);
+  bool TakeFrame(std::uint8_t& kind, std::vector<std::uint8_t>& payload);
 
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
   std::vector<std::uint8_t> pending_;
+};
+
+// A listener on loopback for streams that tests answer by hand: a host as a joiner meets it.
+struct RawListener {
+  RawListener() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {}
+  std::uint16_t Port() const { return acceptor.local_endpoint().port(); }
+
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor;
 };
 
 }  // namespace nettest

@@ -45,8 +45,6 @@ wire::Welcome SampleWelcome() {
   welcome.you = 3;
   welcome.host = 1;
   welcome.hostName = L"Host";
-  welcome.token = 0x0123456789abcdefull;
-  welcome.peers = {{2, L"Two", 0x7f000001, 40000}, {4, L"", 0x0a000002, 1}};
   return welcome;
 }
 
@@ -61,18 +59,12 @@ TEST(NetWire, RecordsSurviveTheirEncoding) {
   EXPECT_EQ(read.you, 3u);
   EXPECT_EQ(read.host, 1u);
   EXPECT_EQ(read.hostName, L"Host");
-  EXPECT_EQ(read.token, welcome.token);
-  ASSERT_EQ(read.peers.size(), 2u);
-  EXPECT_EQ(read.peers[0].name, L"Two");
-  EXPECT_EQ(read.peers[0].ip, 0x7f000001u);
-  EXPECT_EQ(read.peers[0].port, 40000);
-  EXPECT_EQ(read.peers[1].id, 4u);
 
   wire::EnumResponse response;
   response.nonce = 77;
   response.desc.application = welcome.application;
   response.desc.instance = welcome.instance;
-  response.desc.maxPlayers = 8;
+  response.desc.maxPlayers = 2;
   response.desc.currentPlayers = 2;
   response.desc.sessionName = L"Session";
   response.port = 1315;
@@ -80,7 +72,7 @@ TEST(NetWire, RecordsSurviveTheirEncoding) {
   wire::EnumResponse back;
   ASSERT_TRUE(wire::Decode(datagram.data(), datagram.size(), back));
   EXPECT_EQ(back.nonce, 77u);
-  EXPECT_EQ(back.desc.maxPlayers, 8u);
+  EXPECT_EQ(back.desc.maxPlayers, 2u);
   EXPECT_EQ(back.desc.currentPlayers, 2u);
   EXPECT_EQ(back.desc.sessionName, L"Session");
   EXPECT_EQ(back.port, 1315);
@@ -109,9 +101,6 @@ TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
   hello.application = net::Guid::Random();
   hello.name = L"Joiner";
   hello.listenPort = 5;
-  wire::PeerHello peerHello;
-  peerHello.id = 9;
-  peerHello.token = 99;
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -123,10 +112,7 @@ TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
   const Case cases[] = {
       {"welcome", wire::Encode(SampleWelcome()), reader(wire::Welcome())},
       {"hello", wire::Encode(hello), reader(hello)},
-      {"peer hello", wire::Encode(peerHello), reader(peerHello)},
-      {"announce", wire::Encode(wire::Announce{2, L"Two", 5}), reader(wire::Announce())},
       {"reject", wire::Encode(wire::Reject{net::Result::SessionFull}), reader(wire::Reject())},
-      {"player", wire::Encode(wire::PlayerRef{7}), reader(wire::PlayerRef())},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = c.bytes;
@@ -138,26 +124,47 @@ TEST(NetWire, EveryCutOrPaddedRecordIsRefused) {
 }
 
 TEST(NetWire, NamesAreCutAndBoundedOnTheWire) {
-  wire::Announce announce{2, std::wstring(400, L'n'), 1};
-  const std::vector<std::uint8_t> bytes = wire::Encode(announce);
-  wire::Announce read;
+  wire::Welcome welcome = SampleWelcome();
+  welcome.hostName = std::wstring(400, L'n');
+  const std::vector<std::uint8_t> bytes = wire::Encode(welcome);
+  wire::Welcome read;
   ASSERT_TRUE(wire::Decode(bytes.data(), bytes.size(), read));
-  EXPECT_EQ(read.name.size(), net::MaxNameLength);
+  EXPECT_EQ(read.hostName.size(), net::MaxNameLength);
 
-  // A name longer on the wire than any cut name is malformed, and a long list count cannot make the
-  // reader allocate beyond its frame.
+  // A name longer on the wire than any cut name is malformed.
   wire::Writer w;
-  w.U32(2);
+  w.U32(wire::Magic);
+  w.U16(wire::Version);
+  w.Id(net::Guid::Random());
+  w.Id(net::Guid::Random());
   w.U16(static_cast<std::uint16_t>(wire::MaxNameBytes + 1));
   w.Bytes(std::string(wire::MaxNameBytes + 1, 'x').data(), wire::MaxNameBytes + 1);
-  w.U64(1);
-  EXPECT_FALSE(wire::Decode(w.Data().data(), w.Data().size(), read));
-  std::vector<std::uint8_t> welcome = wire::Encode(SampleWelcome());
-  wire::Welcome listed;
-  const std::size_t countAt = welcome.size() - 15 - 12 - 2;  // before the two peers (names "Two" and "")
-  welcome[countAt] = 0xff;
-  welcome[countAt + 1] = 0xff;
-  EXPECT_FALSE(wire::Decode(welcome.data(), welcome.size(), listed));
+  w.U16(0);
+  wire::Hello hello;
+  EXPECT_FALSE(wire::Decode(w.Data().data(), w.Data().size(), hello));
+}
+
+// A joiner of one version learns from a host of another why it cannot join: the first frame of each
+// (Hello) and the host's answer (Reject) keep their kinds and layouts in every version.
+TEST(NetWire, TheFramesEveryVersionReadsKeepTheirKindsAndLayouts) {
+  EXPECT_EQ(static_cast<int>(wire::Kind::Hello), 1);
+  EXPECT_EQ(static_cast<int>(wire::Kind::Reject), 3);
+  wire::Hello hello;
+  hello.application = net::Guid::Random();
+  hello.instance = net::Guid::Random();
+  hello.name = L"J";
+  const std::vector<std::uint8_t> bytes = wire::Encode(hello);
+  // Magic, version, application, instance, a name of one byte, the port earlier joiners listened on.
+  ASSERT_EQ(bytes.size(), 4u + 2u + 16u + 16u + 2u + 1u + 2u);
+  wire::Reader r(bytes.data(), bytes.size());
+  EXPECT_EQ(r.U32(), wire::Magic);
+  EXPECT_EQ(r.U16(), wire::Version);
+  EXPECT_EQ(r.Id(), hello.application);
+  const std::vector<std::uint8_t> refusal = wire::Encode(wire::Reject{net::Result::InvalidVersion});
+  ASSERT_EQ(refusal.size(), 6u);
+  wire::Reader reject(refusal.data(), refusal.size());
+  EXPECT_EQ(reject.U32(), static_cast<std::uint32_t>(net::Result::InvalidVersion));
+  EXPECT_EQ(reject.U16(), wire::Version);
 }
 
 std::vector<std::uint8_t> Stream() {
@@ -217,6 +224,23 @@ TEST(NetWire, EmptyAndOversizedFramesEndTheStream) {
               c.status);
     EXPECT_EQ(frames, 0);
   }
+}
+
+// A stream takes small frames until its player is known, then larger ones: the limit judges each frame
+// as its header comes.
+TEST(NetWire, TheLimitMayChangeBetweenFrames) {
+  const std::vector<std::uint8_t> stream = Stream();
+  wire::FrameAssembler assembler(10);
+  std::vector<std::size_t> sizes;
+  EXPECT_EQ(assembler.Feed(stream.data(), stream.size(), [&](std::uint8_t, const std::uint8_t*, std::size_t n) {
+    sizes.push_back(n);
+    if (sizes.size() == 2) assembler.SetLimit(2000);
+    return true;
+  }), wire::FrameAssembler::Status::Ok);
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 0, 1000}));
+  wire::FrameAssembler strict(10);
+  EXPECT_EQ(strict.Feed(stream.data(), stream.size(), [](std::uint8_t, const std::uint8_t*, std::size_t) { return true; }),
+            wire::FrameAssembler::Status::Oversized);
 }
 
 TEST(NetWire, AFrameCallbackCanStopTheFeed) {

@@ -1,8 +1,8 @@
-// Peers of one network game as separate processes on loopback, through the link shim's delay, jitter
-// and loss: each runs the same small mission for 10,000 ticks as fast as the lockstep allows, every
-// peer giving orders all the time. Measured: ticks per second of the slowest peer, the latency of
-// orders from queueing to execution on every peer (the issuer included) in ticks and milliseconds, and
-// check-value mismatches, which must stay 0 ("same_end" 1: every peer's mission ended alike).
+// The two peers of one network game as separate processes on loopback, through the link shim's delay,
+// jitter and loss: each runs the same small mission for 10,000 ticks as fast as the lockstep allows,
+// both giving orders all the time. Measured: ticks per second of the slower peer, the latency of
+// orders from queueing to execution on both peers (the issuer included) in ticks and milliseconds, and
+// check-value mismatches, which must stay 0 ("same_end" 1: both missions ended alike).
 //
 //   build/Common/Network/bench/network_bench
 #include <benchmark/benchmark.h>

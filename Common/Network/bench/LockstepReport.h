@@ -41,22 +41,21 @@ inline void ReportGame(benchmark::State& state, const PeerSettings& settings, co
   state.counters["lat_ms_max"] = summary.ms.empty() ? 0 : *std::max_element(summary.ms.begin(), summary.ms.end());
 }
 
-// The game a benchmark asks for with the args: players, ticks, delay ms, jitter ms, loss in per mille;
-// its folder below the temporary one, named after the prefix and this process.
+// The game a benchmark asks for with the args: ticks, delay ms, jitter ms, loss in per mille; its
+// folder below the temporary one, named after the prefix and this process.
 inline PeerSettings SettingsOf(const benchmark::State& state, const std::string& folderPrefix) {
   PeerSettings settings;
-  settings.players = static_cast<int>(state.range(0));
-  settings.ticks = bench::Rounds(static_cast<int>(state.range(1)), 100);
-  settings.link.delay = std::chrono::milliseconds(state.range(2));
-  settings.link.jitter = std::chrono::milliseconds(state.range(3));
-  settings.link.loss = static_cast<double>(state.range(4)) / 1000.0;
+  settings.ticks = bench::Rounds(static_cast<int>(state.range(0)), 100);
+  settings.link.delay = std::chrono::milliseconds(state.range(1));
+  settings.link.jitter = std::chrono::milliseconds(state.range(2));
+  settings.link.loss = static_cast<double>(state.range(3)) / 1000.0;
   settings.folder = std::filesystem::temp_directory_path() / (folderPrefix + std::to_string(::getpid()));
   return settings;
 }
 
-// 8 peers for 10,000 ticks, on a clean link and through 5 +- 2 ms of delay and 1 % loss.
+// The two peers for 10,000 ticks, on a clean link and through 5 +- 2 ms of delay and 1 % loss.
 inline void LockstepGames(benchmark::internal::Benchmark* bench) {
-  bench->Args({8, 10000, 0, 0, 0})->Args({8, 10000, 5, 2, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+  bench->Args({10000, 0, 0, 0})->Args({10000, 5, 2, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }
 
 // A benchmark program whose copies are the peers: one started as a peer runs the peer routine.

@@ -87,8 +87,10 @@ class MissionHooks : public NetGameHooks {
 
 // What a peer process is told through its environment ("NET_LOCKSTEP_...").
 struct PeerSettings {
+  // A network game's: the host and one joiner.
+  static constexpr int Players = 2;
+
   int index = 0;  // 0 hosts
-  int players = 2;
   int ticks = 100;
   std::filesystem::path folder;
   Clock::time_point epoch;
@@ -98,7 +100,6 @@ struct PeerSettings {
 
   std::map<std::string, std::string> Variables() const {
     return {{"NET_LOCKSTEP_INDEX", std::to_string(index)},
-            {"NET_LOCKSTEP_PLAYERS", std::to_string(players)},
             {"NET_LOCKSTEP_TICKS", std::to_string(ticks)},
             {"NET_LOCKSTEP_FOLDER", folder.string()},
             {"NET_LOCKSTEP_EPOCH", std::to_string(epoch.time_since_epoch().count())},
@@ -111,7 +112,6 @@ struct PeerSettings {
   static bool FromEnvironment(PeerSettings& settings) {
     if (Env("NET_LOCKSTEP_INDEX").empty()) return false;
     settings.index = std::stoi(Env("NET_LOCKSTEP_INDEX"));
-    settings.players = std::stoi(Env("NET_LOCKSTEP_PLAYERS"));
     settings.ticks = std::stoi(Env("NET_LOCKSTEP_TICKS"));
     settings.folder = Env("NET_LOCKSTEP_FOLDER");
     settings.epoch = Clock::time_point(Clock::duration(std::stoll(Env("NET_LOCKSTEP_EPOCH"))));
@@ -150,7 +150,7 @@ inline int JoinGame(NetInterface& peer, network::NetGame& session, const PeerSet
     peer.SetPeerInfo(L"Peer " + std::to_wstring(settings.index));
     if (settings.index == 0) {
       peer.Port = 0;
-      peer.Host(settings.players);
+      peer.Host(PeerSettings::Players);
       std::ofstream(settings.folder / "port.part") << peer.Port;
       std::filesystem::rename(settings.folder / "port.part", settings.folder / "port");
     } else {
@@ -164,7 +164,7 @@ inline int JoinGame(NetInterface& peer, network::NetGame& session, const PeerSet
     return 3;
   }
   const auto everybody = Clock::now() + 60s;
-  while (session.GetPlayers().size() != static_cast<std::size_t>(settings.players)) {
+  while (session.GetPlayers().size() != static_cast<std::size_t>(PeerSettings::Players)) {
     if (Clock::now() > everybody) return 4;
     std::this_thread::sleep_for(1ms);
   }
@@ -225,7 +225,7 @@ inline int RunPeer(const PeerSettings& settings) {
         << orders << ' ' << mission.Digest() << '\n';
     std::ofstream(FileOf(settings, "done", settings.index));
     // Stay until everybody ran the last tick, so that nobody's last packets are cut off.
-    for (int other = 0; other < settings.players; ++other) {
+    for (int other = 0; other < PeerSettings::Players; ++other) {
       if (!WaitForFile(FileOf(settings, "done", other), 120s)) status = 5;
     }
   }
@@ -269,7 +269,7 @@ inline PeerResult ReadResult(const PeerSettings& settings, int index) {
 inline GameSummary Summarise(const PeerSettings& settings) {
   GameSummary summary;
   const std::uint32_t digest = ReadResult(settings, 0).digest;
-  for (int i = 0; i < settings.players; ++i) {
+  for (int i = 0; i < PeerSettings::Players; ++i) {
     const PeerResult result = ReadResult(settings, i);
     summary.slowestSeconds = std::max(summary.slowestSeconds, result.seconds);
     summary.mismatches += result.mismatches;
@@ -310,7 +310,7 @@ inline bool RunGame(PeerSettings settings, const std::vector<std::string>& argum
   std::filesystem::create_directories(settings.folder);
   settings.epoch = Clock::now();
   std::vector<pid_t> pids;
-  for (int i = 0; i < settings.players; ++i) {
+  for (int i = 0; i < PeerSettings::Players; ++i) {
     settings.index = i;
     pids.push_back(SpawnSelf(arguments, settings.Variables()));
   }

@@ -57,7 +57,7 @@ TEST(NetGame, ANewMissionStartsCountingAgain) {
   EXPECT_TRUE(player.session.Tick(0));
   EXPECT_EQ(player.session.GetTick(), 1);
 
-  Lockstep game(2);
+  Lockstep game;
   ASSERT_TRUE(game.Run(5));
   // Both peers begin the next mission: tick 0 again, and nothing of the old mission counts for it.
   for (std::size_t i = 0; i < game.Size(); ++i) {
@@ -71,7 +71,7 @@ TEST(NetGame, ANewMissionStartsCountingAgain) {
 }
 
 TEST(NetGame, APlayerWhoBeginsTheNextMissionFirstIsWaitedForAtTickZero) {
-  Lockstep game(2);
+  Lockstep game;
   ASSERT_TRUE(game.Run(5));
   // The first begins the next mission; its packet for tick 0 reaches the second while that one is
   // still asking for tick 5 of the old one, and must wait for the new mission rather than be dropped.
@@ -92,7 +92,7 @@ TEST(NetGame, APlayerWhoBeginsTheNextMissionFirstIsWaitedForAtTickZero) {
 }
 
 TEST(NetGame, EveryPeerExecutesTheSameOrdersInTheSameOrderAtTheTickTheyTravel) {
-  Lockstep game(3);
+  Lockstep game;
   // Expected tick of each order by (issuing player, object id).
   std::map<std::pair<int, int>, int> issuedFor;
   int next = 100;
@@ -149,7 +149,7 @@ TEST(NetGame, ThroughDelayJitterAndLossEveryPeerRunsTheSameOrdersInStep) {
   options.link.jitter = 2ms;
   options.link.loss = 0.2;
   options.link.resend = 10ms;
-  Lockstep game(4, options);
+  Lockstep game(options);
   int next = 0;
   ASSERT_TRUE(game.Run(40, [&](std::size_t index, Player& player) {
     if ((player.session.GetTick() + static_cast<int>(index)) % 2 == 0) player.session.QueueCommand(Order(NetCommand::Board, next++, 1));
@@ -169,11 +169,11 @@ TEST(NetGame, ThroughDelayJitterAndLossEveryPeerRunsTheSameOrdersInStep) {
     EXPECT_EQ(game[i].session.GetMismatchCount(), 0);
     EXPECT_EQ(game[i].session.GetRefusedPacketCount(), 0);
   }
-  EXPECT_EQ(total, 4u * static_cast<std::size_t>(next));
+  EXPECT_EQ(total, 2u * static_cast<std::size_t>(next));
 }
 
 TEST(NetGame, ATickWaitsForEveryPlayersPacketAndTakesOnePacketOfAPlayerPerCall) {
-  Lockstep game(2);
+  Lockstep game;
   network::NetGame& first = game[0].session;
   network::NetGame& second = game[1].session;
   for (int call = 0; call < 20; ++call) {
@@ -221,15 +221,16 @@ TEST(NetGame, ADisturbedGeneratorOrASplitStateIsCaughtAtItsTickAndTheGameGoesOn)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LogCapture log;
-    Lockstep game(3);
-    game[2].hooks->*c.disturb = 7;
+    Lockstep game;
+    game[1].hooks->*c.disturb = 7;
     ASSERT_TRUE(game.Run(15));
-    // The third player differs from the two others from tick 7, and they from it; nothing else differs.
+    // The joiner differs from the host from tick 7, and the host from it; nothing else differs.
     EXPECT_EQ(game[0].session.GetMismatchCount(), c.ticksApart);
     EXPECT_EQ(game[1].session.GetMismatchCount(), c.ticksApart);
-    EXPECT_EQ(game[2].session.GetMismatchCount(), 2 * c.ticksApart);
-    const std::string third = std::to_string(game[2].session.GetOwnPlayerId());
-    EXPECT_TRUE(log.Contains("Out of sync at tick 7: player " + third + " sent check value")) << log.Text();
+    for (std::size_t i = 0; i < game.Size(); ++i) {
+      const std::string other = std::to_string(game[1 - i].session.GetOwnPlayerId());
+      EXPECT_TRUE(log.Contains("Out of sync at tick 7: player " + other + " sent check value")) << log.Text();
+    }
     EXPECT_TRUE(log.Contains(c.named)) << log.Text();
     EXPECT_FALSE(log.Contains("Out of sync at tick 6"));
     EXPECT_FALSE(log.Contains("Out of sync at tick " + std::to_string(7 + c.ticksApart)));
@@ -239,7 +240,7 @@ TEST(NetGame, ADisturbedGeneratorOrASplitStateIsCaughtAtItsTickAndTheGameGoesOn)
 
 TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
   LogCapture log;
-  Lockstep game(2);
+  Lockstep game;
   network::NetGame& host = game[0].session;
   NetInterface& hostile = game[1].peer;
   const int other = game[1].session.GetOwnPlayerId();
@@ -299,7 +300,7 @@ bool RunTogether(const std::vector<Player*>& players, int tick) {
 
 TEST(NetGame, ATickOfABegunGameThatWaitsLongNamesWhoItWaitsForEachTimeItsWaitDoubles) {
   LogCapture log;
-  Lockstep game(2);
+  Lockstep game;
   ASSERT_TRUE(game.Run(3));
   network::NetGame& first = game[0].session;
   const std::string other = std::to_string(game[1].session.GetOwnPlayerId());
@@ -327,7 +328,7 @@ TEST(NetGame, ATickOfABegunGameThatWaitsLongNamesWhoItWaitsForEachTimeItsWaitDou
 
 TEST(NetGame, AFloodOfRefusedPacketsWritesALineASecondAndLosesItsSender) {
   LogCapture log;
-  Lockstep game(2);
+  Lockstep game;
   ASSERT_TRUE(game.Run(3));
   network::NetGame& host = game[0].session;
   const std::string other = std::to_string(game[1].session.GetOwnPlayerId());
@@ -350,7 +351,7 @@ TEST(NetGame, AFloodOfRefusedPacketsWritesALineASecondAndLosesItsSender) {
 
 TEST(NetGame, StalePacketsAreDroppedWithoutCountingAgainstTheirSenderAndTheLaterOnesAreRead) {
   LogCapture log;
-  Lockstep game(2);
+  Lockstep game;
   ASSERT_TRUE(game.Run(5));
   const int other = game[1].session.GetOwnPlayerId();
   // Packets for a tick both have run reach the host before the second's packet for tick 5: more of
@@ -375,7 +376,7 @@ TEST(NetGame, StalePacketsAreDroppedWithoutCountingAgainstTheirSenderAndTheLater
 // Only the host drops a player for its bad packets, and only for as many within the window.
 TEST(NetGame, OnlyTheHostDropsAPlayerAndOnlyForBadPacketsWithinTheWindow) {
   LogCapture log;
-  Lockstep game(2);
+  Lockstep game;
   ASSERT_TRUE(game.Run(2));
   network::NetGame& host = game[0].session;
   network::NetGame& joiner = game[1].session;
@@ -411,49 +412,61 @@ TEST(NetGame, OnlyTheHostDropsAPlayerAndOnlyForBadPacketsWithinTheWindow) {
       << log.Text();
 }
 
-TEST(NetGame, TheFirstTickWaitsForEveryPlayerAndTheGameOnceBegunTakesNoMore) {
+// The first tick waits for both players. A joiner that leaves between its join and the first tick,
+// before or after its tick 0 packet reached the host, never holds the host: the host waits for the
+// next joiner, which gets the host's tick 0 although it came after it went out, and the two play.
+// Once the game has begun, the host goes on alone when the joiner leaves, and takes nobody else.
+TEST(NetGame, TheFirstTickWaitsForBothPlayersAndAJoinerThatLeavesBeforeItHoldsNobody) {
   LogCapture log;
   Player host;
-  const int port = HostSession(host, L"Host", 3);
-  Player first;
-  JoinSession(first, L"First", port);
-  ASSERT_TRUE(WaitForPlayers(host.session, 2));
-  // Two of three: nobody's tick 0 goes out, however long they wait.
+  const int port = HostSession(host, L"Host");
+  // Alone: no tick 0 goes out, however long it waits.
   for (int call = 0; call < 20; ++call) {
     EXPECT_FALSE(host.session.Tick(0));
-    EXPECT_FALSE(first.session.Tick(0));
     host.session.WaitForData(1ms);
   }
   EXPECT_EQ(host.session.GetLastSentTick(), -1);
-  EXPECT_EQ(first.session.GetLastSentTick(), -1);
-  EXPECT_TRUE(log.Contains("NetGame: Waiting for players (2 of 3)")) << log.Text();
+  EXPECT_TRUE(log.Contains("NetGame: Waiting for players (1 of 2)")) << log.Text();
 
-  // The third comes; the host and the first send their tick 0, then the first leaves before the game
-  // began and a fourth takes its place: it gets the host's tick 0 although it came after it went out.
-  Player third;
-  JoinSession(third, L"Third", port);
-  ASSERT_TRUE(WaitForPlayers(host.session, 3));
-  ASSERT_TRUE(WaitForPlayers(first.session, 3));
-  EXPECT_FALSE(host.session.Tick(0));
-  EXPECT_FALSE(first.session.Tick(0));
-  EXPECT_EQ(host.session.GetLastSentTick(), 0);
-  first.session.Reset();
+  // The first leaves before it sent anything; the host's tick 0 went out to it.
+  Player first;
+  JoinSession(first, L"First", port);
   ASSERT_TRUE(WaitForPlayers(host.session, 2));
   EXPECT_FALSE(host.session.Tick(0));
-  Player fourth;
-  JoinSession(fourth, L"Fourth", port);
-  ASSERT_TRUE(WaitForPlayers(host.session, 3));
-  const std::vector<Player*> players = {&host, &third, &fourth};
+  EXPECT_EQ(host.session.GetLastSentTick(), 0);
+  first.session.Reset();
+  ASSERT_TRUE(WaitForPlayers(host.session, 1));
+  EXPECT_FALSE(host.session.Tick(0));
+  // The second sends its tick 0 and leaves before the host ran it: its packet goes with it.
+  Player second;
+  JoinSession(second, L"Second", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  ASSERT_TRUE(WaitForPlayers(second.session, 2));
+  const std::uint64_t arrivals = host.session.GetArrivals();
+  second.session.OfferFirstPacket();
+  EXPECT_EQ(second.session.GetLastSentTick(), 0);
+  ASSERT_TRUE(WaitForArrivals(host.session, arrivals + 1));
+  second.session.Reset();
+  ASSERT_TRUE(WaitForPlayers(host.session, 1));
+  for (int call = 0; call < 3; ++call) EXPECT_FALSE(host.session.Tick(0));
+  EXPECT_FALSE(host.session.HasBegun());
+  EXPECT_FALSE(log.Contains("the game begins with")) << log.Text();
+
+  Player third;
+  JoinSession(third, L"Third", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  const std::vector<Player*> players = {&host, &third};
   ASSERT_TRUE(RunTogether(players, 3));
   for (Player* p : players) {
     EXPECT_EQ(p->session.GetTick(), 3);
     EXPECT_TRUE(p->session.HasBegun());
     EXPECT_EQ(p->session.GetMismatchCount(), 0);
   }
+  EXPECT_TRUE(log.Contains("NetGame: the game begins with 2 players")) << log.Text();
 
   // Begun: a player who leaves is not waited for, and nobody takes its place.
-  fourth.session.Reset();
-  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  third.session.Reset();
+  ASSERT_TRUE(WaitForPlayers(host.session, 1));
   Player late;
   const std::wstring refused = [&] {
     try {
@@ -464,62 +477,35 @@ TEST(NetGame, TheFirstTickWaitsForEveryPlayerAndTheGameOnceBegunTakesNoMore) {
     return std::wstring();
   }();
   EXPECT_NE(refused.find(L"NetInterface: Join refused (the host's game has begun)"), std::wstring::npos);
-  EXPECT_EQ(host.session.GetPlayers().size(), 2u);
-  EXPECT_TRUE(RunTogether({&host, &third}, 6));
+  EXPECT_EQ(host.session.GetPlayers().size(), 1u);
+  EXPECT_TRUE(RunTogether({&host}, 6));
 }
 
-// Once the session is full, a player that shows no sign of its loaded mission (its tick 0 packet)
-// within the seat timeout gives its seat back; one that did keeps it, and a newcomer plays.
+// Once the session is full, a joiner that shows no sign of its loaded mission (its tick 0 packet)
+// within the seat timeout gives its seat back; while the host is alone nobody's time runs. Let go, the
+// joiner does not begin a game of its own, and the next joiner plays.
 TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
   LogCapture log;
   Player host;
-  const int port = HostSession(host, L"Host", 3);
+  const int port = HostSession(host, L"Host");
   host.session.SetSeatTimeout(30s);
-  Player loaded;
-  JoinSession(loaded, L"Loaded", port);
-  ASSERT_TRUE(WaitForPlayers(host.session, 2));
-  // Not full: nobody's time runs, however long the wait.
   host.Advance(1h);
   EXPECT_FALSE(host.session.Tick(0));
-  EXPECT_FALSE(loaded.session.Tick(0));
   Player silent;
   JoinSession(silent, L"Silent", port);
-  ASSERT_TRUE(WaitForPlayers(host.session, 3));
-  ASSERT_TRUE(WaitForPlayers(loaded.session, 3));
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  ASSERT_TRUE(WaitForPlayers(silent.session, 2));
   const std::string silentId = std::to_string(silent.session.GetOwnPlayerId());
-  const auto sent = [](network::NetGame& session) {
-    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-    while (session.GetLastSentTick() != 0 && std::chrono::steady_clock::now() < giveUp) {
-      session.Tick(0);
-      session.WaitForData(1ms);
-    }
-    return session.GetLastSentTick() == 0;
-  };
-  ASSERT_TRUE(sent(loaded.session));
-  ASSERT_TRUE(sent(host.session));
-  const int loadedId = loaded.session.GetOwnPlayerId();
-  const auto heard = [&] {
-    for (const network::NetPlayer& p : host.session.GetPlayers()) {
-      if (p.id == loadedId) return p.tick == 0;
-    }
-    return false;
-  };
-  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-  while (!heard() && std::chrono::steady_clock::now() < giveUp) {
-    host.session.Tick(0);
-    host.session.WaitForData(1ms);
-  }
-  ASSERT_TRUE(heard());
+  // Full from here on: the silent joiner's time runs.
+  EXPECT_FALSE(host.session.Tick(0));
   host.Advance(30s - 1ms);
   EXPECT_FALSE(host.session.Tick(0));
-  EXPECT_EQ(host.session.GetPlayers().size(), 3u);
+  EXPECT_EQ(host.session.GetPlayers().size(), 2u);
   host.Advance(1ms);
   EXPECT_FALSE(host.session.Tick(0));
-  ASSERT_TRUE(WaitForPlayers(host.session, 2));
-  ASSERT_TRUE(WaitForPlayers(loaded.session, 2));
+  ASSERT_TRUE(WaitForPlayers(host.session, 1));
   ASSERT_TRUE(WaitForPlayers(silent.session, 0));
   EXPECT_TRUE(silent.session.IsSessionLost());
-  // Let go, it does not begin a game of its own.
   EXPECT_FALSE(silent.session.Tick(0));
   EXPECT_TRUE(silent.session.IsOver());
   EXPECT_EQ(silent.session.GetTick(), 0);
@@ -528,8 +514,8 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
 
   Player late;
   JoinSession(late, L"Late", port);
-  ASSERT_TRUE(RunTogether({&host, &loaded, &late}, 3));
-  for (Player* p : {&host, &loaded, &late}) {
+  ASSERT_TRUE(RunTogether({&host, &late}, 3));
+  for (Player* p : {&host, &late}) {
     EXPECT_TRUE(p->session.HasBegun());
     EXPECT_EQ(p->session.GetMismatchCount(), 0);
   }
@@ -541,7 +527,7 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
 TEST(NetGame, AJoinerWaitsForTheSeatOfAPlayerThatShowsNoMission) {
   LogCapture log;
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   host.session.SetSeatTimeout(30s);
   Player silent;
   JoinSession(silent, L"Silent", port);
@@ -592,7 +578,7 @@ TEST(NetGame, AJoinerWaitsForTheSeatOfAPlayerThatShowsNoMission) {
 TEST(NetGame, AMemberThatOffersItsFirstPacketKeepsItsSeatWhileItsFirstTickIsNotAskedFor) {
   LogCapture log;
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   host.session.SetSeatTimeout(30s);
   Player reader;
   JoinSession(reader, L"Reader", port);
@@ -634,7 +620,7 @@ bool LosesItsSession(const network::NetGame& session) {
 TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsNeverPlaysATick) {
   LogCapture log;
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   Player joiner;
   JoinSession(joiner, L"Joiner", port);
   ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
@@ -655,7 +641,7 @@ TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsNeverPlaysATick) {
 // with the host's orders, and not one tick more, which it would play alone.
 TEST(NetGame, AJoinerWhoseHostGoesRunsWhatTheHostSentAndThenNoTickAlone) {
   LogCapture log;
-  Lockstep game(2);
+  Lockstep game;
   ASSERT_TRUE(game.Run(5));
   network::NetGame& host = game[0].session;
   network::NetGame& joiner = game[1].session;
@@ -686,36 +672,32 @@ TEST(NetGame, AJoinerWhoseHostGoesRunsWhatTheHostSentAndThenNoTickAlone) {
   EXPECT_TRUE(log.Contains("NetGame: the network game is over on this machine at tick 7")) << log.Text();
 }
 
-// The host goes while another player's packet for the next tick is still on its way to the joiner
-// (that player's link holds it back): the joiner waits for it, runs the tick as that player does, and
-// ends at the same tick.
-TEST(NetGame, WhenTheHostGoesThePlayersRunTheTicksWhosePacketsWereOnTheWay) {
+// The host goes while its packet for the next tick is still on its way to the joiner (its link holds
+// it back): the joiner waits for it, runs the tick as the host would have, and ends there.
+TEST(NetGame, WhenTheHostGoesTheJoinerRunsTheTickWhosePacketWasOnTheWay) {
   Player host;
-  const int port = HostSession(host, L"Host", 3);
+  host.peer.Options.link.delay = 300ms;
+  const int port = HostSession(host, L"Host");
   Player joiner;
   JoinSession(joiner, L"Joiner", port);
-  Player late;
-  late.peer.Options.link.delay = 300ms;
-  JoinSession(late, L"Late", port);
-  for (Player* p : {&host, &joiner, &late}) ASSERT_TRUE(WaitForPlayers(p->session, 3));
-  ASSERT_TRUE(RunTogether({&host, &joiner, &late}, 3));
-  // Every packet for tick 3 goes out, the late one's slowly; the host goes before it runs the tick.
-  for (Player* p : {&joiner, &late, &host}) EXPECT_FALSE(p->session.Tick(3));
+  for (Player* p : {&host, &joiner}) ASSERT_TRUE(WaitForPlayers(p->session, 2));
+  ASSERT_TRUE(RunTogether({&host, &joiner}, 3));
+  // Both packets for tick 3 go out, the host's slowly; the host goes before it runs the tick.
+  EXPECT_FALSE(host.session.Tick(3));
+  joiner.session.Tick(3);
   host.session.Reset();
-  for (Player* p : {&joiner, &late}) {
-    network::NetGame& session = p->session;
-    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-    while (!session.IsOver() && std::chrono::steady_clock::now() < giveUp) {
-      session.Tick(session.GetTick());
-      session.WaitForData(5ms);
-    }
-    EXPECT_TRUE(session.IsOver());
-    EXPECT_EQ(session.GetTick(), 4) << (p == &late ? "late" : "joiner");
+  network::NetGame& session = joiner.session;
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+  while (!session.IsOver() && std::chrono::steady_clock::now() < giveUp) {
+    session.Tick(session.GetTick());
+    session.WaitForData(5ms);
   }
+  EXPECT_TRUE(session.IsOver());
+  EXPECT_EQ(session.GetTick(), 4);
 }
 
 TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
-  Lockstep game(2);
+  Lockstep game;
   network::NetGame& host = game[0].session;
   const int other = game[1].session.GetOwnPlayerId();
   NetCommand forged = Order(NetCommand::AttackObject, 3, 9);
@@ -735,7 +717,7 @@ TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
 
 TEST(NetGame, APlayerMayNotKeepMoreThanItsShareWaiting) {
   LogCapture log;
-  Lockstep game(2);
+  Lockstep game;
   network::NetGame& host = game[0].session;
   const int other = game[1].session.GetOwnPlayerId();
   const std::vector<NetCommand> many(4000, Order(NetCommand::MoveTo, 1));
@@ -749,15 +731,12 @@ TEST(NetGame, APlayerMayNotKeepMoreThanItsShareWaiting) {
 }
 
 TEST(NetGame, APlayerWhoLeavesIsNoLongerWaitedFor) {
-  Lockstep game(3);
+  Lockstep game;
   ASSERT_TRUE(game.Run(3));
-  game[2].session.Reset();
-  ASSERT_TRUE(WaitForPlayers(game[0].session, 2));
-  ASSERT_TRUE(WaitForPlayers(game[1].session, 2));
+  game[1].session.Reset();
+  ASSERT_TRUE(WaitForPlayers(game[0].session, 1));
   const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-  while (game[0].session.GetTick() < 13 && std::chrono::steady_clock::now() < giveUp) {
-    for (std::size_t i = 0; i < 2; ++i) game[i].session.Tick(game[i].session.GetTick());
-  }
+  while (game[0].session.GetTick() < 13 && std::chrono::steady_clock::now() < giveUp) game[0].session.Tick(game[0].session.GetTick());
   EXPECT_EQ(game[0].session.GetTick(), 13);
 }
 
@@ -771,7 +750,7 @@ TEST(NetGame, EachMachineLogsTheOthersGoingOnceAndNeverItsOwn) {
     for (std::size_t at = text.find("Player disconnected"); at != std::string::npos; at = text.find("Player disconnected", at + 1)) ++count;
     return count;
   };
-  Lockstep game(2);
+  Lockstep game;
   ASSERT_TRUE(game.Run(3));
   // The joiner closes: it sees the host go, the host sees it go.
   game[1].session.Reset();
@@ -784,78 +763,51 @@ TEST(NetGame, EachMachineLogsTheOthersGoingOnceAndNeverItsOwn) {
   EXPECT_EQ(departures(), 2) << log.Text();
 }
 
-TEST(NetGame, APlayerWhoLeavesHasItsLastOrdersRunByTheOnesBehindAsByTheOnesAhead) {
-  Lockstep game(3);
+// The joiner gives an order for the next tick and goes before the host asked for that tick: the host
+// still runs it there, as the joiner would have.
+TEST(NetGame, ALeaversLastOrdersRunAtTheirTicks) {
+  Lockstep game;
   ASSERT_TRUE(game.Run(3));
-  network::NetGame& behind = game[0].session;
-  network::NetGame& ahead = game[1].session;
-  network::NetGame& leaving = game[2].session;
-  // The third gives an order for tick 3 and goes; the second has read its packet, the first has not
-  // asked for tick 3 yet.
+  network::NetGame& host = game[0].session;
+  network::NetGame& leaving = game[1].session;
   leaving.QueueCommand(Order(NetCommand::MoveTo, 33));
   EXPECT_FALSE(leaving.Tick(3));
-  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-  const int third = leaving.GetOwnPlayerId();
-  const auto read = [&] {
-    for (const network::NetPlayer& player : ahead.GetPlayers()) {
-      if (player.id == third) return player.tick == 3;
-    }
-    return false;
-  };
-  while (!read() && std::chrono::steady_clock::now() < giveUp) {
-    ahead.Tick(3);
-    ahead.WaitForData(1ms);
-  }
-  ASSERT_TRUE(read());
   leaving.Reset();
-  ASSERT_TRUE(WaitForPlayers(behind, 2));
-  ASSERT_TRUE(WaitForPlayers(ahead, 2));
-  ASSERT_TRUE(RunTogether({&game[0], &game[1]}, 6));
-  for (std::size_t i = 0; i < 2; ++i) {
-    const auto& executed = game[i].hooks->executed;
-    EXPECT_EQ(std::count_if(executed.begin(), executed.end(),
-                            [](const Executed& e) { return e.command.objectId == 33 && e.tick == 3; }),
-              1)
-        << "player " << i;
-  }
-  EXPECT_EQ(behind.GetMismatchCount(), 0);
+  ASSERT_TRUE(WaitForPlayers(host, 1));
+  ASSERT_TRUE(RunTogether({&game[0]}, 6));
+  const auto& executed = game[0].hooks->executed;
+  EXPECT_EQ(std::count_if(executed.begin(), executed.end(), [](const Executed& e) { return e.command.objectId == 33 && e.tick == 3; }),
+            1);
+  EXPECT_EQ(host.GetMismatchCount(), 0);
 }
 
-// A player sends one peer its packets out of order (the one for the tick that peer waits for behind a
-// later one) and the other in order, then leaves: both take them in tick order, and both run its
-// last orders at their ticks.
-TEST(NetGame, APlayersPacketsAreTakenInTickOrderAndALeaversLastOnesRunEverywhere) {
-  Lockstep game(3);
+// The joiner's packets reach the host out of order (the one for the tick the host waits for behind a
+// later one), then the joiner leaves: the host takes them in tick order and runs its last orders at
+// their ticks.
+TEST(NetGame, APlayersPacketsAreTakenInTickOrderAndALeaversLastOnesRun) {
+  Lockstep game;
   ASSERT_TRUE(game.Run(40));
-  const int third = game[2].session.GetOwnPlayerId();
-  const auto packet = [&](int tick) { return Packet(third, tick, 0, {Order(NetCommand::MoveTo, 1000 + tick)}); };
-  const auto deliver = [&](network::NetGame& to, const std::vector<int>& ticks) {
-    for (int tick : ticks) {
-      const std::vector<std::uint8_t> bytes = packet(tick);
-      net::ReceiveMessage receive{static_cast<net::PlayerId>(third), bytes.data(), bytes.size()};
-      to.OnMessage(net::MessageId::Receive, &receive);
-    }
-  };
-  deliver(game[0].session, {42, 40, 41});
-  deliver(game[1].session, {40, 41, 42});
-  game[2].session.Reset();
-  ASSERT_TRUE(WaitForPlayers(game[0].session, 2));
-  ASSERT_TRUE(WaitForPlayers(game[1].session, 2));
-  ASSERT_TRUE(RunTogether({&game[0], &game[1]}, 45));
-  for (std::size_t i = 0; i < 2; ++i) {
-    std::vector<std::pair<int, int>> orders;
-    for (const Executed& e : game[i].hooks->executed) {
-      if (e.command.player == third) orders.emplace_back(e.tick, e.command.objectId);
-    }
-    EXPECT_EQ(orders, (std::vector<std::pair<int, int>>{{40, 1040}, {41, 1041}, {42, 1042}})) << "player " << i;
-    EXPECT_EQ(game[i].session.GetStalePacketCount(), 0);
-    EXPECT_EQ(game[i].session.GetRefusedPacketCount(), 0);
+  const int joiner = game[1].session.GetOwnPlayerId();
+  for (int tick : {42, 40, 41}) {
+    const std::vector<std::uint8_t> bytes = Packet(joiner, tick, 0, {Order(NetCommand::MoveTo, 1000 + tick)});
+    net::ReceiveMessage receive{static_cast<net::PlayerId>(joiner), bytes.data(), bytes.size()};
+    game[0].session.OnMessage(net::MessageId::Receive, &receive);
   }
+  game[1].session.Reset();
+  ASSERT_TRUE(WaitForPlayers(game[0].session, 1));
+  ASSERT_TRUE(RunTogether({&game[0]}, 45));
+  std::vector<std::pair<int, int>> orders;
+  for (const Executed& e : game[0].hooks->executed) {
+    if (e.command.player == joiner) orders.emplace_back(e.tick, e.command.objectId);
+  }
+  EXPECT_EQ(orders, (std::vector<std::pair<int, int>>{{40, 1040}, {41, 1041}, {42, 1042}}));
+  EXPECT_EQ(game[0].session.GetStalePacketCount(), 0);
+  EXPECT_EQ(game[0].session.GetRefusedPacketCount(), 0);
 }
 
 TEST(NetGame, TheHandlerKeepsTheTableOfPlayers) {
   Player player;
-  int port = HostSession(player, L"Host\x01", 2);
+  int port = HostSession(player, L"Host\x01");
   EXPECT_GT(port, 0);
   ASSERT_TRUE(WaitForPlayers(player.session, 1));
   const std::vector<network::NetPlayer> players = player.session.GetPlayers();

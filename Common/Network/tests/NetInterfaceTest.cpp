@@ -37,7 +37,7 @@ bool StartsWith(const std::wstring& text, const std::wstring& start) { return te
 
 TEST(NetInterface, AJoinerFindsTheHostByItsSessionNameAndBothKnowBothPlayers) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   EXPECT_TRUE(host.peer.IsHosting());
   Player joiner;
   JoinSession(joiner, L"Joiner", port);
@@ -80,7 +80,7 @@ TEST(NetInterface, AHostAnsweringWithAnotherNameKeepsOneEntry) {
 
 TEST(NetInterface, JoiningGivesUpWhenTimeRunsOutOrThePumpSaysSo) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   struct Case {
     const char* what;
     std::wstring session;
@@ -119,7 +119,7 @@ TEST(NetInterface, JoiningGivesUpWhenTimeRunsOutOrThePumpSaysSo) {
 
 TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   Player first;
   JoinSession(first, L"First", port);
   // Once every seat is taken by a player that has shown its loaded mission, no seat can come free.
@@ -134,7 +134,7 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   EXPECT_EQ(first.peer.GetSessionPlayers(), 2);
 
   Player lonely;
-  const int lonelyPort = HostSession(lonely, L"Lonely", 4);
+  const int lonelyPort = HostSession(lonely, L"Lonely");
   lonely.session.SetAcceptConnections(false);
   Player refused;
   const std::wstring rejected = FailureOf([&] { JoinSession(refused, L"Refused", lonelyPort); });
@@ -145,9 +145,42 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   EXPECT_TRUE(WaitForPlayers(lonely.session, 2));
 }
 
+// A host that announces more players than a game has does not keep its joiner waiting for them: the
+// game begins with the two.
+TEST(NetInterface, AJoinerExpectsTwoPlayersWhateverItsHostAnnounces) {
+  Player host;
+  const int port = HostSession(host, L"Host");
+  Player seeker;
+  StartAimedAt(seeker, port);
+  seeker.peer.EnumHosts();
+  ASSERT_TRUE(WaitForFoundHost(seeker.peer));
+  net::EnumHostsResponseMessage announced;
+  announced.application = seeker.peer.GetFoundHosts()[0].desc;
+  announced.application.maxPlayers = 16;
+  announced.host = seeker.peer.GetFoundHosts()[0].address;
+  announced.version = seeker.peer.GetFoundHosts()[0].version;
+  Player joiner;
+  joiner.session.Start();
+  joiner.peer.OnMessage(net::MessageId::EnumHostsResponse, &announced);
+  joiner.peer.Join(network::NetGame::SessionName, {}, SignBound);
+  EXPECT_EQ(joiner.peer.GetSessionPlayers(), 16);
+  EXPECT_EQ(joiner.session.GetExpectedPlayers(), 2);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
+  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+  while ((host.session.GetTick() < 3 || joiner.session.GetTick() < 3) && std::chrono::steady_clock::now() < giveUp) {
+    for (Player* p : {&host, &joiner}) {
+      if (p->session.GetTick() < 3) p->session.Tick(p->session.GetTick());
+    }
+    host.session.WaitForData(1ms);
+  }
+  EXPECT_TRUE(joiner.session.HasBegun());
+  EXPECT_EQ(joiner.session.GetTick(), 3);
+}
+
 TEST(NetInterface, ASecondStartClosesTheEarlierPeer) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   Player joiner;
   JoinSession(joiner, L"Joiner", port);
   ASSERT_TRUE(WaitForPlayers(host.session, 2));
@@ -192,11 +225,13 @@ TEST(NetInterface, CallsWithoutAUsablePeerFailWithTheirName) {
 
 TEST(NetInterface, HostingOnAPortInUseIsAPortConflict) {
   Player first;
-  const int port = HostSession(first, L"First", 2);
+  const int port = HostSession(first, L"First");
   Player second;
-  second.session.Start();
-  second.peer.Port = port;
+  StartAimedAt(second, port);
   EXPECT_EQ(Narrow(FailureOf([&] { second.peer.Host(2); })), "NetInterface: Host port conflict");
+  // A session is for two players at most.
+  second.peer.Port = 0;
+  EXPECT_EQ(Narrow(FailureOf([&] { second.peer.Host(3); })), "NetInterface: Host failed");
 }
 
 // A host of another version of the network protocol, as far as discovery goes: it answers the requests
@@ -292,7 +327,7 @@ TEST(NetInterface, LongNamesAreCutForTheSession) {
   LogCapture log;
   Player host;
   const std::wstring longName(400, L'n');
-  HostSession(host, longName + L"\n", 2);
+  HostSession(host, longName + L"\n");
   ASSERT_TRUE(WaitForPlayers(host.session, 1));
   EXPECT_EQ(host.session.GetPlayers()[0].name, std::wstring(NetInterface::MaxNameLength, L'n'));
   EXPECT_TRUE(log.Contains("Player " + std::string(NetInterface::MaxNameLength, 'n') + " connected"));

@@ -12,22 +12,22 @@ namespace {
 using namespace nettest;
 
 // The ready test reads the table of players on the main thread while the peer's thread takes a player
-// out of it: a player leaves in the middle of the game, again and again.
+// out of it: the joiner leaves in the middle of the game, again and again.
 TEST(NetThreads, TheReadyTestReadsThePlayersWhileOneLeaves) {
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
-    Lockstep game(3);
+    Lockstep game;
     ASSERT_TRUE(game.Run(2));
-    std::thread leaving([&game] { game[2].session.Reset(); });
-    // The two others go on ticking while the third goes; whenever it is gone they run without it.
+    std::thread leaving([&game] { game[1].session.Reset(); });
+    // The host goes on ticking while the joiner goes; once it is gone the host runs without it.
     const auto giveUp = std::chrono::steady_clock::now() + SignBound;
     while (game[0].session.GetTick() < 12 && std::chrono::steady_clock::now() < giveUp) {
-      for (std::size_t i = 0; i < 2; ++i) game[i].session.Tick(game[i].session.GetTick());
+      game[0].session.Tick(game[0].session.GetTick());
       game[0].session.WaitForData(1ms);
     }
     leaving.join();
     EXPECT_EQ(game[0].session.GetTick(), 12);
-    EXPECT_EQ(game[0].session.GetPlayers().size(), 2u);
+    EXPECT_EQ(game[0].session.GetPlayers().size(), 1u);
     EXPECT_EQ(game[0].session.GetMismatchCount(), 0);
   }
 }
@@ -36,18 +36,15 @@ TEST(NetThreads, TheReadyTestReadsThePlayersWhileOneLeaves) {
 // thread when one starts, and read by both.
 TEST(NetThreads, EnumerationsStartAndEndWhileTheHostAnswers) {
   Player host;
-  const int port = HostSession(host, L"Host", 2);
+  const int port = HostSession(host, L"Host");
   Player seeker;
-  seeker.session.Start();
-  seeker.peer.Port = port;
-  seeker.peer.HostAddress = "127.0.0.1";
+  StartAimedAt(seeker, port);
   for (int round = 0; round < 20; ++round) {
     // Each start ends the one before, whose end the peer's thread reports.
     seeker.peer.EnumHosts();
     EXPECT_TRUE(seeker.peer.IsEnumerating());
   }
-  const auto giveUp = std::chrono::steady_clock::now() + SignBound;
-  while (seeker.peer.GetFoundHosts().empty() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitForFoundHost(seeker.peer));
   ASSERT_EQ(seeker.peer.GetFoundHosts().size(), 1u);
   EXPECT_EQ(seeker.peer.GetFoundHosts()[0].sessionName, network::NetGame::SessionName);
   // Joining ends the last one.

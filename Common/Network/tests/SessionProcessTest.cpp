@@ -17,18 +17,16 @@ TEST(LockstepProcess, Child) {
 TEST(LockstepProcess, PeersInProcessesEndTheMissionAlike) {
   struct Case {
     const char* what;
-    int players;
     platform::net::LinkConditions link;
   };
   platform::net::LinkConditions disturbed;
   disturbed.delay = 3ms;
   disturbed.jitter = 2ms;
   disturbed.loss = 0.05;
-  const Case cases[] = {{"three peers", 3, {}}, {"four peers through delay, jitter and loss", 4, disturbed}};
+  const Case cases[] = {{"a clean link", {}}, {"delay, jitter and loss", disturbed}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PeerSettings settings;
-    settings.players = c.players;
     settings.ticks = 200;
     settings.link = c.link;
     settings.orderInterval = 2ms;
@@ -36,7 +34,7 @@ TEST(LockstepProcess, PeersInProcessesEndTheMissionAlike) {
     ASSERT_TRUE(RunGame(settings, {"--gtest_filter=LockstepProcess.Child"}, std::chrono::seconds(120)));
     const PeerResult first = ReadResult(settings, 0);
     int orders = 0;
-    for (int i = 0; i < settings.players; ++i) {
+    for (int i = 0; i < PeerSettings::Players; ++i) {
       const PeerResult result = ReadResult(settings, i);
       EXPECT_EQ(result.ticks, settings.ticks) << "peer " << i;
       EXPECT_EQ(result.mismatches, 0) << "peer " << i;

@@ -30,11 +30,11 @@ Player::Player() {
   session.SetClock([this] { return network::SteadyTime() + std::chrono::milliseconds(clockMs.load()); });
 }
 
-int HostSession(Player& player, const std::wstring& name, int maxPlayers) {
+int HostSession(Player& player, const std::wstring& name) {
   player.session.Start();
   player.peer.Port = 0;
   player.peer.SetPeerInfo(name);
-  player.peer.Host(maxPlayers);
+  player.peer.Host(2);
   return player.peer.Port;
 }
 
@@ -61,6 +61,16 @@ bool WaitUntil(Sign sign, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
+void StartAimedAt(Player& player, int port) {
+  player.session.Start();
+  player.peer.Port = port;
+  player.peer.HostAddress = "127.0.0.1";
+}
+
+bool WaitForFoundHost(const NetInterface& peer, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return !peer.GetFoundHosts().empty(); }, timeout);
+}
+
 bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout) {
   return WaitUntil([&] { return session.GetPlayers().size() == count; }, timeout);
 }
@@ -69,13 +79,13 @@ bool WaitForArrivals(const network::NetGame& session, std::uint64_t count, std::
   return WaitUntil([&] { return session.GetArrivals() >= count; }, timeout);
 }
 
-Lockstep::Lockstep(int players, const platform::net::PeerOptions& options) {
-  for (int i = 0; i < players; ++i) {
+Lockstep::Lockstep(const platform::net::PeerOptions& options) {
+  for (int i = 0; i < 2; ++i) {
     players_.push_back(std::make_unique<Player>());
     players_.back()->peer.Options = options;
   }
-  const int port = HostSession(*players_[0], L"Player 1", players);
-  for (int i = 1; i < players; ++i) JoinSession(*players_[i], L"Player " + std::to_wstring(i + 1), port);
+  const int port = HostSession(*players_[0], L"Player 1");
+  JoinSession(*players_[1], L"Player 2", port);
   for (auto& player : players_) WaitForPlayers(player->session, players_.size());
 }
 

@@ -72,16 +72,16 @@ struct Player {
   RecordingHooks* hooks = nullptr;
 };
 
-// A network game of the given number of players: the first hosts "Session" on a free port, the others
-// find it and join. Every session knows every player when the constructor returns.
+// A network game of its two players: the first hosts "Session" on a free port, the second finds it and
+// joins. Both sessions know both players when the constructor returns.
 class Lockstep {
  public:
-  explicit Lockstep(int players, const platform::net::PeerOptions& options = platform::net::PeerOptions());
+  explicit Lockstep(const platform::net::PeerOptions& options = platform::net::PeerOptions());
 
   Player& operator[](std::size_t index) { return *players_[index]; }
   std::size_t Size() const { return players_.size(); }
 
-  // Steps every session until each has reached the given number of ticks past the furthest one. beforeTick runs on a player
+  // Steps both sessions until each has reached the given number of ticks past the furthest one. beforeTick runs on a player
   // before each of its calls that may start a new tick (its orders for that tick). False when the time
   // ran out.
   bool Run(int ticks, const std::function<void(std::size_t player, Player&)>& beforeTick = {},
@@ -91,10 +91,14 @@ class Lockstep {
   std::vector<std::unique_ptr<Player>> players_;
 };
 
-// Starts a session as host of "Session" on a free port; returns the port.
-int HostSession(Player& player, const std::wstring& name, int maxPlayers);
+// Starts a session as host of "Session" for two players on a free port; returns the port.
+int HostSession(Player& player, const std::wstring& name);
 // Starts a session and joins the host on that port.
 void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout = SignBound);
+// Starts a session aimed at this machine's port, without hosting or joining yet.
+void StartAimedAt(Player& player, int port);
+// Waits until the interface's running enumeration found a host.
+bool WaitForFoundHost(const NetInterface& peer, std::chrono::milliseconds timeout = SignBound);
 // Waits until the session knows that many players.
 bool WaitForPlayers(const network::NetGame& session, std::size_t count, std::chrono::milliseconds timeout = SignBound);
 // Waits until that many arrivals were counted in all (NetGame::GetArrivals).

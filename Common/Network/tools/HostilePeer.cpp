@@ -1,35 +1,24 @@
 // A player of a network game that does what an honest program never does, for the tests that play
 // the program against it: it speaks the peer session's wire format and the lockstep's tick packets by
-// hand, on blocking sockets.
+// hand, on blocking sockets. It joins the host on this machine's PORT as the session's second player.
 //
-//   hostilepeer PORT silent [--port-zero] [--again]
-//       joins the session on this machine's PORT and sends nothing; ends once the host closes its
-//       stream ("hostile: the host closed the stream"). Its greeting names a listener that takes
-//       streams and never answers on them, or with --port-zero port 0, where nobody can connect.
-//       With --again it joins again each time the host lets it go, and ends once the host turns it
-//       away ("hostile: the host refused: ...").
-//   hostilepeer PORT play [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK]
-//                         [--hide TICK] [--mute TICK]
-//       joins and keeps the lockstep: it sends its packet for a tick once every other player's packet
-//       for that tick is here, with the host's check value for it, so the others see it in step. It
-//       learns a unit it may order from the first order another joiner sends. Then, at the ticks:
-//       --stale: COUNT packets for five ticks earlier to everyone, before the tick's own;
-//       --forge-link-lost: tells the host that its stream to the first other joiner broke (it did not);
-//       --equivocate: the host's packet carries an order for the unit, the others' do not;
-//       --hide: the packets for TICK, TICK + 1 and TICK + 2 go out at once, each with an order for
-//       the unit, to the host as TICK + 2, TICK, TICK + 1 and to the others in order; then it leaves;
-//       --mute: from TICK on it sends nothing, its streams kept open, until the host closes its stream.
+//   hostilepeer PORT silent [--again]
+//       joins and sends nothing; ends once the host closes its stream ("hostile: the host closed the
+//       stream"). With --again it joins again each time the host lets it go, and ends once the host
+//       turns it away ("hostile: the host refused: ...").
+//   hostilepeer PORT wait
+//       asks for the seat and waits for it as long as the host says so; given the seat, it goes without
+//       taking it ("hostile: given the seat, it left").
+//   hostilepeer PORT play [--unit ID] [--stale TICK COUNT] [--hide TICK] [--ahead TICK] [--mute TICK]
+//       joins and keeps the lockstep: it sends its packet for a tick once the host's packet for that
+//       tick is here, with the host's check value for it, so that the host sees it in step. Then, at
+//       the ticks:
+//       --stale: COUNT packets for five ticks earlier, before the tick's own;
+//       --hide: the packets for TICK, TICK + 1 and TICK + 2 go out at once, each with an order for the
+//       unit ID (of its own side), as TICK + 2, TICK, TICK + 1; then it leaves;
+//       --ahead: the same packets in tick order, then it leaves;
+//       --mute: from TICK on it sends nothing, its stream kept open, until the host closes it.
 //       Otherwise it plays until the host closes its stream.
-//
-//   hostilepeer PORT aloof
-//       joins and sends nothing, as silent, but takes the streams that come to its listener: it
-//       answers the host's probe of its listener as the protocol's first version asked it, and closes
-//       every greeting of a joiner unanswered. Ends once the host closes its stream.
-//   hostilepeer PORT evict
-//       greeted by the host, it opens 33 streams to the first other joiner of its Welcome, each
-//       introduced as a player the host never announced, until that joiner closes one (its table of
-//       such streams is full); then it tells the host that it cannot reach that joiner, and ends once
-//       the host ends its join ("hostile: the host ended this join").
 //
 // Every step is written to the standard output; a failure ends it with status 1 and says why.
 #include <arpa/inet.h>
@@ -144,7 +133,6 @@ struct Stream {
   int fd;
   wire::FrameAssembler assembler;
   std::vector<std::pair<std::uint8_t, Bytes>> frames;
-  bool open = true;
 };
 
 std::unique_ptr<Stream> ConnectTo(std::uint32_t ip, std::uint16_t port) {
@@ -186,7 +174,6 @@ struct TickPacket {
   std::int32_t player = 0;
   std::int32_t tick = 0;
   std::int32_t check = 0;
-  std::vector<std::int32_t> orderedUnits;
 };
 
 std::int32_t Int(const Bytes& bytes, std::size_t at) {
@@ -211,12 +198,7 @@ bool ReadTickPacket(const Bytes& bytes, TickPacket& packet) {
   packet.tick = Int(bytes, 4);
   packet.check = Int(bytes, 8);
   const std::int32_t count = Int(bytes, 12);
-  if (count < 0 || bytes.size() != HeaderSize + CommandSize * static_cast<std::size_t>(count)) return false;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::size_t at = HeaderSize + CommandSize * static_cast<std::size_t>(i);
-    if (Int(bytes, at) > 6) packet.orderedUnits.push_back(Int(bytes, at + 4));
-  }
-  return true;
+  return count >= 0 && bytes.size() == HeaderSize + CommandSize * static_cast<std::size_t>(count);
 }
 
 // A tick packet with a move order for the unit, or none when unit is 0.
@@ -240,73 +222,31 @@ Bytes WriteTickPacket(std::int32_t player, std::int32_t tick, std::int32_t check
 }
 
 struct Plan {
-  bool portZero = false;
   bool again = false;
+  std::int32_t unit = 0;
   int staleAt = -1;
   int staleCount = 0;
-  int forgeAt = -1;
-  int equivocateAt = -1;
-  int hideAt = -1;
+  int aheadAt = -1;
+  // The packets sent ahead go out of order.
+  bool shuffled = false;
   int muteAt = -1;
 };
 
 class Hostile {
  public:
   // False when the host turned it away (and says so).
-  bool Join(std::uint16_t port, bool portZero) {
-    const std::optional<wire::Welcome> greeted = Greet(port, portZero);
-    if (!greeted) return false;
-    const wire::Welcome& welcome = *greeted;
-    for (const wire::PeerEntry& entry : welcome.peers) {
-      auto stream = ConnectTo(entry.ip, entry.port);
-      stream->SendFrame(wire::Kind::PeerHello, wire::Encode(Meeting(welcome.you, welcome.token)));
-      auto [answer, body] = stream->Next();
-      if (answer != static_cast<std::uint8_t>(wire::Kind::PeerWelcome)) Fail("a player did not take this one");
-      peers_[static_cast<std::int32_t>(entry.id)] = std::move(stream);
-    }
+  bool Join(std::uint16_t port) {
+    if (!Greet(port)) return false;
     host_->SendFrame(wire::Kind::Ready, {});
-    Say("joined as player " + std::to_string(you_) + " with " + std::to_string(peers_.size()) + " other joiners");
+    Say("joined as player " + std::to_string(you_));
     return true;
   }
 
-  // Greeted by the host, it fills the first other joiner's table of streams not yet bound to a player
-  // (each introduced as a player the host never announced, so that it waits for an announcement) and
-  // tells the host that it cannot reach that joiner; it ends when the host ends its join.
-  void Evict(std::uint16_t port) {
-    const std::optional<wire::Welcome> greeted = Greet(port, false);
-    if (!greeted) Fail("the host refused");
-    const wire::Welcome& welcome = *greeted;
-    if (welcome.peers.empty()) Fail("nobody to evict: the welcome names no other joiner");
-    const wire::PeerEntry& member = welcome.peers.front();
-    // One more stream than the table holds: the member closes one (the newcomer, or one of the others
-    // to make room for it), the sign that it has read the others and holds them.
-    constexpr int streams = 33;
-    std::vector<std::unique_ptr<Stream>> strangers;
-    for (int i = 0; i < streams; ++i) {
-      auto stream = ConnectTo(member.ip, member.port);
-      stream->SendFrame(wire::Kind::PeerHello, wire::Encode(Meeting(static_cast<net::PlayerId>(1000 + i), 0x5eed0000u + i)));
-      strangers.push_back(std::move(stream));
-    }
-    const auto giveUp = Clock::now() + std::chrono::seconds(10);
-    int closed = -1;
-    while (closed < 0) {
-      if (Clock::now() > giveUp) Fail("player " + std::to_string(member.id) + " took every stream and closed none");
-      std::vector<pollfd> polled;
-      for (const auto& stream : strangers) polled.push_back({stream->fd, POLLIN, 0});
-      if (::poll(polled.data(), polled.size(), 100) < 0) Fail("poll failed");
-      for (int i = 0; i < streams && closed < 0; ++i) {
-        if ((polled[static_cast<std::size_t>(i)].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !strangers[static_cast<std::size_t>(i)]->ReadSome()) {
-          closed = i;
-        }
-      }
-    }
-    Say("player " + std::to_string(member.id) + " holds " + std::to_string(streams - 1) + " streams of players nobody announced (it closed stream " +
-        std::to_string(closed + 1) + ")");
-    host_->SendFrame(wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{member.id}));
-    Say("told the host that player " + std::to_string(member.id) + " cannot be reached");
-    while (host_->ReadSome()) {
-    }
-    Say("the host ended this join");
+  // Given the seat, it goes without taking it.
+  void Wait(std::uint16_t port) {
+    if (!Greet(port)) Fail("turned away");
+    host_->Leave();
+    Say("given the seat, it left");
   }
 
   void Silent() {
@@ -316,56 +256,15 @@ class Hostile {
   }
 
   // False when the host turned it away.
-  bool JoinAndKeepSilent(std::uint16_t port, bool portZero) {
-    if (!Join(port, portZero)) return false;
+  bool JoinAndKeepSilent(std::uint16_t port) {
+    if (!Join(port)) return false;
     Silent();
     return true;
   }
 
-  // Takes the streams that come to its listener: one that greets it as a joiner does (PeerHello) is
-  // closed unanswered; one that asks as the host's probe of a listener did in the protocol's first
-  // version (kind 11, a nonce at the end) is answered (kind 12, the nonce). It ends once the host
-  // closes its stream.
-  void Aloof() {
-    constexpr std::uint8_t OlderProbe = 11;
-    constexpr std::uint8_t OlderProbeAnswer = 12;
-    std::vector<std::unique_ptr<Stream>> callers;
-    for (;;) {
-      std::vector<pollfd> polled{{host_->fd, POLLIN, 0}, {listener_, POLLIN, 0}};
-      for (const auto& caller : callers) polled.push_back({caller->fd, POLLIN, 0});
-      if (::poll(polled.data(), polled.size(), 100) < 0) Fail("poll failed");
-      if ((polled[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !host_->ReadSome()) break;
-      host_->frames.clear();
-      // A stream taken now was not polled: it is read from the next turn on.
-      const std::size_t polledCallers = callers.size();
-      if ((polled[1].revents & POLLIN) != 0) {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd >= 0) callers.push_back(std::make_unique<Stream>(fd));
-      }
-      for (std::size_t i = 0; i < polledCallers; ++i) {
-        Stream& caller = *callers[i];
-        if ((polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        bool keep = caller.ReadSome();
-        for (const auto& [kind, payload] : caller.frames) {
-          if (kind == static_cast<std::uint8_t>(wire::Kind::PeerHello)) {
-            Say("closed a greeting as a joiner's, unanswered");
-            keep = false;
-          } else if (kind == OlderProbe && payload.size() >= 8) {
-            caller.SendFrame(static_cast<wire::Kind>(OlderProbeAnswer), Bytes(payload.end() - 8, payload.end()));
-            Say("answered a probe");
-          }
-        }
-        caller.frames.clear();
-        if (!keep) caller.open = false;
-      }
-      callers.erase(std::remove_if(callers.begin(), callers.end(), [](const auto& caller) { return !caller->open; }), callers.end());
-    }
-    Say("the host closed the stream");
-  }
-
   void Play(const Plan& plan) {
     while (Pump()) {
-      while (AllHave(tick_)) {
+      while (checks_.count(tick_) != 0) {
         if (!Step(plan)) return;
         ++tick_;
       }
@@ -374,28 +273,16 @@ class Hostile {
   }
 
  private:
-  // Finds the host on this machine's port and greets it, naming a listener for later joiners (see
-  // Join); the host's Welcome, after as long as the host keeps it waiting for a seat. None when the
-  // host turns it away.
-  std::optional<wire::Welcome> Greet(std::uint16_t port, bool portZero) {
+  // Finds the host on this machine's port and greets it; true once it has the host's Welcome, after as
+  // long as the host keeps it waiting for the seat. False when the host turns it away.
+  bool Greet(std::uint16_t port) {
     net::Guid::Parse(Application, application_);
     const wire::EnumResponse found = Discover(application_, port);
-    instance_ = found.desc.instance;
-    // A listener only for the address in the greeting: the system takes the streams that come to it,
-    // and this player never answers on them.
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in any = Loopback(0);
-    socklen_t length = sizeof any;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&any), &length) != 0) {
-      Fail("cannot listen");
-    }
     host_ = ConnectTo(INADDR_LOOPBACK, found.port);
     wire::Hello hello;
     hello.application = application_;
-    hello.instance = instance_;
+    hello.instance = found.desc.instance;
     hello.name = L"Hostile";
-    hello.listenPort = portZero ? 0 : ntohs(any.sin_port);
     host_->SendFrame(wire::Kind::Hello, wire::Encode(hello));
     auto [kind, payload] = host_->Next();
     for (bool told = false; kind == static_cast<std::uint8_t>(wire::Kind::Wait); std::tie(kind, payload) = host_->Next()) {
@@ -405,81 +292,35 @@ class Hostile {
     wire::Reject reject;
     if (kind == static_cast<std::uint8_t>(wire::Kind::Reject) && wire::Decode(payload.data(), payload.size(), reject)) {
       Say(std::string("the host refused: ") + platform::WideToUtf8Lossy(net::ResultText(reject.reason)));
-      return std::nullopt;
+      return false;
     }
     wire::Welcome welcome;
     if (kind != static_cast<std::uint8_t>(wire::Kind::Welcome) || !wire::Decode(payload.data(), payload.size(), welcome)) {
       Fail("no welcome");
     }
     you_ = static_cast<std::int32_t>(welcome.you);
-    hostId_ = static_cast<std::int32_t>(welcome.host);
-    return welcome;
-  }
-
-  // A greeting to a player of the session as the player id with the token.
-  wire::PeerHello Meeting(net::PlayerId id, std::uint64_t token) const {
-    wire::PeerHello meet;
-    meet.application = application_;
-    meet.instance = instance_;
-    meet.id = id;
-    meet.token = token;
-    return meet;
-  }
-
-  // Reads whatever came on any stream, waiting a little; false once the host's stream ended.
-  bool Pump() {
-    std::vector<pollfd> polled{{host_->fd, POLLIN, 0}};
-    std::vector<std::int32_t> ids{hostId_};
-    for (auto& [id, stream] : peers_) {
-      if (!stream->open) continue;
-      polled.push_back({stream->fd, POLLIN, 0});
-      ids.push_back(id);
-    }
-    if (::poll(polled.data(), polled.size(), 50) < 0) Fail("poll failed");
-    bool hostOpen = true;
-    for (std::size_t i = 0; i < polled.size(); ++i) {
-      Stream& stream = ids[i] == hostId_ ? *host_ : *peers_[ids[i]];
-      if ((polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !stream.ReadSome()) {
-        if (ids[i] == hostId_) hostOpen = false;
-        stream.open = false;
-      }
-      // Frames that came with the handshake's answers are taken here too.
-      for (auto& [kind, payload] : stream.frames) Take(ids[i], kind, payload);
-      stream.frames.clear();
-    }
-    return hostOpen;
-  }
-
-  void Take(std::int32_t from, std::uint8_t kind, const Bytes& payload) {
-    if (kind != static_cast<std::uint8_t>(wire::Kind::Data)) return;
-    TickPacket packet;
-    if (!ReadTickPacket(payload, packet)) Fail("a malformed tick packet came");
-    checks_[from][packet.tick] = packet.check;
-    if (unit_ == 0 && from != hostId_ && !packet.orderedUnits.empty()) {
-      unit_ = packet.orderedUnits.front();
-      Say("learned unit " + std::to_string(unit_) + " from player " + std::to_string(from));
-    }
-  }
-
-  bool AllHave(int tick) {
-    if (checks_[hostId_].count(tick) == 0) return false;
-    for (auto& [id, stream] : peers_) {
-      if (stream->open && checks_[id].count(tick) == 0) return false;
-    }
     return true;
   }
 
-  void ToHost(const Bytes& packet) { host_->SendFrame(wire::Kind::Data, packet); }
-  void ToOthers(const Bytes& packet) {
-    for (auto& [id, stream] : peers_) {
-      if (stream->open) stream->SendFrame(wire::Kind::Data, packet);
-    }
+  // Reads whatever came, waiting a little; false once the host's stream ended.
+  bool Pump() {
+    pollfd polled{host_->fd, POLLIN, 0};
+    if (::poll(&polled, 1, 50) < 0) Fail("poll failed");
+    bool open = true;
+    if ((polled.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !host_->ReadSome()) open = false;
+    for (auto& [kind, payload] : host_->frames) Take(kind, payload);
+    host_->frames.clear();
+    return open;
   }
 
-  std::int32_t Unit() const {
-    if (unit_ == 0) Fail("no unit learned from the other joiners' orders");
-    return unit_;
+  void Take(std::uint8_t kind, const Bytes& payload) {
+    if (kind != static_cast<std::uint8_t>(wire::Kind::Data)) return;
+    TickPacket packet;
+    if (!ReadTickPacket(payload, packet)) Fail("a malformed tick packet came");
+    checks_[packet.tick] = packet.check;
   }
+
+  void ToHost(const Bytes& packet) { host_->SendFrame(wire::Kind::Data, packet); }
 
   // This player's part of the tick; false once it left.
   bool Step(const Plan& plan) {
@@ -490,55 +331,32 @@ class Hostile {
       Say("the host closed the stream");
       return false;
     }
-    const std::int32_t check = checks_[hostId_][tick_];
+    const std::int32_t check = checks_[tick_];
     if (tick_ == plan.staleAt) {
-      for (int i = 0; i < plan.staleCount; ++i) {
-        const Bytes stale = WriteTickPacket(you_, tick_ - 5, check, 0, 0.0f, 0.0f);
-        ToHost(stale);
-        ToOthers(stale);
-      }
+      for (int i = 0; i < plan.staleCount; ++i) ToHost(WriteTickPacket(you_, tick_ - 5, check, 0, 0.0f, 0.0f));
       Say(std::to_string(plan.staleCount) + " stale packets at tick " + std::to_string(tick_));
     }
-    if (tick_ == plan.forgeAt && !peers_.empty()) {
-      host_->SendFrame(wire::Kind::LinkLost, wire::Encode(wire::PlayerRef{static_cast<net::PlayerId>(peers_.begin()->first)}));
-      Say("claimed the stream to player " + std::to_string(peers_.begin()->first) + " lost at tick " + std::to_string(tick_));
-    }
-    if (tick_ == plan.hideAt) {
+    if (tick_ == plan.aheadAt) {
+      if (plan.unit == 0) Fail("no unit to order (--unit)");
       std::vector<Bytes> packets;
-      for (int k = 0; k < 3; ++k) packets.push_back(WriteTickPacket(you_, tick_ + k, check, Unit(), 150.0f + 10.0f * k, -120.0f));
-      for (int k : {2, 0, 1}) ToHost(packets[static_cast<std::size_t>(k)]);
-      for (const Bytes& packet : packets) ToOthers(packet);
-      Say("sent ticks " + std::to_string(tick_) + " to " + std::to_string(tick_ + 2) + ", the host's out of order");
+      for (int k = 0; k < 3; ++k) packets.push_back(WriteTickPacket(you_, tick_ + k, check, plan.unit, 150.0f + 10.0f * k, -120.0f));
+      const std::vector<int> order = plan.shuffled ? std::vector<int>{2, 0, 1} : std::vector<int>{0, 1, 2};
+      for (int k : order) ToHost(packets[static_cast<std::size_t>(k)]);
+      Say("sent ticks " + std::to_string(tick_) + " to " + std::to_string(tick_ + 2) + (plan.shuffled ? ", out of order" : ", in order"));
       host_->Leave();
-      for (auto& [id, stream] : peers_) {
-        if (stream->open) stream->Leave();
-      }
       Say("left after tick " + std::to_string(tick_ + 2));
       return false;
     }
-    if (tick_ == plan.equivocateAt) {
-      ToHost(WriteTickPacket(you_, tick_, check, Unit(), -150.0f, 100.0f));
-      ToOthers(WriteTickPacket(you_, tick_, check, 0, 0.0f, 0.0f));
-      Say("sent the host an order the others did not get at tick " + std::to_string(tick_));
-      return true;
-    }
-    const Bytes packet = WriteTickPacket(you_, tick_, check, 0, 0.0f, 0.0f);
-    ToHost(packet);
-    ToOthers(packet);
+    ToHost(WriteTickPacket(you_, tick_, check, 0, 0.0f, 0.0f));
     return true;
   }
 
   net::Guid application_;
-  net::Guid instance_;
-  int listener_ = -1;
   std::unique_ptr<Stream> host_;
-  std::map<std::int32_t, std::unique_ptr<Stream>> peers_;
   std::int32_t you_ = 0;
-  std::int32_t hostId_ = 0;
-  std::int32_t unit_ = 0;
   int tick_ = 0;
-  // Every player's check value by tick.
-  std::map<std::int32_t, std::map<int, std::int32_t>> checks_;
+  // The host's check value by tick.
+  std::map<int, std::int32_t> checks_;
 };
 
 int Number(const char* text) {
@@ -553,8 +371,8 @@ int Number(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: hostilepeer PORT silent|aloof|play|evict [--port-zero] [--again] [--stale TICK COUNT] [--forge-link-lost TICK] [--equivocate TICK] "
-                 "[--hide TICK] [--mute TICK]\n");
+                 "usage: hostilepeer PORT silent|wait|play [--again] [--unit ID] [--stale TICK COUNT] [--hide TICK] [--ahead TICK] "
+                 "[--mute TICK]\n");
     return 2;
   }
   const int port = Number(argv[1]);
@@ -566,41 +384,37 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Fail("a value is missing after " + option);
       return Number(argv[++i]);
     };
-    if (option == "--port-zero") {
-      plan.portZero = true;
-    } else if (option == "--again") {
+    if (option == "--again") {
       plan.again = true;
+    } else if (option == "--unit") {
+      plan.unit = value();
     } else if (option == "--stale") {
       plan.staleAt = value();
       plan.staleCount = value();
-    } else if (option == "--forge-link-lost") {
-      plan.forgeAt = value();
-    } else if (option == "--equivocate") {
-      plan.equivocateAt = value();
-    } else if (option == "--hide") {
-      plan.hideAt = value();
+    } else if (option == "--hide" || option == "--ahead") {
+      plan.aheadAt = value();
+      plan.shuffled = option == "--hide";
     } else if (option == "--mute") {
       plan.muteAt = value();
     } else {
       Fail("unknown option " + option);
     }
   }
-  if (mode == "evict") {
-    Hostile().Evict(static_cast<std::uint16_t>(port));
+  const auto at = static_cast<std::uint16_t>(port);
+  if (mode == "wait") {
+    Hostile().Wait(at);
     return 0;
   }
   if (mode == "silent" && plan.again) {
     // Each time the host lets it go, it joins again, until the host turns it away.
-    while (Hostile().JoinAndKeepSilent(static_cast<std::uint16_t>(port), plan.portZero)) {
+    while (Hostile().JoinAndKeepSilent(at)) {
     }
     return 0;
   }
   Hostile hostile;
-  if (!hostile.Join(static_cast<std::uint16_t>(port), plan.portZero)) Fail("turned away");
+  if (!hostile.Join(at)) Fail("turned away");
   if (mode == "silent") {
     hostile.Silent();
-  } else if (mode == "aloof") {
-    hostile.Aloof();
   } else if (mode == "play") {
     hostile.Play(plan);
   } else {
