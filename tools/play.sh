@@ -18,7 +18,7 @@
 # the two folders. What the game played is mixed, on OpenAL's loopback device, into
 # build/Play/DEMO/mix.wav to listen to (a listening run, Game/Application/SoundListening.h).
 # PLAY_TICKS (default: the demo's length less the ten ticks a frame may run past it) bounds the run;
-# set with a display it bounds the windowed run the same way.
+# set with a display it bounds the windowed run the same way, which then ends with the same line.
 # The log is build/Play/DEMO/game.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,21 +48,27 @@ sed -e "s/^Name=Sample\$/Name=$mission/" -e "s/^Name=demo\\.replay\$/Name=$demo.
 checks=$tree/Media/Replays/$demo.checks
 demo_ticks=$(wc -l <"$checks")
 
+# The program's last line, "tactics: N ticks run, check value X", and whether the recording's check
+# after tick N - 1 is the same; fails when it is not.
+as_recorded() {
+  local ticks check
+  read -r _ ticks _ _ _ _ check <<<"$1"
+  if grep -qx "$((ticks - 1)) $check" "$checks"; then
+    echo "$1 (as recorded)"
+  else
+    echo "$1 (the recording differs at that tick)"
+    return 1
+  fi
+}
+
 cd "$run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # No display usually means no sound card either: the sound is mixed on OpenAL's loopback device.
   export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
   export TACTICS_TICKS=${PLAY_TICKS:-$((demo_ticks - 10))} TACTICS_SOUND_OUT=$run/mix.wav
   printf 'Capture=1\nFPS=%s\nFolder=./Capture\n' "${PLAY_FPS:-2}" >>VRK.ini
-  summary=$("$root/build/Game/tactics" "$@")
-  # "tactics: N ticks run, check value X": the recording's check after tick N - 1 is the same.
-  read -r _ ticks _ _ _ _ check <<<"$summary"
-  if grep -qx "$((ticks - 1)) $check" "$checks"; then
-    echo "$summary (as recorded)"
-  else
-    echo "$summary (the recording differs at that tick)"
-    status=1
-  fi
+  status=0
+  as_recorded "$("$root/build/Game/tactics" "$@")" || status=1
   mkdir -p Frames
   frames=(Capture/*.bmp)
   # Every tenth frame, at half size, as PNG.
@@ -71,10 +77,13 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   done
   echo "captured frames: $run/Capture (${#frames[@]} BMP files); to look at: $run/Frames"
   echo "what the game played: $run/mix.wav"
-  exit "${status:-0}"
-elif [ -n "${PLAY_TICKS:-}" ]; then
-  export TACTICS_TICKS=$PLAY_TICKS
+  exit "$status"
 fi
-echo "playing the demo $demo in the game's window: at its end the main menu comes back; close the window to quit"
 echo "the log: $run/game.log"
-exec "$root/build/Game/tactics" "$@"
+if [ -n "${PLAY_TICKS:-}" ]; then
+  echo "playing $PLAY_TICKS ticks of the demo $demo in the game's window"
+  as_recorded "$(TACTICS_TICKS=$PLAY_TICKS "$root/build/Game/tactics" "$@")"
+else
+  echo "playing the demo $demo in the game's window: at its end the main menu comes back; close the window to quit"
+  exec "$root/build/Game/tactics" "$@"
+fi

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# tools/compile-alone.py on a build folder of its own: a batch whose second file uses what only the
+# first includes fails naming that file and only it; once the file includes what it uses, it passes.
+set -euo pipefail
+tool=$(cd "$(dirname "$0")/.." && pwd)/compile-alone.py
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/src" "$work/build/unity"
+printf '#pragma once\nstruct Shared {};\n' >"$work/src/shared.h"
+printf '#include "shared.h"\nShared first;\n' >"$work/src/first.cpp"
+printf 'Shared second;\n' >"$work/src/second.cpp"
+printf '#include "first.cpp"\n#include "second.cpp"\n' >"$work/build/unity/lib_0.cpp"
+printf 'Shared third;\n' >"$work/src/unbuilt.cpp"
+cat >"$work/build/compile_commands.json" <<JSON
+[{"directory": "$work/build", "file": "$work/build/unity/lib_0.cpp",
+  "command": "c++ -I$work/src -o lib_0.o -c $work/build/unity/lib_0.cpp"},
+ {"directory": "$work/build", "file": "$work/src/unbuilt.cpp",
+  "command": "c++ -I$work/src -o unbuilt.o -c $work/src/unbuilt.cpp"}]
+JSON
+fail() { echo "compile-alone test: $*" >&2; exit 1; }
+
+# The batch itself compiles: only the file alone shows what it lacks. So does a file no target built.
+c++ -I"$work/src" -fsyntax-only "$work/build/unity/lib_0.cpp" || fail "the batch does not compile"
+if out=$(python3 "$tool" --all -j 2 "$work/build" 2>&1); then fail "passed a file that leans on its batch: $out"; fi
+grep -q "these files rely on another file of their batch: .*second.cpp, .*unbuilt.cpp$" <<<"$out" ||
+  fail "the failure names other files: $out"
+grep -q "first.cpp" <<<"$(tail -n 1 <<<"$out")" && fail "named first.cpp, which compiles alone: $out"
+
+printf '#include "shared.h"\nShared second;\n' >"$work/src/second.cpp"
+printf '#include "shared.h"\nShared third;\n' >"$work/src/unbuilt.cpp"
+out=$(python3 "$tool" --all -j 2 "$work/build" 2>&1) || fail "failed once every file includes what it uses: $out"
+grep -q "3 files to check; 0 passed alone before on the same inputs; 3 compiled alone now, 0 failed" <<<"$out" ||
+  fail "unexpected summary: $out"
+echo "compile-alone test: passed"
