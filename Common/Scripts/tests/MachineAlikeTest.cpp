@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaState.h"
 #include "ScriptTestUtil.h"
@@ -75,6 +76,27 @@ TEST(MachineAlikeTest, ValuesAreKnownByTheOrderTheStateMadeThem) {
   const unsigned b = std::stoul(text.substr(text.rfind("0x") + 2, 8), nullptr, 16);
   EXPECT_EQ(text, "table: 0x" + text.substr(text.find("0x") + 2, 8) + " table: 0x" + text.substr(text.rfind("0x") + 2));
   EXPECT_EQ(b, a + 1);
+}
+
+// The collector walks a table in the order of its slots. A key that is an address (a light userdata)
+// lies where the address hashes to, in another slot in every run of the program, and moves the keys that
+// meet it: the host's own keys in the registry laid it out differently from run to run, so the
+// collector marked in another order, and the same game's scripts saw different counts of their memory
+// and weak tables that lost different entries. The registry of a state that ran, reported errors and
+// bound the game's functions holds no such key.
+TEST(MachineAlikeTest, TheRegistryHoldsNoKeyThatIsAnAddress) {
+  LuaState state(true);
+  RegisterGlobalFunctions(state);
+  state.DoString(L"function _ALERT(m) seen = m end error('x')", L"=registry");
+  state.DoString(L"co = coroutine.create(function() error('y') end) coroutine.resume(co) setfenv(1, {})", L"=more");
+  lua_State* L = state.GetState();
+  int keys = 0;
+  lua_pushnil(L);
+  while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+    lua_pop(L, 1);
+    EXPECT_NE(lua_type(L, -1), LUA_TLIGHTUSERDATA) << "key " << ++keys;
+  }
+  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 class MachineAlikeNumbersTest : public ScriptTest {};
