@@ -44,6 +44,10 @@ std::int64_t Cost(EngineWork work, std::size_t count) {
       return n * LengthStepCost;
     case EngineWork::Error:
       return n * UnseenBytesPerInstruction * ErrorCost;
+    case EngineWork::CollectorValues:
+      return n * UnseenBytesPerInstruction / CollectedValuesPerInstruction;
+    case EngineWork::CollectorObjects:
+      return n * UnseenBytesPerInstruction * CollectedObjectCost;
   }
   return 0;
 }

@@ -222,7 +222,13 @@ void CloseState(lua_State* state) {
     control->Forget();
     ++control->depth;
   }
-  lua_close(state);
+  {
+    // Freeing a state is the host's work (an object's state closed at its death, during another
+    // object's call), not a script's: its collector's last sweep is charged to nobody. What it frees was
+    // charged as it grew.
+    const UnchargedScope uncharged;
+    lua_close(state);
+  }
   if (control != nullptr) {
     DropReleased(*control);
     delete control;

@@ -25,6 +25,9 @@ enum class EngineWork {
   Naming,     // what an error message reads of a function to name a value: its code, its local names
   Length,     // steps of the length operator's linear search
   Error,      // an error raised: the native stack unwound to the protected call that catches it
+  CollectorValues,   // values the collector reads: a table's slots, a stack's, a function's constants,
+                     // the string table's chains when it shrinks, open upvalues
+  CollectorObjects,  // objects the collector marks, sweeps (frees or keeps) or finalizes
 };
 void ChargeEngineWork(EngineWork work, std::size_t count);
 
