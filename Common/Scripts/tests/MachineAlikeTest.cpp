@@ -112,7 +112,10 @@ TEST_F(MachineAlikeNumbersTest, ThePowerOperatorIsMathPow) {
 }
 
 // Numbers out of an integer's range, where C leaves the conversion undefined (the sanitizer build checks
-// that none is), convert to the lowest integer as the machines the game runs on do.
+// that none is), convert to the lowest integer as the machines the game runs on do. An int argument of
+// the library is the lowest int too, as the library's charges reckon it, not the low bits of its number:
+// string.rep('', -2^31 - 1) made 2^31 - 1 copies for nothing charged, for seconds, and
+// table.remove(t, 2^32 + 1) moved a whole table down; string.rep(s, -2^31) was undefined.
 TEST_F(MachineAlikeNumbersTest, NumbersOutOfAnIntegersRangeConvertAlike) {
   const struct {
     const wchar_t* expression;
@@ -131,6 +134,13 @@ TEST_F(MachineAlikeNumbersTest, NumbersOutOfAnIntegersRangeConvertAlike) {
       {L"({[2^31] = 'a'})[2^31]", "a"},
       {L"({[-2^31] = 'b'})[-2^31]", "b"},
       {L"select(2, ipairs({}))[2^31]", "nil"},
+      {L"string.rep('ab', -2^31)", ""},
+      {L"string.rep('', -2^31 - 1)", ""},
+      {L"(function() local t = {1, 2, 3} table.remove(t, 2^32 + 1) return #t end)()", "3"},
+      {L"math.ldexp(1, 2^32 + 1)", "0"},
+      {L"pcall(select, 2^32 + 2, 'a', 'b')", "false"},
+      {L"table.concat({[-2^31] = 'x'}, '', -2^31 - 1, -2^31)", "x"},
+      {L"string.gsub('aaa', 'a', 'b', 2^32 + 1)", "aaa"},
   };
   for (const auto& c : cases) {
     const std::wstring expression = c.expression;
