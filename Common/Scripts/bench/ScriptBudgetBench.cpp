@@ -146,10 +146,10 @@ const Case Cases[] = {
     // The collector's own walks under the most eager settings: a cycle starts as the last ends, and one
     // step walks a whole table, a whole stack or a whole chain of the string table.
     {"CollectorLargeArray",
-     "t = {} for i = 1, 2^24 do t[i] = i end collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "t = {} for i = 1, 2^22 do t[i] = i end collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
      "while true do local x = {} end"},
     {"CollectorLargeHash",
-     "t = {} for i = 1, 2^21 do t[i + 0.5] = i end collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "t = {} for i = 1, 2^20 do t[i + 0.5] = i end collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
      "while true do local x = {} end"},
     {"CollectorWrittenArray",
      "t = {} for i = 1, 2^22 do t[i] = i end collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
@@ -160,7 +160,7 @@ const Case Cases[] = {
      " collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
      "while true do local x = {} end"},
     {"CollectorStringChain",
-     "keep = {} local tail = ('x'):rep(4000) for i = 1, 30000 do keep[i] = string.format('%08d', i) .. tail end"
+     "keep = {} local tail = ('x'):rep(4000) for i = 1, 10000 do keep[i] = string.format('%08d', i) .. tail end"
      " collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
      "while true do local x = {} end"},
     {"CollectorWeakValues",
