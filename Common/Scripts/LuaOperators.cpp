@@ -61,6 +61,8 @@ void ChargeCompilerWork(lua_State* state, std::size_t steps) {
   StopIfPastBudget(state);
 }
 
+bool EngineBudgetSpent() { return PastBudget(); }
+
 void ChargeLibraryElements(lua_State* state, double elements) { ChargeInstructions(state, elements * ElementCost); }
 
 void ChargeLibraryCall(lua_State* state) { ChargeInstructions(state, ReplacementCallCost); }

@@ -390,6 +390,11 @@ void ChargeUnseen(std::int64_t bytes) {
   }
 }
 
+bool PastBudget() {
+  if (run.depth == 0 || unchargedDepth > 0) return false;
+  return run.reporting ? run.reported > InstructionBudget() : run.stopped;
+}
+
 void ChargeInstructions(lua_State* state, double work) {
   if (!(work > 0)) return;
   RunControl* control = ControlOf(state);

@@ -600,6 +600,40 @@ TEST_F(ScriptBudgetTest, TheCollectorsWorkIsChargedByItsWork) {
   }
 }
 
+// A collection a script asks for is charged 5,000,000 instructions before it starts and its work as it
+// goes, and stops where the budget runs out rather than run to its end: a full collection of a heap of a
+// gigabyte ran seconds past the budget. Stopped before the end of its marking, it has not cleared the weak
+// table of its garbage; on a budget it fits in, it does.
+TEST_F(ScriptBudgetTest, ACollectionAScriptAsksForStopsWhereTheBudgetRunsOut) {
+  SetInstructionBudget(std::int64_t{1} << 40);
+  ASSERT_TRUE(state.DoString(L"keep = {} for i = 1, 2^20 do keep[i] = {} end"
+                             L" weak = setmetatable({}, {__mode = 'k'}) for i = 1, 100 do weak[{}] = i end",
+                             L"=setup"));
+  const auto weakEntries = [this] {
+    lua_State* L = state.GetState();
+    lua_getglobal(L, "weak");
+    int entries = 0;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+      lua_pop(L, 1);
+      ++entries;
+    }
+    lua_pop(L, 1);
+    return entries;
+  };
+  const std::int64_t budget = CollectCost + 200000;
+  for (const wchar_t* call : {L"collectgarbage()", L"collectgarbage('step', 2^30)"}) {
+    SCOPED_TRACE(std::string(call, call + std::wcslen(call)));
+    SetInstructionBudget(budget);
+    EXPECT_FALSE(state.DoString(call, L"=collect"));
+    EXPECT_EQ(LastAlert(), "collect: its main chunk stopped after more than " + std::to_string(budget) + " instructions");
+    EXPECT_EQ(weakEntries(), 100);
+  }
+  SetInstructionBudget(std::int64_t{1} << 40);
+  EXPECT_TRUE(state.DoString(L"collectgarbage()", L"=collect"));
+  EXPECT_EQ(weakEntries(), 0);
+}
+
 // A global function whose engine call fails raises and catches the exception on the native stack twice,
 // then reports it: as dear as two script errors.
 TEST_F(ScriptBudgetTest, AnEngineFailureCostsWhatErrorsDo) {
