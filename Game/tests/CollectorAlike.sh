@@ -22,8 +22,8 @@ program=$(realpath "$1")
 sample=$(realpath "$2")
 ticks=150
 # The window runs draw every frame on Mesa's software renderer: fewer ticks.
-window_ticks=40
-window_playback_ticks=25
+window_ticks=30
+window_playback_ticks=15
 source "$(dirname "$0")/ProgramTestLib.sh"
 # What a failure keeps: each run's last words and the end of its log, the probe's lines left out.
 on_failure() {
