@@ -120,7 +120,8 @@ constexpr int CoroutineCost = 200;
 // that writes a file (made beside the old one, then put in its place).
 constexpr int FileCallCost = 2000;
 constexpr int FileWriteCost = 20000;
-// A full or stepped garbage collection asked for by a script.
+// A full or stepped garbage collection asked for by a script, before it starts; its work is charged as
+// the collector's (above), and it stops where the budget runs out.
 constexpr int CollectCost = 5'000'000;
 // The collector's settings a script may choose (collectgarbage "setpause" and "setstepmul"; the
 // engine's defaults are 200 and 200), held to a range in which the collector's work keeps pace with
