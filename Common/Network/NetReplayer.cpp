@@ -117,6 +117,14 @@ bool NetReplayer::CheckTick(const std::function<std::int32_t()>& draw, const std
   // The digest costs a walk over every object: only a recording that holds it asks for it.
   const std::int32_t value = CheckValue(drawn, format_ == DrawOnlyFormat ? 0 : stateDigest());
   if (value == stored) return true;
+  // A recording of the draw-only format holds draws, nothing above them: a value that does is of another
+  // format than its file says (today's, with a version of 0), and no playback checks it.
+  if (format_ == DrawOnlyFormat && (stored & ~CheckValueDrawMask) != 0) {
+    throw common::failure(COMMON_HERE, L"Sync random check failed at tick %d: recorded %d, played %d (the "
+                                       L"recording's check value is more than the generator's draw, which is all "
+                                       L"its file's format %d holds: the file is not of the format it says)") %
+        tick % stored % value % DrawOnlyFormat;
+  }
   const bool generator = ((value ^ stored) & CheckValueDrawMask) != 0;
   throw common::failure(COMMON_HERE, L"Sync random check failed at tick %d: recorded %d, played %d (%s)") % tick %
       stored % value % (generator ? L"the generator differs" : L"the game's state differs from the recording's");

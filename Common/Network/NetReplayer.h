@@ -78,8 +78,8 @@ class NetReplayer {
   Read ReadCommand(NetCommand& command);
   // The tick's end record: its check value against a new draw and, in a recording of StateFormat,
   // the digest of the game's state (both made only when there is a record). A different value raises
-  // common::failure "Sync random check failed at tick N" saying which part differs. False at the end
-  // of the data.
+  // common::failure "Sync random check failed at tick N" saying which part differs, or that the value
+  // is more than a draw in a file whose format holds draws alone. False at the end of the data.
   bool CheckTick(const std::function<std::int32_t()>& draw, const std::function<std::uint64_t()>& stateDigest);
   // What a recording of this replayer's format stores for a tick.
   std::int32_t CheckValue(std::int32_t draw, std::uint64_t stateDigest) const;

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -40,11 +41,13 @@ int Unpack(lua_State* state) {
     return luaL_error(state, "too many results to unpack");
   }
   ChargeInstructions(state, count * ElementCost);
-  for (double position = first; position <= last; position += 1) {
-    lua_pushnumber(state, position);
+  // Counted, not stepped to the last position: at 2^53 a step of one leaves a double where it is.
+  const int results = static_cast<int>(count);
+  for (int i = 0; i < results; ++i) {
+    lua_pushnumber(state, first + i);
     lua_rawget(state, 1);
   }
-  return static_cast<int>(count);
+  return results;
 }
 
 // table.insert (t, [pos,] value) as the script engine defines it, with positions counted in doubles
@@ -169,18 +172,28 @@ double RemoveCost(lua_State* state) {
   const double position = NumberArgument(state, 2, size);
   return position >= 1 && position <= size ? (size - std::trunc(position)) * ElementCost : 0.0;
 }
+// An int argument as the library reads it (luaL_checkint): truncated, the least int when out of the
+// int's range (NaN too); the default when absent.
+double IntArgument(lua_State* state, int index, double defaultValue) {
+  if (lua_isnoneornil(state, index)) return defaultValue;
+  const double value = luaL_checknumber(state, index);
+  return value > -2147483649.0 && value < 2147483648.0 ? std::trunc(value) : static_cast<double>(INT_MIN);
+}
+
 // table.concat (t [, sep [, i [, j]]]): the elements up to the first one the library refuses (each
 // added to the result as dear as eight moves), their bytes and the separators' (counted here, so the
-// walk itself costs its elements too).
+// walk itself costs its elements too), from the positions the library starts and ends at.
 double ConcatCost(lua_State* state) {
   if (!lua_istable(state, 1)) return 0;
   const double separator = StringLength(state, 2);
-  const double first = PositionArgument(state, 3, 1);
-  const double last = PositionArgument(state, 4, static_cast<double>(lua_objlen(state, 1)));
+  const double first = IntArgument(state, 3, 1);
+  const double last = IntArgument(state, 4, static_cast<double>(static_cast<int>(lua_objlen(state, 1))));
   double elements = 0;
   double bytes = 0;
-  for (double at = first; at <= last; at += 1) {
-    lua_pushnumber(state, at);
+  // Counted, not stepped to the last position: at 2^53 a step of one leaves a double where it is.
+  const double count = last >= first ? last - first + 1 : 0;
+  for (double i = 0; i < count; i += 1) {
+    lua_pushnumber(state, first + i);
     lua_rawget(state, 1);
     const bool text = lua_isstring(state, -1) != 0;
     if (text) bytes += static_cast<double>(lua_objlen(state, -1)) + separator;

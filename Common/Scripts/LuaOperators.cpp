@@ -44,6 +44,10 @@ std::int64_t Cost(EngineWork work, std::size_t count) {
       return n * LengthStepCost;
     case EngineWork::Error:
       return n * UnseenBytesPerInstruction * ErrorCost;
+    case EngineWork::CollectorValues:
+      return n * UnseenBytesPerInstruction / CollectedValuesPerInstruction;
+    case EngineWork::CollectorObjects:
+      return n * UnseenBytesPerInstruction * CollectedObjectCost;
   }
   return 0;
 }
@@ -56,6 +60,8 @@ void ChargeCompilerWork(lua_State* state, std::size_t steps) {
   if (steps > 0) ChargeUnseen(Cost(EngineWork::Code, steps));
   StopIfPastBudget(state);
 }
+
+bool EngineBudgetSpent() { return PastBudget(); }
 
 void ChargeLibraryElements(lua_State* state, double elements) { ChargeInstructions(state, elements * ElementCost); }
 

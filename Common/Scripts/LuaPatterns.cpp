@@ -7,6 +7,7 @@
 #include "Scripts/LuaPatterns.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -518,8 +519,10 @@ int Gsub(lua_State* state) {
   const char* subject = luaL_checklstring(state, 1, &length);
   const char* pattern = luaL_checkstring(state, 2);
   const int replacement = lua_type(state, 3);
-  // A count as the library reads it: truncated (NaN: no replacement).
-  const double limit = std::trunc(luaL_optnumber(state, 4, static_cast<double>(length) + 1));
+  // A count as the library reads it (luaL_optint): truncated, the least int when out of the int's range
+  // (NaN too): no replacement.
+  double limit = std::trunc(luaL_optnumber(state, 4, static_cast<double>(length) + 1));
+  if (!(limit > -2147483649.0 && limit < 2147483648.0)) limit = INT_MIN;
   const bool anchor = *pattern == '^';
   if (anchor) ++pattern;
   luaL_argcheck(state,

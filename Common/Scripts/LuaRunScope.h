@@ -75,6 +75,10 @@ class RunScope {
 // the engine's calls into scripts, nor while the engine makes what a state lacks (UnchargedScope).
 void ChargeUnseen(std::int64_t bytes);
 
+// True while the running call is past its budget (its script stops at its next instruction), outside
+// the engine's making of what a state lacks (UnchargedScope).
+bool PastBudget();
+
 // After a native function returns to the script that called it: when the call's budget ran out in
 // what the function set off (another state's script), the script stops here, with the budget's error,
 // rather than at its next counted step.

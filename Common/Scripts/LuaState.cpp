@@ -148,7 +148,7 @@ void SetMemoryBudget(std::int64_t bytes) { memoryBudget = bytes; }
 std::int64_t MemoryInUse() { return memoryInUse.load(); }
 
 // What a state made by a wrapper needs beyond the wrapper: it outlives a wrapper destroyed while a
-// call runs in the state (registry key runControlKey).
+// call runs in the state (registry slot RunControlSlot).
 struct RunControl {
   // Calls of the engine into the state in progress.
   int depth = 0;
@@ -180,11 +180,17 @@ struct RunControl {
 
 namespace {
 
-char runControlKey;
+// The registry's own entries of ours are kept under numbers, never under an address: a key that is an
+// address (a light userdata) hashes to a different place in every run of the program, which lays the
+// registry out differently, and the collector, walking it in that order, marks the state's objects in
+// an order that differs from run to run. What a script sees of the collector (collectgarbage("count"),
+// what its weak tables lose, when) would then differ between the runs of one game. Negative numbers:
+// luaL_ref's references are positive.
+constexpr int RunControlSlot = -1;
+constexpr int AlertRunningSlot = -2;
 
 RunControl* ControlOf(lua_State* state) {
-  lua_pushlightuserdata(state, &runControlKey);
-  lua_rawget(state, LUA_REGISTRYINDEX);
+  lua_rawgeti(state, LUA_REGISTRYINDEX, RunControlSlot);
   auto* control = static_cast<RunControl*>(lua_touserdata(state, -1));
   lua_pop(state, 1);
   return control;
@@ -192,9 +198,8 @@ RunControl* ControlOf(lua_State* state) {
 
 int RegisterControl(lua_State* state) {
   void* control = lua_touserdata(state, 1);
-  lua_pushlightuserdata(state, &runControlKey);
   lua_pushlightuserdata(state, control);
-  lua_rawset(state, LUA_REGISTRYINDEX);
+  lua_rawseti(state, LUA_REGISTRYINDEX, RunControlSlot);
   return 0;
 }
 
@@ -217,7 +222,13 @@ void CloseState(lua_State* state) {
     control->Forget();
     ++control->depth;
   }
-  lua_close(state);
+  {
+    // Freeing a state is the host's work (an object's state closed at its death, during another
+    // object's call), not a script's: its collector's last sweep is charged to nobody. What it frees was
+    // charged as it grew.
+    const UnchargedScope uncharged;
+    lua_close(state);
+  }
   if (control != nullptr) {
     DropReleased(*control);
     delete control;
@@ -261,19 +272,15 @@ int Panic(lua_State* state) {
   throw common::failure(COMMON_HERE, L"Script error outside a protected call: %s") % WideText(message);
 }
 
-// Registry key of the mark that _ALERT is running in the state (shared by its coroutines).
-char alertRunningKey;
-
-// Setting the mark before the first call may need memory (a raised memory error is an ordinary script
-// error); clearing it never does.
+// The mark that _ALERT is running in the state (shared by its coroutines). Setting it before the first
+// call may need memory (a raised memory error is an ordinary script error); clearing it never does.
 void SetAlertRunning(lua_State* state, bool running) {
-  lua_pushlightuserdata(state, &alertRunningKey);
   if (running) {
     lua_pushboolean(state, 1);
   } else {
     lua_pushnil(state);
   }
-  lua_rawset(state, LUA_REGISTRYINDEX);
+  lua_rawseti(state, LUA_REGISTRYINDEX, AlertRunningSlot);
 }
 
 void CountInstructions(lua_State* state, lua_Debug*);
@@ -381,6 +388,11 @@ void ChargeUnseen(std::int64_t bytes) {
   if (work > 0 && AddWork(work) && runningThread != nullptr) {
     lua_sethook(runningThread, &CountInstructions, LUA_MASKCOUNT, 1);
   }
+}
+
+bool PastBudget() {
+  if (run.depth == 0 || unchargedDepth > 0) return false;
+  return run.reporting ? run.reported > InstructionBudget() : run.stopped;
 }
 
 void ChargeInstructions(lua_State* state, double work) {
@@ -647,8 +659,7 @@ void LuaState::ReportError(lua_State* state, int status) {
   }
   // An error while _ALERT runs is not handed to it again: an engine _ALERT that fails (the log cannot be
   // written) would be called for its own failure until the stack runs out.
-  lua_pushlightuserdata(state, &alertRunningKey);
-  lua_rawget(state, LUA_REGISTRYINDEX);
+  lua_rawgeti(state, LUA_REGISTRYINDEX, AlertRunningSlot);
   const bool running = lua_toboolean(state, -1) != 0;
   lua_pop(state, 1);
   if (running) {

@@ -98,6 +98,13 @@ constexpr int NamingStepCost = 16;
 // a step of the length operator's linear search, which it falls back on for a table whose integer keys
 // double up past the largest int.
 constexpr int LengthStepCost = 16;
+// The collector's work, charged as it does it, whatever set it off (the step an allocation runs, the
+// atomic phase at the end of marking, a collection a script asks for): so many values it reads for an
+// instruction (a table's slots, a stack's, a function's constants), and so many instructions for an
+// object it marks, sweeps or finalizes (a read of memory the cache seldom holds). One step may walk a
+// whole table of millions of slots, and a pause of 100 starts every cycle as the last ends.
+constexpr int CollectedValuesPerInstruction = 16;
+constexpr int CollectedObjectCost = 1;
 // An error raised, in instructions: the engine unwinds the native stack to the protected call that
 // catches it (pcall, a call of the engine's), the dearest thing a script can do in one instruction.
 constexpr int ErrorCost = 64;
@@ -113,7 +120,8 @@ constexpr int CoroutineCost = 200;
 // that writes a file (made beside the old one, then put in its place).
 constexpr int FileCallCost = 2000;
 constexpr int FileWriteCost = 20000;
-// A full or stepped garbage collection asked for by a script.
+// A full or stepped garbage collection asked for by a script, before it starts; its work is charged as
+// the collector's (above), and it stops where the budget runs out.
 constexpr int CollectCost = 5'000'000;
 // The collector's settings a script may choose (collectgarbage "setpause" and "setstepmul"; the
 // engine's defaults are 200 and 200), held to a range in which the collector's work keeps pace with

@@ -248,6 +248,24 @@ TEST_F(CommandReplay, ARecordingOfTheEarlierFormatStillPlays) {
   EXPECT_EQ(played.format, network::NetReplayer::DrawOnlyFormat);
 }
 
+// A recording of today's format whose class version says 0 (the earlier format, checked by the
+// generator's draw alone): its check values hold the game's state above the draw, which no file of its
+// format holds. The draws agree, so its playback stops at once naming that, not a state that differs.
+TEST_F(CommandReplay, ARecordingWhoseVersionSaysTheEarlierFormatStopsNamingTheMismatch) {
+  Record();
+  const poly::PolyContext folder(poly::PolyContext_Impl_CRT::Create(replays.Root()));
+  network::NetReplayer replayer;
+  replayer.Load(folder, L"mission.replay");
+  nettest::SaveInFormat<network::NetReplayer::DrawOnlyFormat>(replayer, replayer.GetData(), folder, L"relabelled.replay");
+  const Played played = Play(L"relabelled.replay");
+  EXPECT_EQ(played.format, network::NetReplayer::DrawOnlyFormat);
+  EXPECT_NE(played.failure.find(L"Sync random check failed at tick 0: "), std::wstring::npos) << played.failure;
+  EXPECT_NE(played.failure.find(L"(the recording's check value is more than the generator's draw, which is all its "
+                                L"file's format 0 holds: the file is not of the format it says)"),
+            std::wstring::npos)
+      << played.failure;
+}
+
 TEST_F(CommandReplay, TheCameraIsCorrectedOnlyAfterTheOpeningAndWhenItDrifted) {
   Record();
   auto mission = NewMission(NetGame::ModePlayback);

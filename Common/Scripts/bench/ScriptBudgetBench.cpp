@@ -4,8 +4,9 @@
 // engine's own work charged by itself (strings concatenated, compared and read as numbers, tables
 // traversed past emptied slots, rehashed, measured and searched along chains of keys that meet,
 // varargs spread, errors raised and named, chunks whose compilation walks long lists), the pattern
-// matcher at the deepest it goes, allocation under the most eager collector a script may ask for, and
-// a script that goes on after its host let go of its state.
+// matcher at the deepest it goes, allocation under the most eager collector a script may ask for (beside
+// a large table, a table written to, a weak table, a deep stack, a long chain of the string table, every
+// cycle walking them), and a script that goes on after its host let go of its state.
 // Every iteration runs one script until the budget stops it; each should take about as long as the
 // plain loop, at most about a second.
 #include <benchmark/benchmark.h>
@@ -140,6 +141,30 @@ const Case Cases[] = {
      "while true do local c = {} for i = 1, #killer do c[i] = killer[i] end table.sort(c) end"},
     {"CollectorWeak",
      "w = setmetatable({}, {__mode = 'k'}) keep = {} for i = 1, 2^20 do local k = {} keep[i] = k w[k] = i end"
+     " collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "while true do local x = {} end"},
+    // The collector's own walks under the most eager settings: a cycle starts as the last ends, and one
+    // step walks a whole table, a whole stack or a whole chain of the string table.
+    {"CollectorLargeArray",
+     "t = {} for i = 1, 2^22 do t[i] = i end collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "while true do local x = {} end"},
+    {"CollectorLargeHash",
+     "t = {} for i = 1, 2^20 do t[i + 0.5] = i end collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "while true do local x = {} end"},
+    {"CollectorWrittenArray",
+     "t = {} for i = 1, 2^22 do t[i] = i end collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "while true do t[1] = {} end"},
+    {"CollectorDeepStack",
+     "deep = loadstring('return function(d) local ' .. ('a,'):rep(198) .. 'a if d > 0 then return (deep(d - 1)) end'"
+     " .. ' coroutine.yield() end')() co = coroutine.create(deep) coroutine.resume(co, 19000)"
+     " collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "while true do local x = {} end"},
+    {"CollectorStringChain",
+     "keep = {} local tail = ('x'):rep(4000) for i = 1, 10000 do keep[i] = string.format('%08d', i) .. tail end"
+     " collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
+     "while true do local x = {} end"},
+    {"CollectorWeakValues",
+     "w = setmetatable({}, {__mode = 'v'}) for i = 1, 2^22 do w[i] = i end"
      " collectgarbage('setpause', 100) collectgarbage('setstepmul', 400)",
      "while true do local x = {} end"},
 };

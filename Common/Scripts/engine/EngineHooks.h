@@ -25,6 +25,9 @@ enum class EngineWork {
   Naming,     // what an error message reads of a function to name a value: its code, its local names
   Length,     // steps of the length operator's linear search
   Error,      // an error raised: the native stack unwound to the protected call that catches it
+  CollectorValues,   // values the collector reads: a table's slots, a stack's, a function's constants,
+                     // the string table's chains when it shrinks, open upvalues
+  CollectorObjects,  // objects the collector marks, sweeps (frees or keeps) or finalizes
 };
 void ChargeEngineWork(EngineWork work, std::size_t count);
 
@@ -32,6 +35,10 @@ void ChargeEngineWork(EngineWork work, std::size_t count);
 // compiles, so a compilation past the budget stops here at once with the budget's error, as a syntax
 // error would (none of steps charges nothing and only stops).
 void ChargeCompilerWork(lua_State* state, std::size_t steps);
+
+// The running call is past its budget (it stops at its next instruction): a collection a script asked
+// for stops there rather than run to its end (lgc.c).
+bool EngineBudgetSpent();
 
 // Work a library function of the engine is about to do, charged before it starts: past the budget it
 // raises the budget's error there. Elements it visits, and calls it makes.
@@ -69,6 +76,7 @@ LUA_API unsigned int lua_objectid(lua_State* L, int idx);
 #define LUAI_FREESORT 32
 #define luai_chargeelements(L, n) scripts::ChargeLibraryElements((L), (n))
 #define luai_chargecall(L) scripts::ChargeLibraryCall(L)
+#define luai_budgetspent() scripts::EngineBudgetSpent()
 
 // A number converted to an integer out of the integer's range (NaN, 1e300), which C leaves undefined:
 // the lowest integer, as the conversion instruction of the machines the game runs on gives it; an

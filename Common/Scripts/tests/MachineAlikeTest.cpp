@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Scripts/GlobalFunctions.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaState.h"
 #include "ScriptTestUtil.h"
@@ -77,6 +78,27 @@ TEST(MachineAlikeTest, ValuesAreKnownByTheOrderTheStateMadeThem) {
   EXPECT_EQ(b, a + 1);
 }
 
+// The collector walks a table in the order of its slots. A key that is an address (a light userdata)
+// lies where the address hashes to, in another slot in every run of the program, and moves the keys that
+// meet it: the host's own keys in the registry laid it out differently from run to run, so the
+// collector marked in another order, and the same game's scripts saw different counts of their memory
+// and weak tables that lost different entries. The registry of a state that ran, reported errors and
+// bound the game's functions holds no such key.
+TEST(MachineAlikeTest, TheRegistryHoldsNoKeyThatIsAnAddress) {
+  LuaState state(true);
+  RegisterGlobalFunctions(state);
+  state.DoString(L"function _ALERT(m) seen = m end error('x')", L"=registry");
+  state.DoString(L"co = coroutine.create(function() error('y') end) coroutine.resume(co) setfenv(1, {})", L"=more");
+  lua_State* L = state.GetState();
+  int keys = 0;
+  lua_pushnil(L);
+  while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+    lua_pop(L, 1);
+    EXPECT_NE(lua_type(L, -1), LUA_TLIGHTUSERDATA) << "key " << ++keys;
+  }
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
 class MachineAlikeNumbersTest : public ScriptTest {};
 
 // x ^ y is math.pow, bit for bit: the power operator used the C library's pow, whose last bits differ
@@ -90,7 +112,10 @@ TEST_F(MachineAlikeNumbersTest, ThePowerOperatorIsMathPow) {
 }
 
 // Numbers out of an integer's range, where C leaves the conversion undefined (the sanitizer build checks
-// that none is), convert to the lowest integer as the machines the game runs on do.
+// that none is), convert to the lowest integer as the machines the game runs on do. An int argument of
+// the library is the lowest int too, as the library's charges reckon it, not the low bits of its number:
+// string.rep('', -2^31 - 1) made 2^31 - 1 copies for nothing charged, for seconds, and
+// table.remove(t, 2^32 + 1) moved a whole table down; string.rep(s, -2^31) was undefined.
 TEST_F(MachineAlikeNumbersTest, NumbersOutOfAnIntegersRangeConvertAlike) {
   const struct {
     const wchar_t* expression;
@@ -109,6 +134,13 @@ TEST_F(MachineAlikeNumbersTest, NumbersOutOfAnIntegersRangeConvertAlike) {
       {L"({[2^31] = 'a'})[2^31]", "a"},
       {L"({[-2^31] = 'b'})[-2^31]", "b"},
       {L"select(2, ipairs({}))[2^31]", "nil"},
+      {L"string.rep('ab', -2^31)", ""},
+      {L"string.rep('', -2^31 - 1)", ""},
+      {L"(function() local t = {1, 2, 3} table.remove(t, 2^32 + 1) return #t end)()", "3"},
+      {L"math.ldexp(1, 2^32 + 1)", "0"},
+      {L"pcall(select, 2^32 + 2, 'a', 'b')", "false"},
+      {L"table.concat({[-2^31] = 'x'}, '', -2^31 - 1, -2^31)", "x"},
+      {L"string.gsub('aaa', 'a', 'b', 2^32 + 1)", "aaa"},
   };
   for (const auto& c : cases) {
     const std::wstring expression = c.expression;

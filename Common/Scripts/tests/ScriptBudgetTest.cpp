@@ -540,6 +540,100 @@ TEST_F(ScriptBudgetTest, TheEnginesWalksAreChargedByTheirSteps) {
   }
 }
 
+// The collector's walks, each as long as what it walks, and the most eager settings a script may choose
+// (a pause of 100 starts every cycle as the last ends, a step multiplier of 400): every cycle walks a
+// table of millions of slots in one step, and a loop making small tables ran for minutes on one charged
+// instruction a call. Each row of the audit is charged as the collector works; each loop here stops
+// after so many calls, and with the charge lost it runs to its end (a loop that only allocates runs
+// thousands of calls on the budget).
+TEST_F(ScriptBudgetTest, TheCollectorsWorkIsChargedByItsWork) {
+  // Large tables made by the host, empty: the collector walks every slot all the same.
+  const auto makeTable = [this](const char* name, int arraySlots, int hashSlots, const char* mode) {
+    lua_State* L = state.GetState();
+    lua_createtable(L, arraySlots, hashSlots);
+    if (mode != nullptr) {
+      lua_createtable(L, 0, 1);
+      lua_pushstring(L, mode);
+      lua_setfield(L, -2, "__mode");
+      lua_setmetatable(L, -2);
+    }
+    lua_setglobal(L, name);
+  };
+  // Strings of one length whose hashes meet, whatever the size of the string table: the engine hashes a
+  // string of 100 bytes by every fourth of them from the last, so its first three play no part.
+  const std::wstring chain = L"keep = {} local tail = ('x'):rep(97)"
+                             L" for i = 1, 5000 do keep[i] = string.char(i % 256, math.floor(i / 256), 65) .. tail end";
+  const std::wstring deepStack =
+      L"deep = loadstring('return function(d) local ' .. ('a,'):rep(198) .. 'a'"
+      L" .. ' if d > 0 then return (deep(d - 1)) end coroutine.yield() end')()"
+      L" co = coroutine.create(deep) coroutine.resume(co, 5000)";
+  const struct {
+    const char* what;
+    int arraySlots;  // of the table "t" the host makes (none when both are 0)
+    int hashSlots;
+    const char* mode;
+    std::wstring setUp;
+    const wchar_t* call;
+    int most;
+  } cases[] = {
+      {"a table's array part, 2^24 slots", 1 << 24, 0, nullptr, L"", L"local x = {}", 10},
+      {"a table's hash part", 0, 1 << 20, nullptr, L"", L"local x = {}", 200},
+      {"a table written to during the cycle, walked again at its end", 1 << 21, 0, nullptr, L"", L"t[1] = {}", 40},
+      {"a weak table cleared at the end of every cycle", 1 << 21, 0, "v", L"", L"local x = {}", 110},
+      {"a deep stack", 0, 0, nullptr, deepStack, L"local x = {}", 170},
+      {"objects marked and swept", 0, 0, nullptr, L"keep = {} for i = 1, 2^18 do keep[i] = {} end", L"local x = {}", 10},
+      {"userdata marked, swept and looked through for finalizers at the end of every cycle", 0, 0, nullptr,
+       L"keep = {} for i = 1, 2^18 do keep[i] = ForeignUserdata() end", L"local x = {}", 10},
+      {"the string table's chain, swept at once", 0, 0, nullptr, chain, L"local x = {}", 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    state.Create();
+    lua_register(state.GetState(), "ForeignUserdata", &ForeignUserdata);
+    ASSERT_TRUE(state.DoString(L"alerts = {} function _ALERT(m) alerts[#alerts + 1] = tostring(m) end", L"=setup"));
+    if (c.arraySlots > 0 || c.hashSlots > 0) makeTable("t", c.arraySlots, c.hashSlots, c.mode);
+    // A collection ends the cycle the set-up was in: the next begins at once under the settings.
+    const int calls = CallsBeforeTheStop(
+        c.setUp + L" collectgarbage('setpause', 100) collectgarbage('setstepmul', 400) collectgarbage()", c.call, c.most);
+    EXPECT_GE(calls, 0);
+    EXPECT_LE(calls, c.most);
+  }
+}
+
+// A collection a script asks for is charged 5,000,000 instructions before it starts and its work as it
+// goes, and stops where the budget runs out rather than run to its end: a full collection of a heap of a
+// gigabyte ran seconds past the budget. Stopped before the end of its marking, it has not cleared the weak
+// table of its garbage; on a budget it fits in, it does.
+TEST_F(ScriptBudgetTest, ACollectionAScriptAsksForStopsWhereTheBudgetRunsOut) {
+  SetInstructionBudget(std::int64_t{1} << 40);
+  ASSERT_TRUE(state.DoString(L"keep = {} for i = 1, 2^20 do keep[i] = {} end"
+                             L" weak = setmetatable({}, {__mode = 'k'}) for i = 1, 100 do weak[{}] = i end",
+                             L"=setup"));
+  const auto weakEntries = [this] {
+    lua_State* L = state.GetState();
+    lua_getglobal(L, "weak");
+    int entries = 0;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+      lua_pop(L, 1);
+      ++entries;
+    }
+    lua_pop(L, 1);
+    return entries;
+  };
+  const std::int64_t budget = CollectCost + 200000;
+  for (const wchar_t* call : {L"collectgarbage()", L"collectgarbage('step', 2^30)"}) {
+    SCOPED_TRACE(std::string(call, call + std::wcslen(call)));
+    SetInstructionBudget(budget);
+    EXPECT_FALSE(state.DoString(call, L"=collect"));
+    EXPECT_EQ(LastAlert(), "collect: its main chunk stopped after more than " + std::to_string(budget) + " instructions");
+    EXPECT_EQ(weakEntries(), 100);
+  }
+  SetInstructionBudget(std::int64_t{1} << 40);
+  EXPECT_TRUE(state.DoString(L"collectgarbage()", L"=collect"));
+  EXPECT_EQ(weakEntries(), 0);
+}
+
 // A global function whose engine call fails raises and catches the exception on the native stack twice,
 // then reports it: as dear as two script errors.
 TEST_F(ScriptBudgetTest, AnEngineFailureCostsWhatErrorsDo) {
