@@ -236,9 +236,10 @@ int ScriptBudgetTest::CallsBeforeTheStop(const std::wstring& setUp, const std::w
 }
 
 // The script engine's own operators whose work grows with their operands, each one instruction to the
-// count hook: the build links a copy of the engine whose operators charge that work (memcmp, strcoll,
-// strtod and the table step redirected to ours). A rebuild of that copy that loses a redirection lets
-// its loop here run a whole budget of calls, hours of work for some.
+// count hook: the engine's source takes changes that charge that work to the running script
+// (engine/project.patch: comparing and interning strings, reading a string as a number, the table
+// step). A change of the engine or of that patch that loses a charge lets its loop here run a whole
+// budget of calls, hours of work for some.
 TEST_F(ScriptBudgetTest, TheEnginesOwnOperatorsAreChargedByTheirWork) {
   struct Case {
     const wchar_t* setUp;
