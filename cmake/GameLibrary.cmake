@@ -226,6 +226,23 @@ function(game_library target)
 
   if(GAME_UNIT_TESTS AND EXISTS ${dir}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+    if(ENABLE_TSAN)
+      # ThreadSanitizer runs only the "*Threads.*" cases, which stand in files of their own
+      # (*ThreadsTest.cpp): the other tests' files stay out of that build, the support files in.
+      set(threaded)
+      foreach(file IN LISTS test_sources)
+        get_filename_component(name ${file} NAME)
+        if(NOT name MATCHES "Test\\.cpp$" OR name MATCHES "ThreadsTest\\.cpp$")
+          list(APPEND threaded ${file})
+        endif()
+      endforeach()
+      # A binary with none still exists, for what names it (a display test, say).
+      if(NOT threaded)
+        set(threaded ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_empty.cpp)
+        file(WRITE ${threaded} "")
+      endif()
+      set(test_sources ${threaded})
+    endif()
     if(test_sources)
       set(test_includes ${dir}/tests ${GAME_INCLUDE_ROOT}/tests)
       file(RELATIVE_PATH data_dir ${CMAKE_CURRENT_BINARY_DIR} ${dir}/tests/data)
