@@ -41,16 +41,18 @@ test_jobs=$((jobs + 2))
 
 run() {
   local preset=$1 dir=$2
+  shift 2
   timed "$dir configure" cmake --preset "$preset"
   timed "$dir build" cmake --build "$dir" -j "$jobs"
-  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300
+  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300 "$@"
 }
 
 # The configurations are CMakePresets.json's (cmake/README.md says what each builds and checks).
 # Every test binary runs as one process (or a few shards), its failing cases named in the output.
-# The optimised configuration runs the tests of the whole program and the benchmarks; the unit test
-# binaries run in the sanitizer configuration only (tools/stress-tests.sh -c plain runs them optimised).
-run plain build
+# Each test runs once: the optimised configuration runs the program tests only it can (the windows, the
+# demos' golden frames: label "optimised") and the benchmarks; the sanitizer configuration every other
+# test, the unit test binaries among them (tools/stress-tests.sh -c plain runs them all optimised).
+run plain build -L optimised
 # Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
 timed "bench smoke" tools/bench-smoke.sh build
 # The sanitizer configuration builds everything but the benchmarks.
