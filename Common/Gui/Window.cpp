@@ -90,7 +90,15 @@ void Window::Destroy() {
   if (autoDelete_) delete this;
 }
 
+bool Window::IsEnded() const {
+  for (const Window* window = this; window != nullptr; window = window->parent_) {
+    if (window->ended_) return true;
+  }
+  return false;
+}
+
 void Window::SetFocus() {
+  if (IsEnded()) return;
   WindowManager& manager = Manager();
   Window* previous = manager.focus_;
   if (previous == this) return;
@@ -436,6 +444,7 @@ void Window::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
 }
 
 void Window::SetCapture() {
+  if (IsEnded()) return;
   WindowManager& manager = Manager();
   Window* previous = manager.capture_;
   if (previous != nullptr && previous != this) {
