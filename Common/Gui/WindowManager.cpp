@@ -107,12 +107,6 @@ void WindowManager::Reset() {
   capture_ = nullptr;
 }
 
-void WindowManager::EndModalLoops(std::size_t from, std::uint32_t result) {
-  for (std::size_t i = from; i < modalLoops_.size(); ++i) {
-    if (modalLoops_[i] != nullptr && modalLoops_[i]->GetResult() == 0) modalLoops_[i]->SetResult(result);
-  }
-}
-
 // ---- ending windows, the safe point, the program's close
 
 void WindowManager::EndWindow(std::unique_ptr<Window> window) {

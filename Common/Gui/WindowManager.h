@@ -141,9 +141,6 @@ class WindowManager {
 
   // The dialogs whose modal loops run (Dialog::RunModalLoop keeps the list), the outermost first.
   const std::vector<Dialog*>& GetModalLoops() const { return modalLoops_; }
-  // Ends every modal loop from the position `from` of the list on (those run inside the others) with
-  // the result: each returns once the frame it is in is over.
-  void EndModalLoops(std::size_t from, std::uint32_t result);
 
   // ---- ending windows, the safe point, the program's close
 

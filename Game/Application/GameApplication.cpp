@@ -14,6 +14,7 @@
 #include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/LabelRender.h"
+#include "Game/Hud/GameWindow.h"
 #include "Game/Hud/SelectionManager.h"
 #include "Game/Screens/StartDialog.h"
 #include "Game/Application/StringResources.h"
@@ -136,6 +137,9 @@ void GameApplication::DestroyWindowAndClass() {
 }
 
 void GameApplication::Abandon() {
+  // Only the menu's games are ended: without a menu there is nothing to take down (and at exit the
+  // window manager may be gone).
+  if (mainDialog_) gui::WindowManager::Instance().DestroyEndedWindows();
   mainDialog_.reset();
   userInput_.reset();
   DeleteRenderer();
@@ -235,9 +239,11 @@ int GameApplication::Exit() {
 
 void GameApplication::Shutdown() {
   SaveReplays();
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  // A game that ended and did not go yet goes first, with its mission.
+  windows.DestroyEndedWindows();
   Game::Instance().Clear();
   mainDialog_.reset();
-  gui::WindowManager& windows = gui::WindowManager::Instance();
   windows.DestroyAllWindows();
   windows.GetBufferPool().Release();
   if (windows.GetFrameUpdate() == frameUpdate_.get()) windows.SetFrameUpdate(nullptr);
@@ -303,6 +309,8 @@ void GameApplication::ClearWindow() {
 void GameApplication::TellPlayer(const std::wstring& text, gui::Window* parent, const std::function<void(bool)>& hold) {
   debug::LogLine(L"Message: " + text);
   if (IsUnattended()) return;
+  // A notice of the game's goes with its screen: ended with it, it is not answered for nothing.
+  if (parent == nullptr) parent = GetGameWindow();
   // The box's loop runs whole frames: only where the application runs them, else the program's own box.
   if (gui::WindowManager::Instance().GetFrameUpdate() != nullptr) {
     if (hold) hold(true);
@@ -346,6 +354,12 @@ platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std
     case platform::WM_CREATE:
       mouseInside_ = false;
       return 0;
+    case platform::WM_CLOSE:
+      // The program closes, the window stays until its end: a close request can come inside any call
+      // (a modal loop inside a mission's start), and the window and its device must outlive whatever
+      // that call still draws or loads while it unwinds. The quit ends every modal loop and the start.
+      platform::PostQuitMessage(0);
+      return 0;
     case platform::WM_DESTROY:
       if (window == window_) window_ = nullptr;
       platform::PostQuitMessage(0);
@@ -370,7 +384,7 @@ platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std
       break;
     case platform::WM_COMMAND:
       if (platform::LowWord(wParam) == ExitCommand) {
-        platform::DestroyWindow(window);
+        platform::PostQuitMessage(0);
         return 0;
       }
       break;

@@ -26,6 +26,9 @@ constexpr std::int16_t MousePositionAction = 2;
 }  // namespace
 
 void GameApplication::Tick() {
+  // The top of the frame: a screen ended since goes here, where no call of its own can be on the stack
+  // (not in a modal loop's frame).
+  gui::WindowManager::Instance().RunSafePoint();
   if (!running_) {
     // The sign, for whoever watches the log, that the program has come up: its first frame, in the
     // main loop or in the modal loop of a start-up dialog.

@@ -57,7 +57,8 @@ class Shell {
   virtual void EndMission() = 0;
   // A notice for the player, logged ("Message: TEXT") and shown unless nobody is there to answer it (a
   // replay, a run that steps its clocks): in the GUI's message box over the parent where frames run
-  // (`hold` is taken while it is up), else in the program's own box.
+  // (`hold` is taken while it is up), else in the program's own box. Without a parent the notice is the
+  // game screen's while there is one: it ends with the game.
   virtual void TellPlayer(const std::wstring& text, gui::Window* parent,
                           const std::function<void(bool)>& hold = nullptr) = 0;
   // Fills the client area with a solid colour.

@@ -741,9 +741,10 @@ TEST_F(Application, TheWindowProcedureHandlesItsMessages) {
   platform::SendMessage(window, platform::WM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(App().GetMainDialog()->IsMouseInWindow());
 
-  // The exit command destroys the window, which ends the loop.
+  // The exit command ends the loop; the window stays until the program's end, whatever call the
+  // command came in.
   platform::SendMessage(window, platform::WM_COMMAND, 102, 0);
-  EXPECT_FALSE(platform::IsWindow(window));
+  EXPECT_TRUE(platform::IsWindow(window));
   EXPECT_TRUE(QuitPosted());
 }
 
@@ -751,8 +752,9 @@ TEST_F(Application, TheLoopRunsTicksUntilQuitAndReturnsItsCode) {
   Start();
   source->Close();
   EXPECT_EQ(App().Run(), 0);
-  // Closing the window destroyed it; the loop ended on the quit message that followed.
-  EXPECT_EQ(App().GetWindow(), nullptr);
+  // A close request ends the loop; the window goes with the program, in its shut-down.
+  EXPECT_NE(App().GetWindow(), nullptr);
+  EXPECT_TRUE(platform::IsWindow(App().GetWindow()));
 
   platform::PostQuitMessage(3);
   EXPECT_EQ(App().Run(), 3);
@@ -1050,8 +1052,11 @@ TEST_F(Application, AMissionThatLoadsStartsAndHidesTheMenu) {
   // Each frame moves the camera's own motion on and runs the due ticks.
   TickAfter(0.25f);
   EXPECT_GE(game.GetEpoch(), 0);
-  // The game screen goes with the mission.
+  // The game screen goes with the mission, at the top of the next frame.
   menu.EndGame();
+  EXPECT_EQ(menu.GetGameWindow(), nullptr);
+  EXPECT_TRUE(game.HasName());
+  TickAfter(0.25f);
   EXPECT_FALSE(game.HasName());
 }
 
