@@ -90,11 +90,13 @@ void Window::Destroy() {
   if (autoDelete_) delete this;
 }
 
-bool Window::IsEnded() const {
-  for (const Window* window = this; window != nullptr; window = window->parent_) {
-    if (window->ended_) return true;
-  }
-  return false;
+bool Window::IsEnded() const { return EndedWithin(MaxTreeDepth); }
+
+bool Window::EndedWithin(int depth) const {
+  if (ended_) return true;
+  if (depth == 0) return false;
+  return (parent_ != nullptr && parent_->EndedWithin(depth - 1)) ||
+         (owner_ != nullptr && owner_ != parent_ && owner_ != this && owner_->EndedWithin(depth - 1));
 }
 
 void Window::SetFocus() {

@@ -218,7 +218,7 @@ class Window : public WindowBase {
   bool IsEnabled() const { return (style_ & WindowStyle::Disabled) == 0; }
   bool IsChild() const { return (style_ & WindowStyle::Child) != 0; }
   bool IsTopLevel() const { return !IsChild(); }
-  // The window, or a window it sits in or belongs to (its parent chain), was ended
+  // The window, or a window it sits in or belongs to (its parents and owners), was ended
   // (WindowManager::EndWindow): it is never listed, shown to the mouse or keyboard, focused, captured
   // or run modally again; it waits to be destroyed.
   bool IsEnded() const;
@@ -329,6 +329,9 @@ class Window : public WindowBase {
  private:
   friend class WindowManager;
 
+  // How far up IsEnded looks through parents and owners: deeper than any screen's tree.
+  static constexpr int MaxTreeDepth = 16;
+  bool EndedWithin(int depth) const;
   // The client insets in texture units and the inner texture size, from the client offset, the
   // texture coordinates and the texture's size.
   void UpdateClientInsets();

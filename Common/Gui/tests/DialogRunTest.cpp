@@ -10,9 +10,9 @@
 
 #include "Engine/render/Texture.h"
 #include "Foundation/common/Exception.h"
-#include "Platform/Window/Window.h"
 #include "Gui/Dialog.h"
 #include "Gui/WindowManager.h"
+#include "Platform/Window/Window.h"
 #include "ResourceTestSupport.h"
 
 namespace gui_test {
@@ -326,6 +326,12 @@ TEST_F(DialogRunTest, ModalLoopsAreListedWhileTheyRunAndAnEndedOnesLoopEnds) {
   Manager().RunSafePoint();
 }
 
+// A top-level window of a screen's own (no parent, the screen its owner), as the strategic map is.
+class OwnedWindow : public Window {
+ public:
+  explicit OwnedWindow(Window* owner) { SetOwner(owner); }
+};
+
 // A screen ended from inside a call of its own (here: the modal loop of a dialog it owns, as a result
 // screen runs inside the game screen's frame) is out of sight and input at once, and the screen, what
 // it holds and the dialog still run until the safe point, the top of a frame with no modal loop: the
@@ -372,11 +378,17 @@ TEST_F(DialogRunTest, AnEndedScreenLeavesSightAndInputAtOnceAndGoesOnlyAtTheSafe
     Manager().RouteMessage(MouseMessage(gui::MsgLButtonDown, 5, 5));
     screen->KillTimer(timer);
     EXPECT_EQ(log, Log{}) << "an ended window got a message";
-    // A window made under it later is not listed either, and a dialog it owns runs no more.
+    // A window made under it later is not listed either, nor one it owns, and a dialog it owns runs no
+    // more.
     Window late;
     late.Create(TopLevelVisible, R(0, 0, 10, 10), screen, 0);
     EXPECT_FALSE(Manager().IsTopLevelListed(&late));
     late.Destroy();
+    OwnedWindow belonging(screen);
+    belonging.Create(TopLevelVisible, R(0, 0, 10, 10), nullptr, 0);
+    EXPECT_TRUE(belonging.IsEnded());
+    EXPECT_FALSE(Manager().IsTopLevelListed(&belonging));
+    belonging.Destroy();
     RunDialog another(2, screen, log);
     EXPECT_EQ(another.DoModal(), gui::ResultCancel);
     EXPECT_FALSE(another.IsCreated());
