@@ -11,13 +11,13 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Session/Game.h"
-#include "Game/Session/LabelRender.h"
+#include "Game/Application/StringResources.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/SelectionManager.h"
+#include "Game/Runs/EnvironmentSwitch.h"
 #include "Game/Screens/StartDialog.h"
-#include "Game/Application/StringResources.h"
+#include "Game/Session/Game.h"
+#include "Game/Session/LabelRender.h"
 #include "Gui/MessageBoxDialog.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
@@ -165,7 +165,9 @@ void GameApplication::StartNamedMission() {
   std::wstring name;
   ini.get(L"Name", name, std::wstring());
   if (!name.empty() && mainDialog_) mainDialog_->StartGame();
-  if (tickLimit_.IsActive() && !Game::Instance().HasName()) {
+  // A mission that did not load, or whose game ended while it started (its session lost), is no
+  // mission to run.
+  if (tickLimit_.IsActive() && GetGameWindow() == nullptr) {
     throw common::failure(COMMON_HERE, L"Mission \"%s\" not started (see the log)") % name;
   }
 }
@@ -296,6 +298,12 @@ void GameApplication::BeginMission() {
 
 void GameApplication::EndMission() {
   if (appState_ >= StateRecordInput) missionRunning_ = false;
+}
+
+bool GameApplication::EndGame(const std::wstring& why) {
+  if (mainDialog_ == nullptr || mainDialog_->GetGameWindow() == nullptr) return false;
+  mainDialog_->EndGame(why);
+  return true;
 }
 
 void GameApplication::Quit() { platform::PostQuitMessage(0); }
