@@ -70,7 +70,18 @@ GUI_END_MESSAGE_MAP()
 
 Window::Window() : texture_(new render::Texture()), fontName_(render::FontManager::DefaultFont) {}
 
-Window::~Window() = default;
+Window::~Window() {
+  // A window that goes with timers left (a member control its dialog never attached, so never
+  // destroyed) takes them and their queued messages along: nothing fires for an object that is gone.
+  if (timerIds_.empty()) return;
+  WindowManager& manager = Manager();
+  WindowTimers& timers = manager.GetTimers();
+  for (std::int32_t id : timerIds_) {
+    const auto found = timers.GetTimers().find(id);
+    if (found != timers.GetTimers().end() && found->second.window == this) timers.Remove(id);
+  }
+  manager.PurgeMessages(this);
+}
 
 void Window::Destroy() {
   WindowManager& manager = Manager();

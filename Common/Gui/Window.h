@@ -6,7 +6,8 @@
 //
 // Ownership: a window object belongs to whoever created it. Destroy destroys the children too, but
 // deletes an object only when its auto-delete flag is set (controls made from resources); the
-// destructor never touches the children. A window must be destroyed before its object is deleted.
+// destructor never touches the children, only takes along the timers a window never destroyed still
+// has. A window must be destroyed before its object is deleted.
 // A window that is done with is ended through the window manager (WindowManager::EndWindow) rather
 // than destroyed where it is: out of sight and input at once, destroyed only where no call of its own
 // can be on the stack.

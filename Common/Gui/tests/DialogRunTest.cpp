@@ -555,6 +555,25 @@ TEST_F(DialogRunTest, TimerIdsStartAtTwoAndFreedOnesComeBackFirst) {
   other.Destroy();
 }
 
+// A window never made part of the tree (a dialog's member control its resource lacks) can still set
+// timers; when its object goes, they go too, with the messages they queued.
+TEST_F(DialogRunTest, AWindowNeverDestroyedTakesItsTimersAlongWhenItGoes) {
+  Window kept;
+  kept.Create(TopLevelVisible, R(0, 0, 10, 10), nullptr, 0);
+  const std::int32_t keptTimer = kept.SetTimer(0.0f);
+  {
+    Window detached;
+    detached.SetTimer(0.0f);
+    Manager().GetTimers().Fire();
+    EXPECT_EQ(Manager().GetQueue().size(), 2u);
+  }
+  ASSERT_EQ(Manager().GetTimers().GetTimers().size(), 1u);
+  EXPECT_EQ(Manager().GetTimers().GetTimers().begin()->first, keptTimer);
+  ASSERT_EQ(Manager().GetQueue().size(), 1u);
+  kept.Destroy();
+  EXPECT_TRUE(Manager().GetQueue().empty());
+}
+
 TEST_F(DialogRunTest, DueTimersPostInIdOrderAtMostOncePerFrame) {
   auto& timers = Manager().GetTimers();
   timers.GetClock().SetManualStep(true);
