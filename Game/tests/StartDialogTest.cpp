@@ -25,6 +25,7 @@
 #include "Game/Base/GameProfile.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/MissionResultDialog.h"
+#include "Game/Maps/StrategicMapDialog.h"
 #include "Game/Runs/TickLimit.h"
 #include "Game/Screens/NewProfileDialog.h"
 #include "Game/Screens/ProgressBarMorph.h"
@@ -621,6 +622,40 @@ TEST_F(GameRoutes, AReplaysEndInATickEndsTheScreenOnceTheTickIsOver) {
   EXPECT_FALSE(Game::Instance().HasName());
   EXPECT_TRUE(Menu().IsShown());
   EXPECT_NE(Log().find("Replay ended"), std::string::npos);
+}
+
+// The session is lost while the player reads the briefing (the strategic map's modal loop, run inside
+// the mission's start): the briefing ends with its game screen, whose window it is, the start goes no
+// further, and the screen goes at the top of the next frame, where the player is told why.
+TEST_F(GameRoutes, ASessionLostUnderTheBriefingEndsItAndTheStart) {
+  std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
+  screens.push_back(menutest::ButtonDialog(StrategicMap::ResourceId, {}));
+  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
+  }
+  Start();
+  WriteMission();
+  SteppedFrames frames(clock, 0.1f);
+  bool briefed = false;
+  frames.action = [&] {
+    GameWindow* screen = Menu().GetGameWindow();
+    if (briefed || screen == nullptr || !screen->IsStrategicMapVisible()) return;
+    briefed = true;
+    network::NetGame::Instance().GetHooks().EndSession();
+    EXPECT_TRUE(screen->GetStrategicMap()->IsEnded());
+  };
+  Menu().StartGame();
+  ASSERT_TRUE(briefed) << "no briefing ran";
+  EXPECT_LE(frames.count, 3) << "the briefing ran on after its game ended";
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_TRUE(Menu().IsShown());
+  EXPECT_FALSE(App().IsMissionRunning());
+  EXPECT_TRUE(boxes.empty());
+  ExpectGoneAtTheNextFrame();
+  EXPECT_FALSE(Game::Instance().HasName());
+  ASSERT_EQ(boxes.size(), 1u) << "the player is told why once the game is gone";
+  EXPECT_EQ(boxes[0].text, GameNetHooks::SessionLostBeforeBeginText);
+  EXPECT_EQ(Log().find("Game Started"), std::string::npos);
 }
 
 // The window is closed (or the player quits) while the mission's start waits on its script's box
