@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Foundation/common/Exception.h"
-#include "Game/Application/OrderList.h"
+#include "Game/Runs/OrderList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   OrderList orders;

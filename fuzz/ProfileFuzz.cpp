@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "Game/Application/GameProfile.h"
+#include "Game/Base/GameProfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::stringbuf bytes(std::string(reinterpret_cast<const char*>(data), size));

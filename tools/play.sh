@@ -16,7 +16,7 @@
 # build/Play/DEMO/Frames. It ends with one line (the ticks run and the final state check, and whether
 # the recording had the same state at that tick; the command fails when it had not) and the names of
 # the two folders. What the game played is mixed, on OpenAL's loopback device, into
-# build/Play/DEMO/mix.wav to listen to (a listening run, Game/Application/SoundListening.h).
+# build/Play/DEMO/mix.wav to listen to (a listening run, Game/Runs/SoundListening.h).
 # PLAY_TICKS (default: the demo's length less the ten ticks a frame may run past it) bounds the run;
 # set with a display it bounds the windowed run the same way, which then ends with the same line.
 # The log is build/Play/DEMO/game.log.

@@ -65,6 +65,13 @@ std::uint32_t Dialog::DoModal() {
   WindowManager& manager = WindowManager::Instance();
   const RememberedWindow focus(manager.GetFocusWindow());
   const RememberedWindow reactivate(manager.GetActiveWindow() != nullptr ? manager.GetActiveWindow() : GetOwner());
+  // A dialog of a screen that was ended, or one asked for while the program closes, never shows: nobody
+  // is there to answer it.
+  const bool ownerEnded = ownerAtConstruction_ != nullptr && ownerAtConstruction_->IsEnded();
+  if (IsEnded() || ownerEnded || WindowManager::IsClosing()) {
+    result_ = ResultCancel;
+    return result_;
+  }
   if (!created_ && !Create(resourceId_)) return static_cast<std::uint32_t>(-1);
   result_ = 0;
   ModifyStyle(0, WindowStyle::Modal);
@@ -111,16 +118,15 @@ std::uint32_t Dialog::RunModalLoop() {
     std::vector<Dialog*>& loops;
     std::size_t slot;
   } listed(WindowManager::Instance().modalLoops_, this);
-  while (result_ == 0 && created_) {
+  // The program's close ends the loop, and the quit stays queued for the outer message loop: a dialog
+  // that waited for its own answer would keep the program from ever closing.
+  const auto over = [this] {
+    if (result_ == 0 && (IsEnded() || WindowManager::IsClosing())) result_ = ResultCancel;
+    return result_ != 0 || !created_;
+  };
+  while (!over()) {
     if (FrameUpdateFunctor* frame = WindowManager::Instance().GetFrameUpdate()) (*frame)();
-    if (result_ != 0 || !created_) break;
-    // The frame leaves a posted quit in the queue for the outer message loop; a dialog that waited
-    // for its own answer would keep the program from ever closing.
-    platform::Message quit;
-    if (platform::PeekMessage(quit, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE)) {
-      result_ = ResultCancel;
-      break;
-    }
+    if (over()) break;
     OnIdle();
   }
   return result_;

@@ -58,12 +58,14 @@ class Dialog : public Window {
   // Modal run: creates the dialog from its resource unless it exists (-1 when that fails, nothing
   // changed), makes it Modal, places it, runs OnInitDialog, shows it and runs frames until a result
   // is set; then hides it, gives the focus back (or re-activates the active window of before, else
-  // the owner) and destroys it. Returns the result.
+  // the owner) and destroys it. Returns the result. A dialog that is ended or whose owner is, or one
+  // asked for while the program closes (WindowManager::IsClosing), is not made: ResultCancel at once.
   std::uint32_t DoModal();
   // Frames (the manager's frame functor, when there is one) and OnIdle until a result is set, or
-  // until the dialog is destroyed meanwhile; a quit posted to the program ends it with ResultCancel.
-  // From its start the mouse is the dialog's (TakeMouse), and the loop is listed with the manager
-  // (WindowManager::GetModalLoops) while it runs.
+  // until the dialog is destroyed meanwhile; the program's close, or the dialog's end (it or a window
+  // it belongs to ended), ends it with ResultCancel. From its start the mouse is the dialog's
+  // (TakeMouse), and the loop is listed with the manager (WindowManager::GetModalLoops) while it
+  // runs.
   std::uint32_t RunModalLoop();
   // Moves the rectangle by the placement bits of the style (Client: from the owner's client
   // coordinates; Center: the screen's centre; CenterMouse: around the last mouse position;

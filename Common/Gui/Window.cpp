@@ -70,7 +70,18 @@ GUI_END_MESSAGE_MAP()
 
 Window::Window() : texture_(new render::Texture()), fontName_(render::FontManager::DefaultFont) {}
 
-Window::~Window() = default;
+Window::~Window() {
+  // A window that goes with timers left (a member control its dialog never attached, so never
+  // destroyed) takes them and their queued messages along: nothing fires for an object that is gone.
+  if (timerIds_.empty()) return;
+  WindowManager& manager = Manager();
+  WindowTimers& timers = manager.GetTimers();
+  for (std::int32_t id : timerIds_) {
+    const auto found = timers.GetTimers().find(id);
+    if (found != timers.GetTimers().end() && found->second.window == this) timers.Remove(id);
+  }
+  manager.PurgeMessages(this);
+}
 
 void Window::Destroy() {
   WindowManager& manager = Manager();
@@ -90,7 +101,17 @@ void Window::Destroy() {
   if (autoDelete_) delete this;
 }
 
+bool Window::IsEnded() const { return EndedWithin(MaxTreeDepth); }
+
+bool Window::EndedWithin(int depth) const {
+  if (ended_) return true;
+  if (depth == 0) return false;
+  return (parent_ != nullptr && parent_->EndedWithin(depth - 1)) ||
+         (owner_ != nullptr && owner_ != parent_ && owner_ != this && owner_->EndedWithin(depth - 1));
+}
+
 void Window::SetFocus() {
+  if (IsEnded()) return;
   WindowManager& manager = Manager();
   Window* previous = manager.focus_;
   if (previous == this) return;
@@ -436,6 +457,7 @@ void Window::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
 }
 
 void Window::SetCapture() {
+  if (IsEnded()) return;
   WindowManager& manager = Manager();
   Window* previous = manager.capture_;
   if (previous != nullptr && previous != this) {

@@ -6,7 +6,11 @@
 //
 // Ownership: a window object belongs to whoever created it. Destroy destroys the children too, but
 // deletes an object only when its auto-delete flag is set (controls made from resources); the
-// destructor never touches the children. A window must be destroyed before its object is deleted.
+// destructor never touches the children, only takes along the timers a window never destroyed still
+// has. A window must be destroyed before its object is deleted.
+// A window that is done with is ended through the window manager (WindowManager::EndWindow) rather
+// than destroyed where it is: out of sight and input at once, destroyed only where no call of its own
+// can be on the stack.
 //
 // Texture coordinates follow the texture's size; a texture without a back-end implementation reads
 // as 0 x 0, and an axis of size 0 gives 0 for every coordinate, inset and size along it.
@@ -215,6 +219,10 @@ class Window : public WindowBase {
   bool IsEnabled() const { return (style_ & WindowStyle::Disabled) == 0; }
   bool IsChild() const { return (style_ & WindowStyle::Child) != 0; }
   bool IsTopLevel() const { return !IsChild(); }
+  // The window, or a window it sits in or belongs to (its parents and owners), was ended
+  // (WindowManager::EndWindow): it is never listed, shown to the mouse or keyboard, focused, captured
+  // or run modally again; it waits to be destroyed.
+  bool IsEnded() const;
   // Sets or clears Disabled; OnEnable when it changed.
   void Enable(bool enable);
   std::uint32_t GetStyle() const { return style_; }
@@ -322,6 +330,9 @@ class Window : public WindowBase {
  private:
   friend class WindowManager;
 
+  // How far up IsEnded looks through parents and owners: deeper than any screen's tree.
+  static constexpr int MaxTreeDepth = 16;
+  bool EndedWithin(int depth) const;
   // The client insets in texture units and the inner texture size, from the client offset, the
   // texture coordinates and the texture's size.
   void UpdateClientInsets();
@@ -345,6 +356,7 @@ class Window : public WindowBase {
   float hitMaskScaleX_ = 1.0f;
   float hitMaskScaleY_ = 1.0f;
   bool autoDelete_ = false;
+  bool ended_ = false;
   std::vector<std::int32_t> timerIds_;
   render::TexturePtr texture_;
   TexCoords texCoords_;

@@ -5,6 +5,7 @@
 #include "Gui/Dialog.h"
 #include "Gui/Window.h"
 #include "Input/KeyCodes.h"
+#include "Platform/Window/Window.h"
 
 namespace gui {
 
@@ -79,7 +80,10 @@ bool IsButtonMessage(std::int32_t id) {
 
 WindowManager& WindowManager::Instance() { return common::Singleton<WindowManager>::Instance(); }
 
+WindowManager::~WindowManager() = default;
+
 void WindowManager::Reset() {
+  DestroyEndedWindows();
   frameUpdate_ = nullptr;
   modalLoops_.clear();
   pressed_.fill(0);
@@ -103,10 +107,66 @@ void WindowManager::Reset() {
   capture_ = nullptr;
 }
 
-void WindowManager::EndModalLoops(std::size_t from, std::uint32_t result) {
-  for (std::size_t i = from; i < modalLoops_.size(); ++i) {
-    if (modalLoops_[i] != nullptr && modalLoops_[i]->GetResult() == 0) modalLoops_[i]->SetResult(result);
+// ---- ending windows, the safe point, the program's close
+
+void WindowManager::EndWindow(std::unique_ptr<Window> window) {
+  if (window == nullptr) return;
+  window->ended_ = true;
+  window->SetVisible(false);
+  WithdrawEnded();
+  // The window under the cursor now takes the mouse.
+  if (capture_ == nullptr) UpdateMouseOver(lastMouse_);
+  ended_.push_back(std::move(window));
+}
+
+void WindowManager::WithdrawEnded() {
+  std::vector<Window*> held;
+  for (const auto& entry : windows_) {
+    if (entry.second->IsEnded()) held.push_back(entry.second);
   }
+  for (Dialog* dialog : modalLoops_) {
+    if (dialog != nullptr && dialog->IsEnded() && dialog->GetResult() == 0) dialog->SetResult(ResultCancel);
+  }
+  for (Window* window : held) {
+    EraseTopLevel(window);
+    ForgetWindow(window);
+  }
+  UpdateDepths();
+}
+
+void WindowManager::CallAtSafePoint(std::function<void()> call) { safeCalls_.push_back(std::move(call)); }
+
+void WindowManager::RunSafePoint() {
+  if (!modalLoops_.empty()) return;
+  DeleteEnded();
+  // Taken out first: a call may end windows or ask for more, which wait for the next safe point.
+  std::vector<std::function<void()>> calls;
+  calls.swap(safeCalls_);
+  for (std::function<void()>& call : calls) call();
+}
+
+void WindowManager::DestroyEndedWindows() {
+  DeleteEnded();
+  safeCalls_.clear();
+}
+
+void WindowManager::DeleteEnded() {
+  while (!ended_.empty()) {
+    std::unique_ptr<Window> window = std::move(ended_.front());
+    ended_.erase(ended_.begin());
+    // Destroy deletes an auto-delete window itself.
+    if (window->IsAutoDelete()) {
+      window.release()->Destroy();
+    } else {
+      window->Destroy();
+      window.reset();
+    }
+  }
+}
+
+bool WindowManager::IsClosing() {
+  platform::Message quit;
+  return platform::PeekMessage(quit, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE);
 }
 
 // ---- per frame
@@ -213,7 +273,7 @@ void WindowManager::RouteMessage(const Message& message) {
       return;
     case MsgTimer:
       if (const auto* data = dynamic_cast<const DefTimerData*>(message.data.get())) {
-        if (data->window != nullptr) data->window->SendMessage(message);
+        if (data->window != nullptr && !data->window->IsEnded()) data->window->SendMessage(message);
       }
       return;
     default:
@@ -315,7 +375,7 @@ void WindowManager::ReplaceWindow(Window* oldWindow, Window* newWindow) {
 // ---- top-level windows
 
 void WindowManager::AddTopLevel(Window* window) {
-  if (window != nullptr && !window->IsChild()) {
+  if (window != nullptr && !window->IsChild() && !window->IsEnded()) {
     EraseTopLevel(window);
     InsertTopLevel(window);
   }

@@ -10,11 +10,18 @@
 // Pointers it keeps never outlive their windows: Destroy clears every record naming the window and
 // drops the queued messages whose data names it. Handles are reused (most recently freed first), so a
 // handle alone never identifies a window across a Destroy.
+//
+// A screen that is done with (closed by a button or a key, its game over by a script, the network or a
+// replay's end) is ended here rather than destroyed where it is: out of sight and input at once, it is
+// destroyed at the safe point, the top of an application frame while no modal loop runs, where no call
+// of its own can be on the stack. What must wait for it to be gone waits for the same point. The
+// program's close (a quit posted) ends every modal loop and starts none.
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +48,11 @@ class SpecialMouseMoveHandler {
 class WindowManager {
  public:
   static WindowManager& Instance();
+  // Ended windows still waiting are deleted with it.
+  ~WindowManager();
 
-  // Back to the state of a new manager, forgetting every window without touching it. For tests.
+  // Back to the state of a new manager, forgetting every window without touching it (but for the ended
+  // windows it keeps, which it destroys and deletes first). For tests.
   void Reset();
 
   // ---- per frame
@@ -131,10 +141,32 @@ class WindowManager {
 
   // The dialogs whose modal loops run (Dialog::RunModalLoop keeps the list), the outermost first.
   const std::vector<Dialog*>& GetModalLoops() const { return modalLoops_; }
-  // Ends every modal loop from the position `from` of the list on (those run inside the others) with
-  // the result: each returns once the frame it is in is over. What must go with the frames of an outer
-  // call waits for these loops, which run inside that call, to end first.
-  void EndModalLoops(std::size_t from, std::uint32_t result);
+
+  // ---- ending windows, the safe point, the program's close
+
+  // The window ends, whatever ended it. At once it and every window it holds (its children and the
+  // windows it owns, and any made under it later) are hidden, leave the top-level list and every record
+  // (active, focus, mouse-over, capture, tool tip, raw mouse hook), their queued messages are dropped
+  // and no message, timer, focus or capture reaches them again; the modal loops they run end with
+  // Cancel once the frame they are in is over. The manager keeps the window, whole, until the safe
+  // point, where it is destroyed and deleted. Nothing for none.
+  void EndWindow(std::unique_ptr<Window> window);
+  // Ended windows wait for the safe point.
+  bool HasEndedWindows() const { return !ended_.empty(); }  // For tests.
+  // What must wait until the ended windows are gone (a new game once the old one is unloaded, a notice
+  // over the menu once the game is off it) runs at the safe point, after they are deleted, in the
+  // order asked.
+  void CallAtSafePoint(std::function<void()> call);
+  // The safe point, at the top of every application frame: nothing while a modal loop runs; else the
+  // ended windows are destroyed and deleted, then the calls that waited run (what they end or ask for
+  // waits for the next safe point).
+  void RunSafePoint();
+  // Shut-down: the ended windows destroyed and deleted now, the calls that waited dropped.
+  void DestroyEndedWindows();
+  // The program is closing: a quit is posted (its window was closed, the player quit, a replay or the
+  // farewell ran out) and not yet taken by the main loop. Every modal loop ends, none starts, and a
+  // long call that asks (a mission's start) goes no further.
+  static bool IsClosing();
 
   // Whether a key (input key code) is down now as the system knows it, which can be ahead of the key
   // messages routed so far: controls that repeat a held key ask it before each repeat, so that a key
@@ -164,8 +196,16 @@ class WindowManager {
   // destroy windows walks, looking each one up again.
   std::vector<std::uint32_t> TopLevelHandles() const;
 
+  // Every window that is ended or sits in or belongs to one (Window::IsEnded) leaves the top-level
+  // list and every record; the modal loops of those windows end.
+  void WithdrawEnded();
+  // Destroys and deletes the ended windows, the oldest first.
+  void DeleteEnded();
+
   FrameUpdateFunctor* frameUpdate_ = nullptr;
   std::vector<Dialog*> modalLoops_;
+  std::vector<std::unique_ptr<Window>> ended_;
+  std::vector<std::function<void()>> safeCalls_;
   KeyStateQuery keyStateQuery_;
   std::deque<Message> queue_;
   BufferPool bufferPool_;

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "Foundation/common/MessageBox.h"
-#include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/Application/ProgramOutput.h"
+#include "Game/Output/ProgramOutput.h"
+#include "Game/Runs/EnvironmentSwitch.h"
 #include "Network/NetGame.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Crash/CrashHandler.h"

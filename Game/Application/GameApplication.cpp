@@ -11,12 +11,13 @@
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Application/EnvironmentSwitch.h"
+#include "Game/Application/StringResources.h"
+#include "Game/Hud/GameWindow.h"
+#include "Game/Hud/SelectionManager.h"
+#include "Game/Runs/EnvironmentSwitch.h"
+#include "Game/Screens/StartDialog.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/LabelRender.h"
-#include "Game/Hud/SelectionManager.h"
-#include "Game/Screens/StartDialog.h"
-#include "Game/Application/StringResources.h"
 #include "Gui/MessageBoxDialog.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
@@ -136,6 +137,9 @@ void GameApplication::DestroyWindowAndClass() {
 }
 
 void GameApplication::Abandon() {
+  // Only the menu's games are ended: without a menu there is nothing to take down (and at exit the
+  // window manager may be gone).
+  if (mainDialog_) gui::WindowManager::Instance().DestroyEndedWindows();
   mainDialog_.reset();
   userInput_.reset();
   DeleteRenderer();
@@ -161,7 +165,9 @@ void GameApplication::StartNamedMission() {
   std::wstring name;
   ini.get(L"Name", name, std::wstring());
   if (!name.empty() && mainDialog_) mainDialog_->StartGame();
-  if (tickLimit_.IsActive() && !Game::Instance().HasName()) {
+  // A mission that did not load, or whose game ended while it started (its session lost), is no
+  // mission to run.
+  if (tickLimit_.IsActive() && GetGameWindow() == nullptr) {
     throw common::failure(COMMON_HERE, L"Mission \"%s\" not started (see the log)") % name;
   }
 }
@@ -235,9 +241,11 @@ int GameApplication::Exit() {
 
 void GameApplication::Shutdown() {
   SaveReplays();
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  // A game that ended and did not go yet goes first, with its mission.
+  windows.DestroyEndedWindows();
   Game::Instance().Clear();
   mainDialog_.reset();
-  gui::WindowManager& windows = gui::WindowManager::Instance();
   windows.DestroyAllWindows();
   windows.GetBufferPool().Release();
   if (windows.GetFrameUpdate() == frameUpdate_.get()) windows.SetFrameUpdate(nullptr);
@@ -292,6 +300,12 @@ void GameApplication::EndMission() {
   if (appState_ >= StateRecordInput) missionRunning_ = false;
 }
 
+bool GameApplication::EndGame(const std::wstring& why) {
+  if (mainDialog_ == nullptr || mainDialog_->GetGameWindow() == nullptr) return false;
+  mainDialog_->EndGame(why);
+  return true;
+}
+
 void GameApplication::Quit() { platform::PostQuitMessage(0); }
 
 void GameApplication::ClearWindow() {
@@ -303,6 +317,8 @@ void GameApplication::ClearWindow() {
 void GameApplication::TellPlayer(const std::wstring& text, gui::Window* parent, const std::function<void(bool)>& hold) {
   debug::LogLine(L"Message: " + text);
   if (IsUnattended()) return;
+  // A notice of the game's goes with its screen: ended with it, it is not answered for nothing.
+  if (parent == nullptr) parent = GetGameWindow();
   // The box's loop runs whole frames: only where the application runs them, else the program's own box.
   if (gui::WindowManager::Instance().GetFrameUpdate() != nullptr) {
     if (hold) hold(true);
@@ -346,6 +362,12 @@ platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std
     case platform::WM_CREATE:
       mouseInside_ = false;
       return 0;
+    case platform::WM_CLOSE:
+      // The program closes, the window stays until its end: a close request can come inside any call
+      // (a modal loop inside a mission's start), and the window and its device must outlive whatever
+      // that call still draws or loads while it unwinds. The quit ends every modal loop and the start.
+      platform::PostQuitMessage(0);
+      return 0;
     case platform::WM_DESTROY:
       if (window == window_) window_ = nullptr;
       platform::PostQuitMessage(0);
@@ -370,7 +392,7 @@ platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std
       break;
     case platform::WM_COMMAND:
       if (platform::LowWord(wParam) == ExitCommand) {
-        platform::DestroyWindow(window);
+        platform::PostQuitMessage(0);
         return 0;
       }
       break;

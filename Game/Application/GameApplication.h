@@ -27,13 +27,14 @@
 #include "Foundation/common/Singleton.h"
 #include "Foundation/common/Timer.h"
 #include "Foundation/poly/PolyContext.h"
-#include "Game/Application/GameProfile.h"
-#include "Game/Application/Shell.h"
+#include "Game/Base/GameProfile.h"
+#include "Game/Base/Shell.h"
+#include "Game/Output/RendererScreenOutput.h"
+#include "Game/Runs/EnvironmentSwitch.h"
+#include "Game/Runs/OrderList.h"
+#include "Game/Runs/SoundListening.h"
+#include "Game/Runs/TickLimit.h"
 #include "Game/Session/GameReplayer.h"
-#include "Game/Application/OrderList.h"
-#include "Game/Application/RendererScreenOutput.h"
-#include "Game/Application/SoundListening.h"
-#include "Game/Application/TickLimit.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/GuiTypes.h"
 #include "Input/GameAction.h"
@@ -68,7 +69,7 @@ class GameApplication final : public Shell {
   static constexpr const wchar_t* DumpFileName = L"VRK.dmp";
   // Set (to anything but "0") in the environment, the application asks the renderer factory for the
   // null renderer instead of the main one: for machines without graphics, tests and CI.
-  static constexpr const char* HeadlessVariable = "TACTICS_HEADLESS";
+  static constexpr const char* HeadlessVariable = switches::Headless;
   // For measuring network games: the peer layer's link shim, "DELAY,JITTER,LOSS" (see
   // platform::net::LinkConditions).
   static constexpr const char* LinkVariable = "TACTICS_NET_LINK";
@@ -113,6 +114,7 @@ class GameApplication final : public Shell {
   void OfferFirstPacket() override;
   void BeginMission() override;
   void EndMission() override;
+  bool EndGame(const std::wstring& why) override;
   void Quit() override;
   void ClearWindow() override;
   void TellPlayer(const std::wstring& text, gui::Window* parent,

@@ -6,9 +6,9 @@
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
 #include "Game/Screens/StartDialog.h"
+#include "Game/Session/Game.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"
@@ -16,16 +16,19 @@
 
 namespace {
 
-constexpr std::uint32_t White = 0xFFFFFFFF;
-constexpr std::uint32_t Grey = 0xFF808080;
-constexpr std::uint32_t Yellow = 0xFFFFFF00;
-constexpr std::uint32_t Red = 0xFFFF3333;
+constexpr std::uint32_t WhiteText = 0xFFFFFFFF;
+constexpr std::uint32_t GreyText = 0xFF808080;
+constexpr std::uint32_t YellowText = 0xFFFFFF00;
+constexpr std::uint32_t RedText = 0xFFFF3333;
 // The input action that carries the mouse position.
 constexpr std::int16_t MousePositionAction = 2;
 
 }  // namespace
 
 void GameApplication::Tick() {
+  // The top of the frame: a screen ended since goes here, where no call of its own can be on the stack
+  // (not in a modal loop's frame).
+  gui::WindowManager::Instance().RunSafePoint();
   if (!running_) {
     // The sign, for whoever watches the log, that the program has come up: its first frame, in the
     // main loop or in the modal loop of a start-up dialog.
@@ -168,7 +171,7 @@ void GameApplication::PlayReplayedInput(bool moveCursor) {
 void GameApplication::QueueReplayTime() {
   // Nothing draws a frame that is not rendered, so nothing is queued for it either.
   if (noRender_ || renderer_ == nullptr) return;
-  renderer_->DrawText((common::format(L"Time = %0.2f") % frameTime_).str(), 10, 50, White);
+  renderer_->DrawText((common::format(L"Time = %0.2f") % frameTime_).str(), 10, 50, WhiteText);
 }
 
 void GameApplication::QuitAtEndOfReplay(bool endBefore) {
@@ -216,7 +219,7 @@ void GameApplication::Render(std::uint32_t labelColor, bool drawReplayCursor) {
   renderer_->BeginScene();
   if (statistics_) DrawStats();
   // Not only with the statistics: whoever plays must see why the game stands still.
-  if (Game::Instance().IsWaiting()) renderer_->DrawTextDepth(L"Waiting...", 5, 30, 0.0f, Red);
+  if (Game::Instance().IsWaiting()) renderer_->DrawTextDepth(L"Waiting...", 5, 30, 0.0f, RedText);
   renderer_->DrawText(buildLabel_, 5, 3, labelColor);
   gui::WindowManager::Instance().Render();
   if (drawReplayCursor && replayMouseX_ >= 0) renderer_->DrawCursorAt(replayMouseX_, replayMouseY_, frameTime_);
@@ -226,7 +229,7 @@ void GameApplication::Render(std::uint32_t labelColor, bool drawReplayCursor) {
 void GameApplication::DrawStats() {
   renderer_->DrawText(
       (common::format(L"FPS:%0.02f   Epoch=%i") % framesPerSecond_ % managers::TimeManager::Instance().GetTick()).str(),
-      5, 18, Yellow);
+      5, 18, YellowText);
 }
 
 void GameApplication::CountFrame() {
@@ -265,7 +268,7 @@ void GameApplication::FrameNormal() {
   CountFrame();
   TakeLiveInput(false);
   UpdateGame();
-  Render(Grey, false);
+  Render(GreyText, false);
   Present();
   TickGame();
 }
@@ -280,7 +283,7 @@ void GameApplication::FrameRecordInput() {
   if (renderer_ != nullptr) {
     replayer_.RecordCameraKey(renderer_->GetCamera(), Game::Instance().GetViewCenter(), frameTime_);
   }
-  Render(Grey, false);
+  Render(GreyText, false);
   Present();
   TickGame();
 }
@@ -293,7 +296,7 @@ void GameApplication::FramePlayCommands() {
   DiscardLiveInput();
   UpdateGame();
   QueueReplayTime();
-  if (!noRender_) Render(Grey, false);
+  if (!noRender_) Render(GreyText, false);
   Present();
   TickGame();
 }
@@ -308,7 +311,7 @@ void GameApplication::FramePlayInput() {
   PlayReplayedInput(true);
   UpdateGame();
   QueueReplayTime();
-  if (!noRender_) Render(Grey, false);
+  if (!noRender_) Render(GreyText, false);
   Present();
   TickGame();
   QuitAtEndOfReplay(endBefore);
@@ -322,7 +325,7 @@ void GameApplication::FrameCaptureCommands() {
   CountFrame();
   DiscardLiveInput();
   UpdateGame();
-  Render(Grey, false);
+  Render(GreyText, false);
   CaptureFrame();
   Present();
   TickGame();
@@ -341,7 +344,7 @@ void GameApplication::FrameCaptureInput() {
   DiscardLiveInput();
   PlayReplayedInput(false);
   UpdateGame();
-  Render(Yellow, true);
+  Render(YellowText, true);
   CaptureFrame();
   Present();
   TickGame();

@@ -4,7 +4,6 @@
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/LocalOrders.h"
-#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
@@ -138,14 +137,14 @@ void ButtonsDialog::ReleaseModeButton(std::int32_t mode) {
 }
 
 void ButtonsDialog::SelectOrderMode(Button button, std::int32_t mode) {
-  if (gameWindow_ == nullptr) return;
+  if (host_ == nullptr) return;
   if (modeButtons_[button].IsPushed()) {
     ClickSound(L"Button_Click4");
     // Unchecking re-enters here and clears the mode; the new mode is written last.
     ReleaseModeButtons(button < ExclusiveModeCount ? button : -1);
-    gameWindow_->SetOrderMode(mode);
+    host_->SetOrderMode(mode);
   } else {
-    gameWindow_->SetOrderMode(GameWindow::ModeNone);
+    host_->SetOrderMode(PanelHost::ModeNone);
   }
 }
 
@@ -208,19 +207,19 @@ void ButtonsDialog::MineSearch() {
 }
 
 void ButtonsDialog::OnMenuButton(const gui::Message&) {
-  if (gameWindow_ == nullptr) return;
+  if (host_ == nullptr) return;
   ClickSound(L"Button_Click3");
-  gameWindow_->RequestMenu();
+  host_->RequestMenu();
 }
 
 void ButtonsDialog::OnPauseButton(const gui::Message&) {
-  if (gameWindow_ == nullptr) return;
+  if (host_ == nullptr) return;
   ClickSound(L"Button_Click3");
-  gameWindow_->TogglePause();
+  host_->TogglePause();
 }
 
 void ButtonsDialog::OnHideButton(const gui::Message&) {
-  if (gameWindow_ != nullptr) gameWindow_->ToggleButtonsPanel();
+  if (host_ != nullptr) host_->ToggleButtonsPanel();
 }
 
 // ---- ClosedButtonsDialog
@@ -242,17 +241,17 @@ void ClosedButtonsDialog::AttachControls() {
 }
 
 void ClosedButtonsDialog::OnMenuButton(const gui::Message&) {
-  if (gameWindow_ == nullptr) return;
+  if (host_ == nullptr) return;
   ClickSound(L"Button_Click3");
-  gameWindow_->RequestMenu();
+  host_->RequestMenu();
 }
 
 void ClosedButtonsDialog::OnPauseButton(const gui::Message&) {
-  if (gameWindow_ == nullptr) return;
+  if (host_ == nullptr) return;
   ClickSound(L"Button_Click3");
-  gameWindow_->TogglePause();
+  host_->TogglePause();
 }
 
 void ClosedButtonsDialog::OnOpenButton(const gui::Message&) {
-  if (gameWindow_ != nullptr) gameWindow_->ToggleButtonsPanel();
+  if (host_ != nullptr) host_->ToggleButtonsPanel();
 }

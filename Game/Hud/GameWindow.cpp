@@ -10,11 +10,11 @@
 #include "Foundation/common/Localization.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Session/Game.h"
-#include "Game/Application/Shell.h"
-#include "Game/Session/LocalOrders.h"
-#include "Game/Session/LabelRender.h"
+#include "Game/Base/Shell.h"
 #include "Game/Hud/MissionResultDialog.h"
+#include "Game/Session/Game.h"
+#include "Game/Session/LabelRender.h"
+#include "Game/Session/LocalOrders.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapLighting.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -112,7 +112,7 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::OnReplayEnded(const gui::Message&) {
-  // The owner drops this screen: nothing of it is touched afterwards.
+  // The owner ends this screen on the command, as when the result screen closes.
   SendOwnerCommand(CommandResultClosed);
 }
 
@@ -244,8 +244,9 @@ void GameWindow::ShowResult(std::int32_t outcome, const wchar_t* event) {
   scripts::EventTable::Instance().Clear(event);
   resultDialog_ = std::make_unique<MissionResultDialog>(static_cast<MissionResultDialog::Outcome>(outcome), this);
   resultDialog_->DoModal();
-  // The owner may delete this window on the command: nothing here touches it afterwards.
-  SendOwnerCommand(CommandResultClosed);
+  // The owner ends this screen on the command (it goes at the safe point). A screen that ended while
+  // its result was up (its session lost) has nobody left to tell.
+  if (!IsEnded()) SendOwnerCommand(CommandResultClosed);
 }
 
 void GameWindow::CheckMovieEvents() {

@@ -23,6 +23,7 @@
 #include "Foundation/math/Vector.h"
 #include "Game/Hud/OrderCircles.h"
 #include "Game/Hud/SelectionFrame.h"
+#include "Game/Hud/PanelHost.h"
 #include "Game/Maps/MapHost.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
@@ -45,8 +46,8 @@ class StatisticDialog;
 class MinimapDialog;
 class IconPanel;
 
-// The strategic map sees it as its MapHost.
-class GameWindow : public gui::Window, public MapHost {
+// The strategic map sees it as its MapHost, the HUD panels as their PanelHost.
+class GameWindow : public gui::Window, public MapHost, public PanelHost {
   GUI_DECLARE_MESSAGE_MAP()
 
  public:
@@ -69,18 +70,6 @@ class GameWindow : public gui::Window, public MapHost {
   static constexpr int UnpreparedMapY = 10;
   static constexpr std::uint32_t UnpreparedMapColour = 0xffff0000;
 
-  // Order modes (the active order button).
-  enum OrderMode : std::int32_t {
-    ModeNone = 0,
-    ModeMove = 1,
-    ModeAttackObject = 2,
-    ModeAssault = 3,
-    ModeAttackPlace = 4,
-    ModeTurn = 5,
-    ModeMine = 9,
-    ModeSupply = 10,
-    ModeHeal = 11,
-  };
   // Unit option bit: the unit shows order circles.
   static constexpr std::uint32_t OptionShowsOrders = 0x8;
 
@@ -116,7 +105,7 @@ class GameWindow : public gui::Window, public MapHost {
   bool CheckMissionEnd();
   void CheckMovieEvents();
   void TogglePause() override;
-  void RequestMenu();
+  void RequestMenu() override;
   // The HUD panels that the GUI's resources make; ShowPanels shows or hides those that exist.
   void CreatePanels();
   void DestroyPanels();
@@ -134,7 +123,7 @@ class GameWindow : public gui::Window, public MapHost {
 
   // ---- Issuing orders (the selection's units; non-units are skipped)
   void IssueMoveTo(bool queue, const objects::GameObjectPtr& unit, const math::vec3& point);
-  void IssueGroupMove(bool queue, const math::vec3& point);
+  void IssueGroupMove(bool queue, const math::vec3& point) override;
   void IssueAttackObject(bool queue);
   void IssueAttackPlace(const math::vec3& point, bool queue);
   void IssueTurnTo();
@@ -146,7 +135,7 @@ class GameWindow : public gui::Window, public MapHost {
   void IssueQueuedOrder();
   void OnMapClick(const math::vec3& point);
   // From the minimap: the map's own point stands, whatever the cursor over the 3D view says.
-  void AttackPlaceFromMap(const math::vec3& point);
+  void AttackPlaceFromMap(const math::vec3& point) override;
   // The attack-place order at the point for every selected unit whose gun reaches it.
   void IssueAttackPlaceAt(const math::vec3& point);
   // The assault: the behaviours of the assault set on every selected unit, through its record.
@@ -199,8 +188,8 @@ class GameWindow : public gui::Window, public MapHost {
   // The icon panel gets the single selected unit or house (or nothing) and shows while it has icons.
   void UpdateIconPanel();
   void SetPanel(Panel panel, std::unique_ptr<gui::Window> window);
-  void ToggleMinimap();
-  void ToggleButtonsPanel();
+  void ToggleMinimap() override;
+  void ToggleButtonsPanel() override;
   // 2 shows the strategic map in place of this window, 1 goes back; nothing without the map.
   void ShowStrategicMap(int command) override;
   bool IsStrategicMapVisible() const;
@@ -317,10 +306,10 @@ class GameWindow : public gui::Window, public MapHost {
   const math::ray& GetCursorRay() const { return cursorRay_; }
   const objects::GameObjectPtr& GetHighlighted() const { return highlighted_; }
   // The object the world highlight and labels show (its hover flag follows); a panel may point at one.
-  void SetHighlighted(const objects::GameObjectPtr& object);
-  const render::TexturePtr& GetUnitIconTexture() const { return unitIcons_; }
+  void SetHighlighted(const objects::GameObjectPtr& object) override;
+  const render::TexturePtr& GetUnitIconTexture() const override { return unitIcons_; }
   // The texture coordinates of the object's cell in the unit-icon texture; false without a texture.
-  bool GetUnitIconCell(const objects::GameObject& object, math::vec2& uv0, math::vec2& uv1) const;
+  bool GetUnitIconCell(const objects::GameObject& object, math::vec2& uv0, math::vec2& uv1) const override;
   const objects::GameObjectPtr& GetObjectUnderCursor() const { return underCursor_; }
   const void* GetCursorOwner() const { return cursorOwner_; }
   int GetCameraDragMode() const { return cameraDragMode_; }
@@ -341,8 +330,8 @@ class GameWindow : public gui::Window, public MapHost {
   // Selectable: option bit 0x2, controllable on its own (0x8000) and not inside a carrier (0x2000).
   static bool IsSelectable(const objects::GameObject& object);
 
-  std::int32_t GetOrderMode() const { return orderMode_; }
-  void SetOrderMode(std::int32_t mode) { orderMode_ = mode; }
+  std::int32_t GetOrderMode() const override { return orderMode_; }
+  void SetOrderMode(std::int32_t mode) override { orderMode_ = mode; }
   bool IsInputLocked() const { return inputLocked_; }
   void SetMoveBlocked(bool blocked) { moveBlocked_ = blocked; }
   bool IsPaused() const override { return paused_; }

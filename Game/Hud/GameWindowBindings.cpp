@@ -4,9 +4,8 @@
 #include <cstddef>
 
 #include "Engine/render/Renderer.h"
-#include "Game/Application/GameProfile.h"
-#include "Game/Application/Shell.h"
-#include "Game/Application/GameProfile.h"
+#include "Game/Base/GameProfile.h"
+#include "Game/Base/Shell.h"
 #include "Game/Hud/GameWindow.h"
 #include "Gui/WindowManager.h"
 #include "Input/Bindings.h"

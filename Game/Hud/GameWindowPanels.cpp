@@ -6,8 +6,8 @@
 
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
+#include "Game/Base/Shell.h"
 #include "Game/Hud/ButtonsDialog.h"
-#include "Game/Application/Shell.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/IconPanel.h"
 #include "Game/Hud/MinimapDialog.h"

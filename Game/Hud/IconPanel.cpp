@@ -6,7 +6,7 @@
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/LocalOrders.h"
-#include "Game/Hud/GameWindow.h"
+#include "Game/Hud/PanelHost.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/GameObjects/StandingObject/House.h"
@@ -49,7 +49,7 @@ gui::Rect IconButton::HealthBar() const {
 void IconButton::Render(float depthFactor) {
   gui::BufferPool& pool = gui::WindowManager::Instance().GetBufferPool();
   const float z = static_cast<float>(GetDepth()) * depthFactor;
-  GameWindow* window = panel_ != nullptr ? panel_->GetGameWindow() : nullptr;
+  PanelHost* window = panel_ != nullptr ? panel_->GetHost() : nullptr;
   math::vec2 uv0;
   math::vec2 uv1;
   if (window != nullptr && member_ && window->GetUnitIconCell(*member_, uv0, uv1)) {
@@ -67,7 +67,7 @@ void IconButton::OnRightClick(const gui::Message&) {
 
 // ---- IconPanel
 
-IconPanel::IconPanel(gui::Window* parent) : gui::Dialog(parent), gameWindow_(dynamic_cast<GameWindow*>(parent)) {}
+IconPanel::IconPanel(gui::Window* parent) : gui::Dialog(parent), host_(dynamic_cast<PanelHost*>(parent)) {}
 
 IconPanel::~IconPanel() {
   if (GetHandle() != 0) Destroy();
@@ -77,7 +77,8 @@ IconPanel::~IconPanel() {
 
 void IconPanel::Show() {
   active_ = false;
-  Create(gui::WindowStyle::Child, gui::Rect{}, gameWindow_, ControlId);
+  // A child of the screen it serves (none without one).
+  Create(gui::WindowStyle::Child, gui::Rect{}, dynamic_cast<gui::Window*>(host_), ControlId);
   if (GetHandle() == 0) return;
   active_ = true;
   SetCreated(true);
@@ -188,5 +189,5 @@ void IconPanel::OnIconClicked(IconButton& icon) {
 }
 
 void IconPanel::SetHighlighted(const objects::GameObjectPtr& object) {
-  if (gameWindow_ != nullptr) gameWindow_->SetHighlighted(object);
+  if (host_ != nullptr) host_->SetHighlighted(object);
 }

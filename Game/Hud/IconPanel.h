@@ -11,7 +11,7 @@
 #include "Gui/Button.h"
 #include "Gui/Dialog.h"
 
-class GameWindow;
+class PanelHost;
 class IconPanel;
 
 class IconButton : public gui::Button {
@@ -72,7 +72,7 @@ class IconPanel : public gui::Dialog {
   int GetPassengerCount() const { return passengerCount_; }  // For tests.
   int GetIconSize() const { return iconSize_; }
   const gui::Point& GetAnchor() const { return anchor_; }
-  GameWindow* GetGameWindow() const { return gameWindow_; }
+  PanelHost* GetHost() const { return host_; }
 
  private:
   void AddIcon(const objects::GameObjectPtr& member, int kind);
@@ -84,7 +84,7 @@ class IconPanel : public gui::Dialog {
   std::vector<std::unique_ptr<IconButton>> icons_;
   // Icons taken out by their own click, deleted at the next update.
   std::vector<std::unique_ptr<IconButton>> retired_;
-  GameWindow* gameWindow_;
+  PanelHost* host_;
   gui::Point anchor_;
   int passengerCount_ = 0;
   int iconSize_ = 32;

@@ -1,7 +1,6 @@
 #include "Game/Hud/MinimapDialog.h"
 
 #include "Engine/sound/SoundManager.h"
-#include "Game/Hud/GameWindow.h"
 #include "Gui/Message.h"
 
 namespace {
@@ -37,13 +36,13 @@ void MinimapDialog::AttachControls() {
 
 void MinimapDialog::OnInitDialog() {
   AttachControls();
-  map_.Init(gameWindow_);
+  map_.Init(host_);
 }
 
 void MinimapDialog::SetPanelPosition(const gui::Point& point) { PlaceAtLeftEdge(*this, point); }
 
 void MinimapDialog::OnHide(const gui::Message&) {
-  if (gameWindow_ != nullptr) gameWindow_->ToggleMinimap();
+  if (host_ != nullptr) host_->ToggleMinimap();
 }
 
 void MinimapDialog::OnStrategicMode(const gui::Message&) {
@@ -57,7 +56,7 @@ void MinimapDialog::OnTacticalMode(const gui::Message&) {
 }
 
 void MinimapDialog::OnStrategicMap(const gui::Message&) {
-  if (gameWindow_ != nullptr) gameWindow_->ShowStrategicMap(2);
+  if (host_ != nullptr) host_->ShowStrategicMap(2);
 }
 
 void MinimapDialog::ToggleMapMode() {
@@ -79,5 +78,5 @@ void ClosedMinimapDialog::AttachControls() { AttachControl(OpenId, &open_); }
 void ClosedMinimapDialog::SetPanelPosition(const gui::Point& point) { PlaceAtLeftEdge(*this, point); }
 
 void ClosedMinimapDialog::OnOpen(const gui::Message&) {
-  if (gameWindow_ != nullptr) gameWindow_->ToggleMinimap();
+  if (host_ != nullptr) host_->ToggleMinimap();
 }

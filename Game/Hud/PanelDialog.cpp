@@ -1,9 +1,7 @@
 #include "Game/Hud/PanelDialog.h"
 
-#include "Game/Hud/GameWindow.h"
-
 PanelDialog::PanelDialog(std::int32_t resourceId, gui::Window* parent)
-    : gui::Dialog(resourceId, parent), gameWindow_(dynamic_cast<GameWindow*>(parent)) {}
+    : gui::Dialog(resourceId, parent), host_(dynamic_cast<PanelHost*>(parent)) {}
 
 bool PanelDialog::PreCreate(gui::CreateParams& params) {
   params.style |= gui::WindowStyle::Child;

@@ -3,9 +3,8 @@
 // them at the screen's edges and swaps the open and closed forms.
 #include <cstdint>
 
+#include "Game/Hud/PanelHost.h"
 #include "Gui/Dialog.h"
-
-class GameWindow;
 
 // What the game screen's panels share: a child of the game window, placed by it.
 class PanelDialog : public gui::Dialog {
@@ -20,7 +19,7 @@ class PanelDialog : public gui::Dialog {
   void SetOpen(bool open) { open_ = open; }
 
  protected:
-  // The game window the panel belongs to; none when its parent is no game window.
-  GameWindow* gameWindow_;
+  // The screen the panel belongs to; none when its parent is none.
+  PanelHost* host_;
   bool open_ = false;
 };

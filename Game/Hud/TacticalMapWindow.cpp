@@ -5,9 +5,9 @@
 #include "Engine/render/Renderer.h"
 #include "Foundation/geometry/Primitives.h"
 #include "Foundation/managers/TimeManager.h"
+#include "Game/Base/Shell.h"
+#include "Game/Hud/PanelHost.h"
 #include "Game/Session/Game.h"
-#include "Game/Application/Shell.h"
-#include "Game/Hud/GameWindow.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -52,8 +52,8 @@ TacticalMapWindow::~TacticalMapWindow() {
   if (GetHandle() != 0) Destroy();
 }
 
-void TacticalMapWindow::Init(GameWindow* gameWindow) {
-  gameWindow_ = gameWindow;
+void TacticalMapWindow::Init(PanelHost* host) {
+  host_ = host;
   marker_.reset();
   moveMarker_ = new render::Texture(L"Cursors/circle_green.dds");
   bombardmentMarker_ = new render::Texture(L"Cursors/circle_red.dds");
@@ -72,7 +72,7 @@ void TacticalMapWindow::Init(GameWindow* gameWindow) {
   }
   cells_.Resize(CellGrid::SideFor(map::MapInfoData::Instance().MapSize, view_->GetViewSize()));
   SetMode(Tactical);
-  ReadGridSettings(gameWindow_ != nullptr ? gameWindow_->GetShell().GetIniFileName() : std::wstring());
+  ReadGridSettings(host_ != nullptr ? host_->GetShell().GetIniFileName() : std::wstring());
 }
 
 void TacticalMapWindow::ReadGridSettings(const std::wstring& iniFile) {
@@ -257,13 +257,13 @@ void TacticalMapWindow::OnLButtonDown(const gui::Message& message) {
 void TacticalMapWindow::OnRButtonDown(const gui::Message& message) {
   float u = 0.0f;
   float v = 0.0f;
-  if (!view_ || Game::Instance().IsCameraLocked() || gameWindow_ == nullptr || !NormalisedPoint(message, u, v)) return;
+  if (!view_ || Game::Instance().IsCameraLocked() || host_ == nullptr || !NormalisedPoint(message, u, v)) return;
   const math::vec3 point = view_->MapToWorld(u, v);
-  if (gameWindow_->GetOrderMode() == GameWindow::ModeAttackPlace) {
-    gameWindow_->AttackPlaceFromMap(point);
+  if (host_->GetOrderMode() == PanelHost::ModeAttackPlace) {
+    host_->AttackPlaceFromMap(point);
     marker_ = bombardmentMarker_;
   } else {
-    gameWindow_->IssueGroupMove(false, point);
+    host_->IssueGroupMove(false, point);
     marker_ = moveMarker_;
   }
   markerPoint_ = gui::Point{message.data->x, message.data->y};
@@ -281,6 +281,6 @@ void TacticalMapWindow::OnTimer(const gui::Message& message) {
 }
 
 void TacticalMapWindow::OnMouseMove(const gui::Message&) {
-  const bool aiming = gameWindow_ != nullptr && gameWindow_->GetOrderMode() == GameWindow::ModeAttackPlace;
+  const bool aiming = host_ != nullptr && host_->GetOrderMode() == PanelHost::ModeAttackPlace;
   if (render::Renderer* renderer = render::GetRenderer()) renderer->SetCursor(aiming ? 3 : 0);
 }

@@ -15,7 +15,7 @@
 #include "Game/Maps/MiniMapView.h"
 #include "Gui/Window.h"
 
-class GameWindow;
+class PanelHost;
 
 class TacticalMapWindow : public gui::Window {
  public:
@@ -52,7 +52,7 @@ class TacticalMapWindow : public gui::Window {
   std::int32_t UpdateDepth(std::int32_t next) override;
 
   // Textures, timers, the view and the cell grid for the game window's mission; tactical mode.
-  void Init(GameWindow* gameWindow);
+  void Init(PanelHost* host);
   void SetMode(int mode);
   // The objective markers blink at once and then every 5 s again.
   void RestartObjectiveBlink();
@@ -95,7 +95,7 @@ class TacticalMapWindow : public gui::Window {
   std::int32_t depthSlots_[5] = {};
   int mode_ = Tactical;
   CellGrid cells_;
-  GameWindow* gameWindow_ = nullptr;
+  PanelHost* host_ = nullptr;
   render::TexturePtr marker_;
   render::TexturePtr moveMarker_;
   render::TexturePtr bombardmentMarker_;

@@ -3,8 +3,8 @@
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/NetCommand.h"
-#include "Game/Session/LocalOrders.h"
 #include "Game/Maps/MapHost.h"
+#include "Game/Session/LocalOrders.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
@@ -69,6 +69,8 @@ GUI_END_MESSAGE_MAP()
 
 StrategicMap::StrategicMap(gui::Window* gameWindow)
     : gui::Dialog(ResourceId, nullptr), screen_(gameWindow), gameWindow_(dynamic_cast<MapHost*>(gameWindow)) {
+  // A top-level screen of its own, owned by the screen it opens over: it ends with it.
+  if (gameWindow != nullptr) SetOwner(gameWindow);
   for (OrderButton& button : orders_) orderGroup_.push_back(&button);
 }
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "Game/Application/ApplicationMain.h"
-#include "Game/Application/EnvironmentSwitch.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/Application/ProgramOutput.h"
+#include "Game/Output/ProgramOutput.h"
+#include "Game/Runs/EnvironmentSwitch.h"
 #include "Platform/Window/Messages.h"
 #include "Platform/Window/Window.h"
 

@@ -1,6 +1,6 @@
 #include "Game/Screens/NewProfileDialog.h"
 
-#include "Game/Application/GameProfile.h"
+#include "Game/Base/GameProfile.h"
 #include "Gui/MessageBoxDialog.h"
 
 GUI_BEGIN_MESSAGE_MAP(NewProfileDialog, gui::Dialog)

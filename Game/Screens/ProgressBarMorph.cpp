@@ -10,7 +10,7 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/math/Scalar.h"
 #include "Foundation/math/Vector.h"
-#include "Game/Application/ErrorMessage.h"
+#include "Game/Base/ErrorMessage.h"
 #include "Gui/BufferPool.h"
 #include "Gui/Resource.h"
 #include "Gui/WindowManager.h"

@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "Engine/sound/SoundManager.h"
-#include "Game/Application/ErrorMessage.h"
-#include "Game/Session/Game.h"
-#include "Game/Application/GameProfile.h"
-#include "Game/Application/Shell.h"
+#include "Game/Base/ErrorMessage.h"
+#include "Game/Base/GameProfile.h"
+#include "Game/Base/Shell.h"
 #include "Game/Screens/NewProfileDialog.h"
+#include "Game/Session/Game.h"
 #include "Gui/MessageBoxDialog.h"
 
 // Named, so that no other file of a unity batch meets these helpers.

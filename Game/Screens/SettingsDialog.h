@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Game/Application/GameProfile.h"
+#include "Game/Base/GameProfile.h"
 #include "Gui/Button.h"
 #include "Gui/Dialog.h"
 #include "Gui/EditBox.h"

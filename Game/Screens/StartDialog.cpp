@@ -1,7 +1,6 @@
 #include "Game/Screens/StartDialog.h"
 
 #include <exception>
-#include <utility>
 #include <vector>
 
 #include "Engine/sound/SoundManager.h"
@@ -11,16 +10,15 @@
 #include "Foundation/common/Progress.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContext.h"
-#include "Game/Application/ErrorMessage.h"
-#include "Game/Session/Game.h"
-#include "Game/Application/GameProfile.h"
-#include "Game/Application/Shell.h"
-#include "Game/Application/GameProfile.h"
+#include "Game/Base/ErrorMessage.h"
+#include "Game/Base/GameProfile.h"
+#include "Game/Base/Shell.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Screens/NewProfileDialog.h"
 #include "Game/Screens/ProgressBarMorph.h"
 #include "Game/Screens/SettingsDialog.h"
 #include "Game/Screens/StrangerDialog.h"
+#include "Game/Session/Game.h"
 #include "Gui/WindowManager.h"
 #include "Network/NetGame.h"
 #include "Particles/ParticleSystemPool.h"
@@ -114,7 +112,8 @@ void StartDialog::ShowMenu(bool show) {
 
 void StartDialog::SetPage(int page) {
   page_ = page;
-  const bool missionLoaded = Game::Instance().HasName();
+  // A game that ended is no longer loaded for the menu, though its mission goes only with its screen.
+  const bool missionLoaded = gameWindow_ != nullptr && Game::Instance().HasName();
   for (std::int32_t id : {1000, 1096, 1001, 1097, 1002, MainPictureId}) GetControl(id)->SetVisible(page == PageMain);
   GetControl(1003)->SetVisible(page == PageGame && missionLoaded);
   gui::Window* start = GetControl(1099);
@@ -163,17 +162,15 @@ void StartDialog::SetGameReplayMode() {
 
 void StartDialog::TickGame() {
   if (managers::TimeManager::Instance().Clock().GetState() == common::Timer::Paused) return;
-  if (!Game::Instance().HasName()) return;
-  // A tick may end the game (the replay ran out, the session was lost): it goes after the tick.
-  UseGame([this] {
-    Game::Instance().Update();
-    partsys::ParticleSystemPool::Instance().UpdateAll();
-    if (gameWindow_) {
-      gameWindow_->RefreshGroups();
-      gameWindow_->PruneSelection();
-      if (network::NetGame::Instance().IsPlayback()) gameWindow_->SyncMousePosition();
-    }
-  });
+  // A game that ended ticks no more, though its mission stays loaded until its screen goes.
+  if (!gameWindow_ || !Game::Instance().HasName()) return;
+  Game::Instance().Update();
+  partsys::ParticleSystemPool::Instance().UpdateAll();
+  // A tick may have ended the game (the replay ran out, the session was lost).
+  if (!gameWindow_) return;
+  gameWindow_->RefreshGroups();
+  gameWindow_->PruneSelection();
+  if (network::NetGame::Instance().IsPlayback()) gameWindow_->SyncMousePosition();
 }
 
 void StartDialog::RememberProfile() {
@@ -234,38 +231,10 @@ void StartDialog::SelectFirstProfile() {
 }
 
 void StartDialog::UpdateGame() {
-  // The screen's frame may end its game (the result screen closed): it goes once the frame is over.
-  if (gameWindow_) UseGame([this] { gameWindow_->UpdateGame(); });
+  if (gameWindow_) gameWindow_->UpdateGame();
 }
 
-template <class Call>
-void StartDialog::UseGame(Call&& call) {
-  if (inUse_++ == 0) modalBase_ = gui::WindowManager::Instance().GetModalLoops().size();
-  try {
-    call();
-  } catch (...) {
-    --inUse_;
-    throw;
-  }
-  if (--inUse_ == 0) RunDeferred();
-}
-
-void StartDialog::Defer(Deferred what, const std::wstring& text) {
-  if (what == Deferred::Start) deferredMission_ = text;
-  if (what == Deferred::End && !text.empty()) deferredWhy_ = text;
-  if (static_cast<int>(what) > static_cast<int>(deferred_)) deferred_ = what;
-  gui::WindowManager::Instance().EndModalLoops(modalBase_, gui::ResultCancel);
-}
-
-void StartDialog::RunDeferred() {
-  const Deferred what = std::exchange(deferred_, Deferred::None);
-  const std::wstring mission = std::exchange(deferredMission_, std::wstring());
-  const std::wstring why = std::exchange(deferredWhy_, std::wstring());
-  // Why the game ended is told even when something weightier follows.
-  if (what == Deferred::End || !why.empty()) EndGameNow(why);
-  if (what == Deferred::Start) StartMission(mission);
-  if (what == Deferred::Exit) OnExit();
-}
+bool StartDialog::GameGoing() const { return gameWindow_ != nullptr || gui::WindowManager::Instance().HasEndedWindows(); }
 
 void StartDialog::StartGame() {
   common::IniFile ini(shell_.GetIniFileName());
@@ -276,21 +245,21 @@ void StartDialog::StartGame() {
 }
 
 bool StartDialog::StartMission(const std::wstring& name) {
-  if (inUse_ > 0) {
-    Defer(Deferred::Start, name);
+  // A game still here, or not yet gone, goes first: the new one loads once the old one is unloaded.
+  if (GameGoing()) {
+    EndGame();
+    gui::WindowManager::Instance().CallAtSafePoint([this, name] { StartMission(name); });
     return false;
   }
-  bool loaded = false;
-  UseGame([&] { loaded = LaunchMission(name); });
-  return loaded;
+  return LaunchMission(name);
 }
 
 bool StartDialog::LaunchMission(const std::wstring& name) {
-  gameWindow_.reset();
   const gui::Rect client = shell_.GetClientRect();
   gameWindow_ = std::make_unique<GameWindow>(
       shell_, this, gui::CreateParams{gui::WindowStyle::Overlapped, client, nullptr, GameWindow::MenuControlId});
-  if (replayMode_) gameWindow_->SetInputReplay(true);
+  GameWindow* const window = gameWindow_.get();
+  if (replayMode_) window->SetInputReplay(true);
   loading_ = std::make_unique<ProgressBarMorph>();
   loading_->Create(gui::WindowStyle::Overlapped | gui::WindowStyle::Visible, client, nullptr, 0);
   common::ProgressHolder::Instance().SetProgress(loading_.get());
@@ -298,37 +267,49 @@ bool StartDialog::LaunchMission(const std::wstring& name) {
   bool loaded = false;
   // Whatever a load fails with, the player hears of it and gets the menu back.
   try {
-    loaded = gameWindow_->Init(name);
+    loaded = window->Init(name);
   } catch (const std::exception& error) {
     Game::Instance().ReportLoadError(ErrorMessage(error));
   } catch (...) {
     Game::Instance().ReportLoadError(L"Unknown error while loading the mission");
   }
   DropLoadingScreen();
+  // Whatever ended the game while it loaded (its session lost under the script's box) ended its
+  // start too; the program's close ends it here.
+  const auto goneOn = [&] {
+    if (gameWindow_.get() == window && !gui::WindowManager::IsClosing()) return false;
+    if (gameWindow_.get() == window) {
+      debug::LogLine(L"Game not started: the program is closing");
+    } else {
+      ShowMenu(true);
+      SetPage(PageGame);
+    }
+    return true;
+  };
   if (!loaded) {
-    // Nothing to start: back to the main menu.
-    gameWindow_.reset();
+    // Nothing to start: back to the main menu. The screen made here has no call left on the stack (its
+    // load returned), so it goes now, and no new game waits for it.
+    if (gameWindow_.get() == window) gameWindow_.reset();
     Game::Instance().Clear();
     debug::LogLine(L"Game not started");
     ShowMenu(true);
     return false;
   }
+  if (goneOn()) return true;
   // In a network game the seat is taken now: a player may read the briefing longer than the host keeps
-  // a seat for a mission that does not show. A session already lost ends the game here: it goes
-  // once this start is over, without a briefing.
-  if (deferred_ == Deferred::None) shell_.OfferFirstPacket();
-  if (deferred_ != Deferred::None) return true;
+  // a seat for a mission that does not show. A session already lost ends the game here.
+  shell_.OfferFirstPacket();
+  if (goneOn()) return true;
   // The briefing runs on a held game clock: the mission's time starts when it closes.
   common::Timer& clock = managers::TimeManager::Instance().Clock();
   clock.Pause(true);
-  const bool briefed = gameWindow_->RunBriefing();
+  window->RunBriefing();
   clock.Pause(false);
-  // The game ended while its briefing was up (its session was lost): the briefing ended with it.
-  if (deferred_ != Deferred::None) return true;
-  // The program is closing (the window was closed with the briefing up): the mission never started.
-  if (!briefed) return true;
+  // The game ended while its briefing was up (its session was lost), or the program is closing (the
+  // window was closed with the briefing up): the mission never started.
+  if (goneOn()) return true;
   shell_.BeginMission();
-  gameWindow_->SetVisible(true);
+  window->SetVisible(true);
   debug::LogLine(L"Game Started");
   return true;
 }
@@ -357,20 +338,18 @@ void StartDialog::OnGameMenu() {
 void StartDialog::OnGameEnded() { EndGame(); }
 
 void StartDialog::EndGame(const std::wstring& why) {
-  if (inUse_ > 0) {
-    Defer(Deferred::End, why);
-    return;
+  if (gameWindow_) {
+    debug::LogLine(L"Game terminated");
+    gui::WindowManager::Instance().EndWindow(std::move(gameWindow_));
   }
-  EndGameNow(why);
-}
-
-void StartDialog::EndGameNow(const std::wstring& why) {
-  if (gameWindow_) debug::LogLine(L"Game terminated");
   managers::TimeManager::Instance().Clock().Stop();
-  gameWindow_.reset();
-  ShowMenu(true);
-  SetPage(PageGame);
-  if (!why.empty()) shell_.TellPlayer(why, this);
+  // A start under way brings the menu back itself once its loading screen is down.
+  if (!loading_) {
+    ShowMenu(true);
+    SetPage(PageGame);
+  }
+  // Told over the menu once the game is off it.
+  if (!why.empty()) gui::WindowManager::Instance().CallAtSafePoint([this, why] { shell_.TellPlayer(why, this); });
 }
 
 void StartDialog::SetLoadingPosition(double share) {
@@ -390,13 +369,12 @@ void StartDialog::OnSettings() {
 }
 
 void StartDialog::OnExit() {
-  if (inUse_ > 0) {
-    Defer(Deferred::Exit);
+  // The game goes first.
+  if (GameGoing()) {
+    EndGame();
+    gui::WindowManager::Instance().CallAtSafePoint([this] { OnExit(); });
     return;
   }
-  // Only a game that is still there ends here: one that ended before was logged when it did.
-  if (gameWindow_) debug::LogLine(L"Game terminated");
-  gameWindow_.reset();
   const float lifetime = shell_.GetFarewellSeconds();
   exitScreen_ = std::make_unique<StrangerDialog>(this, lifetime > 0.0f ? lifetime : StrangerDialog::Lifetime);
   ShowMenu(false);

@@ -10,11 +10,11 @@
 // closed), 1002 (the saved game loaded) and 1003 (the panels made). The menu holds the only pointers
 // to the game screen and, while a mission loads, to the loading screen.
 //
-// The game screen and its mission never go under a call that still uses them: while the screen's
-// frame, the game's ticks or a mission's start run (and the modal loops run inside them: the result
-// screen, the briefing, a script's message box), the end of the game, a new mission and the farewell
-// wait. Asked for then, they end those inner loops and come once the outermost such call is over.
-#include <cstddef>
+// However a game ends (the result screen answered, a new game or the farewell asked for, its session
+// lost, its replay run out), its screen is ended through the window manager: out of sight and input at
+// once, the modal loops it runs (the result screen, the briefing, a script's box) ended, and destroyed
+// with its mission only at the safe point, where no call of its own can be on the stack. What needs the
+// old game gone (a new mission, the farewell, the notice why it ended) comes at that point too.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,12 +89,12 @@ class StartDialog : public gui::Dialog {
 
   // Starts the mission named by the ini file's "Game"/"Name": see StartMission.
   void StartGame();
-  // Deletes a running game screen, then loads the named game folder under the loading screen and
-  // starts it: the briefing on a held game clock, the application's mission, the game screen shown.
-  // A load that fails (reported by the loader) leaves no mission: the menu comes back, and false
-  // tells the caller. A game that ends while it starts (its network session lost) ends as EndGame
-  // says, without a briefing. Asked for while the game is in use, the mission starts once that use
-  // is over (false now).
+  // Loads the named game folder under the loading screen and starts it: the briefing on a held game
+  // clock, the application's mission, the game screen shown. A load that fails (reported by the
+  // loader) leaves no mission: the menu comes back, and false tells the caller. A game that ends while
+  // it starts (its network session lost) ends as EndGame says, without a briefing; the program's
+  // close ends the start where it is. With a game still here (or ended and not yet gone) that game
+  // ends, and the new one starts at the safe point, once it is gone (false now).
   bool StartMission(const std::wstring& name);
   // The in-game menu goes and the game screen comes back; one hold of the game clock is released.
   void ResumeGame();
@@ -105,14 +105,14 @@ class StartDialog : public gui::Dialog {
   void OnLoadingDone();
   // The settings screen, modally; the profile it leaves is remembered in the ini file.
   void OnSettings();
-  // The farewell screen, modally, then the program quits.
+  // The farewell screen, modally, then the program quits; with a game, the game ends and the farewell
+  // comes once it is gone.
   void OnExit();
-  // The game screen goes, and the mission with it; the menu comes back on its game page, and `why`,
-  // when it says something, is told the player in a message box over it (not in a replay or a run
-  // that steps its clocks: nobody is there to answer it).
+  // The game screen ends (the window manager destroys it, and the mission with it, at the safe point);
+  // the menu comes back on its game page (at once, or when a start under way is over), and `why`, when
+  // it says something, is told the player in a message box over it once the game is gone (not in a
+  // replay or a run that steps its clocks: nobody is there to answer it).
   void EndGame(const std::wstring& why = std::wstring());
-  // Whether the game screen, the mission or the session is in use by a call under way.
-  bool IsGameInUse() const { return inUse_ > 0; }
 
   // The game screen while a mission runs; the only pointer to it.
   GameWindow* GetGameWindow() const { return gameWindow_.get(); }
@@ -136,18 +136,9 @@ class StartDialog : public gui::Dialog {
   void OnLoadingAlmostDoneCode(const gui::Message&) { OnLoadingAlmostDone(); }
   void OnLoadingDoneCode(const gui::Message&) { OnLoadingDone(); }
 
-  // What waits for the game's use to end; the later asks weigh more: the farewell, then a new
-  // mission, then the end alone.
-  enum class Deferred { None, End, Start, Exit };
-  // Runs the call with the game in use; once the outermost such call is over, what was deferred.
-  template <class Call>
-  void UseGame(Call&& call);
-  // Keeps what is asked for (unless something weightier is), and ends the modal loops run inside the
-  // game's use.
-  void Defer(Deferred what, const std::wstring& text = std::wstring());
-  void RunDeferred();
-  void EndGameNow(const std::wstring& why);
-  // StartMission's work, with the game in use.
+  // A game screen is here, or one ended and not yet gone.
+  bool GameGoing() const;
+  // StartMission's work, with no game left.
   bool LaunchMission(const std::wstring& name);
   // Shows or hides the menu once it exists (a menu whose resource is missing never shows).
   void ShowMenu(bool show);
@@ -168,11 +159,4 @@ class StartDialog : public gui::Dialog {
   std::int32_t page_ = PageMain;
   bool mouseInWindow_ = false;
   bool replayMode_ = false;
-  // Calls under way that use the game, the modal loops that ran when the first of them began, and
-  // what waits for their end: its kind, the mission to start, what to tell the player.
-  int inUse_ = 0;
-  std::size_t modalBase_ = 0;
-  Deferred deferred_ = Deferred::None;
-  std::wstring deferredMission_;
-  std::wstring deferredWhy_;
 };

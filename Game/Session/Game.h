@@ -55,6 +55,7 @@ class Game {
   // The application the session runs in, set by the application as it starts; without one (tests of
   // the session alone) nothing is played back and a script's message goes to the program's own box.
   void SetShell(Shell* shell) { shell_ = shell; }
+  Shell* GetShell() const { return shell_; }
 
   // Back to the state of a new session. For tests.
   void Reset();

@@ -9,17 +9,17 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
-#include "Foundation/common/SerializeIntrusivePtr.h"
 #include "Foundation/common/Serialization.h"
+#include "Foundation/common/SerializeIntrusivePtr.h"
 #include "Foundation/poly/PolyContextCRT.h"
-#include "Game/Application/ErrorMessage.h"
-#include "Platform/Debug/Sinks.h"
+#include "Game/Base/ErrorMessage.h"
 #include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
+#include "Platform/Debug/Sinks.h"
 
 using boost::serialization::make_nvp;
 

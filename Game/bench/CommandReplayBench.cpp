@@ -11,7 +11,7 @@
 #include "Foundation/bench/SmokeRun.h"
 #include "Foundation/tests/TempFolder.h"
 #include "Game/Session/GameFolders.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/GameNetHooks.h"
 #include "Game/Session/LocalOrders.h"
 #include "GeneratedMission.h"
 

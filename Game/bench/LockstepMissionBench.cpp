@@ -12,7 +12,7 @@
 
 #include <map>
 
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/GameNetHooks.h"
 #include "Game/Session/LocalOrders.h"
 #include "GeneratedMission.h"
 #include "LockstepReport.h"

@@ -52,7 +52,7 @@
 #include "Foundation/common/NetCommand.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/GameFolders.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/GameNetHooks.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"

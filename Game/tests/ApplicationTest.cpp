@@ -24,22 +24,22 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Game/Application/ApplicationMain.h"
-#include "Game/Application/ErrorMessage.h"
-#include "Game/Session/Game.h"
+#include "Game/Base/ErrorMessage.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/Session/LabelRender.h"
-#include "Game/Application/ProgramOutput.h"
 #include "Game/Hud/SelectionManager.h"
+#include "Game/Output/ProgramOutput.h"
 #include "Game/Screens/StartDialog.h"
+#include "Game/Session/Game.h"
+#include "Game/Session/LabelRender.h"
+#include "GameFolderWriter.h"
 #include "Gui/MessageMap.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"
-#include "Network/NetPacket.h"
 #include "Network/NetInterface.h"
+#include "Network/NetPacket.h"
 #include "Scripts/ScriptFiles.h"
-#include "GameFolderWriter.h"
 #include "support/MapFolderFixture.h"
 
 namespace app_test {
@@ -741,9 +741,10 @@ TEST_F(Application, TheWindowProcedureHandlesItsMessages) {
   platform::SendMessage(window, platform::WM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(App().GetMainDialog()->IsMouseInWindow());
 
-  // The exit command destroys the window, which ends the loop.
+  // The exit command ends the loop; the window stays until the program's end, whatever call the
+  // command came in.
   platform::SendMessage(window, platform::WM_COMMAND, 102, 0);
-  EXPECT_FALSE(platform::IsWindow(window));
+  EXPECT_TRUE(platform::IsWindow(window));
   EXPECT_TRUE(QuitPosted());
 }
 
@@ -751,8 +752,9 @@ TEST_F(Application, TheLoopRunsTicksUntilQuitAndReturnsItsCode) {
   Start();
   source->Close();
   EXPECT_EQ(App().Run(), 0);
-  // Closing the window destroyed it; the loop ended on the quit message that followed.
-  EXPECT_EQ(App().GetWindow(), nullptr);
+  // A close request ends the loop; the window goes with the program, in its shut-down.
+  EXPECT_NE(App().GetWindow(), nullptr);
+  EXPECT_TRUE(platform::IsWindow(App().GetWindow()));
 
   platform::PostQuitMessage(3);
   EXPECT_EQ(App().Run(), 3);
@@ -1050,8 +1052,11 @@ TEST_F(Application, AMissionThatLoadsStartsAndHidesTheMenu) {
   // Each frame moves the camera's own motion on and runs the due ticks.
   TickAfter(0.25f);
   EXPECT_GE(game.GetEpoch(), 0);
-  // The game screen goes with the mission.
+  // The game screen goes with the mission, at the top of the next frame.
   menu.EndGame();
+  EXPECT_EQ(menu.GetGameWindow(), nullptr);
+  EXPECT_TRUE(game.HasName());
+  TickAfter(0.25f);
   EXPECT_FALSE(game.HasName());
 }
 

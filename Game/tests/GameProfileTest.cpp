@@ -9,7 +9,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/Application/GameProfile.h"
+#include "Game/Base/GameProfile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The game folder's rooms, read from their sources: no file includes another that includes it back
 // (a header and the source of the same name count as one), and a room includes only the rooms below
-// it, but for the application's door and settings files, which every room may include.
+// it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,12 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// From the top down; Program/ stands above them all.
-const std::vector<std::string> Rooms = {"Application", "Screens", "Hud", "Maps", "Session"};
-
-// What the rooms below the application may include of it: the door it hands them and the settings
-// they read or show.
-const std::set<std::string> DoorFiles = {"Application/Shell", "Application/GameProfile", "Application/ErrorMessage"};
+// From the top down; Program/ stands above them all. What every room shares (the door to the
+// application, the profile, an error's text) is on the ground floor.
+const std::vector<std::string> Rooms = {"Application", "Output", "Runs", "Screens", "Hud", "Maps", "Session", "Base"};
 
 fs::path GameFolder() { return fs::path(TEST_DATA_DIR) / ".." / ".."; }
 
@@ -90,7 +87,6 @@ TEST(GameRooms, EachRoomIncludesOnlyTheRoomsBelowIt) {
   std::vector<std::string> upward;
   for (const auto& [unit, included] : ReadIncludes()) {
     for (const std::string& other : included) {
-      if (DoorFiles.count(other) != 0) continue;
       const int from = Floor(RoomOf(unit));
       const int to = Floor(RoomOf(other));
       if (to < 0 || to < from) upward.push_back(unit + " includes " + other);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demo heard: ListenDemo.sh PROGRAM SAMPLE-TREE MIXCHECK
 #
-# The program plays the sample tree's recorded demo headless as a listening run (Game/Application/SoundListening.h):
+# The program plays the sample tree's recorded demo headless as a listening run (Game/Runs/SoundListening.h):
 # its sound mixed on OpenAL's loopback device, one tick a frame, into a WAVE file with a cue line per
 # frame, and the game held by its pause key for four seconds in the middle of the fighting, while the
 # camera watches the airplanes roll down their runway (engines heard before and after). mixcheck

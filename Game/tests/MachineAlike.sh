@@ -19,13 +19,7 @@ sample=$(realpath "$2")
 mode=$3
 ticks=200
 source "$(dirname "$0")/ProgramTestLib.sh"
-on_failure() {
-  local log
-  for log in "$base"/*/game.log; do
-    echo "---- $log"
-    grep -av " SL" "$log" | tail -8 || true
-  done
-}
+on_failure() { print_logs 8; }
 
 # The other allocation history.
 elsewhere=(GLIBC_TUNABLES=glibc.malloc.tcache_count=0 "ASAN_OPTIONS=${ASAN_OPTIONS:-}:quarantine_size_mb=0")

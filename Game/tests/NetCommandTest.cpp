@@ -7,9 +7,9 @@
 #include <typeinfo>
 
 #include "Foundation/common/Exception.h"
-#include "Game/Application/GameNetHooks.h"
-#include "Game/Session/LocalOrders.h"
 #include "Game/Session/Game.h"
+#include "Game/Session/GameNetHooks.h"
+#include "Game/Session/LocalOrders.h"
 #include "Game/Session/NetCommandExecutor.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"

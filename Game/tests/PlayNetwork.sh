@@ -56,16 +56,7 @@ sample=$(realpath "$2")
 mode=$3
 hostile=${4:+$(realpath "$4")}
 source "$(dirname "$0")/ProgramTestLib.sh"
-on_failure() {
-  local log out
-  for log in "$base"/*/game.log; do
-    echo "---- $log"
-    grep -av " SL" "$log" | tail -15 || true
-  done
-  for out in "$base"/*.out; do
-    [ -f "$out" ] && { echo "---- $out"; tail -5 "$out"; }
-  done
-}
+on_failure() { print_logs; }
 
 # folder NAME NET PORT: a run folder of the sample tree for one machine; its mission script also logs
 # "IsHumanPlayer" of some units of each side.

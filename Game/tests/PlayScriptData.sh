@@ -19,13 +19,7 @@ sample=$(realpath "$2")
 mode=$3
 source "$(dirname "$0")/ProgramTestLib.sh"
 ticks=60
-on_failure() {
-  local log
-  for log in "$base"/*/game.log; do
-    echo "---- $log"
-    grep -av " SL" "$log" | tail -15 || true
-  done
-}
+on_failure() { print_logs; }
 
 # counter FOLDER: the mission of the run folder gets the test's counter.
 counter() {

@@ -193,6 +193,27 @@ act() {
 # row N: the rectangle of the sample GUI's menu button in row N (0 the top one) on a 1024 x 768 window.
 row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }
 
+# ---- what a failure shows ------------------------------------------------------------------------
+
+# log_tail LOG [LINES]: the log's last LINES lines (15 when none is given), its script's screen lines
+# left out, under a line naming it.
+log_tail() {
+  echo "---- $1"
+  grep -av " SL" "$1" | tail -"${2:-15}" || true
+}
+# print_logs [LINES]: what every program the script ran left: the end of each run folder's log
+# (log_tail) and of each program's standard output kept as $base/NAME.out.
+print_logs() {
+  local log out
+  for log in "$base"/*/game.log; do
+    [ -f "$log" ] && log_tail "$log" "${1:-15}"
+  done
+  for out in "$base"/*.out; do
+    [ -f "$out" ] && { echo "---- $out"; tail -5 "$out"; }
+  done
+  return 0
+}
+
 # thread_stacks PID FILE: the stack of every thread of the running program PID, written to FILE, so
 # that a program stuck on a busy machine says where (a lock, the X server, the network) instead of
 # only that a sign did not come. Needs gdb; without it, or when the program is gone, nothing is written.

@@ -5,7 +5,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/TextConversion.h"
-#include "Game/Application/SoundListening.h"
+#include "Game/Runs/SoundListening.h"
 
 namespace {
 

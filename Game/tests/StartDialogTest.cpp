@@ -22,30 +22,33 @@
 #include "Foundation/common/Progress.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/poly/PolyContextCRT.h"
-#include "Game/Session/Game.h"
-#include "Game/Application/GameProfile.h"
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Base/GameProfile.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/MissionResultDialog.h"
+#include "Game/Maps/StrategicMapDialog.h"
+#include "Game/Runs/TickLimit.h"
 #include "Game/Screens/NewProfileDialog.h"
 #include "Game/Screens/ProgressBarMorph.h"
 #include "Game/Screens/SettingsDialog.h"
 #include "Game/Screens/StartDialog.h"
 #include "Game/Screens/StrangerDialog.h"
-#include "Game/Application/TickLimit.h"
+#include "Game/Session/Game.h"
+#include "Game/Session/GameNetHooks.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
-#include "Network/NetGame.h"
-#include "Scripts/EventTable.h"
-#include "Scripts/GlobalFunctions.h"
+#include "GameFolderWriter.h"
 #include "Gui/Button.h"
 #include "Gui/FrameUpdateFunctor.h"
 #include "Gui/MessageBoxDialog.h"
 #include "Gui/ResourceManager.h"
 #include "Gui/WindowManager.h"
-#include "GameFolderWriter.h"
+#include "Input/GameAction.h"
+#include "Input/KeyCodes.h"
 #include "MenuResources.h"
 #include "MissionScriptGlobal.h"
+#include "Network/NetGame.h"
+#include "Scripts/EventTable.h"
+#include "Scripts/GlobalFunctions.h"
 #include "support/MapFolderFixture.h"
 
 namespace menu_test {
@@ -267,10 +270,15 @@ TEST_F(MainMenu, AMissionStartsThroughTheLoadingScreenUnderAGameScreenTheMenuOwn
   App().SetClientRect(gui::Rect{0, 0, 800, 600});
   Menu().FitToClient();
   EXPECT_EQ(window.GetRect(), (gui::Rect{0, 0, 800, 600}));
-  // Starting again replaces the game screen and its mission.
+  // Starting again ends the game screen at once; the new one loads once the old one and its mission
+  // are gone, at the top of the next frame.
   Menu().StartGame();
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_FALSE(window.IsVisible());
+  TickAfter(0.1f);
   ASSERT_NE(Menu().GetGameWindow(), nullptr);
   EXPECT_TRUE(Game::Instance().HasName());
+  EXPECT_FALSE(gui::WindowManager::Instance().HasEndedWindows());
 }
 
 TEST_F(MainMenu, AStartedMissionReplacesTheCursorAFormerOneLeft) {
@@ -443,49 +451,67 @@ TEST_F(MainMenu, TheEndOfTheMissionBringsTheMenuBackForGood) {
   ASSERT_NE(Menu().GetGameWindow(), nullptr);
   Menu().SendMessage(MenuCommand(GameWindow::MenuControlId, GameWindow::CommandResultClosed));
   EXPECT_EQ(Menu().GetGameWindow(), nullptr);
-  EXPECT_FALSE(Game::Instance().HasName());
   EXPECT_TRUE(Menu().IsShown());
+  EXPECT_FALSE(Shows(1003)) << "a game that ended cannot be resumed";
+  // Its mission goes with its screen, at the top of the next frame.
+  TickAfter(0.1f);
+  EXPECT_FALSE(Game::Instance().HasName());
   EXPECT_EQ(Menu().GetPage(), StartDialog::PageGame);
   EXPECT_FALSE(Shows(1003));
   EXPECT_EQ(managers::TimeManager::Instance().Clock().GetState(), common::Timer::Stopped);
   EXPECT_NE(Log().find("Game terminated"), std::string::npos);
 }
 
-// The mission won, its result screen runs its loop inside the game screen's frame; the player brings
-// the in-game menu over it and asks for something that takes the game screen down. The screen stays
-// until the result screen's loop has ended, then goes, and what was asked for comes.
-struct OverResult {
-  bool asked = false;
-  bool screenKeptMeanwhile = false;
-};
-
-class ResultScreenTest : public MainMenu {
+// ---- No route ends the game screen under its own caller
+//
+// However the game ends (a button or a key over its result screen or the menu, its own script, the
+// network, a replay's end, the window's close), its screen leaves sight and input at once and the call
+// of its own the end came in (its frame, the game's tick, the modal loops run inside them) returns on a
+// whole screen and mission: the screen goes with its mission at the top of the next frame, and what
+// was asked for meanwhile comes then.
+class GameRoutes : public MainMenu {
  protected:
-  // The menu's button pressed over the result screen; each frame of a modal loop moves the clock by
-  // `step`.
-  OverResult AskOverResult(std::int32_t button, float step) {
+  // The mission started, each frame of a modal loop `step` seconds on the clock.
+  GameWindow* Play(float step, const std::string& script = std::string()) {
     Start();
     WriteMission();
+    if (!script.empty()) folder.Write("Media/Games/Bridge/Script.lua", script);
     Menu().StartGame();
-    GameWindow* screen = Menu().GetGameWindow();
-    OverResult seen;
-    if (screen == nullptr) return seen;
     frames_ = std::make_unique<SteppedFrames>(clock, step);
-    SteppedFrames& frames = *frames_;
-    frames.action = [&] {
-      if (seen.asked || dynamic_cast<MissionResultDialog*>(gui::WindowManager::Instance().GetActiveWindow()) == nullptr) {
-        return;
-      }
-      seen.asked = true;
-      screen->RequestMenu();
-      Click(button);
-      seen.screenKeptMeanwhile = Menu().GetGameWindow() == screen && screen->GetResultDialog() != nullptr;
+    return Menu().GetGameWindow();
+  }
+  // The mission won: its result screen comes in the screen's frame, and `answer` runs once in its
+  // loop; the frame's call returns.
+  void OverResult(const std::function<void(MissionResultDialog&)>& answer) {
+    bool answered = false;
+    frames_->action = [&] {
+      auto* result = dynamic_cast<MissionResultDialog*>(gui::WindowManager::Instance().GetActiveWindow());
+      if (answered || result == nullptr) return;
+      answered = true;
+      answer(*result);
     };
     scripts::EventTable::Instance().Set(L"Win", new scripts::Event);
     managers::TimeManager::Instance().SetTick(60);
     Menu().UpdateGame();
-    frames.action = nullptr;
-    return seen;
+    frames_->action = nullptr;
+    EXPECT_TRUE(answered);
+  }
+  // Once the call the end came in has returned: the screen is out of sight and input, and still whole
+  // with its mission.
+  void ExpectEndedAndKept(GameWindow* screen) {
+    gui::WindowManager& windows = gui::WindowManager::Instance();
+    EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+    EXPECT_TRUE(screen->IsEnded());
+    EXPECT_FALSE(screen->IsVisible());
+    EXPECT_FALSE(windows.IsTopLevelListed(screen));
+    EXPECT_TRUE(windows.GetModalLoops().empty());
+    EXPECT_TRUE(windows.HasEndedWindows()) << "gone under its own call";
+    EXPECT_TRUE(Game::Instance().HasName());
+  }
+  // The top of the next frame: the screen and its mission are gone.
+  void ExpectGoneAtTheNextFrame() {
+    TickAfter(0.1f);
+    EXPECT_FALSE(gui::WindowManager::Instance().HasEndedWindows());
   }
   int Count(const std::string& text) {
     const std::string log = Log();
@@ -497,16 +523,63 @@ class ResultScreenTest : public MainMenu {
   std::unique_ptr<SteppedFrames> frames_;
 };
 
-TEST_F(ResultScreenTest, ANewGameAskedForOverTheResultScreenStartsOnceItsLoopHasEnded) {
-  const OverResult seen = AskOverResult(1099, 0.1f);
-  ASSERT_TRUE(seen.asked);
-  EXPECT_TRUE(seen.screenKeptMeanwhile);
+TEST_F(GameRoutes, TheResultScreensButtonEndsTheScreenOnceItsFrameIsOver) {
+  GameWindow* screen = Play(0.1f);
+  ASSERT_NE(screen, nullptr);
+  OverResult([](MissionResultDialog& result) { result.FindChild(MissionResultDialog::WinButtonId)->NotifyParent(0); });
+  ExpectEndedAndKept(screen);
+  EXPECT_TRUE(Menu().IsShown());
+  ExpectGoneAtTheNextFrame();
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_EQ(Count("Game terminated"), 1);
+}
+
+TEST_F(GameRoutes, AKeyOverTheResultScreenEndsTheScreenOnceItsFrameIsOver) {
+  GameWindow* screen = Play(0.1f);
+  ASSERT_NE(screen, nullptr);
+  OverResult([](MissionResultDialog&) {
+    input::GameAction escape;
+    escape.ID = input::ActionKeyPressed;
+    escape.Key = static_cast<std::int16_t>(input::KeyEscape);
+    input::GameActions actions{escape};
+    gui::WindowManager::Instance().ProcessInput(actions);
+  });
+  ExpectEndedAndKept(screen);
+  ExpectGoneAtTheNextFrame();
+  EXPECT_FALSE(Game::Instance().HasName());
+}
+
+// The mission's own script wins it in a tick: the result screen comes in the screen's next frame, and
+// its answer ends the screen there.
+TEST_F(GameRoutes, TheMissionsScriptEndsTheScreenThroughItsResultOnceTheFrameIsOver) {
+  GameWindow* screen = Play(0.1f, "function Main() SetEvent('Win') end\n");
+  ASSERT_NE(screen, nullptr);
+  for (int frame = 0; frame < 10 && !scripts::EventTable::Instance().IsPresent(L"Win"); ++frame) TickAfter(0.1f);
+  ASSERT_TRUE(scripts::EventTable::Instance().IsPresent(L"Win"));
+  OverResult([](MissionResultDialog& result) { result.FindChild(MissionResultDialog::WinButtonId)->NotifyParent(0); });
+  ExpectEndedAndKept(screen);
+  ExpectGoneAtTheNextFrame();
+  EXPECT_FALSE(Game::Instance().HasName());
+}
+
+// The menu's New game and Exit pressed over the result screen (the in-game menu brought over it): the
+// result screen ends with its game, the game's frame returns on it, and what was asked for comes once
+// the old game is gone.
+TEST_F(GameRoutes, ANewGameAskedForOverTheResultScreenStartsOnceTheOldGameIsGone) {
+  GameWindow* screen = Play(0.1f);
+  ASSERT_NE(screen, nullptr);
+  OverResult([&](MissionResultDialog& result) {
+    screen->RequestMenu();
+    Click(1099);
+    EXPECT_TRUE(result.IsEnded());
+  });
+  ExpectEndedAndKept(screen);
+  ExpectGoneAtTheNextFrame();
   ASSERT_NE(Menu().GetGameWindow(), nullptr);
-  EXPECT_EQ(Menu().GetGameWindow()->GetResultDialog(), nullptr) << "the old screen is still up";
+  EXPECT_EQ(Menu().GetGameWindow()->GetResultDialog(), nullptr);
   EXPECT_TRUE(Menu().GetGameWindow()->IsMissionEndCheckEnabled());
   EXPECT_TRUE(Game::Instance().HasName());
   EXPECT_FALSE(Menu().IsShown());
-  EXPECT_TRUE(gui::WindowManager::Instance().GetModalLoops().empty());
   EXPECT_EQ(Count("Game Started"), 2);
   // The new game plays.
   const int epoch = Game::Instance().GetEpoch();
@@ -514,15 +587,122 @@ TEST_F(ResultScreenTest, ANewGameAskedForOverTheResultScreenStartsOnceItsLoopHas
   EXPECT_GT(Game::Instance().GetEpoch(), epoch);
 }
 
-TEST_F(ResultScreenTest, TheFarewellAskedForOverTheResultScreenComesOnceItsLoopHasEnded) {
-  const OverResult seen = AskOverResult(1002, 1.0f);
-  ASSERT_TRUE(seen.asked);
-  EXPECT_TRUE(seen.screenKeptMeanwhile);
-  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+TEST_F(GameRoutes, TheFarewellAskedForOverTheResultScreenComesOnceTheGameIsGone) {
+  GameWindow* screen = Play(1.0f);
+  ASSERT_NE(screen, nullptr);
+  OverResult([&](MissionResultDialog&) {
+    screen->RequestMenu();
+    Click(1002);
+  });
+  ExpectEndedAndKept(screen);
+  EXPECT_FALSE(QuitPosted());
+  TickAfter(0.1f);
+  EXPECT_GE(frames_->count, 10) << "the farewell ran";
   EXPECT_FALSE(Game::Instance().HasName());
   EXPECT_TRUE(QuitPosted());
   EXPECT_EQ(Count("Game terminated"), 1);
 }
+
+// A replay runs out inside the game's tick: the screen ends there, the tick's call returns on it, and
+// no tick runs for the ended game.
+TEST_F(GameRoutes, AReplaysEndInATickEndsTheScreenOnceTheTickIsOver) {
+  GameWindow* screen = Play(0.1f);
+  ASSERT_NE(screen, nullptr);
+  bool endedInTheTick = false;
+  Game::Instance().SetTickObserver([&](int tick) {
+    if (tick != 1) return;
+    network::NetGame::Instance().GetHooks().EndReplay();
+    endedInTheTick = Menu().GetGameWindow() == nullptr && Game::Instance().HasName();
+  });
+  for (int frame = 0; frame < 10 && !endedInTheTick; ++frame) TickAfter(0.1f);
+  Game::Instance().SetTickObserver(nullptr);
+  EXPECT_TRUE(endedInTheTick);
+  ExpectEndedAndKept(screen);
+  ExpectGoneAtTheNextFrame();
+  EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_TRUE(Menu().IsShown());
+  EXPECT_NE(Log().find("Replay ended"), std::string::npos);
+}
+
+// The session is lost while the player reads the briefing (the strategic map's modal loop, run inside
+// the mission's start): the briefing ends with its game screen, whose window it is, the start goes no
+// further, and the screen goes at the top of the next frame, where the player is told why.
+TEST_F(GameRoutes, ASessionLostUnderTheBriefingEndsItAndTheStart) {
+  std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
+  screens.push_back(menutest::ButtonDialog(StrategicMap::ResourceId, {}));
+  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
+  }
+  Start();
+  WriteMission();
+  SteppedFrames frames(clock, 0.1f);
+  bool briefed = false;
+  frames.action = [&] {
+    GameWindow* screen = Menu().GetGameWindow();
+    if (briefed || screen == nullptr || !screen->IsStrategicMapVisible()) return;
+    briefed = true;
+    network::NetGame::Instance().GetHooks().EndSession();
+    EXPECT_TRUE(screen->GetStrategicMap()->IsEnded());
+  };
+  Menu().StartGame();
+  ASSERT_TRUE(briefed) << "no briefing ran";
+  EXPECT_LE(frames.count, 3) << "the briefing ran on after its game ended";
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_TRUE(Menu().IsShown());
+  EXPECT_FALSE(App().IsMissionRunning());
+  EXPECT_TRUE(boxes.empty());
+  ExpectGoneAtTheNextFrame();
+  EXPECT_FALSE(Game::Instance().HasName());
+  ASSERT_EQ(boxes.size(), 1u) << "the player is told why once the game is gone";
+  EXPECT_EQ(boxes[0].text, GameNetHooks::SessionLostBeforeBeginText);
+  EXPECT_EQ(Log().find("Game Started"), std::string::npos);
+}
+
+// The window is closed (or the player quits) while the mission's start waits on its script's box
+// (its Initialize ends with one): the box ends, the start goes no further (no briefing, no mission
+// begun, no box of the program's), the window stays for whatever the start's call still draws, and the
+// program's loop ends.
+class CloseDuringStart : public GameRoutes, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseDuringStart, EndsTheStartAndTheProgram) {
+  const bool close = GetParam();
+  std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
+  screens.push_back(menutest::MessageBoxResource());
+  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
+    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
+  }
+  Start();
+  WriteMission();
+  folder.Write("Media/Games/Bridge/Script.lua", "function Initialize() game.MessageBox('Hold the start') end\n");
+  SteppedFrames frames(clock, 0.1f);
+  frames.action = [&] {
+    if (frames.count != 2) return;
+    if (close) {
+      source->Close();
+    } else {
+      platform::PostQuitMessage(0);
+    }
+  };
+  Menu().StartGame();
+  EXPECT_EQ(frames.count, 2) << "the box ended after the frame of the request";
+  EXPECT_TRUE(gui::WindowManager::Instance().GetModalLoops().empty());
+  EXPECT_FALSE(App().IsMissionRunning());
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  EXPECT_FALSE(Menu().GetGameWindow()->IsVisible());
+  EXPECT_TRUE(platform::IsWindow(App().GetWindow()));
+  EXPECT_NE(App().GetRenderer(), nullptr);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(App().Run(), 0);
+  App().Exit();
+  EXPECT_TRUE(boxes.empty());
+  const std::string log = Log();
+  EXPECT_NE(log.find("Message: Hold the start"), std::string::npos);
+  EXPECT_NE(log.find("Game not started: the program is closing"), std::string::npos);
+  EXPECT_EQ(log.find("Game Started"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameRoutes, CloseDuringStart, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "CloseRequest" : "Quit"; });
 
 // A joiner whose session ended before its mission was loaded (its host quit while it loaded): the
 // load's end finds the game over, which ends once the start is over, without a briefing, the menu back
@@ -537,6 +717,8 @@ TEST_F(MainMenu, ASessionLostWhileTheMissionLoadsEndsTheGameOnceItsStartIsOver) 
   EXPECT_TRUE(Menu().StartMission(L"Bridge"));
   EXPECT_TRUE(session.IsOver());
   EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_TRUE(boxes.empty()) << "told before the game went";
+  TickAfter(0.1f);
   EXPECT_FALSE(Game::Instance().HasName());
   EXPECT_FALSE(Game::Instance().IsWaiting());
   EXPECT_FALSE(App().IsMissionRunning());
@@ -553,14 +735,16 @@ TEST_F(MainMenu, ASessionLostWhileTheMissionLoadsEndsTheGameOnceItsStartIsOver) 
   session.SetNetworked(false);
 }
 
-// The session ends while a script's message box is up inside a tick: the box ends, the tick runs out,
-// and then the game goes; the player is told why in the GUI's box over the menu.
+// The session ends while a script's message box is up inside a tick: the game screen leaves at once,
+// and the box with it; the tick runs out on the mission, which goes with the screen at the top of the
+// next frame; then the player is told why in the GUI's box over the menu.
 TEST_F(MainMenu, ASessionLostUnderAScriptsMessageBoxEndsTheBoxThenTheGame) {
   StartMissionWithScriptBox("log('the tick goes on')");
   ASSERT_NE(Menu().GetGameWindow(), nullptr);
   SteppedFrames frames(clock, 0.5f);
   std::vector<std::wstring> shown;
-  bool screenKept = false;
+  bool endedAtOnce = false;
+  bool keptUnderTheTick = false;
   frames.action = [&] {
     auto* box = dynamic_cast<gui::MessageBoxDialog*>(gui::WindowManager::Instance().GetActiveWindow());
     if (box == nullptr) return;
@@ -568,23 +752,26 @@ TEST_F(MainMenu, ASessionLostUnderAScriptsMessageBoxEndsTheBoxThenTheGame) {
     if (shown.empty() || shown.back() != text) shown.push_back(text);
     if (text == L"Bridge taken" && frames.count == 2) {
       network::NetGame::Instance().GetHooks().EndSession();
-      screenKept = Menu().GetGameWindow() != nullptr && Game::Instance().HasName();
+      endedAtOnce = Menu().GetGameWindow() == nullptr && Menu().IsShown() && box->IsEnded();
+      keptUnderTheTick = gui::WindowManager::Instance().HasEndedWindows() && Game::Instance().HasName();
     }
     if (text != L"Bridge taken") box->FindChild(gui::MessageBoxDialog::FirstButtonId)->NotifyParent(0);
   };
   for (int frame = 0; frame < 10 && frames.count == 0; ++frame) TickAfter(0.1f);
-  EXPECT_TRUE(screenKept);
+  EXPECT_TRUE(endedAtOnce);
+  EXPECT_TRUE(keptUnderTheTick);
+  // The box ended after its frame; the tick ran to its end on the mission, which is still here.
+  EXPECT_EQ(frames.count, 2);
+  EXPECT_NE(Log().find("the tick goes on"), std::string::npos);
+  EXPECT_TRUE(Game::Instance().HasName());
+  TickAfter(0.1f);
   const std::vector<std::wstring> expected = {L"Bridge taken", GameNetHooks::SessionLostBeforeBeginText};
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(Menu().GetGameWindow(), nullptr);
   EXPECT_FALSE(Game::Instance().HasName());
+  EXPECT_FALSE(gui::WindowManager::Instance().HasEndedWindows());
   EXPECT_TRUE(Menu().IsShown());
   EXPECT_TRUE(boxes.empty());
-  const std::string log = Log();
-  // The tick the box was in ran to its end before the game went.
-  const std::size_t tickEnd = log.find("the tick goes on");
-  ASSERT_NE(tickEnd, std::string::npos);
-  EXPECT_GT(log.find("Game terminated"), tickEnd);
 }
 
 TEST_F(MainMenu, TheLoadingCodesOutsideALoadDoNothing) {
@@ -601,7 +788,11 @@ TEST_F(MainMenu, ExitShowsTheFarewellForTenSecondsThenQuits) {
   WriteMission();
   Menu().StartGame();
   SteppedFrames frames(clock, 1.0f);
+  // The game goes first; the farewell comes at the top of the next frame.
   Click(1002);
+  EXPECT_EQ(Menu().GetGameWindow(), nullptr);
+  EXPECT_EQ(frames.count, 0);
+  TickAfter(0.1f);
   EXPECT_GE(frames.count, 10);
   EXPECT_LE(frames.count, 12);
   EXPECT_EQ(Menu().GetGameWindow(), nullptr);
@@ -641,6 +832,7 @@ TEST_P(GameTerminatedLog, EachGameThatEndsIsLoggedOnceAndNoneThatDidNotRun) {
   if (c.endFirst) Menu().SendMessage(MenuCommand(GameWindow::MenuControlId, GameWindow::CommandResultClosed));
   SteppedFrames frames(clock, 1.0f);
   Click(1002);
+  TickAfter(0.1f);
   EXPECT_TRUE(QuitPosted());
   const std::string log = Log();
   int count = 0;
@@ -809,7 +1001,7 @@ TEST_F(MainMenu, ACloseRequestOrAQuitEndsEveryModalScreen) {
       EXPECT_FALSE(stuck) << "the screen's loop ran on after the request";
       EXPECT_GE(frames.count, 2) << "the screen ran";
       EXPECT_LE(frames.count, 4);
-      EXPECT_EQ(App().GetWindow() == nullptr, close);
+      EXPECT_NE(App().GetWindow(), nullptr) << "the window goes with the program, not under the screen";
       EXPECT_TRUE(QuitPosted()) << "the main loop sees the quit";
       App().Reset();
     }

@@ -12,16 +12,16 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
-#include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
-#include "Game/Application/ProgramOutput.h"
-#include "Game/Application/TickLimit.h"
+#include "Game/Output/ProgramOutput.h"
+#include "Game/Runs/EnvironmentSwitch.h"
+#include "Game/Runs/TickLimit.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GeneratedMission.h"
 #include "Platform/Window/Window.h"
 #include "support/MapFixtures.h"
 #include "support/Simulation.h"
-#include "GeneratedMission.h"
 
 namespace {
 

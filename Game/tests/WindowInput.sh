@@ -23,7 +23,9 @@
 # mission: the sample mission, its settings file read-only, plays (its script's first lines come),
 #          and a close request on its briefing (the mission never started: no "Game Started"), its
 #          strategic map, its in-game menu and its result screen (the mission won by its script) each
-#          ends the program.
+#          ends the program. So does a close request while the mission's start waits on its script's
+#          message box: the start goes no further (no briefing, no error), and the program ends at
+#          once.
 # newgame: the player's route from a won mission to the next: the sample mission is won (its script
 #          wins once the test lays a file down) while the cursor rests on the battlefield where the
 #          result screen's button comes; the button shows it is under the cursor; Escape over the
@@ -115,6 +117,18 @@ function Main()
   playMain()
   if IsFileExists("Games/Sample/win.flag") then SetEvent("Win") end
 end'
+# The sample mission's start held by its script's message box, as a mission whose Initialize ends
+# with one.
+held_start='local sampleInitialize = Initialize
+function Initialize()
+  sampleInitialize()
+  game.MessageBox("The test holds the start")
+end'
+# script_box_shows: the GUI's message box is up: its yellow text over the loading screen.
+script_box_shows() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" count "$base/now.xwd" 340 340 680 370 200 255 200 255 0 90)" -ge 100 ]
+}
 # victory_lit: the result screen's "Victory" button, edged in blue, lit as the button under the cursor.
 victory_lit() {
   shot "$base/now.xwd"
@@ -268,6 +282,13 @@ case $mode in
     ended "a quit signal with the message box up"
     ;;
   mission)
+    start held Sample "$held_start"
+    wait_log "Message: The test holds the start"
+    wait_for "the script's box over the loading screen" script_box_shows
+    close_request
+    for line in "Briefing shown" "Game Started" "No message box could be shown" "Error"; do
+      ! grep -qaF "$line" "$game_log" || fail "the start went on after the close request: \"$line\" in the log"
+    done
     start briefing Sample
     briefing
     close_request

@@ -89,8 +89,7 @@ on_failure() {
     fi
     [ -f "$base/$name/game.log" ] || continue
     cp "$base/$name/game.log" "$out/$mode-$name-game.log"
-    echo "---- $name: game.log (its last lines, script lines left out)"
-    grep -av " SL" "$base/$name/game.log" | tail -25 || true
+    log_tail "$base/$name/game.log" 25
     [ -f "$base/$name.out" ] && { echo "---- $name: output"; tail -5 "$base/$name.out"; }
   done
   for screen in "$base"/*-now.xwd "$base"/*-failed.xwd; do

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "Foundation/common/MessageBox.h"
+#include "Foundation/common/NetCommand.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Application/ErrorMessage.h"
-#include "Foundation/common/NetCommand.h"
-#include "Game/Session/Game.h"
 #include "Game/Application/GameApplication.h"
+#include "Game/Base/ErrorMessage.h"
+#include "Game/Output/ProgramOutput.h"
+#include "Game/Session/Game.h"
 #include "Game/Session/LocalOrders.h"
-#include "Game/Application/ProgramOutput.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapCamera.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"

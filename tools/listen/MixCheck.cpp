@@ -1,6 +1,6 @@
 // mixcheck [--music] MIX.wav CUES
 //   Listens to what a listening run of the program mixed (TACTICS_SOUND_OUT, TACTICS_SOUND_CUES; see
-//   Game/Application/SoundListening.h) and checks that a player would have heard the game. With --music, of a
+//   Game/Runs/SoundListening.h) and checks that a player would have heard the game. With --music, of a
 //   mission played without a pause: the mission's music is heard from its first second on (the
 //   band above the engines' rumble is never empty for half a second) and the mix is never silent for
 //   more than half a second. Without it, of the sample's demo with its pause:

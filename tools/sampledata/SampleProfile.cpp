@@ -1,7 +1,7 @@
 // The sample tree's player profile "Players/Default/settings.gpr", with the default settings. The
 // program takes the first profile it finds; without one it would ask for a name on its first start,
 // which a headless run or a demo recording cannot answer.
-#include "Game/Application/GameProfile.h"
+#include "Game/Base/GameProfile.h"
 #include "SampleData.h"
 
 namespace sampledata {

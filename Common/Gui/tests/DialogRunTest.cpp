@@ -4,13 +4,15 @@
 // renderer's meshes.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Engine/render/Texture.h"
 #include "Foundation/common/Exception.h"
-#include "Platform/Window/Window.h"
 #include "Gui/Dialog.h"
+#include "Gui/WindowManager.h"
+#include "Platform/Window/Window.h"
 #include "ResourceTestSupport.h"
 
 namespace gui_test {
@@ -242,6 +244,21 @@ TEST_F(DialogRunTest, AQuitPostedDuringTheRunEndsItWithCancel) {
   EXPECT_EQ(message.wParam, 5u);
 }
 
+// While a quit waits for the program's loop the program is closing: no dialog shows.
+TEST_F(DialogRunTest, NoDialogShowsWhileTheProgramCloses) {
+  LoadDialogs();
+  platform::PostQuitMessage(0);
+  EXPECT_TRUE(gui::WindowManager::IsClosing());
+  RunDialog dialog(2, nullptr, log);
+  EXPECT_EQ(dialog.DoModal(), gui::ResultCancel);
+  EXPECT_FALSE(dialog.IsCreated());
+  EXPECT_EQ(frame.frames, 0);
+  EXPECT_TRUE(log.empty());
+  platform::Message message;
+  ASSERT_TRUE(platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE));
+  EXPECT_FALSE(gui::WindowManager::IsClosing());
+}
+
 TEST_F(DialogRunTest, WindowsRememberedByTheRunAndDestroyedMeanwhileAreLeftAlone) {
   LoadDialogs();
   auto* owner = new LogWindow(log, "owner");
@@ -271,29 +288,123 @@ TEST_F(DialogRunTest, ADialogDestroyedDuringItsRunEndsTheLoop) {
   EXPECT_EQ(frame.frames, 1);
 }
 
-// The modal loops under way are listed, the outermost first; the inner ones can be ended from outside
-// (what must go with an outer call's frames ends them first), each after the frame it is in, and a
-// loop that has its answer keeps it.
-TEST_F(DialogRunTest, ModalLoopsAreListedWhileTheyRunAndTheInnerOnesCanBeEnded) {
+// The modal loops under way are listed, the outermost first; a loop whose dialog is ended (it, or a
+// window it belongs to) ends after the frame it is in, and a loop that has its answer keeps it.
+TEST_F(DialogRunTest, ModalLoopsAreListedWhileTheyRunAndAnEndedOnesLoopEnds) {
   LoadDialogs();
   RunDialog outer(2, nullptr, log);
-  RunDialog inner(2, nullptr, log);
+  auto* screen = new Window();
+  screen->Create(TopLevelVisible, R(0, 0, 300, 300), nullptr, 0);
+  RunDialog inner(2, screen, log);
   std::vector<std::vector<Dialog*>> seen;
   std::uint32_t innerResult = 0;
   frame.onFrame = [&](int frames) {
     seen.push_back(Manager().GetModalLoops());
     if (frames == 1) innerResult = inner.DoModal();
-    if (frames == 3) Manager().EndModalLoops(1, 9);
-    if (frames == 4) {
-      Manager().EndModalLoops(0, 7);
-      Manager().EndModalLoops(0, 8);
+    if (frames == 2) {
+      inner.SetResult(9);
+      Manager().EndWindow(std::unique_ptr<Window>(screen));
     }
+    if (frames == 3) outer.SetResult(7);
   };
   EXPECT_EQ(outer.DoModal(), 7u);
-  EXPECT_EQ(innerResult, 9u);
-  const std::vector<std::vector<Dialog*>> expected = {{&outer}, {&outer, &inner}, {&outer, &inner}, {&outer}};
+  EXPECT_EQ(innerResult, 9u) << "the answer came first";
+  const std::vector<std::vector<Dialog*>> expected = {{&outer}, {&outer, &inner}, {&outer}};
   EXPECT_EQ(seen, expected);
   EXPECT_TRUE(Manager().GetModalLoops().empty());
+
+  // Once more, ended before its answer: Cancel.
+  auto* again = new Window();
+  again->Create(TopLevelVisible, R(0, 0, 300, 300), nullptr, 0);
+  RunDialog owned(2, again, log);
+  frame.frames = 0;
+  frame.onFrame = [&](int frames) {
+    if (frames == 2) Manager().EndWindow(std::unique_ptr<Window>(again));
+  };
+  EXPECT_EQ(owned.DoModal(), gui::ResultCancel);
+  EXPECT_EQ(frame.frames, 2);
+  Manager().RunSafePoint();
+}
+
+// A top-level window of a screen's own (no parent, the screen its owner), as the strategic map is.
+class OwnedWindow : public Window {
+ public:
+  explicit OwnedWindow(Window* owner) { SetOwner(owner); }
+};
+
+// A screen ended from inside a call of its own (here: the modal loop of a dialog it owns, as a result
+// screen runs inside the game screen's frame) is out of sight and input at once, and the screen, what
+// it holds and the dialog still run until the safe point, the top of a frame with no modal loop: the
+// calls that waited for it come right after it went.
+TEST_F(DialogRunTest, AnEndedScreenLeavesSightAndInputAtOnceAndGoesOnlyAtTheSafePoint) {
+  LoadDialogs();
+  auto owned = std::make_unique<LogWindow>(log, "screen");
+  LogWindow* screen = owned.get();
+  bool deleted = false;
+  screen->deleted = &deleted;
+  screen->Create(TopLevelVisible, R(0, 0, 300, 300), nullptr, 0);
+  auto* field = new LogWindow(log, "field");
+  field->SetAutoDelete(true);
+  field->Create(ChildVisible, R(0, 0, 10, 10), screen, 3);
+  field->SetFocus();
+  Window other;
+  other.Create(TopLevelVisible, R(400, 0, 500, 100), nullptr, 0);
+  RunDialog result(2, screen, log);
+  std::vector<std::string> order;
+  frame.onFrame = [&](int frames) {
+    if (frames != 2) return;
+    field->SetCapture();
+    const int timer = screen->SetTimer(0.0f);
+    Manager().EndWindow(std::move(owned));
+    Manager().CallAtSafePoint([&] { order.push_back(deleted ? "after" : "before"); });
+    // Out of sight and input at once: not listed, in no record, no message, focus or capture.
+    EXPECT_FALSE(screen->IsVisible());
+    EXPECT_TRUE(screen->IsEnded());
+    EXPECT_TRUE(field->IsEnded());
+    EXPECT_TRUE(result.IsEnded());
+    for (const Window* listed : Manager().GetTopLevel()) EXPECT_TRUE(listed == &other) << "an ended window is listed";
+    EXPECT_EQ(Manager().GetCaptureWindow(), nullptr);
+    EXPECT_EQ(Manager().GetFocusWindow(), nullptr);
+    EXPECT_NE(Manager().GetActiveWindow(), &result);
+    field->SetFocus();
+    field->SetCapture();
+    screen->SetVisible(true);
+    EXPECT_EQ(Manager().GetFocusWindow(), nullptr);
+    EXPECT_EQ(Manager().GetCaptureWindow(), nullptr);
+    log.clear();
+    Manager().GetTimers().Fire();
+    input::GameActions none;
+    Manager().ProcessInput(none);
+    Manager().RouteMessage(MouseMessage(gui::MsgLButtonDown, 5, 5));
+    screen->KillTimer(timer);
+    EXPECT_EQ(log, Log{}) << "an ended window got a message";
+    // A window made under it later is not listed either, nor one it owns, and a dialog it owns runs no
+    // more.
+    Window late;
+    late.Create(TopLevelVisible, R(0, 0, 10, 10), screen, 0);
+    EXPECT_FALSE(Manager().IsTopLevelListed(&late));
+    late.Destroy();
+    OwnedWindow belonging(screen);
+    belonging.Create(TopLevelVisible, R(0, 0, 10, 10), nullptr, 0);
+    EXPECT_TRUE(belonging.IsEnded());
+    EXPECT_FALSE(Manager().IsTopLevelListed(&belonging));
+    belonging.Destroy();
+    RunDialog another(2, screen, log);
+    EXPECT_EQ(another.DoModal(), gui::ResultCancel);
+    EXPECT_FALSE(another.IsCreated());
+    // Not under the loop that runs.
+    Manager().RunSafePoint();
+    EXPECT_FALSE(deleted);
+  };
+  EXPECT_EQ(result.DoModal(), gui::ResultCancel);
+  EXPECT_EQ(frame.frames, 2);
+  EXPECT_FALSE(deleted) << "gone under the call that ran the loop";
+  EXPECT_TRUE(order.empty());
+  Manager().RunSafePoint();
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(order, std::vector<std::string>{"after"});
+  EXPECT_FALSE(Manager().HasEndedWindows());
+  other.Destroy();
 }
 
 // From its first frame a modal dialog has the mouse: a window behind it that held the capture (a drag
@@ -442,6 +553,25 @@ TEST_F(DialogRunTest, TimerIdsStartAtTwoAndFreedOnesComeBackFirst) {
   EXPECT_TRUE(Manager().GetTimers().GetTimers().empty());
   EXPECT_TRUE(window.GetTimerIds().empty());
   other.Destroy();
+}
+
+// A window never made part of the tree (a dialog's member control its resource lacks) can still set
+// timers; when its object goes, they go too, with the messages they queued.
+TEST_F(DialogRunTest, AWindowNeverDestroyedTakesItsTimersAlongWhenItGoes) {
+  Window kept;
+  kept.Create(TopLevelVisible, R(0, 0, 10, 10), nullptr, 0);
+  const std::int32_t keptTimer = kept.SetTimer(0.0f);
+  {
+    Window detached;
+    detached.SetTimer(0.0f);
+    Manager().GetTimers().Fire();
+    EXPECT_EQ(Manager().GetQueue().size(), 2u);
+  }
+  ASSERT_EQ(Manager().GetTimers().GetTimers().size(), 1u);
+  EXPECT_EQ(Manager().GetTimers().GetTimers().begin()->first, keptTimer);
+  ASSERT_EQ(Manager().GetQueue().size(), 1u);
+  kept.Destroy();
+  EXPECT_TRUE(Manager().GetQueue().empty());
 }
 
 TEST_F(DialogRunTest, DueTimersPostInIdOrderAtMostOncePerFrame) {

@@ -1,10 +1,10 @@
 #pragma once
-// The game's side of the network session (network::NetGame): every order of a tick goes straight to
-// the game screen's ExecuteNetCommand (the game's command executor when no screen exists), whichever
-// window is in front, and the end of a replayed command stream, or of this machine's place in the
-// network game's session, ends the screen in front; the replay's
-// camera records come from and go to the mission camera; the tick packets' check value covers the
-// mission's state. Installed by the application at start-up.
+// The game's side of the network session (network::NetGame), the session's knowledge of its own state:
+// every order of a tick goes to the game's command executor, whichever window is in front; the end of
+// a replayed command stream, or of this machine's place in the network game's session, ends the game
+// through the application (its menu takes the game screen down), or without a menu's game the screen
+// in front; the replay's camera records come from and go to the mission camera; the tick packets'
+// check value covers the mission's state. Installed by the application at start-up.
 //
 // An order the executor refuses (a missing unit, or one that is not its sender's) is logged and
 // skipped, in a network game and in a replay alike: every machine refuses it the same way, so the
@@ -35,10 +35,10 @@ class GameNetHooks : public NetGameHooks {
   // A replayed camera corrects the mission camera once the mission is past its opening (epoch 31)
   // and only when it drifted more than 10 units, so that the player's own looking around stays.
   void SetCamera(const network::NetReplayer::CameraRecord& camera) override;
-  // "Replay ended" in the log, then the game ends: the menu takes its screen down as soon as no call
-  // under way uses it (this one runs inside the game's tick) and comes back. Without a menu's game
-  // screen, the front top-level window ends instead: a dialog with OK, any other window on the command
-  // EndReplayCommand with its own control id.
+  // "Replay ended" in the log, then the game ends (Shell::EndGame): its screen leaves at once and goes
+  // at the top of the next frame (this call runs inside the game's tick), and the menu comes back.
+  // Without a menu's game screen, the front top-level window ends instead: a dialog with OK, any other
+  // window on the command EndReplayCommand with its own control id.
   void EndReplay() override;
   // "Network game ended: this machine is no longer in the session" in the log, then the game ends as
   // at the end of a replay, and the player is told why in a box over the menu.

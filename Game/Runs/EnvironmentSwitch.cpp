@@ -1,4 +1,4 @@
-#include "Game/Application/EnvironmentSwitch.h"
+#include "Game/Runs/EnvironmentSwitch.h"
 
 #include <cctype>
 #include <cstdlib>

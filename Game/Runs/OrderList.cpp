@@ -1,4 +1,4 @@
-#include "Game/Application/OrderList.h"
+#include "Game/Runs/OrderList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include <string>
 
 #include "Foundation/common/Log.h"
-#include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Session/Game.h"
 #include "Game/Hud/GameWindow.h"
-#include "Game/Application/TickLimit.h"
+#include "Game/Runs/EnvironmentSwitch.h"
+#include "Game/Runs/TickLimit.h"
+#include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"

@@ -18,6 +18,10 @@ class SwitchRefused : public common::failure {
 
 namespace switches {
 
+// Set (to anything but "0"), the program draws through the null renderer instead of the main one (no
+// graphics needed: tests and CI) and shows its message boxes on standard error.
+constexpr const char* Headless = "TACTICS_HEADLESS";
+
 // The variable's value, or null when it is unset or empty.
 const char* Value(const char* variable);
 

@@ -1,4 +1,4 @@
-#include "Game/Application/RendererScreenOutput.h"
+#include "Game/Output/RendererScreenOutput.h"
 
 #include "Engine/render/Renderer.h"
 

@@ -1,4 +1,4 @@
-#include "Game/Application/SoundListening.h"
+#include "Game/Runs/SoundListening.h"
 
 #include <cctype>
 #include <chrono>
@@ -13,9 +13,9 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Session/Game.h"
 #include "Game/Hud/GameWindow.h"
+#include "Game/Runs/EnvironmentSwitch.h"
+#include "Game/Session/Game.h"
 
 namespace {
 

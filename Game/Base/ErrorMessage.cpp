@@ -1,4 +1,4 @@
-#include "Game/Application/ErrorMessage.h"
+#include "Game/Base/ErrorMessage.h"
 
 #include "Foundation/common/Exception.h"
 #include "Platform/Text/CodePage.h"

@@ -1,11 +1,11 @@
-#include "Game/Application/TickLimit.h"
+#include "Game/Runs/TickLimit.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "Foundation/managers/TimeManager.h"
-#include "Game/Application/EnvironmentSwitch.h"
+#include "Game/Runs/EnvironmentSwitch.h"
 #include "Game/Session/Game.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"

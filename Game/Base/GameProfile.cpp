@@ -1,4 +1,4 @@
-#include "Game/Application/GameProfile.h"
+#include "Game/Base/GameProfile.h"
 
 #include <cstdint>
 #include <cwchar>

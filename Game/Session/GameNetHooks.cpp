@@ -1,14 +1,11 @@
-#include "Game/Application/GameNetHooks.h"
+#include "Game/Session/GameNetHooks.h"
 
 #include <cstring>
 
 #include "Foundation/common/Log.h"
-
+#include "Game/Base/Shell.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/LocalOrders.h"
-#include "Game/Application/GameApplication.h"
-#include "Game/Hud/GameWindow.h"
-#include "Game/Screens/StartDialog.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ObjectSet.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
@@ -18,12 +15,6 @@
 #include "Gui/WindowManager.h"
 
 void GameNetHooks::ExecuteCommand(const NetCommand& command) {
-  // Straight to the game screen, whatever window is in front; without one (a headless session) to
-  // the game's executor, which the screen uses too.
-  if (GameWindow* window = GameApplication::Instance().GetGameWindow()) {
-    window->ExecuteNetCommand(command);
-    return;
-  }
   Game& game = Game::Instance();
   game.GetNetCommandExecutor().Execute(command, game.GetEpoch() + 1);
 }
@@ -137,14 +128,11 @@ void EndFrontWindow() {
   top->SendMessage(message);
 }
 
-// The game ends through the menu, which takes its screen down once no call uses it any more (the
-// session's step runs inside the game's tick); without a menu the front window ends.
+// The game ends through the application, whose menu ends its screen (the session's step runs inside
+// the game's tick); without a menu's game the front window ends.
 void EndGame(const std::wstring& why) {
-  StartDialog* menu = GameApplication::Instance().GetMainDialog();
-  if (menu != nullptr && menu->GetGameWindow() != nullptr) {
-    menu->EndGame(why);
-    return;
-  }
+  Shell* shell = Game::Instance().GetShell();
+  if (shell != nullptr && shell->EndGame(why)) return;
   EndFrontWindow();
 }
 

@@ -1,4 +1,4 @@
-#include "Game/Application/ProgramOutput.h"
+#include "Game/Output/ProgramOutput.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "Foundation/common/Log.h"
-#include "Game/Application/EnvironmentSwitch.h"
-#include "Game/Application/GameApplication.h"
+#include "Game/Runs/EnvironmentSwitch.h"
 #include "Platform/Text/CodePage.h"
 #include "Platform/Window/Window.h"
 
@@ -71,7 +70,7 @@ int ProgramOutput::ShowMessage(const platform::MessageBoxRequest& request) {
   const std::wstring message = request.caption.empty() ? request.text : request.caption + L": " + request.text;
   // The system's box blocks the thread that runs the window until it is closed; nobody sits before
   // a headless run to close it.
-  const bool wanted = !GameApplication::IsHeadlessRequested();
+  const bool wanted = !switches::IsOn(switches::Headless);
   const bool windowThread = std::this_thread::get_id() == WindowThread();
   if (wanted && windowThread) {
     const int pressed = platform::ShowSystemMessageBox(request.owner, request.text, request.caption, request.type);

@@ -55,9 +55,14 @@ class Shell {
   virtual void BeginMission() = 0;
   // The game window ends one.
   virtual void EndMission() = 0;
+  // The game ends from outside its screens (its replay ran out, its network session was lost): the
+  // menu ends its game screen and comes back, and `why`, when it says something, is told the player.
+  // False when the menu has no game screen to end.
+  virtual bool EndGame(const std::wstring& why) = 0;
   // A notice for the player, logged ("Message: TEXT") and shown unless nobody is there to answer it (a
   // replay, a run that steps its clocks): in the GUI's message box over the parent where frames run
-  // (`hold` is taken while it is up), else in the program's own box.
+  // (`hold` is taken while it is up), else in the program's own box. Without a parent the notice is the
+  // game screen's while there is one: it ends with the game.
   virtual void TellPlayer(const std::wstring& text, gui::Window* parent,
                           const std::function<void(bool)>& hold = nullptr) = 0;
   // Fills the client area with a solid colour.
