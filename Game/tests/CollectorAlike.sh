@@ -26,14 +26,7 @@ window_ticks=30
 window_playback_ticks=15
 source "$(dirname "$0")/ProgramTestLib.sh"
 # What a failure keeps: each run's last words and the end of its log, the probe's lines left out.
-on_failure() {
-  local name
-  for name in record playback window window_playback; do
-    [ -f "$base/$name/game.log" ] || continue
-    echo "---- $name: $(tail -1 "$base/$name.out" 2>/dev/null)"
-    grep -av " SL\|Collector: " "$base/$name/game.log" | tail -6 || true
-  done
-}
+on_failure() { print_logs 6 "Collector: "; }
 
 # probe FOLDER: the test's probe after the mission's own script.
 probe() {

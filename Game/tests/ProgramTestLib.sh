@@ -195,18 +195,18 @@ row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }
 
 # ---- what a failure shows ------------------------------------------------------------------------
 
-# log_tail LOG [LINES]: the log's last LINES lines (15 when none is given), its script's screen lines
-# left out, under a line naming it.
+# log_tail LOG [LINES] [SKIP]: the log's last LINES lines (15 when none is given), its script's screen
+# lines and those that match the pattern SKIP left out, under a line naming it.
 log_tail() {
   echo "---- $1"
-  grep -av " SL" "$1" | tail -"${2:-15}" || true
+  grep -av " SL${3:+\|$3}" "$1" | tail -"${2:-15}" || true
 }
-# print_logs [LINES]: what every program the script ran left: the end of each run folder's log
+# print_logs [LINES] [SKIP]: what every program the script ran left: the end of each run folder's log
 # (log_tail) and of each program's standard output kept as $base/NAME.out.
 print_logs() {
   local log out
   for log in "$base"/*/game.log; do
-    [ -f "$log" ] && log_tail "$log" "${1:-15}"
+    [ -f "$log" ] && log_tail "$log" "${1:-15}" "${2:-}"
   done
   for out in "$base"/*.out; do
     [ -f "$out" ] && { echo "---- $out"; tail -5 "$out"; }
