@@ -95,7 +95,7 @@ LUA
 # folder NAME TYPE: a run folder of the sample tree with the probe, replay type TYPE, the recording
 # "probe.replay" in its Media/Replays/.
 folder() {
-  network_folder "$1" 0 0 1
+  network_folder "$1" 0 0
   probe "$base/$1"
   sed -i -e "s/^Type=0/Type=$2\nName=probe.replay/" -e '/^\[Network\]/,$d' "$base/$1/VRK.ini"
   mkdir -p "$base/$1/Media/Replays"

@@ -152,6 +152,8 @@ host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/${1:-host}/g
 # INI-LINES ("[Section]\nKey=Value\n") go into its VRK.ini after its [Game] section.
 network_folder() {
   local dir=$base/$1 entry
+  # INI-LINES are whole sections: anything else would run into the [Replay] header.
+  case ${4:-} in "" | "["*"\n") ;; *) fail "network_folder $1: INI-LINES \"$4\" are not sections" ;; esac
   mkdir -p "$dir/Media/Games"
   for entry in "$sample"/Media/*; do
     case $(basename "$entry") in Games | Replays) ;; *) ln -s "$entry" "$dir/Media/$(basename "$entry")" ;; esac
