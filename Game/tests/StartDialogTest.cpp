@@ -114,13 +114,14 @@ class MainMenu : public ApplicationTest {
     profile.Save();
     poly::CreateRootContext();
   }
-  // The menu folders with the profile and settings screens as well.
-  void WriteProfileScreens() {
+  // Both menu folders (the window's two sizes) hold the screens given.
+  void WriteMenus(const std::vector<gui::DialogResourcePtr>& screens) {
     for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
-      menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)),
-                             menutest::MenuScreens(true));
+      menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
     }
   }
+  // The menu folders with the profile and settings screens as well.
+  void WriteProfileScreens() { WriteMenus(menutest::MenuScreens(true)); }
   // The mission "Bridge" on the map "Hills", for StartGame to find.
   void WriteMission() {
     maps_ = std::make_unique<map::testing::MapFolders>(false);
@@ -133,9 +134,7 @@ class MainMenu : public ApplicationTest {
   void StartMissionWithScriptBox(const std::string& after = std::string()) {
     std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
     screens.push_back(menutest::MessageBoxResource());
-    for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
-      menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
-    }
+    WriteMenus(screens);
     Start();
     WriteMission();
     folder.Write("Media/Games/Bridge/Script.lua", "function Main()\n"
@@ -206,9 +205,7 @@ TEST_F(MainMenu, TheScreensButtonsTakeTheirCaptionColoursFromTheirResources) {
   // Without the profile screens: the first-profile question would wait for an answer.
   std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
   screens.push_back(menutest::MessageBoxResource());
-  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
-    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
-  }
+  WriteMenus(screens);
   // No mission named: a mission that does not load would ask through the message box.
   Start("[Replay]\nType=0\n[Game]\nLogFile=game.log\n");
   const auto colourOf = [](gui::Window* window, int state) {
@@ -630,9 +627,7 @@ TEST_F(GameRoutes, AReplaysEndInATickEndsTheScreenOnceTheTickIsOver) {
 TEST_F(GameRoutes, ASessionLostUnderTheBriefingEndsItAndTheStart) {
   std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
   screens.push_back(menutest::ButtonDialog(StrategicMap::ResourceId, {}));
-  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
-    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
-  }
+  WriteMenus(screens);
   Start();
   WriteMission();
   SteppedFrames frames(clock, 0.1f);
@@ -668,9 +663,7 @@ TEST_P(CloseDuringStart, EndsTheStartAndTheProgram) {
   const bool close = GetParam();
   std::vector<gui::DialogResourcePtr> screens = menutest::MenuScreens();
   screens.push_back(menutest::MessageBoxResource());
-  for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
-    menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), screens);
-  }
+  WriteMenus(screens);
   Start();
   WriteMission();
   folder.Write("Media/Games/Bridge/Script.lua", "function Initialize() game.MessageBox('Hold the start') end\n");
@@ -974,9 +967,7 @@ TEST_F(MainMenu, ACloseRequestOrAQuitEndsEveryModalScreen) {
       SCOPED_TRACE(std::string(screen.name) + (close ? ", close request" : ", quit"));
       std::vector<gui::DialogResourcePtr> resources = menutest::MenuScreens(true);
       resources.push_back(menutest::MessageBoxResource());
-      for (const std::wstring menu : {L"Media/GUI/mainMenu/", L"Media/GUI/mainMenu_1280/"}) {
-        menutest::WriteScreens(poly::PolyContext(poly::PolyContext_Impl_CRT::Create(folder.Root() + menu)), resources);
-      }
+      WriteMenus(resources);
       SaveProfileBert();
       Start();
       SteppedFrames frames(clock, 0.1f);
