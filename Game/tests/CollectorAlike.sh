@@ -133,6 +133,12 @@ folder record 1
 run record $ticks TACTICS_HEADLESS=1
 [ -s "$base/record/Media/Replays/probe.replay" ] || fail "no recording was written"
 [ "$(probed record | grep -c "Collector: tick ")" = $ticks ] || fail "the recording logged $(probed record | grep -c "Collector: tick ") ticks of the probe"
+# The probe's last line as the plain and the sanitizer builds both gave it: what a script sees of the
+# collector owes nothing to the build or the machine either. A change to the sample mission, the probe
+# or the engine's allocations moves it; take the new line only once both builds give it.
+last=$(probed record | grep "Collector: tick $ticks " || true)
+[ "$last" = "Collector: tick $ticks weak 3913 3913 count 1248.9795 gcinfo 1248" ] ||
+  fail "the recording's last probe line is not the one every build gave: $last"
 holds "$base/record/game.log" "Group: [string \"Group(Probe)\"]:6: group.GetCount: its object has left the game" ||
   fail "the group's method in its replaced script said: $(probed record | grep "Group: ")"
 
@@ -149,5 +155,4 @@ run window $window_ticks TACTICS_FRAMES_PER_TICK=2
 alike window $window_ticks
 run window_playback $window_playback_ticks TACTICS_FRAMES_PER_TICK=8
 alike window_playback $window_playback_ticks
-echo "the probe alike in $ticks ticks recorded and played back, $window_ticks and $window_playback_ticks in a window:"
-probed record | grep "Collector: tick $ticks "
+echo "the probe alike in $ticks ticks recorded and played back, $window_ticks and $window_playback_ticks in a window: $last"
