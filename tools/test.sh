@@ -65,8 +65,9 @@ timed "compile alone" python3 tools/compile-alone.py -j "$jobs" build build-asan
 
 # ThreadSanitizer: a configuration of its own that builds only the test binaries holding threaded tests
 # and runs only their "*Threads.*" cases (suites named so: "SoundThreads", "NetThreads", ...).
-# gamecomponents_tests has one too (an object read by the sound thread while ticks move it); its
-# ThreadSanitizer build would add several minutes to a cold run on two cores, so it is run by hand.
+# gamecomponents_tests has one too (an object read by the sound thread while ticks move it): that
+# library under ThreadSanitizer would add two minutes to a cold run on two cores, so the case runs with
+# the other unit tests in the sanitizer configuration only, where a torn read fails it.
 tsan_targets=(engine_tests network_tests)
 timed "build-tsan configure" cmake --preset tsan
 timed "build-tsan build" cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"

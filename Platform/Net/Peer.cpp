@@ -101,8 +101,13 @@ Outcome RuleFor(Phase phase, std::uint8_t kind) {
   return Rules[static_cast<std::size_t>(phase)][column];
 }
 
-// Where nothing is taken, nothing is framed either: the bytes are read and dropped.
-bool Framed(Phase phase) { return phase != Phase::Refused && phase != Phase::Closing; }
+// Where the table ignores every kind, nothing is framed either: the bytes are read and dropped.
+bool Framed(Phase phase) {
+  for (const Outcome outcome : Rules[static_cast<std::size_t>(phase)]) {
+    if (outcome != Outcome::Ignore) return true;
+  }
+  return false;
+}
 
 // The largest frame a stream that is not a player's may send (a Hello, a Welcome with two names of the
 // longest): what the host holds for a stranger stays small.
@@ -459,7 +464,6 @@ struct Peer::Impl {
     stream->phase = Phase::Refused;
     stream->deadline.cancel();
     SendFrame(stream, wire::Kind::Reject, wire::Encode(wire::Reject{reason}));
-    Write(stream);
   }
 
   // A stream ends for a fault or its other side's end, with what that means for the session.
@@ -503,7 +507,6 @@ struct Peer::Impl {
     role = Role::None;
     inSession = false;
     other.reset();
-    Forget(hostPlayer, reason);
     ForgetAll(reason);
     TerminateSessionMessage message{Result::ConnectionLost};
     Deliver(MessageId::TerminateSession, &message);
@@ -673,7 +676,7 @@ struct Peer::Impl {
   void RemindWaiters() {
     if (reminding || queue.empty()) return;
     reminding = true;
-    reminder.expires_after(options.handshakeTimeout / 2);
+    reminder.expires_after(options.waitReminder);
     reminder.async_wait([this](const ErrorCode& error) {
       reminding = false;
       if (error || role != Role::Hosting) return;

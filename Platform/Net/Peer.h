@@ -129,7 +129,7 @@ struct CreatePlayerMessage {
 };
 
 enum class DestroyReason {
-  Left,            // closed its session, or was closed by this peer's Close
+  Left,            // this peer's own Close (a stream the other side ends reads as ConnectionLost)
   ConnectionLost,  // the stream broke or a handshake did not finish
   BadData,         // an oversized, malformed or unexpected frame
   Overflow,        // more data waited to be sent to it than the limit allows
@@ -219,9 +219,11 @@ struct PeerOptions {
   std::size_t maxQueuedBytes = 4 * 1024 * 1024;
   // An accepted stream must introduce itself (its first frame read and judged) within this time.
   std::chrono::milliseconds introductionTimeout{3000};
-  // A joiner given the seat must say that it took it within this time; a joiner waiting for the seat
-  // is told so every half of it.
+  // A joiner given the seat must say that it took it within this time.
   std::chrono::milliseconds handshakeTimeout{10000};
+  // A joiner waiting for the seat is told so this often: well within the time a joiner's Connect
+  // gives the host (connectTimeout), so that none gives up while it keeps its place.
+  std::chrono::milliseconds waitReminder{5000};
   // Connect gives up after this time, counted again each time the host says that it keeps the joiner
   // waiting for the seat.
   std::chrono::milliseconds connectTimeout{15000};

@@ -667,24 +667,30 @@ TEST(NetPeer, AStreamThatDoesNotIntroduceItselfIsClosed) {
   EXPECT_EQ(host.recorder.Count(MessageId::Receive), 0u);
   EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), 0u);
 
-  // A stream that says nothing is closed once its time to introduce itself is over; so is a joiner
-  // given the seat that does not take it in its time, and the seat is free again.
+  // A stream that says nothing is closed once its time to introduce itself is over.
   net::PeerOptions hasty;
   hasty.introductionTimeout = 200ms;
-  hasty.handshakeTimeout = 200ms;
   TestPeer other(L"Other", hasty);
   ASSERT_EQ(other.Host(2), Result::Ok);
   RawClient silent;
   ASSERT_TRUE(silent.Connect(other.port));
   EXPECT_TRUE(silent.WaitClosed());
+
+  // So is a joiner given the seat that does not take it in its time, and the seat is free again: the
+  // next joiner is welcomed to it. (Only the seat's time is short: the joiners greet in theirs.)
+  net::PeerOptions seatBound = patient;
+  seatBound.handshakeTimeout = 200ms;
+  TestPeer third(L"Third", seatBound);
+  ASSERT_EQ(third.Host(2), Result::Ok);
   RawClient slow;
-  ASSERT_TRUE(slow.Connect(other.port));
+  ASSERT_TRUE(slow.Connect(third.port));
   net::wire::Welcome welcome;
-  ASSERT_TRUE(slow.Greet(other.desc, L"Slow", welcome));
+  ASSERT_TRUE(slow.Greet(third.desc, L"Slow", welcome));
   EXPECT_TRUE(slow.WaitClosed());
-  EXPECT_EQ(other.recorder.Players().size(), 1u);
-  TestPeer joiner(L"Joiner");
-  EXPECT_EQ(joiner.Join(other), Result::Ok);
+  EXPECT_EQ(third.recorder.Players().size(), 1u);
+  RawClient next;
+  ASSERT_TRUE(next.Connect(third.port));
+  EXPECT_TRUE(next.Greet(third.desc, L"Next", welcome));
 }
 
 TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
@@ -711,9 +717,9 @@ TEST(NetPeer, StreamsThatSayNothingNeverKeepAJoinerOut) {
 // so, not only the first, often enough that none gives up its connect; the first takes the seat once
 // it comes free, and one that goes leaves its place to the next.
 TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
-  // The host says "wait" every half of it, more often than the joiners below would give up.
+  // The host says "wait" far more often than the joiners below would give up.
   net::PeerOptions hostOptions;
-  hostOptions.handshakeTimeout = 400ms;
+  hostOptions.waitReminder = 50ms;
   TestPeer host(L"Host", hostOptions);
   host.recorder.seatResult = Result::Pending;
   ASSERT_EQ(host.Host(2), Result::Ok);
@@ -725,15 +731,15 @@ TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
   first.SendHello(host.desc, L"First");
   ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(1)));
   net::PeerOptions hasty;
-  hasty.connectTimeout = 600ms;
+  hasty.connectTimeout = 1500ms;
   TestPeer honest(L"Honest", hasty);
   auto joined = std::async(std::launch::async, [&] { return honest.Join(host); });
   ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(2)));
   RawClient last;
   ASSERT_TRUE(last.Connect(host.port));
   last.SendHello(host.desc, L"Last");
-  // Four reminders to the last: more than the honest joiner's connect time went by.
-  for (int i = 0; i < 5; ++i) {
+  // Forty reminders to the last: more than the honest joiner's connect time went by.
+  for (int i = 0; i < 41; ++i) {
     std::uint8_t kind = 0;
     std::vector<std::uint8_t> payload;
     ASSERT_TRUE(last.ReadFrame(kind, payload));
