@@ -1,4 +1,3 @@
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "Scripts/LuaSandbox.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/ScriptBudgets.h"
+#include "Scripts/engine/EngineHooks.h"
 
 namespace scripts {
 
@@ -177,7 +177,7 @@ double RemoveCost(lua_State* state) {
 double IntArgument(lua_State* state, int index, double defaultValue) {
   if (lua_isnoneornil(state, index)) return defaultValue;
   const double value = luaL_checknumber(state, index);
-  return value > -2147483649.0 && value < 2147483648.0 ? std::trunc(value) : static_cast<double>(INT_MIN);
+  return luai_numtoint(std::trunc(value));
 }
 
 // table.concat (t [, sep [, i [, j]]]): the elements up to the first one the library refuses (each

@@ -7,7 +7,6 @@
 #include "Scripts/LuaPatterns.h"
 
 #include <cctype>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "Scripts/LuaApi.h"
 #include "Scripts/ScriptBudgets.h"
+#include "Scripts/engine/EngineHooks.h"
 
 namespace scripts {
 
@@ -521,8 +521,7 @@ int Gsub(lua_State* state) {
   const int replacement = lua_type(state, 3);
   // A count as the library reads it (luaL_optint): truncated, the least int when out of the int's range
   // (NaN too): no replacement.
-  double limit = std::trunc(luaL_optnumber(state, 4, static_cast<double>(length) + 1));
-  if (!(limit > -2147483649.0 && limit < 2147483648.0)) limit = INT_MIN;
+  const double limit = luai_numtoint(std::trunc(luaL_optnumber(state, 4, static_cast<double>(length) + 1)));
   const bool anchor = *pattern == '^';
   if (anchor) ++pattern;
   luaL_argcheck(state,

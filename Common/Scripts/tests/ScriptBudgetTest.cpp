@@ -568,6 +568,12 @@ TEST_F(ScriptBudgetTest, TheCollectorsWorkIsChargedByItsWork) {
       L"deep = loadstring('return function(d) local ' .. ('a,'):rep(198) .. 'a'"
       L" .. ' if d > 0 then return (deep(d - 1)) end coroutine.yield() end')()"
       L" co = coroutine.create(deep) coroutine.resume(co, 5000)";
+  // A function kept alive whose constants are numbers: nothing of them is an object to mark. The text
+  // it was compiled from goes, and the string table shrinks back by halves, a collection at a time.
+  const std::wstring constants =
+      L"local parts = {} for i = 1, 2^18 - 1 do parts[i] = i + 0.5 end"
+      L" constants = loadstring('return {' .. table.concat(parts, ',') .. '}') parts = nil"
+      L" for i = 1, 12 do collectgarbage() end";
   const struct {
     const char* what;
     int arraySlots;  // of the table "t" the host makes (none when both are 0)
@@ -582,6 +588,7 @@ TEST_F(ScriptBudgetTest, TheCollectorsWorkIsChargedByItsWork) {
       {"a table written to during the cycle, walked again at its end", 1 << 21, 0, nullptr, L"", L"t[1] = {}", 40},
       {"a weak table cleared at the end of every cycle", 1 << 21, 0, "v", L"", L"local x = {}", 110},
       {"a deep stack", 0, 0, nullptr, deepStack, L"local x = {}", 170},
+      {"a function's constants, 2^18 - 1 numbers", 0, 0, nullptr, constants, L"local x = {}", 500},
       {"objects marked and swept", 0, 0, nullptr, L"keep = {} for i = 1, 2^18 do keep[i] = {} end", L"local x = {}", 10},
       {"userdata marked, swept and looked through for finalizers at the end of every cycle", 0, 0, nullptr,
        L"keep = {} for i = 1, 2^18 do keep[i] = ForeignUserdata() end", L"local x = {}", 10},
