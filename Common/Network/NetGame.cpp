@@ -334,7 +334,7 @@ void NetGame::FreeSilentSeats(bool full) {
   for (int id : seats_.Overdue(waiting, full, Now())) {
     debug::LogFormat(common::format(L"NetGame: player %d gives its seat back: no sign of its mission within %d s") % id %
                      static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count()));
-    peer_.DropPlayer(id);
+    peer_.DropOther(id);
   }
 }
 
@@ -344,7 +344,7 @@ void NetGame::ResendToNewcomers() {
   if (std::includes(sentTo_.begin(), sentTo_.end(), present.begin(), present.end())) return;
   // The joiner left and another came before the game began: the newcomer never had this packet.
   sentTo_ = present;
-  peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
+  peer_.SendToOther(sendBuffer_.Data(), sendBuffer_.Size());
 }
 
 void NetGame::LogFigures() const {
@@ -391,7 +391,7 @@ void NetGame::SendTickPacket() {
   sentTo_ = PlayerIds();
   std::sort(sentTo_.begin(), sentTo_.end());
   waits_.Sent(Now());
-  peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
+  peer_.SendToOther(sendBuffer_.Data(), sendBuffer_.Size());
 }
 
 void NetGame::ReceivePacket() {
@@ -564,7 +564,7 @@ void NetGame::Refuse(int sender, const std::wstring& why) {
   if (!badPackets_.Count(sender, now) || !peer_.IsHosting()) return;
   debug::LogFormat(common::format(L"NetGame: player %d dropped after %d refused packets within %d s") % sender % MaxRefusedPackets %
                    static_cast<int>(RefusalWindow.count()));
-  peer_.DropPlayer(sender);
+  peer_.DropOther(sender);
 }
 
 void NetGame::DropStale(int sender, int tick) {

@@ -231,13 +231,13 @@ NetInterface::PeerInfo NetInterface::GetPeerInfo(int player) const {
   return PeerInfo{info.name, info.local, info.host};
 }
 
-net::Result NetInterface::SendToAll(const void* data, std::size_t size) {
+net::Result NetInterface::SendToOther(const void* data, std::size_t size) {
   if (!peer_) return net::Result::NotInitialized;
-  return peer_->SendTo(net::AllPlayers, data, size);
+  return peer_->SendToOther(data, size);
 }
 
-void NetInterface::DropPlayer(int player) {
-  if (peer_ && player > 0) peer_->DropPlayer(static_cast<net::PlayerId>(player));
+void NetInterface::DropOther(int player) {
+  if (peer_ && player > 0) peer_->DropOther(static_cast<net::PlayerId>(player));
 }
 
 void NetInterface::ReviewSeatWaiters() {

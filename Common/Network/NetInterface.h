@@ -81,10 +81,11 @@ class NetInterface {
             std::chrono::milliseconds timeout = DefaultJoinTimeout);
   PeerInfo GetPeerInfo(int player) const;
   // To the other player, guaranteed; the result is the peer's and is not judged.
-  platform::net::Result SendToAll(const void* data, std::size_t size);
-  // On the host: closes the connection to the player, who leaves the session (Peer::DropPlayer);
-  // nothing without a peer or on another player's machine. May be called from the message handler.
-  void DropPlayer(int player);
+  platform::net::Result SendToOther(const void* data, std::size_t size);
+  // On the host: closes the connection to the other player, who leaves the session, when it is still
+  // that player (Peer::DropOther); nothing without a peer or on a joiner. May be called from the
+  // message handler.
+  void DropOther(int player);
   // On the host: the handler is asked again about every joiner waiting for the seat
   // (Peer::ReviewSeatWaiters); nothing without a peer.
   void ReviewSeatWaiters();

@@ -54,7 +54,8 @@ using ErrorCode = boost::system::error_code;
 
 namespace {
 
-enum class Role { None, Hosting, Joining, Member };
+// What this peer is: nothing yet, the host, a joiner on its way in, or the joiner in the session.
+enum class Role { None, Hosting, Joining, Joined };
 
 // A stream's phase. On the host: Introducing, then Waiting (for the seat) or straight to Joining, then
 // Playing; or Refused. On a joiner: Greeting, then Playing. On either side Closing once this peer
@@ -488,14 +489,14 @@ struct Peer::Impl {
         if (role == Role::Hosting) {
           Forget(stream->player, reason);
           FreeSeat();
-        } else if (role == Role::Member) {
+        } else if (role == Role::Joined) {
           LoseSession(reason);
         }
         break;
     }
   }
 
-  // DropPlayer, on the host.
+  // DropOther, on the host.
   void RemovePlayer(PlayerId player) {
     if (role == Role::Hosting && other && other->player == player && other->phase == Phase::Playing) {
       Drop(other, DestroyReason::Removed);
@@ -753,7 +754,7 @@ struct Peer::Impl {
     stream->assembler.SetLimit(options.maxFrameSize);
     stream->player = welcome.host;
     stream->name = welcome.hostName;
-    role = Role::Member;
+    role = Role::Joined;
     inSession = true;
     localPlayer = welcome.you;
     hostPlayer = welcome.host;
@@ -1146,7 +1147,7 @@ Result Peer::CancelAsyncOperation(Handle handle) {
   });
 }
 
-Result Peer::DropPlayer(PlayerId player) {
+Result Peer::DropOther(PlayerId player) {
   if (!impl_) return Result::NotInitialized;
   Impl& impl = *impl_;
   PlayerInfo local;
@@ -1170,19 +1171,15 @@ PeerLoad Peer::GetLoad() const {
   return impl.Call([&impl] { return impl.Load(); });
 }
 
-Result Peer::SendTo(PlayerId to, const void* data, std::size_t size) {
+Result Peer::SendToOther(const void* data, std::size_t size) {
   if (!impl_) return Result::NotInitialized;
   Impl& impl = *impl_;
   if (size + 1 > impl.options.maxFrameSize || (data == nullptr && size != 0)) return Result::InvalidParam;
   if (!impl.inSession) return Result::NoConnection;
-  if (to != AllPlayers) {
-    PlayerInfo info;
-    if (GetPeerInfo(to, info) != Result::Ok || info.local) return Result::InvalidPlayer;
-  }
   const SharedBytes frame = Share(wire::Frame(wire::Kind::Data, data, size));
-  asio::post(impl.io, [&impl, to, frame] {
+  asio::post(impl.io, [&impl, frame] {
     const std::shared_ptr<Stream> other = impl.other;
-    if (other && other->phase == Phase::Playing && (to == AllPlayers || to == other->player)) impl.Send(other, frame);
+    if (other && other->phase == Phase::Playing) impl.Send(other, frame);
   });
   return Result::Ok;
 }

@@ -17,7 +17,7 @@
 // - A player that leaves is reported destroyed only after everything it sent before it left was
 //   delivered.
 // - Only the host removes a player from the session: for its broken stream, its bad data, or
-//   DropPlayer. Streams that strangers open to the host never shut a joiner out of a free seat, and
+//   DropOther. Streams that strangers open to the host never shut a joiner out of a free seat, and
 //   whatever they do, what the host holds for them stays bounded.
 // - The handler runs on the peer's one I/O thread, so its messages never overlap each other.
 //
@@ -57,8 +57,6 @@ struct Guid {
 // Player ids are small numbers given by the host: 1 for the host itself, then 2, 3 ... for the joiners
 // that take the seat one after another; an id is not given twice in one session.
 using PlayerId = std::uint32_t;
-// SendTo: every player but the sender.
-constexpr PlayerId AllPlayers = 0;
 // An asynchronous operation (host enumeration, connect); 0 is none.
 using Handle = std::uint32_t;
 
@@ -133,7 +131,7 @@ enum class DestroyReason {
   ConnectionLost,  // the stream broke or a handshake did not finish
   BadData,         // an oversized, malformed or unexpected frame
   Overflow,        // more data waited to be sent to it than the limit allows
-  Removed,         // the host removed it from the session (DropPlayer)
+  Removed,         // the host removed it from the session (DropOther)
 };
 
 struct DestroyPlayerMessage {
@@ -271,12 +269,14 @@ class Peer {
   // before the result.
   Result Connect(const ApplicationDesc& desc, const Address& host, Handle* handle = nullptr);
   Result CancelAsyncOperation(Handle handle);
-  // Guaranteed, in order, never to the sender. NoConnection when not in a session.
-  Result SendTo(PlayerId to, const void* data, std::size_t size);
-  // On the host: closes its stream to the player, which leaves the session and is reported destroyed
-  // (Removed); its seat is free. Done on the I/O thread after the call returns, so the handler may
-  // call it. InvalidPlayer for the local player and on any peer but the host.
-  Result DropPlayer(PlayerId player);
+  // To the other player of the session, guaranteed and in order. NoConnection when not in a session;
+  // Ok with nothing sent while the host has nobody in its seat.
+  Result SendToOther(const void* data, std::size_t size);
+  // On the host: closes its stream to the other player, which leaves the session and is reported
+  // destroyed (Removed); its seat is free. The player is named because the seat may have passed to the
+  // next joiner since the caller decided: a later one is left alone. Done on the I/O thread after the
+  // call returns, so the handler may call it. InvalidPlayer for the local player and on a joiner.
+  Result DropOther(PlayerId player);
   // On the host: asks the handler again about every joiner waiting for the seat (SeatWanted), and
   // turns away those it no longer keeps waiting. Done on the I/O thread after the call returns.
   Result ReviewSeatWaiters();

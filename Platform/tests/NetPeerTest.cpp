@@ -152,7 +152,7 @@ TEST(NetPeer, BothPlayersLearnOfEachOtherBeforeTheirDataAndDataKeepsItsOrder) {
   for (int i = 0; i < count; ++i) {
     for (TestPeer* p : peers) {
       const std::vector<std::uint8_t> data = Numbered(p->peer.GetLocalPlayer(), i, i % 7 == 0 ? 3000 : 8);
-      ASSERT_EQ(p->peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+      ASSERT_EQ(p->peer.SendToOther(data.data(), data.size()), Result::Ok);
     }
   }
   ASSERT_TRUE(host.recorder.WaitFor(Received(2, count)));
@@ -505,7 +505,7 @@ TEST(NetPeer, EveryFrameKindInEveryPhaseHasItsOutcome) {
       EXPECT_TRUE(raw.JoinAlone(host->desc, L"Raw", welcome));
       EXPECT_TRUE(host->recorder.WaitFor(PlayerCount(2)));
       const std::vector<std::uint8_t> block(100000, 7);
-      for (int i = 0; i < 10; ++i) host->peer.SendTo(net::AllPlayers, block.data(), block.size());
+      for (int i = 0; i < 10; ++i) host->peer.SendToOther(block.data(), block.size());
       closing = std::async(std::launch::async, [this] { host->peer.Close(); });
       // The sign that the host closes: its port takes no stream any more.
       const auto giveUp = std::chrono::steady_clock::now() + SignBound;
@@ -754,7 +754,7 @@ TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
   EXPECT_EQ(asked[2].connectName, L"Last");
 
   // The seat comes free: the first takes it, and goes without taking it up; the honest one is next.
-  ASSERT_EQ(host.peer.DropPlayer(seated.peer.GetLocalPlayer()), Result::Ok);
+  ASSERT_EQ(host.peer.DropOther(seated.peer.GetLocalPlayer()), Result::Ok);
   std::uint8_t kind = 0;
   std::vector<std::uint8_t> payload;
   do {
@@ -972,7 +972,7 @@ TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
 
   // Data sent just before Close still arrives.
   const std::vector<std::uint8_t> last = Numbered(2, 0, 100000);
-  first->peer.SendTo(net::AllPlayers, last.data(), last.size());
+  first->peer.SendToOther(last.data(), last.size());
   first->peer.Close();
   const std::vector<Event> own = first->recorder.Of(MessageId::DestroyPlayer);
   ASSERT_EQ(own.size(), 2u);
@@ -980,7 +980,7 @@ TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
   EXPECT_EQ(first->recorder.Count(MessageId::TerminateSession), 0u);
   ASSERT_TRUE(host.recorder.WaitFor(Destroyed(2)));
   EXPECT_EQ(host.recorder.From(2).size(), 1u);
-  EXPECT_EQ(first->peer.SendTo(net::AllPlayers, last.data(), 8), Result::NotInitialized);
+  EXPECT_EQ(first->peer.SendToOther(last.data(), 8), Result::NotInitialized);
   first.reset();
 
   // The seat is free for the next; the host leaves right after sending, through a slow link.
@@ -998,7 +998,7 @@ TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
   constexpr int parts = 10;
   for (int part = 0; part < parts; ++part) {
     const std::vector<std::uint8_t> data = Numbered(1, part, 4096);
-    ASSERT_EQ(slowHost.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+    ASSERT_EQ(slowHost.peer.SendToOther(data.data(), data.size()), Result::Ok);
   }
   slowHost.peer.Close();
   ASSERT_TRUE(third.recorder.WaitFor(Happened(MessageId::TerminateSession)));
@@ -1020,7 +1020,7 @@ TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
   EXPECT_EQ(events.back().id, MessageId::TerminateSession);
   EXPECT_TRUE(third.recorder.Players().empty());
   EXPECT_EQ(third.peer.GetLocalPlayer(), 0u);
-  EXPECT_EQ(third.peer.SendTo(net::AllPlayers, last.data(), 8), Result::NoConnection);
+  EXPECT_EQ(third.peer.SendToOther(last.data(), 8), Result::NoConnection);
 }
 
 // A player leaves right after sending: its last data is still queued (held back by the link shim)
@@ -1045,11 +1045,11 @@ TEST(NetPeer, EverythingALeaverSentIsReadBeforeItGoesRoundAfterRound) {
     })) << "round " << round;
     for (int part = 0; part < parts; ++part) {
       const std::vector<std::uint8_t> data = Numbered(id, part, partSize);
-      ASSERT_EQ(leaver.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+      ASSERT_EQ(leaver.peer.SendToOther(data.data(), data.size()), Result::Ok);
     }
     // The host goes on sending to it, as a player of a game does, while it closes.
     const std::vector<std::uint8_t> data = Numbered(1, round, partSize);
-    for (int part = 0; part < 4; ++part) host.peer.SendTo(net::AllPlayers, data.data(), data.size());
+    for (int part = 0; part < 4; ++part) host.peer.SendToOther(data.data(), data.size());
     leaver.peer.Close();
     ASSERT_TRUE(host.recorder.WaitFor(Destroyed(id))) << "round " << round;
     int read = 0;
@@ -1063,19 +1063,27 @@ TEST(NetPeer, EverythingALeaverSentIsReadBeforeItGoesRoundAfterRound) {
   }
 }
 
+// The host lets the other player go only while it is the player named: a decision taken for one joiner
+// never reaches the next one in its seat.
 TEST(NetPeer, APlayerDroppedByTheHostLosesItsSessionAndNobodyElseCanDrop) {
   TwoPlayers game;
   // The joiner can remove nobody, not even the host; the host not itself.
-  for (net::PlayerId player : {1u, 2u}) EXPECT_EQ(game.joiner.peer.DropPlayer(player), Result::InvalidPlayer) << player;
-  EXPECT_EQ(game.host.peer.DropPlayer(1), Result::InvalidPlayer);
-  EXPECT_EQ(game.host.peer.DropPlayer(2), Result::Ok);
+  for (net::PlayerId player : {1u, 2u}) EXPECT_EQ(game.joiner.peer.DropOther(player), Result::InvalidPlayer) << player;
+  EXPECT_EQ(game.host.peer.DropOther(1), Result::InvalidPlayer);
+  EXPECT_EQ(game.host.peer.DropOther(2), Result::Ok);
   ASSERT_TRUE(game.host.recorder.WaitFor(PlayerCount(1)));
   EXPECT_EQ(game.host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Removed);
   ASSERT_TRUE(game.joiner.recorder.WaitFor(Happened(MessageId::TerminateSession)));
   EXPECT_TRUE(game.joiner.recorder.Players().empty());
-  // The seat is free for another.
+  // The seat is free for another, whom the decision about the one before does not touch.
   TestPeer next(L"Next");
-  EXPECT_EQ(next.Join(game.host), Result::Ok);
+  ASSERT_EQ(next.Join(game.host), Result::Ok);
+  ASSERT_TRUE(game.host.recorder.WaitFor(PlayerCount(2)));
+  EXPECT_EQ(game.host.peer.DropOther(2), Result::Ok);
+  const std::vector<std::uint8_t> sign = Numbered(1, 7);
+  ASSERT_EQ(game.host.peer.SendToOther(sign.data(), sign.size()), Result::Ok);
+  ASSERT_TRUE(next.recorder.WaitFor(Received(1, 1)));
+  EXPECT_EQ(game.host.recorder.Players(), (std::vector<net::PlayerId>{1, next.peer.GetLocalPlayer()}));
 }
 
 TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
@@ -1085,7 +1093,7 @@ TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   const std::vector<std::uint8_t> block(60000, 1);
   bool dropped = false;
   for (int i = 0; i < 2000 && !dropped; ++i) {
-    session.host.peer.SendTo(session.welcome.you, block.data(), block.size());
+    session.host.peer.SendToOther(block.data(), block.size());
     if (i % 50 == 49) dropped = session.host.recorder.WaitFor(Destroyed(session.welcome.you), 20ms);
   }
   ASSERT_TRUE(session.host.recorder.WaitFor(Destroyed(session.welcome.you)));
@@ -1094,7 +1102,7 @@ TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   TestPeer reader(L"Reader");
   ASSERT_EQ(reader.Join(session.host), Result::Ok);
   ASSERT_TRUE(session.host.recorder.WaitFor(PlayerCount(2)));
-  session.host.peer.SendTo(net::AllPlayers, block.data(), 100);
+  session.host.peer.SendToOther(block.data(), 100);
   EXPECT_TRUE(reader.recorder.WaitFor(Received(1, 1)));
 }
 
@@ -1129,7 +1137,7 @@ TEST(NetPeer, AQuitBesideAPlayerThatHangsIsPromptAndLosesNothing) {
   constexpr int count = 50;
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t> data = Numbered(1, i, 1000);
-    ASSERT_EQ(host.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+    ASSERT_EQ(host.peer.SendToOther(data.data(), data.size()), Result::Ok);
   }
   std::future<void> quit = std::async(std::launch::async, [&host] { host.peer.Close(); });
   ASSERT_EQ(quit.wait_for(SignBound), std::future_status::ready);
@@ -1160,7 +1168,7 @@ TEST(NetPeer, TheLinkShimDelaysLosesAndResendsWithoutReordering) {
   constexpr int count = 100;
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t> data = Numbered(2, i);
-    joiner.peer.SendTo(1, data.data(), data.size());
+    joiner.peer.SendToOther(data.data(), data.size());
   }
   ASSERT_TRUE(host.recorder.WaitFor(Received(2, count)));
   const std::vector<std::vector<std::uint8_t>> got = host.recorder.From(2);
@@ -1189,15 +1197,13 @@ TEST(NetPeer, TheLinkShimHoldsAFrameForItsDelay) {
 TEST(NetPeer, SendToRefusesWhatCannotBeDelivered) {
   net::Peer idle;
   const std::uint8_t byte = 1;
-  EXPECT_EQ(idle.SendTo(net::AllPlayers, &byte, 1), Result::NotInitialized);
+  EXPECT_EQ(idle.SendToOther(&byte, 1), Result::NotInitialized);
   TestPeer alone(L"Alone");
-  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, &byte, 1), Result::NoConnection);
+  EXPECT_EQ(alone.peer.SendToOther(&byte, 1), Result::NoConnection);
   ASSERT_EQ(alone.Host(2), Result::Ok);
-  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, &byte, 1), Result::Ok) << "nobody else: nothing to do";
-  EXPECT_EQ(alone.peer.SendTo(1, &byte, 1), Result::InvalidPlayer) << "not to itself";
-  EXPECT_EQ(alone.peer.SendTo(9, &byte, 1), Result::InvalidPlayer);
+  EXPECT_EQ(alone.peer.SendToOther(&byte, 1), Result::Ok) << "nobody in the seat: nothing to do";
   const std::vector<std::uint8_t> huge(net::PeerOptions().maxFrameSize, 0);
-  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, huge.data(), huge.size()), Result::InvalidParam);
+  EXPECT_EQ(alone.peer.SendToOther(huge.data(), huge.size()), Result::InvalidParam);
   EXPECT_EQ(alone.peer.Initialize(nullptr), Result::AlreadyInitialized);
 }
 

@@ -250,7 +250,7 @@ TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
   negative[12] = 0xff;
   const std::vector<std::vector<std::uint8_t>> bad = {
       std::vector<std::uint8_t>(15, 0), padded, negative, Packet(host.GetOwnPlayerId(), 0, 1, {Order(NetCommand::StopAll, 1)})};
-  for (const auto& bytes : bad) hostile.SendToAll(bytes.data(), bytes.size());
+  for (const auto& bytes : bad) hostile.SendToOther(bytes.data(), bytes.size());
 
   const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (host.GetRefusedPacketCount() < static_cast<int>(bad.size()) && std::chrono::steady_clock::now() < giveUp) {
@@ -334,7 +334,7 @@ TEST(NetGame, AFloodOfRefusedPacketsWritesALineASecondAndLosesItsSender) {
   const std::string other = std::to_string(game[1].session.GetOwnPlayerId());
   // Two megabytes of packets that are not the sender's.
   const std::vector<std::uint8_t> forged = Packet(host.GetOwnPlayerId(), 3, 0, std::vector<NetCommand>(500, Order(NetCommand::StopAll, 1)));
-  for (std::size_t sent = 0; sent < 2 * 1024 * 1024; sent += forged.size()) game[1].peer.SendToAll(forged.data(), forged.size());
+  for (std::size_t sent = 0; sent < 2 * 1024 * 1024; sent += forged.size()) game[1].peer.SendToOther(forged.data(), forged.size());
   ASSERT_TRUE(WaitForPlayers(host, 1));
   EXPECT_TRUE(log.Contains("NetGame: player " + other + " dropped after " + std::to_string(network::NetGame::MaxRefusedPackets) +
                            " refused packets"))
@@ -358,7 +358,7 @@ TEST(NetGame, StalePacketsAreDroppedWithoutCountingAgainstTheirSenderAndTheLater
   // them than the bad packets that would make the host drop their sender.
   const int count = 2 * network::NetGame::MaxRefusedPackets;
   const std::vector<std::uint8_t> stale = Packet(other, 2, 0, {Order(NetCommand::MoveTo, 77)});
-  for (int i = 0; i < count; ++i) game[1].peer.SendToAll(stale.data(), stale.size());
+  for (int i = 0; i < count; ++i) game[1].peer.SendToOther(stale.data(), stale.size());
   ASSERT_TRUE(game.Run(5));
   EXPECT_EQ(game[0].session.GetTick(), 10);
   EXPECT_EQ(game[0].session.GetStalePacketCount(), count);
@@ -384,7 +384,7 @@ TEST(NetGame, OnlyTheHostDropsAPlayerAndOnlyForBadPacketsWithinTheWindow) {
   const int limit = network::NetGame::MaxRefusedPackets;
   const auto sendBad = [&](Player& from, int count) {
     const std::vector<std::uint8_t> bad(15, 0);
-    for (int i = 0; i < count; ++i) from.peer.SendToAll(bad.data(), bad.size());
+    for (int i = 0; i < count; ++i) from.peer.SendToOther(bad.data(), bad.size());
   };
   const auto refusedBy = [](network::NetGame& session, int count) {
     const auto giveUp = std::chrono::steady_clock::now() + SignBound;
@@ -703,7 +703,7 @@ TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
   NetCommand forged = Order(NetCommand::AttackObject, 3, 9);
   forged.player = host.GetOwnPlayerId();
   const std::vector<std::uint8_t> bytes = Packet(other, 0, 0, {forged, forged});
-  game[1].peer.SendToAll(bytes.data(), bytes.size());
+  game[1].peer.SendToOther(bytes.data(), bytes.size());
   const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (!host.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(host.GetTick(), 1);
@@ -723,7 +723,7 @@ TEST(NetGame, APlayerMayNotKeepMoreThanItsShareWaiting) {
   const std::vector<NetCommand> many(4000, Order(NetCommand::MoveTo, 1));
   const std::vector<std::uint8_t> bytes = Packet(other, 0, 0, many);
   const std::size_t fit = network::NetGame::MaxBufferedBytesPerPlayer / bytes.size();
-  for (std::size_t i = 0; i < fit + 3; ++i) game[1].peer.SendToAll(bytes.data(), bytes.size());
+  for (std::size_t i = 0; i < fit + 3; ++i) game[1].peer.SendToOther(bytes.data(), bytes.size());
   const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (host.GetRefusedPacketCount() < 3 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(host.GetRefusedPacketCount(), 3);

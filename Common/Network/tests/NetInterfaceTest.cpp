@@ -214,7 +214,7 @@ TEST(NetInterface, CallsWithoutAUsablePeerFailWithTheirName) {
     EXPECT_EQ(Narrow(FailureOf([&] { c.call(peer); })), Narrow(c.failure));
   }
   NetInterface peer;
-  EXPECT_EQ(peer.SendToAll("x", 1), net::Result::NotInitialized);
+  EXPECT_EQ(peer.SendToOther("x", 1), net::Result::NotInitialized);
   peer.Initialize(network::NetGame::ApplicationGuid, [](net::MessageId, void*) { return net::Result::Ok; });
   EXPECT_EQ(Narrow(FailureOf([&] { peer.Initialize(network::NetGame::ApplicationGuid, {}); })), "NetInterface: Initialize Failed");
   peer.SelectServiceProvider();
