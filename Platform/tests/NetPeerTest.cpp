@@ -746,6 +746,7 @@ TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
     EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Wait));
   }
   EXPECT_EQ(joined.wait_for(0ms), std::future_status::timeout) << "the honest joiner gave up";
+  EXPECT_GE(honest.recorder.Count(MessageId::KeptWaiting), 2u) << "its handler told of the wait, and of the reminders";
   EXPECT_EQ(host.peer.GetLoad().waitingJoiners, 3u);
   const std::vector<Event> asked = host.recorder.Of(MessageId::SeatWanted);
   ASSERT_EQ(asked.size(), 3u);
@@ -781,37 +782,125 @@ TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
 }
 
 // Strangers cannot fill the queue for the seat: it holds so many joiners in all and so many from one
-// address; one more is turned away as the session full, and one that goes leaves its place at once.
-TEST(NetPeer, TheQueueForTheSeatIsBoundedInAllAndFromEachAddress) {
+// address. A full queue takes a newcomer of an address with two waiters fewer than the most crowded
+// address, whose newest waiter is turned away for it; otherwise one more is turned away as the session
+// full. One that goes leaves its place at once.
+TEST(NetPeer, TheQueueForTheSeatIsBoundedInAllAndFromEachAddressAndSharedByTheAddresses) {
   net::PeerOptions options;
   options.maxWaitingJoiners = 5;
-  options.maxWaitingPerAddress = 2;
+  options.maxWaitingPerAddress = 3;
   TestPeer host(L"Host", options);
   host.recorder.seatResult = Result::Pending;
   ASSERT_EQ(host.Host(2), Result::Ok);
   TestPeer seated(L"Seated");
   ASSERT_EQ(seated.Join(host), Result::Ok);
-  const auto answer = [&host](RawClient& raw, const char* from) {
-    EXPECT_TRUE(raw.Connect(host.port, from));
-    raw.SendHello(host.desc, L"Waiting");
+  struct Case {
+    const char* from;
+    Kind answer;
+    // The earlier case whose joiner is turned away for this one; -1: none.
+    int displaced;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", Kind::Wait, -1, "room"},
+      {"127.0.0.1", Kind::Wait, -1, "room"},
+      {"127.0.0.1", Kind::Wait, -1, "room"},
+      {"127.0.0.1", Kind::Reject, -1, "a fourth from one address"},
+      {"127.0.0.2", Kind::Wait, -1, "room"},
+      {"127.0.0.2", Kind::Wait, -1, "the queue is full now"},
+      {"127.0.0.3", Kind::Wait, 2, "the address with three gives its newest up"},
+      {"127.0.0.4", Kind::Wait, 5, "of two as crowded, the later gives its newest up"},
+      {"127.0.0.5", Kind::Wait, 1, "one address still has two"},
+      {"127.0.0.6", Kind::Reject, -1, "no address has two more than a newcomer"},
+      {"127.0.0.2", Kind::Reject, -1, "nor than an address that has one"},
+  };
+  std::array<RawClient, std::size(cases)> raws;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_TRUE(raws[i].Connect(host.port, c.from));
+    raws[i].SendHello(host.desc, L"Waiting");
     std::uint8_t kind = 0;
     std::vector<std::uint8_t> payload;
-    EXPECT_TRUE(raw.ReadFrame(kind, payload));
-    return static_cast<Kind>(kind);
-  };
-  std::array<RawClient, 8> raws;
-  EXPECT_EQ(answer(raws[0], "127.0.0.1"), Kind::Wait);
-  EXPECT_EQ(answer(raws[1], "127.0.0.1"), Kind::Wait);
-  EXPECT_EQ(answer(raws[2], "127.0.0.1"), Kind::Reject) << "a third from one address";
-  EXPECT_TRUE(raws[2].WaitClosed());
-  EXPECT_EQ(answer(raws[3], "127.0.0.2"), Kind::Wait);
-  EXPECT_EQ(answer(raws[4], "127.0.0.2"), Kind::Wait);
-  EXPECT_EQ(answer(raws[5], "127.0.0.3"), Kind::Wait);
-  EXPECT_EQ(answer(raws[6], "127.0.0.4"), Kind::Reject) << "a sixth in all";
+    ASSERT_TRUE(raws[i].ReadFrame(kind, payload)) << i;
+    EXPECT_EQ(static_cast<Kind>(kind), c.answer) << i << ": " << c.why;
+    if (c.displaced >= 0) {
+      do {
+        ASSERT_TRUE(raws[c.displaced].ReadFrame(kind, payload)) << i;
+      } while (kind == static_cast<std::uint8_t>(Kind::Wait));
+      EXPECT_EQ(static_cast<Kind>(kind), Kind::Reject) << i << ": " << c.why;
+      EXPECT_TRUE(raws[c.displaced].WaitClosed()) << i;
+    }
+    EXPECT_LE(host.peer.GetLoad().waitingJoiners, options.maxWaitingJoiners) << i;
+  }
   EXPECT_EQ(host.peer.GetLoad().waitingJoiners, 5u);
   raws[0].Close();
   ASSERT_TRUE(LoadBecomes(host.peer, [](const net::PeerLoad& load) { return load.waitingJoiners == 4; }));
-  EXPECT_EQ(answer(raws[7], "127.0.0.1"), Kind::Wait);
+  RawClient last;
+  ASSERT_TRUE(last.Connect(host.port, "127.0.0.6"));
+  last.SendHello(host.desc, L"Waiting");
+  std::uint8_t kind = 0;
+  std::vector<std::uint8_t> payload;
+  ASSERT_TRUE(last.ReadFrame(kind, payload));
+  EXPECT_EQ(static_cast<Kind>(kind), Kind::Wait) << "the place left free";
+}
+
+// Whose turn it is when the seat comes free: the first joiner of the address that had the seat longest
+// ago, or never. So each other address's streams hold the seat once at most while a joiner waits, in
+// whatever order they came.
+TEST(NetPeer, TheSeatGoesToTheAddressThatHadItLongestAgo) {
+  // Given to another than the one due, the seat would stay with it: the one due is never welcomed.
+  net::PeerOptions patient;
+  patient.handshakeTimeout = std::chrono::hours(1);
+  TestPeer host(L"Host", patient);
+  host.recorder.seatResult = Result::Pending;
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  // A first stream of 127.0.0.2 has the seat and goes, then one of 127.0.0.1.
+  for (const char* from : {"127.0.0.2", "127.0.0.1"}) {
+    RawClient early;
+    ASSERT_TRUE(early.Connect(host.port, from));
+    net::wire::Welcome welcome;
+    ASSERT_TRUE(early.JoinAlone(host.desc, L"Early", welcome));
+    ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+    early.Close();
+    ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(1)));
+  }
+  TestPeer seated(L"Seated");
+  ASSERT_EQ(seated.Join(host), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+  // Waiting, in the order they come: which address each is of, and the order they get the seat in.
+  struct Waiter {
+    const char* from;
+    int turn;
+  };
+  const Waiter waiters[] = {
+      {"127.0.0.2", 3},  // its address had the seat before 127.0.0.1, which the seated player has
+      {"127.0.0.1", 4},  // before the second of 127.0.0.3, whose address had it later
+      {"127.0.0.3", 0},  // never had it
+      {"127.0.0.3", 5},  // behind the first of its address, which had it just now
+      {"127.0.0.4", 1},  // never had it
+      {"127.0.0.2", 6},  // its address had it just now
+      {"127.0.0.5", 2},  // never had it
+  };
+  std::array<RawClient, std::size(waiters)> raws;
+  for (std::size_t i = 0; i < std::size(waiters); ++i) {
+    ASSERT_TRUE(raws[i].Connect(host.port, waiters[i].from));
+    raws[i].SendHello(host.desc, L"Waiting");
+    ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(i + 1)));
+  }
+  ASSERT_EQ(host.peer.DropOther(seated.peer.GetLocalPlayer()), Result::Ok);
+  for (int turn = 0; turn < static_cast<int>(std::size(waiters)); ++turn) {
+    const auto next = std::find_if(std::begin(waiters), std::end(waiters), [turn](const Waiter& w) { return w.turn == turn; });
+    RawClient& raw = raws[static_cast<std::size_t>(next - std::begin(waiters))];
+    std::uint8_t kind = 0;
+    std::vector<std::uint8_t> payload;
+    do {
+      ASSERT_TRUE(raw.ReadFrame(kind, payload)) << "turn " << turn;
+    } while (kind == static_cast<std::uint8_t>(Kind::Wait));
+    ASSERT_EQ(static_cast<Kind>(kind), Kind::Welcome) << "turn " << turn << ": " << next->from;
+    // Given the seat, it goes without taking it; the next one's turn comes.
+    raw.Close();
+  }
+  ASSERT_TRUE(LoadBecomes(host.peer, [](const net::PeerLoad& load) { return load.waitingJoiners == 0 && load.streams == 0; }));
 }
 
 // Thousands of streams say Hello while the seat is held and go: none of them stays in the queue, and
