@@ -145,9 +145,11 @@ class NetGame {
   static constexpr std::chrono::seconds RefusalWindow{10};
   // The most often a player's refused or dropped packets are written to the log.
   static constexpr std::chrono::seconds RefusalLogInterval{1};
-  // How long the host waits, once its session is full, for a player's tick 0 packet: its mission
-  // loaded and, in a window, its briefing read (the briefing holds the game clock).
-  static constexpr std::chrono::milliseconds DefaultSeatTimeout{300000};
+  // How long the host waits, once its session is full, for the joiner's tick 0 packet. A joiner asks
+  // for the seat only once its mission is loaded, and its packet goes out as soon as it is in (before
+  // a window's briefing): a seat that shows nothing within this time is held by a stream that never
+  // will, or by a machine that stood still for as long. It is one turn of a stranger at the seat.
+  static constexpr std::chrono::milliseconds DefaultSeatTimeout{30000};
   // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
   static constexpr int MaxTicksAhead = 2;
   // How long a tick of a begun game waits for the other before the log says so (again at twice as
@@ -328,6 +330,8 @@ class NetGame {
   // A packet for a tick already run: logged only.
   void DropStale(int sender, int tick);
   void AddPlayer(int id);
+  // Why a player that this machine did not close on left, for the log.
+  std::wstring LeavingText(platform::net::DestroyReason reason, int player) const;
   // On the host, for a joiner that finds the seat taken: it waits for the seat while the seat's player
   // has not shown its loaded mission (the seat may come free), and is turned away otherwise. Logged
   // when it waits. On the peer's thread.

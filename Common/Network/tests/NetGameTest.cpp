@@ -468,15 +468,7 @@ TEST(NetGame, TheFirstTickWaitsForBothPlayersAndAJoinerThatLeavesBeforeItHoldsNo
   third.session.Reset();
   ASSERT_TRUE(WaitForPlayers(host.session, 1));
   Player late;
-  const std::wstring refused = [&] {
-    try {
-      JoinSession(late, L"Late", port);
-    } catch (const common::exception& error) {
-      return error.message();
-    }
-    return std::wstring();
-  }();
-  EXPECT_NE(refused.find(L"NetInterface: Join refused (the host's game has begun)"), std::wstring::npos);
+  EXPECT_EQ(RefusalOf(late, L"Late", port), net::Result::HostRejectedConnection);
   EXPECT_EQ(host.session.GetPlayers().size(), 1u);
   EXPECT_TRUE(RunTogether({&host}, 6));
 }
@@ -523,7 +515,8 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
 
 // A joiner that finds the session full while a player has not shown its loaded mission is not turned
 // away: it waits for a seat, the host's log saying for whom, and takes the seat once it is given back.
-// One that still waits when the game begins is turned away then.
+// One that still waits is turned away as soon as the seat's player shows its loaded mission, before
+// the game begins.
 TEST(NetGame, AJoinerWaitsForTheSeatOfAPlayerThatShowsNoMission) {
   LogCapture log;
   Player host;
@@ -563,19 +556,22 @@ TEST(NetGame, AJoinerWaitsForTheSeatOfAPlayerThatShowsNoMission) {
   EXPECT_TRUE(log.Contains("NetGame: player " + silentId + " gives its seat back: no sign of its mission within 30 s")) << log.Text();
 
   Player late;
-  std::wstring lateFailure;
-  std::thread lateJoin = joinAside(late, L"Late", lateFailure);
+  net::Result lateRefusal = net::Result::Ok;
+  std::thread lateJoin([&] { lateRefusal = RefusalOf(late, L"Late", port); });
   EXPECT_TRUE(logged("NetGame: joiner Late waits for a seat")) << log.Text();
-  ASSERT_TRUE(RunTogether({&host, &waiting}, 3));
+  // The seat's player shows its mission; the host has not begun (it has not asked for its tick 0).
+  waiting.session.OfferFirstPacket();
   lateJoin.join();
-  EXPECT_NE(lateFailure.find(L"NetInterface: Join refused (the host's game has begun)"), std::wstring::npos);
+  EXPECT_EQ(lateRefusal, net::Result::SessionFull);
+  EXPECT_FALSE(host.session.HasBegun());
+  ASSERT_TRUE(RunTogether({&host, &waiting}, 3));
   EXPECT_EQ(host.session.GetPlayers().size(), 2u);
 }
 
 // A loaded mission whose first tick is not yet asked for (its player reads the briefing) offers its tick
 // 0 packet: the seat is taken at once and kept however long the briefing stays up, and the host's game
 // begins and waits at its next tick without giving the seat back.
-TEST(NetGame, AMemberThatOffersItsFirstPacketKeepsItsSeatWhileItsFirstTickIsNotAskedFor) {
+TEST(NetGame, AJoinerThatOffersItsFirstPacketKeepsItsSeatWhileItsFirstTickIsNotAskedFor) {
   LogCapture log;
   Player host;
   const int port = HostSession(host, L"Host");
@@ -740,27 +736,33 @@ TEST(NetGame, APlayerWhoLeavesIsNoLongerWaitedFor) {
   EXPECT_EQ(game[0].session.GetTick(), 13);
 }
 
-// "Player disconnected" says that another player went: each machine writes it once for each player it
-// sees go, and none for its own player when its session closes.
-TEST(NetGame, EachMachineLogsTheOthersGoingOnceAndNeverItsOwn) {
+// "Player disconnected" says that another player went, with a line that says why: each machine writes
+// it once for each player it sees go. A machine that closes its session says that it leaves, and
+// nothing of the other player, which did not go.
+TEST(NetGame, EachMachineLogsTheOthersGoingOnceAndItsOwnLeavingAsItsOwn) {
   LogCapture log;
-  const auto departures = [&log] {
+  const auto count = [&log](const std::string& line) {
     const std::string text = log.Text();
-    int count = 0;
-    for (std::size_t at = text.find("Player disconnected"); at != std::string::npos; at = text.find("Player disconnected", at + 1)) ++count;
-    return count;
+    int found = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+    return found;
   };
   Lockstep game;
   ASSERT_TRUE(game.Run(3));
-  // The joiner closes: it sees the host go, the host sees it go.
+  const std::string joinerId = std::to_string(game[1].session.GetOwnPlayerId());
+  // The joiner closes: it leaves, the host sees it go.
   game[1].session.Reset();
   ASSERT_TRUE(WaitForPlayers(game[0].session, 1));
-  EXPECT_EQ(departures(), 2) << log.Text();
+  EXPECT_EQ(count("Player disconnected"), 1) << log.Text();
+  EXPECT_EQ(count("NetGame: player " + joinerId + " left the session: its connection ended (it quit, or its connection broke)"), 1)
+      << log.Text();
+  EXPECT_EQ(count("NetGame: this machine leaves the session"), 1) << log.Text();
   // A machine that closes its own session has not lost it: only the host's going is news.
   EXPECT_FALSE(log.Contains("the session ended under this machine")) << log.Text();
   // The host closes alone: nobody else went.
   game[0].session.Reset();
-  EXPECT_EQ(departures(), 2) << log.Text();
+  EXPECT_EQ(count("Player disconnected"), 1) << log.Text();
+  EXPECT_EQ(count("NetGame: this machine leaves the session"), 2) << log.Text();
 }
 
 // The joiner gives an order for the next tick and goes before the host asked for that tick: the host

@@ -48,7 +48,7 @@ TEST(NetThreads, EnumerationsStartAndEndWhileTheHostAnswers) {
   ASSERT_EQ(seeker.peer.GetFoundHosts().size(), 1u);
   EXPECT_EQ(seeker.peer.GetFoundHosts()[0].sessionName, network::NetGame::SessionName);
   // Joining ends the last one.
-  seeker.peer.Join(network::NetGame::SessionName, {}, SignBound);
+  ASSERT_TRUE(seeker.peer.Join(network::NetGame::SessionName, Within()));
   EXPECT_FALSE(seeker.peer.IsEnumerating());
   EXPECT_TRUE(WaitForPlayers(host.session, 2));
 }
