@@ -654,7 +654,8 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
         // This machine's own close takes every player with it, the other one too: nobody left it then.
         const bool ownClose = destroyed.reason == net::DestroyReason::Left;
         if (player == ownPlayerId_) {
-          debug::LogText(L"NetGame: this machine leaves the session");
+          // Out of a session that ended under it, this machine said so already.
+          if (!sessionLost_) debug::LogText(L"NetGame: this machine leaves the session");
         } else if (!ownClose) {
           debug::LogText(L"Player disconnected");
           debug::LogFormat(common::format(L"NetGame: player %d left the session: %s") % player % LeavingText(destroyed.reason, player));

@@ -8,8 +8,8 @@
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
 #           the same tick for tick, each side's ordered unit reached its point, the joiner plays
 #           "Enemy", nobody's order was refused, a mission script asking "IsHumanPlayer" of the
-#           units gets the same answers on both machines, and each says that it leaves, and the
-#           other's going at most once.
+#           units gets the same answers on both machines, and each says that it leaves (or that its
+#           session ended under it), and the other's going at most once.
 # late:     the joiner starts only once the host waits for it at tick 0: the same.
 # leave:    the joiner is killed in the middle of the game: the host logs the departure and goes on
 #           alone; a second joiner (as a player runs it), arriving after the game began, is turned away
@@ -139,10 +139,11 @@ play_two() {
   if [ "$1" = late ]; then
     logged host "Waiting for players (1 of 2)" || fail "the host did not wait for the joiner"
   fi
-  # Each ends its run and says that it leaves; one that saw the other end first says so once, never
-  # for its own leaving.
+  # Each ends its run and says that it leaves, or that its session ended under it (the host went
+  # first); one that saw the other end first says so once, never for its own leaving.
   for name in host join; do
-    logged $name "NetGame: this machine leaves the session" || fail "$name did not say that it leaves"
+    logged $name "NetGame: this machine leaves the session" || logged $name "NetGame: the session ended under this machine" ||
+      fail "$name did not say that it leaves"
     [ "$(grep -ac "Player disconnected" "$base/$name/game.log")" -le 1 ] || fail "$name logged the other's going more than once"
   done
   echo "$ticks ticks alike on both machines, each side's order counted"

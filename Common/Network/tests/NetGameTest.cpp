@@ -620,6 +620,7 @@ TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsNeverPlaysATick) {
   Player joiner;
   JoinSession(joiner, L"Joiner", port);
   ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
+  const std::string hostId = std::to_string(host.session.GetOwnPlayerId());
   host.session.Reset();
   ASSERT_TRUE(LosesItsSession(joiner.session));
   joiner.session.OfferFirstPacket();
@@ -631,6 +632,14 @@ TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsNeverPlaysATick) {
   EXPECT_EQ(joiner.hooks->endedSessions, 1);
   EXPECT_TRUE(log.Contains("NetGame: the network game is over on this machine before it began")) << log.Text();
   EXPECT_FALSE(log.Contains("the game begins with")) << log.Text();
+  // Who left, and why: the host, which says that it leaves; the joiner says that it saw it go and
+  // that its session ended, and not that it left.
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("NetGame: player " + hostId + " left the session: its connection ended (the host quit, or let this player go)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("NetGame: the session ended under this machine"), std::string::npos) << text;
+  EXPECT_EQ(text.find("NetGame: this machine leaves the session"), text.rfind("NetGame: this machine leaves the session")) << text;
 }
 
 // The host goes in the middle of the game: the joiner runs the ticks the host sent before it went,
