@@ -21,10 +21,10 @@
 #           ticks alike with the host. Then 17 streams of 17 addresses hold the seat and fill the
 #           queue, one stream each, of another host: a joiner is turned away ("the session is full")
 #           and asks again and again; once the streams are gone it takes the seat and plays.
-# loading:  a host whose seat time is a sixteenth of a second (TACTICS_NET_SEAT_SECONDS=1 on a clock
-#           sixteen times as fast): a joiner whose load takes far longer still plays 60 ticks alike with
-#           it, and the host gives no seat back, as the joiner asks for the seat only once its mission is
-#           loaded.
+# loading:  the seat's time never runs while a joiner loads: the joiner asks for the seat only once
+#           its mission is loaded (its load's line, the side it plays, comes before its first word to
+#           the host), and the host takes it in after that (by the machine's clock, which both logs
+#           keep); the two play 60 ticks alike, and no seat is given back.
 # leave:    a joiner in a window, as a player runs it, in each phase of its join: looking for a host
 #           that is not there, asking one that never answers (HOSTILE-PEER mutehost), waiting for a seat
 #           a silent player holds, and turned away by a session whose seat is taken for good (a player
@@ -189,14 +189,25 @@ crowd() {
   alike other late 60
 }
 
+# stamp NAME TEXT: the time (the machine's milliseconds) of the first line of NAME's log that holds TEXT.
+stamp() { grep -a "$2" "$base/$1/game.log" | head -1 | awk '{ print $1 }'; }
+
 loading() {
   network_folder host 2 0
-  start host 60 TACTICS_NET_SEAT_SECONDS=1 TACTICS_CLOCK_RATE=16
+  start host 60
   wait_for "the host's port" logged host "hosted on port"
   network_folder join 1 "$(host_port)"
   start join 60
   alike host join 60
   ! logged host "gives its seat back" || fail "the host gave the joiner's seat back"
+  local loaded asked seated
+  loaded=$(grep -an "Network game: this machine plays" "$base/join/game.log" | head -1 | cut -d: -f1)
+  asked=$(grep -an "Network: asking the host of session Test" "$base/join/game.log" | head -1 | cut -d: -f1)
+  [ -n "$loaded" ] && [ -n "$asked" ] && [ "$loaded" -lt "$asked" ] || fail "the joiner asked for the seat before its mission was loaded"
+  seated=$(stamp host "Player join connected")
+  [ "$seated" -ge "$(stamp join "Network: asking the host of session Test")" ] || fail "the host seated the joiner before it asked"
+  [ "$seated" -ge "$(stamp join "Network game: this machine plays")" ] || fail "the host seated the joiner while it loaded"
+  echo "the joiner loaded its mission, then asked for the seat; the host seated it $((seated - $(stamp join "Network game: this machine plays"))) ms after its load began"
 }
 
 # ---- leave: a joiner in a window, as a player runs it
