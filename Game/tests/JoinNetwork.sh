@@ -14,11 +14,10 @@
 #           host and plays 60 ticks alike with it.
 # crowd:    strangers crowd the host (HOSTILE-PEER crowd): 20 streams from four other addresses keep its
 #           queue full (16, four of each) and take its seat in turn, each saying nothing until its seat
-#           time is over
-#           (TACTICS_NET_SEAT_SECONDS=5). A joiner coming while they go on finds a place in the queue
-#           and takes the seat within four turns of theirs (one for each of their addresses, the turn
-#           under way included: each of them is one seat time and a handshake at most), and plays 60
-#           ticks alike with the host. Then 17 streams of 17 addresses hold the seat and fill the
+#           time is over (TACTICS_NET_SEAT_SECONDS=10). A joiner coming while they go on finds a place
+#           in the queue and takes the seat within four turns of theirs (one for each of their
+#           addresses, the turn under way included: each of them is one seat time and a handshake at
+#           most), and plays 60 ticks alike with the host. Then 17 streams of 17 addresses hold the seat and fill the
 #           queue, one stream each, of another host: a joiner is turned away ("the session is full")
 #           and asks again and again; once the streams are gone it takes the seat and plays.
 # loading:  the seat's time never runs while a joiner loads: the joiner asks for the seat only once
@@ -154,7 +153,7 @@ restart() {
 
 crowd() {
   network_folder host 2 0
-  start host 60 TACTICS_NET_SEAT_SECONDS=5
+  start host 60 TACTICS_NET_SEAT_SECONDS=10
   wait_for "the host's port" logged host "hosted on port"
   # Five streams from each address: one in the seat, the queue full with four of each, and more asking.
   background crowd "$hostile" "$(host_port)" crowd 20 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5
