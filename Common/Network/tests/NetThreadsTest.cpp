@@ -53,4 +53,30 @@ TEST(NetThreads, EnumerationsStartAndEndWhileTheHostAnswers) {
   EXPECT_TRUE(WaitForPlayers(host.session, 2));
 }
 
+// A join reads where it stands (kept waiting, the hosts found) on the main thread while the peer's
+// thread writes it: the host reminds its waiting joiner every millisecond and answers its enumeration,
+// until its seat comes free.
+TEST(NetThreads, AJoinReadsItsStatusWhileThePeersThreadWritesIt) {
+  Player host;
+  host.peer.Options.waitReminder = 1ms;
+  const int port = HostSession(host, L"Host");
+  Player seated;
+  JoinSession(seated, L"Seated", port);
+  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  Player joiner;
+  StartAimedAt(joiner, port);
+  joiner.peer.EnumHosts();
+  int waited = 0;
+  const auto within = Within();
+  std::thread freeing;
+  EXPECT_TRUE(joiner.peer.Join(network::NetGame::SessionName, [&](const NetInterface::JoinStatus& status) {
+    if (status.phase == NetInterface::JoinStatus::Phase::Waiting && ++waited == 200) {
+      freeing = std::thread([&seated] { seated.session.Reset(); });
+    }
+    return within(status);
+  }));
+  if (freeing.joinable()) freeing.join();
+  EXPECT_TRUE(WaitForPlayers(host.session, 2));
+}
+
 }  // namespace
