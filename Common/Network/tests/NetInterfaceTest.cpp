@@ -170,8 +170,7 @@ TEST(NetInterface, AJoinGoesOnInEveryPhaseUntilThePlayerLeaves) {
     SCOPED_TRACE(c.what);
     Player seated;
     if (c.phase == Phase::Waiting || c.phase == Phase::Full) {
-      JoinSession(seated, L"Seated", port);
-      ASSERT_TRUE(WaitForPlayers(host.session, 2));
+      ASSERT_TRUE(TakeTheSeat(seated, host, port));
       if (c.shown) {
         const std::uint64_t before = host.session.GetArrivals();
         seated.session.OfferFirstPacket();
@@ -179,8 +178,7 @@ TEST(NetInterface, AJoinGoesOnInEveryPhaseUntilThePlayerLeaves) {
       }
     }
     Player joiner;
-    StartAimedAt(joiner, c.phase == Phase::Asking ? silent.Port() : port);
-    joiner.peer.EnumHosts();
+    StartSeeking(joiner, L"Joiner", c.phase == Phase::Asking ? silent.Port() : port);
     // In the phase for a hundred looks at it, far longer than any pause of the join.
     int looks = 0;
     const auto within = Within();
@@ -211,9 +209,7 @@ TEST(NetInterface, AJoinerStartedBeforeItsHostJoinsItOnceItComes) {
     port = HostSession(placeholder, L"Placeholder");
   }
   Player joiner;
-  StartAimedAt(joiner, port);
-  joiner.peer.SetPeerInfo(L"Early");
-  joiner.peer.EnumHosts();
+  StartSeeking(joiner, L"Early", port);
   std::atomic<int> looked{0};
   const auto within = Within();
   auto joined = std::async(std::launch::async, [&] {
@@ -239,12 +235,9 @@ TEST(NetInterface, AHostThatStartsAgainUnderItsNameIsFound) {
   Player first;
   const int port = HostSession(first, L"First");
   Player seated;
-  JoinSession(seated, L"Seated", port);
-  ASSERT_TRUE(WaitForPlayers(first.session, 2));
+  ASSERT_TRUE(TakeTheSeat(seated, first, port));
   Player joiner;
-  StartAimedAt(joiner, port);
-  joiner.peer.SetPeerInfo(L"Joiner");
-  joiner.peer.EnumHosts();
+  StartSeeking(joiner, L"Joiner", port);
   std::atomic<bool> waited{false};
   std::atomic<bool> lookedAgain{false};
   const auto within = Within();

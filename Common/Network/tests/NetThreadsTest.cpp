@@ -61,11 +61,9 @@ TEST(NetThreads, AJoinReadsItsStatusWhileThePeersThreadWritesIt) {
   host.peer.Options.waitReminder = 1ms;
   const int port = HostSession(host, L"Host");
   Player seated;
-  JoinSession(seated, L"Seated", port);
-  ASSERT_TRUE(WaitForPlayers(host.session, 2));
+  ASSERT_TRUE(TakeTheSeat(seated, host, port));
   Player joiner;
-  StartAimedAt(joiner, port);
-  joiner.peer.EnumHosts();
+  StartSeeking(joiner, L"Joiner", port);
   int waited = 0;
   const auto within = Within();
   std::thread freeing;

@@ -96,6 +96,17 @@ void StartAimedAt(Player& player, int port) {
   player.peer.HostAddress = "127.0.0.1";
 }
 
+void StartSeeking(Player& player, const std::wstring& name, int port) {
+  StartAimedAt(player, port);
+  player.peer.SetPeerInfo(name);
+  player.peer.EnumHosts();
+}
+
+bool TakeTheSeat(Player& player, const Player& host, int port) {
+  JoinSession(player, L"Seated", port);
+  return WaitForPlayers(host.session, 2);
+}
+
 bool WaitForFoundHost(const NetInterface& peer, std::chrono::milliseconds timeout) {
   return WaitUntil([&] { return !peer.GetFoundHosts().empty(); }, timeout);
 }

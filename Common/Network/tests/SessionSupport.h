@@ -104,6 +104,12 @@ void JoinSession(Player& player, const std::wstring& name, int port, std::chrono
 platform::net::Result RefusalOf(Player& player, const std::wstring& name, int port);
 // Starts a session aimed at this machine's port, without hosting or joining yet.
 void StartAimedAt(Player& player, int port);
+// Starts a session under the name that looks for the host on this machine's port (the enumeration
+// runs), without joining yet.
+void StartSeeking(Player& player, const std::wstring& name, int port);
+// The player takes the seat of the host on that port (joined, its mission not shown); false when the
+// host does not know it within the bound.
+bool TakeTheSeat(Player& player, const Player& host, int port);
 // Waits until the interface's running enumeration found a host.
 bool WaitForFoundHost(const NetInterface& peer, std::chrono::milliseconds timeout = SignBound);
 // Waits until the session knows that many players.
