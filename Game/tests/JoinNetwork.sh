@@ -130,7 +130,8 @@ early() {
 
 restart() {
   network_folder first 2 0
-  start first 1000000
+  # The silent player keeps the seat as long as the first host lives.
+  start first 1000000 TACTICS_NET_SEAT_SECONDS=3600
   wait_for "the first host's port" logged first "hosted on port"
   local port
   port=$(host_port first)
@@ -275,7 +276,8 @@ leave() {
   stop_helper mute
 
   network_folder host 2 0
-  start host 1000000
+  # The silent player keeps the seat while the joiners come and go.
+  start host 1000000 TACTICS_NET_SEAT_SECONDS=3600
   wait_for "the host's port" logged host "hosted on port"
   background silent "$hostile" "$(host_port)" silent
   wait_for "the silent player in the seat" logged host "Player Hostile connected"
