@@ -303,8 +303,11 @@ int NetGame::GetCommandTick() const {
   return networked_ && lastSentTick_ == tick ? tick + 1 : tick;
 }
 
-// Whatever a host announces, a game is for two at most.
-int NetGame::GetExpectedPlayers() const { return std::clamp(peer_.GetSessionPlayers(), 1, Players); }
+// Whatever a host announces, a game is for two at most; a joiner not yet in its session waits for both.
+int NetGame::GetExpectedPlayers() const {
+  const int announced = peer_.GetSessionPlayers();
+  return announced > 0 ? std::clamp(announced, 1, Players) : Players;
+}
 
 std::vector<int> NetGame::PlayerIds() const {
   std::lock_guard<common::CriticalSection> lock(playerLock_);
@@ -334,7 +337,7 @@ void NetGame::FreeSilentSeats(bool full) {
   for (int id : seats_.Overdue(waiting, full, Now())) {
     debug::LogFormat(common::format(L"NetGame: player %d gives its seat back: no sign of its mission within %d s") % id %
                      static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count()));
-    peer_.DropPlayer(id);
+    peer_.DropOther(id);
   }
 }
 
@@ -344,7 +347,7 @@ void NetGame::ResendToNewcomers() {
   if (std::includes(sentTo_.begin(), sentTo_.end(), present.begin(), present.end())) return;
   // The joiner left and another came before the game began: the newcomer never had this packet.
   sentTo_ = present;
-  peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
+  peer_.SendToOther(sendBuffer_.Data(), sendBuffer_.Size());
 }
 
 void NetGame::LogFigures() const {
@@ -391,7 +394,7 @@ void NetGame::SendTickPacket() {
   sentTo_ = PlayerIds();
   std::sort(sentTo_.begin(), sentTo_.end());
   waits_.Sent(Now());
-  peer_.SendToAll(sendBuffer_.Data(), sendBuffer_.Size());
+  peer_.SendToOther(sendBuffer_.Data(), sendBuffer_.Size());
 }
 
 void NetGame::ReceivePacket() {
@@ -564,7 +567,7 @@ void NetGame::Refuse(int sender, const std::wstring& why) {
   if (!badPackets_.Count(sender, now) || !peer_.IsHosting()) return;
   debug::LogFormat(common::format(L"NetGame: player %d dropped after %d refused packets within %d s") % sender % MaxRefusedPackets %
                    static_cast<int>(RefusalWindow.count()));
-  peer_.DropPlayer(sender);
+  peer_.DropOther(sender);
 }
 
 void NetGame::DropStale(int sender, int tick) {
@@ -618,6 +621,9 @@ void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t s
     return;
   }
   arrived_.notify_all();
+  // The seat's player has shown its loaded mission: the seat is taken for good, and those waiting for
+  // it are told so now (AnswerSeatWanted counts the packet as shown).
+  if (header.tick == 0 && !begun_ && peer_.IsHosting()) peer_.ReviewSeatWaiters();
   if (size != TickPacketHeaderSize) debug::LogFormat(common::format(L"Message received %d bytes") % size);
 }
 
@@ -645,11 +651,18 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
       case net::MessageId::DestroyPlayer: {
         const auto& destroyed = *static_cast<net::DestroyPlayerMessage*>(message);
         const int player = static_cast<int>(destroyed.player);
-        // This machine's own player goes when its session closes: no other player disconnected then.
-        if (player != ownPlayerId_) debug::LogText(L"Player disconnected");
+        // This machine's own close takes every player with it, the other one too: nobody left it then.
+        const bool ownClose = destroyed.reason == net::DestroyReason::Left;
+        if (player == ownPlayerId_) {
+          // Out of a session that ended under it, this machine said so already.
+          if (!sessionLost_) debug::LogText(L"NetGame: this machine leaves the session");
+        } else if (!ownClose) {
+          debug::LogText(L"Player disconnected");
+          debug::LogFormat(common::format(L"NetGame: player %d left the session: %s") % player % LeavingText(destroyed.reason, player));
+        }
         // The session cannot outlive its host: its going, for whatever reason, ends the session here at
         // once, before the game could run a tick without it (the session's end follows it).
-        if (player == hostPlayerId_ && player != ownPlayerId_ && !closing_) LoseSession();
+        if (player == hostPlayerId_ && player != ownPlayerId_ && !ownClose && !closing_) LoseSession();
         RemovePlayer(player);
         return net::Result::Ok;
       }
@@ -682,6 +695,23 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
     debug::LogFormat(common::format(L"NetGame: %s") % error.message());
   }
   return net::Result::Ok;
+}
+
+std::wstring NetGame::LeavingText(platform::net::DestroyReason reason, int player) const {
+  const bool host = player == hostPlayerId_;
+  switch (reason) {
+    case net::DestroyReason::ConnectionLost:
+      return host ? L"its connection ended (the host quit, or let this player go)" : L"its connection ended (it quit, or its connection broke)";
+    case net::DestroyReason::BadData:
+      return L"it sent what the session's protocol does not allow";
+    case net::DestroyReason::Overflow:
+      return L"it did not read what was sent to it";
+    case net::DestroyReason::Removed:
+      return L"this host let it go";
+    case net::DestroyReason::Left:
+      break;
+  }
+  return L"this machine left";
 }
 
 net::Result NetGame::AnswerSeatWanted(const std::wstring& joiner) {

@@ -15,19 +15,21 @@
 // machine included.
 //
 // The start: a network game is for two players, the host and one joiner. The session's first tick 0
-// waits until both are in the session (the host's player count, NetInterface::GetSessionPlayers);
-// until then no packet goes out ("Waiting for players (1 of 2)" in the log). A player's tick 0 packet
-// goes out once its mission is loaded, so tick 0 runs on either machine only when both have loaded;
-// the game sends it (OfferFirstPacket) right after loading, before a window's briefing, and offers it
-// again while the briefing is up, so a player may read the briefing as long as it likes. Once the
-// session is full, the host gives the joiner, while it has not sent its tick 0 packet, the seat
-// timeout to do so; a joiner that does not is dropped and the seat is free for another. A joiner
-// that comes while the seat is taken waits for it as long as the seat's joiner has not sent that
-// packet, and takes it before any later joiner. A joiner that leaves before tick 0 ran takes its
-// packets with it: the host waits for the next, as at the start. Once tick 0 ran, the game has begun:
-// the session takes no more players (a joiner is refused, and told why), and a player who leaves is
-// no longer waited for; what it sent before it went (the peer delivers all of it before the player
-// goes) is still read at the ticks it was sent for.
+// waits until both are in the session (the host's player count, NetInterface::GetSessionPlayers; a
+// joiner not yet in its session waits for both); until then no packet goes out ("Waiting for players
+// (1 of 2)" in the log). A player's tick 0 packet goes out once its mission is loaded, so tick 0 runs
+// on either machine only when both have loaded; the game sends it (OfferFirstPacket) right after
+// loading, before a window's briefing, and offers it again while the briefing is up, so a player may
+// read the briefing as long as it likes. A joiner asks for the seat only once its mission is loaded,
+// so its packet follows its join at once. Once the session is full, the host gives the joiner, while
+// it has not sent its tick 0 packet, the seat timeout to do so; a joiner that does not is dropped and
+// the seat is free for another. A joiner that comes while the seat is taken waits for it as long as
+// the seat's joiner has not sent that packet (it is turned away as soon as that packet comes), and
+// takes it in its turn (the peer's order). A joiner that leaves before tick 0 ran takes its packets
+// with it: the host waits for the next, as at the start. Once tick 0 ran, the game has begun: the
+// session takes no more players (a joiner is refused, and told why), and a player who leaves is no
+// longer waited for; what it sent before it went (the peer delivers all of it before the player goes)
+// is still read at the ticks it was sent for.
 //
 // The end of the session under the joiner (its host went, or let its player go: a seat given back,
 // bad packets) takes that machine out of the network game: it never plays on alone. What the host sent
@@ -145,9 +147,11 @@ class NetGame {
   static constexpr std::chrono::seconds RefusalWindow{10};
   // The most often a player's refused or dropped packets are written to the log.
   static constexpr std::chrono::seconds RefusalLogInterval{1};
-  // How long the host waits, once its session is full, for a player's tick 0 packet: its mission
-  // loaded and, in a window, its briefing read (the briefing holds the game clock).
-  static constexpr std::chrono::milliseconds DefaultSeatTimeout{300000};
+  // How long the host waits, once its session is full, for the joiner's tick 0 packet. A joiner asks
+  // for the seat only once its mission is loaded, and its packet goes out as soon as it is in (before
+  // a window's briefing): a seat that shows nothing within this time is held by a stream that never
+  // will, or by a machine that stood still for as long. It is one turn of a stranger at the seat.
+  static constexpr std::chrono::milliseconds DefaultSeatTimeout{20000};
   // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
   static constexpr int MaxTicksAhead = 2;
   // How long a tick of a begun game waits for the other before the log says so (again at twice as
@@ -328,6 +332,8 @@ class NetGame {
   // A packet for a tick already run: logged only.
   void DropStale(int sender, int tick);
   void AddPlayer(int id);
+  // Why a player that this machine did not close on left, for the log.
+  std::wstring LeavingText(platform::net::DestroyReason reason, int player) const;
   // On the host, for a joiner that finds the seat taken: it waits for the seat while the seat's player
   // has not shown its loaded mission (the seat may come free), and is turned away otherwise. Logged
   // when it waits. On the peer's thread.

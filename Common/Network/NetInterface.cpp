@@ -9,11 +9,6 @@ namespace net = platform::net;
 
 namespace {
 
-// Why a host turned a joiner away, as the joiner is told.
-const wchar_t* RefusalText(net::Result result) {
-  return result == net::Result::SessionFull ? L"the session is full" : L"the host's game has begun";
-}
-
 // A host of another version of the network protocol never takes this program.
 common::failure VersionRefusal(const common::SourceLocation& where, int hostVersion) {
   common::failure refusal(where, L"NetInterface: Join refused (the host speaks version %d of the network protocol, this program version %d)");
@@ -115,6 +110,7 @@ void NetInterface::StopEnumeration() {
 }
 
 void NetInterface::OnEnumHostsResponse(const net::EnumHostsResponseMessage& response) {
+  const auto now = Clock();
   std::lock_guard<common::CriticalSection> lock(hostListLock_);
   const std::wstring name = response.application.sessionName.substr(0, MaxNameLength);
   for (FoundHost& host : hosts_) {
@@ -122,20 +118,36 @@ void NetInterface::OnEnumHostsResponse(const net::EnumHostsResponseMessage& resp
     host.desc = response.application;
     host.sessionName = name;
     host.version = response.version;
+    host.answered = now;
     return;
   }
-  hosts_.push_back(FoundHost{response.application, response.host, name, response.version});
+  // Hosts that went silent make room; what the list holds stays bounded whatever answers.
+  hosts_.erase(std::remove_if(hosts_.begin(), hosts_.end(), [now](const FoundHost& host) { return now - host.answered > HostSilence; }),
+               hosts_.end());
+  if (hosts_.size() >= MaxFoundHosts) {
+    hosts_.erase(std::min_element(hosts_.begin(), hosts_.end(),
+                                  [](const FoundHost& a, const FoundHost& b) { return a.answered < b.answered; }));
+  }
+  hosts_.push_back(FoundHost{response.application, response.host, name, response.version, now});
 }
 
 bool NetInterface::FindHost(const std::wstring& sessionName, FoundHost& found) const {
+  const auto now = Clock();
   std::lock_guard<common::CriticalSection> lock(hostListLock_);
   const std::wstring wanted = sessionName.substr(0, MaxNameLength);
+  const FoundHost* latest = nullptr;
   for (const FoundHost& host : hosts_) {
-    if (host.sessionName != wanted) continue;
-    found = host;
-    return true;
+    if (host.sessionName != wanted || now - host.answered > HostSilence) continue;
+    if (latest == nullptr || host.answered > latest->answered) latest = &host;
   }
-  return false;
+  if (latest != nullptr) found = *latest;
+  return latest != nullptr;
+}
+
+void NetInterface::ForgetHost(const net::Guid& instance) {
+  std::lock_guard<common::CriticalSection> lock(hostListLock_);
+  hosts_.erase(std::remove_if(hosts_.begin(), hosts_.end(), [&](const FoundHost& host) { return host.desc.instance == instance; }),
+               hosts_.end());
 }
 
 bool NetInterface::ConnectTo(const std::wstring& sessionName) {
@@ -149,17 +161,13 @@ bool NetInterface::ConnectTo(const std::wstring& sessionName) {
   return true;
 }
 
-void NetInterface::Join(const std::wstring& sessionName, const std::function<bool()>& pump, std::chrono::milliseconds timeout) {
+bool NetInterface::Join(const std::wstring& sessionName, const std::function<bool(const JoinStatus&)>& pump) {
+  using Phase = JoinStatus::Phase;
   RequirePeer(L"NetInterface: Connect failed");
-  // A host that turned this player away is asked again after a pause, not at once.
-  constexpr std::chrono::milliseconds retryPause(500);
-  const auto giveUp = Clock() + timeout;
+  JoinStatus status;
   auto nextAttempt = Clock();
-  net::Result lastFailure = net::Result::Ok;
-  int refusingVersion = 0;
+  FoundHost asked;
   bool inFlight = false;
-  bool joined = false;
-  int players = 0;
   const auto abandon = [&] {
     net::Handle handle = 0;
     {
@@ -167,60 +175,75 @@ void NetInterface::Join(const std::wstring& sessionName, const std::function<boo
       handle = inFlight ? connecting_ : 0;
     }
     if (handle != 0) peer_->CancelAsyncOperation(handle);
+    std::lock_guard<common::CriticalSection> lock(hostListLock_);
+    connecting_ = 0;
   };
-  while (!joined) {
-    if (pump && !pump()) {
+  for (;;) {
+    if (pump && !pump(status)) {
       abandon();
-      throw common::failure(COMMON_HERE, L"NetInterface: Join cancelled");
+      return false;
     }
     if (inFlight) {
+      bool done = false;
+      bool keptWaiting = false;
+      net::Result result = net::Result::Ok;
+      int hostVersion = 0;
       {
         std::lock_guard<common::CriticalSection> lock(hostListLock_);
-        if (connectDone_) {
-          inFlight = false;
-          connecting_ = 0;
-          joined = connectResult_ == net::Result::Ok;
-          if (!joined) lastFailure = connectResult_;
-          refusingVersion = connectHostVersion_;
-          nextAttempt = Clock() + retryPause;
+        done = connectDone_;
+        keptWaiting = connectKeptWaiting_;
+        result = connectResult_;
+        hostVersion = connectHostVersion_;
+        if (done) connecting_ = 0;
+      }
+      if (!done) {
+        if (keptWaiting) status.phase = Phase::Waiting;
+      } else {
+        inFlight = false;
+        if (result == net::Result::Ok) break;
+        if (result == net::Result::InvalidVersion) throw VersionRefusal(COMMON_HERE, hostVersion);
+        if (result == net::Result::SessionFull || result == net::Result::HostRejectedConnection) {
+          // Its seat may come free, or its session end and another begin under its name.
+          status.phase = Phase::Full;
+          status.refusal = result;
+          nextAttempt = Clock() + RefusalPause;
+        } else {
+          // It went, answered for a session that is no more, or never answered: looked for again.
+          ForgetHost(asked.desc.instance);
+          status.phase = Phase::Looking;
+          nextAttempt = Clock() + RetryPause;
         }
       }
-      // A host that does not take this player now never will: its game has begun, it is full, or it
-      // speaks another version.
-      if (lastFailure == net::Result::HostRejectedConnection || lastFailure == net::Result::SessionFull) {
-        throw common::failure(COMMON_HERE, L"NetInterface: Join refused (%s)") % RefusalText(lastFailure);
-      }
-      if (lastFailure == net::Result::InvalidVersion) throw VersionRefusal(COMMON_HERE, refusingVersion);
     } else if (Clock() >= nextAttempt) {
-      FoundHost host;
-      if (FindHost(sessionName, host)) {
-        if (host.version != net::Peer::ProtocolVersion()) throw VersionRefusal(COMMON_HERE, host.version);
+      if (!FindHost(sessionName, asked)) {
+        status.phase = Phase::Looking;
+      } else {
+        if (asked.version != net::Peer::ProtocolVersion()) throw VersionRefusal(COMMON_HERE, asked.version);
         hosting_ = 0;
-        players = static_cast<int>(host.desc.maxPlayers);
         {
           std::lock_guard<common::CriticalSection> lock(hostListLock_);
           connectDone_ = false;
+          connectKeptWaiting_ = false;
         }
         // The peer writes the handle before its result can reach the handler.
-        const net::Result started = peer_->Connect(host.desc, host.address, &connecting_);
+        const net::Result started = peer_->Connect(asked.desc, asked.address, &connecting_);
         inFlight = started == net::Result::Pending;
-        if (!inFlight) {
-          lastFailure = started;
-          nextAttempt = Clock() + retryPause;
+        if (inFlight) {
+          // A host that turned this player away stays the one it waits for until it answers otherwise.
+          if (status.phase != Phase::Full || status.host.host != asked.address.host || status.host.port != asked.address.port) {
+            status.phase = Phase::Asking;
+          }
+          status.host = asked.address;
+        } else {
+          nextAttempt = Clock() + RetryPause;
         }
       }
     }
-    if (joined) break;
-    // An attempt under way is the peer's to end: it times out of itself, unless the host keeps this
-    // player waiting for a seat that may come free.
-    if (!inFlight && Clock() >= giveUp) {
-      if (lastFailure == net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: Join timed out");
-      throw common::failure(COMMON_HERE, L"NetInterface: Join timed out (%s)") % net::ResultText(lastFailure);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  sessionPlayers_ = players;
+  sessionPlayers_ = static_cast<int>(asked.desc.maxPlayers);
   StopEnumeration();
+  return true;
 }
 
 NetInterface::PeerInfo NetInterface::GetPeerInfo(int player) const {
@@ -231,13 +254,13 @@ NetInterface::PeerInfo NetInterface::GetPeerInfo(int player) const {
   return PeerInfo{info.name, info.local, info.host};
 }
 
-net::Result NetInterface::SendToAll(const void* data, std::size_t size) {
+net::Result NetInterface::SendToOther(const void* data, std::size_t size) {
   if (!peer_) return net::Result::NotInitialized;
-  return peer_->SendTo(net::AllPlayers, data, size);
+  return peer_->SendToOther(data, size);
 }
 
-void NetInterface::DropPlayer(int player) {
-  if (peer_ && player > 0) peer_->DropPlayer(static_cast<net::PlayerId>(player));
+void NetInterface::DropOther(int player) {
+  if (peer_ && player > 0) peer_->DropOther(static_cast<net::PlayerId>(player));
 }
 
 void NetInterface::ReviewSeatWaiters() {
@@ -254,6 +277,7 @@ void NetInterface::Close() {
   hosts_.clear();
   connecting_ = 0;
   connectDone_ = false;
+  connectKeptWaiting_ = false;
 }
 
 net::Result NetInterface::OnMessage(net::MessageId id, void* message) {
@@ -268,6 +292,10 @@ net::Result NetInterface::OnMessage(net::MessageId id, void* message) {
       connectResult_ = complete.result;
       connectHostVersion_ = complete.hostVersion;
     }
+  } else if (id == net::MessageId::KeptWaiting) {
+    const auto& waiting = *static_cast<net::KeptWaitingMessage*>(message);
+    std::lock_guard<common::CriticalSection> lock(hostListLock_);
+    if (waiting.connect != 0 && waiting.connect == connecting_) connectKeptWaiting_ = true;
   }
   return net::Result::Ok;
 }

@@ -26,9 +26,17 @@ class NetInterface {
   static constexpr int DefaultPort = 1315;
   // Player and session names are cut to this many characters.
   static constexpr std::size_t MaxNameLength = platform::net::MaxNameLength;
-  static constexpr std::chrono::milliseconds DefaultJoinTimeout{60000};
   // How often a running host enumeration asks again.
   static constexpr std::chrono::milliseconds EnumRetryInterval{1000};
+  // A found host that has not answered the enumeration for this long is forgotten: it went, and one
+  // that starts again under its name is another.
+  static constexpr std::chrono::milliseconds HostSilence{5000};
+  // The most found hosts kept; beyond them the one silent longest is forgotten.
+  static constexpr std::size_t MaxFoundHosts = 64;
+  // A join asks a host that turned it away again after this pause, and one it could not reach after
+  // the shorter one.
+  static constexpr std::chrono::milliseconds RefusalPause{2000};
+  static constexpr std::chrono::milliseconds RetryPause{500};
 
   // A host that answered the enumeration.
   struct FoundHost {
@@ -37,6 +45,27 @@ class NetInterface {
     std::wstring sessionName;
     // Its network protocol version: another than this program's cannot be joined.
     std::uint16_t version = 0;
+    // When it last answered, on the interface's clock.
+    std::chrono::steady_clock::time_point answered;
+  };
+
+  // Where a join stands, as the player is shown it.
+  struct JoinStatus {
+    enum class Phase {
+      // No host of the session answers.
+      Looking,
+      // A host answers: this player asks it for the seat.
+      Asking,
+      // The host keeps this player waiting for its seat, which may come free.
+      Waiting,
+      // The host turned this player away (refusal); it is asked again after a pause.
+      Full,
+    };
+    Phase phase = Phase::Looking;
+    // Full: SessionFull, or HostRejectedConnection (the host's game has begun).
+    platform::net::Result refusal = platform::net::Result::Ok;
+    // The host asked, from Asking on.
+    platform::net::Address host;
   };
 
   struct PeerInfo {
@@ -69,22 +98,25 @@ class NetInterface {
   // Joins the found session of that name, waiting for the result. False when no such session was found
   // or the host did not take this player.
   bool ConnectTo(const std::wstring& sessionName);
-  // Waits until a host of that session name answers the running enumeration and takes this player;
-  // calls pump about every millisecond meanwhile (the window's messages), and gives up when pump
-  // answers false ("NetInterface: Join cancelled"), when the host turns the player away because its
-  // game has begun or the session is full, or speaks another version of the network protocol
-  // ("NetInterface: Join refused (...)", naming the reason, or both versions), or when the time is up
-  // ("NetInterface: Join timed out"): an attempt under way when it is up is left to end, which the
-  // peer bounds unless the host keeps the player waiting for the seat, which may come free. A
-  // connection that failed otherwise is tried again.
-  void Join(const std::wstring& sessionName, const std::function<bool()>& pump,
-            std::chrono::milliseconds timeout = DefaultJoinTimeout);
+  // Joins the session of that name, and never gives up: waits until a host of that name answers the
+  // running enumeration (the one that answered last, of those not silent for HostSilence), asks it
+  // for the seat, waits as long as the host says so, and asks again after RefusalPause when the host
+  // turns this player away (its session is full, or its game has begun: its seat may come free, or the
+  // session end and another begin under the name), after RetryPause when the host could not be reached
+  // (a host that went, or answered for another session, is forgotten and looked for again). Calls
+  // pump about every millisecond with where the join stands; when pump answers false (the player
+  // leaves) the join ends there and Join returns false, having left nothing behind. True once this
+  // player is in the session. Only a host that speaks another version of the network protocol ends
+  // it, as no wait changes that: "NetInterface: Join refused (the host speaks version H of the network
+  // protocol, this program version P)".
+  bool Join(const std::wstring& sessionName, const std::function<bool(const JoinStatus&)>& pump);
   PeerInfo GetPeerInfo(int player) const;
   // To the other player, guaranteed; the result is the peer's and is not judged.
-  platform::net::Result SendToAll(const void* data, std::size_t size);
-  // On the host: closes the connection to the player, who leaves the session (Peer::DropPlayer);
-  // nothing without a peer or on another player's machine. May be called from the message handler.
-  void DropPlayer(int player);
+  platform::net::Result SendToOther(const void* data, std::size_t size);
+  // On the host: closes the connection to the other player, who leaves the session, when it is still
+  // that player (Peer::DropOther); nothing without a peer or on a joiner. May be called from the
+  // message handler.
+  void DropOther(int player);
   // On the host: the handler is asked again about every joiner waiting for the seat
   // (Peer::ReviewSeatWaiters); nothing without a peer.
   void ReviewSeatWaiters();
@@ -109,13 +141,14 @@ class NetInterface {
   std::string HostAddress;
   // The peer's limits and, for tests, its link shim; taken by Initialize.
   platform::net::PeerOptions Options;
-  // The clock Join's time-out and pauses run on; tests drive their own.
+  // The clock of Join's pauses and of the found hosts' silence; tests drive their own.
   std::function<std::chrono::steady_clock::time_point()> Clock = std::chrono::steady_clock::now;
 
  private:
   void RequirePeer(const wchar_t* failureText) const;
   void RequireTransport(const wchar_t* failureText) const;
   bool FindHost(const std::wstring& sessionName, FoundHost& found) const;
+  void ForgetHost(const platform::net::Guid& instance);
   void StopEnumeration();
 
   std::unique_ptr<platform::net::Peer> peer_;
@@ -131,6 +164,8 @@ class NetInterface {
   // result once it came.
   platform::net::Handle connecting_ = 0;
   bool connectDone_ = false;
+  // The host said that it keeps the connect waiting for the seat.
+  bool connectKeptWaiting_ = false;
   platform::net::Result connectResult_ = platform::net::Result::Ok;
   std::uint16_t connectHostVersion_ = 0;
 };

@@ -110,6 +110,9 @@ void GameApplication::Reset() {
   countedFrames_ = 0;
   rendererKind_ = IsHeadlessRequested() ? render::Renderer::NullKind : render::Renderer::Direct3DKind;
   startupNotes_.clear();
+  joinSession_.clear();
+  joinWhere_.clear();
+  closeRequested_ = false;
 }
 
 void GameApplication::DeleteRenderer() {
@@ -366,6 +369,7 @@ platform::LResult GameApplication::WindowProc(platform::WindowHandle window, std
       // The program closes, the window stays until its end: a close request can come inside any call
       // (a modal loop inside a mission's start), and the window and its device must outlive whatever
       // that call still draws or loads while it unwinds. The quit ends every modal loop and the start.
+      closeRequested_ = true;
       platform::PostQuitMessage(0);
       return 0;
     case platform::WM_DESTROY:

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/render/RenderTypes.h"
 #include "Engine/render/RenderWindow.h"
@@ -252,6 +253,13 @@ class GameApplication final : public Shell {
   void CountFrame();
   void CaptureFrame();
   void Present();
+  // A joiner takes its seat once its mission is loaded: the join, drawn over the window and said in
+  // the log, until this player is in the session (true) or leaves (false, with the quit posted).
+  bool TakeSeat();
+  // The window's messages while a join waits; empty while the player stays, else why it leaves: a
+  // close request, a quit, Escape, Ctrl+C or Ctrl+Q.
+  std::wstring TakeJoinMessages();
+  void DrawJoinScreen(const std::vector<std::wstring>& lines);
   void UpdateGame();
   void TickGame();
   void ToggleFullscreen();
@@ -302,6 +310,12 @@ class GameApplication final : public Shell {
   // The clock is held for the window in the back (a game alone).
   bool inactiveHold_ = false;
   bool firstPacketDue_ = false;
+  // A joiner's session, whose seat it asks for once its mission is loaded, and where it looks for the
+  // host (as the log says it); empty once joined, and on a host.
+  std::wstring joinSession_;
+  std::wstring joinWhere_;
+  // The window was asked to close: what a quit that follows comes from.
+  bool closeRequested_ = false;
   bool running_ = false;  // the first frame has run
   bool videoReady_ = false;
   bool statistics_ = false;

@@ -1,5 +1,7 @@
 // The idle tick and the frame routines of the application states: clocks, input dispatch, hotkeys,
 // drawing, frame capture and the replayed input.
+#include <algorithm>
+
 #include "Engine/render/Renderer.h"
 #include "Engine/render/Texture.h"
 #include "Engine/sound/SoundManager.h"
@@ -7,11 +9,14 @@
 #include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Application/GameApplication.h"
+#include "Game/Application/JoinProgress.h"
 #include "Game/Screens/StartDialog.h"
 #include "Game/Session/Game.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
 #include "Network/NetGame.h"
+#include "Network/NetInterface.h"
+#include "Platform/Clock/Clock.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -22,6 +27,8 @@ constexpr std::uint32_t YellowText = 0xFFFFFF00;
 constexpr std::uint32_t RedText = 0xFFFF3333;
 // The input action that carries the mouse position.
 constexpr std::int16_t MousePositionAction = 2;
+// How often the join's screen is drawn again while it stays the same.
+constexpr double JoinFrameSeconds = 0.2;
 
 }  // namespace
 
@@ -89,7 +96,93 @@ void GameApplication::UpdateFocus() {
 void GameApplication::OfferFirstPacket() {
   const Game& game = Game::Instance();
   firstPacketDue_ = game.HasName() && game.GetEpoch() < 0;
-  if (firstPacketDue_) network::NetGame::Instance().OfferFirstPacket();
+  if (!firstPacketDue_) return;
+  // A joiner's loaded mission shows itself at once in the seat it takes now.
+  if (!joinSession_.empty() && !TakeSeat()) {
+    firstPacketDue_ = false;
+    return;
+  }
+  network::NetGame::Instance().OfferFirstPacket();
+}
+
+bool GameApplication::TakeSeat() {
+  NetInterface& peer = NetInterface::Instance();
+  JoinProgress progress(joinSession_, joinWhere_);
+  const platform::ClockSource& clock = platform::CurrentClock();
+  const auto seconds = [&clock] { return static_cast<double>(clock.Counter()) / static_cast<double>(clock.Frequency()); };
+  double drawn = -1.0;
+  std::wstring leaving;
+  const bool joined = peer.Join(joinSession_, [&](const NetInterface::JoinStatus& status) {
+    leaving = TakeJoinMessages();
+    if (!leaving.empty()) return false;
+    const double now = seconds();
+    const std::wstring line = progress.LogLine(status, now);
+    if (!line.empty()) debug::LogLine(line);
+    // A few frames a second, and one at once when the join moves on: the screen is never black, and
+    // drawing costs the machine little.
+    if (!line.empty() || now - drawn >= JoinFrameSeconds) {
+      drawn = now;
+      DrawJoinScreen(progress.ScreenLines(status));
+    }
+    return true;
+  });
+  // What was typed meanwhile was for the join, not for the game.
+  if (userInput_) userInput_->Reset();
+  if (!joined) {
+    debug::LogFormat(common::format(L"Network: the join of session %s ends: the player left (%s), and the program ends") %
+                     network::NameForLog(joinSession_) % leaving);
+    return false;
+  }
+  debug::LogFormat(common::format(L"Network: joined session %s, a game of %d players") % network::NameForLog(joinSession_) %
+                   peer.GetSessionPlayers());
+  joinSession_.clear();
+  return true;
+}
+
+std::wstring GameApplication::TakeJoinMessages() {
+  platform::Message message;
+  while (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
+    if (message.id == platform::WM_QUIT) {
+      // Left on the queue for the loops this one runs inside, which end on it too.
+      platform::PostQuitMessage(static_cast<int>(message.wParam));
+      return closeRequested_ ? L"the window was closed" : L"the program was asked to quit";
+    }
+    if (message.id == platform::WM_KEYDOWN) {
+      std::uint8_t keys[256] = {};
+      platform::GetKeyboardState(keys);
+      const bool control = (keys[platform::VK_CONTROL] & 0x80) != 0;
+      const wchar_t* key = nullptr;
+      if (message.wParam == platform::VK_ESCAPE) key = L"Escape";
+      if (control && message.wParam == 'C') key = L"Ctrl+C";
+      if (control && message.wParam == 'Q') key = L"Ctrl+Q";
+      if (key != nullptr) {
+        platform::PostQuitMessage(0);
+        return key;
+      }
+    }
+    platform::TranslateMessage(message);
+    platform::DispatchMessage(message);
+  }
+  return std::wstring();
+}
+
+void GameApplication::DrawJoinScreen(const std::vector<std::wstring>& lines) {
+  if (renderer_ == nullptr || !renderer_->CheckDevice()) return;
+  renderer_->Clear(render::Renderer::ClearColor | render::Renderer::ClearDepth | render::Renderer::ClearStencil,
+                   render::ColorValue{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+  renderer_->BeginScene();
+  const render::Viewport viewport = renderer_->GetViewport();
+  int y = viewport.Height / 2 - 40;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    int width = 0;
+    int height = 0;
+    renderer_->GetTextExtent(lines[i], width, height);
+    renderer_->DrawText(lines[i], (viewport.Width - width) / 2, y, i == 1 ? WhiteText : GreyText);
+    y += std::max(height, 12) + 10;
+  }
+  renderer_->DrawText(buildLabel_, 5, 3, GreyText);
+  renderer_->EndScene();
+  renderer_->Present();
 }
 
 void GameApplication::SetInactive(bool inactive) {

@@ -270,22 +270,12 @@ void GameApplication::InitNetwork() {
     peer.HostAddress = platform::WideToUtf8Lossy(address);
     peer.SetPeerInfo(playerName);
     if (net == 1) {
+      // The host is looked for from here on; its seat is asked for once the mission is loaded
+      // (TakeSeat), so that the seat is never held by a program still loading.
       peer.EnumHosts();
-      // The window stays responsive while the host is looked for; closing it gives up the join.
-      peer.Join(host, [] {
-        platform::Message message;
-        while (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
-          if (message.id == platform::WM_QUIT) {
-            platform::PostQuitMessage(static_cast<int>(message.wParam));
-            return false;
-          }
-          platform::TranslateMessage(message);
-          platform::DispatchMessage(message);
-        }
-        return true;
-      });
-      debug::LogFormat(common::format(L"Network: joined session %s, a game of %d players") % network::NameForLog(host) %
-                       peer.GetSessionPlayers());
+      joinSession_ = host;
+      joinWhere_ = (address.empty() ? std::wstring(L"on the local network and this machine") : L"at " + network::NameForLog(address)) + L", port " +
+                   std::to_wstring(port);
     } else if (net == 2) {
       peer.SessionName = host;
       // The box says what failed; the log says on which port, which another program may hold.

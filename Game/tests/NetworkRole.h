@@ -39,7 +39,8 @@ inline void TakeRole(Role role, int hostPort) {
   peer.HostAddress = "127.0.0.1";
   peer.EnumHosts();
   // A bound only a lost host reaches: the join itself is over as soon as the host answers.
-  peer.Join(network::NetGame::SessionName, {}, std::chrono::seconds(60));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  peer.Join(network::NetGame::SessionName, [giveUp](const NetInterface::JoinStatus&) { return std::chrono::steady_clock::now() < giveUp; });
 }
 
 inline void LeaveRole() {

@@ -8,11 +8,13 @@
 #           (TACTICS_ORDERS); both write the check of every tick (TACTICS_CHECK_LOG): the two logs are
 #           the same tick for tick, each side's ordered unit reached its point, the joiner plays
 #           "Enemy", nobody's order was refused, a mission script asking "IsHumanPlayer" of the
-#           units gets the same answers on both machines, and each logs the other's going once.
+#           units gets the same answers on both machines, and each says that it leaves (or that its
+#           session ended under it), and the other's going at most once.
 # late:     the joiner starts only once the host waits for it at tick 0: the same.
 # leave:    the joiner is killed in the middle of the game: the host logs the departure and goes on
-#           alone; a second joiner, arriving after the game began, is turned away with a message and
-#           ends at once; the host then ends when asked.
+#           alone; a second joiner (as a player runs it), arriving after the game began, is turned away
+#           and says why ("the host's game has begun"), and goes on asking, never taken in, until it is
+#           asked to quit: it ends with 0, saying that the player left; the host then ends when asked.
 # end:      a host and a joiner play the mission to its end twice: held for five minutes (3,000 ticks),
 #           the host's result screen says won and the joiner's lost; with the player's line struck
 #           down at the twentieth second (by a script the test adds on both machines), the host's says
@@ -33,19 +35,20 @@
 #           let go; a second hostile stream waits for the seat at the head of the queue and goes when
 #           given it: a joiner that comes next is not turned away but waits for the seat behind it
 #           (the host's log says for whom), takes it once the silent player's seat time is over
-#           (TACTICS_NET_SEAT_SECONDS=60 on a host whose clock runs twice as fast: half a minute; the
-#           joiner loads its mission within it), before the hostile player's next try, and the two
-#           play 60 ticks, their checks the same; the hostile player is turned away at last.
-# removed:  a joiner held (SIGSTOP) once it has joined, before its mission is loaded, is let go by the
-#           host at the end of its seat time (as in lastseat), while the next joiner waits for the
-#           seat. Let run again, the joiner is out of the session: it plays no tick alone, says so and
-#           ends its game, and its bounded run ends short of its bound. The next joiner takes the seat
-#           and plays with the host, their checks the same.
-# lost:     a joiner whose session ends before its mission is loaded, as a player runs it (unbounded):
-#           held (SIGSTOP) once it has joined while its host quits. Let run again, it loads its mission
-#           into a game that can no longer begin, ends that game (no tick, no briefing, no crash) and is
-#           back at its menu with the player told why ("Message: The network game could not begin:
-#           ..."); it ends with 0 when asked.
+#           (TACTICS_NET_SEAT_SECONDS=60 on a host whose clock runs twice as fast: half a minute),
+#           before the hostile player's next try, and the two play 60 ticks, their checks the same;
+#           the hostile player is turned away at last.
+# removed:  a joiner held (SIGSTOP) while it waits for the seat (its mission loaded), behind a silent
+#           player and before the next joiner; the silent player goes: the host gives the held joiner
+#           the seat, which it cannot take, and gives it to the next joiner once the handshake's time
+#           is over. Let run again, the held joiner reads that it had the seat and that the host
+#           let it go: it is out of the session, plays no tick alone, says so and ends its game, and its
+#           bounded run ends short of its bound. The next joiner plays with the host, checks the same.
+# lost:     a joiner whose session ends before its game began, as a player runs it (unbounded): held
+#           (SIGSTOP) once it has joined (its mission loaded, its briefing up) while its host quits. Let
+#           run again, it ends that game, which can no longer begin (no tick, no crash), and is back at
+#           its menu with the player told why ("Message: The network game could not begin: ..."); it
+#           ends with 0 when asked.
 #
 # The host hosts on a free port (Port=0) and names it in its log; every wait is for a sign (a log line,
 # a check log's length) within the bound of ProgramTestLib.sh, and a watchdog kills what is still
@@ -136,8 +139,12 @@ play_two() {
   if [ "$1" = late ]; then
     logged host "Waiting for players (1 of 2)" || fail "the host did not wait for the joiner"
   fi
+  # Each ends its run and says that it leaves, or that its session ended under it (the host went
+  # first); one that saw the other end first says so once, never for its own leaving.
   for name in host join; do
-    [ "$(grep -ac "Player disconnected" "$base/$name/game.log")" = 1 ] || fail "$name did not log the other's going once"
+    logged $name "NetGame: this machine leaves the session" || logged $name "NetGame: the session ended under this machine" ||
+      fail "$name did not say that it leaves"
+    [ "$(grep -ac "Player disconnected" "$base/$name/game.log")" -le 1 ] || fail "$name logged the other's going more than once"
   done
   echo "$ticks ticks alike on both machines, each side's order counted"
 }
@@ -191,12 +198,14 @@ leave() {
   echo "the joiner stopped after $last ticks; the host went on to $(lines host) ticks"
 
   folder late 1 "$(host_port)"
-  start late 50
-  finish late
-  [ "$status" != 0 ] || fail "the late joiner was taken"
-  grep -aq "Join refused (the host's game has begun)" "$base/late.out" || fail "the late joiner was not told why: $(cat "$base/late.out")"
-  echo "late joiner: $(grep -a "Join refused" "$base/late.out" | head -1)"
-  logged host "Player late connected" && fail "the host took the late joiner"
+  start_player late
+  wait_for "the late joiner turned away" logged late "Network: the host's game has begun: the host of session Test"
+  echo "late joiner: $(grep -a "the host's game has begun" "$base/late/game.log" | head -1 | sed 's/^ *[0-9]* *//')"
+  kill -TERM "$pid_late"
+  ends late
+  [ "$status" = 0 ] || fail "the late joiner ended with $status: $(tail -3 "$base/late.out")"
+  logged late "the player left (the program was asked to quit)" || fail "the late joiner did not say that the player left"
+  ! logged host "Player late connected" || fail "the host took the late joiner"
 
   kill -TERM "$pid_host"
   finish host
@@ -320,15 +329,24 @@ lastseat() {
 # A joiner let go before the game began never plays a network game by itself; the next takes its seat.
 removed() {
   folder host 2 0
-  start host 60 TACTICS_NET_SEAT_SECONDS=60 TACTICS_CLOCK_RATE=2
+  # No seat time runs out in this test: the silent player keeps its seat until it goes.
+  start host 60 TACTICS_NET_SEAT_SECONDS=3600
   wait_for "the host's port" logged host "hosted on port"
+  hostile_peer "$(host_port)" silent
+  wait_for "the silent player in the seat" logged host "Player Hostile connected"
   folder held 1 "$(host_port)"
   start held 60
-  hold_once_joined held
+  wait_for "the joiner waiting for the seat" logged host "NetGame: joiner held waits for a seat"
+  kill -STOP "$pid_held"
   folder join 1 "$(host_port)"
   start join 60
-  wait_for "the joiner waiting for the seat" logged host "NetGame: joiner join waits for a seat"
-  wait_for "the host letting the held joiner go" logged host "gives its seat back"
+  wait_for "the next joiner waiting for the seat" logged host "NetGame: joiner join waits for a seat"
+  kill -KILL "$pid_hostile"
+  wait "$pid_hostile" 2>/dev/null || true
+  wait_for "the host seeing the silent player go" logged host "Player disconnected"
+  # The held joiner is given the seat first, and let go when it does not take it.
+  wait_for "the next joiner in the seat" logged host "Player join connected"
+  ! logged host "Player held connected" || fail "the held joiner took the seat"
   # The host and the joiner that takes the seat may play their ticks to the end meanwhile.
   stopped host
   stopped join
@@ -336,12 +354,13 @@ removed() {
   ends held
   [ "$status" != 0 ] || fail "the joiner let go ended as if it had played its ticks: $(cat "$base/held.out")"
   grep -aq "tactics: the run ended after 0 of 60 ticks" "$base/held.out" || fail "the joiner let go did not end short: $(cat "$base/held.out")"
+  logged held "Network: joined session" || fail "the joiner let go did not read that it had the seat"
   logged held "NetGame: the network game is over on this machine before it began" || fail "the joiner let go did not say it is out"
   logged held "Network game ended: this machine is no longer in the session" || fail "the joiner let go did not end its game"
   logged held "Game terminated" || fail "the joiner let go kept its game screen"
   ! logged held "the game begins with" || fail "the joiner let go began a game: $(grep -a "the game begins" "$base/held/game.log")"
   [ "$(lines held)" = 0 ] || fail "the joiner let go ran $(lines held) ticks"
-  echo "held joiner: $(tail -1 "$base/held.out"); $(grep -a "gives its seat back" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | head -1)"
+  echo "held joiner: $(tail -1 "$base/held.out")"
   for name in host join; do
     finish $name
     [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
@@ -361,8 +380,8 @@ start_player() {
   started "$1" $!
 }
 
-# hold_once_joined NAME: waits for the player NAME to join its session, then holds it (SIGSTOP) before
-# its mission is loaded.
+# hold_once_joined NAME: waits for the player NAME to join its session (its mission loaded), then holds
+# it (SIGSTOP).
 hold_once_joined() {
   wait_for "$1 in the session" logged "$1" "Network: joined session"
   kill -STOP "$(pid_of "$1")"

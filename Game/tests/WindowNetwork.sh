@@ -25,18 +25,22 @@
 #           own log, with the joiner's briefing still up (a begun game frees no seat, however long it
 #           waits: the network library's tests prove that on their clock); then the joiner's Start
 #           closes it and both play to their last tick. A seat given back fails the test at once.
-# box:      a network game killed while its error box is up (its mission's Game.dat damaged, each
-#           program's box on its display): the host hosts and shows its box; the joiner joins, shows
-#           its own, and is killed: the host sees it go ("Player disconnected"); then the host is
-#           killed, and another host takes the same port. Every descriptor either program opened is
-#           closed on exec, neither box's processes hold a socket of their program, and each box goes
-#           with the program that showed it.
+# box:      a network game killed while its error boxes are up (a mission's Game.dat damaged, each
+#           program's box on its display): the host hosts and shows its box; a joiner whose mission
+#           does not load shows its own before it asks for a seat (its search for the host open), and
+#           is killed; a joiner whose mission loads joins the host, whose box is up, and is killed: the
+#           host sees it go ("Player disconnected"); then the host is killed, and another host takes
+#           the same port. Every descriptor either program opened is closed on exec, neither box's
+#           processes hold a socket of their program, and each box goes with the program that showed
+#           it.
 # hostquitstart: the host quits (a quit signal) while its joiner starts: first while the joiner's
-#           mission loads (its script's message box holds the load until the test answers it, once the
-#           joiner's log says its session ended), then while the joiner's briefing is up. Each time the
-#           joiner, a player's run (unbounded), ends that game cleanly: its menu comes back with a box
-#           that says why ("The network game could not begin: ..."), no "Waiting..." is drawn, the box
-#           answers its OK and the menu stays; the joiner ends with 0 when asked.
+#           mission loads (its script's message box holds the load until the test answers it): loaded,
+#           the joiner looks for its host, and its window says so; a host that starts again under the
+#           session's name on the port is joined, and the joiner's briefing comes. Then while the
+#           joiner's briefing is up: the joiner, a player's run (unbounded), ends that game cleanly:
+#           its menu comes back with a box that says why ("The network game could not begin: ..."), no
+#           "Waiting..." is drawn, the box answers its OK and the menu stays; the joiner ends with 0
+#           when asked.
 # hostquit: the same once the game is under way (the host's game past tick 20): the joiner's box says
 #           "The network game is over: ...".
 #
@@ -262,16 +266,26 @@ box() {
   wait_for "the host's box" box_shows host
   box_holds_nothing host
   all_close_on_exec host
+  # A joiner asks for the seat once its mission is loaded: one whose mission does not load shows its
+  # box first, its search for the host open.
   folder join 1 "$(host_port)"
   printf 'not an archive' >"$base/join/Media/Games/Sample/Game.dat"
   start join
-  wait_for "the joiner in the host's session" logged host "Player join connected"
   wait_for "the joiner's box" box_shows join
   box_holds_nothing join
   all_close_on_exec join
   kill_with_box join
+  ! logged host "Player join connected" || fail "a joiner without its mission took the seat"
+  echo "the joiner killed with its box up"
+  rm -rf "${base:?}/join"
+  folder join 1 "$(host_port)"
+  start join
+  wait_for "the joiner in the host's session" logged host "Player join connected"
+  stopped join
+  kill -KILL "$pid_join"
+  wait "$pid_join" 2>/dev/null || true
   wait_for "the host seeing the joiner's stream end" logged host "Player disconnected"
-  echo "the joiner killed with its box up: the host saw it go"
+  echo "a joiner killed in the session of the host whose box is up: the host saw it go"
   local port
   port=$(host_port)
   kill_with_box host
@@ -346,16 +360,30 @@ LUA
 could_not_begin="The network game could not begin: the host has left the game, or this computer has lost its place in the session."
 is_over="The network game is over: the host has left the game, or this computer has lost its place in the session."
 
+# join_screen NAME: the join's screen on NAME's display: white text in the window's middle.
+join_screen() { now "$1" && [ "$("$frametool" count "$base/$1-now.xwd" 100 330 924 420 200 255 200 255 200 255)" -ge 100 ]; }
+
 host_quits_while_joiner_starts() {
   pair held
   wait_for "the joiner's load held by its box" logged join "Message: The test holds this mission's load"
   wait_for "the holding box on the joiner's screen" gui_box_shows join
+  local port
+  port=$(host_port)
   host_quits
-  wait_for "the joiner to see its session end" logged join "the session ended under this machine"
   click 376 441 "$display_join"                 # the holding box's OK: the load goes on
-  told_why "$could_not_begin"
-  ! logged join "Briefing shown" || fail "the joiner showed a briefing of a game that could not begin"
-  echo "the host quit while the joiner loaded its mission"
+  wait_for "the joiner looking for its host" logged join "Network: looking for the host of session Test"
+  wait_for "the join's screen" join_screen join
+  ! logged join "the session ended under this machine" || fail "the joiner lost a session it was not in"
+  rm -rf "${base:?}/host"
+  folder host 2 "$port"
+  start host
+  wait_for "the joiner in the session of the host that started again" logged join "Network: joined session Test"
+  wait_for "the joiner's briefing" briefing_shows join
+  echo "the host quit while the joiner loaded its mission: loaded, the joiner looked for it and joined the host that started again"
+  kill -TERM "$pid_join"
+  ends join
+  [ "$status" = 0 ] || fail "the joiner ended with $status: $(tail -3 "$base/join.out")"
+  host_quits
 
   pair plain
   wait_for "the joiner's briefing" briefing_shows join

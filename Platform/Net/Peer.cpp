@@ -8,9 +8,17 @@
 // Joining, as the frames go: the joiner sends Hello; while the seat is free the host gives it the seat
 // (Welcome: the joiner's id and the host's), the joiner says that it took it (Ready) and both players
 // are in the session. A joiner that comes while the seat is taken waits in the host's queue, told so
-// now and then (Wait), as long as the handler says the seat may come free; the first in the queue takes
-// it when it does. One the handler does not keep waiting, or one more than the queue holds (in all or
-// from its address), is turned away (Reject): the session is full.
+// now and then (Wait), as long as the handler says the seat may come free. One the handler does not
+// keep waiting is turned away (Reject): the session is full.
+//
+// The queue is where strangers could keep an honest joiner out, and its order says how long: every
+// stream given the seat that shows no mission holds it for the handshake and the handler's seat time.
+// So the seat goes to the joiners of the address that had it longest ago (never, first), the first of
+// them first: a joiner waits behind no address twice, and one address's streams hold it for one turn
+// while it waits. A full queue takes a newcomer whose address has two waiters fewer than the address
+// with the most, whose newest waiter is turned away for it: streams of a few addresses cannot keep
+// others out of the queue. One more than the queue holds from its own address, or in all when no
+// address has more than its share, is turned away as the session full.
 //
 // Leaving: a closing peer shuts its stream for sending after its last frame, and reads (and drops) what
 // still comes until its own system has the other side's acknowledgement of every byte: then everything
@@ -54,7 +62,8 @@ using ErrorCode = boost::system::error_code;
 
 namespace {
 
-enum class Role { None, Hosting, Joining, Member };
+// What this peer is: nothing yet, the host, a joiner on its way in, or the joiner in the session.
+enum class Role { None, Hosting, Joining, Joined };
 
 // A stream's phase. On the host: Introducing, then Waiting (for the seat) or straight to Joining, then
 // Playing; or Refused. On a joiner: Greeting, then Playing. On either side Closing once this peer
@@ -115,6 +124,9 @@ constexpr std::size_t StrangerFrameLimit = 4096;
 // Streams accepted and not yet past their introduction (or refused, their Reject on its way) that the
 // host keeps at once; a further one takes the place of the quietest of them.
 constexpr std::size_t MaxStrangers = 32;
+// The addresses whose turn at the seat the host remembers; beyond them the turn longest ago is
+// forgotten (that address counts as one that never had the seat, behind those that came before it).
+constexpr std::size_t RememberedSeatAddresses = 64;
 
 SharedBytes Share(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
 
@@ -251,6 +263,9 @@ struct Peer::Impl {
   // On the host.
   Seat seat = Seat::Free;
   std::deque<std::shared_ptr<Stream>> queue;
+  // The seat's turns: how many had been given when each address last had it (none: never).
+  std::map<std::uint32_t, std::uint64_t> seatTurns;
+  std::uint64_t turnsGiven = 0;
   // Tells every joiner in the queue to wait, every half of the handshake time while one waits.
   asio::steady_timer reminder;
   bool reminding = false;
@@ -488,14 +503,14 @@ struct Peer::Impl {
         if (role == Role::Hosting) {
           Forget(stream->player, reason);
           FreeSeat();
-        } else if (role == Role::Member) {
+        } else if (role == Role::Joined) {
           LoseSession(reason);
         }
         break;
     }
   }
 
-  // DropPlayer, on the host.
+  // DropOther, on the host.
   void RemovePlayer(PlayerId player) {
     if (role == Role::Hosting && other && other->player == player && other->phase == Phase::Playing) {
       Drop(other, DestroyReason::Removed);
@@ -604,11 +619,14 @@ struct Peer::Impl {
         return OnWelcome(stream, payload, size);
       case wire::Kind::Reject:
         return OnReject(payload, size);
-      case wire::Kind::Wait:
+      case wire::Kind::Wait: {
         // The host keeps this joiner waiting for the seat: its connect does not time out meanwhile.
         if (size != 0) return false;
         ArmConnectTimer(connecting);
+        KeptWaitingMessage message{connecting->handle};
+        Deliver(MessageId::KeptWaiting, &message);
         return true;
+      }
     }
     return false;
   }
@@ -634,22 +652,72 @@ struct Peer::Impl {
   // A joiner of this session wants the seat: it takes it if it is free, else waits for it in the
   // queue while there is room there and the handler says the seat may come free.
   void Seek(const std::shared_ptr<Stream>& stream) {
+    std::shared_ptr<Stream> displaced;
     if (desc.maxPlayers < 2) {
       Refuse(stream, Result::SessionFull);
     } else if (seat == Seat::Free) {
       Admit(stream);
-    } else if (queue.size() >= options.maxWaitingJoiners ||
-               static_cast<std::size_t>(std::count_if(queue.begin(), queue.end(), [&](const auto& waiting) {
-                 return waiting->ip == stream->ip;
-               })) >= options.maxWaitingPerAddress) {
+    } else if (!FindRoom(*stream, displaced)) {
       Refuse(stream, Result::SessionFull);
     } else if (seat == Seat::Joining || KeptWaiting(stream)) {
+      // The handler may have changed the queue meanwhile: the place is taken only if it is still
+      // wanted.
+      if (displaced && !displaced->closed && displaced->phase == Phase::Waiting && queue.size() >= options.maxWaitingJoiners) {
+        Refuse(displaced, Result::SessionFull);
+      }
       stream->phase = Phase::Waiting;
       stream->deadline.cancel();
       queue.push_back(stream);
       SendFrame(stream, wire::Kind::Wait, Bytes());
       RemindWaiters();
     }
+  }
+
+  std::size_t WaitingFrom(std::uint32_t ip) const {
+    return static_cast<std::size_t>(std::count_if(queue.begin(), queue.end(), [ip](const auto& waiting) { return waiting->ip == ip; }));
+  }
+
+  // Whether the newcomer finds a place in the queue: one that is free, or, when the queue is full, the
+  // place of the newest waiter of the address with the most waiters, when that address has at least
+  // two more than the newcomer's (displaced). Never more than its share from one address.
+  bool FindRoom(const Stream& newcomer, std::shared_ptr<Stream>& displaced) const {
+    displaced.reset();
+    const std::size_t own = WaitingFrom(newcomer.ip);
+    if (own >= options.maxWaitingPerAddress) return false;
+    if (queue.size() < options.maxWaitingJoiners) return true;
+    std::size_t most = 0;
+    for (const std::shared_ptr<Stream>& waiting : queue) {
+      const std::size_t count = WaitingFrom(waiting->ip);
+      // The later of two as crowded wins the tie: the newest waiter of all such addresses goes.
+      if (count >= most) {
+        most = count;
+        displaced = waiting;
+      }
+    }
+    if (most >= own + 2) {
+      for (const std::shared_ptr<Stream>& waiting : queue) {
+        if (waiting->ip == displaced->ip) displaced = waiting;
+      }
+      return true;
+    }
+    displaced.reset();
+    return false;
+  }
+
+  // When the joiner's address last had the seat, in turns given; 0: never (or forgotten).
+  std::uint64_t TurnOf(std::uint32_t ip) const {
+    const auto turn = seatTurns.find(ip);
+    return turn != seatTurns.end() ? turn->second : 0;
+  }
+
+  void CountTurn(std::uint32_t ip) {
+    seatTurns[ip] = ++turnsGiven;
+    if (seatTurns.size() <= RememberedSeatAddresses) return;
+    auto oldest = seatTurns.begin();
+    for (auto it = seatTurns.begin(); it != seatTurns.end(); ++it) {
+      if (it->second < oldest->second) oldest = it;
+    }
+    seatTurns.erase(oldest);
   }
 
   // The seat is a player's: the handler says whether the joiner waits for it; if not, it is turned
@@ -699,6 +767,7 @@ struct Peer::Impl {
     stream->phase = Phase::Joining;
     seat = Seat::Joining;
     other = stream;
+    CountTurn(stream->ip);
     wire::Welcome welcome;
     welcome.application = desc.application;
     welcome.instance = desc.instance;
@@ -722,15 +791,20 @@ struct Peer::Impl {
     return true;
   }
 
-  // The seat's joiner or player went: the first joiner in the queue takes it.
+  // The seat's joiner or player went: the next joiner in the queue takes it, the first of the address
+  // that had the seat longest ago.
   void FreeSeat() {
     seat = Seat::Free;
     other.reset();
     desc.currentPlayers = 1;
     while (role == Role::Hosting && seat == Seat::Free && !queue.empty()) {
-      const std::shared_ptr<Stream> next = queue.front();
-      queue.pop_front();
-      Admit(next);
+      auto next = queue.begin();
+      for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (TurnOf((*it)->ip) < TurnOf((*next)->ip)) next = it;
+      }
+      const std::shared_ptr<Stream> joiner = *next;
+      queue.erase(next);
+      Admit(joiner);
     }
   }
 
@@ -753,7 +827,7 @@ struct Peer::Impl {
     stream->assembler.SetLimit(options.maxFrameSize);
     stream->player = welcome.host;
     stream->name = welcome.hostName;
-    role = Role::Member;
+    role = Role::Joined;
     inSession = true;
     localPlayer = welcome.you;
     hostPlayer = welcome.host;
@@ -869,6 +943,8 @@ struct Peer::Impl {
     role = Role::Hosting;
     inSession = true;
     seat = Seat::Free;
+    seatTurns.clear();
+    turnsGiven = 0;
     localPlayer = 1;
     hostPlayer = 1;
     nextPlayer = 2;
@@ -1146,7 +1222,7 @@ Result Peer::CancelAsyncOperation(Handle handle) {
   });
 }
 
-Result Peer::DropPlayer(PlayerId player) {
+Result Peer::DropOther(PlayerId player) {
   if (!impl_) return Result::NotInitialized;
   Impl& impl = *impl_;
   PlayerInfo local;
@@ -1170,19 +1246,15 @@ PeerLoad Peer::GetLoad() const {
   return impl.Call([&impl] { return impl.Load(); });
 }
 
-Result Peer::SendTo(PlayerId to, const void* data, std::size_t size) {
+Result Peer::SendToOther(const void* data, std::size_t size) {
   if (!impl_) return Result::NotInitialized;
   Impl& impl = *impl_;
   if (size + 1 > impl.options.maxFrameSize || (data == nullptr && size != 0)) return Result::InvalidParam;
   if (!impl.inSession) return Result::NoConnection;
-  if (to != AllPlayers) {
-    PlayerInfo info;
-    if (GetPeerInfo(to, info) != Result::Ok || info.local) return Result::InvalidPlayer;
-  }
   const SharedBytes frame = Share(wire::Frame(wire::Kind::Data, data, size));
-  asio::post(impl.io, [&impl, to, frame] {
+  asio::post(impl.io, [&impl, frame] {
     const std::shared_ptr<Stream> other = impl.other;
-    if (other && other->phase == Phase::Playing && (to == AllPlayers || to == other->player)) impl.Send(other, frame);
+    if (other && other->phase == Phase::Playing) impl.Send(other, frame);
   });
   return Result::Ok;
 }

@@ -17,8 +17,10 @@
 // - A player that leaves is reported destroyed only after everything it sent before it left was
 //   delivered.
 // - Only the host removes a player from the session: for its broken stream, its bad data, or
-//   DropPlayer. Streams that strangers open to the host never shut a joiner out of a free seat, and
-//   whatever they do, what the host holds for them stays bounded.
+//   DropOther. Streams that strangers open to the host never shut a joiner out of a free seat, nor,
+//   from fewer addresses than the queue holds joiners, out of the queue for a taken one, where the
+//   joiner waits behind one turn at the seat at most of each other address; whatever they do, what
+//   the host holds for them stays bounded.
 // - The handler runs on the peer's one I/O thread, so its messages never overlap each other.
 //
 // Underneath: hosts answer UDP discovery requests on their port; the two players share one TCP
@@ -57,8 +59,6 @@ struct Guid {
 // Player ids are small numbers given by the host: 1 for the host itself, then 2, 3 ... for the joiners
 // that take the seat one after another; an id is not given twice in one session.
 using PlayerId = std::uint32_t;
-// SendTo: every player but the sender.
-constexpr PlayerId AllPlayers = 0;
 // An asynchronous operation (host enumeration, connect); 0 is none.
 using Handle = std::uint32_t;
 
@@ -122,6 +122,7 @@ enum class MessageId {
   EnumHostsResponse,  // EnumHostsResponseMessage
   AsyncOpComplete,    // AsyncOpCompleteMessage
   SeatWanted,         // SeatWantedMessage, on the host; see there for the result
+  KeptWaiting,        // KeptWaitingMessage, on a joiner: the host keeps its connect waiting for the seat
 };
 
 struct CreatePlayerMessage {
@@ -133,7 +134,7 @@ enum class DestroyReason {
   ConnectionLost,  // the stream broke or a handshake did not finish
   BadData,         // an oversized, malformed or unexpected frame
   Overflow,        // more data waited to be sent to it than the limit allows
-  Removed,         // the host removed it from the session (DropPlayer)
+  Removed,         // the host removed it from the session (DropOther)
 };
 
 struct DestroyPlayerMessage {
@@ -147,12 +148,19 @@ struct IndicateConnectMessage {
 };
 
 // A joiner finds the seat taken by a player. Pending keeps it waiting for the seat: the peer tells it so
-// now and then, and gives it the seat once it comes free, before any joiner that came after it (ask
-// for the answer again with ReviewSeatWaiters). Any other result turns it away: HostRejectedConnection
-// as refused, anything else as the session full. A joiner that comes while another one is taking the
-// seat waits without a question, and is asked once that one has taken it.
+// now and then, and gives it the seat in its turn once it comes free (the joiners of the address that
+// had the seat longest ago first, each address's in the order they came; ask for the answer again with
+// ReviewSeatWaiters). Any other result turns it away: HostRejectedConnection as refused, anything else
+// as the session full. A joiner that comes while another one is taking the seat waits without a
+// question, and is asked once that one has taken it.
 struct SeatWantedMessage {
   std::wstring playerName;
+};
+
+// Each time the host says that it keeps this joiner waiting for the seat; the connect goes on.
+struct KeptWaitingMessage {
+  // The connect's handle (0 for a connect without one).
+  Handle connect = 0;
 };
 
 // The data is valid during the call only.
@@ -229,8 +237,9 @@ struct PeerOptions {
   std::chrono::milliseconds connectTimeout{15000};
   // Close waits at most this long for the other's system to take what this peer sent.
   std::chrono::milliseconds closeTimeout{1000};
-  // The most joiners that wait for the seat at once, in all and from one address; one more is
-  // turned away as the session full.
+  // The most joiners that wait for the seat at once, in all and from one address. One more from its
+  // address is turned away as the session full; so is one more in all, unless an address has two
+  // waiters more than the newcomer's: its newest is turned away for it.
   std::size_t maxWaitingJoiners = 16;
   std::size_t maxWaitingPerAddress = 4;
 };
@@ -271,12 +280,14 @@ class Peer {
   // before the result.
   Result Connect(const ApplicationDesc& desc, const Address& host, Handle* handle = nullptr);
   Result CancelAsyncOperation(Handle handle);
-  // Guaranteed, in order, never to the sender. NoConnection when not in a session.
-  Result SendTo(PlayerId to, const void* data, std::size_t size);
-  // On the host: closes its stream to the player, which leaves the session and is reported destroyed
-  // (Removed); its seat is free. Done on the I/O thread after the call returns, so the handler may
-  // call it. InvalidPlayer for the local player and on any peer but the host.
-  Result DropPlayer(PlayerId player);
+  // To the other player of the session, guaranteed and in order. NoConnection when not in a session;
+  // Ok with nothing sent while the host has nobody in its seat.
+  Result SendToOther(const void* data, std::size_t size);
+  // On the host: closes its stream to the other player, which leaves the session and is reported
+  // destroyed (Removed); its seat is free. The player is named because the seat may have passed to the
+  // next joiner since the caller decided: a later one is left alone. Done on the I/O thread after the
+  // call returns, so the handler may call it. InvalidPlayer for the local player and on a joiner.
+  Result DropOther(PlayerId player);
   // On the host: asks the handler again about every joiner waiting for the seat (SeatWanted), and
   // turns away those it no longer keeps waiting. Done on the I/O thread after the call returns.
   Result ReviewSeatWaiters();

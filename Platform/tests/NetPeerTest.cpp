@@ -152,7 +152,7 @@ TEST(NetPeer, BothPlayersLearnOfEachOtherBeforeTheirDataAndDataKeepsItsOrder) {
   for (int i = 0; i < count; ++i) {
     for (TestPeer* p : peers) {
       const std::vector<std::uint8_t> data = Numbered(p->peer.GetLocalPlayer(), i, i % 7 == 0 ? 3000 : 8);
-      ASSERT_EQ(p->peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+      ASSERT_EQ(p->peer.SendToOther(data.data(), data.size()), Result::Ok);
     }
   }
   ASSERT_TRUE(host.recorder.WaitFor(Received(2, count)));
@@ -505,7 +505,7 @@ TEST(NetPeer, EveryFrameKindInEveryPhaseHasItsOutcome) {
       EXPECT_TRUE(raw.JoinAlone(host->desc, L"Raw", welcome));
       EXPECT_TRUE(host->recorder.WaitFor(PlayerCount(2)));
       const std::vector<std::uint8_t> block(100000, 7);
-      for (int i = 0; i < 10; ++i) host->peer.SendTo(net::AllPlayers, block.data(), block.size());
+      for (int i = 0; i < 10; ++i) host->peer.SendToOther(block.data(), block.size());
       closing = std::async(std::launch::async, [this] { host->peer.Close(); });
       // The sign that the host closes: its port takes no stream any more.
       const auto giveUp = std::chrono::steady_clock::now() + SignBound;
@@ -746,6 +746,7 @@ TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
     EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Wait));
   }
   EXPECT_EQ(joined.wait_for(0ms), std::future_status::timeout) << "the honest joiner gave up";
+  EXPECT_GE(honest.recorder.Count(MessageId::KeptWaiting), 2u) << "its handler told of the wait, and of the reminders";
   EXPECT_EQ(host.peer.GetLoad().waitingJoiners, 3u);
   const std::vector<Event> asked = host.recorder.Of(MessageId::SeatWanted);
   ASSERT_EQ(asked.size(), 3u);
@@ -754,7 +755,7 @@ TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
   EXPECT_EQ(asked[2].connectName, L"Last");
 
   // The seat comes free: the first takes it, and goes without taking it up; the honest one is next.
-  ASSERT_EQ(host.peer.DropPlayer(seated.peer.GetLocalPlayer()), Result::Ok);
+  ASSERT_EQ(host.peer.DropOther(seated.peer.GetLocalPlayer()), Result::Ok);
   std::uint8_t kind = 0;
   std::vector<std::uint8_t> payload;
   do {
@@ -781,37 +782,125 @@ TEST(NetPeer, EveryJoinerWaitingForTheSeatIsToldToWaitAndKeepsItsPlace) {
 }
 
 // Strangers cannot fill the queue for the seat: it holds so many joiners in all and so many from one
-// address; one more is turned away as the session full, and one that goes leaves its place at once.
-TEST(NetPeer, TheQueueForTheSeatIsBoundedInAllAndFromEachAddress) {
+// address. A full queue takes a newcomer of an address with two waiters fewer than the most crowded
+// address, whose newest waiter is turned away for it; otherwise one more is turned away as the session
+// full. One that goes leaves its place at once.
+TEST(NetPeer, TheQueueForTheSeatIsBoundedInAllAndFromEachAddressAndSharedByTheAddresses) {
   net::PeerOptions options;
   options.maxWaitingJoiners = 5;
-  options.maxWaitingPerAddress = 2;
+  options.maxWaitingPerAddress = 3;
   TestPeer host(L"Host", options);
   host.recorder.seatResult = Result::Pending;
   ASSERT_EQ(host.Host(2), Result::Ok);
   TestPeer seated(L"Seated");
   ASSERT_EQ(seated.Join(host), Result::Ok);
-  const auto answer = [&host](RawClient& raw, const char* from) {
-    EXPECT_TRUE(raw.Connect(host.port, from));
-    raw.SendHello(host.desc, L"Waiting");
+  struct Case {
+    const char* from;
+    Kind answer;
+    // The earlier case whose joiner is turned away for this one; -1: none.
+    int displaced;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", Kind::Wait, -1, "room"},
+      {"127.0.0.1", Kind::Wait, -1, "room"},
+      {"127.0.0.1", Kind::Wait, -1, "room"},
+      {"127.0.0.1", Kind::Reject, -1, "a fourth from one address"},
+      {"127.0.0.2", Kind::Wait, -1, "room"},
+      {"127.0.0.2", Kind::Wait, -1, "the queue is full now"},
+      {"127.0.0.3", Kind::Wait, 2, "the address with three gives its newest up"},
+      {"127.0.0.4", Kind::Wait, 5, "of two as crowded, the later gives its newest up"},
+      {"127.0.0.5", Kind::Wait, 1, "one address still has two"},
+      {"127.0.0.6", Kind::Reject, -1, "no address has two more than a newcomer"},
+      {"127.0.0.2", Kind::Reject, -1, "nor than an address that has one"},
+  };
+  std::array<RawClient, std::size(cases)> raws;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_TRUE(raws[i].Connect(host.port, c.from));
+    raws[i].SendHello(host.desc, L"Waiting");
     std::uint8_t kind = 0;
     std::vector<std::uint8_t> payload;
-    EXPECT_TRUE(raw.ReadFrame(kind, payload));
-    return static_cast<Kind>(kind);
-  };
-  std::array<RawClient, 8> raws;
-  EXPECT_EQ(answer(raws[0], "127.0.0.1"), Kind::Wait);
-  EXPECT_EQ(answer(raws[1], "127.0.0.1"), Kind::Wait);
-  EXPECT_EQ(answer(raws[2], "127.0.0.1"), Kind::Reject) << "a third from one address";
-  EXPECT_TRUE(raws[2].WaitClosed());
-  EXPECT_EQ(answer(raws[3], "127.0.0.2"), Kind::Wait);
-  EXPECT_EQ(answer(raws[4], "127.0.0.2"), Kind::Wait);
-  EXPECT_EQ(answer(raws[5], "127.0.0.3"), Kind::Wait);
-  EXPECT_EQ(answer(raws[6], "127.0.0.4"), Kind::Reject) << "a sixth in all";
+    ASSERT_TRUE(raws[i].ReadFrame(kind, payload)) << i;
+    EXPECT_EQ(static_cast<Kind>(kind), c.answer) << i << ": " << c.why;
+    if (c.displaced >= 0) {
+      do {
+        ASSERT_TRUE(raws[c.displaced].ReadFrame(kind, payload)) << i;
+      } while (kind == static_cast<std::uint8_t>(Kind::Wait));
+      EXPECT_EQ(static_cast<Kind>(kind), Kind::Reject) << i << ": " << c.why;
+      EXPECT_TRUE(raws[c.displaced].WaitClosed()) << i;
+    }
+    EXPECT_LE(host.peer.GetLoad().waitingJoiners, options.maxWaitingJoiners) << i;
+  }
   EXPECT_EQ(host.peer.GetLoad().waitingJoiners, 5u);
   raws[0].Close();
   ASSERT_TRUE(LoadBecomes(host.peer, [](const net::PeerLoad& load) { return load.waitingJoiners == 4; }));
-  EXPECT_EQ(answer(raws[7], "127.0.0.1"), Kind::Wait);
+  RawClient last;
+  ASSERT_TRUE(last.Connect(host.port, "127.0.0.6"));
+  last.SendHello(host.desc, L"Waiting");
+  std::uint8_t kind = 0;
+  std::vector<std::uint8_t> payload;
+  ASSERT_TRUE(last.ReadFrame(kind, payload));
+  EXPECT_EQ(static_cast<Kind>(kind), Kind::Wait) << "the place left free";
+}
+
+// Whose turn it is when the seat comes free: the first joiner of the address that had the seat longest
+// ago, or never. So each other address's streams hold the seat once at most while a joiner waits, in
+// whatever order they came.
+TEST(NetPeer, TheSeatGoesToTheAddressThatHadItLongestAgo) {
+  // Given to another than the one due, the seat would stay with it: the one due is never welcomed.
+  net::PeerOptions patient;
+  patient.handshakeTimeout = std::chrono::hours(1);
+  TestPeer host(L"Host", patient);
+  host.recorder.seatResult = Result::Pending;
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  // A first stream of 127.0.0.2 has the seat and goes, then one of 127.0.0.1.
+  for (const char* from : {"127.0.0.2", "127.0.0.1"}) {
+    RawClient early;
+    ASSERT_TRUE(early.Connect(host.port, from));
+    net::wire::Welcome welcome;
+    ASSERT_TRUE(early.JoinAlone(host.desc, L"Early", welcome));
+    ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+    early.Close();
+    ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(1)));
+  }
+  TestPeer seated(L"Seated");
+  ASSERT_EQ(seated.Join(host), Result::Ok);
+  ASSERT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
+  // Waiting, in the order they come: which address each is of, and the order they get the seat in.
+  struct Waiter {
+    const char* from;
+    int turn;
+  };
+  const Waiter waiters[] = {
+      {"127.0.0.2", 3},  // its address had the seat before 127.0.0.1, which the seated player has
+      {"127.0.0.1", 4},  // before the second of 127.0.0.3, whose address had it later
+      {"127.0.0.3", 0},  // never had it
+      {"127.0.0.3", 5},  // behind the first of its address, which had it just now
+      {"127.0.0.4", 1},  // never had it
+      {"127.0.0.2", 6},  // its address had it just now
+      {"127.0.0.5", 2},  // never had it
+  };
+  std::array<RawClient, std::size(waiters)> raws;
+  for (std::size_t i = 0; i < std::size(waiters); ++i) {
+    ASSERT_TRUE(raws[i].Connect(host.port, waiters[i].from));
+    raws[i].SendHello(host.desc, L"Waiting");
+    ASSERT_TRUE(host.recorder.WaitFor(SeatsWanted(i + 1)));
+  }
+  ASSERT_EQ(host.peer.DropOther(seated.peer.GetLocalPlayer()), Result::Ok);
+  for (int turn = 0; turn < static_cast<int>(std::size(waiters)); ++turn) {
+    const auto next = std::find_if(std::begin(waiters), std::end(waiters), [turn](const Waiter& w) { return w.turn == turn; });
+    RawClient& raw = raws[static_cast<std::size_t>(next - std::begin(waiters))];
+    std::uint8_t kind = 0;
+    std::vector<std::uint8_t> payload;
+    do {
+      ASSERT_TRUE(raw.ReadFrame(kind, payload)) << "turn " << turn;
+    } while (kind == static_cast<std::uint8_t>(Kind::Wait));
+    ASSERT_EQ(static_cast<Kind>(kind), Kind::Welcome) << "turn " << turn << ": " << next->from;
+    // Given the seat, it goes without taking it; the next one's turn comes.
+    raw.Close();
+  }
+  ASSERT_TRUE(LoadBecomes(host.peer, [](const net::PeerLoad& load) { return load.waitingJoiners == 0 && load.streams == 0; }));
 }
 
 // Thousands of streams say Hello while the seat is held and go: none of them stays in the queue, and
@@ -972,7 +1061,7 @@ TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
 
   // Data sent just before Close still arrives.
   const std::vector<std::uint8_t> last = Numbered(2, 0, 100000);
-  first->peer.SendTo(net::AllPlayers, last.data(), last.size());
+  first->peer.SendToOther(last.data(), last.size());
   first->peer.Close();
   const std::vector<Event> own = first->recorder.Of(MessageId::DestroyPlayer);
   ASSERT_EQ(own.size(), 2u);
@@ -980,7 +1069,7 @@ TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
   EXPECT_EQ(first->recorder.Count(MessageId::TerminateSession), 0u);
   ASSERT_TRUE(host.recorder.WaitFor(Destroyed(2)));
   EXPECT_EQ(host.recorder.From(2).size(), 1u);
-  EXPECT_EQ(first->peer.SendTo(net::AllPlayers, last.data(), 8), Result::NotInitialized);
+  EXPECT_EQ(first->peer.SendToOther(last.data(), 8), Result::NotInitialized);
   first.reset();
 
   // The seat is free for the next; the host leaves right after sending, through a slow link.
@@ -998,7 +1087,7 @@ TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
   constexpr int parts = 10;
   for (int part = 0; part < parts; ++part) {
     const std::vector<std::uint8_t> data = Numbered(1, part, 4096);
-    ASSERT_EQ(slowHost.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+    ASSERT_EQ(slowHost.peer.SendToOther(data.data(), data.size()), Result::Ok);
   }
   slowHost.peer.Close();
   ASSERT_TRUE(third.recorder.WaitFor(Happened(MessageId::TerminateSession)));
@@ -1020,7 +1109,7 @@ TEST(NetPeer, WhatAPlayerSentBeforeItLeftIsReadBeforeItGoes) {
   EXPECT_EQ(events.back().id, MessageId::TerminateSession);
   EXPECT_TRUE(third.recorder.Players().empty());
   EXPECT_EQ(third.peer.GetLocalPlayer(), 0u);
-  EXPECT_EQ(third.peer.SendTo(net::AllPlayers, last.data(), 8), Result::NoConnection);
+  EXPECT_EQ(third.peer.SendToOther(last.data(), 8), Result::NoConnection);
 }
 
 // A player leaves right after sending: its last data is still queued (held back by the link shim)
@@ -1045,11 +1134,11 @@ TEST(NetPeer, EverythingALeaverSentIsReadBeforeItGoesRoundAfterRound) {
     })) << "round " << round;
     for (int part = 0; part < parts; ++part) {
       const std::vector<std::uint8_t> data = Numbered(id, part, partSize);
-      ASSERT_EQ(leaver.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+      ASSERT_EQ(leaver.peer.SendToOther(data.data(), data.size()), Result::Ok);
     }
     // The host goes on sending to it, as a player of a game does, while it closes.
     const std::vector<std::uint8_t> data = Numbered(1, round, partSize);
-    for (int part = 0; part < 4; ++part) host.peer.SendTo(net::AllPlayers, data.data(), data.size());
+    for (int part = 0; part < 4; ++part) host.peer.SendToOther(data.data(), data.size());
     leaver.peer.Close();
     ASSERT_TRUE(host.recorder.WaitFor(Destroyed(id))) << "round " << round;
     int read = 0;
@@ -1063,19 +1152,27 @@ TEST(NetPeer, EverythingALeaverSentIsReadBeforeItGoesRoundAfterRound) {
   }
 }
 
+// The host lets the other player go only while it is the player named: a decision taken for one joiner
+// never reaches the next one in its seat.
 TEST(NetPeer, APlayerDroppedByTheHostLosesItsSessionAndNobodyElseCanDrop) {
   TwoPlayers game;
   // The joiner can remove nobody, not even the host; the host not itself.
-  for (net::PlayerId player : {1u, 2u}) EXPECT_EQ(game.joiner.peer.DropPlayer(player), Result::InvalidPlayer) << player;
-  EXPECT_EQ(game.host.peer.DropPlayer(1), Result::InvalidPlayer);
-  EXPECT_EQ(game.host.peer.DropPlayer(2), Result::Ok);
+  for (net::PlayerId player : {1u, 2u}) EXPECT_EQ(game.joiner.peer.DropOther(player), Result::InvalidPlayer) << player;
+  EXPECT_EQ(game.host.peer.DropOther(1), Result::InvalidPlayer);
+  EXPECT_EQ(game.host.peer.DropOther(2), Result::Ok);
   ASSERT_TRUE(game.host.recorder.WaitFor(PlayerCount(1)));
   EXPECT_EQ(game.host.recorder.Of(MessageId::DestroyPlayer).front().reason, net::DestroyReason::Removed);
   ASSERT_TRUE(game.joiner.recorder.WaitFor(Happened(MessageId::TerminateSession)));
   EXPECT_TRUE(game.joiner.recorder.Players().empty());
-  // The seat is free for another.
+  // The seat is free for another, whom the decision about the one before does not touch.
   TestPeer next(L"Next");
-  EXPECT_EQ(next.Join(game.host), Result::Ok);
+  ASSERT_EQ(next.Join(game.host), Result::Ok);
+  ASSERT_TRUE(game.host.recorder.WaitFor(PlayerCount(2)));
+  EXPECT_EQ(game.host.peer.DropOther(2), Result::Ok);
+  const std::vector<std::uint8_t> sign = Numbered(1, 7);
+  ASSERT_EQ(game.host.peer.SendToOther(sign.data(), sign.size()), Result::Ok);
+  ASSERT_TRUE(next.recorder.WaitFor(Received(1, 1)));
+  EXPECT_EQ(game.host.recorder.Players(), (std::vector<net::PlayerId>{1, next.peer.GetLocalPlayer()}));
 }
 
 TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
@@ -1085,7 +1182,7 @@ TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   const std::vector<std::uint8_t> block(60000, 1);
   bool dropped = false;
   for (int i = 0; i < 2000 && !dropped; ++i) {
-    session.host.peer.SendTo(session.welcome.you, block.data(), block.size());
+    session.host.peer.SendToOther(block.data(), block.size());
     if (i % 50 == 49) dropped = session.host.recorder.WaitFor(Destroyed(session.welcome.you), 20ms);
   }
   ASSERT_TRUE(session.host.recorder.WaitFor(Destroyed(session.welcome.you)));
@@ -1094,7 +1191,7 @@ TEST(NetPeer, APlayerThatDoesNotReadLosesItsConnectionWhenTooMuchWaitsForIt) {
   TestPeer reader(L"Reader");
   ASSERT_EQ(reader.Join(session.host), Result::Ok);
   ASSERT_TRUE(session.host.recorder.WaitFor(PlayerCount(2)));
-  session.host.peer.SendTo(net::AllPlayers, block.data(), 100);
+  session.host.peer.SendToOther(block.data(), 100);
   EXPECT_TRUE(reader.recorder.WaitFor(Received(1, 1)));
 }
 
@@ -1129,7 +1226,7 @@ TEST(NetPeer, AQuitBesideAPlayerThatHangsIsPromptAndLosesNothing) {
   constexpr int count = 50;
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t> data = Numbered(1, i, 1000);
-    ASSERT_EQ(host.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+    ASSERT_EQ(host.peer.SendToOther(data.data(), data.size()), Result::Ok);
   }
   std::future<void> quit = std::async(std::launch::async, [&host] { host.peer.Close(); });
   ASSERT_EQ(quit.wait_for(SignBound), std::future_status::ready);
@@ -1160,7 +1257,7 @@ TEST(NetPeer, TheLinkShimDelaysLosesAndResendsWithoutReordering) {
   constexpr int count = 100;
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t> data = Numbered(2, i);
-    joiner.peer.SendTo(1, data.data(), data.size());
+    joiner.peer.SendToOther(data.data(), data.size());
   }
   ASSERT_TRUE(host.recorder.WaitFor(Received(2, count)));
   const std::vector<std::vector<std::uint8_t>> got = host.recorder.From(2);
@@ -1189,15 +1286,13 @@ TEST(NetPeer, TheLinkShimHoldsAFrameForItsDelay) {
 TEST(NetPeer, SendToRefusesWhatCannotBeDelivered) {
   net::Peer idle;
   const std::uint8_t byte = 1;
-  EXPECT_EQ(idle.SendTo(net::AllPlayers, &byte, 1), Result::NotInitialized);
+  EXPECT_EQ(idle.SendToOther(&byte, 1), Result::NotInitialized);
   TestPeer alone(L"Alone");
-  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, &byte, 1), Result::NoConnection);
+  EXPECT_EQ(alone.peer.SendToOther(&byte, 1), Result::NoConnection);
   ASSERT_EQ(alone.Host(2), Result::Ok);
-  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, &byte, 1), Result::Ok) << "nobody else: nothing to do";
-  EXPECT_EQ(alone.peer.SendTo(1, &byte, 1), Result::InvalidPlayer) << "not to itself";
-  EXPECT_EQ(alone.peer.SendTo(9, &byte, 1), Result::InvalidPlayer);
+  EXPECT_EQ(alone.peer.SendToOther(&byte, 1), Result::Ok) << "nobody in the seat: nothing to do";
   const std::vector<std::uint8_t> huge(net::PeerOptions().maxFrameSize, 0);
-  EXPECT_EQ(alone.peer.SendTo(net::AllPlayers, huge.data(), huge.size()), Result::InvalidParam);
+  EXPECT_EQ(alone.peer.SendToOther(huge.data(), huge.size()), Result::InvalidParam);
   EXPECT_EQ(alone.peer.Initialize(nullptr), Result::AlreadyInitialized);
 }
 

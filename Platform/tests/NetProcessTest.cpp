@@ -82,7 +82,7 @@ TEST(NetPeerProcess, Child) {
 
   for (int i = 0; i < count; ++i) {
     const std::vector<std::uint8_t> data = NumberedMessage(me, i);
-    ASSERT_EQ(self.peer.SendTo(net::AllPlayers, data.data(), data.size()), Result::Ok);
+    ASSERT_EQ(self.peer.SendToOther(data.data(), data.size()), Result::Ok);
   }
   for (net::PlayerId other : everybody) {
     if (other == me) continue;
@@ -97,7 +97,7 @@ TEST(NetPeerProcess, Child) {
 
   // Peers that are done may leave: their leaving comes after their last word.
   const std::vector<std::uint8_t> done = NumberedMessage(me, DoneMark);
-  self.peer.SendTo(net::AllPlayers, done.data(), 8);
+  self.peer.SendToOther(done.data(), 8);
   for (net::PlayerId other : everybody) {
     if (other == me) continue;
     EXPECT_TRUE(self.recorder.WaitFor([&](const std::vector<Event>& events) {

@@ -53,6 +53,9 @@ net::MessageHandler Recorder::Handler(net::Peer& peer) {
         event.handle = static_cast<net::AsyncOpCompleteMessage*>(message)->handle;
         event.result = static_cast<net::AsyncOpCompleteMessage*>(message)->result;
         break;
+      case net::MessageId::KeptWaiting:
+        event.handle = static_cast<net::KeptWaitingMessage*>(message)->connect;
+        break;
     }
     {
       std::lock_guard<std::mutex> lock(lock_);

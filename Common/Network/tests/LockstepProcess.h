@@ -157,7 +157,8 @@ inline int JoinGame(NetInterface& peer, network::NetGame& session, const PeerSet
       if (!WaitForFile(settings.folder / "port", 30s)) return 2;
       std::ifstream(settings.folder / "port") >> peer.Port;
       peer.EnumHosts();
-      peer.Join(network::NetGame::SessionName, {}, 30s);
+      const auto giveUp = Clock::now() + 30s;
+      if (!peer.Join(network::NetGame::SessionName, [giveUp](const NetInterface::JoinStatus&) { return Clock::now() < giveUp; })) return 5;
     }
   } catch (const common::exception& error) {
     std::fprintf(stderr, "peer %d: %s\n", settings.index, error.what());

@@ -250,7 +250,7 @@ TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
   negative[12] = 0xff;
   const std::vector<std::vector<std::uint8_t>> bad = {
       std::vector<std::uint8_t>(15, 0), padded, negative, Packet(host.GetOwnPlayerId(), 0, 1, {Order(NetCommand::StopAll, 1)})};
-  for (const auto& bytes : bad) hostile.SendToAll(bytes.data(), bytes.size());
+  for (const auto& bytes : bad) hostile.SendToOther(bytes.data(), bytes.size());
 
   const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (host.GetRefusedPacketCount() < static_cast<int>(bad.size()) && std::chrono::steady_clock::now() < giveUp) {
@@ -334,7 +334,7 @@ TEST(NetGame, AFloodOfRefusedPacketsWritesALineASecondAndLosesItsSender) {
   const std::string other = std::to_string(game[1].session.GetOwnPlayerId());
   // Two megabytes of packets that are not the sender's.
   const std::vector<std::uint8_t> forged = Packet(host.GetOwnPlayerId(), 3, 0, std::vector<NetCommand>(500, Order(NetCommand::StopAll, 1)));
-  for (std::size_t sent = 0; sent < 2 * 1024 * 1024; sent += forged.size()) game[1].peer.SendToAll(forged.data(), forged.size());
+  for (std::size_t sent = 0; sent < 2 * 1024 * 1024; sent += forged.size()) game[1].peer.SendToOther(forged.data(), forged.size());
   ASSERT_TRUE(WaitForPlayers(host, 1));
   EXPECT_TRUE(log.Contains("NetGame: player " + other + " dropped after " + std::to_string(network::NetGame::MaxRefusedPackets) +
                            " refused packets"))
@@ -358,7 +358,7 @@ TEST(NetGame, StalePacketsAreDroppedWithoutCountingAgainstTheirSenderAndTheLater
   // them than the bad packets that would make the host drop their sender.
   const int count = 2 * network::NetGame::MaxRefusedPackets;
   const std::vector<std::uint8_t> stale = Packet(other, 2, 0, {Order(NetCommand::MoveTo, 77)});
-  for (int i = 0; i < count; ++i) game[1].peer.SendToAll(stale.data(), stale.size());
+  for (int i = 0; i < count; ++i) game[1].peer.SendToOther(stale.data(), stale.size());
   ASSERT_TRUE(game.Run(5));
   EXPECT_EQ(game[0].session.GetTick(), 10);
   EXPECT_EQ(game[0].session.GetStalePacketCount(), count);
@@ -384,7 +384,7 @@ TEST(NetGame, OnlyTheHostDropsAPlayerAndOnlyForBadPacketsWithinTheWindow) {
   const int limit = network::NetGame::MaxRefusedPackets;
   const auto sendBad = [&](Player& from, int count) {
     const std::vector<std::uint8_t> bad(15, 0);
-    for (int i = 0; i < count; ++i) from.peer.SendToAll(bad.data(), bad.size());
+    for (int i = 0; i < count; ++i) from.peer.SendToOther(bad.data(), bad.size());
   };
   const auto refusedBy = [](network::NetGame& session, int count) {
     const auto giveUp = std::chrono::steady_clock::now() + SignBound;
@@ -468,15 +468,7 @@ TEST(NetGame, TheFirstTickWaitsForBothPlayersAndAJoinerThatLeavesBeforeItHoldsNo
   third.session.Reset();
   ASSERT_TRUE(WaitForPlayers(host.session, 1));
   Player late;
-  const std::wstring refused = [&] {
-    try {
-      JoinSession(late, L"Late", port);
-    } catch (const common::exception& error) {
-      return error.message();
-    }
-    return std::wstring();
-  }();
-  EXPECT_NE(refused.find(L"NetInterface: Join refused (the host's game has begun)"), std::wstring::npos);
+  EXPECT_EQ(RefusalOf(late, L"Late", port), net::Result::HostRejectedConnection);
   EXPECT_EQ(host.session.GetPlayers().size(), 1u);
   EXPECT_TRUE(RunTogether({&host}, 6));
 }
@@ -523,7 +515,8 @@ TEST(NetGame, ASilentSeatIsFreedOnceTheSessionIsFullAndTheNextJoinerPlays) {
 
 // A joiner that finds the session full while a player has not shown its loaded mission is not turned
 // away: it waits for a seat, the host's log saying for whom, and takes the seat once it is given back.
-// One that still waits when the game begins is turned away then.
+// One that still waits is turned away as soon as the seat's player shows its loaded mission, before
+// the game begins.
 TEST(NetGame, AJoinerWaitsForTheSeatOfAPlayerThatShowsNoMission) {
   LogCapture log;
   Player host;
@@ -563,19 +556,22 @@ TEST(NetGame, AJoinerWaitsForTheSeatOfAPlayerThatShowsNoMission) {
   EXPECT_TRUE(log.Contains("NetGame: player " + silentId + " gives its seat back: no sign of its mission within 30 s")) << log.Text();
 
   Player late;
-  std::wstring lateFailure;
-  std::thread lateJoin = joinAside(late, L"Late", lateFailure);
+  net::Result lateRefusal = net::Result::Ok;
+  std::thread lateJoin([&] { lateRefusal = RefusalOf(late, L"Late", port); });
   EXPECT_TRUE(logged("NetGame: joiner Late waits for a seat")) << log.Text();
-  ASSERT_TRUE(RunTogether({&host, &waiting}, 3));
+  // The seat's player shows its mission; the host has not begun (it has not asked for its tick 0).
+  waiting.session.OfferFirstPacket();
   lateJoin.join();
-  EXPECT_NE(lateFailure.find(L"NetInterface: Join refused (the host's game has begun)"), std::wstring::npos);
+  EXPECT_EQ(lateRefusal, net::Result::SessionFull);
+  EXPECT_FALSE(host.session.HasBegun());
+  ASSERT_TRUE(RunTogether({&host, &waiting}, 3));
   EXPECT_EQ(host.session.GetPlayers().size(), 2u);
 }
 
 // A loaded mission whose first tick is not yet asked for (its player reads the briefing) offers its tick
 // 0 packet: the seat is taken at once and kept however long the briefing stays up, and the host's game
 // begins and waits at its next tick without giving the seat back.
-TEST(NetGame, AMemberThatOffersItsFirstPacketKeepsItsSeatWhileItsFirstTickIsNotAskedFor) {
+TEST(NetGame, AJoinerThatOffersItsFirstPacketKeepsItsSeatWhileItsFirstTickIsNotAskedFor) {
   LogCapture log;
   Player host;
   const int port = HostSession(host, L"Host");
@@ -624,6 +620,7 @@ TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsNeverPlaysATick) {
   Player joiner;
   JoinSession(joiner, L"Joiner", port);
   ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
+  const std::string hostId = std::to_string(host.session.GetOwnPlayerId());
   host.session.Reset();
   ASSERT_TRUE(LosesItsSession(joiner.session));
   joiner.session.OfferFirstPacket();
@@ -635,6 +632,14 @@ TEST(NetGame, AJoinerWhoseHostGoesBeforeTheGameBeginsNeverPlaysATick) {
   EXPECT_EQ(joiner.hooks->endedSessions, 1);
   EXPECT_TRUE(log.Contains("NetGame: the network game is over on this machine before it began")) << log.Text();
   EXPECT_FALSE(log.Contains("the game begins with")) << log.Text();
+  // Who left, and why: the host, which says that it leaves; the joiner says that it saw it go and
+  // that its session ended, and not that it left.
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("NetGame: player " + hostId + " left the session: its connection ended (the host quit, or let this player go)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("NetGame: the session ended under this machine"), std::string::npos) << text;
+  EXPECT_EQ(text.find("NetGame: this machine leaves the session"), text.rfind("NetGame: this machine leaves the session")) << text;
 }
 
 // The host goes in the middle of the game: the joiner runs the ticks the host sent before it went,
@@ -703,7 +708,7 @@ TEST(NetGame, EveryReceivedOrderCarriesThePlayerOfItsConnection) {
   NetCommand forged = Order(NetCommand::AttackObject, 3, 9);
   forged.player = host.GetOwnPlayerId();
   const std::vector<std::uint8_t> bytes = Packet(other, 0, 0, {forged, forged});
-  game[1].peer.SendToAll(bytes.data(), bytes.size());
+  game[1].peer.SendToOther(bytes.data(), bytes.size());
   const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (!host.Tick(0) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(host.GetTick(), 1);
@@ -723,7 +728,7 @@ TEST(NetGame, APlayerMayNotKeepMoreThanItsShareWaiting) {
   const std::vector<NetCommand> many(4000, Order(NetCommand::MoveTo, 1));
   const std::vector<std::uint8_t> bytes = Packet(other, 0, 0, many);
   const std::size_t fit = network::NetGame::MaxBufferedBytesPerPlayer / bytes.size();
-  for (std::size_t i = 0; i < fit + 3; ++i) game[1].peer.SendToAll(bytes.data(), bytes.size());
+  for (std::size_t i = 0; i < fit + 3; ++i) game[1].peer.SendToOther(bytes.data(), bytes.size());
   const auto giveUp = std::chrono::steady_clock::now() + SignBound;
   while (host.GetRefusedPacketCount() < 3 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(host.GetRefusedPacketCount(), 3);
@@ -740,27 +745,33 @@ TEST(NetGame, APlayerWhoLeavesIsNoLongerWaitedFor) {
   EXPECT_EQ(game[0].session.GetTick(), 13);
 }
 
-// "Player disconnected" says that another player went: each machine writes it once for each player it
-// sees go, and none for its own player when its session closes.
-TEST(NetGame, EachMachineLogsTheOthersGoingOnceAndNeverItsOwn) {
+// "Player disconnected" says that another player went, with a line that says why: each machine writes
+// it once for each player it sees go. A machine that closes its session says that it leaves, and
+// nothing of the other player, which did not go.
+TEST(NetGame, EachMachineLogsTheOthersGoingOnceAndItsOwnLeavingAsItsOwn) {
   LogCapture log;
-  const auto departures = [&log] {
+  const auto count = [&log](const std::string& line) {
     const std::string text = log.Text();
-    int count = 0;
-    for (std::size_t at = text.find("Player disconnected"); at != std::string::npos; at = text.find("Player disconnected", at + 1)) ++count;
-    return count;
+    int found = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+    return found;
   };
   Lockstep game;
   ASSERT_TRUE(game.Run(3));
-  // The joiner closes: it sees the host go, the host sees it go.
+  const std::string joinerId = std::to_string(game[1].session.GetOwnPlayerId());
+  // The joiner closes: it leaves, the host sees it go.
   game[1].session.Reset();
   ASSERT_TRUE(WaitForPlayers(game[0].session, 1));
-  EXPECT_EQ(departures(), 2) << log.Text();
+  EXPECT_EQ(count("Player disconnected"), 1) << log.Text();
+  EXPECT_EQ(count("NetGame: player " + joinerId + " left the session: its connection ended (it quit, or its connection broke)"), 1)
+      << log.Text();
+  EXPECT_EQ(count("NetGame: this machine leaves the session"), 1) << log.Text();
   // A machine that closes its own session has not lost it: only the host's going is news.
   EXPECT_FALSE(log.Contains("the session ended under this machine")) << log.Text();
   // The host closes alone: nobody else went.
   game[0].session.Reset();
-  EXPECT_EQ(departures(), 2) << log.Text();
+  EXPECT_EQ(count("Player disconnected"), 1) << log.Text();
+  EXPECT_EQ(count("NetGame: this machine leaves the session"), 2) << log.Text();
 }
 
 // The joiner gives an order for the next tick and goes before the host asked for that tick: the host

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio.hpp>
+
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "Foundation/common/Exception.h"
@@ -32,8 +35,6 @@ std::wstring FailureOf(const std::function<void()>& call) {
   }
   return L"";
 }
-
-bool StartsWith(const std::wstring& text, const std::wstring& start) { return text.compare(0, start.size(), start) == 0; }
 
 TEST(NetInterface, AJoinerFindsTheHostByItsSessionNameAndBothKnowBothPlayers) {
   Player host;
@@ -78,43 +79,229 @@ TEST(NetInterface, AHostAnsweringWithAnotherNameKeepsOneEntry) {
   EXPECT_FALSE(peer.ConnectTo(L"Third"));
 }
 
-TEST(NetInterface, JoiningGivesUpWhenTimeRunsOutOrThePumpSaysSo) {
+// A host as far as discovery goes, on a port of this machine: it answers the requests of one version of
+// the network protocol, saying that it speaks its own (another, or this program's), and names as its
+// stream port a listener that takes streams and never says a word: a join that finds it, of this
+// version, asks for the seat and gets no answer.
+class AnsweringHost {
+ public:
+  AnsweringHost(std::uint16_t answers, std::uint16_t speaks)
+      : answers_(answers), speaks_(speaks), listener_(io_, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {
+    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    serving_ = std::thread([this] { Serve(); });
+  }
+  ~AnsweringHost() {
+    stop_ = true;
+    serving_.join();
+    ::close(socket_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Serve() {
+    std::vector<boost::asio::ip::tcp::socket> taken;
+    listener_.non_blocking(true);
+    while (!stop_) {
+      boost::system::error_code error;
+      boost::asio::ip::tcp::socket stream(io_);
+      listener_.accept(stream, error);
+      if (!error) taken.push_back(std::move(stream));
+      pollfd p{socket_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      std::uint8_t buffer[2048];
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t n = ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      net::wire::EnumRequest request;
+      if (n <= 0 || !net::wire::Decode(buffer, static_cast<std::size_t>(n), request) || request.version != answers_) continue;
+      net::wire::EnumResponse response;
+      response.version = speaks_;
+      response.nonce = request.nonce;
+      response.desc.application = request.application;
+      response.desc.instance = instance_;
+      response.desc.maxPlayers = 2;
+      response.desc.sessionName = network::NetGame::SessionName;
+      response.port = listener_.local_endpoint().port();
+      const std::vector<std::uint8_t> answer = net::wire::Encode(response);
+      ::sendto(socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  }
+
+  std::uint16_t answers_;
+  std::uint16_t speaks_;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor listener_;
+  net::Guid instance_ = net::Guid::Random();
+  int socket_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread serving_;
+};
+
+// A join never ends by itself but for another protocol version: looking for a host that is not there,
+// asking one that never answers, waiting for a seat, or turned away by a full session, it goes on
+// until its pump says that the player leaves; it then ends at once (Join is false) and leaves nothing
+// behind: the host holds no stream of it, and the same program joins later.
+TEST(NetInterface, AJoinGoesOnInEveryPhaseUntilThePlayerLeaves) {
+  using Phase = NetInterface::JoinStatus::Phase;
   Player host;
   const int port = HostSession(host, L"Host");
+  AnsweringHost silent(net::wire::Version, net::wire::Version);
   struct Case {
     const char* what;
-    std::wstring session;
-    int pumpCallsAllowed;
-    const wchar_t* failure;
+    Phase phase;
+    // The host's session is full: its seated player has shown its loaded mission.
+    bool shown;
   };
   const Case cases[] = {
-      {"no session of that name", L"Another", -1, L"NetInterface: Join timed out"},
-      {"cancelled", L"Another", 20, L"NetInterface: Join cancelled"},
+      {"looking for a host that is not there", Phase::Looking, false},
+      {"asking a host that never answers", Phase::Asking, false},
+      {"waiting for a seat that may come free", Phase::Waiting, false},
+      {"turned away by a full session", Phase::Full, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Player joiner;
-    // The join's own clock, a millisecond further at every look: its time runs out after so many
-    // rounds, however slow the machine.
-    std::atomic<int> looks{0};
-    const auto start = std::chrono::steady_clock::time_point();
-    joiner.peer.Clock = [&] { return start + std::chrono::milliseconds(looks++); };
-    joiner.session.Start();
-    joiner.peer.Port = port;
-    joiner.peer.EnumHosts();
-    int pumped = 0;
-    const std::wstring failure = FailureOf([&] {
-      joiner.peer.Join(c.session, [&] { return c.pumpCallsAllowed < 0 || ++pumped <= c.pumpCallsAllowed; }, 500ms);
-    });
-    EXPECT_TRUE(StartsWith(failure, c.failure)) << Narrow(failure);
-    if (c.pumpCallsAllowed >= 0) {
-      EXPECT_EQ(pumped, c.pumpCallsAllowed + 1);
-      EXPECT_LT(looks.load(), 500) << "given up before its time ran out";
-    } else {
-      EXPECT_GE(looks.load(), 500);
+    Player seated;
+    if (c.phase == Phase::Waiting || c.phase == Phase::Full) {
+      ASSERT_TRUE(TakeTheSeat(seated, host, port));
+      if (c.shown) {
+        const std::uint64_t before = host.session.GetArrivals();
+        seated.session.OfferFirstPacket();
+        ASSERT_TRUE(WaitForArrivals(host.session, before + 1));
+      }
     }
+    Player joiner;
+    StartSeeking(joiner, L"Joiner", c.phase == Phase::Asking ? silent.Port() : port);
+    // In the phase for a hundred looks at it, far longer than any pause of the join.
+    int looks = 0;
+    const auto within = Within();
+    const std::wstring name = c.phase == Phase::Looking ? L"Another" : network::NetGame::SessionName;
+    const bool joined = joiner.peer.Join(name, [&](const NetInterface::JoinStatus& status) {
+      if (status.phase == c.phase) ++looks;
+      return looks < 100 && within(status);
+    });
+    EXPECT_FALSE(joined);
+    EXPECT_EQ(looks, 100);
     EXPECT_TRUE(joiner.session.GetPlayers().empty());
+    seated.session.Reset();
+    joiner.session.Reset();
+    ASSERT_TRUE(WaitForPlayers(host.session, 1));
   }
+  // Nothing of them stays with the host, and it takes the next joiner.
+  Player next;
+  JoinSession(next, L"Next", port);
+  EXPECT_TRUE(WaitForPlayers(host.session, 2));
+}
+
+// A joiner started long before its host looks for it until it comes, and joins it then.
+TEST(NetInterface, AJoinerStartedBeforeItsHostJoinsItOnceItComes) {
+  // A free port for the host to come: taken and given back.
+  int port = 0;
+  {
+    Player placeholder;
+    port = HostSession(placeholder, L"Placeholder");
+  }
+  Player joiner;
+  StartSeeking(joiner, L"Early", port);
+  std::atomic<int> looked{0};
+  const auto within = Within();
+  auto joined = std::async(std::launch::async, [&] {
+    return joiner.peer.Join(network::NetGame::SessionName, [&](const NetInterface::JoinStatus& status) {
+      if (status.phase == NetInterface::JoinStatus::Phase::Looking) ++looked;
+      return within(status);
+    });
+  });
+  while (looked < 200 && joined.wait_for(1ms) == std::future_status::timeout) {
+  }
+  ASSERT_GE(looked.load(), 200);
+  Player host;
+  HostSession(host, L"Host", port);
+  EXPECT_TRUE(joined.get());
+  EXPECT_TRUE(WaitForPlayers(host.session, 2));
+  EXPECT_TRUE(WaitForPlayers(joiner.session, 2));
+}
+
+// A joiner waiting for the seat of a host that quits finds the host that starts again under the name on
+// the same port: the one that went is forgotten, and the new one answers for another session.
+TEST(NetInterface, AHostThatStartsAgainUnderItsNameIsFound) {
+  using Phase = NetInterface::JoinStatus::Phase;
+  Player first;
+  const int port = HostSession(first, L"First");
+  Player seated;
+  ASSERT_TRUE(TakeTheSeat(seated, first, port));
+  Player joiner;
+  StartSeeking(joiner, L"Joiner", port);
+  std::atomic<bool> waited{false};
+  std::atomic<bool> lookedAgain{false};
+  const auto within = Within();
+  auto joined = std::async(std::launch::async, [&] {
+    return joiner.peer.Join(network::NetGame::SessionName, [&](const NetInterface::JoinStatus& status) {
+      if (status.phase == Phase::Waiting) waited = true;
+      if (waited && status.phase != Phase::Waiting) lookedAgain = true;
+      return within(status);
+    });
+  });
+  while (!waited && joined.wait_for(1ms) == std::future_status::timeout) {
+  }
+  ASSERT_TRUE(waited.load());
+  first.session.Reset();
+  seated.session.Reset();
+  Player again;
+  HostSession(again, L"Again", port);
+  EXPECT_TRUE(joined.get());
+  EXPECT_TRUE(lookedAgain.load());
+  EXPECT_TRUE(WaitForPlayers(again.session, 2));
+  ASSERT_TRUE(WaitForPlayers(joiner.session, 2));
+  bool hostIsAgain = false;
+  for (const network::NetPlayer& player : joiner.session.GetPlayers()) hostIsAgain = hostIsAgain || player.name == L"Again";
+  EXPECT_TRUE(hostIsAgain);
+}
+
+// Of the hosts that answered for the session, the join asks the one that answered last; one silent for
+// longer than HostSilence is no longer asked, and the hosts kept stay bounded whatever answers.
+TEST(NetInterface, TheJoinAsksTheHostThatAnsweredLastAndForgetsSilentOnes) {
+  using Phase = NetInterface::JoinStatus::Phase;
+  Player joiner;
+  joiner.session.Start();
+  std::atomic<long long> nowMs{0};
+  joiner.peer.Clock = [&] { return std::chrono::steady_clock::time_point() + std::chrono::milliseconds(nowMs.load()); };
+  const auto answer = [&](std::uint16_t port) {
+    net::EnumHostsResponseMessage response;
+    response.application.instance = net::Guid::Random();
+    response.application.sessionName = network::NetGame::SessionName;
+    response.application.maxPlayers = 2;
+    response.version = net::wire::Version;
+    // Nothing listens there: asked, it cannot be reached, and is forgotten.
+    response.host = net::Address{"127.0.0.1", port};
+    joiner.peer.OnMessage(net::MessageId::EnumHostsResponse, &response);
+  };
+  answer(9);
+  nowMs = 1000;
+  answer(7);
+  net::Address asked;
+  EXPECT_FALSE(joiner.peer.Join(network::NetGame::SessionName, [&](const NetInterface::JoinStatus& status) {
+    if (status.phase == Phase::Asking) asked = status.host;
+    return status.phase != Phase::Asking;
+  }));
+  EXPECT_EQ(asked.port, 7);
+  answer(8);
+  nowMs = 1000 + NetInterface::HostSilence.count() + 1;
+  bool askedAgain = false;
+  int looks = 0;
+  EXPECT_FALSE(joiner.peer.Join(network::NetGame::SessionName, [&](const NetInterface::JoinStatus& status) {
+    askedAgain = askedAgain || status.phase != Phase::Looking;
+    return ++looks < 100;
+  }));
+  EXPECT_FALSE(askedAgain) << "a silent host was asked";
+  for (int i = 0; i < 200; ++i) answer(static_cast<std::uint16_t>(10 + i));
+  EXPECT_EQ(joiner.peer.GetFoundHosts().size(), NetInterface::MaxFoundHosts);
 }
 
 TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
@@ -126,10 +313,9 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   const std::uint64_t before = host.session.GetArrivals();
   first.session.OfferFirstPacket();
   ASSERT_TRUE(WaitForArrivals(host.session, before + 1));
-  // Turned away, the joiner is told why at once: the host will not take it later either.
+  // Turned away, the joiner is told why at once.
   Player second;
-  const std::wstring full = FailureOf([&] { JoinSession(second, L"Second", port); });
-  EXPECT_EQ(Narrow(full), "NetInterface: Join refused (the session is full)");
+  EXPECT_EQ(RefusalOf(second, L"Second", port), net::Result::SessionFull);
   EXPECT_EQ(host.session.GetPlayers().size(), 2u);
   EXPECT_EQ(first.peer.GetSessionPlayers(), 2);
 
@@ -137,8 +323,7 @@ TEST(NetInterface, TheHostTakesNoMorePlayersThanItHostsNorAnyWhileItRefuses) {
   const int lonelyPort = HostSession(lonely, L"Lonely");
   lonely.session.SetAcceptConnections(false);
   Player refused;
-  const std::wstring rejected = FailureOf([&] { JoinSession(refused, L"Refused", lonelyPort); });
-  EXPECT_EQ(Narrow(rejected), "NetInterface: Join refused (the host's game has begun)");
+  EXPECT_EQ(RefusalOf(refused, L"Refused", lonelyPort), net::Result::HostRejectedConnection);
   EXPECT_EQ(lonely.session.GetPlayers().size(), 1u);
   lonely.session.SetAcceptConnections(true);
   JoinSession(refused, L"Refused", lonelyPort);
@@ -162,7 +347,7 @@ TEST(NetInterface, AJoinerExpectsTwoPlayersWhateverItsHostAnnounces) {
   Player joiner;
   joiner.session.Start();
   joiner.peer.OnMessage(net::MessageId::EnumHostsResponse, &announced);
-  joiner.peer.Join(network::NetGame::SessionName, {}, SignBound);
+  ASSERT_TRUE(joiner.peer.Join(network::NetGame::SessionName, Within()));
   EXPECT_EQ(joiner.peer.GetSessionPlayers(), 16);
   EXPECT_EQ(joiner.session.GetExpectedPlayers(), 2);
   ASSERT_TRUE(WaitForPlayers(host.session, 2));
@@ -206,7 +391,7 @@ TEST(NetInterface, CallsWithoutAUsablePeerFailWithTheirName) {
       {"host", [](NetInterface& p) { p.Host(2); }, L"NetInterface: SetSP failed"},
       {"enumerate", [](NetInterface& p) { p.EnumHosts(); }, L"NetInterface: SetSP failed"},
       {"player", [](NetInterface& p) { p.GetPeerInfo(1); }, L"NetInterface: GetPeerInfo failed!"},
-      {"join", [](NetInterface& p) { p.Join(L"Session", {}, 10ms); }, L"NetInterface: Connect failed"},
+      {"join", [](NetInterface& p) { p.Join(L"Session", {}); }, L"NetInterface: Connect failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,7 +399,7 @@ TEST(NetInterface, CallsWithoutAUsablePeerFailWithTheirName) {
     EXPECT_EQ(Narrow(FailureOf([&] { c.call(peer); })), Narrow(c.failure));
   }
   NetInterface peer;
-  EXPECT_EQ(peer.SendToAll("x", 1), net::Result::NotInitialized);
+  EXPECT_EQ(peer.SendToOther("x", 1), net::Result::NotInitialized);
   peer.Initialize(network::NetGame::ApplicationGuid, [](net::MessageId, void*) { return net::Result::Ok; });
   EXPECT_EQ(Narrow(FailureOf([&] { peer.Initialize(network::NetGame::ApplicationGuid, {}); })), "NetInterface: Initialize Failed");
   peer.SelectServiceProvider();
@@ -234,60 +419,6 @@ TEST(NetInterface, HostingOnAPortInUseIsAPortConflict) {
   EXPECT_EQ(Narrow(FailureOf([&] { second.peer.Host(3); })), "NetInterface: Host failed");
 }
 
-// A host of another version of the network protocol, as far as discovery goes: it answers the requests
-// of one version, saying that it speaks its own, on a port of this machine.
-class OtherVersionHost {
- public:
-  OtherVersionHost(std::uint16_t answers, std::uint16_t speaks) : answers_(answers), speaks_(speaks) {
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    serving_ = std::thread([this] { Serve(); });
-  }
-  ~OtherVersionHost() {
-    stop_ = true;
-    serving_.join();
-    ::close(socket_);
-  }
-  int Port() const { return port_; }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      pollfd p{socket_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      std::uint8_t buffer[2048];
-      sockaddr_in from{};
-      socklen_t length = sizeof from;
-      const ssize_t n = ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-      net::wire::EnumRequest request;
-      if (n <= 0 || !net::wire::Decode(buffer, static_cast<std::size_t>(n), request) || request.version != answers_) continue;
-      net::wire::EnumResponse response;
-      response.version = speaks_;
-      response.nonce = request.nonce;
-      response.desc.application = request.application;
-      response.desc.instance = net::Guid::Random();
-      response.desc.maxPlayers = 2;
-      response.desc.sessionName = network::NetGame::SessionName;
-      response.port = static_cast<std::uint16_t>(port_);
-      const std::vector<std::uint8_t> answer = net::wire::Encode(response);
-      ::sendto(socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
-    }
-  }
-
-  std::uint16_t answers_;
-  std::uint16_t speaks_;
-  int socket_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread serving_;
-};
-
 // A joiner that finds the session's host speaking another version of the network protocol is refused
 // at once, with both versions named: a host of the first version (which answers only a request in its
 // own terms) and one of a later version.
@@ -295,7 +426,7 @@ TEST(NetInterface, AHostOfAnotherProtocolVersionIsRefusedNamingBothVersions) {
   const int ours = net::wire::Version;
   for (const int theirs : {static_cast<int>(net::wire::FirstVersion), ours + 1}) {
     SCOPED_TRACE(theirs);
-    OtherVersionHost host(static_cast<std::uint16_t>(theirs == ours + 1 ? ours : theirs), static_cast<std::uint16_t>(theirs));
+    AnsweringHost host(static_cast<std::uint16_t>(theirs == ours + 1 ? ours : theirs), static_cast<std::uint16_t>(theirs));
     Player joiner;
     EXPECT_EQ(Narrow(FailureOf([&] { JoinSession(joiner, L"Joiner", host.Port()); })),
               "NetInterface: Join refused (the host speaks version " + std::to_string(theirs) +

@@ -48,8 +48,32 @@ TEST(NetThreads, EnumerationsStartAndEndWhileTheHostAnswers) {
   ASSERT_EQ(seeker.peer.GetFoundHosts().size(), 1u);
   EXPECT_EQ(seeker.peer.GetFoundHosts()[0].sessionName, network::NetGame::SessionName);
   // Joining ends the last one.
-  seeker.peer.Join(network::NetGame::SessionName, {}, SignBound);
+  ASSERT_TRUE(seeker.peer.Join(network::NetGame::SessionName, Within()));
   EXPECT_FALSE(seeker.peer.IsEnumerating());
+  EXPECT_TRUE(WaitForPlayers(host.session, 2));
+}
+
+// A join reads where it stands (kept waiting, the hosts found) on the main thread while the peer's
+// thread writes it: the host reminds its waiting joiner every millisecond and answers its enumeration,
+// until its seat comes free.
+TEST(NetThreads, AJoinReadsItsStatusWhileThePeersThreadWritesIt) {
+  Player host;
+  host.peer.Options.waitReminder = 1ms;
+  const int port = HostSession(host, L"Host");
+  Player seated;
+  ASSERT_TRUE(TakeTheSeat(seated, host, port));
+  Player joiner;
+  StartSeeking(joiner, L"Joiner", port);
+  int waited = 0;
+  const auto within = Within();
+  std::thread freeing;
+  EXPECT_TRUE(joiner.peer.Join(network::NetGame::SessionName, [&](const NetInterface::JoinStatus& status) {
+    if (status.phase == NetInterface::JoinStatus::Phase::Waiting && ++waited == 200) {
+      freeing = std::thread([&seated] { seated.session.Reset(); });
+    }
+    return within(status);
+  }));
+  if (freeing.joinable()) freeing.join();
   EXPECT_TRUE(WaitForPlayers(host.session, 2));
 }
 

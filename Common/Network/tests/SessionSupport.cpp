@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
 
 namespace nettest {
@@ -30,20 +31,48 @@ Player::Player() {
   session.SetClock([this] { return network::SteadyTime() + std::chrono::milliseconds(clockMs.load()); });
 }
 
-int HostSession(Player& player, const std::wstring& name) {
+int HostSession(Player& player, const std::wstring& name, int port) {
   player.session.Start();
-  player.peer.Port = 0;
+  player.peer.Port = port;
   player.peer.SetPeerInfo(name);
   player.peer.Host(2);
   return player.peer.Port;
 }
 
-void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout) {
+std::function<bool(const NetInterface::JoinStatus&)> Within(std::chrono::milliseconds bound) {
+  const auto giveUp = std::chrono::steady_clock::now() + bound;
+  return [giveUp](const NetInterface::JoinStatus&) { return std::chrono::steady_clock::now() < giveUp; };
+}
+
+namespace {
+
+void StartJoiner(Player& player, const std::wstring& name, int port) {
   player.session.Start();
   player.peer.Port = port;
   player.peer.SetPeerInfo(name);
   player.peer.EnumHosts();
-  player.peer.Join(network::NetGame::SessionName, {}, timeout);
+}
+
+}  // namespace
+
+void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout) {
+  StartJoiner(player, name, port);
+  if (!player.peer.Join(network::NetGame::SessionName, Within(timeout))) {
+    throw common::failure(COMMON_HERE, L"%s did not join within the bound") % name;
+  }
+}
+
+platform::net::Result RefusalOf(Player& player, const std::wstring& name, int port) {
+  StartJoiner(player, name, port);
+  const auto within = Within(SignBound);
+  platform::net::Result refusal = platform::net::Result::Ok;
+  const bool joined = player.peer.Join(network::NetGame::SessionName, [&](const NetInterface::JoinStatus& status) {
+    refusal = status.refusal;
+    return status.phase != NetInterface::JoinStatus::Phase::Full && within(status);
+  });
+  if (joined) throw common::failure(COMMON_HERE, L"%s was taken in") % name;
+  if (refusal == platform::net::Result::Ok) throw common::failure(COMMON_HERE, L"%s was not turned away within the bound") % name;
+  return refusal;
 }
 
 namespace {
@@ -65,6 +94,17 @@ void StartAimedAt(Player& player, int port) {
   player.session.Start();
   player.peer.Port = port;
   player.peer.HostAddress = "127.0.0.1";
+}
+
+void StartSeeking(Player& player, const std::wstring& name, int port) {
+  StartAimedAt(player, port);
+  player.peer.SetPeerInfo(name);
+  player.peer.EnumHosts();
+}
+
+bool TakeTheSeat(Player& player, const Player& host, int port) {
+  JoinSession(player, L"Seated", port);
+  return WaitForPlayers(host.session, 2);
 }
 
 bool WaitForFoundHost(const NetInterface& peer, std::chrono::milliseconds timeout) {

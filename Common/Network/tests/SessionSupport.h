@@ -91,12 +91,25 @@ class Lockstep {
   std::vector<std::unique_ptr<Player>> players_;
 };
 
-// Starts a session as host of "Session" for two players on a free port; returns the port.
-int HostSession(Player& player, const std::wstring& name);
-// Starts a session and joins the host on that port.
+// Starts a session as host of "Session" for two players on the port (0: a free one); returns the port.
+int HostSession(Player& player, const std::wstring& name, int port = 0);
+// A join's pump that lets it go on until the bound is over (only a lost sign reaches it), and then
+// leaves.
+std::function<bool(const NetInterface::JoinStatus&)> Within(std::chrono::milliseconds bound = SignBound);
+// Starts a session and joins the host on that port; a join not done within the bound raises a failure.
 void JoinSession(Player& player, const std::wstring& name, int port, std::chrono::milliseconds timeout = SignBound);
+// Starts a session and asks the host on that port for the seat until the host turns this player away:
+// why it did (SessionFull, or HostRejectedConnection: the game has begun). A failure when the host
+// took the player in, or said nothing within the bound.
+platform::net::Result RefusalOf(Player& player, const std::wstring& name, int port);
 // Starts a session aimed at this machine's port, without hosting or joining yet.
 void StartAimedAt(Player& player, int port);
+// Starts a session under the name that looks for the host on this machine's port (the enumeration
+// runs), without joining yet.
+void StartSeeking(Player& player, const std::wstring& name, int port);
+// The player takes the seat of the host on that port (joined, its mission not shown); false when the
+// host does not know it within the bound.
+bool TakeTheSeat(Player& player, const Player& host, int port);
 // Waits until the interface's running enumeration found a host.
 bool WaitForFoundHost(const NetInterface& peer, std::chrono::milliseconds timeout = SignBound);
 // Waits until the session knows that many players.

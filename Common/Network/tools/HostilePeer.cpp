@@ -6,6 +6,15 @@
 //       joins and sends nothing; ends once the host closes its stream ("hostile: the host closed the
 //       stream"). With --again it joins again each time the host lets it go, and ends once the host
 //       turns it away ("hostile: the host refused: ...").
+//   hostilepeer PORT crowd COUNT ADDRESS...
+//       COUNT streams, from the loopback addresses given in turn, ask for the seat and wait for it; each
+//       given the seat takes it and says nothing until the host lets it go, and each let go or turned
+//       away asks again (at once, or 50 ms after a refusal), until it is killed: strangers that keep the
+//       host's queue full and its seat unused. It says when all of them were answered once
+//       ("hostile: COUNT streams asked"), and each time one takes the seat.
+//   hostilepeer PORT mutehost
+//       a host that answers discovery on PORT for the session "Test", and takes the streams of the
+//       joiners that come and never says a word to them, until it is killed.
 //   hostilepeer PORT wait
 //       asks for the seat and waits for it as long as the host says so; given the seat, it goes without
 //       taking it ("hostile: given the seat, it left").
@@ -168,6 +177,122 @@ wire::EnumResponse Discover(const net::Guid& application, std::uint16_t port) {
     }
   }
   Fail("no host answered");
+}
+
+// A stream to the host's port from the loopback address given.
+std::unique_ptr<Stream> ConnectFrom(const std::string& from, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  sockaddr_in address = Loopback(port);
+  if (fd < 0 || ::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    Fail("cannot connect from " + from);
+  }
+  return std::make_unique<Stream>(fd);
+}
+
+// The crowd: streams that keep the host's queue full and take its seat without a word.
+int Crowd(std::uint16_t port, int count, const std::vector<std::string>& addresses) {
+  net::Guid application;
+  net::Guid::Parse(Application, application);
+  const wire::EnumResponse found = Discover(application, port);
+  wire::Hello hello;
+  hello.application = application;
+  hello.instance = found.desc.instance;
+  hello.name = L"Crowd";
+  const Bytes greeting = wire::Encode(hello);
+  struct Member {
+    std::string from;
+    std::unique_ptr<Stream> stream;
+    bool seated = false;
+    bool answered = false;
+    Clock::time_point again{};
+  };
+  std::vector<Member> crowd(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < crowd.size(); ++i) crowd[i].from = addresses[i % addresses.size()];
+  bool told = false;
+  for (;;) {
+    std::vector<pollfd> polled;
+    for (Member& member : crowd) {
+      if (!member.stream && Clock::now() >= member.again) {
+        member.stream = ConnectFrom(member.from, found.port);
+        member.stream->SendFrame(wire::Kind::Hello, greeting);
+      }
+      if (member.stream) polled.push_back(pollfd{member.stream->fd, POLLIN, 0});
+    }
+    if (::poll(polled.data(), polled.size(), 20) < 0) Fail("poll failed");
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+      Member& member = crowd[i];
+      if (!member.stream) continue;
+      const pollfd& p = polled[at++];
+      if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      const bool open = member.stream->ReadSome();
+      bool refused = false;
+      for (const auto& [kind, payload] : member.stream->frames) {
+        member.answered = true;
+        if (kind == static_cast<std::uint8_t>(wire::Kind::Welcome) && !member.seated) {
+          member.stream->SendFrame(wire::Kind::Ready, {});
+          member.seated = true;
+          Say("stream " + std::to_string(i) + " from " + member.from + " took the seat");
+        } else if (kind == static_cast<std::uint8_t>(wire::Kind::Reject)) {
+          refused = true;
+        }
+      }
+      member.stream->frames.clear();
+      if (!open || refused) {
+        member.stream.reset();
+        member.seated = false;
+        member.again = Clock::now() + (refused ? std::chrono::milliseconds(50) : std::chrono::milliseconds(0));
+      }
+    }
+    if (!told && std::all_of(crowd.begin(), crowd.end(), [](const Member& member) { return member.answered; })) {
+      told = true;
+      Say(std::to_string(count) + " streams asked");
+    }
+  }
+}
+
+// A host that answers discovery and takes streams, and says nothing to them.
+int MuteHost(std::uint16_t port) {
+  const int datagrams = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address = Loopback(port);
+  if (datagrams < 0 || listener < 0 || ::bind(datagrams, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0) {
+    Fail("cannot take port " + std::to_string(port));
+  }
+  const net::Guid instance = net::Guid::Random();
+  std::vector<int> taken;
+  Say("answers on port " + std::to_string(port));
+  for (;;) {
+    pollfd polled[2] = {{datagrams, POLLIN, 0}, {listener, POLLIN, 0}};
+    if (::poll(polled, 2, 100) < 0) Fail("poll failed");
+    if ((polled[1].revents & POLLIN) != 0) {
+      const int stream = ::accept(listener, nullptr, nullptr);
+      if (stream >= 0) taken.push_back(stream);
+    }
+    if ((polled[0].revents & POLLIN) == 0) continue;
+    std::uint8_t buffer[2048];
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t n = ::recvfrom(datagrams, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    wire::EnumRequest request;
+    if (n <= 0 || !wire::Decode(buffer, static_cast<std::size_t>(n), request) || request.version != wire::Version) continue;
+    wire::EnumResponse response;
+    response.nonce = request.nonce;
+    response.desc.application = request.application;
+    response.desc.instance = instance;
+    response.desc.maxPlayers = 2;
+    response.desc.sessionName = L"Test";
+    response.port = port;
+    const Bytes answer = wire::Encode(response);
+    ::sendto(datagrams, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+  }
 }
 
 struct TickPacket {
@@ -377,6 +502,11 @@ int main(int argc, char** argv) {
   }
   const int port = Number(argv[1]);
   const std::string mode = argv[2];
+  if (mode == "crowd") {
+    if (argc < 5) Fail("crowd needs a count and addresses");
+    return Crowd(static_cast<std::uint16_t>(port), Number(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
+  }
+  if (mode == "mutehost") return MuteHost(static_cast<std::uint16_t>(port));
   Plan plan;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];

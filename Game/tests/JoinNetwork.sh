@@ -1,0 +1,310 @@
+#!/usr/bin/env bash
+# Joining a network game of the sample mission on loopback, as a player does: the join never gives up,
+# asks for the seat only once its mission is loaded, finds a host that comes late or starts again, gets
+# past strangers that crowd the host's queue and seat, and can always be left.
+#   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER early|restart|crowd|loading
+#   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER leave FRAMETOOL CLOSEREQUEST   (on the display given)
+#
+# early:    a joiner started with no host: its log says that it looks for the host once, and again at
+#           its pace while it stays so (once a minute of its clock, which runs sixteen times as fast:
+#           TACTICS_CLOCK_RATE); a host started then on the port is joined, and the two play 60 ticks
+#           alike.
+# restart:  a joiner waits for the seat of a host whose seat a silent player holds; the host quits and
+#           another starts on its port under the session's name: the joiner looks again, joins the new
+#           host and plays 60 ticks alike with it.
+# crowd:    strangers crowd the host (HOSTILE-PEER crowd): 20 streams from four other addresses keep its
+#           queue full (16, four of each) and take its seat in turn, each saying nothing until its seat
+#           time is over (TACTICS_NET_SEAT_SECONDS=10). A joiner coming while they go on finds a place
+#           in the queue and takes the seat within four turns of theirs (one for each of their
+#           addresses, the turn under way included: each of them is one seat time and a handshake at
+#           most), and plays 60 ticks alike with the host. Then 17 streams of 17 addresses hold the seat and fill the
+#           queue, one stream each, of another host: a joiner is turned away ("the session is full")
+#           and asks again and again; once the streams are gone it takes the seat and plays.
+# loading:  the seat's time never runs while a joiner loads: the joiner asks for the seat only once
+#           its mission is loaded (its load's line, the side it plays, comes before its first word to
+#           the host), and the host takes it in after that (by the machine's clock, which both logs
+#           keep); the two play 60 ticks alike, and no seat is given back.
+# leave:    a joiner in a window, as a player runs it, in each phase of its join: looking for a host
+#           that is not there, asking one that never answers (HOSTILE-PEER mutehost), waiting for a seat
+#           a silent player holds, and turned away by a session whose seat is taken for good (a player
+#           that shows its mission to a host whose own game waits for its briefing). In each the
+#           window shows the session and what the join waits for (white text in its middle, nothing
+#           black alone), its log says it, and a close request ends the program with 0, no box, its
+#           log saying that the player left and its profile saved; Escape in the first phase, Ctrl+C in
+#           the third and a quit signal (SIGINT, as Ctrl+C in a terminal) in the fourth do the same.
+#
+# The hosts host on a free port (Port=0) and name it in their logs; every wait is for a sign (a log
+# line, a check log's length, a screen) within the bound of ProgramTestLib.sh, and a watchdog kills
+# what still runs at the end of four times the bound.
+set -euo pipefail
+program=$(realpath "$1")
+sample=$(realpath "$2")
+hostile=$(realpath "$3")
+mode=$4
+if [ "$mode" = leave ]; then
+  frametool=$(realpath "$5")
+  closerequest=$(realpath "$6")
+fi
+source "$(dirname "$0")/ProgramTestLib.sh"
+on_failure() { print_logs 20 "Some trouble"; }
+
+# start NAME TICKS [VARIABLE=VALUE ...]: the program in its folder, headless (off the display, where
+# only the joiner in a window is), a bounded run writing its checks, in the background.
+start() {
+  local name=$1 ticks=$2
+  shift 2
+  local dir=$base/$name
+  (cd "$dir" && exec env -u DISPLAY TACTICS_HEADLESS=1 TACTICS_TICKS="$ticks" TACTICS_CHECK_LOG="$dir/checks" "$@" "$program" \
+    >"$base/$name.out" 2>&1) &
+  started "$name" $!
+}
+
+# background NAME COMMAND...: a helper process (HOSTILE-PEER), its output in NAME.out.
+background() {
+  local name=$1
+  shift
+  "$@" >"$base/$name.out" 2>&1 &
+  printf -v "pid_$name" '%s' "$!"
+  track "$!"
+}
+# said NAME TEXT: the helper NAME said the text.
+said() { grep -q "$2" "$base/$1.out" 2>/dev/null; }
+# stop_helper NAME: the helper NAME is killed.
+stop_helper() {
+  local pid
+  pid=$(pid_of "$1")
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# alike NAME OTHER TICKS: both ended well, with TICKS ticks checked alike.
+alike() {
+  local name
+  for name in "$1" "$2"; do
+    finish "$name"
+    [ "$status" = 0 ] || fail "$name ended with $status: $(tail -3 "$base/$name.out")"
+    [ "$(lines "$name")" = "$3" ] || fail "$name logged $(lines "$name") ticks"
+  done
+  cmp -s "$base/$1/checks" "$base/$2/checks" || fail "the checks differ: $(diff "$base/$1/checks" "$base/$2/checks" | head -3)"
+  logged "$2" 'this machine plays "Enemy"' || fail "$2 does not play Enemy"
+  echo "$1 and $2 played $3 ticks alike"
+}
+
+# free_port: a port of this machine that no program held a moment ago: a host's, which then quits.
+free_port() {
+  network_folder placeholder 2 0
+  start placeholder 1000000
+  wait_for "a free port" logged placeholder "hosted on port"
+  local port
+  port=$(host_port placeholder)
+  kill -TERM "$pid_placeholder"
+  ends placeholder
+  rm -rf "${base:?}/placeholder"
+  echo "$port"
+}
+
+# count_between NAME FROM TO PATTERN: how many lines of NAME's log match PATTERN after the first that
+# holds FROM and before the first after it that holds TO.
+count_between() {
+  awk -v from="$2" -v to="$3" -v pattern="$4" '
+    !on && index($0, from) { on = 1; next }
+    on && index($0, to) { exit }
+    on && $0 ~ pattern { ++n }
+    END { print n + 0 }' "$base/$1/game.log"
+}
+
+early() {
+  local port
+  port=$(free_port)
+  network_folder join 1 "$port"
+  start join 60 TACTICS_CLOCK_RATE=16
+  wait_for "the joiner looking for the host" logged join "Network: looking for the host of session Test (at 127.0.0.1, port $port)"
+  wait_for "the joiner saying so again" logged join "Network: looking for the host of session Test (at 127.0.0.1, port $port) (so for"
+  [ "$(grep -ac "Network: looking for the host" "$base/join/game.log")" -ge 2 ] || fail "the joiner said it once only"
+  ! logged join "joined session" || fail "the joiner joined a host that is not there"
+  echo "joiner: $(grep -a "Network: looking for the host" "$base/join/game.log" | tail -1 | sed 's/^ *[0-9]* *//')"
+  network_folder host 2 "$port"
+  start host 60
+  alike host join 60
+}
+
+restart() {
+  network_folder first 2 0
+  # The silent player keeps the seat as long as the first host lives.
+  start first 1000000 TACTICS_NET_SEAT_SECONDS=3600
+  wait_for "the first host's port" logged first "hosted on port"
+  local port
+  port=$(host_port first)
+  background silent "$hostile" "$port" silent
+  wait_for "the silent player in the seat" logged first "Player Hostile connected"
+  network_folder join 1 "$port"
+  start join 60
+  wait_for "the joiner waiting for the seat" logged join "Network: waiting for the seat of session Test"
+  kill -TERM "$pid_first"
+  ends first
+  stop_helper silent
+  network_folder host 2 "$port"
+  start host 60
+  wait_for "the new host hosting" logged host "hosted on port $port "
+  alike host join 60
+  [ "$(count_between join "Network: waiting for the seat" "Network: joined session" "Network: looking for the host")" -ge 1 ] ||
+    fail "the joiner did not look for the host again"
+  echo "the joiner looked again and joined the host that started again on port $port"
+}
+
+crowd() {
+  network_folder host 2 0
+  start host 60 TACTICS_NET_SEAT_SECONDS=10
+  wait_for "the host's port" logged host "hosted on port"
+  # Five streams from each address: one in the seat, the queue full with four of each, and more asking.
+  background crowd "$hostile" "$(host_port)" crowd 20 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5
+  wait_for "the crowd in the queue and the seat" said crowd "20 streams asked"
+  network_folder join 1 "$(host_port)"
+  start join 60
+  wait_for "the joiner in the queue" logged join "Network: waiting for the seat of session Test"
+  wait_for "the joiner in the seat" logged host "Player join connected"
+  # The seat's turns that ended after the joiner was in the queue (the logs' times are the machine's).
+  local since turns
+  since=$(grep -a "Network: waiting for the seat of session Test" "$base/join/game.log" | head -1 | awk '{ print $1 }')
+  turns=$(awk -v since="$since" '$1 >= since && /gives its seat back/ { ++n } /Player join connected/ { exit } END { print n + 0 }' \
+    "$base/host/game.log")
+  echo "the joiner waited behind $turns turns of the crowd at the seat"
+  [ "$turns" -le 4 ] || fail "the joiner waited behind $turns turns of the crowd, more than one for each of its four addresses"
+  alike host join 60
+  stop_helper crowd
+
+  network_folder other 2 0
+  start other 60 TACTICS_NET_SEAT_SECONDS=3600
+  wait_for "the other host's port" logged other "hosted on port"
+  local addresses=() i
+  for i in $(seq 1 17); do addresses+=("127.0.1.$i"); done
+  background crowd "$hostile" "$(host_port other)" crowd 17 "${addresses[@]}"
+  wait_for "the crowd in the other host's queue and seat" said crowd "17 streams asked"
+  network_folder late 1 "$(host_port other)"
+  start late 60
+  wait_for "the joiner turned away" logged late "Network: the session is full: the host of session Test"
+  ! logged other "Player late connected" || fail "the joiner was taken in beside the crowd"
+  stop_helper crowd
+  wait_for "the joiner in the seat once the crowd is gone" logged other "Player late connected"
+  alike other late 60
+}
+
+# stamp NAME TEXT: the time (the machine's milliseconds) of the first line of NAME's log that holds TEXT.
+stamp() { grep -a "$2" "$base/$1/game.log" | head -1 | awk '{ print $1 }'; }
+
+loading() {
+  network_folder host 2 0
+  start host 60
+  wait_for "the host's port" logged host "hosted on port"
+  network_folder join 1 "$(host_port)"
+  start join 60
+  alike host join 60
+  ! logged host "gives its seat back" || fail "the host gave the joiner's seat back"
+  local loaded asked seated
+  loaded=$(grep -an "Network game: this machine plays" "$base/join/game.log" | head -1 | cut -d: -f1)
+  asked=$(grep -an "Network: asking the host of session Test" "$base/join/game.log" | head -1 | cut -d: -f1)
+  [ -n "$loaded" ] && [ -n "$asked" ] && [ "$loaded" -lt "$asked" ] || fail "the joiner asked for the seat before its mission was loaded"
+  seated=$(stamp host "Player join connected")
+  [ "$seated" -ge "$(stamp join "Network: asking the host of session Test")" ] || fail "the host seated the joiner before it asked"
+  [ "$seated" -ge "$(stamp join "Network game: this machine plays")" ] || fail "the host seated the joiner while it loaded"
+  echo "the joiner loaded its mission, then asked for the seat; the host seated it $((seated - $(stamp join "Network game: this machine plays"))) ms after its load began"
+}
+
+# ---- leave: a joiner in a window, as a player runs it
+
+# window_joiner PORT: the joiner's folder and program, windowed, unbounded, with the tree's profiles;
+# returns once its window shows.
+window_joiner() {
+  rm -rf "${base:?}/join"
+  network_folder join 1 "$1" '[Video]\nFullscreen=0\n'
+  cp -r "$sample/Players" "$base/join/"
+  touch "$base/join/started"
+  (cd "$base/join" && exec "$program" >"$base/join.out" 2>&1) &
+  started join $!
+  xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
+  [ -n "$xid" ] || fail "no window"
+  xdotool windowfocus --sync "$xid" 2>/dev/null || true
+}
+# join_screen: the window shows the join's lines: white text in its middle, and grey above and below.
+join_screen() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" count "$base/now.xwd" 100 330 924 420 200 255 200 255 200 255)" -ge 100 ]
+}
+# box_up: a system box of the joiner's is up.
+box_up() { pgrep -P "$pid_join" -f '^message-box' >/dev/null; }
+# left HOW: HOW (close, escape, ctrlc, sigint) ends the joiner at once, with 0, no box, its log saying
+# that the player left and why, and its profile saved.
+left() {
+  local why
+  case $1 in
+    close) why="the window was closed"; "$closerequest" "$xid" || fail "no close request sent" ;;
+    escape) why=Escape; tap Escape ;;
+    ctrlc) why=Ctrl+C; xdotool keydown ctrl key c keyup ctrl ;;
+    sigint) why="the program was asked to quit"; kill -INT "$pid_join" ;;
+  esac
+  ! box_up || fail "a box is up"
+  ends join
+  [ "$status" = 0 ] || fail "the joiner ended with $status: $(tail -3 "$base/join.out")"
+  logged join "ends: the player left ($why), and the program ends" || fail "the joiner's log does not say that the player left ($why)"
+  ! grep -aq "NetInterface:" "$base/join.out" "$base/join/game.log" || fail "a failure was shown: $(grep -ah "NetInterface:" "$base/join.out" | head -1)"
+  local profile
+  profile=$(find "$base/join/Players" -name settings.gpr -newer "$base/join/started" | head -1)
+  [ -n "$profile" ] || fail "the profile was not saved"
+  echo "$run: $(grep -a "the player left" "$base/join/game.log" | sed 's/^ *[0-9]* *//')"
+}
+# phase_left PORT TEXT HOW...: for each way HOW, a joiner in a window aimed at PORT gets as far as the
+# phase whose log line starts with TEXT, shows it on its screen, and is left that way.
+phase_left() {
+  local port=$1 text=$2 how
+  shift 2
+  for how in "$@"; do
+    run="$text ($how)"
+    window_joiner "$port"
+    wait_for "the joiner's log: $text" logged join "Network: $text"
+    wait_for "the join's screen" join_screen
+    left "$how"
+  done
+}
+
+leave() {
+  local port
+  port=$(free_port)
+  phase_left "$port" "looking for the host of session Test" close escape
+  background mute "$hostile" "$port" mutehost
+  wait_for "the mute host" said mute "answers on port"
+  phase_left "$port" "asking the host of session Test" close
+  stop_helper mute
+
+  network_folder host 2 0
+  # The silent player keeps the seat while the joiners come and go.
+  start host 1000000 TACTICS_NET_SEAT_SECONDS=3600
+  wait_for "the host's port" logged host "hosted on port"
+  background silent "$hostile" "$(host_port)" silent
+  wait_for "the silent player in the seat" logged host "Player Hostile connected"
+  phase_left "$(host_port)" "waiting for the seat of session Test" close ctrlc
+  stop_helper silent
+  kill -TERM "$pid_host"
+  ends host
+
+  # A host as a player runs it: its game waits for its briefing, which nobody closes; a player shows its
+  # mission in the seat: the seat is taken for good, the game not begun.
+  rm -rf "${base:?}/host"
+  network_folder host 2 0
+  cp -r "$sample/Players" "$base/host/"
+  (cd "$base/host" && exec env -u DISPLAY TACTICS_HEADLESS=1 "$program" >"$base/host.out" 2>&1) &
+  started host $!
+  wait_for "the host's port" logged host "hosted on port"
+  background player "$hostile" "$(host_port)" play
+  wait_for "the player in the seat" logged host "Player Hostile connected"
+  phase_left "$(host_port)" "the session is full: the host of session Test" close sigint
+  stop_helper player
+  kill -TERM "$pid_host"
+  ends host
+}
+
+watchdog $((bound * 4))
+
+case $mode in
+  early | restart | crowd | loading | leave) "$mode" ;;
+  *) echo "unknown mode $mode"; exit 2 ;;
+esac
