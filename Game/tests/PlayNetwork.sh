@@ -128,7 +128,7 @@ play_two() {
   logged host 'this machine plays "Player"' || fail "the host does not play Player"
   logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
   ! grep -aq "NetCmd" "$base/host/game.log" "$base/join/game.log" || fail "an order was refused: $(grep -ah NetCmd "$base"/*/game.log | head -2)"
-  [ -z "$(first_mismatch host 2)$(first_mismatch join 1)" ] || fail "the check values differed: $(grep -ah "Out of sync at" "$base"/*/game.log | head -2)"
+  ! grep -aq "Out of sync" "$base/host/game.log" "$base/join/game.log" || fail "the check values differed: $(grep -ah "Out of sync at" "$base"/*/game.log | head -2)"
   reached host "Player light tank"
   reached join "Enemy truck"
   local human_host human_join
