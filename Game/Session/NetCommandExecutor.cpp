@@ -140,14 +140,17 @@ bool NetCommandExecutor::CountOrder(const NetCommand& command, std::int32_t tick
     countedTick_ = tick;
     counted_.clear();
   }
-  int& count = counted_[command.player];
+  // Camera orders are counted apart: they never travel, and a replay's tick may hold as many of them.
+  const bool camera = command.IsCamera();
+  int& count = counted_[{command.player, camera}];
   if (count < network::NetGame::MaxOrdersPerTick) {
     ++count;
     return true;
   }
-  if (refusals_->log.Note(command.player, L"more orders in a tick than it carries", Now)) {
-    debug::LogFormat(common::format(L"NetCmd %d: Object with id %i refused: player %d gave more than %d orders in one tick") % command.id %
-                     command.objectId % command.player % network::NetGame::MaxOrdersPerTick);
+  if (refusals_->log.Note(command.player, camera ? L"more camera orders in a tick than it carries" : L"more orders in a tick than it carries",
+                          Now)) {
+    debug::LogFormat(common::format(L"NetCmd %d: Object with id %i refused: player %d gave more than %d %s in one tick") % command.id %
+                     command.objectId % command.player % network::NetGame::MaxOrdersPerTick % (camera ? L"camera orders" : L"orders"));
   }
   return false;
 }
@@ -161,7 +164,7 @@ objects::PlayerPtr NetCommandExecutor::PlayerOf(std::int32_t sessionPlayer) {
 
 bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
   if (command.id <= 0) return false;
-  if (!command.IsCamera() && !CountOrder(command, tick)) return false;
+  if (!CountOrder(command, tick)) return false;
   if (!std::isfinite(command.x) || !std::isfinite(command.y) || !std::isfinite(command.z)) {
     return Refuse(command, L"point not finite", L"refused: point not finite");
   }

@@ -10,8 +10,9 @@
 // its sender wrote, so the check that the unit belongs to that player (or to no player) holds against
 // a hostile peer. A record whose point is not finite, or that names a unit that is missing, not a unit
 // or someone else's, is refused and skipped before any part of it is done, and so is every order of a
-// player beyond network::NetGame::MaxOrdersPerTick in one tick, and an order whose unit's list is full
-// when it is posted: every peer and every replay skips the same records, so they stay in step.
+// player beyond network::NetGame::MaxOrdersPerTick in one tick (its camera orders counted apart, as
+// many), and an order whose unit's list is full when it is posted: every peer and every replay skips
+// the same records, so they stay in step.
 // Refusals reach the log at most once a second for each player and reason, with their count
 // (network::OrderRefusals): a flood of orders never floods the log.
 #include <cstdint>
@@ -66,14 +67,14 @@ class NetCommandExecutor {
  private:
   // Counted for the command's player and the reason; the first of its kind is logged with `why`.
   bool Refuse(const NetCommand& command, const wchar_t* reason, const wchar_t* why);
-  // Counts a unit order of its player's tick; false beyond the bound.
+  // Counts an order of its player's tick, camera orders apart; false beyond the bound.
   bool CountOrder(const NetCommand& command, std::int32_t tick);
 
   std::function<TickDriver&()> driver_;
   std::int32_t lastUnitTick_ = -1;
-  // The orders of each session player in the tick `countedTick_`.
+  // The orders of each session player in the tick `countedTick_`, and apart its camera orders.
   std::int32_t countedTick_ = -1;
-  std::map<std::int32_t, int> counted_;
+  std::map<std::pair<std::int32_t, bool>, int> counted_;
   // Shared with the orders queued for the next tick, which may be refused when they are posted.
   std::shared_ptr<Refusals> refusals_;
 };

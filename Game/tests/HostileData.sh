@@ -363,9 +363,9 @@ cmp -s "$folder/checks" "$sample/Media/Replays/demo.checks" || { echo "replay-ca
 echo "replay-camera: $summary, every tick as recorded"
 
 # A replay whose first tick floods the game: orders by the ten thousand for a unit that is not the
-# recorded player's (more than a tick carries), and camera records by the thousand (more than the
-# camera's list holds). Every order is refused, counted in a few lines of the log, and the demo plays to
-# its end as recorded.
+# recorded player's, and camera records by the thousand, each more than a tick carries (and the camera
+# records more than the camera's list holds). Every order is refused, counted in a few lines of the
+# log, and the demo plays to its end as recorded.
 # repeated TEXT COUNT: the text COUNT times.
 repeated() {
   local text=$1 count=$2 out=
@@ -384,7 +384,8 @@ summary=$(cd "$folder" && TACTICS_TICKS=$demo_ticks TACTICS_CHECK_LOG="$folder/c
 cmp -s "$folder/checks" "$sample/Media/Replays/demo.checks" || { echo "replay-flood: the demo played otherwise: $summary"; exit 1; }
 grep -q "is not the sender's (player 0)" "$folder/game.log" && grep -q "gave more than" "$folder/game.log" ||
   { echo "replay-flood: the flood's orders were not refused"; exit 1; }
-refusals replay-flood 4
+grep -q "camera orders in one tick" "$folder/game.log" || { echo "replay-flood: the camera records beyond the tick's bound were taken"; exit 1; }
+refusals replay-flood 6
 echo "replay-flood: $summary, every tick as recorded"
 
 # A bounded run whose replay ends first (at its last record, or at a damaged one) ends there, says how

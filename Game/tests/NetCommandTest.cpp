@@ -206,8 +206,8 @@ struct TestClock {
 };
 
 // Each player's tick carries as many orders as a tick may: the one after is refused, whatever it is,
-// while the other player's orders and camera orders of the same tick go on; the next tick takes
-// orders again. A replay's tick, a peer's packet and the orders given here alike.
+// while the other player's orders of the same tick go on, and so do its camera orders, up to as many;
+// the next tick takes orders again. A replay's tick, a peer's packet and the orders given here alike.
 TEST(NetCommandExecutor, APlayersOrdersBeyondWhatATickCarriesAreRefused) {
   GeneratedMission mission(2);
   TestClock clock;
@@ -222,12 +222,16 @@ TEST(NetCommandExecutor, APlayersOrdersBeyondWhatATickCarriesAreRefused) {
   EXPECT_FALSE(executor.Execute(Order(NetCommand::StopAll, mission.own[0], 1), Tick));
   EXPECT_FALSE(executor.Execute(Order(NetCommand::MoveTo, nullptr, 1), Tick));
   EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.enemy[0], 2), Tick));
-  EXPECT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick));
-  EXPECT_EQ(cameraOrders, 1);
+  // Camera orders are counted apart, to the same bound.
+  for (int i = 0; i < network::NetGame::MaxOrdersPerTick; ++i) ASSERT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick));
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick));
+  EXPECT_EQ(cameraOrders, network::NetGame::MaxOrdersPerTick);
   EXPECT_EQ(Queued(), static_cast<std::size_t>(network::NetGame::MaxOrdersPerTick) + 1);
   EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.own[0], 1), Tick + 1));
-  EXPECT_EQ(executor.GetRefusedCount(), 2u);
-  EXPECT_EQ(LinesWith(log, "NetCmd"), 1u);
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick + 1));
+  EXPECT_EQ(executor.GetRefusedCount(), 3u);
+  EXPECT_EQ(LinesWith(log, "NetCmd"), 2u);
+  EXPECT_EQ(LinesWith(log, "gave more than " + std::to_string(network::NetGame::MaxOrdersPerTick) + " camera orders in one tick"), 1u);
   EXPECT_EQ(LinesWith(log, "refused: player 1 gave more than " + std::to_string(network::NetGame::MaxOrdersPerTick) + " orders in one tick"),
             1u);
 }
