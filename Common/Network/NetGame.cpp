@@ -122,7 +122,7 @@ void NetGame::SetHooks(std::unique_ptr<NetGameHooks> hooks) {
 }
 
 bool NetGame::Tick(int requestedTick) {
-  orderRefusals_.Flush(Now());
+  orderRefusals_.Flush([this] { return Now(); });
   if (endOfReplay_) {
     endOfReplay_ = false;
     mode_ = ModeNone;

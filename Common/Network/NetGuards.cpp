@@ -74,9 +74,16 @@ bool OrderRefusals::Note(int player, const wchar_t* reason, const std::function<
   return true;
 }
 
-void OrderRefusals::Flush(SteadyTime now) {
+void OrderRefusals::Flush(const std::function<SteadyTime()>& now) {
+  SteadyTime time;
+  bool timed = false;
   for (auto& [kind, entry] : entries_) {
-    if (entry.sinceLine != 0 && now - entry.lastLine >= interval_) Write(kind, entry, now);
+    if (entry.sinceLine == 0) continue;
+    if (!timed) {
+      time = now();
+      timed = true;
+    }
+    if (time - entry.lastLine >= interval_) Write(kind, entry, time);
   }
 }
 

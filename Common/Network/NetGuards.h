@@ -60,8 +60,8 @@ class OrderRefusals {
   // for only then.
   bool Note(int player, const wchar_t* reason, const std::function<SteadyTime()>& now, std::uint64_t count = 1);
   // "NetCmd: N more orders of player P refused since the last line: REASON" for each kind whose
-  // count waited an interval.
-  void Flush(SteadyTime now);
+  // count waited an interval. The time is asked for only when a kind has a count.
+  void Flush(const std::function<SteadyTime()>& now);
   // The same for every kind with a count, however recent its last line: at the end of a mission.
   void FlushAll();
   void Clear() { entries_.clear(); }

@@ -125,7 +125,7 @@ void NetCommandExecutor::EndTick() {
     debug::LogFormat(common::format(L"NetCmd: an order the mission gave itself refused: its unit's list of orders holds %d already") %
                      objects::GameObjectCommand::MaxListLength);
   }
-  refusals.log.Flush(Now());
+  refusals.log.Flush(Now);
 }
 
 bool NetCommandExecutor::Refuse(const NetCommand& command, const wchar_t* reason, const wchar_t* why) {
