@@ -31,7 +31,7 @@ hostile=$(realpath "$4")
 source "$(dirname "$0")/ProgramTestLib.sh"
 on_failure() { print_logs; }
 
-TICK_FACTOR=50
+TICK_FACTOR=80
 MEMORY_GROWTH_MB=4
 MEMORY_MB=24
 LOG_BYTES_PER_TICK=512
