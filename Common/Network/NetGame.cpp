@@ -87,6 +87,8 @@ void NetGame::Reset() {
   stalePackets_ = 0;
   refusalLog_.Clear();
   badPackets_.Clear();
+  orderRefusals_.Clear();
+  localOrders_ = 0;
 }
 
 void NetGame::SetClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(std::chrono::steady_clock::now); }
@@ -120,6 +122,7 @@ void NetGame::SetHooks(std::unique_ptr<NetGameHooks> hooks) {
 }
 
 bool NetGame::Tick(int requestedTick) {
+  orderRefusals_.Flush([this] { return Now(); });
   if (endOfReplay_) {
     endOfReplay_ = false;
     mode_ = ModeNone;
@@ -294,8 +297,25 @@ void NetGame::RecordOrCheckTick() {
   }
 }
 
+// A tick packet of the most orders a tick carries fits the peer's frame.
+static_assert(TickPacketHeaderSize + NetCommand::WireSize * NetGame::MaxOrdersPerTick < platform::net::PeerOptions{}.maxFrameSize);
+
 void NetGame::QueueCommand(const NetCommand& command) {
-  if (queueing_) local_.push_back(command);
+  if (!queueing_) return;
+  // The list empties at every tick.
+  if (local_.empty()) localOrders_ = 0;
+  if (!command.IsCamera()) {
+    if (localOrders_ >= MaxOrdersPerTick) {
+      const int player = networked_ ? ownPlayerId_.load() : 0;
+      if (orderRefusals_.Note(player, L"more orders in a tick than it carries", [this] { return Now(); })) {
+        debug::LogFormat(common::format(L"NetCmd %d: Object with id %i refused: player %d gave more than %d orders in one tick") % command.id %
+                         command.objectId % player % MaxOrdersPerTick);
+      }
+      return;
+    }
+    ++localOrders_;
+  }
+  local_.push_back(command);
 }
 
 int NetGame::GetCommandTick() const {

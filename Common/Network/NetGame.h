@@ -152,6 +152,12 @@ class NetGame {
   // a window's briefing): a seat that shows nothing within this time is held by a stream that never
   // will, or by a machine that stood still for as long. It is one turn of a stranger at the seat.
   static constexpr std::chrono::milliseconds DefaultSeatTimeout{20000};
+  // The most orders (camera orders aside) one player's tick carries: what it gives between two ticks,
+  // its tick packet, a replay's tick. Far more than a player gives by hand (an order to each of 4,096
+  // units), and the packet still fits the peer's frame. An order beyond it is refused, at the same
+  // place on every machine and in every playback (here for the orders given on this machine, by the
+  // game's command executor for every tick it runs).
+  static constexpr int MaxOrdersPerTick = 4096;
   // How far beyond the session's tick a packet may be: a player in step is at most one tick ahead.
   static constexpr int MaxTicksAhead = 2;
   // How long a tick of a begun game waits for the other before the log says so (again at twice as
@@ -171,6 +177,8 @@ class NetGame {
   void Reset();
 
   using Clock = std::function<SteadyTime()>;
+  // The time by the session's clock.
+  SteadyTime Now() const { return clock_(); }
   // The clock the session judges time by (the steady clock unless replaced); set it before the
   // session starts, as the peer's thread reads it too.
   void SetClock(Clock clock);
@@ -188,7 +196,8 @@ class NetGame {
   // time): this player's tick 0 packet goes out as soon as every player is here, which tells the host
   // that its seat is taken, and the other's tick 0 packet is read. Asking again does no harm.
   void OfferFirstPacket();
-  // An order given on this machine, while orders are taken (not while commands execute).
+  // An order given on this machine, while orders are taken (not while commands execute). Beyond
+  // MaxOrdersPerTick orders of a tick it is refused and counted in the log.
   void QueueCommand(const NetCommand& command);
   // The tick whose packet will carry an order given now, and at whose start every peer executes it.
   int GetCommandTick() const;
@@ -287,7 +296,6 @@ class NetGame {
     WaitFigures figures_;
   };
 
-  SteadyTime Now() const { return clock_(); }
   // A new mission: the counters start again and nothing of the old one counts.
   void BeginMission();
   // The networked part of a step: this tick's packet out, what came in read; true when every player's
@@ -366,6 +374,9 @@ class NetGame {
   SeatWatch seats_{DefaultSeatTimeout};
   RefusalLog refusalLog_{RefusalLogInterval};
   BadPacketCounter badPackets_{MaxRefusedPackets, RefusalWindow};
+  OrderRefusals orderRefusals_{RefusalLogInterval};
+  // The orders (camera orders aside) in the local list.
+  int localOrders_ = 0;
   std::vector<NetPlayer> players_;  // player lock
   // Players who left after the game began, until what they sent before has been read; player lock.
   std::vector<NetPlayer> leaving_;

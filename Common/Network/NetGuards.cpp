@@ -1,6 +1,7 @@
 #include "Network/NetGuards.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <mutex>
 #include <utility>
 
@@ -53,6 +54,50 @@ void RefusalLog::Flush(SteadyTime now) {
 void RefusalLog::Clear() {
   std::lock_guard<common::CriticalSection> lock(lock_);
   entries_.clear();
+}
+
+bool OrderRefusals::Kind::operator<(const Kind& other) const {
+  if (player != other.player) return player < other.player;
+  return std::wcscmp(reason, other.reason) < 0;
+}
+
+bool OrderRefusals::Note(int player, const wchar_t* reason, const std::function<SteadyTime()>& now, std::uint64_t count) {
+  if (count == 0) return false;
+  total_ += count;
+  const auto [entry, first] = entries_.try_emplace(Kind{player, reason});
+  if (!first) {
+    entry->second.sinceLine += count;
+    return false;
+  }
+  entry->second.lastLine = now();
+  entry->second.sinceLine = count - 1;
+  return true;
+}
+
+void OrderRefusals::Flush(const std::function<SteadyTime()>& now) {
+  SteadyTime time;
+  bool timed = false;
+  for (auto& [kind, entry] : entries_) {
+    if (entry.sinceLine == 0) continue;
+    if (!timed) {
+      time = now();
+      timed = true;
+    }
+    if (time - entry.lastLine >= interval_) Write(kind, entry, time);
+  }
+}
+
+void OrderRefusals::FlushAll() {
+  for (auto& [kind, entry] : entries_) {
+    if (entry.sinceLine != 0) Write(kind, entry, entry.lastLine);
+  }
+}
+
+void OrderRefusals::Write(const Kind& kind, Entry& entry, SteadyTime now) {
+  const std::wstring who = kind.player == Mission ? std::wstring(L"the mission's scripts and units") : L"player " + std::to_wstring(kind.player);
+  debug::LogFormat(common::format(L"NetCmd: %d more orders of %s refused since the last line: %s") % entry.sinceLine % who % kind.reason);
+  entry.sinceLine = 0;
+  entry.lastLine = now;
 }
 
 bool BadPacketCounter::Count(int player, SteadyTime now) {

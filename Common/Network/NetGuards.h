@@ -1,9 +1,11 @@
 #pragma once
 // What the lockstep session keeps about its players beside the lockstep itself: the log of their
-// refused and dropped packets, the count of their bad packets that makes the host drop one, and the
+// refused and dropped packets and of their refused orders, the count of their bad packets that makes the host drop one, and the
 // seats of a game that has not begun. Each takes the time from its caller, so the session's clock
 // (a test's own) is the only one.
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +40,50 @@ class RefusalLog {
   std::chrono::seconds interval_;
   common::CriticalSection lock_;
   std::map<int, Entry> entries_;
+};
+
+// Orders refused one by one (beyond what a tick may carry, for a unit that is not there or not the
+// sender's, into a full list) reach the log at most once an interval for each player and reason: the
+// first of its kind with a line of its own, which its caller writes, later ones only counted, and the
+// count written by Flush once the interval has passed since the kind's last line. Flush once a tick: a
+// flood of orders writes a line an interval (and a tick) at most for each of its kinds, however large,
+// and an order only counted costs no text. Main thread only.
+class OrderRefusals {
+ public:
+  // The player of the orders a mission gives itself (its scripts, its units' own logic).
+  static constexpr int Mission = -1000000;
+
+  explicit OrderRefusals(std::chrono::seconds interval) : interval_(interval) {}
+
+  // `count` refused orders of the player for the reason (a text that stays, a literal: the kind's
+  // key). True when they are the first of their kind: the caller writes its line. The time is asked
+  // for only then.
+  bool Note(int player, const wchar_t* reason, const std::function<SteadyTime()>& now, std::uint64_t count = 1);
+  // "NetCmd: N more orders of player P refused since the last line: REASON" for each kind whose
+  // count waited an interval. The time is asked for only when a kind has a count.
+  void Flush(const std::function<SteadyTime()>& now);
+  // The same for every kind with a count, however recent its last line: at the end of a mission.
+  void FlushAll();
+  void Clear() { entries_.clear(); }
+  // Every order noted since the last Clear.
+  std::uint64_t GetCount() const { return total_; }
+
+ private:
+  struct Kind {
+    int player;
+    const wchar_t* reason;
+    bool operator<(const Kind& other) const;
+  };
+  struct Entry {
+    SteadyTime lastLine;
+    std::uint64_t sinceLine = 0;
+  };
+
+  void Write(const Kind& kind, Entry& entry, SteadyTime now);
+
+  std::chrono::seconds interval_;
+  std::map<Kind, Entry> entries_;
+  std::uint64_t total_ = 0;
 };
 
 // Bad packets (malformed, or forged: another player's id, a tick no player in step can send) of each

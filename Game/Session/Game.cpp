@@ -179,6 +179,7 @@ void Game::Update() {
     epoch_ = epoch + 1;
     if (catchUp) time.SetTick(epoch + 1);
     tickDriver_->Update(epoch + 2);
+    netCommands_.EndTick();
     map::GameMap::Instance().GetVisibilityMap().Update(1);
     if (scripts_) CallMissionHook("Main");
     if (tickObserver_) tickObserver_(epoch + 1);
@@ -275,6 +276,7 @@ void Game::UnloadMission() {
   // says "Waiting..." (the clock's hold goes when the clock stops for the next start).
   waiting_ = false;
   tickDriver_ = std::make_unique<TickDriver>();
+  netCommands_.EndMission();
   scripts_ = false;
   mapView_ = false;
   camera_.StopFollow();

@@ -11,15 +11,42 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Network/NetGame.h"
+#include "Network/NetGuards.h"
 #include "Network/NetPacket.h"
+
+struct NetCommandExecutor::Refusals {
+  network::OrderRefusals log{network::NetGame::RefusalLogInterval};
+  // The posts a full list refused in the process when the log last took them, and those of them that
+  // were this executor's orders since.
+  std::uint64_t listFullSeen = objects::GameObjectCommand::GetListFullCount();
+  std::uint64_t listFullOwn = 0;
+};
 
 namespace {
 
-// A refused record is logged and skipped: every peer refuses it alike, so the game goes on in step.
-bool RefuseOrder(const NetCommand& command, const wchar_t* why) {
-  debug::LogFormat(common::format(L"NetCmd %d: Object with id %i %s") % command.id % command.objectId % why);
-  return false;
-}
+const wchar_t* const ListFullReason = L"its unit's list of orders full";
+
+network::SteadyTime Now() { return network::NetGame::Instance().Now(); }
+
+// A player's order, refused when its unit's list is full as it is posted: counted for the player.
+class PlayerOrderEvent : public objects::GameObjectEvent {
+ public:
+  PlayerOrderEvent(objects::GameObjectPtr object, objects::GameObjectCommandPtr command, std::int32_t mode, const NetCommand& order,
+                   std::shared_ptr<NetCommandExecutor::Refusals> refusals)
+      : GameObjectEvent(std::move(object), std::move(command), mode), order_(order), refusals_(std::move(refusals)) {}
+
+  void Post() override {
+    if (!Object || !Command || Command->Post(*Object, Mode) != objects::GameObjectCommand::PostResult::ListFull) return;
+    ++refusals_->listFullOwn;
+    if (!refusals_->log.Note(order_.player, ListFullReason, Now)) return;
+    debug::LogFormat(common::format(L"NetCmd %d: Object with id %i refused: its list of orders holds %d already (player %d)") % order_.id %
+                     order_.objectId % objects::GameObjectCommand::MaxListLength % order_.player);
+  }
+
+ private:
+  NetCommand order_;
+  std::shared_ptr<NetCommandExecutor::Refusals> refusals_;
+};
 
 objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Unit& unit, std::int32_t& mode) {
   using namespace objects;
@@ -67,6 +94,67 @@ objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Uni
 
 }  // namespace
 
+NetCommandExecutor::NetCommandExecutor(std::function<TickDriver&()> driver)
+    : driver_(std::move(driver)), refusals_(std::make_shared<Refusals>()) {}
+
+NetCommandExecutor::~NetCommandExecutor() = default;
+
+void NetCommandExecutor::EndMission() {
+  EndTick();
+  refusals_->log.FlushAll();
+  refusals_ = std::make_shared<Refusals>();
+  countedTick_ = -1;
+  counted_.clear();
+}
+
+void NetCommandExecutor::Reset() {
+  EndMission();
+  lastUnitTick_ = -1;
+  CameraOrders = nullptr;
+}
+
+std::uint64_t NetCommandExecutor::GetRefusedCount() const { return refusals_->log.GetCount(); }
+
+void NetCommandExecutor::EndTick() {
+  Refusals& refusals = *refusals_;
+  const std::uint64_t listFull = objects::GameObjectCommand::GetListFullCount() - refusals.listFullSeen;
+  refusals.listFullSeen += listFull;
+  const std::uint64_t mission = listFull > refusals.listFullOwn ? listFull - refusals.listFullOwn : 0;
+  refusals.listFullOwn = 0;
+  if (refusals.log.Note(network::OrderRefusals::Mission, ListFullReason, Now, mission)) {
+    debug::LogFormat(common::format(L"NetCmd: an order the mission gave itself refused: its unit's list of orders holds %d already") %
+                     objects::GameObjectCommand::MaxListLength);
+  }
+  refusals.log.Flush(Now);
+}
+
+bool NetCommandExecutor::Refuse(const NetCommand& command, const wchar_t* reason, const wchar_t* why) {
+  if (refusals_->log.Note(command.player, reason, Now)) {
+    debug::LogFormat(common::format(L"NetCmd %d: Object with id %i %s (player %d)") % command.id % command.objectId % why % command.player);
+  }
+  return false;
+}
+
+bool NetCommandExecutor::CountOrder(const NetCommand& command, std::int32_t tick) {
+  if (tick != countedTick_) {
+    countedTick_ = tick;
+    counted_.clear();
+  }
+  // Camera orders are counted apart: they never travel, and a replay's tick may hold as many of them.
+  const bool camera = command.IsCamera();
+  int& count = counted_[{command.player, camera}];
+  if (count < network::NetGame::MaxOrdersPerTick) {
+    ++count;
+    return true;
+  }
+  if (refusals_->log.Note(command.player, camera ? L"more camera orders in a tick than it carries" : L"more orders in a tick than it carries",
+                          Now)) {
+    debug::LogFormat(common::format(L"NetCmd %d: Object with id %i refused: player %d gave more than %d %s in one tick") % command.id %
+                     command.objectId % command.player % network::NetGame::MaxOrdersPerTick % (camera ? L"camera orders" : L"orders"));
+  }
+  return false;
+}
+
 objects::PlayerPtr NetCommandExecutor::PlayerOf(std::int32_t sessionPlayer) {
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   if (sessionPlayer == 0) return manager.GetCurrentPlayer();
@@ -76,9 +164,9 @@ objects::PlayerPtr NetCommandExecutor::PlayerOf(std::int32_t sessionPlayer) {
 
 bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
   if (command.id <= 0) return false;
+  if (!CountOrder(command, tick)) return false;
   if (!std::isfinite(command.x) || !std::isfinite(command.y) || !std::isfinite(command.z)) {
-    debug::LogFormat(common::format(L"NetCmd %d: Object with id %i: point not finite") % command.id % command.objectId);
-    return false;
+    return Refuse(command, L"point not finite", L"refused: point not finite");
   }
   if (command.IsCamera()) {
     if (!CameraOrders) return false;
@@ -87,15 +175,15 @@ bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
   }
   map::GameMap& map = map::GameMap::Instance();
   const objects::GameObjectPtr object = map.GetObjectById(command.objectId);
-  if (!object || object->GetId() == 0) return RefuseOrder(command, L"not found");
+  if (!object || object->GetId() == 0) return Refuse(command, L"not found", L"not found");
   auto* unit = dynamic_cast<objects::Unit*>(object.get());
-  if (object->GetKind() != 0 || unit == nullptr) return RefuseOrder(command, L"is not unit");
+  if (object->GetKind() != 0 || unit == nullptr) return Refuse(command, L"is not unit", L"is not unit");
   // Units of no player (id 0) take anyone's orders.
   const managers::ObjectManager& objects = managers::ObjectManager::Instance();
   const objects::PlayerPtr owner = object->GetOwnerPlayer();
   const bool ownerless = !owner || owner == objects.GetNullPlayer() || owner->Id == 0;
   const objects::PlayerPtr sender = PlayerOf(command.player);
-  if (!ownerless && (sender == objects.GetNullPlayer() || owner != sender)) return RefuseOrder(command, L"is not the sender's");
+  if (!ownerless && (sender == objects.GetNullPlayer() || owner != sender)) return Refuse(command, L"is not the sender's", L"is not the sender's");
 
   // The selection follows the orders only while a command replay plays back: the viewer sees whom
   // the recorded player ordered. A peer's orders leave the player's own selection alone.
@@ -109,6 +197,6 @@ bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
   }
   std::int32_t mode = objects::GameObjectCommand::Replace;
   const objects::GameObjectCommandPtr order = BuildOrder(command, *unit, mode);
-  if (order) driver_().QueueEvent(new objects::GameObjectEvent(object, order, mode));
+  if (order) driver_().QueueEvent(new PlayerOrderEvent(object, order, mode, command, refusals_));
   return true;
 }

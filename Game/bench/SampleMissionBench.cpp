@@ -10,6 +10,14 @@
 //   costs at every tick (GameNetHooks::StateDigest, timed apart from the tick): on average, and as a
 //   share of the average tick (target: under 2 %).
 //
+// - SampleMissionFlood/KIND: the host's cost a tick when the joiner's every packet floods it with
+//   orders (Game/tests/FloodOrders.sh plays the same floods against the program): the sample mission
+//   for 1,000 ticks, each tick's packet of "Enemy" executed through the game's hooks before the tick,
+//   beside the same ticks without orders. Reported: the average and the worst tick of each (target
+//   for the flood's average: at most 10 ms, a tenth of a tick of real time, on one core) and their
+//   ratio. The floods: 4,096 move orders for Enemy's six units, replacing (1) or after (2) the
+//   unit's orders, for the ids 1 to 4,096 (3), and 8,000 replacing ones, more than a tick carries (4).
+//
 // - SampleMissionUnits/N: the same run with N units (500, 2,000, 5,000 and 10,000), for how the tick
 //   scales: the time per unit and tick (target: flat from 500 to 5,000 units, at most 1 microsecond),
 //   the units a side and the ticks played, and the process's peak memory (meaningful when the size
@@ -18,6 +26,7 @@
 //
 //   build/Game/bench/game_bench --benchmark_filter=SampleMission
 //   build/Game/bench/game_bench --benchmark_filter=SampleMissionUnits/5000
+//   build/Game/bench/game_bench --benchmark_filter=SampleMissionFlood
 //
 //   The 2,000-unit run prints the world's state check every 100 ticks on the standard error, the
 //   scaling runs print theirs with the unit count in front. BENCH_TICKS=N in the environment plays N
@@ -38,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -60,6 +70,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
+#include "Network/NetGame.h"
 #include "GeneratedMission.h"
 #include "Platform/Clock/Clock.h"
 #include "support/Simulation.h"
@@ -264,7 +275,84 @@ void BM_SampleMissionUnits(benchmark::State& state) {
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// ---- A joiner's flood of orders ----------------------------------------------------------------------
+
+// What "Enemy" (session player 2, the joiner) orders in each tick's packet: nothing, or as many move
+// orders as a tick carries for its six units, each replacing the unit's orders or after them, or for the
+// ids 1 to 4,096 (nearly all nobody's or someone else's), or 8,000 replacing orders, more than a tick
+// carries: the floods of Game/tests/FloodOrders.sh.
+enum Flood { Quiet, Replace, Append, Foreign, Over };
+const char* const FloodNames[] = {"quiet", "replace", "append", "foreign", "over"};
+
+std::vector<NetCommand> FloodPacket(Flood flood) {
+  std::vector<NetCommand> records;
+  if (flood == Quiet) return records;
+  std::vector<std::int32_t> units;
+  for (const wchar_t* kind : {L"rifleman 1", L"rifleman 2", L"rifleman 3", L"field gun", L"light tank", L"truck"}) {
+    const objects::GameObjectPtr unit = map::GameMap::Instance().GetObjectByName(std::wstring(L"Enemy ") + kind);
+    if (unit) units.push_back(unit->GetId());
+  }
+  const int count = flood == Over ? 8000 : network::NetGame::MaxOrdersPerTick;
+  for (int i = 0; i < count && !units.empty(); ++i) {
+    NetCommand record;
+    record.id = NetCommand::MoveTo;
+    record.objectId = flood == Foreign ? 1 + i : units[static_cast<std::size_t>(i) % units.size()];
+    record.parameter = flood == Append ? 1 : 0;
+    record.x = 150.0f + static_cast<float>(i % 50);
+    record.z = -120.0f;
+    record.player = 2;
+    records.push_back(record);
+  }
+  return records;
+}
+
+// The sample mission for `ticks` ticks with the flood in every tick's packet, run as the host runs a
+// network game's tick: the packet's orders through the game's hooks, then the tick. Returns the
+// seconds of the ticks, and of the worst one.
+std::pair<double, double> RunFlood(benchmark::State& state, Flood flood, int ticks) {
+  if (!LoadSample(state)) return {0.0, 0.0};
+  Game& game = Game::Instance();
+  GameNetHooks hooks;
+  const std::vector<NetCommand> packet = FloodPacket(flood);
+  double total = 0.0;
+  double worst = 0.0;
+  for (int tick = 0; tick < ticks; ++tick) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const NetCommand& record : packet) hooks.ExecuteCommand(record);
+    game.StepTimers(0.1f);
+    game.Update();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    total += seconds;
+    worst = std::max(worst, seconds);
+  }
+  ClearSample();
+  return {total, worst};
+}
+
+// The host's cost a tick under each flood, beside the same ticks of a quiet game: on average and at
+// worst, and the flood's average over the quiet one's. 1,000 ticks each.
+void BM_SampleMissionFlood(benchmark::State& state) {
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  const auto flood = static_cast<Flood>(state.range(0));
+  const int ticks = bench::Rounds(FullTicks, 20);
+  state.SetLabel(FloodNames[flood]);
+  for (auto _ : state) {
+    const auto [quiet, quietWorst] = RunFlood(state, Quiet, ticks);
+    const auto [flooded, floodedWorst] = RunFlood(state, flood, ticks);
+    state.counters["quiet_tick_ms"] = quiet / ticks * 1000.0;
+    state.counters["quiet_worst_ms"] = quietWorst * 1000.0;
+    state.counters["flood_tick_ms"] = flooded / ticks * 1000.0;
+    state.counters["flood_worst_ms"] = floodedWorst * 1000.0;
+    state.counters["flood_over_quiet"] = quiet > 0.0 ? flooded / quiet : 0.0;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 BENCHMARK(BM_SampleMissionLoad)->Iterations(bench::Rounds(5, 1))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleMissionFlood)->DenseRange(Replace, Over)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMission2000Units)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMissionUnits)
     ->Arg(500)

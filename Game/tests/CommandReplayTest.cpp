@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,11 +59,12 @@ class CommandReplay : public ::testing::Test {
   }
 
   // Records the mission and saves the stream; the state after every tick is kept, and the units'
-  // places.
-  void Record() {
+  // places. `more` gives orders of its own before each tick's.
+  void Record(const std::function<void(GeneratedMission&, int tick)>& more = {}) {
     auto mission = NewMission(NetGame::ModeRecord);
     mission->Start();
     for (int tick = 0; tick < Ticks; ++tick) {
+      if (more) more(*mission, tick);
       GiveOrders(*mission, tick);
       mission->Frame(tick == 0 ? 0.0 : 0.1);
       ASSERT_EQ(Game::Instance().GetEpoch(), tick);
@@ -122,38 +124,63 @@ class CommandReplay : public ::testing::Test {
   std::vector<std::vector<float>> recordedPlaces;
 };
 
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes StreamOf(const network::NetReplayer& replayer) {
+  const network::NetPacket& data = replayer.GetData();
+  return Bytes(data.Data(), data.Data() + data.Size());
+}
+
+void SetStream(network::NetReplayer& replayer, const Bytes& bytes) {
+  network::NetPacket edited;
+  edited.Write(bytes.data(), bytes.size());
+  replayer.GetData() = edited;
+  replayer.Rewind();
+}
+
+// Walks the records of a stream in order: `visit` gets each record's place, tag and tick, and stops the
+// walk by returning false. Returns where the walk stopped (the stream's size at its end).
+std::size_t WalkRecords(const Bytes& bytes, const std::function<bool(std::size_t at, std::uint8_t tag, int tick)>& visit) {
+  int tick = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::uint8_t tag = bytes[at];
+    if (!visit(at, tag, tick)) return at;
+    at += 1 + (tag == network::NetReplayer::CommandTag ? NetCommand::WireSize
+               : tag == network::NetReplayer::TickTag  ? network::NetReplayer::TickRecordSize
+                                                        : network::NetReplayer::CameraRecordSize);
+    tick += tag == network::NetReplayer::TickTag ? 1 : 0;
+  }
+  return at;
+}
+
+// The order record's id.
+std::int32_t OrderId(const Bytes& bytes, std::size_t at) {
+  std::int32_t id = 0;
+  std::memcpy(&id, &bytes[at + 1], sizeof id);
+  return id;
+}
+
 // The stream of the saved recording with its first unit order at or after the tick moved elsewhere;
 // returns the tick of that order.
 int EditFirstMoveFrom(network::NetReplayer& replayer, int from) {
-  const network::NetPacket& data = replayer.GetData();
-  std::vector<std::uint8_t> bytes(data.Data(), data.Data() + data.Size());
-  int tick = 0;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::uint8_t tag = bytes[at];
-    if (tag == network::NetReplayer::CommandTag) {
-      std::int32_t id = 0;
-      std::memcpy(&id, &bytes[at + 1], sizeof id);
-      if (id == NetCommand::MoveTo && tick >= from) {
-        float x = 0.0f;
-        std::memcpy(&x, &bytes[at + 1 + 12], sizeof x);
-        x += 9.0f;
-        std::memcpy(&bytes[at + 1 + 12], &x, sizeof x);
-        network::NetPacket edited;
-        edited.Write(bytes.data(), bytes.size());
-        replayer.GetData() = edited;
-        replayer.Rewind();
-        return tick;
-      }
-      at += 1 + NetCommand::WireSize;
-    } else if (tag == network::NetReplayer::TickTag) {
-      ++tick;
-      at += 1 + network::NetReplayer::TickRecordSize;
-    } else {
-      at += 1 + network::NetReplayer::CameraRecordSize;
-    }
+  Bytes bytes = StreamOf(replayer);
+  int edited = -1;
+  WalkRecords(bytes, [&](std::size_t at, std::uint8_t tag, int tick) {
+    if (tag != network::NetReplayer::CommandTag || OrderId(bytes, at) != NetCommand::MoveTo || tick < from) return true;
+    float x = 0.0f;
+    std::memcpy(&x, &bytes[at + 1 + 12], sizeof x);
+    x += 9.0f;
+    std::memcpy(&bytes[at + 1 + 12], &x, sizeof x);
+    edited = tick;
+    return false;
+  });
+  if (edited < 0) {
+    ADD_FAILURE() << "no move order from tick " << from;
+    return -1;
   }
-  ADD_FAILURE() << "no move order from tick " << from;
-  return -1;
+  SetStream(replayer, bytes);
+  return edited;
 }
 
 TEST_F(CommandReplay, PlaybackReproducesEveryTickOfTheRecordedMission) {
@@ -264,6 +291,69 @@ TEST_F(CommandReplay, ARecordingWhoseVersionSaysTheEarlierFormatStopsNamingTheMi
                                 L"file's format 0 holds: the file is not of the format it says)"),
             std::wstring::npos)
       << played.failure;
+}
+
+// The number of unit orders (camera orders aside) of the tick in the stream.
+int OrdersOfTick(const network::NetReplayer& replayer, int wanted) {
+  const Bytes bytes = StreamOf(replayer);
+  int orders = 0;
+  WalkRecords(bytes, [&](std::size_t at, std::uint8_t tag, int tick) {
+    if (tick == wanted && tag == network::NetReplayer::CommandTag) {
+      NetCommand order;
+      order.id = OrderId(bytes, at);
+      orders += order.IsCamera() ? 0 : 1;
+    }
+    return tick <= wanted;
+  });
+  return orders;
+}
+
+// The stream with `count` copies of the order before the end of the tick.
+void AddOrdersToTick(network::NetReplayer& replayer, int wanted, const NetCommand& order, int count) {
+  Bytes bytes = StreamOf(replayer);
+  const std::size_t end =
+      WalkRecords(bytes, [&](std::size_t, std::uint8_t tag, int tick) { return tag != network::NetReplayer::TickTag || tick != wanted; });
+  network::NetPacket records;
+  for (int i = 0; i < count; ++i) {
+    records.Write(&network::NetReplayer::CommandTag, 1);
+    network::WriteCommand(records, order);
+  }
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(end), records.Data(), records.Data() + records.Size());
+  SetStream(replayer, bytes);
+}
+
+// At one tick the player gives more orders than a tick carries, all to one unit, whose list fills: the
+// orders beyond the tick's bound are neither run nor recorded, the orders into the full list are
+// refused as they are posted, and the playback refuses the same ones at the same tick, and those a
+// damaged file adds beyond the bound too: every tick plays as recorded.
+TEST_F(CommandReplay, AFloodOfOrdersInATickIsRefusedAlikeWhenRecordedAndPlayedBack) {
+  constexpr int FloodTick = 10;
+  constexpr int Over = 100;
+  NetCommand flood;
+  flood.id = NetCommand::MoveTo;
+  Record([&flood](GeneratedMission& mission, int tick) {
+    if (tick != FloodTick) return;
+    flood.objectId = mission.own[0]->GetId();
+    for (int i = 0; i < NetGame::MaxOrdersPerTick + Over; ++i) {
+      flood.parameter = i % 2;
+      flood.x = static_cast<float>(i % 20);
+      IssueOrder(flood);
+    }
+  });
+  const poly::PolyContext folder(poly::PolyContext_Impl_CRT::Create(replays.Root()));
+  network::NetReplayer replayer;
+  replayer.Load(folder, L"mission.replay");
+  EXPECT_EQ(OrdersOfTick(replayer, FloodTick), NetGame::MaxOrdersPerTick);
+  AddOrdersToTick(replayer, FloodTick, flood, Over);
+  EXPECT_EQ(OrdersOfTick(replayer, FloodTick), NetGame::MaxOrdersPerTick + Over);
+  replayer.Save(folder, L"flooded.replay");
+  for (const wchar_t* file : {L"mission.replay", L"flooded.replay"}) {
+    SCOPED_TRACE(file);
+    const Played played = Play(file);
+    EXPECT_EQ(played.failure, L"");
+    EXPECT_EQ(played.parted, -1);
+    EXPECT_EQ(played.ran, Ticks - 1);
+  }
 }
 
 TEST_F(CommandReplay, TheCameraIsCorrectedOnlyAfterTheOpeningAndWhenItDrifted) {

@@ -9,8 +9,10 @@
 # field; extreme numbers in a descriptor and an object (the sanitizer build checks that none is
 # undefined behaviour) leave the mission playing, and an object id of the largest int fails every
 # creation cleanly; an order file that never ends, holds too many orders or is a folder is refused, as is
-# every testing switch the program cannot take; camera records of any value in a replay leave the demo
-# playing as recorded, and a bounded run whose replay ends before its bound ends there with a failure; a
+# every testing switch the program cannot take; an order file that floods one unit is refused beyond its
+# list's bound, counted in a line or two, and its recording plays back alike; camera records of any
+# value in a replay, and a replay that floods its first tick with orders and camera records, leave the
+# demo playing as recorded, and a bounded run whose replay ends before its bound ends there with a failure; a
 # mission script with bytes that are not UTF-8 loads, and scripts that end their own objects read them.
 set -euo pipefail
 program=$1
@@ -291,6 +293,31 @@ TACTICS_ORDERS="$base/orders-many.txt" expect_failure orders-many 'holds more th
 touch "$(fresh orders-folder)/game.log"
 TACTICS_ORDERS="$base/orders-folder" expect_failure orders-folder 'is a folder, not a file of orders'
 
+# refusals NAME MOST: the log of the run NAME holds a refused order, and at most MOST lines of them.
+refusals() {
+  local count
+  count=$(grep -ac "NetCmd" "$base/$1/game.log" || true)
+  [ "$count" -ge 1 ] && [ "$count" -le "$2" ] || { echo "$1: $count lines of refused orders"; grep -a NetCmd "$base/$1/game.log" | head; exit 1; }
+  echo "$1: $count lines of refused orders: $(grep -a NetCmd "$base/$1/game.log" | sed 's/^ *[0-9]* *//' | tr '\n' ';')"
+}
+
+# As many orders as a file holds, all for one unit at one tick, in a recorded game: the unit's list takes
+# what it holds and refuses the rest, counted in a line or two of the log; played back, the recording
+# runs every tick as it ran, the same orders refused.
+folder=$(mission orders-flood)
+awk 'BEGIN { for (i = 0; i < 4096; ++i) printf "1 move 0 %d %d\n", -150 + i % 40, -170 + i % 7 }' >"$base/orders-flood.txt"
+sed -i 's/^Type=.*/Type=1/; s/^Name=demo.replay$/Name=flood.replay/' "$folder/VRK.ini"
+summary=$(cd "$folder" && TACTICS_TICKS=$ticks TACTICS_ORDERS="$base/orders-flood.txt" TACTICS_CHECK_LOG="$folder/recorded" "$program")
+[[ $summary =~ ^tactics:\ $ticks\ ticks\ run ]] || { echo "orders-flood: $summary"; exit 1; }
+grep -q "its list of orders holds" "$folder/game.log" && grep -q "more orders of player 0 refused since the last line: its unit's list of orders full" "$folder/game.log" ||
+  { echo "orders-flood: the orders beyond the list's bound were not refused and counted"; exit 1; }
+refusals orders-flood 2
+sed -i 's/^Type=.*/Type=3/' "$folder/VRK.ini"
+played=$(cd "$folder" && TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$folder/played" "$program")
+cmp -s "$folder/recorded" "$folder/played" || { echo "orders-flood: played back otherwise: $played"; exit 1; }
+refusals orders-flood 2
+echo "orders-flood: $summary, played back alike"
+
 # refused NAME TEXT VARIABLE=VALUE...: the program with these switches ends at once with a failure, and
 # its standard error names the switch and what is wrong (never a bare "std::bad_cast").
 refused() {
@@ -334,6 +361,32 @@ with_records "$folder/Media/Replays/demo.replay" \
 summary=$(cd "$folder" && TACTICS_TICKS=$demo_ticks TACTICS_CHECK_LOG="$folder/checks" "$program")
 cmp -s "$folder/checks" "$sample/Media/Replays/demo.checks" || { echo "replay-camera: the demo played otherwise: $summary"; exit 1; }
 echo "replay-camera: $summary, every tick as recorded"
+
+# A replay whose first tick floods the game: orders by the ten thousand for a unit that is not the
+# recorded player's, and camera records by the thousand, each more than a tick carries (and the camera
+# records more than the camera's list holds). Every order is refused, counted in a few lines of the
+# log, and the demo plays to its end as recorded.
+# repeated TEXT COUNT: the text COUNT times.
+repeated() {
+  local text=$1 count=$2 out=
+  while ((count > 0)); do
+    ((count & 1)) && out+=$text
+    text+=$text
+    count=$((count >> 1))
+  done
+  printf '%s' "$out"
+}
+folder=$(fresh replay-flood)
+truck=$(awk '/<Name>Enemy truck<\/Name>/ { found = 1 } found && /<Id>/ { gsub(/[^0-9]/, ""); print; exit }' "$sample/Media/Games/Sample/Objects.xml")
+with_records "$folder/Media/Replays/demo.replay" \
+  "$(repeated "$(record 14 "$truck" 0 0 0 0)" 20000)$(repeated "$(record 1 0 1 0 0 0)" 5000)"
+summary=$(cd "$folder" && TACTICS_TICKS=$demo_ticks TACTICS_CHECK_LOG="$folder/checks" "$program")
+cmp -s "$folder/checks" "$sample/Media/Replays/demo.checks" || { echo "replay-flood: the demo played otherwise: $summary"; exit 1; }
+grep -q "is not the sender's (player 0)" "$folder/game.log" && grep -q "gave more than" "$folder/game.log" ||
+  { echo "replay-flood: the flood's orders were not refused"; exit 1; }
+grep -q "camera orders in one tick" "$folder/game.log" || { echo "replay-flood: the camera records beyond the tick's bound were taken"; exit 1; }
+refusals replay-flood 6
+echo "replay-flood: $summary, every tick as recorded"
 
 # A bounded run whose replay ends first (at its last record, or at a damaged one) ends there, says how
 # far it came and fails, as when its mission does not start: it does not wait at the menu for ever.

@@ -172,7 +172,10 @@ TEST(NetCommandExecutor, ARecordItCannotRunIsLoggedAndSkippedBeforeAnythingIsDon
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     objects::testing::LogCapture log;
-    EXPECT_FALSE(executor.Execute(c.command, 1));
+    // The first refusal of its player and reason: its line names it.
+    NetCommandExecutor first(GameDriver);
+    first.CameraOrders = executor.CameraOrders;
+    EXPECT_FALSE(first.Execute(c.command, 1));
     bool logged = false;
     for (const std::string& line : log.Lines()) logged = logged || line.find(c.text) != std::string::npos;
     EXPECT_TRUE(logged);
@@ -184,6 +187,123 @@ TEST(NetCommandExecutor, ARecordItCannotRunIsLoggedAndSkippedBeforeAnythingIsDon
   mission.enemy[0]->SetPlayer(managers::ObjectManager::Instance().GetNullPlayer());
   EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.enemy[0], 1), 2));
   EXPECT_EQ(Queued(), 1u);
+}
+
+// How many of the log's lines hold the text.
+std::size_t LinesWith(const objects::testing::LogCapture& log, const std::string& text) {
+  std::size_t count = 0;
+  for (const std::string& line : log.Lines()) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+// The session's clock, which the executor's log reads, moved by the test alone.
+struct TestClock {
+  TestClock() {
+    network::NetGame::Instance().SetClock([this] { return now; });
+  }
+  ~TestClock() { network::NetGame::Instance().SetClock(nullptr); }
+  network::SteadyTime now{};
+};
+
+// Each player's tick carries as many orders as a tick may: the one after is refused, whatever it is,
+// while the other player's orders of the same tick go on, and so do its camera orders, up to as many;
+// the next tick takes orders again. A replay's tick, a peer's packet and the orders given here alike.
+TEST(NetCommandExecutor, APlayersOrdersBeyondWhatATickCarriesAreRefused) {
+  GeneratedMission mission(2);
+  TestClock clock;
+  objects::testing::LogCapture log;
+  NetCommandExecutor executor(GameDriver);
+  int cameraOrders = 0;
+  executor.CameraOrders = [&](const NetCommand&) { ++cameraOrders; };
+  constexpr int Tick = 4;
+  for (int i = 0; i < network::NetGame::MaxOrdersPerTick; ++i) {
+    ASSERT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.own[static_cast<std::size_t>(i) % 2], 1), Tick)) << i;
+  }
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::StopAll, mission.own[0], 1), Tick));
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::MoveTo, nullptr, 1), Tick));
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.enemy[0], 2), Tick));
+  // Camera orders are counted apart, to the same bound.
+  for (int i = 0; i < network::NetGame::MaxOrdersPerTick; ++i) ASSERT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick));
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick));
+  EXPECT_EQ(cameraOrders, network::NetGame::MaxOrdersPerTick);
+  EXPECT_EQ(Queued(), static_cast<std::size_t>(network::NetGame::MaxOrdersPerTick) + 1);
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.own[0], 1), Tick + 1));
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick + 1));
+  EXPECT_EQ(executor.GetRefusedCount(), 3u);
+  EXPECT_EQ(LinesWith(log, "NetCmd"), 2u);
+  EXPECT_EQ(LinesWith(log, "gave more than " + std::to_string(network::NetGame::MaxOrdersPerTick) + " camera orders in one tick"), 1u);
+  EXPECT_EQ(LinesWith(log, "refused: player 1 gave more than " + std::to_string(network::NetGame::MaxOrdersPerTick) + " orders in one tick"),
+            1u);
+}
+
+// A flood of refused orders writes a line for the first of each player and reason, and then only their
+// count, once a second at most; the count left at the end of the mission is written too.
+TEST(NetCommandExecutor, AFloodOfRefusedOrdersWritesALineASecondForEachPlayerAndReason) {
+  GeneratedMission mission(1);
+  TestClock clock;
+  NetCommandExecutor executor(GameDriver);
+  objects::testing::LogCapture log;
+  NetCommand notFinite = Order(NetCommand::MoveTo, mission.own[0], 1);
+  notFinite.x = std::numeric_limits<float>::infinity();
+  constexpr int Floods = 3;
+  constexpr int Orders = 2000;
+  for (int round = 0; round < Floods; ++round) {
+    for (int i = 0; i < Orders; ++i) {
+      const int tick = round * Orders + i;
+      executor.Execute(Order(NetCommand::MoveTo, nullptr, 1), tick);
+      executor.Execute(Order(NetCommand::MoveTo, mission.enemy[0], 1), tick);
+      executor.Execute(Order(NetCommand::MoveTo, mission.own[0], 2), tick);
+      executor.Execute(notFinite, tick);
+      executor.EndTick();
+    }
+    clock.now += network::NetGame::RefusalLogInterval;
+    executor.EndTick();
+  }
+  EXPECT_EQ(executor.GetRefusedCount(), 4u * Floods * Orders);
+  // The first of each kind, then a line of each kind a second.
+  EXPECT_EQ(LinesWith(log, "NetCmd"), 4u * (1 + Floods));
+  EXPECT_EQ(LinesWith(log, "NetCmd 14: Object with id 9999 not found (player 1)"), 1u);
+  EXPECT_EQ(LinesWith(log, "is not the sender's (player 1)"), 1u);
+  EXPECT_EQ(LinesWith(log, "is not the sender's (player 2)"), 1u);
+  EXPECT_EQ(LinesWith(log, "refused: point not finite (player 1)"), 1u);
+  EXPECT_EQ(LinesWith(log, "NetCmd: " + std::to_string(Orders - 1) + " more orders of player 1 refused since the last line: not found"),
+            1u);
+  EXPECT_EQ(LinesWith(log, "NetCmd: " + std::to_string(Orders) + " more orders of player 2 refused since the last line: is not the sender's"),
+            2u);
+  // What was refused since the last line is written when the mission ends, however soon.
+  executor.Execute(Order(NetCommand::MoveTo, nullptr, 1), 0);
+  executor.EndTick();
+  EXPECT_EQ(LinesWith(log, "NetCmd"), 4u * (1 + Floods));
+  executor.Reset();
+  EXPECT_EQ(LinesWith(log, "NetCmd: 1 more orders of player 1 refused since the last line: not found"), 1u);
+}
+
+// An order is refused when it is posted into a full list, as every post is: nothing changes, on every
+// machine alike. The executor's orders are counted for their player, the mission's own for the mission.
+TEST(NetCommandExecutor, AnOrderIntoAFullListIsRefusedAndCountedForItsPlayerOrTheMission) {
+  GeneratedMission mission(1);
+  TestClock clock;
+  NetCommandExecutor executor(GameDriver);
+  objects::testing::LogCapture log;
+  objects::GameObject& unit = *mission.own[0];
+  for (std::size_t i = 0; i < objects::GameObjectCommand::MaxListLength; ++i) {
+    objects::GameObjectCommandPtr(new objects::MoveToCommand(math::vec3(1.0f, 0.0f, 1.0f), false, 0.0f))->Post(unit, objects::GameObjectCommand::Append);
+  }
+  ASSERT_TRUE(executor.Execute(Order(NetCommand::MoveTo, mission.own[0], 0, 1), 1));
+  ASSERT_TRUE(executor.Execute(Order(NetCommand::MoveTo, mission.own[0], 0, 0), 1));
+  for (const objects::GameObjectEventPtr& event : GameDriver().GetQueuedEvents()) event->Post();
+  EXPECT_EQ(unit.MoveCommands.size(), objects::GameObjectCommand::MaxListLength);
+  EXPECT_EQ(LinesWith(log, "NetCmd 14: Object with id " + std::to_string(unit.GetId()) + " refused: its list of orders holds " +
+                               std::to_string(objects::GameObjectCommand::MaxListLength) + " already (player 0)"),
+            1u);
+  objects::GameObjectCommandPtr(new objects::MoveToCommand(math::vec3(), false, 0.0f))->Post(unit, objects::GameObjectCommand::Replace);
+  executor.EndTick();
+  EXPECT_EQ(LinesWith(log, "NetCmd: an order the mission gave itself refused: its unit's list of orders holds"), 1u);
+  EXPECT_EQ(LinesWith(log, "NetCmd"), 2u);
+  clock.now += network::NetGame::RefusalLogInterval;
+  executor.EndTick();
+  EXPECT_EQ(LinesWith(log, "NetCmd: 1 more orders of player 0 refused since the last line: its unit's list of orders full"), 1u);
+  EXPECT_EQ(executor.GetRefusedCount(), 3u);
 }
 
 TEST(NetCommandExecutor, ARefusedOrderIsSkippedInANetworkGameAndInAReplay) {

@@ -10,6 +10,9 @@ CameraCommand::~CameraCommand() = default;
 
 void CameraCommand::Post(MapCamera& camera, std::int32_t mode) {
   CameraCommandList& list = camera.GetCommands();
+  // A replay may hold camera records by the thousand in one tick; the camera steps one command a
+  // frame, so a full list takes no more.
+  if (list.size() >= objects::GameObjectCommand::MaxListLength) return;
   switch (mode) {
     case objects::GameObjectCommand::Replace:
       for (const CameraCommandPtr& queued : list) queued->State = Cancelled;

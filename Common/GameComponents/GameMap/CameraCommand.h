@@ -31,7 +31,8 @@ class CameraCommand : public common::basic_counted {
   CameraCommand& operator=(const CameraCommand&) = delete;
 
   // Into the camera's list by the order post modes: Replace cancels every queued command and
-  // appends, Front puts it first, Append last; any other mode posts nothing. The list holds it.
+  // appends, Front puts it first, Append last; any other mode posts nothing, nor does a list that
+  // holds objects::GameObjectCommand::MaxListLength commands. The list holds it.
   virtual void Post(MapCamera& camera, std::int32_t mode);
   // Out of the camera's list (every entry of it).
   virtual void Finish(MapCamera& camera);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -381,6 +384,237 @@ TEST_F(CommandTest, EventsPostWithTheirModeAndARefusedCommandDiesWithTheEvent) {
   event.reset();
   EXPECT_EQ(refused->use_count(), 1);
   EXPECT_EQ(house_->StateCommands.size(), 1u);
+}
+
+
+// ---- What an order costs -----------------------------------------------------------------------------
+
+// One step of a scripted handler: the state it sets, and a command it posts into its own list (with the
+// mode, before or after setting the state) when `post` is not negative.
+struct Step {
+  std::int32_t state;
+  std::int32_t post;
+  bool postFirst;
+};
+using Script = std::vector<Step>;
+
+// The commands of the two runs of the list test below are built from one table of scripts, so that both
+// runs give the same orders.
+struct Scripts {
+  std::vector<Script> table;
+  std::size_t next = 0;
+  const Script& Take() { return table[next++ % table.size()]; }
+};
+
+// A state order whose handler takes the next step of its script on every run (staying on the last): it
+// may set itself Running again after it was cancelled, or post into its own list while it runs.
+class ScriptedCommand : public objects::StateBaseCommand {
+ public:
+  ScriptedCommand(int id, const Script& script, Scripts& scripts, int& ids)
+      : StateBaseCommand(false), Id(id), script_(script), scripts_(scripts), ids_(ids) {}
+  GameObjectCommandPtr Clone() const override { return new ScriptedCommand(Id, script_, scripts_, ids_); }
+  void Execute(objects::GameObject& object) override {
+    const Step& step = script_[std::min(runs_++, script_.size() - 1)];
+    if (!step.postFirst) State = step.state;
+    if (step.post >= 0) {
+      const int id = ids_++;
+      const GameObjectCommandPtr child(new ScriptedCommand(id, scripts_.Take(), scripts_, ids_));
+      Made.push_back(child);
+      child->Post(object, step.post);
+    }
+    if (step.postFirst) State = step.state;
+  }
+
+  int Id;
+  // Every command the handlers posted, in order.
+  static std::vector<GameObjectCommandPtr> Made;
+
+ private:
+  Script script_;
+  std::size_t runs_ = 0;
+  Scripts& scripts_;
+  int& ids_;
+};
+std::vector<GameObjectCommandPtr> ScriptedCommand::Made;
+
+// The lists as they are written down for the game: Replace walks every entry, runs are the front's.
+class PlainList {
+ public:
+  struct Command {
+    int id;
+    std::int32_t state = New;
+    Script script;
+    std::size_t runs = 0;
+  };
+  using Ptr = std::shared_ptr<Command>;
+
+  void Post(const Ptr& command, std::int32_t mode) {
+    if (entries_.size() >= GameObjectCommand::MaxListLength) return;
+    if (mode == GameObjectCommand::Replace) {
+      for (const Ptr& entry : entries_) {
+        if (entry->state != Done && entry->state != Failed) entry->state = Cancelled;
+      }
+      entries_.push_back(command);
+    } else if (mode == GameObjectCommand::Front) {
+      entries_.push_front(command);
+    } else if (mode == GameObjectCommand::Append) {
+      entries_.push_back(command);
+    }
+  }
+  void Run(Scripts& scripts, int& ids, std::vector<Ptr>& made) {
+    if (entries_.empty()) return;
+    const Ptr front = entries_.front();
+    if (front->state == Done || front->state == Failed) {
+      entries_.remove(front);
+      return;
+    }
+    const Step& step = front->script[std::min(front->runs++, front->script.size() - 1)];
+    if (!step.postFirst) front->state = step.state;
+    if (step.post >= 0) {
+      made.push_back(std::make_shared<Command>(Command{ids++, New, scripts.Take()}));
+      Post(made.back(), step.post);
+    }
+    if (step.postFirst) front->state = step.state;
+  }
+  void Remove(const Ptr& command) { entries_.remove(command); }
+  void Clear() { entries_.clear(); }
+  const std::list<Ptr>& Entries() const { return entries_; }
+
+ private:
+  std::list<Ptr> entries_;
+};
+
+// Random orders, runs, removals and handlers that post into their own list and take up a cancelled
+// command again: the game's lists and the plain ones written down beside them hold the same commands in
+// the same order and states after every step, every command ever made included.
+TEST_F(CommandTest, ListsThatWalkOnlyWhatMayStillRunActAsListsThatWalkEverything) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::int32_t states[] = {New, Running, Running, Cancelled, Done, Failed};
+    Scripts scripts[2];
+    for (int i = 0; i < 64; ++i) {
+      Script script;
+      for (int k = 0, n = 1 + pick(4); k < n; ++k) script.push_back({states[pick(6)], pick(5) == 0 ? pick(3) : -1, pick(2) == 0});
+      scripts[0].table.push_back(script);
+    }
+    scripts[1] = scripts[0];
+    int ids[2] = {0, 0};
+    const GameObjectPtr house = sim_.Place(L"House.dsc");
+    objects::CommandList& list = house->StateCommands;
+    PlainList plain;
+    std::vector<GameObjectCommandPtr> game;
+    std::vector<PlainList::Ptr> written;
+    ScriptedCommand::Made.clear();
+    for (int step = 0; step < 4000; ++step) {
+      const int what = pick(20);
+      if (what < 8) {
+        const std::int32_t mode = pick(8) == 0 ? GameObjectCommand::Front : pick(2) == 0 ? GameObjectCommand::Replace : GameObjectCommand::Append;
+        const int id = ids[0]++;
+        game.emplace_back(new ScriptedCommand(id, scripts[0].Take(), scripts[0], ids[0]));
+        written.push_back(std::make_shared<PlainList::Command>(PlainList::Command{ids[1]++, New, scripts[1].Take()}));
+        game.back()->Post(*house, mode);
+        plain.Post(written.back(), mode);
+      } else if (what < 17) {
+        objects::RunFrontCommand(*house, list);
+        plain.Run(scripts[1], ids[1], written);
+        for (; !ScriptedCommand::Made.empty(); ScriptedCommand::Made.erase(ScriptedCommand::Made.begin())) {
+          game.push_back(ScriptedCommand::Made.front());
+        }
+      } else if (what < 19 && !list.empty()) {
+        // A command already in the list is posted again (its entries share its state) or taken out.
+        const int at = pick(static_cast<int>(list.size()));
+        auto entry = list.begin();
+        std::advance(entry, at);
+        const GameObjectCommandPtr command = *entry;
+        const PlainList::Ptr same = written[static_cast<std::size_t>(static_cast<ScriptedCommand&>(*command).Id)];
+        if (pick(2) == 0) {
+          const std::int32_t mode = pick(2) == 0 ? GameObjectCommand::Front : GameObjectCommand::Append;
+          command->Post(*house, mode);
+          plain.Post(same, mode);
+        } else {
+          list.remove(command);
+          plain.Remove(same);
+        }
+      } else if (pick(10) == 0) {
+        list.clear();
+        plain.Clear();
+      }
+      ASSERT_EQ(game.size(), written.size()) << "step " << step;
+      std::vector<std::pair<int, std::int32_t>> gameList;
+      std::vector<std::pair<int, std::int32_t>> writtenList;
+      for (const GameObjectCommandPtr& c : list) gameList.emplace_back(static_cast<ScriptedCommand&>(*c).Id, c->State);
+      for (const PlainList::Ptr& c : plain.Entries()) writtenList.emplace_back(c->id, c->state);
+      ASSERT_EQ(gameList, writtenList) << "step " << step;
+      for (std::size_t i = 0; i < game.size(); ++i) ASSERT_EQ(game[i]->State, written[i]->state) << "step " << step << ", command " << i;
+    }
+  }
+}
+
+// A player who gives a replacing order every time the list runs: each leaves the one before to wind down
+// for two runs, so the list grows, but each Replace walks only what came since the one before.
+TEST_F(CommandTest, AReplaceWalksOnlyWhatCameSinceTheReplaceBefore) {
+  constexpr int Orders = 800;
+  for (int i = 0; i < Orders; ++i) {
+    GameObjectCommandPtr(new PlannedCommand(Plan{Done}))->Post(*house_, GameObjectCommand::Replace);
+    Run(house_);
+  }
+  EXPECT_GE(house_->StateCommands.size(), static_cast<std::size_t>(Orders / 2 - 1));
+  EXPECT_LE(house_->StateCommands.GetCancelWalk(), static_cast<std::size_t>(2 * Orders));
+  // The commands wind down one after another all the same: the last runs once they are gone.
+  const boost::intrusive_ptr<PlannedCommand> last(new PlannedCommand(Plan{Done}));
+  last->Post(*house_, GameObjectCommand::Replace);
+  int runs = 0;
+  while (last->Executed() == 0 && runs < 4 * Orders) {
+    Run(house_);
+    ++runs;
+  }
+  EXPECT_EQ(last->Executed(), 1u);
+  EXPECT_EQ(house_->StateCommands.size(), 1u);
+}
+
+// A full list refuses every post as a dead object does: nothing changes, no line is written; once a
+// command leaves, one more is taken.
+TEST_F(CommandTest, AFullListRefusesEveryPostUntilACommandLeaves) {
+  for (std::size_t i = 0; i < GameObjectCommand::MaxListLength; ++i) {
+    ASSERT_EQ(GameObjectCommandPtr(new PlannedCommand(Plan{Done}))->Post(*house_, GameObjectCommand::Append),
+              GameObjectCommand::PostResult::Posted);
+  }
+  LogCapture log;
+  tank_->SetFlags(objects::flags::Logged);
+  for (std::size_t i = 0; i < GameObjectCommand::MaxListLength; ++i) {
+    GameObjectCommandPtr(new objects::MoveToCommand(math::vec3(), false, 0.0f))->Post(*tank_, GameObjectCommand::Append);
+  }
+  const std::vector<std::string> filled = log.Lines();
+  const std::uint64_t before = GameObjectCommand::GetListFullCount();
+  for (const std::int32_t mode : {GameObjectCommand::Replace, GameObjectCommand::Front, GameObjectCommand::Append}) {
+    SCOPED_TRACE(mode);
+    const GameObjectCommandPtr state(new PlannedCommand(Plan{Done}));
+    EXPECT_EQ(state->Post(*house_, mode), GameObjectCommand::PostResult::ListFull);
+    const GameObjectCommandPtr move(new objects::MoveToCommand(math::vec3(), true, 0.0f));
+    EXPECT_EQ(move->Post(*tank_, mode), GameObjectCommand::PostResult::ListFull);
+    EXPECT_EQ(move->use_count(), 1);
+    EXPECT_EQ(house_->StateCommands.size(), GameObjectCommand::MaxListLength);
+    EXPECT_EQ(tank_->MoveCommands.size(), GameObjectCommand::MaxListLength);
+    EXPECT_EQ(States(house_->StateCommands), Plan(GameObjectCommand::MaxListLength, New));
+  }
+  EXPECT_EQ(GameObjectCommand::GetListFullCount(), before + 6);
+  EXPECT_EQ(log.Lines(), filled);
+  // A command nobody holds (unit logic posts them fresh from `new`) dies when it is refused.
+  struct Watched : PlannedCommand {
+    explicit Watched(bool& gone) : gone_(gone) {}
+    ~Watched() override { gone_ = true; }
+    bool& gone_;
+  };
+  bool gone = false;
+  Run(house_);
+  EXPECT_EQ((new Watched(gone))->Post(*house_, GameObjectCommand::Append), GameObjectCommand::PostResult::ListFull);
+  EXPECT_TRUE(gone);
+  Run(house_);
+  gone = false;
+  EXPECT_EQ((new Watched(gone))->Post(*house_, GameObjectCommand::Replace), GameObjectCommand::PostResult::Posted);
+  EXPECT_FALSE(gone);
 }
 
 }  // namespace

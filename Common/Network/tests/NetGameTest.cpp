@@ -851,4 +851,37 @@ TEST(NetGame, TheEndOfAReplayEndsThePlaybackAtTheNextStep) {
   EXPECT_EQ(player.session.GetTick(), 0);
 }
 
+
+// The orders given on this machine for one tick beyond what a tick carries are refused before they
+// travel, run or are recorded; camera orders are not counted. The log names the first and counts the
+// others once a second has passed, and the next tick takes orders again.
+TEST(NetGame, OrdersGivenHereBeyondWhatATickCarriesAreRefusedAndCounted) {
+  LogCapture log;
+  Player player;
+  player.session.SetMode(network::NetGame::ModePlayback);
+  constexpr int Over = 25;
+  for (int i = 0; i < network::NetGame::MaxOrdersPerTick + Over; ++i) {
+    player.session.QueueCommand(Order(NetCommand::MoveTo, 100 + i));
+    if (i % 1000 == 0) player.session.QueueCommand(Order(NetCommand::CameraZoom, 0));
+  }
+  const std::size_t cameras = (network::NetGame::MaxOrdersPerTick + Over + 999) / 1000;
+  EXPECT_EQ(player.session.GetLocalCommands().size(), network::NetGame::MaxOrdersPerTick + cameras);
+  EXPECT_EQ(player.session.GetLocalCommands().back().objectId, 100 + network::NetGame::MaxOrdersPerTick - 1);
+  EXPECT_EQ(LinesWith(log.Text(), "NetCmd"), 1u) << log.Text();
+  EXPECT_TRUE(log.Contains("NetCmd 14: Object with id " + std::to_string(100 + network::NetGame::MaxOrdersPerTick) +
+                           " refused: player 0 gave more than " +
+                           std::to_string(network::NetGame::MaxOrdersPerTick) + " orders in one tick"))
+      << log.Text();
+  ASSERT_TRUE(player.session.Tick(0));
+  EXPECT_EQ(player.hooks->executed.size(), network::NetGame::MaxOrdersPerTick + cameras);
+  player.session.QueueCommand(Order(NetCommand::MoveTo, 7));
+  EXPECT_EQ(player.session.GetLocalCommands().size(), 1u);
+  player.Advance(network::NetGame::RefusalLogInterval);
+  ASSERT_TRUE(player.session.Tick(1));
+  EXPECT_TRUE(log.Contains("NetCmd: " + std::to_string(Over - 1) +
+                           " more orders of player 0 refused since the last line: more orders in a tick than it carries"))
+      << log.Text();
+  EXPECT_EQ(LinesWith(log.Text(), "NetCmd"), 2u) << log.Text();
+}
+
 }  // namespace

@@ -18,15 +18,19 @@
 //   hostilepeer PORT wait
 //       asks for the seat and waits for it as long as the host says so; given the seat, it goes without
 //       taking it ("hostile: given the seat, it left").
-//   hostilepeer PORT play [--unit ID] [--stale TICK COUNT] [--hide TICK] [--ahead TICK] [--mute TICK]
+//   hostilepeer PORT play [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] [--mute TICK]
+//                         [--flood replace|append|foreign COUNT]
 //       joins and keeps the lockstep: it sends its packet for a tick once the host's packet for that
 //       tick is here, with the host's check value for it, so that the host sees it in step. Then, at
 //       the ticks:
 //       --stale: COUNT packets for five ticks earlier, before the tick's own;
 //       --hide: the packets for TICK, TICK + 1 and TICK + 2 go out at once, each with an order for the
-//       unit ID (of its own side), as TICK + 2, TICK, TICK + 1; then it leaves;
+//       (first) unit ID (of its own side), as TICK + 2, TICK, TICK + 1; then it leaves;
 //       --ahead: the same packets in tick order, then it leaves;
 //       --mute: from TICK on it sends nothing, its stream kept open, until the host closes it.
+//       --flood: every packet carries COUNT move orders, each valid as a player gives it: for its
+//       units ID in turn, replacing the unit's orders (replace) or after them (append), or for the
+//       ids 1 to COUNT, which are mostly not its own (foreign).
 //       Otherwise it plays until the host closes its stream.
 //
 // Every step is written to the standard output; a failure ends it with status 1 and says why.
@@ -326,36 +330,64 @@ bool ReadTickPacket(const Bytes& bytes, TickPacket& packet) {
   return count >= 0 && bytes.size() == HeaderSize + CommandSize * static_cast<std::size_t>(count);
 }
 
-// A tick packet with a move order for the unit, or none when unit is 0.
-Bytes WriteTickPacket(std::int32_t player, std::int32_t tick, std::int32_t check, std::int32_t unit, float x, float z) {
+struct Move {
+  std::int32_t unit = 0;
+  float x = 0.0f;
+  float z = 0.0f;
+  bool append = false;
+};
+
+// A tick packet with move orders.
+Bytes WriteTickPacket(std::int32_t player, std::int32_t tick, std::int32_t check, const std::vector<Move>& moves) {
   Bytes bytes;
+  bytes.reserve(HeaderSize + CommandSize * moves.size());
   PutInt(bytes, player);
   PutInt(bytes, tick);
   PutInt(bytes, check);
-  PutInt(bytes, unit != 0 ? 1 : 0);
-  if (unit != 0) {
+  PutInt(bytes, static_cast<std::int32_t>(moves.size()));
+  for (const Move& move : moves) {
     PutInt(bytes, MoveTo);
-    PutInt(bytes, unit);
-    PutInt(bytes, 0);
-    PutFloat(bytes, x);
+    PutInt(bytes, move.unit);
+    PutInt(bytes, move.append ? 1 : 0);
+    PutFloat(bytes, move.x);
     PutFloat(bytes, 0.0f);
-    PutFloat(bytes, z);
+    PutFloat(bytes, move.z);
     PutInt(bytes, player);
     PutInt(bytes, -1);
   }
   return bytes;
 }
 
+enum class Flood { None, Replace, Append, Foreign };
+
 struct Plan {
   bool again = false;
-  std::int32_t unit = 0;
+  std::vector<std::int32_t> units;
   int staleAt = -1;
   int staleCount = 0;
   int aheadAt = -1;
   // The packets sent ahead go out of order.
   bool shuffled = false;
   int muteAt = -1;
+  Flood flood = Flood::None;
+  int floodCount = 0;
 };
+
+// The orders of a flooding packet for the tick: each a move a player could give, to a point that
+// changes from order to order and tick to tick.
+std::vector<Move> FloodOrders(const Plan& plan, int tick) {
+  std::vector<Move> moves;
+  if (plan.flood == Flood::None) return moves;
+  for (int i = 0; i < plan.floodCount; ++i) {
+    Move move;
+    move.unit = plan.flood == Flood::Foreign ? 1 + i : plan.units[static_cast<std::size_t>(i) % plan.units.size()];
+    move.append = plan.flood == Flood::Append;
+    move.x = 150.0f + static_cast<float>(i % 50);
+    move.z = -120.0f + static_cast<float>(tick % 20);
+    moves.push_back(move);
+  }
+  return moves;
+}
 
 class Hostile {
  public:
@@ -388,6 +420,13 @@ class Hostile {
   }
 
   void Play(const Plan& plan) {
+    if (plan.flood != Flood::None) {
+      std::string units;
+      for (std::int32_t unit : plan.units) units += (units.empty() ? "" : ",") + std::to_string(unit);
+      const char* kind = plan.flood == Flood::Replace ? "replacing" : plan.flood == Flood::Append ? "appended" : "foreign";
+      Say("floods " + std::to_string(plan.floodCount) + " " + kind + " orders a tick" +
+          (plan.flood == Flood::Foreign ? " for the ids 1 to " + std::to_string(plan.floodCount) : " for the units " + units));
+    }
     while (Pump()) {
       while (checks_.count(tick_) != 0) {
         if (!Step(plan)) return;
@@ -458,13 +497,13 @@ class Hostile {
     }
     const std::int32_t check = checks_[tick_];
     if (tick_ == plan.staleAt) {
-      for (int i = 0; i < plan.staleCount; ++i) ToHost(WriteTickPacket(you_, tick_ - 5, check, 0, 0.0f, 0.0f));
+      for (int i = 0; i < plan.staleCount; ++i) ToHost(WriteTickPacket(you_, tick_ - 5, check, {}));
       Say(std::to_string(plan.staleCount) + " stale packets at tick " + std::to_string(tick_));
     }
     if (tick_ == plan.aheadAt) {
-      if (plan.unit == 0) Fail("no unit to order (--unit)");
+      if (plan.units.empty()) Fail("no unit to order (--unit)");
       std::vector<Bytes> packets;
-      for (int k = 0; k < 3; ++k) packets.push_back(WriteTickPacket(you_, tick_ + k, check, plan.unit, 150.0f + 10.0f * k, -120.0f));
+      for (int k = 0; k < 3; ++k) packets.push_back(WriteTickPacket(you_, tick_ + k, check, {Move{plan.units[0], 150.0f + 10.0f * k, -120.0f}}));
       const std::vector<int> order = plan.shuffled ? std::vector<int>{2, 0, 1} : std::vector<int>{0, 1, 2};
       for (int k : order) ToHost(packets[static_cast<std::size_t>(k)]);
       Say("sent ticks " + std::to_string(tick_) + " to " + std::to_string(tick_ + 2) + (plan.shuffled ? ", out of order" : ", in order"));
@@ -472,7 +511,7 @@ class Hostile {
       Say("left after tick " + std::to_string(tick_ + 2));
       return false;
     }
-    ToHost(WriteTickPacket(you_, tick_, check, 0, 0.0f, 0.0f));
+    ToHost(WriteTickPacket(you_, tick_, check, FloodOrders(plan, tick_)));
     return true;
   }
 
@@ -496,8 +535,8 @@ int Number(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: hostilepeer PORT silent|wait|play [--again] [--unit ID] [--stale TICK COUNT] [--hide TICK] [--ahead TICK] "
-                 "[--mute TICK]\n");
+                 "usage: hostilepeer PORT silent|wait|play [--again] [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] "
+                 "[--mute TICK] [--flood replace|append|foreign COUNT]\n");
     return 2;
   }
   const int port = Number(argv[1]);
@@ -517,7 +556,7 @@ int main(int argc, char** argv) {
     if (option == "--again") {
       plan.again = true;
     } else if (option == "--unit") {
-      plan.unit = value();
+      plan.units.push_back(value());
     } else if (option == "--stale") {
       plan.staleAt = value();
       plan.staleCount = value();
@@ -526,10 +565,19 @@ int main(int argc, char** argv) {
       plan.shuffled = option == "--hide";
     } else if (option == "--mute") {
       plan.muteAt = value();
+    } else if (option == "--flood") {
+      if (i + 1 >= argc) Fail("a value is missing after --flood");
+      const std::string kind = argv[++i];
+      plan.flood = kind == "replace" ? Flood::Replace : kind == "append" ? Flood::Append : kind == "foreign" ? Flood::Foreign : Flood::None;
+      if (plan.flood == Flood::None) Fail("no such flood: " + kind);
+      plan.floodCount = value();
+      // The packet must still be one frame of the host's.
+      if (plan.floodCount < 1 || plan.floodCount > 8000) Fail("a flood of 1 to 8000 orders a tick");
     } else {
       Fail("unknown option " + option);
     }
   }
+  if (plan.flood != Flood::None && plan.flood != Flood::Foreign && plan.units.empty()) Fail("no unit to flood (--unit)");
   const auto at = static_cast<std::uint16_t>(port);
   if (mode == "wait") {
     Hostile().Wait(at);

@@ -1,5 +1,8 @@
 #include "GameComponents/GameObjects/GameObject/GameObjectCommand.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 
@@ -14,33 +17,104 @@ bool RefusesHumanOrders(const GameObject& object) {
   return unit != nullptr && (unit->MoveFlags & Unit::ModeChange) != 0;
 }
 
+bool WaitsOrRuns(const GameObjectCommand& command) {
+  return command.State == GameObjectCommand::New || command.State == GameObjectCommand::Running;
+}
+
+// Main thread only, as every post is.
+std::uint64_t listFullCount = 0;
+
 }  // namespace
+
+void CommandList::push_back(GameObjectCommandPtr command) {
+  entries_.push_back(std::move(command));
+  ++back_;
+}
+
+void CommandList::push_front(GameObjectCommandPtr command) {
+  entries_.push_front(std::move(command));
+  ++front_;
+}
+
+void CommandList::remove(const GameObjectCommandPtr& command) {
+  entries_.remove(command);
+  front_ = std::min(front_, entries_.size());
+  back_ = std::min(back_, entries_.size());
+}
+
+void CommandList::clear() {
+  entries_.clear();
+  front_ = 0;
+  back_ = 0;
+}
+
+void CommandList::CancelAll() {
+  const std::size_t first = std::min(front_, entries_.size());
+  const std::size_t last = std::min(back_, entries_.size() - first);
+  auto forward = entries_.begin();
+  for (std::size_t i = 0; i < first; ++i, ++forward) (*forward)->Cancel();
+  auto backward = entries_.rbegin();
+  for (std::size_t i = 0; i < last; ++i, ++backward) (*backward)->Cancel();
+  walked_ += first + last;
+  front_ = 0;
+  back_ = 0;
+  ++cancels_;
+}
+
+bool CommandList::RunFront(GameObject& object) {
+  if (entries_.empty()) return false;
+  const GameObjectCommandPtr front = entries_.front();
+  front_ = std::max<std::size_t>(front_, 1);
+  const std::size_t cancels = cancels_;
+  front->Update(object);
+  if (cancels_ != cancels && WaitsOrRuns(*front)) {
+    // Its handler posted a Replace into this list and took the command up again afterwards: it may
+    // run on from wherever it stands now.
+    std::size_t at = 0;
+    for (const GameObjectCommandPtr& entry : entries_) {
+      ++at;
+      if (entry == front) {
+        front_ = std::max(front_, at);
+        break;
+      }
+    }
+  }
+  return true;
+}
 
 CommandList& GameObjectCommand::TargetList(GameObject& object) const { return object.DefaultCommands; }
 CommandList& StateBaseCommand::TargetList(GameObject& object) const { return object.StateCommands; }
 CommandList& MoveBaseCommand::TargetList(GameObject& object) const { return object.MoveCommands; }
 CommandList& AttackBaseCommand::TargetList(GameObject& object) const { return object.AttackCommands; }
 
-void GameObjectCommand::Post(GameObject& object, std::int32_t mode) {
-  if (object.GetFlags() & flags::NoMoreCommands) return;
-  if (IsHuman && RefusesHumanOrders(object)) return;
-  if (object.GetFlags() & flags::Logged) LogStart(object);
+GameObjectCommand::PostResult GameObjectCommand::Post(GameObject& object, std::int32_t mode) {
+  // Unit logic posts commands fresh from `new`, held by nobody: one that is refused goes here.
+  const GameObjectCommandPtr held(this);
+  if (object.GetFlags() & flags::NoMoreCommands) return PostResult::Refused;
+  if (IsHuman && RefusesHumanOrders(object)) return PostResult::Refused;
   CommandList& list = TargetList(object);
+  if (list.size() >= MaxListLength) {
+    ++listFullCount;
+    return PostResult::ListFull;
+  }
+  if (object.GetFlags() & flags::Logged) LogStart(object);
   switch (mode) {
     case Replace:
-      for (const GameObjectCommandPtr& command : list) command->Cancel();
+      list.CancelAll();
       list.push_back(this);
-      break;
+      return PostResult::Posted;
     case Front:
       list.push_front(this);
-      break;
+      return PostResult::Posted;
     case Append:
       list.push_back(this);
-      break;
+      return PostResult::Posted;
     default:
-      break;
+      return PostResult::Refused;
   }
 }
+
+std::uint64_t GameObjectCommand::GetListFullCount() { return listFullCount; }
 
 void GameObjectCommand::Finish(GameObject& object) {
   if (object.GetFlags() & flags::Logged) LogFinished(object);
@@ -68,11 +142,6 @@ void GameObjectCommand::Update(GameObject& object) {
   }
 }
 
-bool RunFrontCommand(GameObject& object, CommandList& list) {
-  if (list.empty()) return false;
-  const GameObjectCommandPtr front = list.front();
-  front->Update(object);
-  return true;
-}
+bool RunFrontCommand(GameObject& object, CommandList& list) { return list.RunFront(object); }
 
 }  // namespace objects

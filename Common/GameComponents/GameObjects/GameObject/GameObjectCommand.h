@@ -4,6 +4,12 @@
 // once per tick the object runs the front command of a list, which calls the object's handler for its
 // kind, and a command its handler set done or failed leaves the list at the next run. Commands are
 // created, posted and run on the main thread only. No operation here throws.
+//
+// What an order costs does not grow with the orders given before it: a list holds at most
+// MaxListLength commands (a post beyond is refused, as a dead object refuses one), and a Replace
+// cancels only the commands that may still wait or run, never again the ones it cancelled before,
+// which wind down one after another ahead of the new one all the same.
+#include <cstddef>
 #include <cstdint>
 #include <list>
 
@@ -17,8 +23,49 @@ class GameObject;
 class GameObjectCommand;
 
 using GameObjectCommandPtr = boost::intrusive_ptr<GameObjectCommand>;
-// A command list, in posting order.
-using CommandList = std::list<GameObjectCommandPtr>;
+
+// A command list, in posting order, read as a std::list of command pointers is read; it changes only
+// through its own operations, which keep where its commands that may still wait or run (New or
+// Running) can be: among the first `front_` or the last `back_` entries. An entry comes in there
+// (posted at either end, or run at the front, whose handler may set it Running again), and removing
+// entries only moves the others towards the ends; so a Replace cancels those two stretches and no
+// more. This holds while a command is in the lists of one object only and only its own handler, run
+// at the front of its list, sets it New or Running; every command of the game is so made.
+class CommandList {
+ public:
+  using value_type = GameObjectCommandPtr;
+  using const_iterator = std::list<GameObjectCommandPtr>::const_iterator;
+  using iterator = const_iterator;
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return entries_.size(); }
+  const GameObjectCommandPtr& front() const { return entries_.front(); }
+  const GameObjectCommandPtr& back() const { return entries_.back(); }
+
+  void push_back(GameObjectCommandPtr command);
+  void push_front(GameObjectCommandPtr command);
+  // Every entry of the command.
+  void remove(const GameObjectCommandPtr& command);
+  void clear();
+
+  // Cancels every command of the list that has not ended, walking only those that may still wait or
+  // run.
+  void CancelAll();
+  // Runs the front command once (GameObjectCommand::Update); false when the list is empty.
+  bool RunFront(GameObject& object);
+  // How many entries CancelAll has walked in all, for tests.
+  std::size_t GetCancelWalk() const { return walked_; }
+
+ private:
+  std::list<GameObjectCommandPtr> entries_;
+  std::size_t front_ = 0;
+  std::size_t back_ = 0;
+  // Counts the CancelAll calls: a run that saw one knows its command's place was forgotten.
+  std::size_t cancels_ = 0;
+  std::size_t walked_ = 0;
+};
 
 class GameObjectCommand : public common::basic_counted {
  public:
@@ -36,15 +83,29 @@ class GameObjectCommand : public common::basic_counted {
     Append = 2,
   };
 
+  enum class PostResult {
+    Posted,
+    Refused,   // a dead object, a human order to a unit changing mode, an unknown mode
+    ListFull,  // the target list holds MaxListLength commands
+  };
+
+  // The most commands a list holds: far more than a player gives by hand (a Replace the player gives
+  // leaves the one before to wind down for two ticks), so that only a flood reaches it.
+  static constexpr std::size_t MaxListLength = 1024;
+
   explicit GameObjectCommand(bool isHuman) : IsHuman(isHuman) {}
   // A copy is a new command: state New, same kind, parameters and origin.
   GameObjectCommand(const GameObjectCommand& other) : common::basic_counted(), IsHuman(other.IsHuman) {}
   GameObjectCommand& operator=(const GameObjectCommand&) = delete;
 
   // Puts the command into its list of the object. Refused silently for an object that takes no more
-  // commands, and for a human command to a unit that is changing mode; a mode other than the three
-  // posts nothing (with command logging on, the start line is written all the same).
-  virtual void Post(GameObject& object, std::int32_t mode);
+  // commands, for a human command to a unit that is changing mode, and when the list is full; a mode
+  // other than the three posts nothing (with command logging on, the start line is written all the
+  // same). Nothing in the game tells a refused post from one never made: only its result does. A
+  // command that nobody else holds (fresh from `new`) is deleted when it is refused.
+  virtual PostResult Post(GameObject& object, std::int32_t mode);
+  // How many posts a full list refused in this process, whoever made them: for the log.
+  static std::uint64_t GetListFullCount();
   virtual GameObjectCommandPtr Clone() const = 0;
   // Takes every entry of this command out of its list of the object.
   virtual void Finish(GameObject& object);
