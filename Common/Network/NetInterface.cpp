@@ -9,9 +9,10 @@ namespace net = platform::net;
 
 namespace {
 
-// A host of another version of the network protocol never takes this program.
-common::failure VersionRefusal(const common::SourceLocation& where, int hostVersion) {
-  common::failure refusal(where, L"NetInterface: Join refused (the host speaks version %d of the network protocol, this program version %d)");
+// A host of another version of the network protocol never takes this program. The player reads it in
+// a box: it says what happened, with no place in the source.
+common::failure VersionRefusal(int hostVersion) {
+  common::failure refusal(L"NetInterface: Join refused (the host speaks version %d of the network protocol, this program version %d)");
   refusal % hostVersion % static_cast<int>(net::Peer::ProtocolVersion());
   return refusal;
 }
@@ -201,7 +202,7 @@ bool NetInterface::Join(const std::wstring& sessionName, const std::function<boo
       } else {
         inFlight = false;
         if (result == net::Result::Ok) break;
-        if (result == net::Result::InvalidVersion) throw VersionRefusal(COMMON_HERE, hostVersion);
+        if (result == net::Result::InvalidVersion) throw VersionRefusal(hostVersion);
         if (result == net::Result::SessionFull || result == net::Result::HostRejectedConnection) {
           // Its seat may come free, or its session end and another begin under its name.
           status.phase = Phase::Full;
@@ -218,7 +219,7 @@ bool NetInterface::Join(const std::wstring& sessionName, const std::function<boo
       if (!FindHost(sessionName, asked)) {
         status.phase = Phase::Looking;
       } else {
-        if (asked.version != net::Peer::ProtocolVersion()) throw VersionRefusal(COMMON_HERE, asked.version);
+        if (asked.version != net::Peer::ProtocolVersion()) throw VersionRefusal(asked.version);
         hosting_ = 0;
         {
           std::lock_guard<common::CriticalSection> lock(hostListLock_);

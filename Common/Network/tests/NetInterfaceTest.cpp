@@ -421,14 +421,21 @@ TEST(NetInterface, HostingOnAPortInUseIsAPortConflict) {
 
 // A joiner that finds the session's host speaking another version of the network protocol is refused
 // at once, with both versions named: a host of the first version (which answers only a request in its
-// own terms) and one of a later version.
+// own terms) and one of a later version. The player reads the message in a box: it is whole, with no
+// place in the source before it.
 TEST(NetInterface, AHostOfAnotherProtocolVersionIsRefusedNamingBothVersions) {
   const int ours = net::wire::Version;
   for (const int theirs : {static_cast<int>(net::wire::FirstVersion), ours + 1}) {
     SCOPED_TRACE(theirs);
     AnsweringHost host(static_cast<std::uint16_t>(theirs == ours + 1 ? ours : theirs), static_cast<std::uint16_t>(theirs));
     Player joiner;
-    EXPECT_EQ(Narrow(FailureOf([&] { JoinSession(joiner, L"Joiner", host.Port()); })),
+    std::wstring message;
+    try {
+      JoinSession(joiner, L"Joiner", host.Port());
+    } catch (const common::exception& error) {
+      message = error.message();
+    }
+    EXPECT_EQ(Narrow(message),
               "NetInterface: Join refused (the host speaks version " + std::to_string(theirs) +
                   " of the network protocol, this program version " + std::to_string(ours) + ")");
   }
