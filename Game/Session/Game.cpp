@@ -264,7 +264,14 @@ void Game::ChooseLocalPlayer() {
   ApplyNetworkRules();
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   const bool joining = network::NetGame::Instance().IsNetworked() && !NetInterface::Instance().IsHosting();
-  if (!manager.SetCurrentPlayerByName(joining ? L"Enemy" : L"Player")) return;
+  // The scripts of every machine read the game as the host's player has it, as the host chooses it.
+  const objects::PlayerPtr recorded = manager.GetCurrentPlayer();
+  const objects::PlayerPtr hosts = manager.FindPlayerByName(L"Player");
+  const objects::PlayerPtr local = manager.FindPlayerByName(joining ? L"Enemy" : L"Player");
+  if (hosts != manager.GetNullPlayer()) manager.SetCurrentPlayer(hosts);
+  // Without its own player this machine plays the one the mission's record makes current.
+  manager.SetLocalPlayer(local != manager.GetNullPlayer() ? local : recorded);
+  if (local == manager.GetNullPlayer()) return;
   manager.GetCurrentPlayer()->IsHumanControlled = true;
   if (network::NetGame::Instance().IsNetworked()) {
     debug::LogFormat(common::format(L"Network game: this machine plays \"%s\"") % manager.GetCurrentPlayer()->Name);

@@ -122,7 +122,9 @@ class Game {
   // mission's players are read, before any script of the mission runs; off otherwise.
   void ApplyNetworkRules();
   // Who this machine plays: "Player", but "Enemy" on a machine that joined a network game (networked
-  // and not hosting); it becomes current and human-controlled. The network rules are applied first.
+  // and not hosting); it becomes current and human-controlled. The mission's player, whose view every
+  // machine's scripts read, is "Player" on both (or the record's current player without one). The
+  // network rules are applied first.
   void ChooseLocalPlayer();
   // The camera starts where the mission's record puts it for this machine's player (its default camera
   // position), when the record gives one (a non-zero view direction); otherwise the mission's camera
