@@ -140,6 +140,11 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   void IssueAttackPlaceAt(const math::vec3& point);
   // The assault: the behaviours of the assault set on every selected unit, through its record.
   void IssueAssaultBehaviours();
+  // The debug keys: the object's script function "Debug", an order as any other (it runs the shared
+  // game's script), so every machine and every playback runs it at the same tick.
+  void IssueScriptDebug(const objects::GameObject& object);
+  // The key Ctrl+V: "Debug" of every selected object.
+  void IssueSelectionDebug();
 
   // ---- Camera orders: act here at once, recorded when recording or networked
   // A replay's camera records are taken within these bounds (a record beyond them moves nothing):
