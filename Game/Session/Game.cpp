@@ -115,6 +115,19 @@ void Game::StartMission() {
   map::GameMap::Instance().GetVisibilityMap().Reset();
   tickDriver_->Reset();
   RunStartScripts();
+  SetScreenSignalsAside();
+}
+
+std::uint64_t Game::ScriptsDigest() {
+  const std::uint64_t states = scripts::LuaState::StatesDigest();
+  const std::uint64_t events = scripts::EventTable::Instance().Digest();
+  // Folded unevenly: the two parts never cancel each other.
+  return states ^ (events * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull);
+}
+
+void Game::SetScreenSignalsAside() {
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  for (const wchar_t* name : ScreenSignals) events.SetAside(name);
 }
 
 void Game::CallMissionHook(const char* name) {
@@ -182,6 +195,7 @@ void Game::Update() {
     netCommands_.EndTick();
     map::GameMap::Instance().GetVisibilityMap().Update(1);
     if (scripts_) CallMissionHook("Main");
+    SetScreenSignalsAside();
     if (tickObserver_) tickObserver_(epoch + 1);
   }
   if (catchUp) gameClock.Freeze(false);
@@ -328,6 +342,8 @@ void Game::ResetForLoad() {
     scripts::EventTable::Instance().ClearAll();
     math::ResetRandom();
   }
+  // What the game before set aside for its screen is not this game's.
+  scripts::EventTable::Instance().ClearAside();
   // A new script state: nothing of the mission before may answer the hooks.
   scriptState_.Create();
   RegisterScriptFunctions();

@@ -79,6 +79,18 @@ class Game {
   // With a loaded script: "Initialize", then "MainAI" stands in for a missing "Main".
   void RunStartScripts();
 
+  // The events by which scripts signal the game screens. At the end of the mission's start and of
+  // every tick they leave the event table, which the scripts read, for the screen, which takes them
+  // at its next frame (scripts::EventTable::TakeAside): so the scripts of every machine and every
+  // playback find them gone at the same tick, however the frames fall.
+  static constexpr const wchar_t* ScreenSignals[] = {L"StartMovie", L"EndMovie", L"Win", L"Defeat"};
+
+  // The scripts' own state as every check covers it (the tick packets', the replays', the bounded
+  // runs' check log): the memory each script state of the game holds (scripts::LuaState::StatesDigest)
+  // and the script events (scripts::EventTable::Digest). The same on every machine and in every
+  // playback that ran the same game; costs nothing that grows with the game.
+  static std::uint64_t ScriptsDigest();
+
   // The mission script's state (holding the table "game") and whether a script was loaded into it;
   // only then are the mission hooks called.
   scripts::LuaState& GetScriptState() { return scriptState_; }
@@ -271,6 +283,7 @@ class Game {
 
   bool AllowTick(int tick);
   void CallMissionHook(const char* name);
+  void SetScreenSignalsAside();
   // What Clear and ResetForLoad both drop: the tick driver's queue, the script hooks, the managers'
   // mission content, the waypoints and the map.
   void UnloadMission();
