@@ -344,8 +344,10 @@ void Game::ResetForLoad() {
   }
   // What the game before set aside for its screen is not this game's.
   scripts::EventTable::Instance().ClearAside();
-  // A new script state: nothing of the mission before may answer the hooks.
+  // A new script state: nothing of the mission before may answer the hooks, nor restore its camera.
   scriptState_.Create();
+  keptCameras_.clear();
+  cameraSaves_ = 0;
   RegisterScriptFunctions();
   LoadCommonSettings();
   managers::TimeManager::Instance().Clock().Stop();

@@ -10,6 +10,7 @@
 // The session also owns the mission camera and the map's view for it (GameCamera.cpp): the screens,
 // the minimap, replays and the mission script's table "game" (GameScript.cpp) move it, each motion
 // checked against the camera's limits. The camera is presentation only: no tick reads it.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -249,6 +250,27 @@ class Game {
   void SetCameraLocked(bool locked) { cameraLocked_ = locked; }  // For tests.
   bool IsCameraLocked() const { return cameraLocked_; }
 
+  // The view the mission script's "CameraSave" answers, the same on every machine and in every
+  // playback: the one the scripts last gave the camera ("CameraAt", "CameraRestore"), else the one the
+  // mission's record gives, before each machine's player's own start. The camera itself is each
+  // player's (it starts over the player's units, the player moves it) and no script reads it.
+  struct ScriptView {
+    math::vec3 eye;
+    math::vec3 dir;
+    math::vec3 up;
+  };
+  const ScriptView& GetScriptView() const { return scriptView_; }
+  // The scripts placed the camera: their view becomes the one given (direction and up normalised).
+  void SetScriptView(const math::vec3& eye, const math::vec3& dir, const math::vec3& up);
+  // A "CameraSave": this machine's camera is kept with the scripts' view, under a number that the
+  // same save has on every machine (the last KeptCameras saves are kept).
+  int KeepCameraForScripts();
+  // A "CameraRestore" of the save of that number whose view (the table's positions) is still the one it
+  // was given: this machine's camera goes back to where it was then, the scripts' view to the saved
+  // one; false, nothing done, when the save is not kept or its view was changed.
+  bool RestoreKeptCamera(int number, const ScriptView& view);
+  static constexpr std::size_t KeptCameras = 16;
+
   // "briefing.dds" of the game folder when it is a file there, else the map's minimap picture.
   render::TexturePtr GetBriefingTexture();
 
@@ -292,6 +314,14 @@ class Game {
   std::wstring name_;
   std::wstring mapName_;
   map::MapCamera camera_;
+  ScriptView scriptView_;
+  struct KeptCamera {
+    int number = 0;
+    ScriptView scripts;
+    ScriptView camera;
+  };
+  std::deque<KeptCamera> keptCameras_;
+  int cameraSaves_ = 0;
   MainLight mainLight_;
   render::FogParameters fog_;
   poly::PolyContext folder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};
