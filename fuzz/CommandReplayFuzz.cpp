@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (read == network::NetReplayer::Read::End) return 0;
     try {
-      if (!replayer.CheckTick([] { return 0; }, [] { return std::uint64_t{0}; })) return 0;
+      if (!replayer.CheckTick([] { return 0; }, [] { return std::uint64_t{0}; }, [] { return std::uint64_t{0}; })) return 0;
     } catch (const common::failure&) {
     }
     network::NetReplayer::CameraRecord camera;

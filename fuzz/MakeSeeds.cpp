@@ -247,7 +247,7 @@ void WriteReplaySeeds(const std::filesystem::path& folder) {
       order.sequence = 0;
       replayer.RecordCommand(order);
     }
-    replayer.RecordTick(tick, tick * 7);
+    replayer.RecordTick(tick, tick * 7, tick * 11);
     if (tick % network::NetReplayer::CameraInterval == 0) replayer.RecordCamera({1, 2, 3, 0, -1, 0, 0, 0, 1});
   }
   replayer.GetInfo().MissionFileName = L"Bridge";

@@ -21,6 +21,7 @@ void NetGameHooks::EndSession() {}
 int NetGameHooks::DrawCheckValue() { return math::Random(32767); }
 
 std::uint64_t NetGameHooks::StateDigest() { return 0; }
+std::uint64_t NetGameHooks::ScriptDigest() { return 0; }
 
 network::NetReplayer::CameraRecord NetGameHooks::GetCamera() { return {}; }
 
@@ -280,10 +281,12 @@ void NetGame::RecordOrCheckTick() {
   if (mode_ == ModeRecord) {
     // The tick packet's check value: the draw and the game's state as the tick begins.
     const int draw = hooks_->DrawCheckValue();
-    replayer_.RecordTick(tick_, replayer_.CheckValue(draw, hooks_->StateDigest()));
+    const std::int32_t value = replayer_.CheckValue(draw, hooks_->StateDigest());
+    replayer_.RecordTick(tick_, value, NetReplayer::ScriptCheck(hooks_->ScriptDigest()));
     if (cameraTick) replayer_.RecordCamera(hooks_->GetCamera());
   } else if (mode_ == ModePlayback) {
-    if (!replayer_.CheckTick([this] { return hooks_->DrawCheckValue(); }, [this] { return hooks_->StateDigest(); })) {
+    if (!replayer_.CheckTick([this] { return hooks_->DrawCheckValue(); }, [this] { return hooks_->StateDigest(); },
+                             [this] { return hooks_->ScriptDigest(); })) {
       endOfReplay_ = true;
       return;
     }
@@ -402,7 +405,9 @@ void NetGame::SendTickPacket() {
   sendBuffer_.Clear();
   sendBuffer_.WriteInt(ownPlayerId_);
   sendBuffer_.WriteInt(tick_);
-  ownCheckValue_ = MakeCheckValue(hooks_->DrawCheckValue(), hooks_->StateDigest());
+  const int draw = hooks_->DrawCheckValue();
+  const std::uint64_t state = hooks_->StateDigest();
+  ownCheckValue_ = MakeCheckValue(draw, state, hooks_->ScriptDigest());
   sendBuffer_.WriteInt(ownCheckValue_);
   for (NetCommand& command : local_) command.player = ownPlayerId_;
   WriteCommands(local_, sendBuffer_);

@@ -6,7 +6,8 @@
 //
 // Lockstep: orders given on this machine are queued as NetCommand records; when the game asks for the
 // next tick, the session sends this player's packet for the tick (its orders and a check value: a draw
-// of the game's deterministic generator with a digest of the game's state, NetGameHooks), reads what
+// of the game's deterministic generator with a digest of the game's state, its objects' and its
+// scripts', NetGameHooks), reads what
 // the other sent, and lets the tick run only when the other player's packet for the same tick has
 // been read. It then executes the tick's orders, its own and the received ones, sorted by (player id,
 // order given) through the game's command hook, so that both peers queue the same orders before the
@@ -53,8 +54,8 @@
 // MaxRefusedPackets refused packets within RefusalWindow (stale ones do not count); the joiner never
 // drops its host (only the host removes players). Check values that differ are traced ("Out of
 // sync!"), logged with tick and player and counted; the game goes on. As the check value covers the
-// game's state, a game that parted ways from the other (an order one ran and the other did not) shows
-// as a mismatch on both a tick later.
+// game's state, a game that parted ways from the other (an order one ran and the other did not, a
+// script that did or held otherwise) shows as a mismatch on both at the next tick's check.
 //
 // Every time the session judges (refusal windows, seats, the log's pace, wait figures) comes from its
 // clock, which tests replace.
@@ -64,12 +65,12 @@
 // holds both locks at once.
 //
 // The command-stream replay (network::NetReplayer): in mode 1 every tick's orders are recorded in
-// execution order, then the tick's check value (the tick packet's: the generator's draw and the game's
-// state), and the camera on every tenth tick; in mode 3 the recorded orders are executed at their
-// ticks, every check value is verified ("Sync random check failed at tick N" stops a playback at the
-// first tick that begins apart from the game, even where the generator stays in step; recordings of
-// the earlier format check the generator alone) and the camera is corrected. The end of the data ends
-// the playback at the next step.
+// execution order, then the tick's check value (the generator's draw and the objects' state) and its
+// scripts' check, and the camera on every tenth tick; in mode 3 the recorded orders are executed at
+// their ticks, every check is verified ("Sync random check failed at tick N" stops a playback at the
+// first tick that begins apart from the game, even where the generator stays in step, and names the
+// part that differs; recordings of the earlier formats check less: NetReplayer.h) and the camera is
+// corrected. The end of the data ends the playback at the next step.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -107,9 +108,12 @@ class NetGameHooks {
   // The generator's part of a tick packet's check value and of a replay record's: one draw of the
   // game's deterministic generator, 0 to 32766.
   virtual int DrawCheckValue();
-  // The game's state as those check values cover it (the state check of the whole mission); the base
-  // has none (0).
+  // The game's state as those check values cover it (the state check of the whole mission's objects);
+  // the base has none (0).
   virtual std::uint64_t StateDigest();
+  // The scripts' own state as the check values cover it too (what their states hold, the events they
+  // read), asked right after StateDigest; the base has none (0).
+  virtual std::uint64_t ScriptDigest();
   // The mission camera for the replay's camera record; the base gives zeros.
   virtual network::NetReplayer::CameraRecord GetCamera();
   // A replayed camera record; the base ignores it.

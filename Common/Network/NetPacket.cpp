@@ -127,6 +127,13 @@ std::int32_t MakeCheckValue(int draw, std::uint64_t stateDigest) {
   return static_cast<std::int32_t>((state << 15) | (static_cast<std::uint32_t>(draw) & static_cast<std::uint32_t>(CheckValueDrawMask)));
 }
 
+std::int32_t MakeCheckValue(int draw, std::uint64_t stateDigest, std::uint64_t scriptDigest) {
+  // Spread before it is folded in: scripts' digests that differ in a low bit alone stay apart from
+  // the objects' (and 0 stays 0).
+  const std::uint64_t spread = scriptDigest * 0xff51afd7ed558ccdull;
+  return MakeCheckValue(draw, stateDigest ^ ((spread << 31) | (spread >> 33)));
+}
+
 const wchar_t* PacketFaultText(PacketFault fault) {
   switch (fault) {
     case PacketFault::None: return L"none";

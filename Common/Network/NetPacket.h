@@ -67,9 +67,11 @@ struct TickPacketHeader {
 // The check value of a tick packet: the draw of the game's generator (0 to 32766) in the low 15 bits,
 // so the generator stays checked as before, and 17 bits folded from the digest of the game's state
 // above them, so that peers whose games parted ways differ even where their generators agree. With no
-// digest (0) it is the draw alone.
+// digest (0) it is the draw alone. The game's state is its objects' and its scripts' (the scripts'
+// digest 0 leaves the objects' alone).
 constexpr std::int32_t CheckValueDrawMask = 0x7fff;
 std::int32_t MakeCheckValue(int draw, std::uint64_t stateDigest);
+std::int32_t MakeCheckValue(int draw, std::uint64_t stateDigest, std::uint64_t scriptDigest);
 
 // What is wrong with a received tick packet.
 enum class PacketFault {

@@ -52,7 +52,7 @@ void NetReplayer::save(Archive& archive, unsigned /*version*/) const {
 
 template <class Archive>
 void NetReplayer::load(Archive& archive, unsigned version) {
-  common::CheckClassVersion(version, StateFormat, "network::NetReplayer");
+  common::CheckClassVersion(version, CurrentFormat, "network::NetReplayer");
   archive >> boost::serialization::make_nvp("Data", data_) >> boost::serialization::make_nvp("Info", info_);
   format_ = version;
 }
@@ -68,7 +68,7 @@ template void NetReplayer::serialize(common::binary_iarchive&, unsigned);
 void NetReplayer::Clear() {
   data_.Clear();
   info_ = ReplayerGlobalInfo();
-  format_ = StateFormat;
+  format_ = CurrentFormat;
 }
 
 void NetReplayer::RecordCommand(const NetCommand& command) {
@@ -76,10 +76,11 @@ void NetReplayer::RecordCommand(const NetCommand& command) {
   WriteCommand(data_, command);
 }
 
-void NetReplayer::RecordTick(std::int32_t tick, std::int32_t checkValue) {
+void NetReplayer::RecordTick(std::int32_t tick, std::int32_t checkValue, std::int32_t scriptCheck) {
   data_.Write(&TickTag, 1);
   data_.WriteInt(tick);
   data_.WriteInt(checkValue);
+  if (format_ >= ScriptsFormat) data_.WriteInt(scriptCheck);
 }
 
 void NetReplayer::RecordCamera(const CameraRecord& camera) {
@@ -106,17 +107,32 @@ std::int32_t NetReplayer::CheckValue(std::int32_t draw, std::uint64_t stateDiges
   return format_ == DrawOnlyFormat ? draw : MakeCheckValue(draw, stateDigest);
 }
 
-bool NetReplayer::CheckTick(const std::function<std::int32_t()>& draw, const std::function<std::uint64_t()>& stateDigest) {
-  if (PeekTag(TickRecordSize) != TickTag) return false;
+std::int32_t NetReplayer::ScriptCheck(std::uint64_t scriptDigest) {
+  // The top 32 bits of a multiplicative hash: every bit of the digest reaches them.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>((scriptDigest * 0x9e3779b97f4a7c15ull) >> 32));
+}
+
+bool NetReplayer::CheckTick(const std::function<std::int32_t()>& draw, const std::function<std::uint64_t()>& stateDigest,
+                            const std::function<std::uint64_t()>& scriptDigest) {
+  if (PeekTag(TickRecordBytes()) != TickTag) return false;
   data_.SetReadPosition(data_.ReadPosition() + 1);
   std::int32_t tick = 0;
   std::int32_t stored = 0;
+  std::int32_t storedScripts = 0;
   data_.ReadInt(tick);
   data_.ReadInt(stored);
+  const bool scripts = format_ >= ScriptsFormat;
+  if (scripts) data_.ReadInt(storedScripts);
   const std::int32_t drawn = draw();
   // The digest costs a walk over every object: only a recording that holds it asks for it.
   const std::int32_t value = CheckValue(drawn, format_ == DrawOnlyFormat ? 0 : stateDigest());
-  if (value == stored) return true;
+  const std::int32_t scriptCheck = scripts && scriptDigest ? ScriptCheck(scriptDigest()) : 0;
+  if (value == stored && scriptCheck == storedScripts) return true;
+  if (value == stored) {
+    throw common::failure(COMMON_HERE, L"Sync random check failed at tick %d: recorded %d, played %d (the scripts' "
+                                       L"state differs from the recording's)") %
+        tick % storedScripts % scriptCheck;
+  }
   // A recording of the draw-only format holds draws, nothing above them: a value that does is of another
   // format than its file says (today's, with a version of 0), and no playback checks it.
   if (format_ == DrawOnlyFormat && (stored & ~CheckValueDrawMask) != 0) {
@@ -139,7 +155,7 @@ bool NetReplayer::ReadCamera(CameraRecord& camera) {
 
 void NetReplayer::Save(const poly::PolyContext& folder, const std::wstring& fileName) const {
   // The file says its check values are of today's kind: a stream of an earlier file's would not play.
-  if (format_ != StateFormat) {
+  if (format_ != CurrentFormat) {
     throw common::failure(COMMON_HERE, L"A replay of an earlier format is not written again: %s") % fileName;
   }
   common::SaveArchive<common::BinaryOArchiveFile>(*this, "Replay", fileName, folder);

@@ -6,16 +6,20 @@
 //
 // The record stream, little-endian, no padding, each record a one-byte tag and its bytes:
 //   'C' + 32 bytes: an order of the tick (a NetCommand), before the tick's 'R';
-//   'R' + int32 tick + int32 check value: the end of a tick;
+//   'R' + int32 tick + int32 check value (+ int32 scripts' check from format 2 on): the end of a tick;
 //   'M' + 9 float32: the camera (position, direction, up), after the 'R' of every tick divisible by 10.
 // File: a binary archive whose root "Replay" holds "Data" (the stream: "Size", then the bytes) and
 // then "Info" ("MissionFileName").
 //
 // The check value of a tick, by the file's class version: from version 1 on it is the tick packet's
-// (network::MakeCheckValue: the generator's draw in the low 15 bits, the game's state as the tick
-// begins folded above them), so a playback whose state parts from the game's stops at the first
-// tick that begins apart, even where the generator stays in step; in files of version 0 it is the
-// draw alone, and they play back as they always did.
+// without the scripts (network::MakeCheckValue: the generator's draw in the low 15 bits, the objects'
+// state as the tick begins folded above them), so a playback whose state parts from the game's stops
+// at the first tick that begins apart, even where the generator stays in step; in files of version 0
+// it is the draw alone, and they play back as they always did. From version 2 on the tick's record
+// holds the scripts' check as well (ScriptCheck: what the scripts' states hold, the events they read),
+// so a playback whose scripts part from the recording's stops at the first tick that begins apart,
+// saying so, even where every object is still in step; files of version 1 play back with their
+// objects checked as before and their scripts not at all.
 //
 // The file is outside input: a record whose bytes are not all there, or a tag that is none of the
 // three, is the end of the data, and nothing is ever read past the stream.
@@ -45,13 +49,18 @@ class NetReplayer {
   static constexpr std::uint8_t CommandTag = 'C';
   static constexpr std::uint8_t TickTag = 'R';
   static constexpr std::uint8_t CameraTag = 'M';
+  // The tick record of formats 0 and 1; format 2 adds the scripts' check (TickRecordBytes).
   static constexpr std::size_t TickRecordSize = 8;
+  static constexpr std::size_t ScriptCheckSize = 4;
   static constexpr std::size_t CameraRecordSize = 36;
   // Camera records are written after the ticks divisible by this.
   static constexpr int CameraInterval = 10;
-  // The file's class version: 0 checks the generator alone, 1 the generator and the game's state.
+  // The file's class version: 0 checks the generator alone, 1 the generator and the objects' state,
+  // 2 the scripts' state too. What this program records.
   static constexpr unsigned DrawOnlyFormat = 0;
   static constexpr unsigned StateFormat = 1;
+  static constexpr unsigned ScriptsFormat = 2;
+  static constexpr unsigned CurrentFormat = ScriptsFormat;
 
   // Eye, direction and up of the mission camera.
   using CameraRecord = std::array<float, 9>;
@@ -70,19 +79,27 @@ class NetReplayer {
 
   // ---- recording
   void RecordCommand(const NetCommand& command);
-  void RecordTick(std::int32_t tick, std::int32_t checkValue);
+  // The scripts' check goes into the record of a format that holds it.
+  void RecordTick(std::int32_t tick, std::int32_t checkValue, std::int32_t scriptCheck = 0);
   void RecordCamera(const CameraRecord& camera);
 
   // ---- playback
   // The next order of the current tick: Other once the tick's orders are over.
   Read ReadCommand(NetCommand& command);
-  // The tick's end record: its check value against a new draw and, in a recording of StateFormat,
-  // the digest of the game's state (both made only when there is a record). A different value raises
-  // common::failure "Sync random check failed at tick N" saying which part differs, or that the value
-  // is more than a draw in a file whose format holds draws alone. False at the end of the data.
-  bool CheckTick(const std::function<std::int32_t()>& draw, const std::function<std::uint64_t()>& stateDigest);
+  // The tick's end record: its check value against a new draw and, from StateFormat on, the digest of
+  // the objects' state, and from ScriptsFormat on its scripts' check against the scripts' digest (each
+  // made only when the record holds it). A different value raises common::failure "Sync random check
+  // failed at tick N" saying which part differs (the generator, the game's state, the scripts' state),
+  // or that the value is more than a draw in a file whose format holds draws alone. False at the end
+  // of the data.
+  bool CheckTick(const std::function<std::int32_t()>& draw, const std::function<std::uint64_t()>& stateDigest,
+                 const std::function<std::uint64_t()>& scriptDigest = nullptr);
   // What a recording of this replayer's format stores for a tick.
   std::int32_t CheckValue(std::int32_t draw, std::uint64_t stateDigest) const;
+  // The scripts' check a recording stores: the digest folded to 32 bits (0 for 0).
+  static std::int32_t ScriptCheck(std::uint64_t scriptDigest);
+  // The bytes of this replayer's tick record after its tag.
+  std::size_t TickRecordBytes() const { return format_ >= ScriptsFormat ? TickRecordSize + ScriptCheckSize : TickRecordSize; }
   // The camera record of a tick divisible by ten; false at the end of the data.
   bool ReadCamera(CameraRecord& camera);
 
@@ -97,7 +114,7 @@ class NetReplayer {
   NetPacket& GetData() { return data_; }
   ReplayerGlobalInfo& GetInfo() { return info_; }
   const ReplayerGlobalInfo& GetInfo() const { return info_; }
-  // The format of what this replayer holds: StateFormat when it records, the file's when loaded.
+  // The format of what this replayer holds: CurrentFormat when it records, the file's when loaded.
   unsigned GetFormat() const { return format_; }
 
   template <class Archive>
@@ -113,9 +130,9 @@ class NetReplayer {
 
   NetPacket data_;
   ReplayerGlobalInfo info_;
-  unsigned format_ = StateFormat;
+  unsigned format_ = CurrentFormat;
 };
 
 }  // namespace network
 
-BOOST_CLASS_VERSION(network::NetReplayer, network::NetReplayer::StateFormat)
+BOOST_CLASS_VERSION(network::NetReplayer, network::NetReplayer::CurrentFormat)

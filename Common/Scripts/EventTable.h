@@ -2,6 +2,13 @@
 // The process-wide table of named script events, through which scripts, the game screens and the
 // engine signal each other ("Win", "StartMovie", an object's die event, the "log.*" switches).
 // Main thread only. Events persist across missions and script states until someone clears them.
+//
+// What the scripts read of the table is part of the game's state, the same on every machine: the
+// table keeps a digest of its entries (Digest), and the game screens never change it. The events that
+// signal a screen are set aside instead, by the game at the end of each tick (SetAside), where the
+// screen takes them at its next frame (TakeAside): the table loses them at the same tick everywhere,
+// whenever a machine draws its frames.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -17,6 +24,7 @@ struct CreateUsingNew;
 
 namespace scripts {
 
+// An event's value is not changed once the event is in the table: the table's digest holds it.
 class Event : public common::basic_counted {
  public:
   Event() = default;
@@ -41,7 +49,22 @@ class EventTable {
   // Whether an entry exists, with or without an event.
   bool IsPresent(const std::wstring& name) const;
   void Clear(const std::wstring& name);
+  // Every entry, those set aside too.
   void ClearAll();
+
+  // A digest of the entries (their names and values), the same for the same entries in every build
+  // and on every machine, whatever order they came in; 0 for none. Kept as entries come and go: its
+  // cost does not grow with the table.
+  std::uint64_t Digest() const { return digest_; }
+
+  // The entry of that name, when present, leaves the table for the entries set aside (replacing one
+  // of the name there).
+  void SetAside(const std::wstring& name);
+  // The entry of that name set aside, once: true with its event (null for an entry without one), and
+  // it is gone; false when none is.
+  bool TakeAside(const std::wstring& name, EventPtr& event);
+  // The entries set aside are dropped (a new mission's screen must not take the last one's).
+  void ClearAside() { aside_.clear(); }
 
  private:
   friend struct Loki::CreateUsingNew<EventTable>;
@@ -50,7 +73,16 @@ class EventTable {
   EventTable(const EventTable&) = delete;
   EventTable& operator=(const EventTable&) = delete;
 
-  std::map<std::wstring, EventPtr> events_;
+  struct Entry {
+    EventPtr event;
+    std::uint64_t digest = 0;
+  };
+  // The entry leaves the table, its part of the digest with it.
+  void Erase(std::map<std::wstring, Entry>::iterator entry);
+
+  std::map<std::wstring, Entry> events_;
+  std::map<std::wstring, EventPtr> aside_;
+  std::uint64_t digest_ = 0;
 };
 
 // The script functions of the global function library over the table. A name that is no string

@@ -33,6 +33,8 @@ namespace {
 std::atomic<std::int64_t> instructionBudget{DefaultInstructionBudget};
 std::atomic<std::int64_t> memoryBudget{DefaultMemoryBudget};
 std::atomic<std::int64_t> memoryInUse{0};
+// LuaState::StatesDigest: the wrappers' bytes, weighted.
+std::atomic<std::uint64_t> statesDigest{0};
 
 // Takes the growth of a block from the process's budget; false when it does not fit.
 bool ReserveBytes(std::int64_t bytes) {
@@ -533,11 +535,28 @@ void LuaState::LetGoOfClosing() {
   Disown(closing, *ControlOf(closing), this);
 }
 
+std::uint64_t LuaState::StatesDigest() { return statesDigest.load(std::memory_order_relaxed); }
+
+void LuaState::SetBytesInUse(std::int32_t bytes) {
+  // Two's complement arithmetic: the digest takes the change whichever way it goes.
+  const std::uint64_t change = static_cast<std::uint64_t>(std::int64_t{bytes} - std::int64_t{bytesInUse_});
+  statesDigest.fetch_add(change * digestWeight_, std::memory_order_relaxed);
+  bytesInUse_ = bytes;
+}
+
+void LuaState::SetDigestTag(std::uint32_t tag) {
+  // Odd and spread: every tag's weight is a unit, and a state's change never vanishes from the sum.
+  const std::uint64_t weight = ((std::uint64_t{tag} * 0x9e3779b97f4a7c15ull) << 1) | 1u;
+  const auto bytes = static_cast<std::uint64_t>(std::int64_t{bytesInUse_});
+  statesDigest.fetch_add(bytes * weight - bytes * digestWeight_, std::memory_order_relaxed);
+  digestWeight_ = weight;
+}
+
 void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize) {
   auto& self = *static_cast<LuaState*>(wrapper);
   if (newSize == 0) {
     CountedAllocate(block, oldSize, newSize);
-    self.bytesInUse_ -= static_cast<std::int32_t>(oldSize);
+    self.SetBytesInUse(self.bytesInUse_ - static_cast<std::int32_t>(oldSize));
     return nullptr;
   }
   // The counters are 32 bits: a state may not grow beyond what they can count. The script engine
@@ -547,7 +566,7 @@ void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::s
   if (newSize > oldSize && next > std::numeric_limits<std::int32_t>::max()) return nullptr;
   void* result = ChargedAllocate(block, oldSize, newSize);
   if (result == nullptr) return nullptr;
-  self.bytesInUse_ = static_cast<std::int32_t>(next);
+  self.SetBytesInUse(static_cast<std::int32_t>(next));
   if (self.bytesInUse_ > self.peakBytes_) self.peakBytes_ = self.bytesInUse_;
   return result;
 }
@@ -561,7 +580,7 @@ void LuaState::Create() {
   state_ = nullptr;
   owns_ = false;
   // Every block of the old state goes (uncounted, see CloseState); the peak stays.
-  bytesInUse_ = 0;
+  SetBytesInUse(0);
 
   lua_State* state = lua_newstate(&LuaState::Allocate, this);
   if (state == nullptr) {
@@ -592,7 +611,7 @@ void LuaState::Close() {
   const bool owned = owns_;
   state_ = nullptr;
   owns_ = false;
-  bytesInUse_ = 0;
+  SetBytesInUse(0);
   peakBytes_ = 0;
   if (!owned || state == nullptr) return;
   LetGoOfClosing();

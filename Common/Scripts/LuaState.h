@@ -58,6 +58,14 @@ class LuaState {
   bool Owns() const { return owns_; }
   std::int32_t BytesInUse() const { return bytesInUse_; }
   std::int32_t PeakBytes() const { return peakBytes_; }
+  // What the scripts of the process hold, as a part of the game's state that every machine checks:
+  // each wrapper's BytesInUse, weighted by its tag (SetDigestTag; an object's state is tagged with the
+  // object's id, so which state grew shows too), summed over every wrapper. The states' own counts
+  // follow the scripts' history alone ("The same on every machine", README), so the sum is the same
+  // in every build and on every machine that ran the same game. Kept as states grow and shrink: its
+  // cost does not grow with the states.
+  static std::uint64_t StatesDigest();
+  void SetDigestTag(std::uint32_t tag);
   // The wrapper that created the state (registry "_LuaObject"); null for a state of no wrapper.
   static LuaState* FromState(lua_State* state);
 
@@ -174,6 +182,8 @@ class LuaState {
   static void* Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize);
   // The state this wrapper closed while a call ran in it no longer leads to the wrapper.
   void LetGoOfClosing();
+  // bytesInUse_ becomes `bytes`, the process's digest with it.
+  void SetBytesInUse(std::int32_t bytes);
   friend struct RunControl;
 
   lua_State* state_ = nullptr;
@@ -181,6 +191,8 @@ class LuaState {
   lua_State* closing_ = nullptr;
   std::int32_t bytesInUse_ = 0;
   std::int32_t peakBytes_ = 0;
+  // The weight of bytesInUse_ in StatesDigest: odd, from the tag.
+  std::uint64_t digestWeight_ = 1;
   bool owns_ = false;
 };
 

@@ -213,35 +213,39 @@ float GameWindow::GetAverageFrameTime() const {
 }
 
 bool GameWindow::CheckMissionEnd() {
+  // What this machine's player sees of the end is its own: it is never written where the scripts
+  // read, and the scripts' "Win" and "Defeat" come set aside by the game at the tick they were set.
   managers::ObjectManager& objects = managers::ObjectManager::Instance();
   scripts::EventTable& events = scripts::EventTable::Instance();
   const objects::PlayerPtr current = objects.GetCurrentPlayer();
+  scripts::EventPtr won;
+  scripts::EventPtr lost;
+  const bool scriptWon = events.TakeAside(L"Win", won);
+  const bool scriptLost = events.TakeAside(L"Defeat", lost);
+  bool defeated = false;
+  bool enemiesDefeated = false;
   if (current) {
-    if (current->IsDefeated()) {
-      events.Set(L"Defeat", new scripts::Event);
-    } else {
-      bool enemiesDefeated = true;
-      for (const objects::PlayerPtr& other : objects.GetPlayers()) {
-        if (other->Id == 0 || current->Id == 0 || other->AllianceId == current->AllianceId) continue;
-        if (!other->IsDefeated()) enemiesDefeated = false;
-      }
-      if (enemiesDefeated) events.Set(L"Win", new scripts::Event);
+    defeated = current->IsDefeated();
+    enemiesDefeated = !defeated;
+    for (const objects::PlayerPtr& other : objects.GetPlayers()) {
+      if (other->Id == 0 || current->Id == 0 || other->AllianceId == current->AllianceId) continue;
+      if (!other->IsDefeated()) enemiesDefeated = false;
     }
   }
-  if (events.IsPresent(L"Win")) {
-    ShowResult(OutcomeFor(current, events.Find(L"Win"), MissionResultDialog::Win), L"Win");
+  // This player's own end stands for the scripts' event of its kind, which names no side.
+  if (enemiesDefeated || scriptWon) {
+    ShowResult(OutcomeFor(current, enemiesDefeated ? nullptr : won, MissionResultDialog::Win));
     return true;
   }
-  if (events.IsPresent(L"Defeat")) {
-    ShowResult(OutcomeFor(current, events.Find(L"Defeat"), MissionResultDialog::Defeat), L"Defeat");
+  if (defeated || scriptLost) {
+    ShowResult(OutcomeFor(current, defeated ? nullptr : lost, MissionResultDialog::Defeat));
     return true;
   }
   return false;
 }
 
-void GameWindow::ShowResult(std::int32_t outcome, const wchar_t* event) {
+void GameWindow::ShowResult(std::int32_t outcome) {
   missionEndCheck_ = false;
-  scripts::EventTable::Instance().Clear(event);
   resultDialog_ = std::make_unique<MissionResultDialog>(static_cast<MissionResultDialog::Outcome>(outcome), this);
   resultDialog_->DoModal();
   // The owner ends this screen on the command (it goes at the safe point). A screen that ended while
@@ -251,8 +255,8 @@ void GameWindow::ShowResult(std::int32_t outcome, const wchar_t* event) {
 
 void GameWindow::CheckMovieEvents() {
   scripts::EventTable& events = scripts::EventTable::Instance();
-  if (events.IsPresent(L"StartMovie")) {
-    events.Clear(L"StartMovie");
+  scripts::EventPtr event;
+  if (events.TakeAside(L"StartMovie", event)) {
     ShowPanels(false);
     inputLocked_ = true;
     cursorOwner_ = nullptr;
@@ -261,8 +265,7 @@ void GameWindow::CheckMovieEvents() {
     FinishFrameSelection();
     Game::Instance().StopCameraMoving();
   }
-  if (events.IsPresent(L"EndMovie")) {
-    events.Clear(L"EndMovie");
+  if (events.TakeAside(L"EndMovie", event)) {
     ShowPanels(true);
     inputLocked_ = false;
     if (render::Renderer* renderer = render::GetRenderer()) renderer->GetSystemCursors().Show(true);

@@ -101,8 +101,10 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   // True when a result was shown (the mission is over): this machine's player defeated, its enemies
   // all defeated, or a script's "Win" or "Defeat". A script's event whose value names a player (its
   // name or id) tells that side's outcome: this machine's player sees it as it is when it is that
-  // player or its ally, else turned round, so the peers of a network game each see their own.
+  // player or its ally, else turned round, so the peers of a network game each see their own. The
+  // scripts' events come set aside by the game (Game::ScreenSignals); the screen writes no event.
   bool CheckMissionEnd();
+  // "StartMovie" and "EndMovie", set aside by the game, lock and free the input and the panels.
   void CheckMovieEvents();
   void TogglePause() override;
   void RequestMenu() override;
@@ -140,6 +142,11 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   void IssueAttackPlaceAt(const math::vec3& point);
   // The assault: the behaviours of the assault set on every selected unit, through its record.
   void IssueAssaultBehaviours();
+  // The debug keys: the object's script function "Debug", an order as any other (it runs the shared
+  // game's script), so every machine and every playback runs it at the same tick.
+  void IssueScriptDebug(const objects::GameObject& object);
+  // The key Ctrl+V: "Debug" of every selected object.
+  void IssueSelectionDebug();
 
   // ---- Camera orders: act here at once, recorded when recording or networked
   // A replay's camera records are taken within these bounds (a record beyond them moves nothing):
@@ -362,7 +369,7 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   // The object hit by the ray from the camera's eye through the cursor point; the null object when none.
   objects::GameObjectPtr PickUnderCursor() const;
   void IssueTargetOrder(std::int32_t id);
-  void ShowResult(std::int32_t outcome, const wchar_t* event);
+  void ShowResult(std::int32_t outcome);
   // Places the panels at the screen's bottom corners (the layout's second half).
   void PlacePanels();
   // Hides, takes down and deletes the panel of the slot.

@@ -379,13 +379,9 @@ void GameWindow::HandleAction(const input::GameAction& action) {
     case AttackPlaceHere: IssueAttackPlace(cursorPoint_, false); break;
     case TurnHere: IssueTurnTo(); break;
     case DebugHighlighted:
-      if (IsRealObject(highlighted_)) highlighted_->CallScriptDebug();
+      if (IsRealObject(highlighted_)) IssueScriptDebug(*highlighted_);
       break;
-    case DebugSelected: {
-      const std::vector<objects::GameObjectPtr> selection = map::GameMap::Instance().GetSelection();
-      for (const objects::GameObjectPtr& object : selection) object->CallScriptDebug();
-      break;
-    }
+    case DebugSelected: IssueSelectionDebug(); break;
     default: break;
   }
 }

@@ -140,6 +140,16 @@ void GameWindow::IssueTargetOrder(std::int32_t id) {
 void GameWindow::IssueSupply() { IssueTargetOrder(NetCommand::Supply); }
 void GameWindow::IssueHeal() { IssueTargetOrder(NetCommand::Heal); }
 
+void GameWindow::IssueScriptDebug(const objects::GameObject& object) {
+  IssueOrder(OrderRecord(NetCommand::ScriptDebug, object.GetId(), 0, math::vec3()));
+}
+
+void GameWindow::IssueSelectionDebug() {
+  // A copy: the orders' road may change the selection as it goes (a replay's orders do).
+  const std::vector<objects::GameObjectPtr> selection = map::GameMap::Instance().GetSelection();
+  for (const objects::GameObjectPtr& object : selection) IssueScriptDebug(*object);
+}
+
 void GameWindow::IssueAssaultBehaviours() {
   // Set by the record, not here: in a network game they take effect with the held-back orders of
   // their packet, like every order.

@@ -84,10 +84,14 @@ void OrderList::Parse(const std::string& text, const std::wstring& file) {
     Order order;
     std::string verb;
     std::string rest;
-    fields >> order.tick >> verb >> order.unit >> order.x >> order.z;
+    fields >> order.tick >> verb >> order.unit;
+    order.debug = verb == "debug";
+    if (!order.debug) fields >> order.x >> order.z;
     const bool whole = !fields.fail() && !(fields >> rest);
-    if (!whole || verb != "move" || order.tick < 0 || order.unit < 0 || !std::isfinite(order.x) || !std::isfinite(order.z)) {
-      throw SwitchRefused(COMMON_HERE, L"Environment variable %s: \"%s\", line %d is not \"TICK move UNIT X Z\"") %
+    if (!whole || (verb != "move" && !order.debug) || order.tick < 0 || order.unit < 0 || !std::isfinite(order.x) ||
+        !std::isfinite(order.z)) {
+      throw SwitchRefused(COMMON_HERE,
+                          L"Environment variable %s: \"%s\", line %d is neither \"TICK move UNIT X Z\" nor \"TICK debug UNIT\"") %
           switches::Shown(Variable) % file % number;
     }
     if (orders.size() == MaxOrders) {
@@ -109,7 +113,13 @@ void OrderList::BeforeFrame(GameWindow* window) {
   for (; next_ < orders_.size() && orders_[next_].tick <= game.GetEpoch() + 1; ++next_) {
     Order& order = orders_[next_];
     if (static_cast<std::size_t>(order.unit) >= units.size() || units[static_cast<std::size_t>(order.unit)]->IsDyingOrDead()) {
-      debug::LogFormat(common::format(L"Orders: no unit %d to move at tick %d") % order.unit % order.tick);
+      debug::LogFormat(common::format(L"Orders: no unit %d to %s at tick %d") % order.unit %
+                       (order.debug ? L"debug" : L"move") % order.tick);
+      continue;
+    }
+    if (order.debug) {
+      map.SelectObject(units[static_cast<std::size_t>(order.unit)], map::GameMap::SelectOnly);
+      window->IssueSelectionDebug();
       continue;
     }
     math::vec3 point(order.x, 0.0f, order.z);

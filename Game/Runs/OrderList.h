@@ -12,9 +12,10 @@
 //
 // One order a line: "TICK move UNIT X Z": at TICK (the first frame whose next tick is TICK or later),
 // the unit with the place UNIT among the local player's units in the order of their ids (from 0) moves
-// to the ground point under X, Z. Empty lines and lines starting with '#' are skipped; anything else
-// is refused with a failure naming the variable, the file and the line. An order whose unit does not
-// exist (any more) is logged and skipped.
+// to the ground point under X, Z; "TICK debug UNIT": the unit is selected alone and the debug key of
+// the selection pressed (Ctrl+V: its script's "Debug", an order as the move is). Empty lines and lines
+// starting with '#' are skipped; anything else is refused with a failure naming the variable, the file
+// and the line. An order whose unit does not exist (any more) is logged and skipped.
 //
 // When the run ends, each ordered unit's place is logged: "Orders: unit UNIT (NAME) at X Z, ordered to
 // X Z", so that a test sees whether the orders counted.
@@ -35,7 +36,9 @@ class OrderList {
     int unit = 0;
     float x = 0.0f;
     float z = 0.0f;
-    // The object id of the unit once the order was given; 0 before.
+    // "debug": no point.
+    bool debug = false;
+    // The object id of the unit once the move was given; 0 before, and for debug orders.
     int id = 0;
   };
 

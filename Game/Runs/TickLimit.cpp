@@ -89,12 +89,19 @@ void TickLimit::AfterFrame() {
   LogCheck(game.GetEpoch());
   SelectWhenDue(ticksRun_);
   if (ticksRun_ < limit_) return;
-  objects::StateWriter out;
-  objects::WriteWorldStateCheck(out);
-  check_ = out.Digest();
+  check_ = MissionCheck();
   checkLog_.reset();
   reached_ = true;
   platform::PostQuitMessage(0);
+}
+
+std::uint64_t TickLimit::MissionCheck() {
+  objects::StateWriter out;
+  objects::WriteWorldStateCheck(out);
+  const std::uint64_t scripts = Game::ScriptsDigest();
+  out.Put(static_cast<std::uint32_t>(scripts));
+  out.Put(static_cast<std::uint32_t>(scripts >> 32));
+  return out.Digest();
 }
 
 void TickLimit::SelectWhenDue(int ticksRun) {
@@ -108,9 +115,7 @@ void TickLimit::SelectWhenDue(int ticksRun) {
 void TickLimit::LogCheck(int tick) {
   if (!checkLog_ || tick < 0 || tick == loggedTick_) return;
   loggedTick_ = tick;
-  objects::StateWriter out;
-  objects::WriteWorldStateCheck(out);
-  std::fprintf(checkLog_.get(), "%d %016llx\n", tick, static_cast<unsigned long long>(out.Digest()));
+  std::fprintf(checkLog_.get(), "%d %016llx\n", tick, static_cast<unsigned long long>(MissionCheck()));
 }
 
 std::string TickLimit::Summary() const {

@@ -85,6 +85,8 @@ class TickLimit {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   void LogCheck(int tick);
+  // The mission's state check with its scripts' (Game::ScriptsDigest): what the log and the summary give.
+  static std::uint64_t MissionCheck();
 
   std::shared_ptr<std::FILE> checkLog_;
   std::wstring selectName_;

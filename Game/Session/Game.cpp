@@ -115,6 +115,19 @@ void Game::StartMission() {
   map::GameMap::Instance().GetVisibilityMap().Reset();
   tickDriver_->Reset();
   RunStartScripts();
+  SetScreenSignalsAside();
+}
+
+std::uint64_t Game::ScriptsDigest() {
+  const std::uint64_t states = scripts::LuaState::StatesDigest();
+  const std::uint64_t events = scripts::EventTable::Instance().Digest();
+  // Folded unevenly: the two parts never cancel each other.
+  return states ^ (events * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull);
+}
+
+void Game::SetScreenSignalsAside() {
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  for (const wchar_t* name : ScreenSignals) events.SetAside(name);
 }
 
 void Game::CallMissionHook(const char* name) {
@@ -182,6 +195,7 @@ void Game::Update() {
     netCommands_.EndTick();
     map::GameMap::Instance().GetVisibilityMap().Update(1);
     if (scripts_) CallMissionHook("Main");
+    SetScreenSignalsAside();
     if (tickObserver_) tickObserver_(epoch + 1);
   }
   if (catchUp) gameClock.Freeze(false);
@@ -264,7 +278,14 @@ void Game::ChooseLocalPlayer() {
   ApplyNetworkRules();
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
   const bool joining = network::NetGame::Instance().IsNetworked() && !NetInterface::Instance().IsHosting();
-  if (!manager.SetCurrentPlayerByName(joining ? L"Enemy" : L"Player")) return;
+  // The scripts of every machine read the game as the host's player has it, as the host chooses it.
+  const objects::PlayerPtr recorded = manager.GetCurrentPlayer();
+  const objects::PlayerPtr hosts = manager.FindPlayerByName(L"Player");
+  const objects::PlayerPtr local = manager.FindPlayerByName(joining ? L"Enemy" : L"Player");
+  if (hosts != manager.GetNullPlayer()) manager.SetCurrentPlayer(hosts);
+  // Without its own player this machine plays the one the mission's record makes current.
+  manager.SetLocalPlayer(local != manager.GetNullPlayer() ? local : recorded);
+  if (local == manager.GetNullPlayer()) return;
   manager.GetCurrentPlayer()->IsHumanControlled = true;
   if (network::NetGame::Instance().IsNetworked()) {
     debug::LogFormat(common::format(L"Network game: this machine plays \"%s\"") % manager.GetCurrentPlayer()->Name);
@@ -321,8 +342,12 @@ void Game::ResetForLoad() {
     scripts::EventTable::Instance().ClearAll();
     math::ResetRandom();
   }
-  // A new script state: nothing of the mission before may answer the hooks.
+  // What the game before set aside for its screen is not this game's.
+  scripts::EventTable::Instance().ClearAside();
+  // A new script state: nothing of the mission before may answer the hooks, nor restore its camera.
   scriptState_.Create();
+  keptCameras_.clear();
+  cameraSaves_ = 0;
   RegisterScriptFunctions();
   LoadCommonSettings();
   managers::TimeManager::Instance().Clock().Stop();

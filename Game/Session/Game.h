@@ -10,6 +10,7 @@
 // The session also owns the mission camera and the map's view for it (GameCamera.cpp): the screens,
 // the minimap, replays and the mission script's table "game" (GameScript.cpp) move it, each motion
 // checked against the camera's limits. The camera is presentation only: no tick reads it.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +80,18 @@ class Game {
   // With a loaded script: "Initialize", then "MainAI" stands in for a missing "Main".
   void RunStartScripts();
 
+  // The events by which scripts signal the game screens. At the end of the mission's start and of
+  // every tick they leave the event table, which the scripts read, for the screen, which takes them
+  // at its next frame (scripts::EventTable::TakeAside): so the scripts of every machine and every
+  // playback find them gone at the same tick, however the frames fall.
+  static constexpr const wchar_t* ScreenSignals[] = {L"StartMovie", L"EndMovie", L"Win", L"Defeat"};
+
+  // The scripts' own state as every check covers it (the tick packets', the replays', the bounded
+  // runs' check log): the memory each script state of the game holds (scripts::LuaState::StatesDigest)
+  // and the script events (scripts::EventTable::Digest). The same on every machine and in every
+  // playback that ran the same game; costs nothing that grows with the game.
+  static std::uint64_t ScriptsDigest();
+
   // The mission script's state (holding the table "game") and whether a script was loaded into it;
   // only then are the mission hooks called.
   scripts::LuaState& GetScriptState() { return scriptState_; }
@@ -122,7 +135,9 @@ class Game {
   // mission's players are read, before any script of the mission runs; off otherwise.
   void ApplyNetworkRules();
   // Who this machine plays: "Player", but "Enemy" on a machine that joined a network game (networked
-  // and not hosting); it becomes current and human-controlled. The network rules are applied first.
+  // and not hosting); it becomes current and human-controlled. The mission's player, whose view every
+  // machine's scripts read, is "Player" on both (or the record's current player without one). The
+  // network rules are applied first.
   void ChooseLocalPlayer();
   // The camera starts where the mission's record puts it for this machine's player (its default camera
   // position), when the record gives one (a non-zero view direction); otherwise the mission's camera
@@ -235,6 +250,27 @@ class Game {
   void SetCameraLocked(bool locked) { cameraLocked_ = locked; }  // For tests.
   bool IsCameraLocked() const { return cameraLocked_; }
 
+  // The view the mission script's "CameraSave" answers, the same on every machine and in every
+  // playback: the one the scripts last gave the camera ("CameraAt", "CameraRestore"), else the one the
+  // mission's record gives, before each machine's player's own start. The camera itself is each
+  // player's (it starts over the player's units, the player moves it) and no script reads it.
+  struct ScriptView {
+    math::vec3 eye;
+    math::vec3 dir;
+    math::vec3 up;
+  };
+  const ScriptView& GetScriptView() const { return scriptView_; }
+  // The scripts placed the camera: their view becomes the one given (direction and up normalised).
+  void SetScriptView(const math::vec3& eye, const math::vec3& dir, const math::vec3& up);
+  // A "CameraSave": this machine's camera is kept with the scripts' view, under a number that the
+  // same save has on every machine (the last KeptCameras saves are kept).
+  int KeepCameraForScripts();
+  // A "CameraRestore" of the save of that number whose view (the table's positions) is still the one it
+  // was given: this machine's camera goes back to where it was then, the scripts' view to the saved
+  // one; false, nothing done, when the save is not kept or its view was changed.
+  bool RestoreKeptCamera(int number, const ScriptView& view);
+  static constexpr std::size_t KeptCameras = 16;
+
   // "briefing.dds" of the game folder when it is a file there, else the map's minimap picture.
   render::TexturePtr GetBriefingTexture();
 
@@ -269,6 +305,7 @@ class Game {
 
   bool AllowTick(int tick);
   void CallMissionHook(const char* name);
+  void SetScreenSignalsAside();
   // What Clear and ResetForLoad both drop: the tick driver's queue, the script hooks, the managers'
   // mission content, the waypoints and the map.
   void UnloadMission();
@@ -277,6 +314,14 @@ class Game {
   std::wstring name_;
   std::wstring mapName_;
   map::MapCamera camera_;
+  ScriptView scriptView_;
+  struct KeptCamera {
+    int number = 0;
+    ScriptView scripts;
+    ScriptView camera;
+  };
+  std::deque<KeptCamera> keptCameras_;
+  int cameraSaves_ = 0;
   MainLight mainLight_;
   render::FogParameters fog_;
   poly::PolyContext folder_{boost::intrusive_ptr<poly::PolyContext::Impl>()};

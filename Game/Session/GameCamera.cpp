@@ -277,21 +277,71 @@ void Game::SetCamera(const math::vec3& eye, const math::vec3& direction, const m
   ApplyCameraChange();
 }
 
-void Game::StartAtPlayerCamera() {
-  const objects::PlayerPtr player = managers::ObjectManager::Instance().GetCurrentPlayer();
-  if (!player) return;
-  const math::CameraPosition& start = player->DefaultCameraPosition;
+namespace {
+
+enum class StartView { None, Bad, Good };
+
+// What the record gives the player as its start camera.
+StartView StartViewOf(const objects::Player& player) {
+  const math::CameraPosition& start = player.DefaultCameraPosition;
   // All zeros: the record gives this player no camera of its own (records before version 4 never do).
-  if (start.Dir.x == 0.0f && start.Dir.y == 0.0f && start.Dir.z == 0.0f) return;
+  if (start.Dir.x == 0.0f && start.Dir.y == 0.0f && start.Dir.z == 0.0f) return StartView::None;
   const auto finite = [](const math::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
   const bool view = finite(start.Eye) && finite(start.Dir) && finite(start.Up) &&
                     math::Length(math::Cross(start.Dir, start.Up)) > 1e-6f * math::Length(start.Dir) * math::Length(start.Up);
-  if (!view) {
+  return view ? StartView::Good : StartView::Bad;
+}
+
+}  // namespace
+
+void Game::StartAtPlayerCamera() {
+  const managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  // The scripts' view starts where the mission's player's camera starts, on every machine.
+  SetScriptView(camera_.eye, camera_.dir, camera_.up);
+  const objects::PlayerPtr mission = manager.GetMissionPlayer();
+  if (mission && StartViewOf(*mission) == StartView::Good) {
+    const math::CameraPosition& start = mission->DefaultCameraPosition;
+    SetScriptView(start.Eye, start.Dir, start.Up);
+  }
+  const objects::PlayerPtr player = manager.GetCurrentPlayer();
+  if (!player) return;
+  const StartView view = StartViewOf(*player);
+  if (view == StartView::None) return;
+  if (view == StartView::Bad) {
     debug::LogFormat(common::format(L"Mission \"%s\": the start camera of the player \"%s\" is no view; the mission's camera stays") %
                      name_ % player->Name);
     return;
   }
+  const math::CameraPosition& start = player->DefaultCameraPosition;
   SetCamera(start.Eye, start.Dir, start.Up);
+}
+
+void Game::SetScriptView(const math::vec3& eye, const math::vec3& dir, const math::vec3& up) {
+  // Normalised as the camera normalises what it is given.
+  math::BaseCamera view;
+  view.SetViewNormalized(eye, dir, up);
+  scriptView_ = {view.eye, view.dir, view.up};
+}
+
+int Game::KeepCameraForScripts() {
+  const int number = ++cameraSaves_;
+  keptCameras_.push_back({number, scriptView_, {camera_.eye, camera_.dir, camera_.up}});
+  if (keptCameras_.size() > KeptCameras) keptCameras_.pop_front();
+  return number;
+}
+
+bool Game::RestoreKeptCamera(int number, const ScriptView& view) {
+  const auto same = [](const math::vec3& a, const math::vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  for (const KeptCamera& kept : keptCameras_) {
+    if (kept.number != number) continue;
+    if (!same(kept.scripts.eye, view.eye) || !same(kept.scripts.dir, view.dir) || !same(kept.scripts.up, view.up)) return false;
+    scriptView_ = kept.scripts;
+    camera_.SetViewNormalized(kept.camera.eye, kept.camera.dir, kept.camera.up);
+    camera_.UpdateFrustum();
+    cameraMoved_ = true;
+    return true;
+  }
+  return false;
 }
 
 void Game::RefreshCamera(bool check) {

@@ -93,6 +93,8 @@ std::uint64_t GameNetHooks::StateDigest() {
   return hash.Value();
 }
 
+std::uint64_t GameNetHooks::ScriptDigest() { return Game::Instance().HasName() ? Game::ScriptsDigest() : 0; }
+
 network::NetReplayer::CameraRecord GameNetHooks::GetCamera() {
   map::CameraPosition position;
   Game::Instance().GetCamera().GetCameraPos(position);

@@ -30,6 +30,8 @@ class GameNetHooks : public NetGameHooks {
   // summary of the state check TACTICS_CHECK_LOG writes, which costs more than a tick at 2,000 units;
   // games that part ways differ in it within a tick or two all the same.
   std::uint64_t StateDigest() override;
+  // The scripts' own state: Game::ScriptsDigest, none without a mission.
+  std::uint64_t ScriptDigest() override;
   // The mission camera's eye, direction and up.
   network::NetReplayer::CameraRecord GetCamera() override;
   // A replayed camera corrects the mission camera once the mission is past its opening (epoch 31)

@@ -2,6 +2,11 @@
 // following, saving and restoring the mission camera, the camera lock and a message box. Every
 // function is bound to the session and reads its arguments from the mission script's state; a missing
 // or mistyped argument (a number that is not finite among them) makes it do nothing.
+//
+// The camera is each machine's own, and what a script reads of it must not be: "CameraSave" gives the
+// scripts' view (Game::GetScriptView), the same on every machine and in every playback, and keeps this
+// machine's camera beside it, so that "CameraRestore" of that very table, unchanged, brings each
+// player's camera back to where it was.
 #include <cmath>
 
 #include "Foundation/common/Log.h"
@@ -13,6 +18,7 @@
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "Platform/Debug/Sinks.h"
 #include "Scripts/GlobalFunctions.h"
+#include "Scripts/LuaApi.h"
 #include "Scripts/LuaBind.h"
 #include "Scripts/LuaState.h"
 
@@ -61,6 +67,12 @@ int CameraAt(Game& game, LuaState& state) {
                        static_cast<float>(state.ToNumber(used + 3)));
   camera.UpdateFrustum();
   game.SetCameraMoved();
+  // The scripts' view as the script asked for it, before anything of this machine (its limits) acts.
+  math::BaseCamera view;
+  view.SetViewAngles(target, static_cast<float>(state.ToNumber(used + 1)) * DegreesToRadians,
+                     static_cast<float>(state.ToNumber(used + 2)) * DegreesToRadians,
+                     static_cast<float>(state.ToNumber(used + 3)));
+  game.SetScriptView(view.eye, view.dir, view.up);
   return 0;
 }
 
@@ -74,14 +86,40 @@ int CameraFollow(Game& game, LuaState& state) {
   return 0;
 }
 
+// The registry's table of the tables "CameraSave" made, each to its save's number; weak keys: a table
+// the script let go of leaves it.
+constexpr const char* CameraSavesKey = "game.CameraSave";
+
+// Pushes the registry's table of saves, made on first use.
+void PushCameraSaves(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, CameraSavesKey);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_createtable(L, 0, 0);
+  lua_createtable(L, 0, 1);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, CameraSavesKey);
+}
+
 int CameraSave(Game& game, LuaState& state) {
-  const map::MapCamera& camera = game.GetCamera();
+  const Game::ScriptView& view = game.GetScriptView();
   state.CreateTable(3, 0);
-  const math::vec3 parts[3] = {camera.eye, camera.dir, camera.up};
+  const math::vec3 parts[3] = {view.eye, view.dir, view.up};
   for (int k = 0; k < 3; ++k) {
     scripts::PushPosition(state, parts[k]);
     state.RawSetI(-2, k + 1);
   }
+  // The save's number is the same on every machine: the registry's entry is too.
+  const int number = game.KeepCameraForScripts();
+  lua_State* L = state.GetState();
+  PushCameraSaves(L);
+  lua_pushvalue(L, -2);
+  lua_pushinteger(L, number);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
   return 1;
 }
 
@@ -94,10 +132,18 @@ int CameraRestore(Game& game, LuaState& state) {
     state.Pop();
     if (!read) return 0;
   }
+  lua_State* L = state.GetState();
+  PushCameraSaves(L);
+  lua_pushvalue(L, 1);
+  lua_rawget(L, -2);
+  const int number = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+  lua_pop(L, 2);
+  if (number > 0 && game.RestoreKeptCamera(number, {parts[0], parts[1], parts[2]})) return 0;
   map::MapCamera& camera = game.GetCamera();
   camera.SetViewNormalized(parts[0], parts[1], parts[2]);
   camera.UpdateFrustum();
   game.SetCameraMoved();
+  game.SetScriptView(parts[0], parts[1], parts[2]);
   return 0;
 }
 

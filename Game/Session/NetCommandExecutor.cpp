@@ -1,6 +1,7 @@
 #include "Game/Session/NetCommandExecutor.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
@@ -46,6 +47,14 @@ class PlayerOrderEvent : public objects::GameObjectEvent {
  private:
   NetCommand order_;
   std::shared_ptr<NetCommandExecutor::Refusals> refusals_;
+};
+
+// The debug keys' order: the object's script function "Debug", at the start of the tick, as every
+// order is posted.
+class ScriptDebugEvent : public objects::GameObjectEvent {
+ public:
+  explicit ScriptDebugEvent(objects::GameObjectPtr object) : GameObjectEvent(std::move(object), nullptr, 0) {}
+  void Post() override { Object->CallScriptDebug(); }
 };
 
 objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Unit& unit, std::int32_t& mode) {
@@ -176,6 +185,12 @@ bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
   map::GameMap& map = map::GameMap::Instance();
   const objects::GameObjectPtr object = map.GetObjectById(command.objectId);
   if (!object || object->GetId() == 0) return Refuse(command, L"not found", L"not found");
+  if (command.id == NetCommand::ScriptDebug) {
+    // No order to a unit but the script's own debugging: any object's, whoever's, as the key alone
+    // always ran it.
+    driver_().QueueEvent(new ScriptDebugEvent(object));
+    return true;
+  }
   auto* unit = dynamic_cast<objects::Unit*>(object.get());
   if (object->GetKind() != 0 || unit == nullptr) return Refuse(command, L"is not unit", L"is not unit");
   // Units of no player (id 0) take anyone's orders.

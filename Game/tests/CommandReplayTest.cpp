@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/common/Exception.h"
@@ -138,16 +139,18 @@ void SetStream(network::NetReplayer& replayer, const Bytes& bytes) {
   replayer.Rewind();
 }
 
-// Walks the records of a stream in order: `visit` gets each record's place, tag and tick, and stops the
-// walk by returning false. Returns where the walk stopped (the stream's size at its end).
+// Walks the records of a stream of today's format in order: `visit` gets each record's place, tag and
+// tick, and stops the walk by returning false. Returns where the walk stopped (the stream's size at its
+// end).
 std::size_t WalkRecords(const Bytes& bytes, const std::function<bool(std::size_t at, std::uint8_t tag, int tick)>& visit) {
+  const std::size_t tickRecord = network::NetReplayer().TickRecordBytes();
   int tick = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::uint8_t tag = bytes[at];
     if (!visit(at, tag, tick)) return at;
     at += 1 + (tag == network::NetReplayer::CommandTag ? NetCommand::WireSize
-               : tag == network::NetReplayer::TickTag  ? network::NetReplayer::TickRecordSize
+               : tag == network::NetReplayer::TickTag  ? tickRecord
                                                         : network::NetReplayer::CameraRecordSize);
     tick += tag == network::NetReplayer::TickTag ? 1 : 0;
   }
@@ -240,8 +243,8 @@ TEST_F(CommandReplay, APlaybackWhoseOrdersWereEditedStopsAtTheFirstTickThatBegin
   ASSERT_GE(edited, 20);
   const poly::PolyContext folder(poly::PolyContext_Impl_CRT::Create(replays.Root()));
   replayer.Save(folder, L"edited.replay");
-  nettest::SaveInFormat<network::NetReplayer::DrawOnlyFormat>(replayer, nettest::DrawOnlyStream(replayer.GetData()),
-                                                              folder, L"edited-earlier.replay");
+  nettest::SaveInFormat<network::NetReplayer::DrawOnlyFormat>(
+      replayer, nettest::DrawOnlyStream(nettest::StateOnlyStream(replayer.GetData())), folder, L"edited-earlier.replay");
 
   const Played played = Play(L"edited.replay");
   EXPECT_EQ(played.parted, edited);
@@ -260,19 +263,27 @@ TEST_F(CommandReplay, APlaybackWhoseOrdersWereEditedStopsAtTheFirstTickThatBegin
   EXPECT_EQ(earlier.ran, Ticks - 1);
 }
 
-// A recording of the earlier format plays back every tick of its game as ever.
-TEST_F(CommandReplay, ARecordingOfTheEarlierFormatStillPlays) {
+// Recordings of the earlier formats (the generator alone; the generator and the objects, not the
+// scripts) play back every tick of their game as ever.
+TEST_F(CommandReplay, RecordingsOfTheEarlierFormatsStillPlay) {
   Record();
   const poly::PolyContext folder(poly::PolyContext_Impl_CRT::Create(replays.Root()));
   network::NetReplayer replayer;
   replayer.Load(folder, L"mission.replay");
-  nettest::SaveInFormat<network::NetReplayer::DrawOnlyFormat>(replayer, nettest::DrawOnlyStream(replayer.GetData()),
-                                                              folder, L"earlier.replay");
-  const Played played = Play(L"earlier.replay");
-  EXPECT_EQ(played.failure, L"");
-  EXPECT_EQ(played.parted, -1);
-  EXPECT_EQ(played.ran, Ticks - 1);
-  EXPECT_EQ(played.format, network::NetReplayer::DrawOnlyFormat);
+  EXPECT_EQ(replayer.GetFormat(), network::NetReplayer::CurrentFormat);
+  const network::NetPacket stateOnly = nettest::StateOnlyStream(replayer.GetData());
+  nettest::SaveInFormat<network::NetReplayer::StateFormat>(replayer, stateOnly, folder, L"objects.replay");
+  nettest::SaveInFormat<network::NetReplayer::DrawOnlyFormat>(replayer, nettest::DrawOnlyStream(stateOnly), folder,
+                                                              L"earlier.replay");
+  for (const auto& [name, format] : {std::pair<const wchar_t*, unsigned>{L"objects.replay", network::NetReplayer::StateFormat},
+                                     {L"earlier.replay", network::NetReplayer::DrawOnlyFormat}}) {
+    SCOPED_TRACE(format);
+    const Played played = Play(name);
+    EXPECT_EQ(played.failure, L"");
+    EXPECT_EQ(played.parted, -1);
+    EXPECT_EQ(played.ran, Ticks - 1);
+    EXPECT_EQ(played.format, format);
+  }
 }
 
 // A recording of today's format whose class version says 0 (the earlier format, checked by the

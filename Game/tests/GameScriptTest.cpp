@@ -69,6 +69,39 @@ TEST_F(GameScriptTest, ASavedCameraIsRestored) {
   EXPECT_NEAR(math::Distance(Camera().dir, dir), 0.0f, 1e-5f);
 }
 
+// What "CameraSave" tells the script is the scripts' view, the same on every machine (the camera is
+// each player's own): the view the scripts last gave, "CameraAt"'s among them. Its very table,
+// unchanged, restores this machine's camera to where it was at the save, and the scripts' view with
+// it; a table the script changed, or made itself, is a view like any other, for both.
+TEST_F(GameScriptTest, CameraSaveTellsTheScriptsViewAndItsTableBringsThisCameraBack) {
+  game.SetScriptView(math::vec3(1.0f, 2.0f, 3.0f), math::vec3(0.0f, -2.0f, 0.0f), math::vec3(0.0f, 0.0f, 1.0f));
+  const math::vec3 eye = Camera().eye;
+  ASSERT_GT(math::Distance(eye, math::vec3(1.0f, 2.0f, 3.0f)), 1.0f);
+  Run(L"saved = game.CameraSave()\n"
+      L"x, y, z, dy = saved[1][1], saved[1][2], saved[1][3], saved[2][2]\n"
+      L"game.CameraAt({100, 5, 100}, 10, 0, 90)\n"
+      L"moved = game.CameraSave()\n"
+      L"far = math.sqrt((moved[1][1] - 100)^2 + (moved[1][2] - 5)^2 + (moved[1][3] - 100)^2)");
+  EXPECT_EQ(MissionScriptGlobal("x"), 1.0);
+  EXPECT_EQ(MissionScriptGlobal("y"), 2.0);
+  EXPECT_EQ(MissionScriptGlobal("z"), 3.0);
+  EXPECT_EQ(MissionScriptGlobal("dy"), -1.0);
+  EXPECT_NEAR(MissionScriptGlobal("far"), 90.0, 1e-3);
+  EXPECT_NEAR(math::Distance(game.GetScriptView().eye, Camera().eye), 0.0f, 1e-3f);
+
+  Run(L"game.CameraRestore(saved)");
+  EXPECT_NEAR(math::Distance(Camera().eye, eye), 0.0f, 1e-3f);
+  EXPECT_EQ(game.GetScriptView().eye, math::vec3(1.0f, 2.0f, 3.0f));
+  // Changed, or a copy the script made: its positions, for the camera and the scripts' view.
+  for (const wchar_t* restore : {L"saved[1] = {7, 8, 9} game.CameraRestore(saved)",
+                                 L"game.CameraRestore({{5, 6, 7}, saved[2], saved[3]})"}) {
+    SCOPED_TRACE(std::string(restore, restore + std::wcslen(restore)));
+    Run(restore);
+    EXPECT_EQ(Camera().eye, game.GetScriptView().eye);
+    EXPECT_NE(Camera().eye, eye);
+  }
+}
+
 TEST_F(GameScriptTest, ARestoreWithoutThreePositionsDoesNothing) {
   const math::vec3 eye = Camera().eye;
   for (const wchar_t* call : {L"game.CameraRestore()", L"game.CameraRestore(5)", L"game.CameraRestore({{1, 2, 3}, {0, -1, 0}})",

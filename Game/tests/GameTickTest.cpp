@@ -8,6 +8,7 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Network/NetGame.h"
 #include "Platform/Clock/Clock.h"
+#include "Scripts/EventTable.h"
 
 namespace {
 
@@ -181,6 +182,41 @@ TEST_F(GameTickTest, MainWinsOverMainAI) {
   Frame(0.0);
   EXPECT_EQ(MissionScriptGlobal("main"), 1.0);
   EXPECT_EQ(MissionScriptGlobal("ai"), 0.0);
+}
+
+// The events by which scripts signal the game screens leave the table at the end of the mission's
+// start and of every tick, for the screen to take at its frame: a script of the next tick reads them
+// gone on every machine, however many ticks a frame runs (a screen that cleared them at its frame
+// left them to the next tick's scripts of a late frame). Other events stay.
+TEST_F(GameTickTest, TheScreensSignalsLeaveTheEventsAtTheEndOfTheirTick) {
+  Game& game = Game::Instance();
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  events.ClearAll();
+  ASSERT_TRUE(game.GetScriptState().DoString(
+      L"ticks, seen = 0, ''\n"
+      L"function Initialize() SetEvent('StartMovie') SetEvent('kept') end\n"
+      L"function Main()\n"
+      L"  ticks = ticks + 1\n"
+      L"  seen = seen .. (IsEventPresent('StartMovie') and 'S' or '-') .. (IsEventPresent('Win') and 'W' or '-')\n"
+      L"  if ticks == 1 then SetEvent('Win', 'Player') end\n"
+      L"end",
+      L"mission"));
+  game.SetScriptsLoaded(true);
+  game.StartMission();
+  EXPECT_FALSE(events.IsPresent(L"StartMovie"));
+  // Three ticks in one frame.
+  Frame(0.25);
+  ASSERT_EQ(game.GetEpoch(), 2);
+  game.GetScriptState().GetGlobal("seen");
+  EXPECT_EQ(game.GetScriptState().ToString(-1), L"------");
+  game.GetScriptState().Pop();
+  EXPECT_TRUE(events.IsPresent(L"kept"));
+  scripts::EventPtr event;
+  ASSERT_TRUE(events.TakeAside(L"StartMovie", event));
+  ASSERT_TRUE(events.TakeAside(L"Win", event));
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->Value, scripts::LuaValue(L"Player"));
+  events.ClearAll();
 }
 
 TEST_F(GameTickTest, NoHooksRunWithoutAScript) {

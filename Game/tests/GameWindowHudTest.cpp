@@ -159,11 +159,11 @@ TEST_F(GameWindowHudTest, NoContextOrderWithAnOrderModeALockedInputOrNoneOffered
   window->SetOrderMode(GameWindow::ModeTurn);
   window->IssueContextOrder(math::vec3());
   window->SetOrderMode(GameWindow::ModeNone);
-  scripts::EventTable::Instance().Set(L"StartMovie", new scripts::Event);
+  Signal(L"StartMovie");
   window->CheckMovieEvents();
   window->OnMapClick(math::vec3());
   EXPECT_TRUE(Events().empty());
-  scripts::EventTable::Instance().Set(L"EndMovie", new scripts::Event);
+  Signal(L"EndMovie");
   window->CheckMovieEvents();
   window->OnMapClick(math::vec3());
   EXPECT_EQ(Events().size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(GameWindowHudTest, DraggingTheGroundMovesTheCameraAgainstTheMouseAndIsRec
   EXPECT_LT(math::Dot(moved, game.GetCamera().right), 0.0f);
   // No move, no record; nothing while a movie runs.
   window->MoveCameraByDrag(gui::Point{500, 300}, gui::Point{0, 0});
-  scripts::EventTable::Instance().Set(L"StartMovie", new scripts::Event);
+  Signal(L"StartMovie");
   window->CheckMovieEvents();
   window->MoveCameraByDrag(gui::Point{500, 300}, gui::Point{100, 0});
   EXPECT_EQ(Records().size(), 1u);
@@ -203,14 +203,13 @@ TEST_F(GameWindowHudTest, PanelsToggleHideForMoviesAndComeBackAsTheyWere) {
   EXPECT_FALSE(minimap->IsVisible());
   EXPECT_TRUE(closedMinimap->IsVisible());
 
-  scripts::EventTable& events = scripts::EventTable::Instance();
   render::SystemCursors& cursors = render::GetRenderer()->GetSystemCursors();
   cursors.Show(true);
-  events.Set(L"StartMovie", new scripts::Event);
+  Signal(L"StartMovie");
   window->CheckMovieEvents();
   for (gui::Window* panel : {minimap, closedMinimap, statistics, buttons}) EXPECT_FALSE(panel->IsVisible());
   EXPECT_FALSE(cursors.IsShown());
-  events.Set(L"EndMovie", new scripts::Event);
+  Signal(L"EndMovie");
   window->CheckMovieEvents();
   EXPECT_TRUE(cursors.IsShown());
   EXPECT_FALSE(minimap->IsVisible());

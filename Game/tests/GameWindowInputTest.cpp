@@ -192,6 +192,33 @@ TEST_F(GameWindowInputTest, SupplyAndHealModesOrderTheSelectionToTheObjectUnderT
   network::NetGame::Instance().SetMode(network::NetGame::ModeNone);
 }
 
+// The debug keys run the shared game's scripts: they are orders, recorded and sent as every order is,
+// and run where every order runs (at the next tick), never at once on this machine alone. Ctrl+C
+// (204): the highlighted object's "Debug"; Ctrl+V (205): every selected object's.
+TEST_F(GameWindowInputTest, TheDebugKeysAreOrdersForTheHighlightedAndTheSelectedObjects) {
+  const auto& Records = gametest::GameWindowProbes::Records;
+  network::NetGame::Instance().SetMode(network::NetGame::ModeRecord);
+  MouseTo(ScreenOf(mission.own[1]));
+  ASSERT_EQ(window->GetHighlighted(), mission.own[1]);
+  Select({mission.own[0], mission.own[2]});
+  EXPECT_TRUE(Feed({204, 205}).empty());
+  const std::vector<objects::GameObjectPtr> ordered = {mission.own[1], mission.own[0], mission.own[2]};
+  ASSERT_EQ(Records().size(), ordered.size());
+  ASSERT_EQ(Events().size(), ordered.size());
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    EXPECT_EQ(Records()[i].id, NetCommand::ScriptDebug);
+    EXPECT_EQ(Records()[i].objectId, ordered[i]->GetId());
+    EXPECT_EQ(Events()[i]->Object, ordered[i]);
+    EXPECT_EQ(Events()[i]->Command, nullptr);
+  }
+  // Nothing highlighted, nothing selected: no order.
+  MouseTo(gui::Point{0, 0});
+  Select({});
+  Feed({204, 205});
+  EXPECT_EQ(Records().size(), ordered.size());
+  network::NetGame::Instance().SetMode(network::NetGame::ModeNone);
+}
+
 TEST_F(GameWindowInputTest, ClicksSelectOwnUnitsLeaveOthersAndClearOnTheGround) {
   MouseTo(ScreenOf(mission.own[1]));
   ASSERT_TRUE(window->IsCursorPointValid());

@@ -1,6 +1,6 @@
 #pragma once
 // What the game screen's tests look at and set: the selection, the events queued for the next tick,
-// the records the network session keeps, an object's position.
+// the records the network session keeps, an object's position, a script's signal to the screen.
 #include <initializer_list>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "GameComponents/ObjectManager/TickDriver.h"
 #include "Network/NetGame.h"
 #include "Network/NetPacket.h"
+#include "Scripts/EventTable.h"
 
 namespace gametest {
 
@@ -22,6 +23,12 @@ struct GameWindowProbes {
   }
   static const std::vector<NetCommand>& Records() { return network::NetGame::Instance().GetLocalCommands(); }
   static math::vec3 PositionOf(const objects::GameObjectPtr& object) { return object->CurrentState().GetPosition(); }
+  // A script set the event, and the tick it set it in is over: the game set it aside for the screen.
+  static void Signal(const wchar_t* name, scripts::EventPtr event = new scripts::Event) {
+    scripts::EventTable& events = scripts::EventTable::Instance();
+    events.Set(name, std::move(event));
+    events.SetAside(name);
+  }
 };
 
 }  // namespace gametest

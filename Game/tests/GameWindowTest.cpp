@@ -166,7 +166,7 @@ TEST_F(GameWindowTest, OrdersThatNeedTheCursorPointOrAFreeInputIssueNothingWitho
   window->SetMoveBlocked(true);
   window->IssueGroupMove(false, math::vec3());
   window->SetMoveBlocked(false);
-  scripts::EventTable::Instance().Set(L"StartMovie", new scripts::Event);
+  Signal(L"StartMovie");
   window->CheckMovieEvents();
   EXPECT_TRUE(window->IsInputLocked());
   window->IssueGroupMove(false, math::vec3());
@@ -175,11 +175,13 @@ TEST_F(GameWindowTest, OrdersThatNeedTheCursorPointOrAFreeInputIssueNothingWitho
   window->TogglePause();
   EXPECT_FALSE(window->IsPaused());
   EXPECT_TRUE(Events().empty());
-  scripts::EventTable::Instance().Set(L"EndMovie", new scripts::Event);
+  Signal(L"EndMovie");
   window->CheckMovieEvents();
   EXPECT_FALSE(window->IsInputLocked());
-  EXPECT_FALSE(scripts::EventTable::Instance().IsPresent(L"StartMovie"));
-  EXPECT_FALSE(scripts::EventTable::Instance().IsPresent(L"EndMovie"));
+  // Taken once: the next frame finds neither again.
+  scripts::EventPtr taken;
+  EXPECT_FALSE(scripts::EventTable::Instance().TakeAside(L"StartMovie", taken));
+  EXPECT_FALSE(scripts::EventTable::Instance().TakeAside(L"EndMovie", taken));
   // An empty selection issues nothing either.
   Select({});
   window->IssueGroupMove(false, math::vec3());
@@ -295,24 +297,22 @@ TEST_F(GameWindowTest, CameraRecordsOfAnyValueLeaveTheCameraWhereACameraCanBe) {
 
 TEST_F(GameWindowTest, TheMissionEndIsCheckedFromTick60OnEveryThirtiethTick) {
   managers::TimeManager& time = managers::TimeManager::Instance();
-  scripts::EventTable& events = scripts::EventTable::Instance();
-  // A script's "Win": not looked at on tick 30, nor between checks.
-  events.Set(L"Win", new scripts::Event);
+  // A script's "Win", set aside for the screen: not looked at on tick 30, nor between checks.
+  Signal(L"Win");
   for (int tick : {0, 30, 59, 61}) {
     time.SetTick(tick);
     window->UpdateGame();
-    EXPECT_TRUE(events.IsPresent(L"Win")) << tick;
+    EXPECT_TRUE(window->IsMissionEndCheckEnabled()) << tick;
   }
   time.SetTick(60);
   window->UpdateGame();
-  EXPECT_FALSE(events.IsPresent(L"Win"));
   EXPECT_FALSE(window->IsMissionEndCheckEnabled());
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
   // Once a result was shown the check never runs again.
-  events.Set(L"Defeat", new scripts::Event);
+  Signal(L"Defeat");
   time.SetTick(90);
   window->UpdateGame();
-  EXPECT_TRUE(events.IsPresent(L"Defeat"));
+  EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
 }
 
 // The end of a replayed demo closes the game screen in front, as the mission-result screen's closing
@@ -360,21 +360,29 @@ TEST_F(GameWindowTest, AScriptsOutcomeThatNamesASideShowsEachPlayerItsOwnResult)
                                     << (c.allied ? ", allied" : ""));
     manager.SetCurrentPlayer(mission.players[c.current]);
     mission.players[1]->AllianceId = c.allied ? mission.players[0]->AllianceId : mission.players[0]->AllianceId + 1;
-    events.Set(c.event, new scripts::Event(c.value));
+    Signal(c.event, new scripts::Event(c.value));
     ASSERT_TRUE(window->CheckMissionEnd());
     ASSERT_NE(window->GetResultDialog(), nullptr);
     EXPECT_EQ(window->GetResultDialog()->GetOutcome(), c.shown);
-    EXPECT_FALSE(events.IsPresent(c.event));
+    scripts::EventPtr taken;
+    EXPECT_FALSE(events.TakeAside(c.event, taken));
   }
 }
 
-TEST_F(GameWindowTest, APlayerWithEnemiesLeftNeitherWinsNorLoses) {
+// What this machine's player sees of the end is never written where the scripts read: the other
+// machine, whose player did not win, would read otherwise.
+TEST_F(GameWindowTest, APlayerWithEnemiesLeftNeitherWinsNorLosesAndItsOwnEndIsNoEvent) {
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  const std::uint64_t digest = events.Digest();
   EXPECT_FALSE(window->CheckMissionEnd());
-  EXPECT_FALSE(scripts::EventTable::Instance().IsPresent(L"Win"));
   // With the enemy in the player's alliance there is nobody left to beat.
   mission.players[1]->AllianceId = mission.players[0]->AllianceId;
   EXPECT_TRUE(window->CheckMissionEnd());
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
+  ASSERT_NE(window->GetResultDialog(), nullptr);
+  EXPECT_EQ(window->GetResultDialog()->GetOutcome(), MissionResultDialog::Win);
+  EXPECT_FALSE(events.IsPresent(L"Win"));
+  EXPECT_EQ(events.Digest(), digest);
 }
 
 TEST_F(GameWindowTest, PauseHoldsTheGameClockAndTheSoundAndTheMenuRequestGoesToTheOwner) {

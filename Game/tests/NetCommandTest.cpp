@@ -19,6 +19,7 @@
 #include "Gui/Dialog.h"
 #include "Gui/WindowManager.h"
 #include "Network/NetPacket.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -304,6 +305,35 @@ TEST(NetCommandExecutor, AnOrderIntoAFullListIsRefusedAndCountedForItsPlayerOrTh
   executor.EndTick();
   EXPECT_EQ(LinesWith(log, "NetCmd: 1 more orders of player 0 refused since the last line: its unit's list of orders full"), 1u);
   EXPECT_EQ(executor.GetRefusedCount(), 3u);
+}
+
+// The debug keys' order runs the object's script function "Debug" at the next tick, as every order
+// runs, whatever the object and whoever sent it: no order to a unit but the script's own debugging,
+// alike on every machine and in every playback.
+TEST(NetCommandExecutor, TheDebugOrderRunsTheObjectsDebugAtTheNextTick) {
+  GeneratedMission mission(1);
+  NetCommandExecutor executor(GameDriver);
+  network::NetGame::Instance().SetMode(network::NetGame::ModePlayback);
+  mission.Sim().WriteDesc(L"House.dsc", *objects::testing::Simulation::NewDesc(L"House"));
+  const objects::GameObjectPtr house = mission.Sim().Place(L"House.dsc", math::vec3(30.0f, 0.0f, 0.0f), 0.0f,
+                                                           L"calls = 0 function Debug() calls = calls + 1 end");
+  house->SetPlayer(mission.players[1]);
+  // The host's order for the joiner's house, and the joiner's own for the host's unit (no script).
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::ScriptDebug, house, NetCommandExecutor::HostPlayerId), 1));
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::ScriptDebug, mission.own[0], 2), 1));
+  EXPECT_EQ(objects::testing::Results(*house, L"calls"), "0");
+  EXPECT_EQ(Queued(), 2u);
+  // A replay's debug order leaves the viewer's selection alone: it orders no unit.
+  EXPECT_TRUE(map::GameMap::Instance().GetSelection().empty());
+  GameDriver().Update(1);
+  EXPECT_EQ(objects::testing::Results(*house, L"calls"), "1");
+  // An object that is not there: logged and skipped.
+  objects::testing::LogCapture log;
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::ScriptDebug, nullptr, 1), 2));
+  bool logged = false;
+  for (const std::string& line : log.Lines()) logged = logged || line.find("NetCmd 29: Object with id 9999") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(Queued(), 0u);
 }
 
 TEST(NetCommandExecutor, ARefusedOrderIsSkippedInANetworkGameAndInAReplay) {

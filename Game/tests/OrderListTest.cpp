@@ -10,29 +10,34 @@
 
 namespace {
 
-TEST(OrderList, EachLineIsAMoveAtItsTickInTheOrderOfTheTicks) {
+TEST(OrderList, EachLineIsAMoveOrADebugAtItsTickInTheOrderOfTheTicks) {
   OrderList orders;
-  orders.Parse("# the tank back\n20 move 4 -200 -200\n\n  5 move 1 10.5 -3\r\n20 move 0 1 2\n", L"orders.txt");
-  ASSERT_EQ(orders.GetOrders().size(), 3u);
+  orders.Parse("# the tank back\n20 move 4 -200 -200\n\n  5 move 1 10.5 -3\r\n20 move 0 1 2\n7 debug 3\n", L"orders.txt");
+  ASSERT_EQ(orders.GetOrders().size(), 4u);
   EXPECT_EQ(orders.GetOrders()[0].tick, 5);
   EXPECT_EQ(orders.GetOrders()[0].unit, 1);
   EXPECT_FLOAT_EQ(orders.GetOrders()[0].x, 10.5f);
   EXPECT_FLOAT_EQ(orders.GetOrders()[0].z, -3.0f);
+  EXPECT_FALSE(orders.GetOrders()[0].debug);
+  EXPECT_EQ(orders.GetOrders()[1].tick, 7);
+  EXPECT_EQ(orders.GetOrders()[1].unit, 3);
+  EXPECT_TRUE(orders.GetOrders()[1].debug);
   // Orders of one tick keep the file's order.
-  EXPECT_EQ(orders.GetOrders()[1].unit, 4);
-  EXPECT_EQ(orders.GetOrders()[2].unit, 0);
+  EXPECT_EQ(orders.GetOrders()[2].unit, 4);
+  EXPECT_EQ(orders.GetOrders()[3].unit, 0);
 }
 
 TEST(OrderList, ALineThatIsNoOrderIsRefusedNamingTheFileAndLine) {
   for (const char* line : {"10 turn 1 2 3", "10 move 1 2", "10 move 1 2 3 4", "-1 move 1 2 3", "10 move -2 1 1", "10 move 1 nan 3",
-                           "ten move 1 2 3"}) {
+                           "ten move 1 2 3", "10 debug", "10 debug 1 2 3", "10 debug -1", "-1 debug 0"}) {
     SCOPED_TRACE(line);
     OrderList orders;
     try {
       orders.Parse(std::string("1 move 0 0 0\n") + line + "\n", L"orders.txt");
       ADD_FAILURE() << "accepted";
     } catch (const common::failure& error) {
-      EXPECT_NE(error.message().find(L"TACTICS_ORDERS: \"orders.txt\", line 2 is not \"TICK move UNIT X Z\""), std::wstring::npos)
+      EXPECT_NE(error.message().find(L"TACTICS_ORDERS: \"orders.txt\", line 2 is neither \"TICK move UNIT X Z\" nor \"TICK debug UNIT\""),
+                std::wstring::npos)
           << error.message().size();
     }
   }

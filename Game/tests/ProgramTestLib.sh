@@ -166,6 +166,22 @@ network_folder() {
 
 # ---- screens and input (an X display: the script's own, or the one given) -------------------------
 
+# display NAME: an Xvfb server of 1024 x 768 of its own for the program NAME, started here; its display
+# in the variable display_NAME (display_of NAME says it).
+display() {
+  exec 3>"$base/$1.display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$base/$1.xvfb" 2>&1 &
+  exec 3>&-
+  started "xvfb_$1" $!
+  wait_for "an X display for $1" test -s "$base/$1.display"
+  printf -v "display_$1" ':%s' "$(head -1 "$base/$1.display")"
+}
+# display_of NAME: the X display of NAME (empty before it has one).
+display_of() {
+  local display_var=display_$1
+  echo "${!display_var:-}"
+}
+
 # shot FILE [DISPLAY]: the screen, read back.
 shot() { DISPLAY=${2:-${DISPLAY:-}} xwd -root -silent >"$1"; }
 # click X Y [DISPLAY]: a left click of 30 ms. One xdotool for the press and the release: a second

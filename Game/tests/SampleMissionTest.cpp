@@ -280,7 +280,10 @@ TEST_F(SampleMissionTest, TheSampleIsWonByHoldingFiveMinutesAndLostWhenTheLineFa
   const auto expectOutcome = [&](std::int32_t hold, std::int32_t breakThrough, const wchar_t* event) {
     EXPECT_EQ(objective(L"Player")->State, hold);
     EXPECT_EQ(objective(L"Enemy")->State, breakThrough);
-    const scripts::EventPtr end = events.Find(event);
+    // Set aside for the game screens at the end of the tick the objective set it in.
+    EXPECT_FALSE(events.IsPresent(event));
+    scripts::EventPtr end;
+    ASSERT_TRUE(events.TakeAside(event, end)) << "no " << common::WideToNarrow(event);
     ASSERT_TRUE(end) << "no " << common::WideToNarrow(event);
     ASSERT_NE(end->Value.Get<std::wstring>(), nullptr);
     EXPECT_EQ(*end->Value.Get<std::wstring>(), L"Player");

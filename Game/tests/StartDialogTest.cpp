@@ -487,7 +487,9 @@ class GameRoutes : public MainMenu {
       answered = true;
       answer(*result);
     };
+    // A script's "Win", which the game sets aside for the screen at the end of the script's tick.
     scripts::EventTable::Instance().Set(L"Win", new scripts::Event);
+    scripts::EventTable::Instance().SetAside(L"Win");
     managers::TimeManager::Instance().SetTick(60);
     Menu().UpdateGame();
     frames_->action = nullptr;
@@ -551,8 +553,10 @@ TEST_F(GameRoutes, AKeyOverTheResultScreenEndsTheScreenOnceItsFrameIsOver) {
 TEST_F(GameRoutes, TheMissionsScriptEndsTheScreenThroughItsResultOnceTheFrameIsOver) {
   GameWindow* screen = Play(0.1f, "function Main() SetEvent('Win') end\n");
   ASSERT_NE(screen, nullptr);
-  for (int frame = 0; frame < 10 && !scripts::EventTable::Instance().IsPresent(L"Win"); ++frame) TickAfter(0.1f);
-  ASSERT_TRUE(scripts::EventTable::Instance().IsPresent(L"Win"));
+  // Its "Win" set aside for the screen at the end of its first tick, the scripts no longer see it.
+  for (int frame = 0; frame < 10 && Game::Instance().GetEpoch() < 0; ++frame) TickAfter(0.1f);
+  ASSERT_GE(Game::Instance().GetEpoch(), 0);
+  EXPECT_FALSE(scripts::EventTable::Instance().IsPresent(L"Win"));
   OverResult([](MissionResultDialog& result) { result.FindChild(MissionResultDialog::WinButtonId)->NotifyParent(0); });
   ExpectEndedAndKept(screen);
   ExpectGoneAtTheNextFrame();

@@ -75,11 +75,6 @@ progress() {
   done
   echo "$1:$says"
 }
-# display_of NAME: the X display of NAME.
-display_of() {
-  local display_var=display_$1
-  echo "${!display_var:-}"
-}
 on_failure() {
   local out=window-network name screen
   mkdir -p "$out"
@@ -100,16 +95,6 @@ on_failure() {
     [ -f "$screen" ] && cp "$screen" "$out/$mode-$(basename "$screen")"
   done
   echo "logs and screens in $(realpath "$out")"
-}
-
-# display NAME: an Xvfb server of its own; its display number in the variable display_NAME.
-display() {
-  exec 3>"$base/$1.display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$base/$1.xvfb" 2>&1 &
-  exec 3>&-
-  started "xvfb_$1" $!
-  wait_for "an X display for $1" test -s "$base/$1.display"
-  printf -v "display_$1" ':%s' "$(head -1 "$base/$1.display")"
 }
 
 # folder NAME NET PORT: a run folder of the sample tree for one machine, windowed, with the tree's

@@ -7,7 +7,8 @@
 
 // One order as it travels between peers and into replays.
 struct NetCommand {
-  // Ids 1 to 6 move the local camera; 7 to 28 are unit orders. Their meaning is the command hook's.
+  // Ids 1 to 6 move the local camera; 7 to 28 are unit orders; 29 runs an object's script function
+  // "Debug" (the game window's debug keys). Their meaning is the command hook's.
   enum Id : std::int32_t {
     CameraMove = 1,  // parameter: direction bits 4 left, 8 right, 16 up, 32 down; 0 stops
     CameraScroll = 2,
@@ -37,6 +38,7 @@ struct NetCommand {
     Demine = 26,
     Supply = 27,
     Heal = 28,
+    ScriptDebug = 29,  // any object, whoever's; parameter unused
   };
   static constexpr std::int32_t LastCameraCommand = CameraOffset;
   static constexpr std::size_t WireSize = 32;

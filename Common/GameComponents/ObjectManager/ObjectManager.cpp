@@ -14,7 +14,7 @@ namespace managers {
 ObjectManager& ObjectManager::Instance() { return common::Singleton<ObjectManager>::Instance(); }
 
 ObjectManager::ObjectManager()
-    : nullPlayer_(new objects::NullPlayer), currentPlayer_(nullPlayer_) {
+    : nullPlayer_(new objects::NullPlayer), currentPlayer_(nullPlayer_), missionPlayer_(nullPlayer_) {
   nullObject_ = new objects::NullGameObject(nullPlayer_);
   scripts::SetObjectDirectory(&directory_);
   scripts::SetGameServices(&objects::GlobalScriptServices::Instance());
@@ -32,6 +32,7 @@ void ObjectManager::Reset() {
   creators_.clear();
   nullPlayer_ = new objects::NullPlayer;
   currentPlayer_ = nullPlayer_;
+  missionPlayer_ = nullPlayer_;
   nullObject_ = new objects::NullGameObject(nullPlayer_);
   scripts::SetObjectDirectory(&directory_);
   scripts::SetGameServices(&objects::GlobalScriptServices::Instance());
@@ -66,12 +67,18 @@ void ObjectManager::Clear() {
   objectiveIds_ = 0;
   networkGame_ = false;
   currentPlayer_ = nullPlayer_;
+  missionPlayer_ = nullPlayer_;
   std::vector<objects::PlayerPtr> players;
   players.swap(players_);
   for (const objects::PlayerPtr& player : players) player->Clear();
 }
 
 void ObjectManager::SetCurrentPlayer(const objects::PlayerPtr& player) {
+  missionPlayer_ = player;
+  SetLocalPlayer(player);
+}
+
+void ObjectManager::SetLocalPlayer(const objects::PlayerPtr& player) {
   currentPlayer_ = player;
   map::GameMap& gameMap = map::GameMap::Instance();
   if (gameMap.IsLoaded()) gameMap.GetVisibilityMap().SetViewingPlayer(player);
@@ -122,6 +129,7 @@ GameObjectPtr CreateObject(const std::wstring& descName, const Transformation& p
 GameObjectPtr GetNullGameObject() { return managers::ObjectManager::Instance().GetNullGameObject(); }
 PlayerPtr GetNullPlayer() { return managers::ObjectManager::Instance().GetNullPlayer(); }
 PlayerPtr GetCurrentPlayer() { return managers::ObjectManager::Instance().GetCurrentPlayer(); }
+PlayerPtr GetMissionPlayer() { return managers::ObjectManager::Instance().GetMissionPlayer(); }
 PlayerPtr FindPlayerByName(const std::wstring& name) {
   return managers::ObjectManager::Instance().FindPlayerByName(name);
 }

@@ -46,8 +46,8 @@ class ObjectManager {
   // two objects share one (a mission's objects may hold ids beyond the counter its record saved).
   void ReserveObjectId(std::int32_t id);
 
-  // Mission end: counters 0, the current player neutral, every player cleared and dropped, no network
-  // game.
+  // Mission end: counters 0, the current and the mission's player neutral, every player cleared and
+  // dropped, no network game.
   void Clear();
 
   // Players, in the order the mission made them.
@@ -55,8 +55,15 @@ class ObjectManager {
   std::int32_t NewPlayerId() { return ++playerIds_; }
   const std::vector<objects::PlayerPtr>& GetPlayers() const { return players_; }
   objects::PlayerPtr GetNullPlayer() const { return nullPlayer_; }
+  // The player this machine plays: what it is shown (drawn, own and enemy marks, the fog) and orders.
   objects::PlayerPtr GetCurrentPlayer() const { return currentPlayer_; }
+  // The player whose view the scripts read on every machine alike (what is drawn for it, what is its
+  // own): the current player of a single player's game, the host's player in a network game, on the
+  // joiner too. SetCurrentPlayer sets both; the joiner sets its own player apart (SetLocalPlayer).
+  objects::PlayerPtr GetMissionPlayer() const { return missionPlayer_; }
   void SetCurrentPlayer(const objects::PlayerPtr& player);
+  // This machine's player alone, the mission's player left as it is.
+  void SetLocalPlayer(const objects::PlayerPtr& player);
   // The first player of that exact name becomes current; false, changing nothing, when none has it.
   bool SetCurrentPlayerByName(const std::wstring& name);
   // The first player of that exact name (id), else the neutral player; never null.
@@ -92,6 +99,7 @@ class ObjectManager {
   objects::PlayerPtr nullPlayer_;
   std::vector<objects::PlayerPtr> players_;
   objects::PlayerPtr currentPlayer_;
+  objects::PlayerPtr missionPlayer_;
   objects::GameObjectPtr nullObject_;
   std::map<std::wstring, Creator> creators_;
   std::int32_t objectIds_ = 0;
@@ -111,6 +119,7 @@ GameObjectPtr CreateObject(const std::wstring& descName, const Transformation& p
 GameObjectPtr GetNullGameObject();
 PlayerPtr GetNullPlayer();
 PlayerPtr GetCurrentPlayer();
+PlayerPtr GetMissionPlayer();
 PlayerPtr FindPlayerByName(const std::wstring& name);
 PlayerPtr FindPlayerById(std::int32_t id);
 

@@ -136,7 +136,10 @@ void Player::Spot() {
   }
 
   managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  // What this player's side sees is shown on this machine's screen (local) and, alike on every
+  // machine, as the mission's player's (shared).
   const bool local = AreAllies(*this, *manager.GetCurrentPlayer());
+  const bool shared = AreAllies(*this, *manager.GetMissionPlayer());
   const map::VisibilityMap& visibility = map::GameMap::Instance().GetVisibilityMap();
   const std::vector<PlayerPtr> players = manager.GetPlayers();
   for (const PlayerPtr& other : players) {
@@ -148,8 +151,8 @@ void Player::Spot() {
       if (unit->GetKind() != KindUnit || (unit->GetFlags() & flags::Cargo)) continue;
       if (!visibility.IsVisible(unit->CurrentState().Matrix.GetTranslation(), *this)) continue;
       if (!(unit->GetFlags() & flags::Aerial)) seen.push_back(unit);
-      if (enemy && local) {
-        unit->MarkSeen(self);
+      if (enemy && (local || shared)) {
+        unit->MarkSeen(self, local, shared);
       } else {
         unit->AddSeenBy(self);
       }

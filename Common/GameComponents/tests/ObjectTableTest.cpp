@@ -7,6 +7,7 @@
 
 #include "Descs/objects/GameObjectDesc.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/EventTable.h"
 #include "Scripts/LuaBind.h"
@@ -194,6 +195,78 @@ TEST_F(ObjectTableTest, HumanPlayerIsTheCurrentPlayerAloneAndTheHumanMarkInANetw
     EXPECT_EQ(Call(L"object.IsHumanPlayer(), object.IsHumanPlayer(other)"), c.answers) << c.network;
   }
   EXPECT_EQ(Call(L"object.GetPlayerName(), object.GetPlayerName(other), object.GetId(other)"), "Player,Enemy,2,2");
+}
+
+// What only one machine has (whether an object is drawn for its player, in its camera, selected,
+// hovered, its player's own) reads on every machine as the mission's player has it: the host's in a
+// network game, whose joiner plays the other side and draws, selects and looks otherwise; and the
+// object's state check, which the scripts' answers follow, is the same on both. Alone, the mission's
+// player is this machine's: the answers are this machine's own.
+TEST_F(ObjectTableTest, WhatOnlyOneMachineHasReadsAsTheMissionsPlayerHasIt) {
+  managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  std::vector<PlayerPtr> players;
+  for (const auto& [name, alliance] : {std::pair<const wchar_t*, int>{L"Player", 1}, {L"Enemy", 2}}) {
+    PlayerPtr player(new objects::Player(name));
+    player->Id = manager.NewPlayerId();
+    player->AllianceId = alliance;
+    manager.AddPlayer(player);
+    players.push_back(player);
+  }
+  caller_->SetPlayer(players[0]);
+  other_->SetPlayer(players[1]);
+  SetHandle("other", *other_);
+  const std::wstring reads =
+      L"object.IsVisible(), object.IsVisible(other), object.IsVisibleByCamera(), object.IsVisibleByCamera(other),"
+      L" object.IsFlag(object.FlagVisible), object.IsFlag(0x4000), object.IsFlag(0x20000), object.IsFlag(0x8000),"
+      L" object.IsFlag(0x8000, other), object.IsHumanPlayer(), object.IsHumanPlayer(other)";
+  // The host's player is the mission's; each machine draws, selects and looks as its own player does.
+  struct Machine {
+    const char* what;
+    int local;
+    bool selects;   // the caller selected and hovered, the other in the camera
+    bool drawsOwn;  // this machine draws the caller (its own side)
+  };
+  const Machine machines[] = {{"the host", 0, false, true}, {"the joiner", 1, true, false}};
+  std::vector<std::string> answers;
+  std::vector<std::uint64_t> checks;
+  for (const Machine& machine : machines) {
+    SCOPED_TRACE(machine.what);
+    manager.SetCurrentPlayer(players[0]);
+    manager.SetLocalPlayer(players[static_cast<std::size_t>(machine.local)]);
+    for (const GameObjectPtr& object : {caller_, other_}) {
+      object->SetFlags(objects::flags::Selected | objects::flags::Hovered, false);
+      object->UpdatePlayerRelation();
+    }
+    if (machine.selects) {
+      caller_->Select();
+      caller_->SetFlags(objects::flags::Hovered);
+      other_->EnterCameraView();
+    }
+    EXPECT_EQ(caller_->HasFlags(objects::flags::Visible), machine.drawsOwn);
+    EXPECT_EQ(other_->HasFlags(objects::flags::Visible), !machine.drawsOwn);
+    answers.push_back(Call(reads));
+    objects::StateWriter check;
+    caller_->WriteStateCheck(check);
+    other_->WriteStateCheck(check);
+    checks.push_back(check.Digest());
+    if (machine.selects) other_->LeaveCameraView();
+  }
+  // The caller the mission's player's own, drawn and controlled; the other its enemy's, hidden.
+  EXPECT_EQ(answers[0], "true,false,true,false,true,false,false,true,false,true,false");
+  EXPECT_EQ(answers[1], answers[0]);
+  EXPECT_EQ(checks[1], checks[0]);
+
+  // On the joiner, whose own the other is, the mission's player's side sees it: it is drawn for that
+  // player for 30 ticks (as the host draws it), and for the joiner's own as it always is.
+  other_->MarkSeen(players[0], false, true);
+  EXPECT_EQ(Call(L"object.IsVisible(other), object.IsVisibleByCamera(other)"), "true,true");
+  for (int tick = 1; tick <= 30; ++tick) other_->Live(tick);
+  EXPECT_EQ(Call(L"object.IsVisible(other)"), "false");
+  EXPECT_TRUE(other_->HasFlags(objects::flags::Visible));
+  // A script's own marks read back as it set them, on every machine.
+  Call(L"object.SetFlag(object.FlagVisible, other)");
+  EXPECT_EQ(Call(L"object.IsVisible(other), object.IsFlag(object.FlagVisible, other)"), "true,true");
+  EXPECT_TRUE(other_->HasFlags(objects::flags::Visible));
 }
 
 TEST_F(ObjectTableTest, DieWorksOnceAndLeavesDyingObjectsAlone) {

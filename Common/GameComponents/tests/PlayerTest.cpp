@@ -190,6 +190,44 @@ TEST_F(PlayerTest, EnemiesSpottedByASideNotAlliedWithTheLocalOneAreNotShown) {
   EXPECT_FALSE(target->GetFlags() & flags::Visible);
 }
 
+// On the joiner of a network game, which plays Blue while the mission's player (the host's) is Red,
+// what each side spots is shown on this machine's screen for Blue's side and, for what every
+// machine's scripts read, for Red's: neither view takes the other's marks.
+TEST_F(PlayerTest, WhatASideSeesIsMarkedForTheLocalViewAndTheMissionsPlayersViewApart) {
+  managers::ObjectManager::Instance().SetLocalPlayer(blue_);
+  const GameObjectPtr redScout = Scout(red_, 8, 8);
+  const GameObjectPtr blueScout = Scout(blue_, -200, -200);
+  const GameObjectPtr target = Scout(yellow_, 40, 8);
+  const GameObjectPtr other = Scout(yellow_, -170, -200);
+  StartAndLookAround();
+  // Yellow is everybody's enemy: hidden in both views.
+  for (const GameObjectPtr& unit : {target, other}) {
+    EXPECT_FALSE(unit->GetFlags() & flags::Visible);
+    EXPECT_FALSE(unit->GetSharedFlags() & flags::Visible);
+  }
+  // Each side's own scout in its view, the other's hidden there.
+  EXPECT_TRUE(blueScout->GetFlags() & flags::Visible);
+  EXPECT_FALSE(blueScout->GetSharedFlags() & flags::Visible);
+  EXPECT_FALSE(redScout->GetFlags() & flags::Visible);
+  EXPECT_TRUE(redScout->GetSharedFlags() & flags::Visible);
+
+  // One pass each, a tick apart, and no more.
+  PassNow(red_);
+  red_->SpotCountdown = 100;
+  EXPECT_FALSE(target->GetFlags() & flags::Visible);
+  EXPECT_TRUE(target->GetSharedFlags() & flags::Visible);
+  PassNow(blue_);
+  blue_->SpotCountdown = 100;
+  EXPECT_TRUE(other->GetFlags() & flags::Visible);
+  EXPECT_FALSE(other->GetSharedFlags() & flags::Visible);
+  // Each view forgets its own 30 ticks after it last saw.
+  sim_.Run(29);
+  EXPECT_FALSE(target->GetSharedFlags() & flags::Visible);
+  EXPECT_TRUE(other->GetFlags() & flags::Visible);
+  sim_.Run(1);
+  EXPECT_FALSE(other->GetFlags() & flags::Visible);
+}
+
 TEST_F(PlayerTest, AerialObjectsAndAlliesJoinTheSeenByListOnceWhateverThePasses) {
   const GameObjectPtr scout = Scout(red_, 8, 8);
   const GameObjectPtr plane = Scout(blue_, 40, 8);

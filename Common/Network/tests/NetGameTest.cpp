@@ -207,7 +207,7 @@ TEST(NetGame, ATickWaitsForEveryPlayersPacketAndTakesOnePacketOfAPlayerPerCall) 
   EXPECT_EQ(first.GetTick(), 2);
 }
 
-TEST(NetGame, ADisturbedGeneratorOrASplitStateIsCaughtAtItsTickAndTheGameGoesOn) {
+TEST(NetGame, ADisturbedGeneratorOrASplitStateOrScriptIsCaughtAtItsTickAndTheGameGoesOn) {
   struct Case {
     const char* what;
     int RecordingHooks::*disturb;
@@ -217,6 +217,8 @@ TEST(NetGame, ADisturbedGeneratorOrASplitStateIsCaughtAtItsTickAndTheGameGoesOn)
   const Case cases[] = {
       {"the generator, at one tick", &RecordingHooks::disturbAt, 1, "(the generator differs)"},
       {"the game's state, from a tick on", &RecordingHooks::splitAt, 8, "(the game's state differs)"},
+      // The scripts' own state is the game's: every object and the generator in step.
+      {"the scripts' state, from a tick on", &RecordingHooks::scriptSplitAt, 8, "(the game's state differs)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

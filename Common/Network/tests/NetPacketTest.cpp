@@ -138,16 +138,21 @@ TEST(NetPacket, AReceivedTickPacketMustBeWholeAndItsSenders) {
 }
 
 // The draw stays where it always was, whatever the state; states that differ in any part of their
-// digest give check values that differ (for these, as for nearly all).
+// digest, the objects' or the scripts', give check values that differ (for these, as for nearly all);
+// without a scripts' digest the objects' stands alone.
 TEST(NetPacket, TheCheckValueKeepsTheDrawAndCarriesTheState) {
   const std::uint64_t digests[] = {0, 1, 0x8000000000000000ull, 0x0000000100000000ull, 0x9e3779b97f4a7c15ull, ~0ull};
   for (const int draw : {0, 1, 12345, 32766}) {
     EXPECT_EQ(network::MakeCheckValue(draw, 0), draw);
     for (const std::uint64_t digest : digests) {
       EXPECT_EQ(network::MakeCheckValue(draw, digest) & network::CheckValueDrawMask, draw) << std::hex << digest;
+      EXPECT_EQ(network::MakeCheckValue(draw, digest, 0), network::MakeCheckValue(draw, digest)) << std::hex << digest;
       for (const std::uint64_t other : digests) {
         if (other == digest) continue;
         EXPECT_NE(network::MakeCheckValue(draw, digest), network::MakeCheckValue(draw, other)) << std::hex << digest << " " << other;
+        EXPECT_NE(network::MakeCheckValue(draw, 0, digest), network::MakeCheckValue(draw, 0, other)) << std::hex << digest << " " << other;
+        EXPECT_NE(network::MakeCheckValue(draw, 0x12345678, digest), network::MakeCheckValue(draw, 0x12345678, other))
+            << std::hex << digest << " " << other;
       }
     }
   }

@@ -39,7 +39,7 @@ Counts CountRecords(const network::NetPacket& data) {
       at += 1 + 32;
     } else if (tag == 'R') {
       ++counts.ticks;
-      at += 1 + 8;
+      at += 1 + 12;
     } else if (tag == 'M') {
       ++counts.cameras;
       at += 1 + 36;
@@ -130,23 +130,27 @@ TEST(NetReplayer, PlaybackExecutesEveryOrderAtItsTickAndEndsAtTheNextStepAfterTh
   EXPECT_EQ(playback.session.GetTick(), ticks + 1);
 }
 
-// A recording holds each tick's check value as the tick packet's: the generator's draw and the game's
-// state as the tick begins. A playback whose generator goes out of step, or whose game parts from the
-// recorded one while the generator stays in step (an order changed, a file read otherwise), stops at
-// the first tick that begins apart, and says which of the two differs.
+// A recording holds each tick's check value (the generator's draw and the objects' state as the tick
+// begins) and its scripts' check. A playback whose generator goes out of step, whose objects part from
+// the recorded ones while the generator stays in step (an order changed, a file read otherwise), or
+// whose scripts part while everything else stays in step (a script that kept or set what it did not),
+// stops at the first tick that begins apart, and says which part differs.
 TEST(NetReplayer, APlaybackThatPartsStopsAtTheFirstTickThatBeginsApart) {
   const NetReplayer recorded = Record(20);
-  EXPECT_EQ(recorded.GetFormat(), NetReplayer::StateFormat);
+  EXPECT_EQ(recorded.GetFormat(), NetReplayer::CurrentFormat);
   struct Case {
     const char* what;
     int disturbAt;
     int splitAt;
+    int scriptSplitAt;
     const char* differs;
   };
   const Case cases[] = {
-      {"a draw more", 13, -1, "(the generator differs)"},
-      {"the state apart, the generator in step", -1, 13, "(the game's state differs from the recording's)"},
-      {"both", 13, 13, "(the generator differs)"},
+      {"a draw more", 13, -1, -1, "(the generator differs)"},
+      {"the state apart, the generator in step", -1, 13, -1, "(the game's state differs from the recording's)"},
+      {"the scripts apart, all else in step", -1, -1, 13, "(the scripts' state differs from the recording's)"},
+      {"the state and the scripts", -1, 13, 13, "(the game's state differs from the recording's)"},
+      {"all three", 13, 13, 13, "(the generator differs)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,6 +159,7 @@ TEST(NetReplayer, APlaybackThatPartsStopsAtTheFirstTickThatBeginsApart) {
     player.session.GetReplayer() = recorded;
     player.hooks->disturbAt = c.disturbAt;
     player.hooks->splitAt = c.splitAt;
+    player.hooks->scriptSplitAt = c.scriptSplitAt;
     for (int tick = 0; tick < 13; ++tick) ASSERT_TRUE(player.session.Tick(tick));
     try {
       player.session.Tick(13);
@@ -225,48 +230,61 @@ TEST_F(ReplayFile, ASavedReplayLoadsAsItWasRecorded) {
   EXPECT_EQ(loaded.GetInfo().MissionFileName, L"Bridge");
 }
 
-// The file's class version says what its check values hold. A file of the earlier format (the draw
-// alone) loads as that format and plays back every tick, its generator checked as before and its
-// state not at all; today's files keep theirs. The earlier format's file is written here as that
-// program wrote it: the same members, class version 0 (the writer is checked against today's files).
-TEST_F(ReplayFile, ARecordingOfTheEarlierFormatPlaysAsItAlwaysDid) {
+// The file's class version says what its tick records hold. A file of an earlier format loads as that
+// format and plays back every tick, checked as that format checks: the generator and the objects'
+// state, not the scripts' (format 1), the generator alone (format 0); today's files check all three.
+// The earlier formats' files are written here as those programs wrote them: the same members, their
+// class version, their tick records (the writer is checked against today's files).
+TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
   NetReplayer recorded = Record(23);
   recorded.GetInfo().MissionFileName = L"Bridge";
   recorded.Save(folder, L"today.replay");
-  nettest::SaveInFormat<NetReplayer::StateFormat>(recorded, recorded.GetData(), folder, L"written.replay");
+  nettest::SaveInFormat<NetReplayer::CurrentFormat>(recorded, recorded.GetData(), folder, L"written.replay");
   const auto read = [&](const char* name) {
     std::ifstream in(temp / name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   ASSERT_EQ(read("today.replay"), read("written.replay"));
-  nettest::SaveInFormat<NetReplayer::DrawOnlyFormat>(recorded, nettest::DrawOnlyStream(recorded.GetData()), folder,
+  const network::NetPacket stateOnly = nettest::StateOnlyStream(recorded.GetData());
+  nettest::SaveInFormat<NetReplayer::StateFormat>(recorded, stateOnly, folder, L"objects.replay");
+  nettest::SaveInFormat<NetReplayer::DrawOnlyFormat>(recorded, nettest::DrawOnlyStream(stateOnly), folder,
                                                      L"earlier.replay");
 
   NetReplayer today;
   today.Load(folder, L"today.replay");
-  EXPECT_EQ(today.GetFormat(), NetReplayer::StateFormat);
+  EXPECT_EQ(today.GetFormat(), NetReplayer::CurrentFormat);
+  NetReplayer objects;
+  objects.Load(folder, L"objects.replay");
+  EXPECT_EQ(objects.GetFormat(), NetReplayer::StateFormat);
   NetReplayer earlier;
   earlier.Load(folder, L"earlier.replay");
   EXPECT_EQ(earlier.GetFormat(), NetReplayer::DrawOnlyFormat);
   EXPECT_EQ(earlier.GetInfo().MissionFileName, L"Bridge");
-  // Its stream is not written again as a file of today's format.
-  EXPECT_THROW(earlier.Save(folder, L"again.replay"), common::failure);
-  EXPECT_FALSE(std::filesystem::exists(temp / "again.replay"));
+  // Their streams are not written again as files of today's format.
+  for (const NetReplayer* old : {&objects, &earlier}) {
+    EXPECT_THROW(old->Save(folder, L"again.replay"), common::failure);
+    EXPECT_FALSE(std::filesystem::exists(temp / "again.replay"));
+  }
 
   struct Case {
     const char* what;
     const NetReplayer& replayer;
     int splitAt;
+    int scriptSplitAt;
     int disturbAt;
     int ticksRun;  // before the playback ended or stopped
     bool stopped;
   };
   const Case cases[] = {
-      {"today's file", today, -1, -1, 24, false},
-      {"today's file, the state parted", today, 9, -1, 9, true},
-      {"the earlier file", earlier, -1, -1, 24, false},
-      {"the earlier file, the state parted", earlier, 9, -1, 24, false},
-      {"the earlier file, the generator disturbed", earlier, -1, 9, 9, true},
+      {"today's file", today, -1, -1, -1, 24, false},
+      {"today's file, the state parted", today, 9, -1, -1, 9, true},
+      {"today's file, the scripts parted", today, -1, 9, -1, 9, true},
+      {"the objects' file", objects, -1, -1, -1, 24, false},
+      {"the objects' file, the state parted", objects, 9, -1, -1, 9, true},
+      {"the objects' file, the scripts parted", objects, -1, 9, -1, 24, false},
+      {"the earlier file", earlier, -1, -1, -1, 24, false},
+      {"the earlier file, the state parted", earlier, 9, 9, -1, 24, false},
+      {"the earlier file, the generator disturbed", earlier, -1, -1, 9, 9, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +292,7 @@ TEST_F(ReplayFile, ARecordingOfTheEarlierFormatPlaysAsItAlwaysDid) {
     player.session.SetMode(NetGame::ModePlayback);
     player.session.GetReplayer() = c.replayer;
     player.hooks->splitAt = c.splitAt;
+    player.hooks->scriptSplitAt = c.scriptSplitAt;
     player.hooks->disturbAt = c.disturbAt;
     bool stopped = false;
     try {
@@ -291,7 +310,7 @@ TEST_F(ReplayFile, ARecordingOfTheEarlierFormatPlaysAsItAlwaysDid) {
 // A file of a later format than this program knows is refused, naming the file.
 TEST_F(ReplayFile, ARecordingOfALaterFormatIsRefused) {
   const NetReplayer recorded = Record(3);
-  nettest::SaveInFormat<NetReplayer::StateFormat + 1>(recorded, recorded.GetData(), folder, L"later.replay");
+  nettest::SaveInFormat<NetReplayer::CurrentFormat + 1>(recorded, recorded.GetData(), folder, L"later.replay");
   NetReplayer replayer;
   try {
     replayer.Load(folder, L"later.replay");

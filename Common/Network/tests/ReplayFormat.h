@@ -1,7 +1,8 @@
 #pragma once
 // For the replay tests: command-stream replay files as a program of an earlier format wrote them. The
 // "Replay" archive of an earlier program holds the same members as today's; only its class version,
-// and so what its check values mean, differ. FormatFile<V> writes them with class version V.
+// and so what its tick records hold and what its check values mean, differ. FormatFile<V> writes them
+// with class version V; StateOnlyStream and DrawOnlyStream make their streams from today's.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,8 +59,30 @@ struct version<nettest::FormatFile<Version>> {
 
 namespace nettest {
 
-// The stream, each tick's check value as a recording of DrawOnlyFormat holds it: the draw alone, the
-// low 15 bits of what a recording of StateFormat holds.
+// The stream as a recording of StateFormat holds it: each tick's record without the scripts' check.
+inline network::NetPacket StateOnlyStream(const network::NetPacket& recorded) {
+  std::vector<std::uint8_t> bytes;
+  const std::uint8_t* data = recorded.Data();
+  for (std::size_t at = 0; at < recorded.Size();) {
+    const std::uint8_t tag = data[at];
+    std::size_t size = network::NetReplayer::CameraRecordSize;
+    std::size_t dropped = 0;
+    if (tag == network::NetReplayer::CommandTag) {
+      size = NetCommand::WireSize;
+    } else if (tag == network::NetReplayer::TickTag) {
+      size = network::NetReplayer::TickRecordSize;
+      dropped = network::NetReplayer::ScriptCheckSize;
+    }
+    bytes.insert(bytes.end(), data + at, data + at + 1 + size);
+    at += 1 + size + dropped;
+  }
+  network::NetPacket packet;
+  packet.Write(bytes.data(), bytes.size());
+  return packet;
+}
+
+// The stream of a recording of StateFormat, each tick's check value as a recording of DrawOnlyFormat
+// holds it: the draw alone, the low 15 bits of what a recording of StateFormat holds.
 inline network::NetPacket DrawOnlyStream(const network::NetPacket& recorded) {
   std::vector<std::uint8_t> bytes(recorded.Data(), recorded.Data() + recorded.Size());
   for (std::size_t at = 0; at < bytes.size();) {

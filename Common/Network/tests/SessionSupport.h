@@ -38,6 +38,9 @@ class RecordingHooks : public NetGameHooks {
   void EndSession() override { ++endedSessions; }
   int DrawCheckValue() override;
   std::uint64_t StateDigest() override { return splitAt >= 0 && session_.GetTick() >= splitAt ? 0x9e3779b97f4a7c15ull : 0; }
+  std::uint64_t ScriptDigest() override {
+    return scriptSplitAt >= 0 && session_.GetTick() >= scriptSplitAt ? 0xc4ceb9fe1a85ec53ull : 0;
+  }
   // What a mission start does to the game's generator.
   void Seed(std::uint32_t seed) { seed_ = seed; }
   // A camera that names the tick it was taken at in every value.
@@ -54,6 +57,8 @@ class RecordingHooks : public NetGameHooks {
   int disturbAt = -1;
   // From this tick on the game's state is another one, with the generator in step (-1: never).
   int splitAt = -1;
+  // From this tick on the scripts' state is another one, every object and the generator in step.
+  int scriptSplitAt = -1;
 
  private:
   const network::NetGame& session_;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "Foundation/common/TextConversion.h"
 #include "ScriptTestUtil.h"
@@ -59,6 +62,93 @@ TEST_F(EventTableTest, EmptyNameAndAbsentNamesChangeNothing) {
 
   table.ClearAll();
   EXPECT_FALSE(table.IsPresent(L"StartMovie"));
+}
+
+// The digest covers every entry, name and value, whatever order they came in, and follows the table as
+// entries come, change and go: a table back where it was digests as it did.
+TEST_F(EventTableTest, TheDigestFollowsTheEntriesNotTheirOrder) {
+  EXPECT_EQ(table.Digest(), 0u);
+  LuaValue::Table nested;
+  nested.Numbered = {LuaValue(1), LuaValue(L"two")};
+  nested.SetKeyed(L"three", LuaValue(3.5));
+  const auto fill = [&](bool reversed) {
+    table.ClearAll();
+    const std::pair<const wchar_t*, EventPtr> entries[] = {{L"Win", nullptr},
+                                                          {L"a", EventPtr(new Event(LuaValue(1)))},
+                                                          {L"b", EventPtr(new Event(LuaValue(nested)))}};
+    if (reversed) {
+      for (int i = 2; i >= 0; --i) table.Set(entries[i].first, entries[i].second);
+    } else {
+      for (const auto& [name, event] : entries) table.Set(name, event);
+    }
+    return table.Digest();
+  };
+  const std::uint64_t full = fill(false);
+  EXPECT_NE(full, 0u);
+  EXPECT_EQ(fill(true), full);
+  // Each change shows, and undone it is gone again.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  LuaValue::Table otherNested = nested;
+  otherNested.SetKeyed(L"three", LuaValue(3.25));
+  const Change changes[] = {
+      {"another value", [&] { table.Set(L"a", new Event(LuaValue(2))); }},
+      {"the same number as text", [&] { table.Set(L"a", new Event(LuaValue(L"1"))); }},
+      {"nil instead of no event", [&] { table.Set(L"Win", new Event(LuaValue())); }},
+      {"a value deep in a table", [&] { table.Set(L"b", new Event(LuaValue(otherNested))); }},
+      {"an entry more", [&] { table.Set(L"c", nullptr); }},
+      {"an entry gone", [&] { table.Clear(L"a"); }},
+      {"an entry set aside", [&] { table.SetAside(L"Win"); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    fill(false);
+    change.make();
+    EXPECT_NE(table.Digest(), full);
+  }
+  fill(false);
+  table.Set(L"c", nullptr);
+  table.Clear(L"c");
+  table.Set(L"a", new Event(LuaValue(2)));
+  table.Set(L"a", new Event(LuaValue(1)));
+  EXPECT_EQ(table.Digest(), full);
+}
+
+// The game sets the screens' signals aside: they leave the table (the scripts no longer see them) for
+// a place of their own, where the screen takes each one once; a later one of the name replaces it.
+TEST_F(EventTableTest, AnEntrySetAsideLeavesTheTableAndIsTakenOnce) {
+  EventPtr taken;
+  EXPECT_FALSE(table.TakeAside(L"Win", taken));
+  table.SetAside(L"Win");
+  EXPECT_FALSE(table.TakeAside(L"Win", taken));
+  table.Set(L"Win", new Event(LuaValue(L"Player")));
+  table.SetAside(L"Win");
+  table.Set(L"Win", new Event(LuaValue(L"Enemy")));
+  table.SetAside(L"Win");
+  EXPECT_FALSE(table.IsPresent(L"Win"));
+  EXPECT_EQ(table.Digest(), 0u);
+  ASSERT_TRUE(table.TakeAside(L"Win", taken));
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->Value, LuaValue(L"Enemy"));
+  EXPECT_FALSE(table.TakeAside(L"Win", taken));
+  // One without an event is taken as such.
+  table.Set(L"StartMovie", nullptr);
+  table.SetAside(L"StartMovie");
+  ASSERT_TRUE(table.TakeAside(L"StartMovie", taken));
+  EXPECT_EQ(taken, nullptr);
+  // Dropped by a new mission, and with the whole table.
+  for (const bool whole : {false, true}) {
+    table.Set(L"EndMovie", nullptr);
+    table.SetAside(L"EndMovie");
+    if (whole) {
+      table.ClearAll();
+    } else {
+      table.ClearAside();
+    }
+    EXPECT_FALSE(table.TakeAside(L"EndMovie", taken));
+  }
 }
 
 TEST_F(EventTableTest, NamesAreExactAndCaseSensitive) {

@@ -3,7 +3,9 @@
 // gives such values, numbers and their text, comparisons of strings. Lockstep network games and replays
 // rely on it (the Scripts README's table of what could differ and what holds it).
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +86,36 @@ TEST(MachineAlikeTest, ValuesAreKnownByTheOrderTheStateMadeThem) {
 // collector marked in another order, and the same game's scripts saw different counts of their memory
 // and weak tables that lost different entries. The registry of a state that ran, reported errors and
 // bound the game's functions holds no such key.
+// What the states hold is part of the game's check (LuaState::StatesDigest): the same scripts give the
+// same digest however the host's own blocks lie; a state that holds more shows, and which state it is
+// shows too (its tag), and a state closed takes its part with it.
+TEST(MachineAlikeTest, TheStatesDigestFollowsWhatTheStatesHold) {
+  const std::uint64_t before = LuaState::StatesDigest();
+  // The part of two states tagged 1 and 2 that ran the scripts, the host allocating between them.
+  const auto part = [before](const wchar_t* first, const wchar_t* second, bool moved) {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    LuaState one(true);
+    one.SetDigestTag(1);
+    if (moved) {
+      for (int i = 0; i < 64; ++i) blocks.push_back(std::make_unique<char[]>(std::size_t(100 + 37 * i)));
+    }
+    LuaState two(true);
+    two.SetDigestTag(2);
+    EXPECT_TRUE(one.DoString(first, L"=one"));
+    EXPECT_TRUE(two.DoString(second, L"=two"));
+    return LuaState::StatesDigest() - before;
+  };
+  const wchar_t* kept = L"kept = {1, 2, 3}";
+  const wchar_t* none = L"local gone = {1, 2, 3}";
+  const std::uint64_t alike = part(kept, none, false);
+  EXPECT_EQ(part(kept, none, true), alike);
+  // The table kept in the other state, or not at all.
+  EXPECT_NE(part(none, kept, false), alike);
+  EXPECT_NE(part(none, none, false), alike);
+  // The states are closed: their parts went with them.
+  EXPECT_EQ(LuaState::StatesDigest(), before);
+}
+
 TEST(MachineAlikeTest, TheRegistryHoldsNoKeyThatIsAnAddress) {
   LuaState state(true);
   RegisterGlobalFunctions(state);

@@ -86,6 +86,7 @@ GameObject::GameObject(const std::wstring& descName, std::int32_t id, std::int32
       desc_(LookUpDesc(descName)),
       kind_(kind),
       flags_(flagBits | flags::Visible),
+      sharedFlags_((flagBits | flags::Visible) & flags::Mirrored),
       options_(optionBits),
       id_(id),
       owner_(managers::ObjectManager::Instance().GetNullPlayer()) {}
@@ -93,10 +94,12 @@ GameObject::GameObject(const std::wstring& descName, std::int32_t id, std::int32
 GameObject::GameObject(std::int32_t kind, std::uint32_t flagBits, std::uint32_t optionBits)
     : kind_(kind),
       flags_(flagBits | flags::Visible),
+      sharedFlags_((flagBits | flags::Visible) & flags::Mirrored),
       options_(optionBits),
       owner_(managers::ObjectManager::Instance().GetNullPlayer()) {}
 
-GameObject::GameObject(const PlayerPtr& owner) : kind_(KindNull), flags_(0), options_(0), owner_(owner) {}
+GameObject::GameObject(const PlayerPtr& owner)
+    : kind_(KindNull), flags_(0), sharedFlags_(0), options_(0), owner_(owner) {}
 
 GameObject::~GameObject() {
   // The state may outlive its wrapper while a call in it returns; the generator does not.
@@ -162,7 +165,9 @@ void GameObject::ApplyChanges() {}
 void GameObject::Live(int tick) {
   NextStateRef().Tick = tick;
   RunScriptMain();
-  if (visibilityCountdown_ > 0 && --visibilityCountdown_ == 0) SetFlags(flags::Visible, false);
+  // Each view hides an enemy it no longer sees once its countdown runs out.
+  if (visibilityCountdown_ > 0 && --visibilityCountdown_ == 0) flags_ &= ~flags::Visible;
+  if (sharedCountdown_ > 0 && --sharedCountdown_ == 0) sharedFlags_ &= ~flags::Visible;
   if (RunFrontCommand(*this, StateCommands)) SetFlags(flags::Changed);
 }
 
@@ -174,6 +179,7 @@ void GameObject::Die() {
   ReleaseLinks();
   map::GameMap::Instance().RemoveObject(GameObjectPtr(this));
   flags_ = (flags_ & ~(flags::VisibleByCamera | flags::Visible)) | flags::InfoChanged;
+  sharedFlags_ &= ~flags::Visible;
 }
 
 void GameObject::SetDead() {
@@ -582,13 +588,15 @@ void GameObject::SetPlayer(const PlayerPtr& player) {
     owner_->AddUnit(*this);
   } else {
     visibilityCountdown_ = 0;
+    sharedCountdown_ = 0;
   }
   SetFlags(flags::InfoChanged);
   UpdatePlayerRelation();
 }
 
 void GameObject::UpdatePlayerRelation() {
-  const PlayerPtr current = managers::ObjectManager::Instance().GetCurrentPlayer();
+  const managers::ObjectManager& manager = managers::ObjectManager::Instance();
+  const PlayerPtr current = manager.GetCurrentPlayer();
   const bool own = current->Id == ownerId_;
   if (own) {
     options_ = (options_ | options::Own | options::Allied) & ~options::Enemy;
@@ -597,8 +605,34 @@ void GameObject::UpdatePlayerRelation() {
     SetOptions(options::Enemy, AreEnemies(*current, *owner_));
     SetOptions(options::Allied, AreAllies(*current, *owner_));
   }
-  SetFlags(flags::Visible, (flags_ & flags::Cargo) || !(options_ & options::Enemy));
-  if (options_ & options::Controllable) SetFlags(flags::OwnControlled, own);
+  // The same relation to the mission's player, for what every machine's scripts read.
+  const PlayerPtr mission = manager.GetMissionPlayer();
+  const bool missionsOwn = mission->Id == ownerId_;
+  const bool missionsEnemy = !missionsOwn && AreEnemies(*mission, *owner_);
+  const bool carried = (flags_ & flags::Cargo) != 0;
+  flags_ = carried || !(options_ & options::Enemy) ? flags_ | flags::Visible : flags_ & ~flags::Visible;
+  sharedFlags_ = carried || !missionsEnemy ? sharedFlags_ | flags::Visible : sharedFlags_ & ~flags::Visible;
+  if (options_ & options::Controllable) {
+    flags_ = own ? flags_ | flags::OwnControlled : flags_ & ~flags::OwnControlled;
+    sharedFlags_ = missionsOwn ? sharedFlags_ | flags::OwnControlled : sharedFlags_ & ~flags::OwnControlled;
+  }
+}
+
+std::uint32_t GameObject::GetSharedFlags() const {
+  // The box marker only the simulation and scripts set: it stands as it is.
+  const std::uint32_t shared = (flags_ & ~(flags::LocalOnly & ~flags::BoxMarker)) | sharedFlags_;
+  return (sharedFlags_ & flags::Visible) ? shared | flags::VisibleByCamera : shared;
+}
+
+void GameObject::HideWhereHidden(const GameObject& carrier) {
+  if (!(carrier.flags_ & flags::Visible)) flags_ &= ~flags::Visible;
+  if (!(carrier.sharedFlags_ & flags::Visible)) sharedFlags_ &= ~flags::Visible;
+}
+
+void GameObject::RestoreOwnControl() {
+  if (!(options_ & options::Controllable)) return;
+  if (options_ & options::Own) flags_ |= flags::OwnControlled;
+  if (ownerId_ == managers::ObjectManager::Instance().GetMissionPlayer()->Id) sharedFlags_ |= flags::OwnControlled;
 }
 
 bool GameObject::IsEnemy(const GameObject& other) const { return AreEnemies(*owner_, *other.owner_); }
@@ -610,10 +644,16 @@ void GameObject::AddSeenBy(const PlayerPtr& player) {
   if (std::find(seenBy_.begin(), seenBy_.end(), player) == seenBy_.end()) seenBy_.push_back(player);
 }
 
-void GameObject::MarkSeen(const PlayerPtr& player) {
+void GameObject::MarkSeen(const PlayerPtr& player, bool local, bool shared) {
   AddSeenBy(player);
-  SetFlags(flags::Visible);
-  visibilityCountdown_ = SeenTicks;
+  if (local) {
+    flags_ |= flags::Visible;
+    visibilityCountdown_ = SeenTicks;
+  }
+  if (shared) {
+    sharedFlags_ |= flags::Visible;
+    sharedCountdown_ = SeenTicks;
+  }
 }
 
 void GameObject::RemoveSeenBy(const Player& player) {
@@ -720,7 +760,7 @@ void GameObject::OnUnload(const math::mat4x4& world, GameObject& carrier) {
 }
 
 void GameObject::PlaceUnloaded(GameObject& member, bool bailOut) {
-  if (!(flags_ & flags::Visible)) member.SetFlags(flags::Visible, false);
+  member.HideWhereHidden(*this);
   const float angle = RandomTurn(random_);
   const float reach = math::Length(GetLocalBoundingBox().half) * (bailOut ? BailOutReach : UnloadReach);
   const math::vec3 position =

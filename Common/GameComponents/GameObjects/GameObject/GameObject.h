@@ -116,6 +116,8 @@ constexpr std::uint32_t CargoChanged = 0x8000000;
 // leaves them out.
 constexpr std::uint32_t LocalOnly =
     Selected | OwnControlled | Hovered | VisibleByCamera | Visible | BoxMarker | InfoChanged | CargoChanged;
+// Of those, the bits the object also keeps as the mission's player has them, alike on every machine.
+constexpr std::uint32_t Mirrored = Visible | OwnControlled;
 }  // namespace flags
 
 // Bits of the script flags word: which scripts the object has and which hooks they define.
@@ -300,9 +302,22 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   std::int32_t GetKind() const { return kind_; }
   std::uint32_t GetFlags() const { return flags_; }
   bool HasFlags(std::uint32_t bits) const { return (flags_ & bits) == bits; }
-  // Sets (true) or clears (false) the bits.
-  void SetFlags(std::uint32_t bits, bool on) { flags_ = on ? flags_ | bits : flags_ & ~bits; }
-  void SetFlags(std::uint32_t bits) { flags_ |= bits; }
+  // The flag word as every machine has it, what scripts read: the local-only bits give way to what
+  // the mission's player has (ObjectManager::GetMissionPlayer): drawn for it, its own and
+  // controllable, in its camera when drawn (no machine's camera counts: each sees the whole map); the
+  // selection's, the hover's and the panels' marks read clear. Where the mission's player is this
+  // machine's, the drawn and own-controlled bits are this machine's.
+  std::uint32_t GetSharedFlags() const;
+  // Sets (true) or clears (false) the bits, the mirrored ones as the mission's player has them too.
+  void SetFlags(std::uint32_t bits, bool on) {
+    flags_ = on ? flags_ | bits : flags_ & ~bits;
+    sharedFlags_ = on ? sharedFlags_ | (bits & flags::Mirrored) : sharedFlags_ & ~(bits & flags::Mirrored);
+  }
+  void SetFlags(std::uint32_t bits) { SetFlags(bits, true); }
+  // The drawn bit goes in each view (this machine's player's, the mission's) in which the carrier lacks it.
+  void HideWhereHidden(const GameObject& carrier);
+  // Own-controlled again in each view whose player owns the object, when it is controllable.
+  void RestoreOwnControl();
   std::uint32_t GetOptions() const { return options_; }
   void SetOptions(std::uint32_t bits, bool on) { options_ = on ? options_ | bits : options_ & ~bits; }
   std::uint32_t GetScriptFlags() const { return scriptFlags_; }  // For tests.
@@ -349,8 +364,9 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   bool IsEnemy(const GameObject& other) const;
   bool IsAlly(const GameObject& other) const;
   // The players that saw the object, each once, so they forget it when it releases its links.
-  // MarkSeen also shows the object on the local screen for 30 ticks.
-  void MarkSeen(const PlayerPtr& player);
+  // MarkSeen also shows the object for 30 ticks: on the local screen when `local` (a player allied to
+  // this machine's saw it), as the mission's player's when `shared`.
+  void MarkSeen(const PlayerPtr& player, bool local = true, bool shared = true);
   void AddSeenBy(const PlayerPtr& player);
   // The player leaves the list.
   void RemoveSeenBy(const Player& player);
@@ -510,6 +526,12 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // ---- Synchronised state: equal on every peer after every tick ----------------------------------
   std::int32_t kind_;
   std::uint32_t flags_;
+  // The drawn and own-controlled bits (flags::Mirrored) and the drawn bit's countdown as the mission's
+  // player has them. Like this machine's own they follow from the owners and the players' spotting,
+  // which every machine runs alike, and are neither checked nor saved: the player relation remakes
+  // them after loading.
+  std::uint32_t sharedFlags_;
+  std::int32_t sharedCountdown_ = 0;
   std::uint32_t options_;
   std::uint32_t scriptFlags_ = 0;
   std::int32_t id_ = 0;

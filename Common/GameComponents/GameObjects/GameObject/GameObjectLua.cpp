@@ -72,24 +72,28 @@ int IsHumanPlayer(GameObject& self, LuaState& state) {
   const PlayerPtr owner = object.GetOwnerPlayer();
   const managers::ObjectManager& manager = managers::ObjectManager::Instance();
   // The current player is this machine's: in a network game the answer would differ between peers
-  // and split the simulation. The human-controlled mark is the same on every machine.
+  // and split the simulation. The human-controlled mark is the same on every machine; alone, the
+  // mission's player is this machine's.
   if (manager.IsNetworkGame()) return state.PushBoolean(owner->IsHumanControlled);
-  return state.PushBoolean(owner == manager.GetCurrentPlayer());
+  return state.PushBoolean(owner == manager.GetMissionPlayer());
 }
 
 int IsHumanControlled(GameObject& self, LuaState& state) {
   return state.PushBoolean(ObjectArgument(self, state).GetOwnerPlayer()->IsHumanControlled);
 }
 
+// Scripts read the flags as every machine has them (GameObject::GetSharedFlags): whether an object is
+// drawn, in the camera, selected or hovered differs from machine to machine and between a game and
+// its playback, and a script that read this machine's answer would play another game than the others.
 template <std::uint32_t Bit>
 int IsFlagSet(GameObject& self, LuaState& state) {
-  return state.PushBoolean((ObjectArgument(self, state).GetFlags() & Bit) != 0);
+  return state.PushBoolean((ObjectArgument(self, state).GetSharedFlags() & Bit) != 0);
 }
 
 int IsFlag(GameObject& self, LuaState& state) {
   if (!state.IsNumber(1)) return 0;
   const std::uint32_t mask = FlagMask(state.ToNumber(1));
-  return state.PushBoolean((ObjectArgument(self, state, 2).GetFlags() & mask) != 0);
+  return state.PushBoolean((ObjectArgument(self, state, 2).GetSharedFlags() & mask) != 0);
 }
 
 // The object whose flags SetFlag and ClearFlag change: a handle, or an id of 1 or more, or a name, taken

@@ -107,6 +107,8 @@ void GameObject::InitializeScript() {
   // The script's math.random moves the object's own generator: it is synchronised state, seeded from
   // the id, saved with the object and part of every state check.
   scriptState_.SetRandomGenerator(&random_);
+  // So is what the state holds: known by the object's id in the game's check.
+  scriptState_.SetDigestTag(static_cast<std::uint32_t>(id_));
   RegisterScriptFunctions();
   scripts::LuaState& state = scriptState_;
   const StackTop restore(state);

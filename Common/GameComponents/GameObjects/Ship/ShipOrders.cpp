@@ -185,7 +185,7 @@ void Ship::Load(GameObjectCommand& command, GameObjectPtr unit) {
 }
 
 void Ship::PlaceUnloaded(GameObject& member, bool bailOut) {
-  if (!(flags_ & flags::Visible)) member.SetFlags(flags::Visible, false);
+  member.HideWhereHidden(*this);
   const GameObjectState& current = CurrentState();
   const float spread = (static_cast<float>(random_.Next()) * 2.0f / RandomRange - 1.0f) * UnloadSpread;
   const float k = static_cast<float>(random_.Next()) / RandomRange;

@@ -139,7 +139,7 @@ bool Train::CanUnloadHere(const math::vec3&) {
 }
 
 void Train::PlaceUnloaded(GameObject& member, bool bailOut) {
-  if (!(flags_ & flags::Visible)) member.SetFlags(flags::Visible, false);
+  member.HideWhereHidden(*this);
   const TrainState& next = Next();
   const math::box own = GetLocalBoundingBox();
   float heading = next.Yaw - math::Pi;

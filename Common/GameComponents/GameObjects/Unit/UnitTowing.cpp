@@ -54,9 +54,7 @@ void Unit::ReleaseTowedGun(Unit& tractor) {
   if (!tractor.Towing) return;
   const UnitPtr gun = tractor.Towing;
   tractor.Towing.reset();
-  if ((gun->GetOptions() & (options::Controllable | options::Own)) == (options::Controllable | options::Own)) {
-    gun->SetFlags(flags::OwnControlled);
-  }
+  gun->RestoreOwnControl();
   SetTractor(*gun, nullptr);
   if (IsDyingOrDeadUnit(tractor) || IsDyingOrDeadUnit(*gun)) return;
   std::vector<UnitPtr>& nearby = tractor.NearbyUnits;

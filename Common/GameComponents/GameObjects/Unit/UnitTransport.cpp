@@ -127,9 +127,7 @@ void Unit::Board(GameObjectCommand& command, GameObjectPtr target) {
   // The gun went aboard: the link goes both ways at once, with no gun to deploy beside the tractor.
   if (Towing) {
     const UnitPtr gun = Towing;
-    if ((gun->GetOptions() & (options::Controllable | options::Own)) == (options::Controllable | options::Own)) {
-      gun->SetFlags(flags::OwnControlled);
-    }
+    gun->RestoreOwnControl();
     gun->TowedBy.reset();
     Towing.reset();
   }

@@ -1,0 +1,347 @@
+#!/usr/bin/env bash
+# What a mission's scripts read is the same on every machine and in every playback, the debug keys
+# run the scripts' "Debug" as an order of the game, and a script that parts from the other machine's,
+# or from its recording, is named at the tick it does.
+#   ScriptsAlike.sh PROGRAM SAMPLE-TREE MODE
+# The sample mission gets a probe of the test's: every tick five units (two of each side's and the
+# enemy's truck) log what their scripts read of them that only one machine has (drawn, in the camera,
+# the player's, the flag bits of the selection, the hover, the camera, the panels: "Probe: ... visible
+# ... camera ... human ... flags ..."), the mission logs what "CameraSave" tells it and whether the
+# screen's events it set are still there ("StartMovie" at tick 1, "EndMovie" at tick 2), places the
+# camera itself at tick 30 and restores it at tick 40; each probed unit's "Debug" logs its call and
+# sets an event. Each side's scripts read its own machine's answer before, and the games parted
+# ("Out of sync", a playback stopped) or, with nothing checking the scripts, went on apart.
+#
+# network:        a host and a joiner, headless, 360 ticks (each side sees the other's units from about
+#                 tick 340 on); each gives a debug order through its orders (TACTICS_ORDERS "TICK debug
+#                 UNIT": the unit selected, its debug key pressed): both log the same probe lines, the
+#                 two "Debug" calls among them at the same ticks, check every tick alike, and neither
+#                 says "Out of sync".
+# replay:         the mission recorded headless with a debug order, played back at eight frames a tick:
+#                 the playback logs the recording's probe lines and checks every tick as it did.
+# split_network:  as network for 120 ticks, but the joiner's probe, and its alone (a file in its
+#                 mission's folder says so), sets an event at its tick 50 (the "event" run) or keeps a
+#                 table at its tick 60 (the "memory" run), which no object shows: both machines write
+#                 "Out of sync" first at that tick ("at tick 50", "at tick 60": the tick a script reads as
+#                 GetGameEpoch; the check that tells it goes out as the next tick begins), none before.
+# split_replay:   the recording played back with the probe that keeps the table at tick 60: the playback
+#                 stops there, "Sync random check failed at tick 60: ... (the scripts' state differs
+#                 from the recording's)".
+# window_network: a host and a joiner in windows (two Xvfb displays of their own), stepped a tick a
+#                 frame; each selects a unit of its own (TACTICS_SELECT) and the test presses Ctrl+V in
+#                 the host's window (xdotool): both log the call at the same tick, and the same probe
+#                 lines and checks to the last tick both ran.
+# window_replay:  the mission recorded in a window with Ctrl+V pressed on its selected unit, played back
+#                 headless: the playback logs the recording's probe lines, the call among them, and
+#                 checks every tick as the recording did.
+# The window runs are long bounded runs that the test ends (SIGTERM) once both have passed the call by
+# twenty ticks: the key comes when it comes, no run ends before it.
+set -euo pipefail
+program=$(realpath "$1")
+sample=$(realpath "$2")
+mode=$3
+ticks=120
+# The window runs: as long as the test lets them run.
+long=1000000
+source "$(dirname "$0")/ProgramTestLib.sh"
+on_failure() { print_logs 10 "Probe: "; }
+
+# probe FOLDER [APART]: the test's probe after the mission's own script; APART ("event" or "memory")
+# is a file in the mission's folder, which the probe looks for, that makes this folder's probe do what
+# the others' do not (the scripts themselves are the same: a script's text is in its state's memory).
+probe() {
+  cat >>"$1/Media/Games/Sample/Script.lua" <<'LUA'
+
+-- Added by the test: every tick, what the scripts read that only one machine has.
+local probeMain, probeTick = Main, 0
+local probed = {"Player rifleman 1", "Player light tank", "Enemy rifleman 1", "Enemy light tank", "Enemy truck"}
+local unitProbe = [[
+local bits = {0x4000, 0x8000, 0x20000, 0x100000, 0x200000, 0x400000, 0x2000000, 0x8000000}
+function ProbeRead(tick)
+  local marks = {}
+  for i, bit in ipairs(bits) do marks[i] = object.IsFlag(bit) and "1" or "0" end
+  log(string.format("Probe: tick %d %s visible %s camera %s human %s flags %s", tick, object.GetObjectName(),
+    tostring(object.IsVisible()), tostring(object.IsVisibleByCamera()), tostring(object.IsHumanPlayer()),
+    table.concat(marks)))
+end
+function Debug()
+  log(string.format("Probe: tick %d Debug of %s", GetGameEpoch(), object.GetObjectName()))
+  SetEvent("Probe debugged " .. object.GetObjectName(), GetGameEpoch())
+end
+]]
+local function Text(p) return string.format("%.3f %.3f %.3f", p[1], p[2], p[3]) end
+local saved
+-- What only one machine's probe does (its mission folder holds the file; the scripts are the same).
+local apart = {}
+local function Apart(what) return IsFileExists("Games/Sample/Apart/" .. what) end
+function Main()
+  probeMain()
+  probeTick = probeTick + 1
+  if probeTick == 1 then
+    for _, name in ipairs(probed) do DoObjectScript(name, unitProbe) end
+    SetEvent("StartMovie")
+  elseif probeTick == 2 then
+    SetEvent("EndMovie")
+  end
+  for _, name in ipairs(probed) do DoObjectScript(name, "ProbeRead(" .. probeTick .. ")") end
+  local view = game.CameraSave()
+  if probeTick == 20 then saved = view end
+  if probeTick == 30 then game.CameraAt({10, 0, -150}, 45, 90, 120) end
+  if probeTick == 40 then game.CameraRestore(saved) end
+  log(string.format("Probe: tick %d camera %s | %s | %s events %s %s", probeTick, Text(view[1]), Text(view[2]),
+    Text(view[3]), tostring(IsEventPresent("StartMovie")), tostring(IsEventPresent("EndMovie"))))
+  if probeTick == 50 and Apart("event") then SetEvent("Probe apart") end
+  if probeTick == 60 and Apart("memory") then apart.kept = {1, 2, 3} end
+end
+LUA
+  if [ -n "${2:-}" ]; then
+    mkdir -p "$1/Media/Games/Sample/Apart"
+    touch "$1/Media/Games/Sample/Apart/$2"
+  fi
+}
+
+# first: the first line of its input, read to its end (a reader that stopped early would end the writer
+# with SIGPIPE, which pipefail takes for a failure).
+first() { awk 'NR == 1'; }
+
+# orders NAME LINE...: the orders file of the program NAME.
+orders() {
+  local name=$1
+  shift
+  printf '%s\n' "$@" >"$base/$name.orders"
+}
+
+# run NAME TICKS [VARIABLE=VALUE ...]: the program in the folder NAME for TICKS ticks, in the background;
+# its orders file, when it has one, given.
+run() {
+  local name=$1 count=$2 dir=$base/$1
+  shift 2
+  local given=()
+  [ -f "$base/$name.orders" ] && given=("TACTICS_ORDERS=$base/$name.orders")
+  (cd "$dir" && exec env TACTICS_TICKS="$count" TACTICS_CHECK_LOG="$dir/checks" "${given[@]}" "$@" "$program" \
+    >"$base/$name.out" 2>&1) &
+  started "$name" $!
+}
+
+# ends_well NAME [COUNT]: the program NAME ends with 0, COUNT ticks (the test's) checked.
+ends_well() {
+  finish "$1"
+  [ "$status" = 0 ] || fail "$1 ended with $status: $(tail -3 "$base/$1.out")"
+  [ "$(lines "$1")" = "${2:-$ticks}" ] || fail "$1 checked $(lines "$1") ticks of ${2:-$ticks}"
+}
+
+# probed NAME [LAST]: the probe's lines the program NAME logged (up to its tick LAST), without the log's
+# time prefix.
+probed() {
+  { grep -a "Probe: tick " "$base/$1/game.log" || true; } | sed 's/^ *[0-9]* *//' |
+    awk -v last="${2:-1000000000}" '{ if ($3 + 0 <= last) print }'
+}
+
+# calls NAME: the probe's "Debug" calls the program NAME logged.
+calls() { probed "$1" | { grep " Debug of " || true; }; }
+
+# alike A B [LAST]: the programs A and B logged the same probe lines and checks (up to tick LAST), the
+# probe's every tick among them.
+alike() {
+  local last=${3:-}
+  [ -n "$last" ] || last=$(($(lines "$1") < $(lines "$2") ? $(lines "$1") : $(lines "$2")))
+  local a b
+  a=$(probed "$1" "$last")
+  b=$(probed "$2" "$last")
+  [ "$(grep -c " camera .* events " <<<"$a")" = "$last" ] || fail "$1 logged $(grep -c " camera .* events " <<<"$a") ticks of the probe, not $last"
+  [ "$a" = "$b" ] || fail "$1 and $2 read otherwise: $(diff <(echo "$a") <(echo "$b") | head -6)"
+  # The check log holds the ticks from 0, the probe counts them from 1.
+  [ "$(head -"$last" "$base/$1/checks")" = "$(head -"$last" "$base/$2/checks")" ] ||
+    fail "$1 and $2 checked otherwise: $(diff <(head -"$last" "$base/$1/checks") <(head -"$last" "$base/$2/checks") | head -3)"
+}
+
+# in_step NAME...: none of the programs says "Out of sync".
+in_step() {
+  local name
+  for name in "$@"; do
+    ! grep -aq "Out of sync" "$base/$name/game.log" || fail "$name says: $(grep -a "Out of sync" "$base/$name/game.log" | first)"
+  done
+}
+
+# what_the_probe_read NAME: one line of what the probe's lines show, for the test's output.
+what_the_probe_read() {
+  echo "$(probed "$1" | grep -c .) probe lines, $(calls "$1" | wc -l) Debug calls ($(calls "$1" | first))"
+}
+
+# pair HOST-APART JOIN-APART: a host and a joiner, headless, their probes and orders set.
+pair() {
+  network_folder host 2 0
+  probe "$base/host" "$1"
+  orders host "30 debug 0"
+  run host $ticks TACTICS_HEADLESS=1
+  wait_for "the host's port" logged host "hosted on port"
+  network_folder join 1 "$(host_port)"
+  probe "$base/join" "$2"
+  orders join "45 debug 0"
+  run join $ticks TACTICS_HEADLESS=1
+}
+
+# first_apart NAME: the tick of the first "Out of sync" the program NAME wrote.
+first_apart() { grep -a "Out of sync at tick" "$base/$1/game.log" | first | sed 's/.*Out of sync at tick \([0-9]*\):.*/\1/'; }
+
+# recording NAME TYPE: a run folder of its own, command stream replay TYPE (1 records, 3 plays back)
+# of "probe.replay" in its Media/Replays/.
+recording() {
+  network_folder "$1" 0 0 "${3:-}"
+  sed -i -e "s/^Type=0/Type=$2\nName=probe.replay/" -e '/^\[Network\]/,$d' "$base/$1/VRK.ini"
+  mkdir -p "$base/$1/Media/Replays"
+}
+
+# ---- the window runs ---------------------------------------------------------------------------
+
+# windowed NAME: the run folder NAME plays in a window, with the tree's player profiles.
+windowed() {
+  sed -i 's/^\[Replay\]/[Video]\nFullscreen=0\n[Replay]/' "$base/$1/VRK.ini"
+  cp -r "$sample/Players" "$base/$1/"
+}
+
+# in_window NAME UNIT [VARIABLE=VALUE ...]: the program in its folder and window, a long stepped run
+# whose unit UNIT is selected at tick 10.
+in_window() {
+  local name=$1 unit=$2
+  shift 2
+  run "$name" $long DISPLAY="$(display_of "$name")" "TACTICS_SELECT=$unit@10" "$@"
+}
+
+# debug_key NAME: once the program NAME's unit is selected (its tick 12 checked), Ctrl+V in its window,
+# and its "Debug" call in its log.
+debug_key() {
+  wait_for "$1 past its tick 12" at_least "$1" 13
+  tap ctrl+v "$(display_of "$1")"
+  wait_for "the Debug call in $1's log" logged "$1" "Debug of "
+}
+
+# beyond_call NAME...: each program has logged its call and run twenty ticks past it; then each is
+# ended, as a player's quit ends it.
+beyond_call() {
+  local name tick
+  for name in "$@"; do
+    wait_for "the Debug call in $name's log" logged "$name" "Debug of "
+    tick=$(calls "$name" | first | cut -d' ' -f3)
+    wait_for "$name twenty ticks past the call" at_least "$name" $((tick + 20))
+  done
+  for name in "$@"; do
+    stopped "$name"
+    kill -TERM "$(pid_of "$name")"
+  done
+  for name in "$@"; do finish "$name"; done
+}
+
+case $mode in
+  network)
+    # Long enough for each side to see the other's units (from about tick 340 on): the joiner then
+    # reads them seen as the host's player sees them.
+    ticks=360
+    watchdog $((bound * 3))
+    pair "" ""
+    ends_well host
+    ends_well join
+    alike host join
+    in_step host join
+    [ "$(calls host | wc -l)" = 2 ] || fail "the host logged the Debug calls: $(calls host)"
+    [ "$(probed join | grep -c " Enemy .* visible true ")" -gt 0 ] || fail "the host's player never saw an enemy unit"
+    echo "$ticks ticks alike on both machines: $(what_the_probe_read host)"
+    ;;
+  replay)
+    watchdog $((bound * 3))
+    recording record 1
+    probe "$base/record"
+    orders record "30 debug 0" "31 debug 4"
+    run record $ticks TACTICS_HEADLESS=1
+    ends_well record
+    [ -s "$base/record/Media/Replays/probe.replay" ] || fail "no recording was written"
+    recording playback 3
+    probe "$base/playback"
+    cp "$base/record/Media/Replays/probe.replay" "$base/playback/Media/Replays/"
+    # The recording's last tick ends it, before the bound.
+    run playback $((ticks + 10)) TACTICS_HEADLESS=1 TACTICS_FRAMES_PER_TICK=8
+    finish playback
+    ! grep -aq "Sync random check failed" "$base/playback/game.log" "$base/playback.out" || fail "the playback stopped apart"
+    alike record playback $ticks
+    [ "$(calls playback | wc -l)" = 2 ] || fail "the playback logged the Debug calls: $(calls playback)"
+    echo "$ticks ticks recorded and played back alike: $(what_the_probe_read playback)"
+    ;;
+  split_network)
+    watchdog $((bound * 5))
+    for apart in event:50 memory:60; do
+      run="the joiner's probe apart ($apart)"
+      rm -rf "${base:?}/host" "${base:?}/join"
+      pair "" "${apart%%:*}"
+      ends_well host
+      ends_well join
+      for name in host join; do
+        [ "$(first_apart $name)" = "${apart#*:}" ] ||
+          fail "the $name's first \"Out of sync\": $(grep -a "Out of sync" "$base/$name/game.log" | first)"
+      done
+      alike host join $((${apart#*:} - 1))
+      echo "$run: named at tick ${apart#*:} on both: $(grep -a "Out of sync at" "$base/join/game.log" | first | sed 's/^ *[0-9]* *//')"
+    done
+    run=
+    ;;
+  split_replay)
+    watchdog $((bound * 3))
+    recording record 1
+    probe "$base/record"
+    orders record "30 debug 0"
+    run record $ticks TACTICS_HEADLESS=1
+    ends_well record
+    recording playback 3
+    probe "$base/playback" memory
+    cp "$base/record/Media/Replays/probe.replay" "$base/playback/Media/Replays/"
+    run playback $ticks TACTICS_HEADLESS=1
+    finish playback
+    stopped_at=$(grep -ah "Sync random check failed" "$base/playback/game.log" "$base/playback.out" | first || true)
+    [[ $stopped_at == *"Sync random check failed at tick 60: "*"(the scripts' state differs from the recording's)"* ]] ||
+      fail "the playback that parted at tick 60 said: ${stopped_at:-nothing}"
+    [ "$(lines playback)" = 60 ] || fail "the playback checked $(lines playback) ticks, not the 60 before it stopped"
+    alike record playback 59
+    echo "the playback apart stopped: $(sed 's/^ *[0-9]* *//' <<<"$stopped_at")"
+    ;;
+  window_network)
+    watchdog $((bound * 4))
+    display host
+    display join
+    network_folder host 2 0
+    windowed host
+    probe "$base/host"
+    in_window host "Player rifleman 1"
+    wait_for "the host's port" logged host "hosted on port"
+    network_folder join 1 "$(host_port)"
+    windowed join
+    probe "$base/join"
+    in_window join "Enemy rifleman 1"
+    debug_key host
+    beyond_call host join
+    [ "$(calls host)" = "$(calls join)" ] || fail "the calls differ: $(calls host) / $(calls join)"
+    alike host join $(($(calls host | first | cut -d' ' -f3) + 20))
+    in_step host join
+    echo "two windows alike: $(what_the_probe_read host)"
+    ;;
+  window_replay)
+    watchdog $((bound * 4))
+    display record
+    recording record 1
+    windowed record
+    probe "$base/record"
+    in_window record "Player rifleman 1"
+    debug_key record
+    beyond_call record
+    [ -s "$base/record/Media/Replays/probe.replay" ] || fail "no recording was written"
+    recorded=$(lines record)
+    recording playback 3
+    probe "$base/playback"
+    cp "$base/record/Media/Replays/probe.replay" "$base/playback/Media/Replays/"
+    run playback $((recorded + 10)) TACTICS_HEADLESS=1
+    finish playback
+    ! grep -aq "Sync random check failed" "$base/playback/game.log" "$base/playback.out" || fail "the playback stopped apart"
+    [ "$(calls playback)" = "$(calls record)" ] || fail "the playback's calls: $(calls playback), the recording's: $(calls record)"
+    alike record playback $(($(lines playback) < recorded ? $(lines playback) : recorded))
+    echo "recorded in a window, played back headless alike: $(what_the_probe_read playback)"
+    ;;
+  *) echo "unknown mode $mode"; exit 2 ;;
+esac
