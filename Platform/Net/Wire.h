@@ -20,8 +20,10 @@ constexpr std::uint32_t Magic = 0x52504B54;  // "TKPR"
 // together. Version 2: the host tries a reported player as a joiner would (no probe), players take a
 // joiner in when the host says it joined, a joiner may wait for a seat, a refusal names the host's
 // version. Version 3: a session of two players, the host and one joiner, on the one stream between
-// them; every joiner waiting for the seat is told so.
-constexpr std::uint16_t Version = 3;
+// them; every joiner waiting for the seat is told so. Version 4: a joiner asks for the seat with its
+// mission loaded, a tick's check value covers the scripts' state as well, and an order runs an
+// object's script function `Debug`: a game with a peer of version 3 would part at its first tick.
+constexpr std::uint16_t Version = 4;
 // Hosts of the first version answer only discovery requests of their own version (later ones answer
 // every version): a joiner asks in its terms too, to learn of such a host and say why it cannot join.
 constexpr std::uint16_t FirstVersion = 1;
