@@ -60,8 +60,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ru
 
 # Both configurations compile in batches, where a file could lean on another file of its batch for a
 # declaration and still compile; a build without batches (cmake/README.md, "Building by hand") would
-# then stop. Each batched file is compiled on its own too, but for those whose inputs passed before.
-timed "compile alone" python3 tools/compile-alone.py -j "$jobs" build build-asan
+# then stop. Each batched file is compiled on its own too, but for those whose inputs passed before
+# (cmake/compiles-alone.txt); the list is written again for this tree, to be committed with the change
+# that made it differ (it says so), so that nobody refreshes it by hand.
+timed "compile alone" python3 tools/compile-alone.py --update -j "$jobs" build build-asan
 
 # ThreadSanitizer: a configuration of its own that builds only the test binaries holding threaded tests
 # and runs only their "*Threads.*" cases (suites named so: "SoundThreads", "NetThreads", ...).

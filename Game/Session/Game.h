@@ -142,7 +142,7 @@ class Game {
   const std::wstring& GetMapName() const { return mapName_; }
 
   map::MapCamera& GetCamera() { return camera_; }
-  MainLight& GetMainLight() { return mainLight_; }  // For tests.
+  MainLight& GetMainLight() { return mainLight_; }
   render::FogParameters& GetFog() { return fog_; }
   // What a frame is cleared to: with a mission under fog, the fog's colour, so that the far view
   // fades into the same sky the horizon shows; black otherwise.
@@ -232,7 +232,7 @@ class Game {
   void SetCameraMoved() { cameraMoved_ = true; }
   bool IsCameraMoved() const { return cameraMoved_; }  // For tests.
   // The script lock: while on, the user's camera motions do nothing.
-  void SetCameraLocked(bool locked) { cameraLocked_ = locked; }  // For tests.
+  void SetCameraLocked(bool locked) { cameraLocked_ = locked; }
   bool IsCameraLocked() const { return cameraLocked_; }
 
   // "briefing.dds" of the game folder when it is a file there, else the map's minimap picture.
