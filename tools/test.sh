@@ -39,12 +39,21 @@ timed() {
 # 300 s instead of 379 s, every wait still far inside its bound).
 test_jobs=$((jobs + 2))
 
+# The program tests say how many copies of the program each runs at once (the resource "programs",
+# Game/CMakeLists.txt): tests that start together never run more of them than the machine has cores.
+programs_file() {
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"programs": [{"id": "cores", "slots": %d}]}]}\n' \
+    "$((jobs < 2 ? 2 : jobs))" >"$1/programs.json"
+}
+
 run() {
   local preset=$1 dir=$2
   shift 2
   timed "$dir configure" cmake --preset "$preset"
   timed "$dir build" cmake --build "$dir" -j "$jobs"
-  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300 "$@"
+  programs_file "$dir"
+  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300 \
+    --resource-spec-file "$PWD/$dir/programs.json" "$@"
 }
 
 # The configurations are CMakePresets.json's (cmake/README.md says what each builds and checks).
