@@ -189,7 +189,11 @@ wait_for() {
   "$@" && return 0
   progress_begin
   while :; do
-    alive
+    # A program that gave the sign and ended meanwhile ended after it, not early.
+    if ! (alive) >/dev/null 2>&1; then
+      "$@" && return 0
+      alive
+    fi
     if ((SECONDS >= look)); then
       look=$((SECONDS + 2))
       ! progress_spent "$bound" || fail "no sign within ${bound}s: $what ($((SECONDS - progress_began))s of wall time, of which the machine held the programs back $((progress_held / 1000))s)"
