@@ -3,7 +3,7 @@
 own, as a build without batches compiles it: no file may rely on another file of its batch for a
 declaration, a macro or a using-directive.
 
-    tools/compile-alone.py [--all] [--update] [-j N] BUILD_DIR...
+    tools/compile-alone.py [--all] [--update] [--list FILE] [-j N] BUILD_DIR...
 
 Each file of a batch is compiled alone (syntax only) with its batch's own command, precompiled header
 included, and so is each file whose object the build did not make (the fuzz targets outside a fuzzing
@@ -11,8 +11,11 @@ configuration). A file compiled by several folders is checked once, with the com
 folder that compiles it. Files a build compiled alone are left out; so is a file whose alone check passed
 before on the same inputs: cmake/compiles-alone.txt lists the key of each passed check, a SHA-256 of
 the command (the clone's and build folder's paths left out), the file and every file of the clone or
-the build folder it may include, conditions ignored. --all checks every file; --update writes the keys
-of every file that passes into that list. Exits with 1 when a file does not compile alone.
+the build folder it may include, conditions ignored, each as a compiler reads it (comments and runs of
+blanks left out: an edit of comments changes no key). --all checks every file; --update writes the
+keys of every file that passes into that list (or the one --list names), and says when they changed.
+The test command runs it with --update, so that the list it leaves is the one of the tree it checked.
+Exits with 1 when a file does not compile alone.
 """
 
 import argparse
@@ -67,6 +70,35 @@ def include_dirs(args):
             elif arg.startswith(flag) and len(arg) > len(flag) and flag == "-I":
                 dirs.append(arg[2:])
     return dirs
+
+
+# What a compiler reads of a file's text: its comments and runs of blanks go, blank lines too, string
+# and character literals stay as they are. A key hashes this, so that an edit of comments (a header
+# many files include, its comments made true) leaves every key as it was.
+CODE = re.compile(r"""
+    (?P<raw>R"(?P<delim>[^()\\\s]{0,16})\((?:.|\n)*?\)(?P=delim)")
+  | (?P<string>"(?:\\.|\\\n|[^"\\\n])*")
+  | (?P<char>'(?:\\.|[^'\\\n])*')
+  | (?P<line>//(?:\\\n|\\.|[^\n\\])*)
+  | (?P<block>/\*(?:.|\n)*?\*/)
+  | (?P<blank>[ \t\r\f\v]+)
+""", re.X)
+_code = {}
+
+
+def code(path):
+    """A file's text as a compiler reads it: no comments, no runs of blanks, no blank lines."""
+    if path not in _code:
+        def keep(match):
+            if match.group("raw") or match.group("string") or match.group("char"):
+                return match.group(0)
+            # A comment over lines still ends the line of a directive before it.
+            return "\n" if match.group("block") and "\n" in match.group(0) else " "
+        # Twice: the blanks either side of a comment become one.
+        text = CODE.sub(keep, CODE.sub(keep, read(path)))
+        lines = (line.strip() for line in text.split("\n"))
+        _code[path] = "\n".join(line for line in lines if line)
+    return _code[path]
 
 
 _includes = {}
@@ -148,7 +180,7 @@ def jobs_of(builds):
         digest = hashlib.sha256(build.normalise(shlex.join(command)).encode())
         for path in sorted(closure(build, source, dirs, forced)):
             digest.update(build.normalise(path).encode() + b"\0")
-            digest.update(build.normalise(read(path)).encode() + b"\0")
+            digest.update(build.normalise(code(path)).encode() + b"\0")
         jobs.append((digest.hexdigest(), os.path.relpath(source, ROOT), command, folder))
 
     for build in builds:
@@ -177,13 +209,15 @@ def main():
     parser.add_argument("builds", nargs="+", metavar="BUILD_DIR")
     parser.add_argument("--all", action="store_true", help="check every file, whatever the list says")
     parser.add_argument("--update", action="store_true", help="write the keys of the passed files into the list")
+    parser.add_argument("--list", default=MANIFEST, help="the list of keys (default: cmake/compiles-alone.txt)")
     parser.add_argument("-j", type=int, default=os.cpu_count(), help="checks at once")
     options = parser.parse_args()
 
     jobs = jobs_of([Build(folder) for folder in options.builds])
-    known = set()
-    if os.path.exists(MANIFEST) and not options.all:
-        known = {line.split()[0] for line in open(MANIFEST) if line.strip() and not line.startswith("#")}
+    listed = set()
+    if os.path.exists(options.list):
+        listed = {line.split()[0] for line in open(options.list) if line.strip() and not line.startswith("#")}
+    known = set() if options.all else listed
     todo = [job for job in jobs if job[0] not in known]
 
     def check(job):
@@ -202,11 +236,16 @@ def main():
           f"on the same inputs; {len(todo)} compiled alone now, {len(failed)} failed")
     if options.update:
         failed_keys = {job[0] for job in failed}
-        with open(MANIFEST, "w") as f:
-            f.write("# Written by tools/compile-alone.py --update: the key of each file that compiled on its own.\n")
-            for key, source, _, _ in sorted(jobs, key=lambda job: job[1]):
-                if key not in failed_keys:
-                    f.write(f"{key} {source}\n")
+        passed = sorted((job for job in jobs if job[0] not in failed_keys), key=lambda job: job[1])
+        with open(options.list, "w") as f:
+            f.write("# Written by tools/compile-alone.py --update (the test command runs it): the key of each file\n"
+                    "# that compiled on its own.\n")
+            for key, source, _, _ in passed:
+                f.write(f"{key} {source}\n")
+        new_keys = {job[0] for job in passed}
+        if new_keys != listed:
+            print(f"compile-alone: {os.path.relpath(options.list)} now holds the keys of this tree "
+                  f"({len(new_keys - listed)} new, {len(listed - new_keys)} gone): commit it with the change")
     if failed:
         names = ", ".join(job[1] for job in failed)
         sys.exit(f"compile-alone: these files rely on another file of their batch: {names}")

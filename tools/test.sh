@@ -39,12 +39,21 @@ timed() {
 # 300 s instead of 379 s, every wait still far inside its bound).
 test_jobs=$((jobs + 2))
 
+# The program tests say how many copies of the program each runs at once (the resource "programs",
+# Game/CMakeLists.txt): tests that start together never run more of them than the machine has cores.
+programs_file() {
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"programs": [{"id": "cores", "slots": %d}]}]}\n' \
+    "$((jobs < 2 ? 2 : jobs))" >"$1/programs.json"
+}
+
 run() {
   local preset=$1 dir=$2
   shift 2
   timed "$dir configure" cmake --preset "$preset"
   timed "$dir build" cmake --build "$dir" -j "$jobs"
-  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300 "$@"
+  programs_file "$dir"
+  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300 \
+    --resource-spec-file "$PWD/$dir/programs.json" "$@"
 }
 
 # The configurations are CMakePresets.json's (cmake/README.md says what each builds and checks).
@@ -60,8 +69,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ru
 
 # Both configurations compile in batches, where a file could lean on another file of its batch for a
 # declaration and still compile; a build without batches (cmake/README.md, "Building by hand") would
-# then stop. Each batched file is compiled on its own too, but for those whose inputs passed before.
-timed "compile alone" python3 tools/compile-alone.py -j "$jobs" build build-asan
+# then stop. Each batched file is compiled on its own too, but for those whose inputs passed before
+# (cmake/compiles-alone.txt); the list is written again for this tree, to be committed with the change
+# that made it differ (it says so), so that nobody refreshes it by hand.
+timed "compile alone" python3 tools/compile-alone.py --update -j "$jobs" build build-asan
 
 # ThreadSanitizer: a configuration of its own that builds only the test binaries holding threaded tests
 # and runs only their "*Threads.*" cases (suites named so: "SoundThreads", "NetThreads", ...).

@@ -101,7 +101,7 @@ class Dialog : public Window {
   bool IsCreated() const { return created_; }
   Window* GetOwnerAtConstruction() const { return ownerAtConstruction_; }  // For tests.
   // 0 while running; any other code ends the run.
-  std::uint32_t GetResult() const { return result_; }  // For tests.
+  std::uint32_t GetResult() const { return result_; }
   void SetResult(std::uint32_t result) { result_ = result; }
   std::int32_t GetResourceId() const { return resourceId_; }
 

@@ -152,7 +152,7 @@ class WindowManager {
   // point, where it is destroyed and deleted. Nothing for none.
   void EndWindow(std::unique_ptr<Window> window);
   // Ended windows wait for the safe point.
-  bool HasEndedWindows() const { return !ended_.empty(); }  // For tests.
+  bool HasEndedWindows() const { return !ended_.empty(); }
   // What must wait until the ended windows are gone (a new game once the old one is unloaded, a notice
   // over the menu once the game is off it) runs at the safe point, after they are deleted, in the
   // order asked.

@@ -73,6 +73,7 @@ void GameApplication::Reset() {
   Game::Instance().SetTickLimit(0);
   orders_.Reset();
   runReported_ = false;
+  lastFrameCounter_ = -1;
   listening_.Reset();
   inputReplayName_.clear();
   commandReplayName_.clear();

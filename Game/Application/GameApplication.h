@@ -110,6 +110,8 @@ class GameApplication final : public Shell {
   void Abandon();
   // One idle turn of the loop.
   void Tick();
+  // The most frames a second of real time.
+  static constexpr int MaxFramesPerSecond = 60;
 
   // ---- for the screens: the Shell (Shell.h says what each does)
   void OfferFirstPacket() override;
@@ -222,6 +224,9 @@ class GameApplication final : public Shell {
   void DestroyWindowAndClass();
 
   void UpdateFocus();
+  // Before a frame on real time: it comes at most MaxFramesPerSecond times a second of the program's
+  // clock (see GameApplicationFrames.cpp).
+  void PaceFrame();
   // A nested hold of the game clock (every hold has its release), in a network game as well: the
   // holds of a size or move, the menu loop and the full-screen switch last only while this machine
   // runs no frame anyway, and they spare its clock a catch-up afterwards.
@@ -294,6 +299,8 @@ class GameApplication final : public Shell {
   std::unique_ptr<FrameUpdate> frameUpdate_;
   float frameTime_ = 0.0f;
   float framesPerSecond_ = 0.0f;
+  // The process clock's counter as the last frame began; -1 before the first.
+  std::int64_t lastFrameCounter_ = -1;
   std::unique_ptr<input::UserInput> userInput_;
   input::GameActions takenActions_;
   common::Timer clock_;

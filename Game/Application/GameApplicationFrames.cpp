@@ -33,6 +33,7 @@ constexpr double JoinFrameSeconds = 0.2;
 }  // namespace
 
 void GameApplication::Tick() {
+  PaceFrame();
   // The top of the frame: a screen ended since goes here, where no call of its own can be on the stack
   // (not in a modal loop's frame).
   gui::WindowManager::Instance().RunSafePoint();
@@ -79,6 +80,24 @@ void GameApplication::Tick() {
   // through frames; one that arrives wakes it at once.
   network::NetGame& session = network::NetGame::Instance();
   if (Game::Instance().IsWaiting() && session.IsNetworked()) session.WaitForData(NetworkWait);
+}
+
+// A frame on real time comes at most MaxFramesPerSecond times a second of the program's clock, as the
+// display's retrace paced presenting where the game first ran: more frames than the screen shows take
+// a core from whatever else runs (the other player's program of a network game on the same machine,
+// the tests beside it), and the menus would spin through hundreds a second. The runs that step the
+// clocks a frame at a time and the capture states do not wait on real time: they go as fast as the
+// machine can. The wait is the process clock's (a clock that moves only when told, a test's, waits
+// for nothing).
+void GameApplication::PaceFrame() {
+  platform::ClockSource& clock = platform::CurrentClock();
+  const bool capturing = appState_ == StateCaptureCommands || appState_ == StateCaptureInput;
+  if (lastFrameCounter_ >= 0 && !tickLimit_.IsStepped() && !capturing) {
+    const std::int64_t due = lastFrameCounter_ + clock.Frequency() / MaxFramesPerSecond;
+    const std::int64_t now = clock.Counter();
+    if (now < due) clock.Wait(due - now);
+  }
+  lastFrameCounter_ = clock.Counter();
 }
 
 void GameApplication::UpdateFocus() {

@@ -157,7 +157,7 @@ class Game {
   const std::wstring& GetMapName() const { return mapName_; }
 
   map::MapCamera& GetCamera() { return camera_; }
-  MainLight& GetMainLight() { return mainLight_; }  // For tests.
+  MainLight& GetMainLight() { return mainLight_; }
   render::FogParameters& GetFog() { return fog_; }
   // What a frame is cleared to: with a mission under fog, the fog's colour, so that the far view
   // fades into the same sky the horizon shows; black otherwise.
@@ -247,7 +247,7 @@ class Game {
   void SetCameraMoved() { cameraMoved_ = true; }
   bool IsCameraMoved() const { return cameraMoved_; }  // For tests.
   // The script lock: while on, the user's camera motions do nothing.
-  void SetCameraLocked(bool locked) { cameraLocked_ = locked; }  // For tests.
+  void SetCameraLocked(bool locked) { cameraLocked_ = locked; }
   bool IsCameraLocked() const { return cameraLocked_; }
 
   // The view the mission script's "CameraSave" answers, the same on every machine and in every

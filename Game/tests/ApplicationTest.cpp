@@ -28,6 +28,7 @@
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/SelectionManager.h"
 #include "Game/Output/ProgramOutput.h"
+#include "Game/Runs/TickLimit.h"
 #include "Game/Screens/StartDialog.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/LabelRender.h"
@@ -810,6 +811,63 @@ class ScopedVariable {
   const char* name_;
   std::optional<std::string> previous_;
 };
+
+// A clock that moves when told and while it is waited on, and keeps each wait.
+class WaitedClock final : public platform::ClockSource {
+ public:
+  std::int64_t Counter() const override { return counter; }
+  std::int64_t Frequency() const override { return 1000000000; }
+  void Wait(std::int64_t counts) const override {
+    waits.push_back(counts);
+    counter += counts;
+  }
+  mutable std::int64_t counter = 1000000000000;
+  mutable std::vector<std::int64_t> waits;
+};
+
+// Frames on real time come at most sixty a second of the process clock: a frame due sooner waits the
+// rest of its sixtieth, one later waits for nothing. A bounded run that steps the clocks a frame at a
+// time never waits, nor does the capture state; nor does a clock that moves only when told (the
+// fixture's own: no other test waits).
+TEST_F(Application, FramesOnRealTimeComeAtMostSixtyASecond) {
+  constexpr std::int64_t Sixtieth = 1000000000 / GameApplication::MaxFramesPerSecond;
+  struct Case {
+    const char* name;
+    const char* ticks;
+    const char* ini;
+    std::vector<std::int64_t> waits;
+  };
+  const Case cases[] = {
+      {"real time", nullptr, "", {Sixtieth, Sixtieth - 5000000}},
+      {"stepped", "100", "", {}},
+      {"capture", nullptr, "[Replay]\nType=3\nName=replay.replay\nCapture=1\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    WriteCommandReplay(10);
+    WriteIni(std::string("[Game]\nLogFile=game.log\n") + c.ini);
+    Start();
+    // A bounded run as the tick limit reads it (its start wants a mission, which the pacing does not).
+    ScopedVariable ticks(TickLimit::Variable, c.ticks);
+    App().GetTickLimit().ReadEnvironment();
+    WaitedClock paced;
+    platform::ScopedClock scoped(paced);
+    App().Tick();  // the first frame on this clock
+    paced.waits.clear();
+    App().Tick();  // at once
+    paced.counter += 5000000;
+    App().Tick();  // 5 ms on
+    paced.counter += Sixtieth + 1;
+    App().Tick();  // later than a sixtieth
+    EXPECT_EQ(paced.waits, c.waits);
+  }
+  // The fixture's clock, which moves only when told: a frame at once waits for nothing.
+  App().Tick();
+  const std::int64_t before = clock.Counter();
+  App().Tick();
+  EXPECT_EQ(clock.Counter(), before);
+}
 
 // A testing switch the program cannot take ends it with a failure, whatever the run is: one line names
 // the switch and what is wrong with it (never a conversion's bare "std::bad_cast").

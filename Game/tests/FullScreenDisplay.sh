@@ -41,9 +41,10 @@ more_alt_downs() { [ "$(alt_downs)" -gt "$1" ]; }
 # Alt, both held until the window has the geometry given. Keys typed while the keyboard changed hands
 # are typed again.
 alt_enter() {
-  local wanted=$1 what=$2 end=$((SECONDS + bound)) news alts
+  local wanted=$1 what=$2 news alts
+  progress_begin
   until at "$wanted"; do
-    [ $SECONDS -lt $end ] || fail "$what: the window is at '$(geometry)', not '$wanted'"
+    ! progress_spent "$bound" || fail "$what: the window is at '$(geometry)', not '$wanted'"
     wait_for "the keyboard, for $what" holds_keyboard
     news=$(keyboard_news)
     alts=$(alt_downs)
@@ -57,10 +58,8 @@ alt_enter() {
 
 SDL_EVENT_LOGGING=1 "$program" 2>sdl.log &
 started tactics $!
-xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
-[ -n "$xid" ] || fail "no window"
-
-timeout "$bound" xdotool windowfocus --sync "$xid"
+wait_window xid '^Tactics$'
+focus "$xid"
 wait_for "full screen by Video/Fullscreen=1" at "0 0 1280 1024"
 alt_enter "128 128 1024 768" "Alt+Enter in full screen"
 alt_enter "0 0 1280 1024" "Alt+Enter in the window"

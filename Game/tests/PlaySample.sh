@@ -3,7 +3,8 @@
 # tree (whose VRK.ini names "Games/Sample"), plays a fixed number of ticks twice; both runs end cleanly
 # with the same one-line summary. Then the mission is played to its end: held for five minutes (3,000
 # ticks) it is won, its objective completed and the result screen shown, up to the run's end a little
-# later; its line struck down at the twentieth second (by a script the test adds) it is lost. Then the
+# later; its line struck down at the twentieth second (by a script the test adds) it is lost. So is the
+# lake mission: won once its truck is over the river, lost when the truck is destroyed first. Then the
 # mission's damaged or missing files stop a bounded run with a non-zero exit code and the file named in
 # the log; so does a train the mission's missing splines leave without rails.
 set -euo pipefail
@@ -21,11 +22,12 @@ echo "second run: $second"
 grep -q "Sample: the enemy advances (6 units)" "$base/one/game.log" || { echo "the mission script did not order the enemy forward"; exit 1; }
 grep -q "Game Started" "$base/one/game.log" || { echo "the mission did not start"; exit 1; }
 
-# to_the_end NAME TICKS OBJECTIVE RESULT: the copy NAME plays the mission itself (not the demo) for
-# TICKS ticks; the objective's line and the result screen's are in its log, the other result's not.
+# to_the_end NAME TICKS OBJECTIVE RESULT [MISSION]: the copy NAME plays the mission ("Sample" when
+# none is given) itself (not the demo) for TICKS ticks; the objective's line and the result screen's are
+# in its log, the other result's not.
 to_the_end() {
   local folder=$base/$1 summary
-  sed -i 's/^Type=.*/Type=0/' "$folder/VRK.ini"
+  sed -i -e 's/^Type=.*/Type=0/' -e "s/^Name=Sample\$/Name=${5:-Sample}/" "$folder/VRK.ini"
   summary=$(ticks=$2 play_ticks "$folder") || fail "$1: the run stopped: $summary"
   echo "$1: $summary"
   holds "$folder/game.log" "$3" || fail "$1: no \"$3\" in the log"
@@ -36,6 +38,24 @@ fresh held >/dev/null
 to_the_end held 3100 "Objective Hold: completed, the west side held" won
 strike_line "$(fresh fallen)"
 to_the_end fallen 400 "Objective Hold: failed, the line fell" lost
+
+# The lake mission: its truck over the river (about the 28th second) wins it; the truck destroyed at
+# the tenth second, by a script the test adds, loses it.
+fresh crossed >/dev/null
+to_the_end crossed 400 "Objective Cross: completed, the truck is over the river" won Lake
+cat >>"$(fresh sunk)/Media/Games/Lake/Script.lua" <<'LUA'
+
+-- Added by the test: at the tenth second the player's truck is destroyed.
+local lakeMain = Main
+local struck = false
+function Main()
+  lakeMain()
+  if struck or GetGameTime() < 10 then return end
+  struck = true
+  DoObjectScript("Player truck", "object.SetHealth(0) object.Die()")
+end
+LUA
+to_the_end sunk 200 "Objective Cross: failed, the truck is lost" lost Lake
 
 damaged=$(fresh damaged-record)
 printf 'not an archive' > "$damaged/Media/Games/Sample/Game.dat"
@@ -54,4 +74,4 @@ rails=$(fresh no-rails)
 rm "$rails/Media/Games/Sample/Splines.dat"
 expect_failure no-rails "without rails!"
 
-echo "the sample mission played twice alike, won by holding and lost with its line"
+echo "the sample mission played twice alike, won by holding and lost with its line; the lake won and lost with its truck"

@@ -4,17 +4,20 @@
 #   source "$(dirname "$0")/ProgramTestLib.sh"
 #
 # Every wait here is for a sign (a log line, a file, a screen that changes, a tick count that grows)
-# within `bound` seconds of wall time, a bound that only a lost sign reaches; no wait is for a fixed
-# time, and nothing is judged by how long it took. An action whose sign does not come fails the test:
-# input is never given twice.
+# within a bound that only a lost sign reaches, whatever else the machine does: `bound` seconds of the
+# programs' own time, the wall time less the time the machine held them back (their threads ready to
+# run, waiting for a processor). A program that a busy machine gives a fifth of a core takes five times
+# as long, and is not failed for it; a stuck one, or a busy one that never gives the sign, is. No wait
+# is for a fixed time, and nothing is judged by how long it took. An action whose sign does not come
+# fails the test: input is never given twice. CTest's time-out stays the last resort.
 #
 # What a script sets before sourcing this file:
 #   sample     the sample data tree (build/SampleData), from its arguments; the helpers below that
 #              run the sample or read its names and places take them from there
 # What a script finds set:
 #   base       a fresh temporary folder, removed at the end however the script ends
-#   bound      seconds a wait gives its sign: PROGRAM_TEST_BOUND in the environment, else the `bound`
-#              the script set before sourcing this file, else 240
+#   bound      seconds of the programs' own time a wait gives its sign: PROGRAM_TEST_BOUND in the
+#              environment, else the `bound` the script set before sourcing this file, else 240
 # What a script may set:
 #   run        the run under way, named at the head of every failure
 #   game_log   the log `wait_log` reads when it is given none
@@ -101,30 +104,104 @@ alive() {
     kill -0 "${running[$name]}" 2>/dev/null || fail "$name ended early"
   done
 }
-# watchdog SECONDS: whatever the script started still runs at the end of SECONDS is killed, so that a
-# wait nothing bounds (a program's whole run) fails before CTest's time-out would end the test.
+# watchdog SECONDS: whatever the script started still runs is killed once its programs have had SECONDS
+# of their own time (below) since, so that a wait nothing else bounds (a program's whole run) fails
+# before CTest's time-out would end the test, and a busy machine kills nothing that works.
 watchdog() {
   (
-    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-    sleep "$1" &
-    sleeper=$!
-    wait "$sleeper"
+    trap 'exit 0' TERM
+    progress_begin
+    until progress_spent "$1"; do sleep 2; done
     for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done
   ) >/dev/null 2>&1 &
   watchdog_pid=$!
 }
 
+# ---- the bound: the programs' own time -----------------------------------------------------------
+
+# The bound is of the programs' own time: the wall time since a wait began, less the time the machine
+# held them back, their threads ready to run and waiting for a processor (the kernel counts it for
+# each thread, /proc/PID/task/TID/schedstat). A stuck program (waiting on a lock, a socket, a sign
+# that was lost) or a busy one that never gives the sign spends its own time and reaches the bound;
+# one that a busy machine gives a fifth of a core spends four fifths of the wall time held back, and
+# does not. Each look adds the most any one thread of the programs was held back since the look
+# before.
+
+# program_pids: each program the script started (the pids `started` and `track` name) and each process
+# those started in turn (its X servers, its message boxes).
+program_pids() {
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v roots="$(tr '\n' ' ' <"$base/pids")" '
+    { parent[$1] = $0; sub(/^.*\) /, "", parent[$1]); split(parent[$1], field, " "); parent[$1] = field[2] }
+    END {
+      n = split(roots, root, " ")
+      for (i = 1; i <= n; i++) if (root[i] in parent) ours[root[i]] = 1
+      do {
+        grown = 0
+        for (pid in parent) if (!(pid in ours) && (parent[pid] in ours)) { ours[pid] = 1; grown = 1 }
+      } while (grown)
+      for (pid in ours) print pid
+    }'
+}
+# program_waits: "PID/TID NANOSECONDS" for each thread of those processes: how long it has waited for a
+# processor so far while it was ready to run.
+program_waits() {
+  local pid files=()
+  for pid in $(program_pids); do files+=(/proc/"$pid"/task/*/schedstat); done
+  ((${#files[@]})) || return 0
+  grep -H '' "${files[@]}" 2>/dev/null | awk -F'[/: ]' '{ print $3 "/" $5, $(NF - 1) }'
+}
+# progress_begin: the measure of a wait (or of the watchdog) starts here; progress_spent reads it.
+progress_begin() {
+  local task ns
+  declare -gA progress_waits=()
+  while read -r task ns; do progress_waits[$task]=$ns; done < <(program_waits)
+  progress_began=$SECONDS
+  progress_held=0
+  progress_own=0
+}
+# progress_spent SECONDS: whether the programs have had SECONDS of their own time since progress_begin
+# (in progress_own; the time they were held back is in progress_held, in seconds).
+progress_spent() {
+  local task ns held=0
+  local -A now=()
+  while read -r task ns; do now[$task]=$ns; done < <(program_waits)
+  for task in "${!now[@]}"; do
+    ns=$((now[$task] - ${progress_waits[$task]:-0}))
+    ((ns > held)) && held=$ns
+  done
+  progress_waits=()
+  for task in "${!now[@]}"; do progress_waits[$task]=${now[$task]}; done
+  progress_held=$((progress_held + held / 1000000))
+  progress_own=$((SECONDS - progress_began - progress_held / 1000))
+  ((progress_own >= $1))
+}
+
 # ---- signs ---------------------------------------------------------------------------------------
 
-# wait_for WHAT COMMAND...: until the command succeeds, within the bound; a program that ends early
-# fails the wait at once.
+# wait_for WHAT COMMAND...: until the command succeeds, within the bound: `bound` seconds of the
+# programs' own time (above), looked at every two seconds; a program that ends early fails the wait
+# at once. Between two tries it pauses a tenth of a second, or as long as the try took: a look at the
+# screen (the X server's copy of it, then the frame tool's) takes a core for most of a second, and
+# tried without a pause it would take from the programs the processor they need to give the sign.
 wait_for() {
-  local what=$1 end=$((SECONDS + bound))
+  local what=$1 look=$((SECONDS + 2)) began took
   shift
-  until "$@"; do
-    alive
-    ((SECONDS < end)) || fail "no sign within ${bound}s: $what"
-    sleep 0.1
+  "$@" && return 0
+  progress_begin
+  while :; do
+    # A program that gave the sign and ended meanwhile ended after it, not early.
+    if ! (alive) >/dev/null 2>&1; then
+      "$@" && return 0
+      alive
+    fi
+    if ((SECONDS >= look)); then
+      look=$((SECONDS + 2))
+      ! progress_spent "$bound" || fail "no sign within ${bound}s: $what ($((SECONDS - progress_began))s of wall time, of which the machine held the programs back $((progress_held / 1000))s)"
+    fi
+    began=${EPOCHREALTIME/./}
+    "$@" && return 0
+    took=$((${EPOCHREALTIME/./} - began))
+    sleep "$(printf '%d.%06d' $((took > 100000 ? took / 1000000 : 0)) $((took > 100000 ? took % 1000000 : 100000)))"
   done
 }
 # holds LOG TEXT: the log holds the text.
@@ -207,6 +284,27 @@ act() {
     *) click ${what//,/ } ;;
   esac
   wait_for "$what to change $*" differs "$base/before.xwd" "$@"
+}
+# window_named VARIABLE PATTERN [DISPLAY]: a visible window whose name matches PATTERN is there; its id in
+# VARIABLE.
+window_named() {
+  local id
+  id=$(DISPLAY=${3:-${DISPLAY:-}} xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1)
+  [ -n "$id" ] && printf -v "$1" '%s' "$id"
+}
+# wait_window VARIABLE PATTERN [DISPLAY]: until a window named so shows, within the bound; its id in
+# VARIABLE.
+wait_window() { wait_for "a window named $2" window_named "$@"; }
+# focused ID [DISPLAY]: the window has the keyboard focus.
+focused() {
+  local id
+  id=$(DISPLAY=${2:-${DISPLAY:-}} xdotool getwindowfocus 2>/dev/null) || return 1
+  [ -n "$id" ] && ((id == $1))
+}
+# focus ID [DISPLAY]: the window is given the keyboard focus, and has it within the bound.
+focus() {
+  DISPLAY=${2:-${DISPLAY:-}} xdotool windowfocus "$1"
+  wait_for "the focus on window $1" focused "$@"
 }
 # row N: the rectangle of the sample GUI's menu button in row N (0 the top one) on a 1024 x 768 window.
 row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }

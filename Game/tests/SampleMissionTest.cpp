@@ -15,16 +15,21 @@
 #include <vector>
 
 #include "Descs/descs/DescCache.h"
+#include "Foundation/common/NetCommand.h"
 #include "Foundation/common/TextConversion.h"
+#include "Game/Hud/GameWindow.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/GameFolders.h"
+#include "Game/Session/LocalOrders.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/Airplane/Airfield.h"
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
+#include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
 #include "GameComponents/GameObjects/Train/Train.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/MissionObjective.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
@@ -83,6 +88,19 @@ class SampleMissionTest : public ::testing::Test {
     const int before = game.GetEpoch();
     game.Update();
     EXPECT_EQ(game.GetEpoch(), before + 1) << "one tick a step";
+  }
+
+  // The lake's player orders its gunboat to fire on the submarine, while both are afloat.
+  static void OrderGunboatToFire() {
+    const map::GameMap& map = map::GameMap::Instance();
+    const objects::GameObjectPtr gunboat = map.GetObjectByName(L"Player gunboat");
+    const objects::GameObjectPtr submarine = map.GetObjectByName(L"Enemy submarine");
+    if (gunboat->GetId() == 0 || submarine->GetId() == 0 || gunboat->IsDyingOrDead() || submarine->IsDyingOrDead()) return;
+    NetCommand attack;
+    attack.id = NetCommand::AttackObject;
+    attack.objectId = gunboat->GetId();
+    attack.parameter = submarine->GetId();
+    IssueOrder(attack);
   }
 
   // The mission from a fresh session, one tick a step; the check's digest after each tick.
@@ -193,6 +211,9 @@ TEST_F(SampleMissionTest, EveryMissionsObjectsSaveLoadAndSaveAgainAlike) {
       ASSERT_TRUE(Start(mission));
       int tick = 0;
       for (; tick < Ticks; ++tick) {
+        // The lake's gunboat fires on its player's orders alone: the test gives them, as the lake's
+        // demo does, every three seconds.
+        if (mission == L"Lake" && tick % 30 == 0) OrderGunboatToFire();
         Step();
         std::set<std::wstring> kinds;
         for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
@@ -337,6 +358,108 @@ TEST_F(SampleMissionTest, TheSampleIsWonByHoldingFiveMinutesAndLostWhenTheLineFa
     EXPECT_FALSE(events.IsPresent(L"Win"));
     events.Clear(L"Defeat");
   }
+}
+
+// The lake's two ends, told by its objective "Cross" as the sample's are by "Hold": the truck over the
+// river wins it (the script sets it off along the north road at the start), the truck destroyed first
+// loses it; either way the event names the player's side.
+TEST_F(SampleMissionTest, TheLakeIsWonOnceItsTruckIsOverTheRiverAndLostWithTheTruck) {
+  scripts::EventTable& events = scripts::EventTable::Instance();
+  const auto cross = [] {
+    const objects::PlayerPtr player = managers::ObjectManager::Instance().FindPlayerByName(L"Player");
+    EXPECT_EQ(player->MissionObjectives.size(), 1u);
+    return player->MissionObjectives.empty() ? scripts::MissionObjectivePtr() : player->MissionObjectives.front();
+  };
+  const auto expectEnd = [&](std::int32_t state, const wchar_t* event, const wchar_t* other) {
+    EXPECT_EQ(cross()->State, state);
+    const scripts::EventPtr end = events.Find(event);
+    ASSERT_TRUE(end) << "no " << common::WideToNarrow(event);
+    ASSERT_NE(end->Value.Get<std::wstring>(), nullptr);
+    EXPECT_EQ(*end->Value.Get<std::wstring>(), L"Player");
+    EXPECT_FALSE(events.IsPresent(other));
+    events.Clear(event);
+  };
+  // A former game's end and its blown bridge, which the mission clears as it starts.
+  events.Set(L"Win", nullptr);
+  events.Set(L"BlowBridge", nullptr);
+  {
+    SCOPED_TRACE("crossed");
+    ASSERT_TRUE(Start(L"Lake"));
+    EXPECT_FALSE(events.IsPresent(L"Win"));
+    EXPECT_FALSE(events.IsPresent(L"BlowBridge"));
+    EXPECT_EQ(cross()->Name, L"Cross");
+    const objects::GameObjectPtr truck = map::GameMap::Instance().GetObjectByName(L"Player truck");
+    ASSERT_NE(truck->GetId(), 0);
+    // The objective looks once a second (its record's period of ten ticks).
+    int crossed = -1;
+    while (!events.IsPresent(L"Win") && Game::Instance().GetEpoch() < 600) {
+      if (crossed < 0 && truck->CurrentState().GetPosition().x > 150.0f) crossed = Game::Instance().GetEpoch();
+      Step();
+    }
+    ASSERT_GE(crossed, 0) << "won before the truck crossed, or it never crossed";
+    EXPECT_LE(Game::Instance().GetEpoch(), crossed + 11) << "the win came late";
+    expectEnd(scripts::MissionObjective::Completed, L"Win", L"Defeat");
+  }
+  {
+    SCOPED_TRACE("the truck lost");
+    ASSERT_TRUE(Start(L"Lake"));
+    while (Game::Instance().GetEpoch() < 50) Step();
+    const objects::GameObjectPtr truck = map::GameMap::Instance().GetObjectByName(L"Player truck");
+    truck->SetHealth(0.0f);
+    truck->Die();
+    while (Game::Instance().GetEpoch() < 80) Step();
+    expectEnd(scripts::MissionObjective::Failed, L"Defeat", L"Win");
+  }
+}
+
+// The lake's gunboat is the player's to command, as its briefing says: the mission gives the ship to
+// its side (a ship takes no player's orders otherwise). It is selected as a click selects, offers a
+// ship's order buttons, sails where its player sends it and fires its turrets at the submarine on
+// its player's order; nothing else orders it.
+TEST_F(SampleMissionTest, TheLakesGunboatAnswersItsPlayersOrders) {
+  ASSERT_TRUE(Start(L"Lake"));
+  map::GameMap& map = map::GameMap::Instance();
+  const objects::GameObjectPtr gunboat = map.GetObjectByName(L"Player gunboat");
+  const objects::GameObjectPtr submarine = map.GetObjectByName(L"Enemy submarine");
+  ASSERT_NE(gunboat->GetId(), 0);
+  ASSERT_NE(submarine->GetId(), 0);
+  EXPECT_TRUE(GameWindow::IsSelectable(*gunboat));
+  std::vector<objects::GameObjectOrderCommandDescPtr> buttons;
+  gunboat->GetOrderCommands(buttons);
+  std::set<std::int32_t> offered;
+  for (const objects::GameObjectOrderCommandDescPtr& button : buttons) offered.insert(button->CommandId);
+  for (const std::int32_t id : {NetCommand::MoveTo, NetCommand::AttackObject, NetCommand::AttackPlace, NetCommand::StopAll}) {
+    EXPECT_EQ(offered.count(id), 1u) << "no order button " << id;
+  }
+
+  // Left alone it stays where the mission put it (on the water: its height is the sea level's).
+  const auto flat = [](const math::vec3& at) { return math::vec3(at.x, 0.0f, at.z); };
+  const math::vec3 start = flat(gunboat->CurrentState().GetPosition());
+  while (Game::Instance().GetEpoch() < 60) Step();
+  EXPECT_LT(math::Length(flat(gunboat->CurrentState().GetPosition()) - start), 1.0f) << "something else moved the gunboat";
+
+  NetCommand move;
+  move.id = NetCommand::MoveTo;
+  move.objectId = gunboat->GetId();
+  move.x = 40.0f;
+  move.z = -20.0f;
+  IssueOrder(move);
+  const math::vec3 goal(40.0f, 0.0f, -20.0f);
+  const float before = math::Length(goal - start);
+  while (Game::Instance().GetEpoch() < 260) Step();
+  EXPECT_LT(math::Length(goal - flat(gunboat->CurrentState().GetPosition())), before - 20.0f) << "the gunboat did not sail";
+
+  // The turrets' rounds, which they spend on nothing but their player's fire orders.
+  auto* ship = gunboat->AsUnit();
+  ASSERT_NE(ship, nullptr);
+  const std::int32_t rounds = ship->GetAmmo1() + ship->GetAmmo2();
+  while (Game::Instance().GetEpoch() < 320) Step();
+  EXPECT_EQ(ship->GetAmmo1() + ship->GetAmmo2(), rounds) << "the turrets fired unordered";
+  OrderGunboatToFire();
+  // The turrets come about first, then fire their burst.
+  const int ordered = Game::Instance().GetEpoch();
+  while (ship->GetAmmo1() + ship->GetAmmo2() == rounds && Game::Instance().GetEpoch() < ordered + 150) Step();
+  EXPECT_LT(ship->GetAmmo1() + ship->GetAmmo2(), rounds) << "the turrets did not fire on the submarine";
 }
 
 // The lake's submarine finds its way as any unit does, through water as deep as the lake: the script's

@@ -73,9 +73,8 @@ start() {
   shot "$base/blank.xwd"
   (cd "$folder" && exec "$program") &
   started tactics $!
-  xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
-  [ -n "$xid" ] || fail "no window"
-  xdotool windowfocus --sync "$xid"
+  wait_window xid '^Tactics$'
+  focus "$xid"
 }
 # menu: the main menu shows.
 menu() {

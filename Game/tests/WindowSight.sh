@@ -129,9 +129,8 @@ play() {
   (cd "$folder" && TACTICS_FAREWELL_SECONDS=3600 exec "$program") &
   started tactics $!
   local xid
-  xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
-  [ -n "$xid" ] || fail "no window"
-  xdotool windowfocus --sync "$xid"
+  wait_window xid '^Tactics$'
+  focus "$xid"
   wait_log "Application running"
   wait_for "the main menu" differs "$base/$run-blank.xwd" ${main_menu[0]}
   keep menu
@@ -153,10 +152,10 @@ play() {
   local box
   box=$(box_window)
   if [ -n "$box" ]; then
-    xdotool windowfocus --sync "$box"
+    focus "$box"
     tap Return
     wait_for "the box to close" no_box
-    xdotool windowfocus --sync "$xid"
+    focus "$xid"
     echo "$run: the box of the mission's load answered"
   fi
   # The briefing is up by its log, and its Start button in its green (olive under the mouse): the

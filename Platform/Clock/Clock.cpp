@@ -24,6 +24,12 @@ std::int64_t MonotonicClock::Counter() const {
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+void MonotonicClock::Wait(std::int64_t counts) const {
+  if (counts <= 0) return;
+  const timespec span{static_cast<time_t>(counts / 1000000000), static_cast<long>(counts % 1000000000)};
+  nanosleep(&span, nullptr);
+}
+
 ClockSource& CurrentClock() {
   ClockSource* clock = Installed().load(std::memory_order_acquire);
   return clock != nullptr ? *clock : SystemClock();

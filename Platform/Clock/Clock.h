@@ -11,6 +11,9 @@ class ClockSource {
   // Counter value in units of 1 / Frequency() seconds, never decreasing.
   virtual std::int64_t Counter() const = 0;
   virtual std::int64_t Frequency() const = 0;
+  // Waits until the clock has gone on by `counts` (at most), where it goes on by itself; a clock that
+  // moves only when told does not wait: nothing would move it meanwhile.
+  virtual void Wait(std::int64_t counts) const { static_cast<void>(counts); }
 };
 
 // CLOCK_MONOTONIC in nanoseconds: the time since the system started, not changed by clock settings.
@@ -18,6 +21,7 @@ class MonotonicClock final : public ClockSource {
  public:
   std::int64_t Counter() const override;
   std::int64_t Frequency() const override { return 1000000000; }
+  void Wait(std::int64_t counts) const override;
 };
 
 // A clock that moves only when told to: for tests, replays and frame capture.
@@ -46,6 +50,7 @@ class ScaledClock final : public ClockSource {
 
   std::int64_t Counter() const override { return start_ + (base_.Counter() - start_) * rate_; }
   std::int64_t Frequency() const override { return base_.Frequency(); }
+  void Wait(std::int64_t counts) const override { base_.Wait(counts / rate_); }
 
  private:
   const ClockSource& base_;

@@ -6,8 +6,9 @@
 // the camera; shut-down writes the stream to "Replays/" + "Replay"/"Name".
 //
 // "Sample": the orders name the units by the names the sample mission gives them ("Player rifleman 1",
-// "Enemy light tank", ...); "Lake" gives no orders: its script moves the boats and the truck, and the
-// camera watches.
+// "Enemy light tank", ...). "Lake": the player's gunboat sails south across the lake and fires on the
+// submarine every three seconds; the mission's script sets the truck off and gives the submarine its
+// orders, and the camera watches.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,22 @@ void MoveLakeCamera(int tick) {
   LookAt(math::vec3(95.0f, 32.0f, 250.0f), math::vec3(55.0f, 6.0f, 300.0f));
 }
 
+// The lake's gunboat as its player commands it: south across the lake at once, and from the third
+// second on, every three seconds, fire on the submarine while both are afloat (an attack order on a
+// ship sends one burst from each of its turrets).
+constexpr int GunboatMoveTick = 1;
+constexpr float GunboatGoalX = 40.0f;
+constexpr float GunboatGoalZ = -20.0f;
+constexpr int GunboatFireEvery = 30;
+
+void GiveLakeOrders(int tick) {
+  const objects::GameObjectPtr gunboat = Named(L"Player gunboat");
+  const objects::GameObjectPtr submarine = Named(L"Enemy submarine");
+  if (!Fighting(gunboat)) return;
+  if (tick == GunboatMoveTick) Issue(NetCommand::MoveTo, gunboat, GunboatGoalX, GunboatGoalZ, 0);
+  if (tick % GunboatFireEvery == 0 && Fighting(submarine)) Issue(NetCommand::AttackObject, gunboat, 0.0f, 0.0f, submarine->GetId());
+}
+
 // What the recorder does for the mission it plays.
 struct DemoPlan {
   const wchar_t* mission;
@@ -223,9 +240,7 @@ struct DemoPlan {
   void (*camera)(int tick);
 };
 
-void NoOrders(int) {}
-
-const DemoPlan Plans[] = {{L"Sample", &GiveSampleOrders, &MoveSampleCamera}, {L"Lake", &NoOrders, &MoveLakeCamera}};
+const DemoPlan Plans[] = {{L"Sample", &GiveSampleOrders, &MoveSampleCamera}, {L"Lake", &GiveLakeOrders, &MoveLakeCamera}};
 
 int Record() {
   GameApplication& application = GameApplication::Instance();

@@ -19,10 +19,12 @@
 // side of the valley for five minutes ("Hold", won) unless its line falls first (lost); "Enemy" has
 // the other side of it ("Break through").
 //
-// "Games/Lake", on the lake and the river north of it: the player's gunboat and the enemy's submarine
-// fight on the lake; the player's truck takes the north road over the bridge, and once it has crossed,
-// the bridge's watch (a trigger) sets off the charge laid on the bridge; a fire burns by the river;
-// enemy riflemen hold the north-east.
+// "Games/Lake", on the lake and the river north of it: the player commands the gunboat against the
+// enemy's submarine on the lake (the mission gives the ship to its side: ships take no player's orders
+// otherwise); the player's truck takes the north road over the bridge, and once it has crossed, the
+// bridge's watch (a trigger) sets off the charge laid on the bridge; a fire burns by the river; enemy
+// riflemen hold the north-east. The mission ends with its objective "Cross" of "Player": won once the
+// truck is over the river, lost with the truck.
 //
 // Read back as the game reads it: each folder loads with its map, players, objective, objects and
 // rail line.
@@ -286,6 +288,9 @@ std::vector<objects::GameObjectPtr> MakeLakeObjects() {
   }
   const objects::GameObjectPtr gunboat = Named(made, L"Units/gunboat.dsc", L"Player gunboat", L"Player", 0.0f, 40.0f, 0.0f);
   static_cast<objects::Unit&>(*gunboat).CreateCrew();
+  // A ship takes no player's orders unless its mission gives it to its side, as the editor does: the
+  // option is saved with the object and comes back over the ship's own set-up when it loads.
+  gunboat->SetOptions(objects::options::Controllable, true);
   const objects::GameObjectPtr submarine =
       Named(made, L"Units/submarine.dsc", L"Enemy submarine", L"Enemy", 120.0f, 60.0f, 3.14159265f);
   static_cast<objects::Unit&>(*submarine).CreateCrew();
@@ -340,7 +345,8 @@ const MissionPlan Missions[] = {
      {120.0f, 12.0f, -150.0f}},
     {LakeMissionName,
      {L"Cross", L"Bring the truck over the river",
-      L"An enemy submarine is in the lake. Hold it off with the gunboat while the truck crosses the bridge.",
+      L"An enemy submarine is in the lake. Your truck crosses the bridge on the north road: command the gunboat "
+      L"against the submarine meanwhile. The mission is won once the truck is over the river, and lost with it.",
       {"Lake/Record/Cross.lua"}},
      &MakeLakeObjects,
      {-10.0f, 40.0f, -70.0f},

@@ -119,7 +119,7 @@ class Mesh : public geometry::Mesh, public MeshOwnerProxy {
   void GetBufferDesc(MeshBufferDesc& out) const override;
 
   const RenderMeshPtr& GetRenderMesh() const { return renderMesh_; }
-  int GetRenderMeshMode() const { return renderMeshMode_; }  // For tests.
+  int GetRenderMeshMode() const { return renderMeshMode_; }
 
  private:
   RenderMeshPtr renderMesh_;

@@ -72,7 +72,8 @@ LUA_API unsigned int lua_objectid(lua_State* L, int idx);
   {                                                                    \
     if ((loop) > LUAI_FREE_Hops) luai_charge(Hops, 1);                 \
   }
-// table.sort's passes over fewer elements come free (a sort's usual work is a few such passes an element).
+// table.sort's passes over 32 elements or fewer come free (a pass is charged when its last index is at
+// least this far past its first; a sort's usual work is a few such passes an element).
 #define LUAI_FREESORT 32
 #define luai_chargeelements(L, n) scripts::ChargeLibraryElements((L), (n))
 #define luai_chargecall(L) scripts::ChargeLibraryCall(L)

@@ -7,22 +7,37 @@
 #
 # Defines the object library lua_engine and LUA51_INCLUDE_DIR, the folder of the engine's public
 # headers (lua.h, luaconf.h, lauxlib.h, lualib.h) as patched.
-if(DEFINED ENV{LUA51_SOURCE_CACHE} AND NOT "$ENV{LUA51_SOURCE_CACHE}" STREQUAL "")
-  set(lua51_default_cache $ENV{LUA51_SOURCE_CACHE})
+include(${CMAKE_CURRENT_LIST_DIR}/LuaSource.cmake)
+# The source's folder: the environment's LUA51_SOURCE_CACHE moves it in a configured folder too, as it
+# moves tools/install-deps.sh's fetch (lua51_choose_cache); -DLUA51_SOURCE_CACHE=... sets it by hand.
+if(DEFINED LUA51_SOURCE_CACHE_SEEN)
+  set(lua51_seen "${LUA51_SOURCE_CACHE_SEEN}")
 else()
-  set(lua51_default_cache /var/cache/tactics-sources/lua5.1)
+  # A first configuration: a -D given with it wins over the environment.
+  set(lua51_seen "$ENV{LUA51_SOURCE_CACHE}")
 endif()
-set(LUA51_SOURCE_CACHE ${lua51_default_cache} CACHE PATH
-    "Folder of Debian's source package lua5.1 (tools/install-deps.sh fetches it there; the environment's LUA51_SOURCE_CACHE moves both)")
+set(lua51_cached "")
+if(DEFINED CACHE{LUA51_SOURCE_CACHE})
+  set(lua51_cached "$CACHE{LUA51_SOURCE_CACHE}")
+endif()
+lua51_choose_cache(lua51_cache "$ENV{LUA51_SOURCE_CACHE}" "${lua51_cached}" "${lua51_seen}" /var/cache/tactics-sources/lua5.1)
+set(lua51_cache_doc "Folder of Debian's source package lua5.1, which tools/install-deps.sh fills (the environment's LUA51_SOURCE_CACHE moves both the fetch and this)")
+if(NOT "${lua51_cached}" STREQUAL "" AND NOT lua51_cache STREQUAL lua51_cached)
+  message(STATUS "The script engine's source moves with the environment's LUA51_SOURCE_CACHE: ${lua51_cache} (was ${lua51_cached})")
+endif()
+set(LUA51_SOURCE_CACHE ${lua51_cache} CACHE PATH "${lua51_cache_doc}" FORCE)
+set(LUA51_SOURCE_CACHE_SEEN "$ENV{LUA51_SOURCE_CACHE}" CACHE INTERNAL "The environment's LUA51_SOURCE_CACHE at the last configuration")
 set(LUA51_DEBIAN_VERSION "" CACHE STRING
     "Debian version of the source package to build (5.1.5-9, ...); empty: the newest in LUA51_SOURCE_CACHE")
 find_program(PATCH_PROGRAM patch REQUIRED)
-include(${CMAKE_CURRENT_LIST_DIR}/LuaSource.cmake)
+# What a missing or damaged source's message tells to run: the fetch into the folder read here.
+set(lua51_fetch "LUA51_SOURCE_CACHE=${LUA51_SOURCE_CACHE} tools/install-deps.sh")
 
 file(GLOB lua51_candidates ${LUA51_SOURCE_CACHE}/lua5.1_5.1.5-*.dsc)
 if(NOT lua51_candidates)
-  message(FATAL_ERROR "No source of the script engine (lua5.1_5.1.5-*.dsc) in ${LUA51_SOURCE_CACHE}: "
-                      "run tools/install-deps.sh (cmake/README.md, \"Building by hand\")")
+  message(FATAL_ERROR "No source of the script engine (lua5.1_5.1.5-*.dsc) in ${LUA51_SOURCE_CACHE} (LUA51_SOURCE_CACHE): "
+                      "run ${lua51_fetch} to fetch it there, or configure again with the environment's "
+                      "LUA51_SOURCE_CACHE naming the folder that holds it (cmake/README.md, \"Building by hand\")")
 endif()
 if(LUA51_DEBIAN_VERSION)
   set(lua51_dsc ${LUA51_SOURCE_CACHE}/lua5.1_${LUA51_DEBIAN_VERSION}.dsc)
@@ -42,7 +57,7 @@ else()
   endif()
   set(lua51_dsc ${LUA51_SOURCE_CACHE}/lua5.1_${version}.dsc)
 endif()
-message(STATUS "The script engine's source: ${lua51_dsc}")
+message(STATUS "The script engine's source: ${lua51_dsc} (LUA51_SOURCE_CACHE; the environment's moves it)")
 string(REGEX REPLACE "\\.dsc$" ".debian.tar.xz" lua51_debian ${lua51_dsc})
 set(lua51_orig ${LUA51_SOURCE_CACHE}/lua5.1_5.1.5.orig.tar.gz)
 set(lua51_vararg_fix debian/patches/0004-Fix-stack-overflow-in-vararg-functions.patch)
@@ -50,7 +65,7 @@ set(lua51_project_patch ${CMAKE_CURRENT_LIST_DIR}/project.patch)
 set(lua51_checksums ${CMAKE_CURRENT_LIST_DIR}/lua5.1.sha256)
 foreach(input ${lua51_orig} ${lua51_debian})
   if(NOT EXISTS ${input})
-    message(FATAL_ERROR "${input} is missing beside ${lua51_dsc}: run tools/install-deps.sh")
+    message(FATAL_ERROR "${input} is missing beside ${lua51_dsc}: run ${lua51_fetch}")
   endif()
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${lua51_dsc} ${lua51_orig} ${lua51_debian}
@@ -61,7 +76,7 @@ function(_lua51_check file name package)
   lua51_check_file(error ${file} ${name} ${lua51_checksums})
   if(error)
     message(FATAL_ERROR "The script engine's source is not the one this project builds: ${error}. Delete "
-                        "${package} and run tools/install-deps.sh again (cmake/README.md, \"Building by hand\").")
+                        "${package} and run ${lua51_fetch} again (cmake/README.md, \"Building by hand\").")
   endif()
 endfunction()
 

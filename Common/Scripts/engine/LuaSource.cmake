@@ -1,6 +1,23 @@
 # Finding and checking the script engine's source in the cache that tools/install-deps.sh fills. No
 # targets here, so that a script (LuaSourceTest.cmake) can call these too.
 
+# Sets <out> to the folder the configuration reads the engine's source from: the environment's
+# LUA51_SOURCE_CACHE (<env>, which tools/install-deps.sh fills too) when it differs from the one the
+# folder saw last (<seen>), so that a configured folder moves with the environment as the fetch does;
+# otherwise the folder's own value (<cached>: an earlier choice, or a -D given now); on a first
+# configuration without either, <env> or else <fallback>.
+function(lua51_choose_cache out env cached seen fallback)
+  if(NOT "${env}" STREQUAL "" AND NOT "${env}" STREQUAL "${seen}")
+    set(${out} ${env} PARENT_SCOPE)
+  elseif(NOT "${cached}" STREQUAL "")
+    set(${out} ${cached} PARENT_SCOPE)
+  elseif(NOT "${env}" STREQUAL "")
+    set(${out} ${env} PARENT_SCOPE)
+  else()
+    set(${out} ${fallback} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Sets <out> to the newest of the Debian <versions> by Debian's own order, which no sort of CMake's
 # follows (5.1.5-9.1+deb12u1 is newer than 5.1.5-9.1, 5.1.5-9~bpo older than 5.1.5-9), and <error> to
 # why none could be chosen, or to nothing.

@@ -1,5 +1,6 @@
-# cmake -DWORK=<folder> -P LuaSourceTest.cmake: the choice of the newest source package and the
-# checksum check of the script engine's source, on files this script writes into WORK.
+# cmake -DWORK=<folder> -P LuaSourceTest.cmake: the choice of the source's folder and of the newest
+# source package, and the checksum check of the script engine's source, on files this script writes
+# into WORK.
 include(${CMAKE_CURRENT_LIST_DIR}/LuaSource.cmake)
 
 function(expect what have want)
@@ -19,6 +20,22 @@ foreach(case
   lua51_newest_version(have error ${versions})
   expect("the newest of ${versions}" "${have}" "${want}")
   expect("the error for ${versions}" "${error}" "")
+endforeach()
+
+# The source's folder: "env|cached|seen|fallback|chosen", an empty field for a variable unset.
+foreach(case
+    "|||/default|/default"
+    "/env||/env|/default|/env"
+    "/env|/env|/env|/default|/env"
+    "/moved|/env|/env|/default|/moved"
+    "/env|/given|/env|/default|/given"
+    "|/env|/env|/default|/env"
+    "/back|/given|/env|/default|/back")
+  if(NOT case MATCHES "^([^|]*)\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|([^|]*)$")
+    message(FATAL_ERROR "a case of five fields: \"${case}\"")
+  endif()
+  lua51_choose_cache(have "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}")
+  expect("the folder for \"${case}\"" "${have}" "${CMAKE_MATCH_5}")
 endforeach()
 
 file(REMOVE_RECURSE ${WORK})

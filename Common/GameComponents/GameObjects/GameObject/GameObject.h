@@ -320,7 +320,7 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   void RestoreOwnControl();
   std::uint32_t GetOptions() const { return options_; }
   void SetOptions(std::uint32_t bits, bool on) { options_ = on ? options_ | bits : options_ & ~bits; }
-  std::uint32_t GetScriptFlags() const { return scriptFlags_; }  // For tests.
+  std::uint32_t GetScriptFlags() const { return scriptFlags_; }
   // The object as a unit, or null. A plain field instead of a type query: the scans of what is near
   // a unit ask it of every object around, every tick.
   Unit* AsUnit() const { return unit_; }

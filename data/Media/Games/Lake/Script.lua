@@ -1,10 +1,12 @@
--- The lake mission, on the lake and the river north of it: the player's gunboat ("Player gunboat")
--- and the enemy's submarine ("Enemy submarine") fight on the lake, each ordered to fire on the other
--- every three seconds while both are afloat, the submarine creeping west along the lake as it does.
--- Once, the submarine turns its bow on the gunboat and looses a torpedo at where it is instead, and
--- holds its deck gun while it comes about.
--- The player's truck ("Player truck") takes the north road east over the bridge; once it is across,
--- the bridge's watch sets off the charge on the bridge (their descriptors' scripts).
+-- The lake mission, on the lake and the river north of it. The player commands the gunboat ("Player
+-- gunboat") and the truck ("Player truck"); the script gives the player's units no orders but the
+-- truck's first: it sets off along the north road east over the bridge, and once it is across, the
+-- bridge's watch sets off the charge on the bridge (their descriptors' scripts). The mission ends with
+-- its objective (Record/Cross.lua): won once the truck is over the river, lost with the truck.
+--
+-- The enemy's submarine ("Enemy submarine") creeps west along the lake and fires on the gunboat every
+-- three seconds while both are afloat. Once, the submarine turns its bow on the gunboat and looses a
+-- torpedo at where it is instead, and holds its deck gun while it comes about.
 
 local function Alive(name)
   local id = GetObjectId(name)
@@ -21,11 +23,15 @@ local function Order(name, format, x, z)
 end
 
 function Initialize()
+  -- The end of a game played before in this program, and its blown bridge, must not end or blow
+  -- this one: events outlive missions.
+  ClearEvent("Win")
+  ClearEvent("Defeat")
+  ClearEvent("BlowBridge")
   -- The mission's music: it comes in when the game screen shows and goes while the game is held.
   PlayMusic("music/mission.ogg")
   Order("Player truck", "unit.MoveTo({%f, %f, %f})", 230, 300)
   Order("Enemy submarine", "unit.MoveTo({%f, %f, %f})", 40, 100)
-  Order("Player gunboat", "unit.MoveTo({%f, %f, %f})", 40, -20)
   log("Lake: the truck sets off")
 end
 
@@ -37,7 +43,6 @@ function Main()
   nextVolley = nextVolley + 3
   volley = volley + 1
   if Alive("Player gunboat") and Alive("Enemy submarine") then
-    DoObjectScript("Player gunboat", "unit.AttackObject('Enemy submarine')")
     if volley == 2 then
       -- The tube is the submarine's first gun, the one a fire order on a place takes.
       local at = GetPosition("Player gunboat")
