@@ -370,14 +370,18 @@ TEST_F(SampleMissionTest, TheLakeIsWonOnceItsTruckIsOverTheRiverAndLostWithTheTr
     EXPECT_EQ(player->MissionObjectives.size(), 1u);
     return player->MissionObjectives.empty() ? scripts::MissionObjectivePtr() : player->MissionObjectives.front();
   };
+  // The end is set aside for the game screens at the end of the tick the objective set it in.
+  scripts::EventPtr end;
+  const auto ended = [&](const wchar_t* event) { return events.TakeAside(event, end); };
   const auto expectEnd = [&](std::int32_t state, const wchar_t* event, const wchar_t* other) {
     EXPECT_EQ(cross()->State, state);
-    const scripts::EventPtr end = events.Find(event);
     ASSERT_TRUE(end) << "no " << common::WideToNarrow(event);
     ASSERT_NE(end->Value.Get<std::wstring>(), nullptr);
     EXPECT_EQ(*end->Value.Get<std::wstring>(), L"Player");
-    EXPECT_FALSE(events.IsPresent(other));
-    events.Clear(event);
+    EXPECT_FALSE(events.IsPresent(event));
+    scripts::EventPtr none;
+    EXPECT_FALSE(events.IsPresent(other) || events.TakeAside(other, none));
+    end.reset();
   };
   // A former game's end and its blown bridge, which the mission clears as it starts.
   events.Set(L"Win", nullptr);
@@ -392,7 +396,7 @@ TEST_F(SampleMissionTest, TheLakeIsWonOnceItsTruckIsOverTheRiverAndLostWithTheTr
     ASSERT_NE(truck->GetId(), 0);
     // The objective looks once a second (its record's period of ten ticks).
     int crossed = -1;
-    while (!events.IsPresent(L"Win") && Game::Instance().GetEpoch() < 600) {
+    while (!ended(L"Win") && Game::Instance().GetEpoch() < 600) {
       if (crossed < 0 && truck->CurrentState().GetPosition().x > 150.0f) crossed = Game::Instance().GetEpoch();
       Step();
     }
@@ -407,7 +411,7 @@ TEST_F(SampleMissionTest, TheLakeIsWonOnceItsTruckIsOverTheRiverAndLostWithTheTr
     const objects::GameObjectPtr truck = map::GameMap::Instance().GetObjectByName(L"Player truck");
     truck->SetHealth(0.0f);
     truck->Die();
-    while (Game::Instance().GetEpoch() < 80) Step();
+    while (!ended(L"Defeat") && Game::Instance().GetEpoch() < 80) Step();
     expectEnd(scripts::MissionObjective::Failed, L"Defeat", L"Win");
   }
 }
