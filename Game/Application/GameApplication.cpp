@@ -197,8 +197,10 @@ void GameApplication::CreateMainWindow(int show) {
   description.clientHeight = WindowHeight;
   window_ = platform::CreateWindow(description);
   if (window_ == nullptr) {
-    debug::LogFormat(common::format(L"Window: %s") % platform::Utf8ToWideLossy(platform::LastWindowError()));
-    throw common::failure(COMMON_HERE, L"Unable to create Window");
+    const std::wstring reason = platform::Utf8ToWideLossy(platform::LastWindowError());
+    debug::LogFormat(common::format(L"Window: %s") % reason);
+    // The log may not be open yet: the message says why too.
+    throw common::failure(COMMON_HERE, L"Unable to create Window: " + reason);
   }
   platform::ShowWindow(window_, show);
   platform::UpdateWindow(window_);

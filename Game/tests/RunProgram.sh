@@ -37,3 +37,18 @@ terminate() {
 
 terminate running 'grep -qs "Application running" game.log'
 terminate starting '[ -d Players ]'
+
+# A display named in the environment that nobody serves: the program does not run on unseen, it ends
+# and says which display it could not open.
+run=nodisplay
+folder=$base/nodisplay
+mkdir -p "$folder/Media"
+cp -r "$sample/Media/GUI" "$folder/Media/GUI"
+printf '[Game]\nLogFile=game.log\n' > "$folder/VRK.ini"
+(cd "$folder" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:65001 "$program" >"$base/nodisplay.out" 2>&1) &
+started tactics $!
+ends tactics
+grep -qF 'the display ":65001" could not be opened' "$base/nodisplay.out" ||
+  { cat "$base/nodisplay.out"; fail "no word of the display"; }
+! grep -qs "Application running" "$folder/game.log" || fail "ran without its display"
+echo "nodisplay: the program ended, naming the display it could not open"

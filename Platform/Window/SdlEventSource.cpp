@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -222,6 +223,15 @@ std::vector<JoystickAxisType> AxisTypes(int deviceIndex, SDL_Joystick* joystick)
                                          JoystickAxisType::Rx, JoystickAxisType::Ry, JoystickAxisType::Rz};
   for (std::size_t i = 0; i < axes.size() && i < std::size(kOrder); ++i) axes[i] = kOrder[i];
   return axes;
+}
+
+bool IsOffscreenDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+}
+bool IsDummyDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "dummy") == 0;
 }
 
 class SdlEventSource final : public EventSource {
@@ -454,14 +464,6 @@ class SdlEventSource final : public EventSource {
     return SDL_GetClosestDisplayMode(0, &mode, &closest) != nullptr;
   }
 
-  static bool IsOffscreenDriver() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
-  }
-  static bool IsDummyDriver() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::strcmp(driver, "dummy") == 0;
-  }
 
   void Translate(const SDL_Event& event, std::vector<SystemEvent>& events) {
     switch (event.type) {
@@ -662,9 +664,27 @@ class SdlEventSource final : public EventSource {
 std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {
   // Closing the last window is a message to the program, not the end of it.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("SDL video could not start: ") + SDL_GetError();
-    return nullptr;
+  // A display named in the environment that does not answer makes SDL go on to its windowless drivers,
+  // and the program would run on unseen. A display server busy with other clients may turn a
+  // connection away for a moment: it is tried again a few times, and then the program is told why.
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool displayNamed = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+  const bool driverNamed = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("SDL video could not start: ") + SDL_GetError();
+      return nullptr;
+    }
+    if (!displayNamed || driverNamed || !(IsOffscreenDriver() || IsDummyDriver())) break;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    constexpr int Attempts = 8;
+    if (attempt == Attempts) {
+      error = std::string("the display \"") + (display != nullptr && *display != '\0' ? display : wayland) +
+              "\" could not be opened (" + std::to_string(Attempts) + " tries)";
+      return nullptr;
+    }
+    SDL_Delay(100u << std::min(attempt, 4));
   }
   // The system's raw events tell when input happened; SDL's own stamps tell when it was read.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
