@@ -50,6 +50,20 @@ set(GAME_TEST_TIMEOUT 900)
 find_program(XVFB Xvfb)
 set(WITH_XVFB bash ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh)
 
+# Every test that draws on Mesa's software rasterizer runs with GAME_DRAWS in its environment: one
+# shader cache for all of them (MESA_SHADER_CACHE_DIR; Mesa's own is below the user's home), and one
+# rasterizer thread a program (LP_NUM_THREADS=1, where Mesa starts one a core: with a core a program,
+# more threads only wait for one another; the window sight test took 39 s so, 47 s with two threads).
+# The first frames of a program compile every shader they draw with, seconds of a core each time, and
+# the same shaders each time: the sample's effects are drawn by the window tests, the demos, the
+# sanitizer build's programs and the GL unit tests alike, and Mesa's cache does not depend on the build
+# that asks. The presets share one cache between their build folders, so that the sanitizer build's
+# tests find the shaders the optimised build's tests compiled (a fresh run on two cores: the particle
+# pictures took 132 s with an empty cache, 13 s with the optimised build's).
+set(GAME_SHADER_CACHE "${CMAKE_BINARY_DIR}/shader-cache" CACHE PATH
+    "The shader cache of the tests that draw (shared by the presets' build folders)")
+set(GAME_DRAWS "MESA_SHADER_CACHE_DIR=${GAME_SHADER_CACHE};LP_NUM_THREADS=1")
+
 #   game_add_gtests(<binary> [WORKING_DIRECTORY <dir>] [LABELS <labels...>] [ENVIRONMENT <vars...>]
 #                   [SHARDS <n>])
 function(game_add_gtests binary)

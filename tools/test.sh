@@ -34,10 +34,14 @@ timed() {
   timings+=("$(printf '%-22s %4ds' "$label" $((SECONDS - start)))")
 }
 
-# The program tests spend part of their time waiting on a game clock or another program's packets: two
-# more of them than there are cores keep the cores busy (on two cores the optimised build's tests took
-# 300 s instead of 379 s, every wait still far inside its bound).
-test_jobs=$((jobs + 2))
+# The optimised build's program tests spend part of their time waiting on a game clock or another
+# program's packets: two more of them than there are cores keep the cores busy (on two cores they took
+# 300 s instead of 379 s, every wait still far inside its bound). The sanitizer build's tests keep the
+# cores busy one a core: on two cores they took 659 s so, 898 s with four at once and more than 750 s
+# with three, for a sanitizer process shares a core badly (its memory is mapped and unmapped all the
+# time, and every switch between processes costs the more for it).
+plain_test_jobs=$((jobs + 2))
+asan_test_jobs=$jobs
 
 # The program tests say how many copies of the program each runs at once (the resource "programs",
 # Game/CMakeLists.txt): tests that start together never run more of them than the machine has cores.
@@ -47,8 +51,8 @@ programs_file() {
 }
 
 run() {
-  local preset=$1 dir=$2
-  shift 2
+  local preset=$1 dir=$2 test_jobs=$3
+  shift 3
   timed "$dir configure" cmake --preset "$preset"
   timed "$dir build" cmake --build "$dir" -j "$jobs"
   programs_file "$dir"
@@ -61,11 +65,11 @@ run() {
 # Each test runs once: the optimised configuration runs the program tests only it can (the windows, the
 # demos' golden frames: label "optimised") and the benchmarks; the sanitizer configuration every other
 # test, the unit test binaries among them (tools/stress-tests.sh -c plain runs them all optimised).
-run plain build -L optimised
+run plain build "$plain_test_jobs" -L optimised
 # Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
 timed "bench smoke" tools/bench-smoke.sh build
 # The sanitizer configuration builds everything but the benchmarks.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run asan build-asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run asan build-asan "$asan_test_jobs"
 
 # Both configurations compile in batches, where a file could lean on another file of its batch for a
 # declaration and still compile; a build without batches (cmake/README.md, "Building by hand") would

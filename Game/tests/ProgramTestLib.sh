@@ -201,9 +201,15 @@ wait_for() {
     began=${EPOCHREALTIME/./}
     "$@" && return 0
     took=$((${EPOCHREALTIME/./} - began))
-    sleep "$(printf '%d.%06d' $((took > 100000 ? took / 1000000 : 0)) $((took > 100000 ? took % 1000000 : 100000)))"
+    ((took > 100000)) || took=100000
+    printf -v took '%d.%06d' $((took / 1000000)) $((took % 1000000))
+    nap "$took"
   done
 }
+# nap SECONDS: a pause that starts no process (a read that times out): the waits pause ten times a
+# second, and a process started for each pause costs a busy machine as much as the look itself.
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
 # holds LOG TEXT: the log holds the text.
 holds() { grep -qaF "$2" "$1" 2>/dev/null; }
 # wait_log TEXT [LOG]: until the log (game_log when none is given) holds the text.
