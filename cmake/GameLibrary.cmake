@@ -59,7 +59,7 @@ set(WITH_XVFB bash ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh)
 # sanitizer build's programs and the GL unit tests alike, and Mesa's cache does not depend on the build
 # that asks. The presets share one cache between their build folders, so that the sanitizer build's
 # tests find the shaders the optimised build's tests compiled (a fresh run on two cores: the particle
-# pictures took 132 s with an empty cache, 13 s with the optimised build's).
+# pictures took 132 s with an empty cache, 62 s with the optimised build's, 13 s with their own).
 set(GAME_SHADER_CACHE "${CMAKE_BINARY_DIR}/shader-cache" CACHE PATH
     "The shader cache of the tests that draw (shared by the presets' build folders)")
 set(GAME_DRAWS "MESA_SHADER_CACHE_DIR=${GAME_SHADER_CACHE};LP_NUM_THREADS=1")
