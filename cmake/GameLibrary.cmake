@@ -3,7 +3,7 @@
 #
 #   game_library(<target> [DEPS <targets...>] [SYSTEM_DEPS <targets...>] [PCH <headers...>]
 #                [TEST_DEPS <targets...>] [TEST_DEFINES <definitions...>] [EXCLUDE <sub-folders...>]
-#                [NO_UNITY] [NO_UNITY_TESTS] [TEST_SHARDS <n>])
+#                [NO_UNITY] [NO_UNITY_TESTS] [ALONE <files...>] [TEST_SHARDS <n>])
 #
 # DEPS are the libraries of ours this one may use; they and everything below them are all it can
 # include (see "Include folders" below). EXCLUDE names sub-folders that are libraries of their own. A
@@ -15,6 +15,8 @@
 # Unity builds (GAME_UNITY_BUILD, on in the sanitizer configuration) compile the library and its tests
 # in batches of files. Two files of a batch must not define the same name in an unnamed namespace or
 # as static; NO_UNITY and NO_UNITY_TESTS leave the library's or the tests' files alone where they do.
+# ALONE names files of the library (relative to its folder) that are compiled alone all the same:
+# those that need flags of their own, or whose code must not be seen by other files.
 #
 # Our own libraries are linked whole-archive: exported serializable classes register themselves from
 # static initialisers that nothing references, and a plain static link would drop them.
@@ -60,9 +62,13 @@ set(WITH_XVFB bash ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh)
 # that asks. The presets share one cache between their build folders, so that the sanitizer build's
 # tests find the shaders the optimised build's tests compiled (a fresh run on two cores: the particle
 # pictures took 132 s with an empty cache, 62 s with the optimised build's, 13 s with their own).
+# And Mesa compiles them without LLVM's optimisation passes (GALLIVM_PERF=nopt; its cache keeps such
+# shaders apart): the frames come out the same to the bit, a shader compiles several times faster and
+# runs a little slower (the demo's golden frames: 19 s with an empty cache, 11 s so; 8.7 s and 9.0 s
+# with a full one), and a test draws few frames for the shaders it compiles.
 set(GAME_SHADER_CACHE "${CMAKE_BINARY_DIR}/shader-cache" CACHE PATH
     "The shader cache of the tests that draw (shared by the presets' build folders)")
-set(GAME_DRAWS "MESA_SHADER_CACHE_DIR=${GAME_SHADER_CACHE};LP_NUM_THREADS=1")
+set(GAME_DRAWS "MESA_SHADER_CACHE_DIR=${GAME_SHADER_CACHE};LP_NUM_THREADS=1;GALLIVM_PERF=nopt")
 
 #   game_add_gtests(<binary> [WORKING_DIRECTORY <dir>] [LABELS <labels...>] [ENVIRONMENT <vars...>]
 #                   [SHARDS <n>])
@@ -189,7 +195,7 @@ function(game_library target)
   endif()
 
   cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "TEST_SHARDS"
-                        "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;TEST_DEFINES;EXCLUDE" ${ARGN})
+                        "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;TEST_DEFINES;EXCLUDE;ALONE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE rel_sources RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER rel_sources EXCLUDE REGEX "(^|/)(tests|bench)/")
@@ -206,7 +212,13 @@ function(game_library target)
   file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR} ${dir})
   string(REGEX REPLACE "^Common/" "" prefix "${prefix}")
   if(NOT ARG_NO_UNITY)
-    game_unity_batches(sources ${target} ${prefix} ${sources})
+    list(TRANSFORM ARG_ALONE PREPEND ${dir}/ OUTPUT_VARIABLE alone)
+    set(batched ${sources})
+    if(alone)
+      list(REMOVE_ITEM batched ${alone})
+    endif()
+    game_unity_batches(sources ${target} ${prefix} ${batched})
+    list(APPEND sources ${alone})
   endif()
   add_library(${target} STATIC ${sources})
   set(view ${GAME_INCLUDE_ROOT}/${target})

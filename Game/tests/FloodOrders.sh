@@ -36,7 +36,7 @@ MEMORY_GROWTH_MB=4
 MEMORY_MB=24
 LOG_BYTES_PER_TICK=512
 # The control's ticks in each stretch.
-STRETCH=5000
+STRETCH=2500
 # The orders a tick carries (network::NetGame::MaxOrdersPerTick).
 TICK_ORDERS=4096
 

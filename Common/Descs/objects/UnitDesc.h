@@ -118,7 +118,9 @@ class UnitDesc : public GameObjectDesc {
   float FuelRate = 0.0f;  // per tick
   float SupplyingRate = 0.0f;  // per tick
   int CriticalSupplying = 0;
-  int SupplyType = 0;  // 0 none, 1 refueller, 2 repairer, 3 supplier, 4 doctor
+  // What a supply unit gives, by its "SupplyType".
+  enum SupplyKind : int { NoSupply = 0, Refueller = 1, Repairer = 2, Supplier = 3, Doctor = 4 };
+  int SupplyType = NoSupply;  // a SupplyKind
   int SupplyRepairCost = 0;
   int SupplyAmmo1Cost = 0;
   int SupplyAmmo2Cost = 0;

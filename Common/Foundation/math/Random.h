@@ -7,6 +7,9 @@
 
 namespace math {
 
+// The largest value a generator returns, as a float: the simulation scales its draws by it.
+constexpr float RandomMax = 32767.0f;
+
 // A deterministic generator of values from 0 to 32767, counting the values it has returned.
 class RandomGenerator {
  public:

@@ -29,26 +29,26 @@ struct Record {
 };
 
 // A mount table with the temporary folder mounted as "Data".
-struct Files {
+struct DataFiles {
   TempFolder folder;
   poly::PolyContext context;
-  Files() {
+  DataFiles() {
     auto table = poly::PolyContext_Impl_VFS::Create();
     table->Mount(L"Data/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
     context = poly::PolyContext(table);
   }
 };
 
-const Record Sample{L"caf\u00e9 \u6f22\u5b57 \U0001F600 <&>\"'", {1, -2, 3}};
+const Record SampleRecord{L"caf\u00e9 \u6f22\u5b57 \U0001F600 <&>\"'", {1, -2, 3}};
 
 template <class OFile, class IFile>
 void CheckRoundTrip(const std::wstring& path) {
-  Files files;
-  common::SaveArchive<OFile>(Sample, "Record", path, files.context);
+  DataFiles files;
+  common::SaveArchive<OFile>(SampleRecord, "Record", path, files.context);
   Record loaded;
   common::LoadArchive<IFile>(loaded, "Record", path, files.context);
-  EXPECT_EQ(loaded.text, Sample.text);
-  EXPECT_EQ(loaded.numbers, Sample.numbers);
+  EXPECT_EQ(loaded.text, SampleRecord.text);
+  EXPECT_EQ(loaded.numbers, SampleRecord.numbers);
 }
 
 TEST(ArchiveFiles, RoundTripThroughTheFileSystem) {
@@ -57,8 +57,8 @@ TEST(ArchiveFiles, RoundTripThroughTheFileSystem) {
 }
 
 TEST(ArchiveFiles, XmlOnDiskIsUtf8) {
-  Files files;
-  common::SaveArchive<common::XmlOArchiveFile>(Sample, "Record", L"Data/record.xml", files.context);
+  DataFiles files;
+  common::SaveArchive<common::XmlOArchiveFile>(SampleRecord, "Record", L"Data/record.xml", files.context);
   const std::string xml = files.folder.Read("record.xml");
   EXPECT_NE(xml.find("<Text>caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80 &lt;&amp;&gt;&quot;&apos;</Text>"),
             std::string::npos)
@@ -67,27 +67,27 @@ TEST(ArchiveFiles, XmlOnDiskIsUtf8) {
 }
 
 TEST(ArchiveFiles, SavingReplacesTheWholeFile) {
-  Files files;
+  DataFiles files;
   files.folder.Write("record.bin", std::string(100000, 'x'));
-  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", L"Data/record.bin", files.context);
+  common::SaveArchive<common::BinaryOArchiveFile>(SampleRecord, "Record", L"Data/record.bin", files.context);
   EXPECT_LT(files.folder.Read("record.bin").size(), 1000u);
   Record loaded;
   common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", L"Data/record.bin", files.context);
-  EXPECT_EQ(loaded.text, Sample.text);
+  EXPECT_EQ(loaded.text, SampleRecord.text);
 }
 
 // A record whose save fails part way, as a full disk or a value that cannot be written does.
 struct Failing {
   template <class Archive>
   void serialize(Archive& archive, const unsigned int) {
-    archive& boost::serialization::make_nvp("Record", Sample);
+    archive& boost::serialization::make_nvp("Record", SampleRecord);
     throw std::runtime_error("cannot save");
   }
 };
 
 // A save that fails leaves the old file byte for byte; one that succeeds replaces it whole.
 TEST(ArchiveFiles, AFailedSaveLeavesTheOldFile) {
-  Files files;
+  DataFiles files;
   const std::string old(5000, 'o');
   for (const char* name : {"save.xml", "save.bin"}) {
     files.folder.Write(name, old);
@@ -100,7 +100,7 @@ TEST(ArchiveFiles, AFailedSaveLeavesTheOldFile) {
         EXPECT_THROW(
             {
               common::XmlOArchiveFile file(path, files.context);
-              file.archive << boost::serialization::make_nvp("Record", Sample);
+              file.archive << boost::serialization::make_nvp("Record", SampleRecord);
               throw std::runtime_error("caller failed");
             },
             std::runtime_error);
@@ -111,11 +111,11 @@ TEST(ArchiveFiles, AFailedSaveLeavesTheOldFile) {
     }
     EXPECT_EQ(files.folder.Read(name), old) << name;
   }
-  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", L"Data/save.bin", files.context);
+  common::SaveArchive<common::BinaryOArchiveFile>(SampleRecord, "Record", L"Data/save.bin", files.context);
   {
     // Ended by destruction rather than Close: still saved.
     common::XmlOArchiveFile file(L"Data/save.xml", files.context);
-    file.archive << boost::serialization::make_nvp("Record", Sample);
+    file.archive << boost::serialization::make_nvp("Record", SampleRecord);
   }
   for (const char* name : {"save.xml", "save.bin"}) EXPECT_NE(files.folder.Read(name), old) << name;
   std::vector<std::string> names;
@@ -133,23 +133,23 @@ TEST(ArchiveFiles, TheDefaultRootDoesNotReachTheWholeMachine) {
   root->Mount(L"Data/", poly::PolyContext_Impl_CRT::Create(folder.Root()));
   root->Mount(L"FS/", poly::PolyContext_Impl_CRT::Create(L""));
   const std::wstring whole = L"FS" + folder.Root() + L"machine.bin";
-  EXPECT_THROW(common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", whole), common::access_violation_error);
+  EXPECT_THROW(common::SaveArchive<common::BinaryOArchiveFile>(SampleRecord, "Record", whole), common::access_violation_error);
   EXPECT_THROW(common::BinaryOArchiveFile file(whole), common::access_violation_error);
-  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", L"Data/mounted.bin");
+  common::SaveArchive<common::BinaryOArchiveFile>(SampleRecord, "Record", L"Data/mounted.bin");
   Record loaded;
   common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", L"Data/mounted.bin");
-  EXPECT_EQ(loaded.text, Sample.text);
+  EXPECT_EQ(loaded.text, SampleRecord.text);
   EXPECT_THROW(common::LoadArchive<common::BinaryIArchiveFile>(loaded, "Record", L"FS" + folder.Root() + L"mounted.bin"),
                common::access_violation_error);
   // Asked for explicitly.
-  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", whole, poly::PolyContext());
+  common::SaveArchive<common::BinaryOArchiveFile>(SampleRecord, "Record", whole, poly::PolyContext());
   EXPECT_TRUE(std::filesystem::exists(folder.Path() / "machine.bin"));
   poly::CreateRootContext();
 }
 
 TEST(ArchiveFiles, OpeningFailuresAreTheContexts) {
-  Files files;
-  EXPECT_THROW(common::SaveArchive<common::XmlOArchiveFile>(Sample, "Record", L"Nowhere/a.xml", files.context),
+  DataFiles files;
+  EXPECT_THROW(common::SaveArchive<common::XmlOArchiveFile>(SampleRecord, "Record", L"Nowhere/a.xml", files.context),
                common::path_not_found_error);
   Record loaded;
   try {
@@ -161,8 +161,8 @@ TEST(ArchiveFiles, OpeningFailuresAreTheContexts) {
 }
 
 TEST(ArchiveFiles, DamagedFilesNameTheirPath) {
-  Files files;
-  common::SaveArchive<common::BinaryOArchiveFile>(Sample, "Record", L"Data/record.bin", files.context);
+  DataFiles files;
+  common::SaveArchive<common::BinaryOArchiveFile>(SampleRecord, "Record", L"Data/record.bin", files.context);
   const std::string whole = files.folder.Read("record.bin");
   files.folder.Write("cut.bin", whole.substr(0, whole.size() - 3));
   files.folder.Write("text.bin", "not an archive at all");
@@ -170,7 +170,7 @@ TEST(ArchiveFiles, DamagedFilesNameTheirPath) {
   std::string newer = whole;
   newer[sizeof(std::size_t) + std::strlen("serialization::archive")] = 99;
   files.folder.Write("newer.bin", newer);
-  common::SaveArchive<common::XmlOArchiveFile>(Sample, "Record", L"Data/record.xml", files.context);
+  common::SaveArchive<common::XmlOArchiveFile>(SampleRecord, "Record", L"Data/record.xml", files.context);
   for (const wchar_t* path : {L"Data/cut.bin", L"Data/text.bin", L"Data/newer.bin", L"Data/record.xml"}) {
     SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
     Record loaded;
@@ -186,7 +186,7 @@ TEST(ArchiveFiles, DamagedFilesNameTheirPath) {
 // The action's record comes only from the library's export: the base pointer names no class that
 // this file instantiates the serialization of.
 TEST(ArchiveFiles, ExportedActionThroughABasePointer) {
-  Files files;
+  DataFiles files;
   const boost::intrusive_ptr<common::basic_counted> saved(new undo::BaseAction(L"rename \u00e9"));
   for (const wchar_t* path : {L"Data/action.xml", L"Data/action.bin"}) {
     const bool xml = path[std::wcslen(path) - 1] == L'l';

@@ -48,13 +48,13 @@ TEST(Utf8StreamBuf, BadBytesEndTheTextAndAreReported) {
 }
 
 // Accepts nothing: a full disk.
-class RefusingBuf : public std::streambuf {
+class FullDisk : public std::streambuf {
  protected:
   int_type overflow(int_type) override { return traits_type::eof(); }
 };
 
 TEST(Utf8StreamBuf, FailedWriteIsReported) {
-  RefusingBuf full;
+  FullDisk full;
   common::Utf8StreamBuf text(full, 4);
   std::wostream out(&text);
   out << L"more than four characters";

@@ -147,7 +147,7 @@ void Airplane::MoveTo(GameObjectCommand& command, const math::vec3& point, float
     return;
   }
   if (command.State == Command::Running && CanMove()) return;
-  if (command.State == Command::Done || command.State == Command::Failed) return;
+  if (command.HasEnded()) return;
   StopMovement();
   command.State = Command::Failed;
 }
@@ -196,7 +196,7 @@ void Airplane::Assault(GameObjectCommand& command, const math::vec3& point) {
     FireState |= AttackRunning;
     return;
   }
-  if (command.State == Command::Done || command.State == Command::Failed) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled || IsDyingOrDead() || !desc) {
     if (FireState & BurstOn) {
       StopBurst();
@@ -279,7 +279,7 @@ void Airplane::Bomb(GameObjectCommand& command, const math::vec3& point) {
     BombCountdown = 0;
     return;
   }
-  if (command.State == Command::Done || command.State == Command::Failed) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled || IsDyingOrDead() || !desc) {
     FireState &= ~AttackRunning;
     command.State = Command::Done;
@@ -325,7 +325,7 @@ void Airplane::Intercept(GameObjectCommand& command, GameObjectPtr target) {
     HumanAttack = command.IsHuman ? 1 : 0;
     return;
   }
-  if (command.State == Command::Done || command.State == Command::Failed) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled || !target || target->IsDyingOrDead() || IsDyingOrDead() || !desc) {
     SetPath(nullptr);
     StopBurst();
@@ -449,7 +449,7 @@ void Airplane::Landing(GameObjectCommand& command, GameObjectPtr airfield) {
     SetLeader(airfield, ApproachFar);
     return;
   }
-  if (command.State == Command::Done || command.State == Command::Failed) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled || !CanMove() || IsDyingOrDead() || !desc) {
     StopMovement();
     command.State = Command::Failed;

@@ -117,9 +117,10 @@ class GameObjectCommand : public common::basic_counted {
   // One step, run by the owner of the list on its front command: New, Running and Cancelled commands
   // execute, Done and Failed ones finish.
   void Update(GameObject& object);
+  bool HasEnded() const { return State == Done || State == Failed; }
   // A command that has ended stays ended: cancelling it would run its handler a second time.
   void Cancel() {
-    if (State != Done && State != Failed) State = Cancelled;
+    if (!HasEnded()) State = Cancelled;
   }
 
   std::int32_t State = New;

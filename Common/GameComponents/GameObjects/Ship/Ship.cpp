@@ -23,7 +23,6 @@ constexpr float CapsizedDot = -0.9f;
 constexpr float MaxSinkTilt = math::Pi / 70.0f;
 constexpr float LeastSinkSpeed = 0.05f;
 constexpr float SinkSpeedSpread = 0.02f;
-constexpr float RandomMax = 32767.0f;
 
 }  // namespace
 
@@ -144,8 +143,8 @@ void Ship::Die() {
   if (IsDyingOrDead()) return;
   StopFiring();
   StopMovement();
-  SinkTilt = (static_cast<float>(random_.Next()) * 2.0f / RandomMax - 1.0f) * MaxSinkTilt;
-  SinkSpeed = static_cast<float>(random_.Next()) * SinkSpeedSpread / RandomMax + LeastSinkSpeed;
+  SinkTilt = (static_cast<float>(random_.Next()) * 2.0f / math::RandomMax - 1.0f) * MaxSinkTilt;
+  SinkSpeed = static_cast<float>(random_.Next()) * SinkSpeedSpread / math::RandomMax + LeastSinkSpeed;
   // The turrets let go of their links and pass to the null player through ReleaseLinks, but stay.
   SetDead();
 }

@@ -26,7 +26,6 @@ constexpr std::int32_t ShipWeakOrder = 9;
 constexpr float ShoreDepth = 0.5f;
 // How far ahead the bow is looked for, in half lengths of the hull.
 constexpr float BowHalfLengths = 2.0f;
-constexpr float RandomRange = 32767.0f;
 // Members leave within 30 degrees of broadside, 1.2 to 2.2 times the two half lengths away.
 constexpr float UnloadSpread = math::Pi / 6.0f;
 constexpr float UnloadLeastReach = 1.2f;
@@ -57,7 +56,6 @@ void PostToTurrets(const Cargo& turrets, const GameObjectCommand& command) {
   }
 }
 
-bool IsEnded(const GameObjectCommand& command) { return command.State == Command::Done || command.State == Command::Failed; }
 
 }  // namespace
 
@@ -180,15 +178,15 @@ void Ship::Load(GameObjectCommand& command, GameObjectPtr unit) {
     command.State = Command::Done;
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled || gone) command.State = Command::Failed;
 }
 
 void Ship::PlaceUnloaded(GameObject& member, bool bailOut) {
   member.HideWhereHidden(*this);
   const GameObjectState& current = CurrentState();
-  const float spread = (static_cast<float>(random_.Next()) * 2.0f / RandomRange - 1.0f) * UnloadSpread;
-  const float k = static_cast<float>(random_.Next()) / RandomRange;
+  const float spread = (static_cast<float>(random_.Next()) * 2.0f / math::RandomMax - 1.0f) * UnloadSpread;
+  const float k = static_cast<float>(random_.Next()) / math::RandomMax;
   const float reach = (member.GetLocalBoundingBox().half.x + GetLocalBoundingBox().half.x) * (k + UnloadLeastReach);
   // A quarter turn from the heading is broadside; the member keeps the ship's heading within the spread.
   const float yaw = current.Yaw - spread;

@@ -20,13 +20,10 @@ constexpr std::int32_t SoldierStrongOrder = 10;
 constexpr std::int32_t SoldierWeakOrder = 9;
 constexpr std::int32_t SoldierButtonGroup = 10;
 
-enum SoldierSupplyKind : std::int32_t { SupplyRepair = 2, SupplyAmmo = 3, SupplyHealing = 4 };
-
 std::int32_t SupplyKindOf(const SoldierDesc* desc) { return desc ? desc->SupplyType : 0; }
 
 bool IsPointedObject(const GameObject* object) { return object != nullptr && object->GetId() != 0; }
 
-bool IsSoldierObject(const GameObject& object) { return (object.GetFlags() & flags::Soldier) != 0; }
 
 }  // namespace
 
@@ -50,7 +47,7 @@ bool Soldier::SupplyStep(Unit& target, std::wstring& message) {
   }
   SupplyCountdown = math::AddInt32(SupplyCountdown, -1);
   if (SupplyCountdown >= 1) return false;
-  if (own->SupplyType == SupplyHealing) {
+  if (own->SupplyType == UnitDesc::Doctor) {
     const std::int32_t left = math::ClampToInt32(std::int64_t{Armament.Ammo2} - math::ToInt32(cost));
     if (left < 0) {
       message = own->AcknowledgeSound.OutOfAmmo;
@@ -132,10 +129,10 @@ void Soldier::GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& comma
   if (Capabilities & CapMineLayer) commands.push_back(new MineOrderDesc(SoldierButtonGroup, true));
   if (Capabilities & CapDeminer) commands.push_back(new MineSearchOrderDesc(SoldierButtonGroup, true));
   const std::int32_t supply = SupplyKindOf(SoldierDescOrNull());
-  if (supply == SupplyRepair || supply == SupplyHealing) {
+  if (supply == UnitDesc::Repairer || supply == UnitDesc::Doctor) {
     commands.push_back(new HealOrderDesc(SoldierButtonGroup, ammo_ > 0));
   }
-  if (supply == SupplyAmmo) commands.push_back(new SupplyOrderDesc(SoldierButtonGroup, ammo_ > 0));
+  if (supply == UnitDesc::Supplier) commands.push_back(new SupplyOrderDesc(SoldierButtonGroup, ammo_ > 0));
   commands.push_back(new StopAllOrderDesc(SoldierButtonGroup, true));
 }
 
@@ -178,11 +175,11 @@ GameObjectContextCommandDescPtr Soldier::GetContextCommand(GameObject* pointed, 
   if (object.GetOwnerId() != 0) {
     if (!IsAlly(object)) return nullptr;
     if (unit) {
-      const bool soldier = IsSoldierObject(*unit);
-      if ((!soldier && supply == SupplyRepair) || (soldier && supply == SupplyHealing)) {
+      const bool soldier = unit->HasFlags(flags::Soldier);
+      if ((!soldier && supply == UnitDesc::Repairer) || (soldier && supply == UnitDesc::Doctor)) {
         return new HealContextDesc(SoldierStrongOrder, target);
       }
-      if (soldier && supply == SupplyAmmo) return new SupplyContextDesc(SoldierStrongOrder, target);
+      if (soldier && supply == UnitDesc::Supplier) return new SupplyContextDesc(SoldierStrongOrder, target);
       if ((!unit->Passengers.IsFull() && unit->CanTakeAsPassenger(*this)) ||
           (!unit->Crew.IsFull() && unit->CanTakeAsCrew(*this))) {
         return new BoardContextDesc(SoldierStrongOrder, target);

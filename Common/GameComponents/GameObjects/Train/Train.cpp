@@ -16,9 +16,7 @@ namespace objects {
 
 namespace {
 
-constexpr float TrainRandomRange = 32767.0f;
 
-bool IsSoldier(const GameObject& object) { return (object.GetFlags() & flags::Soldier) != 0; }
 
 }  // namespace
 
@@ -128,13 +126,13 @@ math::vec3 Train::RailSegment(std::int32_t index) const {
 
 bool Train::CanTakeAsPassenger(const GameObject& object) const {
   const std::int32_t places = desc_ ? GetLeafDesc().Passengers : 0;
-  if (places >= SoldierCarrierPlaces) return IsSoldier(object);
-  return !IsSoldier(object) && InUnloadZone != 0;
+  if (places >= SoldierCarrierPlaces) return object.HasFlags(flags::Soldier);
+  return !object.HasFlags(flags::Soldier) && InUnloadZone != 0;
 }
 
 bool Train::CanUnloadHere(const math::vec3&) {
   const std::vector<GameObjectPtr>& members = Passengers.Members();
-  if (!members.empty() && IsSoldier(*members.front())) return true;
+  if (!members.empty() && members.front()->HasFlags(flags::Soldier)) return true;
   return InUnloadZone != 0;
 }
 
@@ -145,13 +143,13 @@ void Train::PlaceUnloaded(GameObject& member, bool bailOut) {
   float heading = next.Yaw - math::Pi;
   const float distance = (member.GetLocalBoundingBox().half.z + own.half.z) * 1.5f;
   math::vec3 at = next.GetPosition() + math::vec3(std::sin(heading), 0.0f, std::cos(heading)) * distance;
-  if (IsSoldier(member)) {
+  if (member.HasFlags(flags::Soldier)) {
     const float a = math::TwoPi - heading;
-    const float u = (static_cast<float>(random_.Next()) * 2.0f / TrainRandomRange - 1.0f) * own.half.x;
-    const float v = static_cast<float>(random_.Next()) * (2.0f * own.half.z) / TrainRandomRange;
+    const float u = (static_cast<float>(random_.Next()) * 2.0f / math::RandomMax - 1.0f) * own.half.x;
+    const float v = static_cast<float>(random_.Next()) * (2.0f * own.half.z) / math::RandomMax;
     at.x += u * std::cos(a) + v * std::sin(a);
     at.z += v * std::cos(a) + u * std::sin(a);
-    heading = (static_cast<float>(random_.Next()) * 2.0f / TrainRandomRange - 1.0f) * math::Pi;
+    heading = (static_cast<float>(random_.Next()) * 2.0f / math::RandomMax - 1.0f) * math::Pi;
   }
   Transformation placement;
   placement.Set(math::AxisY, heading - math::Pi, at);

@@ -36,7 +36,6 @@ constexpr std::int32_t ObjectHitCode = 14;
 constexpr std::int32_t AimTicks = 100;
 // The turret error zenith fire accepts beyond one step (pi / 20).
 constexpr float ZenithTolerance = -0.15707964f;
-constexpr float RandomMax = 32767.0f;
 
 const struct UnitDesc::AcknowledgeSound& AcknowledgesOf(const Unit& unit) {
   static const struct UnitDesc::AcknowledgeSound none;
@@ -84,9 +83,9 @@ void Unit::CallScriptFunction(const char* function) {
 
 math::vec3 Unit::ScatterAround(const math::vec3& origin, const math::vec3& aim, float accuracy) {
   const float spread = ExperienceFactor(Armament.Desc->DispersionDecCoef) * math::Distance(origin, aim) * accuracy;
-  const float r = spread * static_cast<float>(random_.Next()) / RandomMax;
-  const float a = (2.0f * static_cast<float>(random_.Next()) / RandomMax - 1.0f) * math::Pi;
-  const float b = (2.0f * static_cast<float>(random_.Next()) / RandomMax - 1.0f) * math::Pi;
+  const float r = spread * static_cast<float>(random_.Next()) / math::RandomMax;
+  const float a = (2.0f * static_cast<float>(random_.Next()) / math::RandomMax - 1.0f) * math::Pi;
+  const float b = (2.0f * static_cast<float>(random_.Next()) / math::RandomMax - 1.0f) * math::Pi;
   const float cb = math::Cos(b);
   return aim + math::vec3(r * cb * math::Cos(a), r * cb * math::Sin(a), r * math::Sin(b));
 }
@@ -398,8 +397,8 @@ void Unit::FireShell(std::int32_t gun, const std::wstring& shellDesc, const std:
       math::vec3 aim = IsRealObject(state.Target) ? state.Target->CurrentState().GetPosition() : state.TargetPoint;
       const math::vec3 from = object->CurrentState().GetPosition();
       const float r = ExperienceFactor(Armament.Desc->DispersionDecCoef) * desc.Accuracy * math::Distance(from, aim) *
-                      (static_cast<float>(random_.Next()) / RandomMax);
-      const float a = (2.0f * static_cast<float>(random_.Next()) / RandomMax - 1.0f) * math::Pi;
+                      (static_cast<float>(random_.Next()) / math::RandomMax);
+      const float a = (2.0f * static_cast<float>(random_.Next()) / math::RandomMax - 1.0f) * math::Pi;
       aim.x += math::Cos(a) * r;
       aim.z += math::Sin(a) * r;
       float height = aim.y;

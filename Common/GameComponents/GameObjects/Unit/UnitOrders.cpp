@@ -19,9 +19,8 @@ constexpr std::int32_t WeakOrder = 9;
 constexpr std::int32_t ButtonPriority = 10;
 constexpr std::int32_t ReleaseTowPriority = 8;
 
-enum SupplyKind : std::int32_t { NoSupply = 0, Refueller = 1, Repairer = 2, Supplier = 3, Doctor = 4 };
 
-std::int32_t SupplyTypeOf(const UnitDesc* desc) { return desc ? desc->SupplyType : NoSupply; }
+std::int32_t SupplyTypeOf(const UnitDesc* desc) { return desc ? desc->SupplyType : UnitDesc::NoSupply; }
 
 // An object the cursor points at: none for a null pointer and for the null object.
 bool IsReal(const GameObject* object) { return object != nullptr && object->GetId() != 0; }
@@ -141,7 +140,7 @@ GameObjectContextCommandDescPtr Unit::GetContextCommand(GameObject* pointed, con
         return new ConnectContextDesc(WeakOrder, target);
       }
       const std::int32_t supply = SupplyTypeOf(GetUnitDesc());
-      if (supply == Refueller || supply == Repairer || supply == Supplier) {
+      if (supply == UnitDesc::Refueller || supply == UnitDesc::Repairer || supply == UnitDesc::Supplier) {
         return new SupplyContextDesc(StrongOrder, target);
       }
     }
@@ -199,16 +198,16 @@ void Unit::GetOrderCommands(std::vector<GameObjectOrderCommandDescPtr>& commands
 
   const UnitDesc* desc = GetUnitDesc();
   switch (SupplyTypeOf(desc)) {
-    case Refueller:
+    case UnitDesc::Refueller:
       commands.push_back(new SupplyOrderDesc(ButtonPriority, fuel_ > 0.0f));
       break;
-    case Repairer:
+    case UnitDesc::Repairer:
       commands.push_back(new HealOrderDesc(ButtonPriority, ammo_ > 0));
       break;
-    case Supplier:
+    case UnitDesc::Supplier:
       commands.push_back(new SupplyOrderDesc(ButtonPriority, ammo_ > 0));
       break;
-    case Doctor:
+    case UnitDesc::Doctor:
       commands.push_back(new HealOrderDesc(ButtonPriority, ammo_ > 0));
       break;
     default:
@@ -237,15 +236,15 @@ bool Unit::IsSupplyTargetFull(const GameObject& target, std::wstring& sound) con
   const UnitDesc* targetDesc = unit ? unit->GetUnitDesc() : nullptr;
   const GameObjectDescPtr& desc = target.GetDesc();
   switch (SupplyTypeOf(GetUnitDesc())) {
-    case Refueller:
+    case UnitDesc::Refueller:
       if (targetDesc) sound = targetDesc->AcknowledgeSound.FuelTankIsFull;
       return desc && target.GetFuel() == static_cast<float>(desc->Fuel);
-    case Supplier:
+    case UnitDesc::Supplier:
       if (targetDesc) sound = targetDesc->AcknowledgeSound.AmmoIsFull;
       // Only a unit carries rounds to refill.
       return !unit || (unit->GetAmmo1() == unit->GetMaxAmmo1() && unit->GetAmmo2() == unit->GetMaxAmmo2());
-    case Repairer:
-    case Doctor:
+    case UnitDesc::Repairer:
+    case UnitDesc::Doctor:
       if (targetDesc) sound = targetDesc->AcknowledgeSound.HealthIsFull;
       return desc && math::Equals(target.GetHealth(), desc->Health);
     default:

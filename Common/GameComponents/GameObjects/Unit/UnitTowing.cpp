@@ -114,7 +114,7 @@ void Unit::Connect(GameObjectCommand& command, GameObjectPtr target) {
     if (command.IsHuman) OrderOrigin |= 2;
     return;
   }
-  if (command.State == GameObjectCommand::Done || command.State == GameObjectCommand::Failed) return;
+  if (command.HasEnded()) return;
 
   if (command.State == GameObjectCommand::Cancelled || !CanMove() || !CanTurn() || !Leader) {
     ResetAim();

@@ -23,14 +23,8 @@ namespace {
 
 using Command = GameObjectCommand;
 
-bool IsEnded(const GameObjectCommand& command) {
-  return command.State == Command::Done || command.State == Command::Failed;
-}
-
 
 float BoundingRadiusOf(const GameObject& object) { return object.GetDesc() ? object.GetDesc()->BoundingRadius : 0.0f; }
-
-bool IsSoldier(const GameObject& object) { return (object.GetFlags() & flags::Soldier) != 0; }
 
 // A carrier with all three airfield locators is an airfield: its unloads do not hold it still.
 bool HasAirfieldLocators(const GameObject& object) {
@@ -71,9 +65,9 @@ void Unit::Board(GameObjectCommand& command, GameObjectPtr target) {
                    carrier->CanUnloadHere(carrier->CurrentState().GetPosition());
       }
     } else if (house) {
-      accepted = house->HasFreePlace() && IsSoldier(*boarder);
+      accepted = house->HasFreePlace() && boarder->HasFlags(flags::Soldier);
     } else if (trench) {
-      accepted = trench->GetOccupied() == 0 && IsSoldier(*boarder);
+      accepted = trench->GetOccupied() == 0 && boarder->HasFlags(flags::Soldier);
     }
     if (!accepted) {
       command.State = Command::Failed;
@@ -85,7 +79,7 @@ void Unit::Board(GameObjectCommand& command, GameObjectPtr target) {
     if (command.IsHuman) OrderOrigin |= 2;
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
 
   const auto finish = [&](std::int32_t state) {
     ClearLeader();
@@ -154,7 +148,7 @@ void Unit::Load(GameObjectCommand& command, GameObjectPtr target) {
     SetLeader(target, 1.5f * reach);
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled || !target || target->IsDyingOrDead() || IsEnemy(*target)) {
     ClearLeader();
     command.State = Command::Done;
@@ -163,7 +157,7 @@ void Unit::Load(GameObjectCommand& command, GameObjectPtr target) {
   if (!IsNearLeader()) return;
   // The carrier stops following whatever comes of it: a failed load leaves it no leader to chase.
   ClearLeader();
-  if (!IsSoldier(*target) || target->HasFlags(flags::Cargo)) {
+  if (!target->HasFlags(flags::Soldier) || target->HasFlags(flags::Cargo)) {
     command.State = Command::Failed;
     return;
   }
@@ -196,7 +190,7 @@ void Unit::UnloadAll(GameObjectCommand& command) {
     StartPassage(*this, command, Passengers.Last(), true);
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
   const bool cancelled = command.State == Command::Cancelled;
   if (IsDyingOrDead() || (cancelled && !transport_) || Passengers.IsEmpty()) {
     LeaveTransport();
@@ -219,7 +213,7 @@ void Unit::UnloadAllScript(GameObjectCommand& command) {
     StartPassage(*this, command, Passengers.IsEmpty() ? Crew.Last() : Passengers.Last(), true);
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled || (Passengers.IsEmpty() && Crew.IsEmpty())) {
     LeaveTransport();
     command.State = Command::Done;
@@ -250,7 +244,7 @@ void Unit::UnloadLast(GameObjectCommand& command) {
     StartPassage(*this, command, Passengers.Last(), true);
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
   const bool unloads = !IsDyingOrDead() && !Passengers.IsEmpty() &&
                        !(command.State == Command::Cancelled && !transport_);
   if (unloads) {
@@ -277,7 +271,7 @@ void Unit::Unload(GameObjectCommand& command, GameObjectPtr member) {
     StartPassage(*this, command, member, holds);
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
   const auto finish = [&] {
     LeaveTransport();
     command.State = Command::Done;
@@ -308,7 +302,7 @@ void Unit::PrepareToTransport(GameObjectCommand& command, GameObjectPtr target) 
     unloadDelay_ = delay;
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled) {
     command.State = Command::Done;
     return;
@@ -351,7 +345,7 @@ void Unit::PrepareToBattle(GameObjectCommand& command, GameObjectPtr target) {
     EnterBattleState();
     return;
   }
-  if (IsEnded(command)) return;
+  if (command.HasEnded()) return;
   if (command.State == Command::Cancelled) {
     release();
     command.State = Command::Done;
@@ -361,7 +355,7 @@ void Unit::PrepareToBattle(GameObjectCommand& command, GameObjectPtr target) {
   if (BattleState != Battle) return;
   const bool soldierAboard =
       tractor && std::any_of(tractor->Passengers.Members().begin(), tractor->Passengers.Members().end(),
-                             [](const GameObjectPtr& passenger) { return IsSoldier(*passenger); });
+                             [](const GameObjectPtr& passenger) { return passenger->HasFlags(flags::Soldier); });
   if (Crew.IsFull() || !soldierAboard) {
     release();
     command.State = Command::Done;

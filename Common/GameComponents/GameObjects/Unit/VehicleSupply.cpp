@@ -14,7 +14,6 @@ namespace {
 
 using Command = GameObjectCommand;
 
-enum VehicleSupplyKind : std::int32_t { SupplyFuel = 1, SupplyRepair = 2, SupplyAmmo = 3, SupplyHealth = 4 };
 constexpr std::int32_t HumanMovingBit = 2;
 constexpr float HealthTolerance = 100.0f * FLT_EPSILON;
 
@@ -68,7 +67,7 @@ void Vehicle::Supply(GameObjectCommand& command, GameObjectPtr target) {
   StopMovement();
 
   const std::int32_t kind = own.SupplyType;
-  if (kind < SupplyFuel || kind > SupplyHealth) return;
+  if (kind < UnitDesc::Refueller || kind > UnitDesc::Doctor) return;
   bool finished = false;
   std::wstring sound;
   // Every step divides by the rate or spends it: a supplier without a positive rate has nothing to
@@ -80,9 +79,9 @@ void Vehicle::Supply(GameObjectCommand& command, GameObjectPtr target) {
     return;
   }
   switch (kind) {
-    case SupplyFuel: finished = SupplyFuelStep(*patient, sound); break;
-    case SupplyRepair: finished = SupplyRepairStep(*patient, sound); break;
-    case SupplyAmmo: finished = SupplyAmmoStep(*patient, sound); break;
+    case UnitDesc::Refueller: finished = SupplyFuelStep(*patient, sound); break;
+    case UnitDesc::Repairer: finished = SupplyRepairStep(*patient, sound); break;
+    case UnitDesc::Supplier: finished = SupplyAmmoStep(*patient, sound); break;
     default:
       if (!PatientAboard) {
         if (!Passengers.Contains(*patient)) {
@@ -97,10 +96,10 @@ void Vehicle::Supply(GameObjectCommand& command, GameObjectPtr target) {
   if (!finished) return;
   if (sound.empty()) {
     const auto& full = DescOf(*patient).AcknowledgeSound;
-    sound = kind == SupplyFuel ? full.FuelTankIsFull : kind == SupplyAmmo ? full.AmmoIsFull : full.HealthIsFull;
+    sound = kind == UnitDesc::Refueller ? full.FuelTankIsFull : kind == UnitDesc::Supplier ? full.AmmoIsFull : full.HealthIsFull;
   }
   PlaySound(sound);
-  if (kind == SupplyHealth && PatientAboard) {
+  if (kind == UnitDesc::Doctor && PatientAboard) {
     UnloadPassenger(target);
     PatientAboard = false;
   }
