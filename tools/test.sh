@@ -44,18 +44,22 @@ plain_test_jobs=$((jobs + 2))
 asan_test_jobs=$jobs
 
 # The program tests say how many copies of the program each runs at once (the resource "programs",
-# Game/CMakeLists.txt): tests that start together never run more of them than the machine has cores.
+# Game/CMakeLists.txt). The optimised build's tests that start together never run more of them than
+# the machine has cores: most draw on Mesa's rasterizer, a core each. The sanitizer build's run twice
+# as many: there the last twenty tests are network games of two programs on the game's clock, which
+# wait more than they work, and with a core's worth of programs each they ran one after another with
+# the cores half idle (two minutes of a fresh run on two cores).
 programs_file() {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"programs": [{"id": "cores", "slots": %d}]}]}\n' \
-    "$((jobs < 2 ? 2 : jobs))" >"$1/programs.json"
+    "$2" >"$1/programs.json"
 }
 
 run() {
-  local preset=$1 dir=$2 test_jobs=$3
-  shift 3
+  local preset=$1 dir=$2 test_jobs=$3 programs=$4
+  shift 4
   timed "$dir configure" cmake --preset "$preset"
   timed "$dir build" cmake --build "$dir" -j "$jobs"
-  programs_file "$dir"
+  programs_file "$dir" "$programs"
   timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300 \
     --resource-spec-file "$PWD/$dir/programs.json" "$@"
 }
@@ -65,11 +69,11 @@ run() {
 # Each test runs once: the optimised configuration runs the program tests only it can (the windows, the
 # demos' golden frames: label "optimised") and the benchmarks; the sanitizer configuration every other
 # test, the unit test binaries among them (tools/stress-tests.sh -c plain runs them all optimised).
-run plain build "$plain_test_jobs" -L optimised
+run plain build "$plain_test_jobs" "$((jobs < 2 ? 2 : jobs))" -L optimised
 # Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
 timed "bench smoke" tools/bench-smoke.sh build
 # The sanitizer configuration builds everything but the benchmarks.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run asan build-asan "$asan_test_jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run asan build-asan "$asan_test_jobs" "$((jobs < 2 ? 4 : 2 * jobs))"
 
 # Both configurations compile in batches, where a file could lean on another file of its batch for a
 # declaration and still compile; a build without batches (cmake/README.md, "Building by hand") would
