@@ -3,7 +3,7 @@
 #
 #   game_library(<target> [DEPS <targets...>] [SYSTEM_DEPS <targets...>] [PCH <headers...>]
 #                [TEST_DEPS <targets...>] [TEST_DEFINES <definitions...>] [EXCLUDE <sub-folders...>]
-#                [NO_UNITY] [NO_UNITY_TESTS] [ALONE <files...>] [TEST_SHARDS <n>])
+#                [NO_UNITY] [NO_UNITY_TESTS] [TEST_SHARDS <n>])
 #
 # DEPS are the libraries of ours this one may use; they and everything below them are all it can
 # include (see "Include folders" below). EXCLUDE names sub-folders that are libraries of their own. A
@@ -14,9 +14,9 @@
 #
 # Unity builds (GAME_UNITY_BUILD, on in the sanitizer configuration) compile the library and its tests
 # in batches of files. Two files of a batch must not define the same name in an unnamed namespace or
-# as static; NO_UNITY and NO_UNITY_TESTS leave the library's or the tests' files alone where they do.
-# ALONE names files of the library (relative to its folder) that are compiled alone all the same:
-# those that need flags of their own, or whose code must not be seen by other files.
+# as static; NO_UNITY and NO_UNITY_TESTS leave the library's or the tests' files alone where they do. A
+# file that needs options of its own, or whose macros or code must not reach the files after it, stays
+# out of the batches by its source property SKIP_UNITY_BUILD_INCLUSION (see game_unity_batches).
 #
 # Our own libraries are linked whole-archive: exported serializable classes register themselves from
 # static initialisers that nothing references, and a plain static link would drop them.
@@ -154,17 +154,26 @@ endfunction()
 # by generated batches of GAME_UNITY_BATCH_SIZE files each. A batch includes its files by the library's
 # own include path ("Descs/objects/X.cpp"), never by a path of this clone, so that ccache shares it
 # between clones. (The files leave the target rather than being marked as not compiled: that mark would
-# hold for every other target of the folder that compiles them.)
+# hold for every other target of the folder that compiles them.) A file whose source property
+# SKIP_UNITY_BUILD_INCLUSION is set, before game_library is called, stays out of the batches and
+# compiles alone, with the options of its own.
 function(game_unity_batches out name prefix)
   set(sources ${ARGN})
-  set(cpp ${sources})
-  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  set(cpp)
+  foreach(file IN LISTS sources)
+    if(file MATCHES "\\.cpp$")
+      get_source_file_property(alone ${file} SKIP_UNITY_BUILD_INCLUSION)
+      if(NOT alone)
+        list(APPEND cpp ${file})
+      endif()
+    endif()
+  endforeach()
   list(LENGTH cpp count)
   if(NOT GAME_UNITY_BUILD OR count LESS 2)
     set(${out} ${sources} PARENT_SCOPE)
     return()
   endif()
-  list(FILTER sources EXCLUDE REGEX "\\.cpp$")
+  list(REMOVE_ITEM sources ${cpp})
   # As many batches as the size asks, filled evenly.
   math(EXPR batches "(${count} + ${GAME_UNITY_BATCH_SIZE} - 1) / ${GAME_UNITY_BATCH_SIZE}")
   set(index 0)
@@ -195,7 +204,7 @@ function(game_library target)
   endif()
 
   cmake_parse_arguments(ARG "NO_UNITY;NO_UNITY_TESTS" "TEST_SHARDS"
-                        "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;TEST_DEFINES;EXCLUDE;ALONE" ${ARGN})
+                        "DEPS;SYSTEM_DEPS;PCH;TEST_DEPS;TEST_DEFINES;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE rel_sources RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER rel_sources EXCLUDE REGEX "(^|/)(tests|bench)/")
@@ -212,13 +221,7 @@ function(game_library target)
   file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR} ${dir})
   string(REGEX REPLACE "^Common/" "" prefix "${prefix}")
   if(NOT ARG_NO_UNITY)
-    list(TRANSFORM ARG_ALONE PREPEND ${dir}/ OUTPUT_VARIABLE alone)
-    set(batched ${sources})
-    if(alone)
-      list(REMOVE_ITEM batched ${alone})
-    endif()
-    game_unity_batches(sources ${target} ${prefix} ${batched})
-    list(APPEND sources ${alone})
+    game_unity_batches(sources ${target} ${prefix} ${sources})
   endif()
   add_library(${target} STATIC ${sources})
   set(view ${GAME_INCLUDE_ROOT}/${target})

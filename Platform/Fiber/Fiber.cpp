@@ -7,14 +7,17 @@
 #include <boost/context/fiber.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 
-// clang names the address sanitizer through __has_feature only.
-#if !defined(__SANITIZE_ADDRESS__) && defined(__has_feature)
+// gcc names the address sanitizer by a macro, clang through __has_feature only. (A macro of our own, not
+// the compiler's: in a unity batch it reaches the files after this one.)
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATFORM_FIBER_ASAN 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define __SANITIZE_ADDRESS__ 1
+#define PLATFORM_FIBER_ASAN 1
 #endif
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_FIBER_ASAN)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -47,7 +50,7 @@ thread_local std::unique_ptr<Fiber> threadFiber;
 struct FiberExit {};
 
 void StartSwitch(void** fakeStack, const Fiber* to) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_FIBER_ASAN)
   __sanitizer_start_switch_fiber(fakeStack, to->stackBottom, to->stackSize);
 #else
   (void)fakeStack;
@@ -56,7 +59,7 @@ void StartSwitch(void** fakeStack, const Fiber* to) {
 }
 
 void FinishSwitch(Fiber* arrived) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLATFORM_FIBER_ASAN)
   const void* bottom = nullptr;
   std::size_t size = 0;
   __sanitizer_finish_switch_fiber(arrived->fakeStack, &bottom, &size);

@@ -6,8 +6,6 @@
 namespace image {
 namespace {
 
-using namespace gfx;
-
 // Header flags.
 constexpr std::uint32_t FlagCaps = 0x1, FlagHeight = 0x2, FlagWidth = 0x4, FlagPitch = 0x8, FlagPixelFormat = 0x1000,
                         FlagMipMapCount = 0x20000, FlagLinearSize = 0x80000, FlagDepth = 0x800000;
@@ -23,43 +21,44 @@ constexpr unsigned MaxExtent = 16384;
 constexpr unsigned MaxDepth = 4096;
 
 struct MaskFormat {
-  Format format;
+  gfx::Format format;
   std::uint32_t flags;  // the kind bit: RGB, luminance, alpha or bump
   std::uint32_t bits, r, g, b, a;
 };
 
 // Formats a DDS file names by bit masks; the alpha mask is matched only when the file says it has alpha.
 const MaskFormat MaskFormats[] = {
-    {FormatA8R8G8B8, PfRgb, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-    {FormatX8R8G8B8, PfRgb, 32, 0xFF0000, 0xFF00, 0xFF, 0},
-    {FormatA8B8G8R8, PfRgb, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000},
-    {FormatX8B8G8R8, PfRgb, 32, 0xFF, 0xFF00, 0xFF0000, 0},
-    {FormatA2R10G10B10, PfRgb, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
-    {FormatA2B10G10R10, PfRgb, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000},
-    {FormatG16R16, PfRgb, 32, 0xFFFF, 0xFFFF0000, 0, 0},
-    {FormatR8G8B8, PfRgb, 24, 0xFF0000, 0xFF00, 0xFF, 0},
-    {FormatR5G6B5, PfRgb, 16, 0xF800, 0x7E0, 0x1F, 0},
-    {FormatA1R5G5B5, PfRgb, 16, 0x7C00, 0x3E0, 0x1F, 0x8000},
-    {FormatX1R5G5B5, PfRgb, 16, 0x7C00, 0x3E0, 0x1F, 0},
-    {FormatA4R4G4B4, PfRgb, 16, 0xF00, 0xF0, 0xF, 0xF000},
-    {FormatX4R4G4B4, PfRgb, 16, 0xF00, 0xF0, 0xF, 0},
-    {FormatA8R3G3B2, PfRgb, 16, 0xE0, 0x1C, 0x3, 0xFF00},
-    {FormatR3G3B2, PfRgb, 8, 0xE0, 0x1C, 0x3, 0},
-    {FormatL8, PfLuminance, 8, 0xFF, 0, 0, 0},
-    {FormatA8L8, PfLuminance, 16, 0xFF, 0, 0, 0xFF00},
-    {FormatA4L4, PfLuminance, 8, 0xF, 0, 0, 0xF0},
-    {FormatL16, PfLuminance, 16, 0xFFFF, 0, 0, 0},
-    {FormatA8, PfAlpha, 8, 0, 0, 0, 0xFF},
-    {FormatV8U8, PfBumpDuDv, 16, 0xFF, 0xFF00, 0, 0},
-    {FormatQ8W8V8U8, PfBumpDuDv, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000},
-    {FormatV16U16, PfBumpDuDv, 32, 0xFFFF, 0xFFFF0000, 0, 0},
+    {gfx::FormatA8R8G8B8, PfRgb, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+    {gfx::FormatX8R8G8B8, PfRgb, 32, 0xFF0000, 0xFF00, 0xFF, 0},
+    {gfx::FormatA8B8G8R8, PfRgb, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+    {gfx::FormatX8B8G8R8, PfRgb, 32, 0xFF, 0xFF00, 0xFF0000, 0},
+    {gfx::FormatA2R10G10B10, PfRgb, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+    {gfx::FormatA2B10G10R10, PfRgb, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000},
+    {gfx::FormatG16R16, PfRgb, 32, 0xFFFF, 0xFFFF0000, 0, 0},
+    {gfx::FormatR8G8B8, PfRgb, 24, 0xFF0000, 0xFF00, 0xFF, 0},
+    {gfx::FormatR5G6B5, PfRgb, 16, 0xF800, 0x7E0, 0x1F, 0},
+    {gfx::FormatA1R5G5B5, PfRgb, 16, 0x7C00, 0x3E0, 0x1F, 0x8000},
+    {gfx::FormatX1R5G5B5, PfRgb, 16, 0x7C00, 0x3E0, 0x1F, 0},
+    {gfx::FormatA4R4G4B4, PfRgb, 16, 0xF00, 0xF0, 0xF, 0xF000},
+    {gfx::FormatX4R4G4B4, PfRgb, 16, 0xF00, 0xF0, 0xF, 0},
+    {gfx::FormatA8R3G3B2, PfRgb, 16, 0xE0, 0x1C, 0x3, 0xFF00},
+    {gfx::FormatR3G3B2, PfRgb, 8, 0xE0, 0x1C, 0x3, 0},
+    {gfx::FormatL8, PfLuminance, 8, 0xFF, 0, 0, 0},
+    {gfx::FormatA8L8, PfLuminance, 16, 0xFF, 0, 0, 0xFF00},
+    {gfx::FormatA4L4, PfLuminance, 8, 0xF, 0, 0, 0xF0},
+    {gfx::FormatL16, PfLuminance, 16, 0xFFFF, 0, 0, 0},
+    {gfx::FormatA8, PfAlpha, 8, 0, 0, 0, 0xFF},
+    {gfx::FormatV8U8, PfBumpDuDv, 16, 0xFF, 0xFF00, 0, 0},
+    {gfx::FormatQ8W8V8U8, PfBumpDuDv, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+    {gfx::FormatV16U16, PfBumpDuDv, 32, 0xFFFF, 0xFFFF0000, 0, 0},
 };
 
 // Formats a DDS file names by their four characters or by the device's format number.
-const Format FourCCFormats[] = {FormatDXT1,          FormatDXT2,   FormatDXT3,         FormatDXT4,   FormatDXT5,
-                                FormatA16B16G16R16,  FormatQ16W16V16U16, FormatR16F,  FormatG16R16F,
-                                FormatA16B16G16R16F, FormatR32F,   FormatG32R32F,      FormatA32B32G32R32F,
-                                FormatCxV8U8};
+const gfx::Format FourCCFormats[] = {
+    gfx::FormatDXT1,      gfx::FormatDXT2,          gfx::FormatDXT3,          gfx::FormatDXT4,
+    gfx::FormatDXT5,      gfx::FormatA16B16G16R16,  gfx::FormatQ16W16V16U16,  gfx::FormatR16F,
+    gfx::FormatG16R16F,   gfx::FormatA16B16G16R16F, gfx::FormatR32F,          gfx::FormatG32R32F,
+    gfx::FormatA32B32G32R32F, gfx::FormatCxV8U8};
 
 std::uint32_t Word(const std::uint8_t* data, std::size_t offset) {
   std::uint32_t v;
@@ -71,15 +70,10 @@ void PutWord(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t v
   std::memcpy(out.data() + offset, &v, sizeof v);
 }
 
-gfx::Result Refuse(std::string* why, const std::string& reason) {
-  if (why) *why = reason;
-  return ResultInvalidData;
-}
-
 bool FormatOf(std::uint32_t flags, std::uint32_t fourCC, std::uint32_t bits, const std::uint32_t masks[4],
-              Format& out) {
+              gfx::Format& out) {
   if (flags & PfFourCC) {
-    for (Format f : FourCCFormats)
+    for (gfx::Format f : FourCCFormats)
       if (static_cast<std::uint32_t>(f) == fourCC) {
         out = f;
         return true;
@@ -189,13 +183,13 @@ gfx::Result ReadDds(const std::uint8_t* data, std::size_t size, Image& out, std:
       at += surface.size();
     }
   out = std::move(image);
-  return ResultOk;
+  return gfx::ResultOk;
 }
 
 bool WriteDds(const Image& image, std::vector<std::uint8_t>& out) {
   std::uint32_t pfFlags = 0, fourCC = 0, bits = 0, masks[4] = {0, 0, 0, 0};
   bool named = false;
-  for (Format f : FourCCFormats)
+  for (gfx::Format f : FourCCFormats)
     if (f == image.format) {
       pfFlags = PfFourCC;
       fourCC = static_cast<std::uint32_t>(f);
@@ -217,7 +211,7 @@ bool WriteDds(const Image& image, std::vector<std::uint8_t>& out) {
     for (unsigned l = 0; l < image.levels; ++l)
       if (image.At(f, l).size() != image.LevelBytes(l)) return false;
 
-  const bool compressed = IsCompressedFormat(image.format);
+  const bool compressed = gfx::IsCompressedFormat(image.format);
   std::uint32_t flags = FlagCaps | FlagHeight | FlagWidth | FlagPixelFormat | (compressed ? FlagLinearSize : FlagPitch);
   std::uint32_t caps = CapsTexture, caps2 = 0;
   if (image.levels > 1) {

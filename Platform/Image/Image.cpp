@@ -8,6 +8,11 @@ void Image::Allocate() {
     for (unsigned l = 0; l < levels; ++l) At(f, l).assign(LevelBytes(l), 0);
 }
 
+gfx::Result Refuse(std::string* why, const std::string& reason, gfx::Result result) {
+  if (why) *why = reason;
+  return result;
+}
+
 unsigned FullChainLength(unsigned width, unsigned height, unsigned depth) {
   unsigned largest = width > height ? width : height;
   if (depth > largest) largest = depth;

@@ -31,6 +31,10 @@ enum FileFormat : int {
 // The result of data that is not a readable image (a damaged or short file, an unknown kind).
 constexpr gfx::Result ResultInvalidData = static_cast<gfx::Result>(0x88760B59u);
 
+// How every service refuses: the reason goes to the caller that asked for one (`why` may be null), and
+// the failure is returned.
+gfx::Result Refuse(std::string* why, const std::string& reason, gfx::Result result = ResultInvalidData);
+
 enum ImageType { ImagePlain = 0, ImageCube = 1, ImageVolume = 2 };
 
 struct Image {

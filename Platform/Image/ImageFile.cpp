@@ -16,11 +16,6 @@ namespace {
 // can claim a size whose texels would not fit in memory.
 constexpr std::uint64_t MaxDecodedTexels = 4096ull * 4096ull;
 
-gfx::Result Refuse(std::string* why, const std::string& reason, gfx::Result result = ResultInvalidData) {
-  if (why) *why = reason;
-  return result;
-}
-
 const char* KindName(int kind) {
   switch (kind) {
     case FileBmp: return "BMP";

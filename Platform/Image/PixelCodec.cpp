@@ -6,8 +6,6 @@
 namespace image {
 namespace {
 
-using namespace gfx;
-
 template <class T>
 T Load(const std::uint8_t* p) {
   T v;
@@ -57,21 +55,21 @@ struct Packed {
   std::uint32_t unused;  // bits written as ones (the X channel)
 };
 
-bool PackedLayout(Format f, Packed& p) {
+bool PackedLayout(gfx::Format f, Packed& p) {
   switch (f) {
-    case FormatA8R8G8B8: p = {4, 8, 24, 8, 16, 8, 8, 8, 0, 0}; return true;
-    case FormatX8R8G8B8: p = {4, 0, 0, 8, 16, 8, 8, 8, 0, 0xFF000000u}; return true;
-    case FormatA8B8G8R8: p = {4, 8, 24, 8, 0, 8, 8, 8, 16, 0}; return true;
-    case FormatX8B8G8R8: p = {4, 0, 0, 8, 0, 8, 8, 8, 16, 0xFF000000u}; return true;
-    case FormatA2R10G10B10: p = {4, 2, 30, 10, 20, 10, 10, 10, 0, 0}; return true;
-    case FormatA2B10G10R10: p = {4, 2, 30, 10, 0, 10, 10, 10, 20, 0}; return true;
-    case FormatR5G6B5: p = {2, 0, 0, 5, 11, 6, 5, 5, 0, 0}; return true;
-    case FormatX1R5G5B5: p = {2, 0, 0, 5, 10, 5, 5, 5, 0, 0x8000u}; return true;
-    case FormatA1R5G5B5: p = {2, 1, 15, 5, 10, 5, 5, 5, 0, 0}; return true;
-    case FormatA4R4G4B4: p = {2, 4, 12, 4, 8, 4, 4, 4, 0, 0}; return true;
-    case FormatX4R4G4B4: p = {2, 0, 0, 4, 8, 4, 4, 4, 0, 0xF000u}; return true;
-    case FormatR3G3B2: p = {1, 0, 0, 3, 5, 3, 2, 2, 0, 0}; return true;
-    case FormatA8R3G3B2: p = {2, 8, 8, 3, 5, 3, 2, 2, 0, 0}; return true;
+    case gfx::FormatA8R8G8B8: p = {4, 8, 24, 8, 16, 8, 8, 8, 0, 0}; return true;
+    case gfx::FormatX8R8G8B8: p = {4, 0, 0, 8, 16, 8, 8, 8, 0, 0xFF000000u}; return true;
+    case gfx::FormatA8B8G8R8: p = {4, 8, 24, 8, 0, 8, 8, 8, 16, 0}; return true;
+    case gfx::FormatX8B8G8R8: p = {4, 0, 0, 8, 0, 8, 8, 8, 16, 0xFF000000u}; return true;
+    case gfx::FormatA2R10G10B10: p = {4, 2, 30, 10, 20, 10, 10, 10, 0, 0}; return true;
+    case gfx::FormatA2B10G10R10: p = {4, 2, 30, 10, 0, 10, 10, 10, 20, 0}; return true;
+    case gfx::FormatR5G6B5: p = {2, 0, 0, 5, 11, 6, 5, 5, 0, 0}; return true;
+    case gfx::FormatX1R5G5B5: p = {2, 0, 0, 5, 10, 5, 5, 5, 0, 0x8000u}; return true;
+    case gfx::FormatA1R5G5B5: p = {2, 1, 15, 5, 10, 5, 5, 5, 0, 0}; return true;
+    case gfx::FormatA4R4G4B4: p = {2, 4, 12, 4, 8, 4, 4, 4, 0, 0}; return true;
+    case gfx::FormatX4R4G4B4: p = {2, 0, 0, 4, 8, 4, 4, 4, 0, 0xF000u}; return true;
+    case gfx::FormatR3G3B2: p = {1, 0, 0, 3, 5, 3, 2, 2, 0, 0}; return true;
+    case gfx::FormatA8R3G3B2: p = {2, 8, 8, 3, 5, 3, 2, 2, 0, 0}; return true;
     default: return false;
   }
 }
@@ -140,18 +138,19 @@ void DecodeInterpolatedAlpha(const std::uint8_t* block, Texel out[16]) {
   for (int i = 0; i < 16; ++i) out[i].a = palette[(bits >> (3 * i)) & 7];
 }
 
-void DecodeBlocks(Format f, const std::uint8_t* data, std::size_t pitch, unsigned width, unsigned height, Texel* out) {
-  const unsigned blockBytes = FormatBytes(f);
+void DecodeBlocks(gfx::Format f, const std::uint8_t* data, std::size_t pitch, unsigned width, unsigned height,
+                  Texel* out) {
+  const unsigned blockBytes = gfx::FormatBytes(f);
   for (unsigned by = 0; by < (height + 3) / 4; ++by) {
     const std::uint8_t* row = data + by * pitch;
     for (unsigned bx = 0; bx < (width + 3) / 4; ++bx) {
       const std::uint8_t* block = row + static_cast<std::size_t>(bx) * blockBytes;
       Texel texels[16];
-      if (f == FormatDXT1) {
+      if (f == gfx::FormatDXT1) {
         DecodeColourBlock(block, true, texels);
       } else {
         DecodeColourBlock(block + 8, false, texels);
-        if (f == FormatDXT2 || f == FormatDXT3) DecodeExplicitAlpha(block, texels);
+        if (f == gfx::FormatDXT2 || f == gfx::FormatDXT3) DecodeExplicitAlpha(block, texels);
         else DecodeInterpolatedAlpha(block, texels);
       }
       for (unsigned y = 0; y < 4; ++y)
@@ -165,35 +164,37 @@ void DecodeBlocks(Format f, const std::uint8_t* data, std::size_t pitch, unsigne
 
 // ---- one texel of the other formats
 
-Texel DecodeTexel(Format f, const std::uint8_t* p) {
+Texel DecodeTexel(gfx::Format f, const std::uint8_t* p) {
   Texel t;
   switch (f) {
-    case FormatR8G8B8: t = {Unit(p[2], 255), Unit(p[1], 255), Unit(p[0], 255), 1.0f}; break;
-    case FormatA8: t = {0.0f, 0.0f, 0.0f, Unit(p[0], 255)}; break;
-    case FormatL8: t.r = t.g = t.b = Unit(p[0], 255); break;
-    case FormatA8L8: t.r = t.g = t.b = Unit(p[0], 255); t.a = Unit(p[1], 255); break;
-    case FormatA4L4: t.r = t.g = t.b = Unit(p[0] & 15u, 15); t.a = Unit(p[0] >> 4, 15); break;
-    case FormatL16: t.r = t.g = t.b = Unit(Load<std::uint16_t>(p), 65535); break;
-    case FormatG16R16:
+    case gfx::FormatR8G8B8: t = {Unit(p[2], 255), Unit(p[1], 255), Unit(p[0], 255), 1.0f}; break;
+    case gfx::FormatA8: t = {0.0f, 0.0f, 0.0f, Unit(p[0], 255)}; break;
+    case gfx::FormatL8: t.r = t.g = t.b = Unit(p[0], 255); break;
+    case gfx::FormatA8L8: t.r = t.g = t.b = Unit(p[0], 255); t.a = Unit(p[1], 255); break;
+    case gfx::FormatA4L4: t.r = t.g = t.b = Unit(p[0] & 15u, 15); t.a = Unit(p[0] >> 4, 15); break;
+    case gfx::FormatL16: t.r = t.g = t.b = Unit(Load<std::uint16_t>(p), 65535); break;
+    case gfx::FormatG16R16:
       t.r = Unit(Load<std::uint16_t>(p), 65535);
       t.g = Unit(Load<std::uint16_t>(p + 2), 65535);
       t.b = 1.0f;
       break;
-    case FormatA16B16G16R16:
+    case gfx::FormatA16B16G16R16:
       t = {Unit(Load<std::uint16_t>(p), 65535), Unit(Load<std::uint16_t>(p + 2), 65535),
            Unit(Load<std::uint16_t>(p + 4), 65535), Unit(Load<std::uint16_t>(p + 6), 65535)};
       break;
-    case FormatR16F: t = {HalfToFloat(Load<std::uint16_t>(p)), 1.0f, 1.0f, 1.0f}; break;
-    case FormatG16R16F:
+    case gfx::FormatR16F: t = {HalfToFloat(Load<std::uint16_t>(p)), 1.0f, 1.0f, 1.0f}; break;
+    case gfx::FormatG16R16F:
       t = {HalfToFloat(Load<std::uint16_t>(p)), HalfToFloat(Load<std::uint16_t>(p + 2)), 1.0f, 1.0f};
       break;
-    case FormatA16B16G16R16F:
+    case gfx::FormatA16B16G16R16F:
       t = {HalfToFloat(Load<std::uint16_t>(p)), HalfToFloat(Load<std::uint16_t>(p + 2)),
            HalfToFloat(Load<std::uint16_t>(p + 4)), HalfToFloat(Load<std::uint16_t>(p + 6))};
       break;
-    case FormatR32F: t = {Load<float>(p), 1.0f, 1.0f, 1.0f}; break;
-    case FormatG32R32F: t = {Load<float>(p), Load<float>(p + 4), 1.0f, 1.0f}; break;
-    case FormatA32B32G32R32F: t = {Load<float>(p), Load<float>(p + 4), Load<float>(p + 8), Load<float>(p + 12)}; break;
+    case gfx::FormatR32F: t = {Load<float>(p), 1.0f, 1.0f, 1.0f}; break;
+    case gfx::FormatG32R32F: t = {Load<float>(p), Load<float>(p + 4), 1.0f, 1.0f}; break;
+    case gfx::FormatA32B32G32R32F:
+      t = {Load<float>(p), Load<float>(p + 4), Load<float>(p + 8), Load<float>(p + 12)};
+      break;
     default: {
       Packed k;
       if (PackedLayout(f, k)) t = Unpack(LoadBytes(p, k.bytes), k.ab, k.as, k.rb, k.rs, k.gb, k.gs, k.bb, k.bs);
@@ -207,29 +208,29 @@ std::uint16_t Unorm16(float v) { return static_cast<std::uint16_t>(Steps(v, 6553
 std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(Steps(v, 255)); }
 float Luminance(const Texel& t) { return 0.2125f * t.r + 0.7154f * t.g + 0.0721f * t.b; }
 
-void EncodeTexel(Format f, const Texel& t, std::uint8_t* p) {
+void EncodeTexel(gfx::Format f, const Texel& t, std::uint8_t* p) {
   switch (f) {
-    case FormatR8G8B8: p[0] = Unorm8(t.b); p[1] = Unorm8(t.g); p[2] = Unorm8(t.r); break;
-    case FormatA8: p[0] = Unorm8(t.a); break;
-    case FormatL8: p[0] = Unorm8(Luminance(t)); break;
-    case FormatA8L8: p[0] = Unorm8(Luminance(t)); p[1] = Unorm8(t.a); break;
-    case FormatA4L4:
+    case gfx::FormatR8G8B8: p[0] = Unorm8(t.b); p[1] = Unorm8(t.g); p[2] = Unorm8(t.r); break;
+    case gfx::FormatA8: p[0] = Unorm8(t.a); break;
+    case gfx::FormatL8: p[0] = Unorm8(Luminance(t)); break;
+    case gfx::FormatA8L8: p[0] = Unorm8(Luminance(t)); p[1] = Unorm8(t.a); break;
+    case gfx::FormatA4L4:
       p[0] = static_cast<std::uint8_t>(Steps(Luminance(t), 15) | (Steps(t.a, 15) << 4));
       break;
-    case FormatL16: Store(p, Unorm16(Luminance(t))); break;
-    case FormatG16R16: Store(p, Unorm16(t.r)); Store(p + 2, Unorm16(t.g)); break;
-    case FormatA16B16G16R16:
+    case gfx::FormatL16: Store(p, Unorm16(Luminance(t))); break;
+    case gfx::FormatG16R16: Store(p, Unorm16(t.r)); Store(p + 2, Unorm16(t.g)); break;
+    case gfx::FormatA16B16G16R16:
       Store(p, Unorm16(t.r)); Store(p + 2, Unorm16(t.g)); Store(p + 4, Unorm16(t.b)); Store(p + 6, Unorm16(t.a));
       break;
-    case FormatR16F: Store(p, FloatToHalf(t.r)); break;
-    case FormatG16R16F: Store(p, FloatToHalf(t.r)); Store(p + 2, FloatToHalf(t.g)); break;
-    case FormatA16B16G16R16F:
+    case gfx::FormatR16F: Store(p, FloatToHalf(t.r)); break;
+    case gfx::FormatG16R16F: Store(p, FloatToHalf(t.r)); Store(p + 2, FloatToHalf(t.g)); break;
+    case gfx::FormatA16B16G16R16F:
       Store(p, FloatToHalf(t.r)); Store(p + 2, FloatToHalf(t.g));
       Store(p + 4, FloatToHalf(t.b)); Store(p + 6, FloatToHalf(t.a));
       break;
-    case FormatR32F: Store(p, t.r); break;
-    case FormatG32R32F: Store(p, t.r); Store(p + 4, t.g); break;
-    case FormatA32B32G32R32F: Store(p, t.r); Store(p + 4, t.g); Store(p + 8, t.b); Store(p + 12, t.a); break;
+    case gfx::FormatR32F: Store(p, t.r); break;
+    case gfx::FormatG32R32F: Store(p, t.r); Store(p + 4, t.g); break;
+    case gfx::FormatA32B32G32R32F: Store(p, t.r); Store(p + 4, t.g); Store(p + 8, t.b); Store(p + 12, t.a); break;
     default: {
       Packed k;
       if (PackedLayout(f, k)) StoreBytes(p, Pack(t, k.ab, k.as, k.rb, k.rs, k.gb, k.gs, k.bb, k.bs) | k.unused, k.bytes);
@@ -240,56 +241,58 @@ void EncodeTexel(Format f, const Texel& t, std::uint8_t* p) {
 
 }  // namespace
 
-bool CanEncode(Format f) {
+bool CanEncode(gfx::Format f) {
   Packed k;
   if (PackedLayout(f, k)) return true;
   switch (f) {
-    case FormatR8G8B8: case FormatA8: case FormatL8: case FormatA8L8: case FormatA4L4: case FormatL16:
-    case FormatG16R16: case FormatA16B16G16R16: case FormatR16F: case FormatG16R16F: case FormatA16B16G16R16F:
-    case FormatR32F: case FormatG32R32F: case FormatA32B32G32R32F:
+    case gfx::FormatR8G8B8: case gfx::FormatA8: case gfx::FormatL8: case gfx::FormatA8L8: case gfx::FormatA4L4:
+    case gfx::FormatL16: case gfx::FormatG16R16: case gfx::FormatA16B16G16R16: case gfx::FormatR16F:
+    case gfx::FormatG16R16F: case gfx::FormatA16B16G16R16F: case gfx::FormatR32F: case gfx::FormatG32R32F:
+    case gfx::FormatA32B32G32R32F:
       return true;
     default:
       return false;
   }
 }
 
-bool CanDecode(Format f) { return CanEncode(f) || IsCompressedFormat(f); }
+bool CanDecode(gfx::Format f) { return CanEncode(f) || gfx::IsCompressedFormat(f); }
 
-bool HasAlpha(Format f) {
+bool HasAlpha(gfx::Format f) {
   switch (f) {
-    case FormatA8R8G8B8: case FormatA8B8G8R8: case FormatA2R10G10B10: case FormatA2B10G10R10: case FormatA1R5G5B5:
-    case FormatA4R4G4B4: case FormatA8R3G3B2: case FormatA8: case FormatA8L8: case FormatA4L4:
-    case FormatA16B16G16R16: case FormatA16B16G16R16F: case FormatA32B32G32R32F: case FormatDXT1: case FormatDXT2:
-    case FormatDXT3: case FormatDXT4: case FormatDXT5:
+    case gfx::FormatA8R8G8B8: case gfx::FormatA8B8G8R8: case gfx::FormatA2R10G10B10: case gfx::FormatA2B10G10R10:
+    case gfx::FormatA1R5G5B5: case gfx::FormatA4R4G4B4: case gfx::FormatA8R3G3B2: case gfx::FormatA8:
+    case gfx::FormatA8L8: case gfx::FormatA4L4: case gfx::FormatA16B16G16R16: case gfx::FormatA16B16G16R16F:
+    case gfx::FormatA32B32G32R32F: case gfx::FormatDXT1: case gfx::FormatDXT2: case gfx::FormatDXT3:
+    case gfx::FormatDXT4: case gfx::FormatDXT5:
       return true;
     default:
       return false;
   }
 }
 
-bool IsFloatFormat(Format f) {
+bool IsFloatFormat(gfx::Format f) {
   switch (f) {
-    case FormatR16F: case FormatG16R16F: case FormatA16B16G16R16F: case FormatR32F: case FormatG32R32F:
-    case FormatA32B32G32R32F:
+    case gfx::FormatR16F: case gfx::FormatG16R16F: case gfx::FormatA16B16G16R16F: case gfx::FormatR32F:
+    case gfx::FormatG32R32F: case gfx::FormatA32B32G32R32F:
       return true;
     default:
       return false;
   }
 }
 
-bool DecodeSurface(Format f, const std::uint8_t* data, std::size_t pitch, unsigned width, unsigned height,
+bool DecodeSurface(gfx::Format f, const std::uint8_t* data, std::size_t pitch, unsigned width, unsigned height,
                    Texel* out) {
   if (!CanDecode(f)) return false;
-  if (IsCompressedFormat(f)) {
+  if (gfx::IsCompressedFormat(f)) {
     DecodeBlocks(f, data, pitch, width, height, out);
     return true;
   }
-  const unsigned bytes = FormatBytes(f);
+  const unsigned bytes = gfx::FormatBytes(f);
   for (unsigned y = 0; y < height; ++y) {
     const std::uint8_t* row = data + y * pitch;
     Texel* to = out + static_cast<std::size_t>(y) * width;
-    if (f == FormatA8R8G8B8 || f == FormatX8R8G8B8) {
-      const bool alpha = f == FormatA8R8G8B8;
+    if (f == gfx::FormatA8R8G8B8 || f == gfx::FormatX8R8G8B8) {
+      const bool alpha = f == gfx::FormatA8R8G8B8;
       for (unsigned x = 0; x < width; ++x) {
         const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
         to[x] = Texel{Unit(p[2], 255), Unit(p[1], 255), Unit(p[0], 255), alpha ? Unit(p[3], 255) : 1.0f};
@@ -301,15 +304,15 @@ bool DecodeSurface(Format f, const std::uint8_t* data, std::size_t pitch, unsign
   return true;
 }
 
-bool EncodeSurface(Format f, const Texel* texels, unsigned width, unsigned height, std::uint8_t* data,
+bool EncodeSurface(gfx::Format f, const Texel* texels, unsigned width, unsigned height, std::uint8_t* data,
                    std::size_t pitch) {
   if (!CanEncode(f)) return false;
-  const unsigned bytes = FormatBytes(f);
+  const unsigned bytes = gfx::FormatBytes(f);
   for (unsigned y = 0; y < height; ++y) {
     std::uint8_t* row = data + y * pitch;
     const Texel* from = texels + static_cast<std::size_t>(y) * width;
-    if (f == FormatA8R8G8B8 || f == FormatX8R8G8B8) {
-      const bool alpha = f == FormatA8R8G8B8;
+    if (f == gfx::FormatA8R8G8B8 || f == gfx::FormatX8R8G8B8) {
+      const bool alpha = f == gfx::FormatA8R8G8B8;
       for (unsigned x = 0; x < width; ++x) {
         std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
         p[0] = Unorm8(from[x].b);

@@ -10,11 +10,6 @@ namespace {
 
 using gfx::Result;
 
-Result Refuse(std::string* why, const std::string& reason, Result result = ResultInvalidData) {
-  if (why) *why = reason;
-  return result;
-}
-
 void CopyRows(const std::uint8_t* from, std::size_t fromPitch, std::uint8_t* to, std::size_t toPitch,
               std::size_t rowBytes, unsigned rows) {
   for (unsigned y = 0; y < rows; ++y) std::memcpy(to + y * toPitch, from + y * fromPitch, rowBytes);

@@ -22,7 +22,8 @@ namespace {
 
 enum class DeviceKind : std::uint8_t { Keyboard, Mouse, Joystick };
 
-constexpr std::uint8_t kDown = 0x80;
+// A key's or button's byte of a device state while it is held.
+constexpr std::uint8_t kPressed = 0x80;
 constexpr DeviceGuid kFirstJoystickGuid = 0x10000;
 
 class Device;
@@ -381,7 +382,7 @@ void Hub::OnEvent(const SystemEvent& event) {
   switch (event.kind) {
     case Kind::KeyDown:
     case Kind::KeyUp: {
-      const std::uint8_t value = event.kind == Kind::KeyDown ? kDown : 0;
+      const std::uint8_t value = event.kind == Kind::KeyDown ? kPressed : 0;
       if (keys[event.scanCode] == value) return;  // auto-repeat: the device reports changes only
       keys[event.scanCode] = value;
       for (Device* device : devices) {
@@ -394,7 +395,7 @@ void Hub::OnEvent(const SystemEvent& event) {
     case Kind::MouseButtonDown:
     case Kind::MouseButtonUp: {
       if (event.button < 0 || event.button >= 8) return;
-      const std::uint8_t value = event.kind == Kind::MouseButtonDown ? kDown : 0;
+      const std::uint8_t value = event.kind == Kind::MouseButtonDown ? kPressed : 0;
       buttons[static_cast<std::size_t>(event.button)] = value;
       for (Device* device : devices) {
         if (device->Kind() != DeviceKind::Mouse || !device->Acquired()) continue;
@@ -454,7 +455,7 @@ void Hub::OnEvent(const SystemEvent& event) {
         value = event.value < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(event.value % 36000);
       } else {
         if (event.index >= 0 && event.index < 128) offset = DIJOFS_BUTTON0 + static_cast<std::uint32_t>(event.index);
-        value = event.kind == Kind::JoystickButtonDown ? kDown : 0;
+        value = event.kind == Kind::JoystickButtonDown ? kPressed : 0;
       }
       if (offset == ~0u) return;
       SetJoystickField(joystick.state, offset, value);

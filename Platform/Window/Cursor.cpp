@@ -36,10 +36,10 @@ double ClockSeconds() {
   return static_cast<double>(clock.Counter()) / static_cast<double>(clock.Frequency());
 }
 
-std::uintptr_t ToKey(CursorHandle cursor) { return reinterpret_cast<std::uintptr_t>(cursor); }
-CursorHandle ToHandle(std::uintptr_t key) { return reinterpret_cast<CursorHandle>(key); }
+std::uintptr_t CursorKey(CursorHandle cursor) { return reinterpret_cast<std::uintptr_t>(cursor); }
+CursorHandle CursorOfKey(std::uintptr_t key) { return reinterpret_cast<CursorHandle>(key); }
 
-CursorRecord* Find(CursorSystem& system, std::uintptr_t key) {
+CursorRecord* FindCursor(CursorSystem& system, std::uintptr_t key) {
   auto it = system.cursors.find(key);
   return it == system.cursors.end() ? nullptr : &it->second;
 }
@@ -48,7 +48,7 @@ CursorRecord* Find(CursorSystem& system, std::uintptr_t key) {
 void ShowFrame(CursorSystem& system) {
   EventSource* source = GetEventSource();
   if (source == nullptr) return;
-  CursorRecord* record = Find(system, system.current);
+  CursorRecord* record = FindCursor(system, system.current);
   if (record == nullptr) {
     source->SetNativeCursor(nullptr);
     return;
@@ -105,12 +105,12 @@ CursorHandle CreateCursor(CursorAnimation animation) {
   CursorRecord& record = system.cursors[key];
   record.natives.assign(animation.frames.size(), nullptr);
   record.animation = std::move(animation);
-  return ToHandle(key);
+  return CursorOfKey(key);
 }
 
 bool DestroyCursor(CursorHandle cursor) {
   CursorSystem& system = Cursors();
-  auto it = system.cursors.find(ToKey(cursor));
+  auto it = system.cursors.find(CursorKey(cursor));
   if (it == system.cursors.end()) return false;
   if (system.current == it->first) {
     system.current = 0;
@@ -124,24 +124,24 @@ bool DestroyCursor(CursorHandle cursor) {
 
 CursorHandle SetCursor(CursorHandle cursor) {
   CursorSystem& system = Cursors();
-  const CursorHandle previous = ToHandle(system.current);
-  const std::uintptr_t key = ToKey(cursor);
-  if (key != 0 && Find(system, key) == nullptr) return previous;
+  const CursorHandle previous = CursorOfKey(system.current);
+  const std::uintptr_t key = CursorKey(cursor);
+  if (key != 0 && FindCursor(system, key) == nullptr) return previous;
   if (key != system.current) {
     system.current = key;
     system.start = ClockSeconds();
     system.frame = 0;
-    if (const CursorRecord* record = Find(system, key)) system.frame = FrameAt(*record, 0.0);
+    if (const CursorRecord* record = FindCursor(system, key)) system.frame = FrameAt(*record, 0.0);
   }
   ShowFrame(system);
   return previous;
 }
 
-CursorHandle GetCursor() { return ToHandle(Cursors().current); }
+CursorHandle GetCursor() { return CursorOfKey(Cursors().current); }
 
 void AnimateCursor() {
   CursorSystem& system = Cursors();
-  const CursorRecord* record = Find(system, system.current);
+  const CursorRecord* record = FindCursor(system, system.current);
   if (record == nullptr || record->animation.sequence.size() < 2) return;
   const std::size_t frame = FrameAt(*record, ClockSeconds() - system.start);
   if (frame == system.frame) return;

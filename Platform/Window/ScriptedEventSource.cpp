@@ -10,25 +10,6 @@ namespace platform {
 
 using Kind = SystemEvent::Kind;
 
-namespace {
-
-SystemEvent MakeEvent(Kind kind, NativeWindowId window) {
-  SystemEvent event;
-  event.kind = kind;
-  event.window = window;
-  return event;
-}
-
-SystemEvent JoystickEvent(Kind kind, std::uint32_t instance, int index, std::int32_t value) {
-  SystemEvent event = MakeEvent(kind, 0);
-  event.joystick.instance = instance;
-  event.index = index;
-  event.value = value;
-  return event;
-}
-
-}  // namespace
-
 NativeWindow ScriptedEventSource::CreateNativeWindow(const std::wstring&, int width, int height) {
   NativeWindow native;
   native.id = nextWindow_++;

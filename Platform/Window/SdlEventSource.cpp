@@ -181,21 +181,6 @@ int ButtonOf(Uint8 button) {
   }
 }
 
-SystemEvent MakeEvent(Kind kind, NativeWindowId window) {
-  SystemEvent event;
-  event.kind = kind;
-  event.window = window;
-  return event;
-}
-
-SystemEvent JoystickEvent(Kind kind, SDL_JoystickID instance, int index, std::int32_t value) {
-  SystemEvent event = MakeEvent(kind, 0);
-  event.joystick.instance = static_cast<std::uint32_t>(instance);
-  event.index = index;
-  event.value = value;
-  return event;
-}
-
 // Which axes a joystick has. A game controller known to SDL names its axes: the left stick is X and Y,
 // the right stick Z and Rz, the triggers Rx and Ry. Other joysticks report their axes in the order of
 // the system's axis codes: X, Y, Z, Rx, Ry, Rz, then sliders.

@@ -81,4 +81,21 @@ struct SystemEvent {
   std::int32_t value = 0;
 };
 
+// An event of that kind for that window (0: none), every other field at its default.
+inline SystemEvent MakeEvent(SystemEvent::Kind kind, NativeWindowId window) {
+  SystemEvent event;
+  event.kind = kind;
+  event.window = window;
+  return event;
+}
+
+// A joystick's event of no window: the axis, hat or button in index, and its value.
+inline SystemEvent JoystickEvent(SystemEvent::Kind kind, std::uint32_t instance, int index, std::int32_t value) {
+  SystemEvent event = MakeEvent(kind, 0);
+  event.joystick.instance = instance;
+  event.index = index;
+  event.value = value;
+  return event;
+}
+
 }  // namespace platform
