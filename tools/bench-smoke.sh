@@ -22,22 +22,35 @@ if [ ${#binaries[@]} -eq 0 ]; then
   exit 2
 fi
 
-# Each binary runs from its own folder, as by hand, with no sound card and no display needed.
+# Each binary runs from its own folder, as by hand, with no sound card and no display needed. As many
+# run at once as the machine has cores (a smoke run measures nothing): most are one thread, and one
+# after another they left a core of two idle for half a minute.
 export BENCH_SMOKE=1 ALSOFT_DRIVERS=null SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-failed=()
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+slots=$(nproc)
 start=$SECONDS
+smoke() {
+  local binary=$1 out=$logs/$(basename "$1") began=$SECONDS rc
+  (cd "$(dirname "$binary")" && timeout 300 "./$(basename "$binary")" --benchmark_min_time=0 >"$out.log" 2>&1)
+  rc=$?
+  echo "$rc $((SECONDS - began))" >"$out.status"
+}
+for binary in "${binaries[@]}"; do
+  while (($(jobs -rp | wc -l) >= slots)); do wait -n || true; done
+  smoke "$binary" &
+done
+wait
+failed=()
 for binary in "${binaries[@]}"; do
   name=$(basename "$binary")
-  began=$SECONDS
-  (cd "$(dirname "$binary")" && timeout 300 "./$name" --benchmark_min_time=0 >"$log" 2>&1)
-  rc=$?
+  read -r rc took <"$logs/$name.status"
+  log=$logs/$name.log
   skipped=$(grep -c 'ERROR OCCURRED' "$log")
-  printf '  %-24s %4ds  %s%s\n' "$name" $((SECONDS - began)) "$([ $rc -eq 0 ] && echo ok || echo "FAILED ($rc)")" \
+  printf '  %-24s %4ds  %s%s\n' "$name" "$took" "$([ "$rc" -eq 0 ] && echo ok || echo "FAILED ($rc)")" \
     "$([ "$skipped" -gt 0 ] && echo ", $skipped skipped")"
   grep 'ERROR OCCURRED' "$log" | sed 's/^/      /'
-  if [ $rc -ne 0 ]; then
+  if [ "$rc" -ne 0 ]; then
     failed+=("$name")
     tail -n 15 "$log" | sed 's/^/      /'
   fi
