@@ -87,8 +87,6 @@ class GameApplication final : public Shell {
   static constexpr long MaxClockRate = 16;
   // Seconds between two hand-overs of the input actions to the GUI.
   static constexpr float DispatchInterval = 0.025f;
-  // The longest a frame waits for another player's packet before the next frame is drawn.
-  static constexpr std::chrono::milliseconds NetworkWait{5};
   static constexpr int FirstCaptureNumber = 1000000;
 
   static GameApplication& Instance();
@@ -112,6 +110,12 @@ class GameApplication final : public Shell {
   void Tick();
   // The most frames a second of real time.
   static constexpr int MaxFramesPerSecond = 60;
+  // The longest a frame waits for another player's packet before the next frame comes. A packet wakes
+  // it at once: the wait only bounds how often a waiting game runs its frames (the window's messages,
+  // the screen, a joiner knocking), no more often than frames on real time come. A bounded run's
+  // frames are not paced otherwise, and waited a fifth of this before: two hundred frames a second
+  // of camera and screen work for nothing, most of a waiting sanitizer build's processor time.
+  static constexpr std::chrono::milliseconds NetworkWait{1000 / MaxFramesPerSecond};
 
   // ---- for the screens: the Shell (Shell.h says what each does)
   void OfferFirstPacket() override;
