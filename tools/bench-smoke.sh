@@ -30,22 +30,24 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 slots=$(nproc)
 start=$SECONDS
+# Each binary's output and status by its place in the list: two binaries of one name in different
+# folders keep theirs apart.
 smoke() {
-  local binary=$1 out=$logs/$(basename "$1") began=$SECONDS rc
+  local binary=$1 out=$logs/$2 began=$SECONDS rc
   (cd "$(dirname "$binary")" && timeout 300 "./$(basename "$binary")" --benchmark_min_time=0 >"$out.log" 2>&1)
   rc=$?
   echo "$rc $((SECONDS - began))" >"$out.status"
 }
-for binary in "${binaries[@]}"; do
+for index in "${!binaries[@]}"; do
   while (($(jobs -rp | wc -l) >= slots)); do wait -n || true; done
-  smoke "$binary" &
+  smoke "${binaries[index]}" "$index" &
 done
 wait
 failed=()
-for binary in "${binaries[@]}"; do
-  name=$(basename "$binary")
-  read -r rc took <"$logs/$name.status"
-  log=$logs/$name.log
+for index in "${!binaries[@]}"; do
+  name=$(basename "${binaries[index]}")
+  read -r rc took <"$logs/$index.status"
+  log=$logs/$index.log
   skipped=$(grep -c 'ERROR OCCURRED' "$log")
   printf '  %-24s %4ds  %s%s\n' "$name" "$took" "$([ "$rc" -eq 0 ] && echo ok || echo "FAILED ($rc)")" \
     "$([ "$skipped" -gt 0 ] && echo ", $skipped skipped")"

@@ -113,8 +113,8 @@ class GameApplication final : public Shell {
   // The longest a frame waits for another player's packet before the next frame comes. A packet wakes
   // it at once: the wait only bounds how often a waiting game runs its frames (the window's messages,
   // the screen, a joiner knocking), no more often than frames on real time come. A bounded run's
-  // frames are not paced otherwise, and waited a fifth of this before: two hundred frames a second
-  // of camera and screen work for nothing, most of a waiting sanitizer build's processor time.
+  // frames are not paced otherwise: a wait of 5 ms made a waiting one run two hundred frames a second
+  // of camera and screen work for nothing.
   static constexpr std::chrono::milliseconds NetworkWait{1000 / MaxFramesPerSecond};
 
   // ---- for the screens: the Shell (Shell.h says what each does)
