@@ -224,7 +224,12 @@ wait_for() {
     fi
     if ((SECONDS >= look)); then
       look=$((SECONDS + 2))
-      ! progress_spent "$bound" || fail "no sign within ${bound}s: $what ($((SECONDS - progress_began))s of wall time, of which the machine held the programs back $((progress_held / 1000))s)"
+      if progress_spent "$bound"; then
+        # A sign that came while this script waited for a processor came in time: a program that gave
+        # it and ended is no longer counted as held back.
+        "$@" && return 0
+        fail "no sign within ${bound}s: $what ($((SECONDS - progress_began))s of wall time, of which the machine held the programs back $((progress_held / 1000))s)"
+      fi
     fi
     began=${EPOCHREALTIME/./}
     "$@" && return 0

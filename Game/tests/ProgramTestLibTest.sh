@@ -19,14 +19,14 @@ hogs=()
 trap 'kill "${hogs[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 failed=0
 
-# case_of NAME STATUS SCRIPT TEXT...: the script (after the helpers, bound 8, what a failure keeps in
-# $work/kept-NAME) ends with STATUS, its output holding every TEXT.
+# case_of NAME STATUS SCRIPT TEXT...: the script (after the helpers, bound 8 or case_bound, what a
+# failure keeps in $work/kept-NAME) ends with STATUS, its output holding every TEXT.
 case_of() {
   local name=$1 want=$2 script=$3 status=0 out text missing=
   shift 3
   printf 'set -euo pipefail\nkept=%q\nframetool=%q\nsource %q\n%s\n' "$work/kept-$name" "$frametool" "$lib" "$script" \
     >"$work/case-$name.sh"
-  out=$(cd "$work" && PROGRAM_TEST_BOUND=8 bash "$work/case-$name.sh" 2>&1) || status=$?
+  out=$(cd "$work" && PROGRAM_TEST_BOUND=${case_bound:-8} bash "$work/case-$name.sh" 2>&1) || status=$?
   for text in "$@"; do grep -qF -- "$text" <<<"$out" || missing+=" \"$text\""; done
   if [ "$status" != "$want" ] || [ -n "$missing" ]; then
     echo "$name: ended with $status, expected $want${missing:+; its output lacks$missing}; its output:"
@@ -45,13 +45,15 @@ case_of busy 1 'bash -c "while :; do :; done" & started spinning $!
 wait_for "the sign" false' "no sign within 8s: the sign"
 
 # A crash: the program writes its dump where it runs, says so and dies by SIGSEGV, as the program's
-# crash writer does. Its failure shows the dump; so does a crash in a script that would pass.
+# crash writer does. Its failure shows the dump; so does a crash in a script that would pass. These
+# cases and the screen's are not of the bound: they have the program tests' own (an X server that
+# starts on a busy machine took more than eight seconds of its own time).
 crasher='mkdir -p "$base/crasher"
 (cd "$base/crasher" && exec bash -c "printf \"the crash dump of the test: signal 11 (SIGSEGV), fault address 0xdead\\\\n\" >\"Test build_1_VRK.dmp\"
   echo \"[Unknown error] Check dump file.\" >&2
   kill -SEGV \$\$") 2>"$base/crasher.out" &
 started crasher $!'
-case_of crashed 1 "$crasher"'
+case_bound=240 case_of crashed 1 "$crasher"'
 wait_for "the sign" test -f "$base/sign"' \
   "crasher ended early" "crasher (pid" "died by SIGSEGV (status 139)" \
   "the crash dump of the test: signal 11 (SIGSEGV), fault address 0xdead" "[Unknown error] Check dump file." \
@@ -60,14 +62,14 @@ if [ ! -f "$work/kept-crashed/Test build_1_VRK.dmp" ]; then
   echo "crashed: the dump was not kept in $work/kept-crashed"
   failed=1
 fi
-case_of crashed_quietly 1 "$crasher"'
+case_bound=240 case_of crashed_quietly 1 "$crasher"'
 finish crasher
 echo "the script went on to its end"' \
   "a program crashed, though the test's own checks passed" "died by SIGSEGV (status 139)" \
   "the crash dump of the test: signal 11 (SIGSEGV), fault address 0xdead"
 
 if [ -n "$frametool" ] && command -v Xvfb >/dev/null; then
-  case_of screen 1 'display shown
+  case_bound=240 case_of screen 1 'display shown
 fail "a failure with a display of its own"' \
     "a failure with a display of its own" "---- the screen of shown (display :" "a frame of 1024x768: mean colour"
 fi
