@@ -24,7 +24,7 @@ while getopts n:l:c: option; do
     n) runs=$OPTARG ;;
     l) loops=$OPTARG ;;
     c) command=$OPTARG ;;
-    *) sed -n '9,14p' "$0" >&2; exit 2 ;;
+    *) sed -n '8,14p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
