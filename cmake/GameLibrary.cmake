@@ -44,6 +44,8 @@ option(GAME_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of it
 
 # A CTest time-out only catches a hang: it leaves a sanitizer binary on a busy machine (a load of
 # several times the cores, other builds beside it) all the time it takes, several times its quiet one.
+# Every CTest entry has it, fifteen minutes, but the program tests that Game/CMakeLists.txt gives longer
+# (the window tests, the hostile data); cmake/README.md lists them.
 set(GAME_TEST_TIMEOUT 900)
 
 # Tests that need an X server run under WITH_XVFB <WIDTHxHEIGHTxDEPTH> <command...>: each starts an Xvfb
@@ -334,6 +336,6 @@ function(_game_include_rule_tests)
       COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -E -o /dev/null
               "-I$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,;-I>" ${source}
       COMMAND_EXPAND_LISTS)
-    set_tests_properties(include_rule.${target} PROPERTIES LABELS build)
+    set_tests_properties(include_rule.${target} PROPERTIES LABELS build TIMEOUT ${GAME_TEST_TIMEOUT})
   endforeach()
 endfunction()

@@ -223,9 +223,8 @@ window_joiner() {
   touch "$base/join/started"
   (cd "$base/join" && exec "$program" >"$base/join.out" 2>&1) &
   started join $!
-  xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
-  [ -n "$xid" ] || fail "no window"
-  xdotool windowfocus --sync "$xid" 2>/dev/null || true
+  wait_window xid '^Tactics$'
+  focus "$xid"
 }
 # join_screen: the window shows the join's lines: white text in its middle, and grey above and below.
 join_screen() {
