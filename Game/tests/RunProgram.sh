@@ -168,9 +168,10 @@ dump=$(sed -n 's/^\[Unknown error\] Check dump file \(.*\)\.$/\1/p' "$base/crash
 [[ $dump == "$(realpath "$base/crash")/"*_1_VRK.dmp ]] || fail "the dump is $dump"
 [ -f "$dump" ] || fail "no dump at $dump"
 grep -aq '^Build: .*, commit .*, network protocol [0-9]' "$dump" || fail "the dump does not say the build: $(head -3 "$dump")"
-# The main thread takes the signal: its frames by name, with their source lines.
+# The main thread takes the signal: its frames by name, with their source lines (main itself may be
+# gone from the optimised build's stack: its call of the entry is its last).
 for text in "Signal: 11 SIGSEGV" "Symbolised backtrace" "GameApplication::Tick() at " "ApplicationMain(int, char const*) at " \
-  "main at " "Game/Program/Main.cpp:"; do
+  "Game/Application/ApplicationMain.cpp:"; do
   holds "$dump" "$text" || { sed -n '/^Backtrace/,/^Memory map/p' "$dump"; fail "the dump lacks: $text"; }
 done
 echo "crash: the dump $(basename "$dump"): $(grep -a -m1 '^Build: ' "$dump"); $(grep -ac ' at .*:[0-9]' "$dump") frames with a source line"
