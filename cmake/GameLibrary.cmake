@@ -229,6 +229,16 @@ function(game_library target)
   set(view ${GAME_INCLUDE_ROOT}/${target})
   _game_include_view(${view} ${prefix} ${dir} "${ARG_EXCLUDE}")
   target_include_directories(${target} PUBLIC ${view})
+  # The batches and the library's users reach its files through the include folder, so that __FILE__
+  # (the "file(line): " before a failure's text) would name the build folder of the machine that
+  # compiled them: the source tree's path is named instead ("Common/Engine/render/FontManager.cpp"),
+  # both for the absolute path and for the path relative to the build folder that ccache gives the
+  # compiler. Public, as the users' files expand the library's macros too; they come after the
+  # source folder's own mapping (the top CMakeLists.txt), and the last mapping that matches wins.
+  file(RELATIVE_PATH source_folder ${PROJECT_SOURCE_DIR} ${dir})
+  file(RELATIVE_PATH relative_view ${CMAKE_BINARY_DIR} ${view})
+  target_compile_options(${target} PUBLIC -fmacro-prefix-map=${view}/${prefix}/=${source_folder}/
+                                          -fmacro-prefix-map=${relative_view}/${prefix}/=${source_folder}/)
 
   foreach(dep IN LISTS ARG_DEPS)
     target_link_libraries(${target} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")

@@ -108,6 +108,12 @@ finish() {
   wait "$(pid_of "$1")" || status=$?
   ended_with[$1]=$status
 }
+# crash_expected NAME DUMP: the program NAME, which has ended, was made to crash by the script itself,
+# which has read its dump DUMP: neither fails the test any more (the dump is removed).
+crash_expected() {
+  unset "named[$1]" "ended_with[$1]"
+  rm -f "$2"
+}
 # pid_of NAME: the pid of the program NAME (empty before it started).
 pid_of() {
   local pid_var=pid_$1
@@ -549,12 +555,14 @@ fresh() {
 play_ticks() {
   (cd "$1" && TACTICS_TICKS=$ticks "$program")
 }
-# expect_failure NAME TEXT: the run in the copy NAME fails, and its output (where the load's message
-# box goes headless) or its log holds TEXT.
+# expect_failure NAME TEXT: the run in the copy NAME fails as a bounded run short of its ticks (status
+# 1, Game/Application/ExitStatus.h), and its output (where the load's message box goes headless) or its
+# log holds TEXT.
 expect_failure() {
   local status=0
   play_ticks "$base/$1" >"$base/$1.out" 2>&1 || status=$?
   [ "$status" -ne 0 ] || fail "$1: the run succeeded"
+  [ "$status" -eq 1 ] || { cat "$base/$1.out"; fail "$1: the run ended with $status, not 1"; }
   cat "$base/$1/game.log" >>"$base/$1.out"
   grep -qF "$2" "$base/$1.out" || { cat "$base/$1.out"; fail "$1: neither the output nor the log names $2"; }
   echo "$1: stopped with $status: $(grep -F "$2" "$base/$1.out" | head -1)"
