@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Foundation/common/DataError.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/common/MessageBox.h"
 #include "Game/Application/ExitStatus.h"
 #include "Game/Application/GameApplication.h"
@@ -53,10 +55,22 @@ std::wstring BuildLine(const char* commit) {
          L", network protocol " + std::to_wstring(platform::net::Peer::ProtocolVersion());
 }
 
+// The display gone while the program runs (its X server ended, the session closed): no box can say
+// so, standard error and the log do, and the program ends with the display's status at once.
+void NoteDisplayLost(const char* display) {
+  const std::wstring text = L"The display \"" + platform::Utf8ToWideLossy(display) +
+                            L"\" was lost (its server ended or closed the connection): the program ends.";
+  std::fprintf(stderr, "%s\n", platform::WideToUtf8Lossy(text).c_str());
+  std::fflush(stderr);
+  debug::LogLine(text);
+  debug::LogFile::Instance().Close();
+}
+
 // The status an error that reached the entry ends the program with (ExitStatus.h).
 int StatusOf(const std::exception& error, const GameApplication* application) {
   if (dynamic_cast<const SwitchRefused*>(&error) != nullptr) return ExitStatus::RunFailed;
   if (const auto* ending = dynamic_cast<const ExitError*>(&error)) return ending->Status();
+  if (dynamic_cast<const common::data_error*>(&error) != nullptr) return ExitStatus::DataOrSettings;
   return application != nullptr ? application->GetFailureStatus() : ExitStatus::DataOrSettings;
 }
 
@@ -65,6 +79,7 @@ int StatusOf(const std::exception& error, const GameApplication* application) {
 int ApplicationMain(int show, const char* commit) {
   platform::InstallCrashHandler(GameApplication::DumpFileName, nullptr);
   platform::SetCrashBuild(BuildLine(commit).c_str());
+  platform::SetDisplayLostExit(ExitStatus::Display, NoteDisplayLost);
   GameApplication* application = nullptr;
   int status = ExitStatus::Played;
   try {

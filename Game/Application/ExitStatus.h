@@ -23,7 +23,8 @@ struct ExitStatus {
   // Start-up failed for the data or the settings: no data tree where the program started, a setting of
   // VRK.ini it cannot take, a file of the tree it cannot read, a folder it must write that it cannot.
   static constexpr int DataOrSettings = 2;
-  // The window, its display or the renderer could not be made.
+  // The window, its display or the renderer could not be made, or the display was lost while the
+  // program ran.
   static constexpr int Display = 3;
   // The network game could not start: the port to host on is held by another program, or the network
   // cannot be used.

@@ -17,6 +17,10 @@
 #              the machine gives none): status 2, the folder that cannot be written and what to do;
 #   typo       a key of VRK.ini spelt wrong: a log line names it; the mission it then lacks, or one
 #              named that is not there, ends a bounded run with 1, saying where the name is set;
+#   nofont     a tree without its default font, drawn by the main renderer: status 2, the font's file
+#              named and what to do;
+#   displaylost (on a display only) the program's X server ends while it runs: status 3 at once, said
+#              on standard error and in the log;
 #   crash      the program killed by SIGSEGV: it ends by the signal, its line on standard error names
 #              the dump, which holds the signal, the build and the program's frames by name.
 set -euo pipefail
@@ -153,6 +157,35 @@ holds "$base/typo/game.log" "no mission \"Smaple\" here. The mission to play is 
   { cat "$base/typo/game.log"; fail "the log does not say which mission was looked for and where it is named"; }
 echo "typo: the missing mission and the unknown one are named with where the name is set"
 
+# A tree without its default font, drawn by the main renderer (offscreen: no box waits for an answer):
+# the data is at fault, not the display, and the font's file is named with what to do.
+run=nofont
+tree nofont '[Game]\nLogFile=game.log\n'
+ends_with "$base/nofont" 2 "Can't load default font Fonts/Default.fnt: $(realpath "$base/nofont")/Media/Fonts/Default.fnt (FileOpen error)" \
+  "start the program in a whole copy of the sample tree" -- \
+  env -u TACTICS_HEADLESS SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null sh -c 'cd "$1" && exec "$2"' sh
+echo "nofont: the program ended with 2, naming the font's file"
+
+# The display lost while the program runs in its window (its X server ends): no box can say so, the
+# program does on standard error and in its log, and ends with 3 at once (the display library's own
+# answer would take the window down over the dead connection and wait on it for ever).
+if [ -n "${DISPLAY:-}" ]; then
+  run=displaylost
+  tree displaylost '[Game]\nLogFile=game.log\n'
+  display lost
+  (cd "$base/displaylost" && DISPLAY=$(display_of lost) exec "$program" >"$base/displaylost.out" 2>&1) &
+  started tactics $!
+  wait_for "the program running" logged displaylost "Application running"
+  kill -TERM "$(pid_of xvfb_lost)"
+  ends tactics
+  [ "$status" -eq 3 ] || { cat "$base/displaylost.out"; fail "the program ended with $status, not 3"; }
+  text="The display \"$(display_of lost)\" was lost (its server ended or closed the connection): the program ends."
+  holds "$base/displaylost.out" "$text" || { cat "$base/displaylost.out"; fail "its output lacks: $text"; }
+  logged displaylost "$text" || fail "its log lacks: $text"
+  ends xvfb_lost
+  echo "displaylost: the program ended with 3, saying the display was lost"
+fi
+
 # A crash: the program killed by SIGSEGV (as a fault would) while it runs its frames.
 run=crash
 tree crash '[Game]\nLogFile=game.log\n'
@@ -169,8 +202,10 @@ dump=$(sed -n 's/^\[Unknown error\] Check dump file \(.*\)\.$/\1/p' "$base/crash
 [ -f "$dump" ] || fail "no dump at $dump"
 grep -aq '^Build: .*, commit .*, network protocol [0-9]' "$dump" || fail "the dump does not say the build: $(head -3 "$dump")"
 # The main thread takes the signal: its frames by name, with their source lines (main itself may be
-# gone from the optimised build's stack: its call of the entry is its last).
-for text in "Signal: 11 SIGSEGV" "Symbolised backtrace" "GameApplication::Tick() at " "ApplicationMain(int, char const*) at " \
+# gone from the optimised build's stack: its call of the entry is its last). Where the signal finds it
+# is the machine's doing (a frame of the loop, or the first profile's prompt that start-up runs frames
+# in): some member of the application is on the way.
+for text in "Signal: 11 SIGSEGV" "Symbolised backtrace" "GameApplication::" "ApplicationMain(int, char const*) at " \
   "Game/Application/ApplicationMain.cpp:"; do
   holds "$dump" "$text" || { sed -n '/^Backtrace/,/^Memory map/p' "$dump"; fail "the dump lacks: $text"; }
 done

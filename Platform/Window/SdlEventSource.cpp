@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -644,6 +647,17 @@ class SdlEventSource final : public EventSource {
   std::vector<NativeWindowId> shownWithoutFocus_;
 };
 
+std::atomic<int> displayLostStatus{1};
+std::atomic<void (*)(const char*)> displayLostNote{nullptr};
+
+// Xlib's handler of a lost connection: it must not return (Xlib would exit()), and must not touch the
+// display again.
+int OnDisplayLost(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : "";
+  if (auto note = displayLostNote.load()) note(name != nullptr ? name : "");
+  _exit(displayLostStatus.load());
+}
+
 }  // namespace
 
 std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {
@@ -671,11 +685,18 @@ std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {
     }
     SDL_Delay(100u << std::min(attempt, 4));
   }
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (current != nullptr && std::strcmp(current, "x11") == 0) XSetIOErrorHandler(OnDisplayLost);
   // The system's raw events tell when input happened; SDL's own stamps tell when it was read.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // Joysticks are optional: without them the program still runs on keyboard and mouse.
   const bool joysticks = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
   return std::make_unique<SdlEventSource>(joysticks);
+}
+
+void SetDisplayLostExit(int status, void (*lost)(const char* display)) {
+  displayLostNote = lost;
+  displayLostStatus = status;
 }
 
 }  // namespace platform

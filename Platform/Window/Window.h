@@ -148,6 +148,12 @@ void PostQuitMessage(int exitCode);
 // the moment it returns: a signal that arrives while the program starts is read by its first look at
 // the queue. The program calls it first of all; the graphics library keeps such a handler.
 void InstallQuitSignals();
+// What the program does when its connection to the display is lost while it runs (the X server ended
+// or dropped it): the display's library would end it through exit(), whose handlers take the windows
+// down over that very connection and wait on it for ever. Instead `lost` (if any) is called with the
+// display's name, to leave a last line where someone reads it, and the program ends at once with
+// `status`. Until it is called, such a loss ends the program with 1.
+void SetDisplayLostExit(int status, void (*lost)(const char* display));
 // The default answers: WM_CLOSE destroys the window; WM_PAINT marks it painted; Alt or F10 released
 // asks for the system menu (WM_SYSCOMMAND SC_KEYMENU, which opens none), Alt+F4 asks to close
 // (SC_CLOSE, which sends WM_CLOSE); everything else is 0.

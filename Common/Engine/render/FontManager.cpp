@@ -5,6 +5,7 @@
 
 #include <boost/format.hpp>
 
+#include "Foundation/common/DataError.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
@@ -53,7 +54,10 @@ void FontManager::LoadDefault() {
   if (Load(DefaultFont)) return;
   // Nothing draws text without it: the line says which file and why.
   debug::LogLine((boost::wformat(L"Default font Fonts/%s.fnt not loaded: %s") % DefaultFont % loadError_).str());
-  throw common::failure(COMMON_HERE, L"Can't load default font");
+  throw common::data_error(COMMON_HERE,
+                           L"Can't load default font Fonts/%s.fnt: %s. The game's data tree is incomplete: start the "
+                           L"program in a whole copy of the sample tree (build/SampleData).") %
+      DefaultFont % loadError_;
 }
 
 void FontManager::LoadDefaultOrEmpty() {
