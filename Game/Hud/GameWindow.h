@@ -403,6 +403,13 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
     GameWindow& window_;
   };
   void HandleAction(const input::GameAction& action);
+  // A click or a drag of the mouse table acts where the pointer was when it was read, and only on the
+  // battlefield: the frame's moves reach this window after its actions, and the bindings follow the
+  // hover a frame late, so a press read in one poll with the move that took the pointer onto a panel
+  // is the panel's (while this window holds the capture, a drag's actions stay its own). False when
+  // the action is not this window's; else the mouse position, the hover and the cursor point are the
+  // action's.
+  bool TakeMouseAction(const input::GameAction& action);
   // Whether the game window is the mouse-over window.
   bool IsMouseOver() const;
   // The cursor of the renderer's system cursors; nothing without a renderer.
