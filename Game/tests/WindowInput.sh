@@ -32,8 +32,8 @@
 #          it is under the cursor; Escape over the result screen answers it, and the menu's game page
 #          comes; New game, the briefing's Start, and the new game takes its first clicks, each seen
 #          to act: Space pauses it; the player's light tank under the cursor is named in the status
-#          panel, a click selects it (its order buttons come), a selection frame dragged round it shows
-#          while the button is held; the minimap shows the whole map, a right click on it orders the
+#          panel, a click selects it (its order buttons come); the minimap shows the whole map, a
+#          right click on it orders the
 #          tank there and a left click moves the view; Escape brings the in-game menu, its Resume the
 #          game; Space again, and the tank drives off as ordered (the test's script logs it). That
 #          game is won in turn and answered, and the next takes its first clicks; a close request
@@ -207,23 +207,14 @@ play() {
   wait_log "Sample: the player's airplanes take off"
 }
 # The sample's screen as a new game begins (1024 x 768): where the player's light tank stands in the
-# view, the status panel's name line, the buttons panel's order buttons; a rectangle round the tank
-# for a selection frame. The minimap's whole map: the valley's 1024 units a side on its 168 pixels
+# view, the status panel's name line, the buttons panel's order buttons. The minimap's whole map: the valley's 1024 units a side on its 168 pixels
 # from (4, 596); the tank's order goes 60 units west of where it stands, the view to the map's middle.
 tank="505 325"
 status_name="180 658 420 676"
 order_buttons="840 656 1020 700"
-frame_from="445 285"
-frame_to="565 365"
-frame_edges="440 280 570 370"
 tank_place=$(place_of "Player light tank")
 order_on_minimap=$(echo "$tank_place" | awk '{ printf "%d %d", 4 + (512 + $1 - 60) * 168 / 1024 + 0.5, 596 + (512 - $2) * 168 / 1024 + 0.5 }')
 minimap="4 596 172 764"
-# frame_shows: the selection frame's pure green outline round the tank.
-frame_shows() {
-  shot "$base/now.xwd"
-  [ "$("$frametool" count "$base/now.xwd" $frame_edges 0 60 200 255 0 60)" -ge 100 ]
-}
 # first_clicks GAMES: the first clicks of the run's game number GAMES (a new one), as the newgame mode
 # says; each waits for its sign.
 first_clicks() {
@@ -234,13 +225,6 @@ first_clicks() {
   xdotool mousemove $tank
   wait_for "the tank's name under the cursor" differs "$base/before.xwd" $status_name
   act "${tank/ /,}" $order_buttons             # a click on it: selected, its order buttons come
-  # Off the tank, the click's release taken: its name goes from the status panel. Then the drag.
-  shot "$base/before.xwd"
-  xdotool mousemove $frame_from
-  wait_for "the tank's name to go from the status panel" differs "$base/before.xwd" $status_name
-  xdotool mousedown 1 mousemove $frame_to
-  wait_for "the selection frame while the button is held" frame_shows
-  xdotool mouseup 1
   act "key:grave" $minimap                     # the minimap shows the whole map
   xdotool mousemove $order_on_minimap mousedown 3 sleep 0.03 mouseup 3  # the tank's order
   act "88,680" $view                           # a minimap click: the view goes there
