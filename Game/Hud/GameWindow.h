@@ -222,6 +222,11 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   void OnActivate() override;
   void OnDeactivate() override;
   void OnLButtonDown(const gui::Message& message) override;
+  // The press's capture ends with its release, and so does a drag still under way. A frame's actions
+  // come before its messages: a click read in one frame has its press message after its release action
+  // (which ends a drag and lets the capture go), and that capture would be kept, every later click on
+  // a panel the battlefield's.
+  void OnLButtonUp(const gui::Message& message);
   // Releases the capture when this window holds it.
   virtual void CancelCapture();
 

@@ -311,6 +311,57 @@ TEST_F(GameWindowInputTest, AClickActsWhereThePointerWasWhenItWasReadAndNeverThr
   panel.Destroy();
 }
 
+// A click read in one frame (a short click on a busy machine): the frame's actions come before its
+// messages, so the press's message, which takes the mouse, comes after the release's action let it go.
+// The window holds the mouse no longer than the button: the next click on a panel is the panel's, and
+// the battlefield under it is not clicked through it.
+TEST_F(GameWindowInputTest, AClickReadInOneFrameLeavesTheMouseToThePanels) {
+  constexpr std::int16_t LeftClick = 108;
+  constexpr std::int16_t FrameBegin = 110;
+  constexpr std::int16_t DragEnd = 112;
+  struct Panel : gui::Window {
+    void OnLButtonDown(const gui::Message& message) override {
+      ++presses;
+      gui::Window::OnLButtonDown(message);
+    }
+    int presses = 0;
+  };
+  // The frame's actions of a left click at the point: the table's, then the button's own.
+  const auto click = [](const gui::Point& point) {
+    input::GameActions actions;
+    for (std::int16_t id : {LeftClick, FrameBegin, DragEnd, std::int16_t(input::ActionKeyPressed),
+                            std::int16_t(input::ActionKeyReleased)}) {
+      input::GameAction action;
+      action.ID = id;
+      action.Key = id < LeftClick ? std::int16_t(input::KeyMouseButton0) : 0;
+      action.MPosX = point.x;
+      action.MPosY = point.y;
+      actions.push_back(action);
+    }
+    return actions;
+  };
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  const gui::Point unit = ScreenOf(mission.own[1]);
+  const gui::Point under = ScreenOf(mission.own[0]);
+  Panel panel;
+  ASSERT_TRUE(panel.Create(gui::WindowStyle::Child | gui::WindowStyle::Visible,
+                           gui::Rect{under.x - 5, under.y - 5, under.x + 5, under.y + 5}, window.get(), 77));
+  ASSERT_TRUE(windows.IsTopLevelListed(window.get()));
+
+  input::GameActions actions = click(unit);
+  windows.ProcessInput(actions);
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[1]);
+  EXPECT_EQ(windows.GetCaptureWindow(), nullptr);
+
+  actions = click(under);
+  windows.ProcessInput(actions);
+  EXPECT_EQ(panel.presses, 1);
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[1]) << "the unit under the panel was clicked through it";
+  panel.Destroy();
+}
+
 TEST_F(GameWindowInputTest, TheCursorFollowsTheOrderModeTheSelectionAndWhatIsUnderIt) {
   struct Case {
     std::int32_t Mode;
