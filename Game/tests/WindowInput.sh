@@ -2,7 +2,8 @@
 # The program in a window (run on a virtual X display of 1024 x 768) takes every click and key a
 # player gives and always ends when asked to; real X input events (clicks of 30 ms, key taps of 50 ms),
 # the screen read back ("xwd").
-#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission|newgame|camera
+#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST MODE
+# MODE: input, menus, mission, newgame_escape, newgame_space, newgame_map, newgame_menu or camera.
 #
 # input:   twenty quick clicks (Settings, Cancel, ten times) each act once: every one brings its screen,
 #          and none is given twice; "Alice" tapped into the new-profile screen as it opens makes the
@@ -26,21 +27,22 @@
 #          ends the program. So does a close request while the mission's start waits on its script's
 #          message box: the start goes no further (no briefing, no error), and the program ends at
 #          once.
-# newgame: the player's route from a won mission to the next, and on to the one after, within one
-#          program: the sample mission is won (its script wins once the test lays a file down) while
+# newgame_escape: the player's route from a won mission to the next, and on to the one after, within
+#          one program: the sample mission is won (its script wins once the test lays a file down) while
 #          the cursor rests on the battlefield where the result screen's button comes; the button shows
 #          it is under the cursor; Escape over the result screen answers it, and the menu's game page
 #          comes; New game, the briefing's Start, and the new game takes its first clicks, each seen
 #          to act: Space pauses it; the player's light tank under the cursor is named in the status
-#          panel, a click selects it (its order buttons come); the minimap shows the whole map, a
-#          right click on it orders the
+#          panel, a click selects it (its order buttons come), a selection frame dragged round it shows
+#          while the button is held; the minimap shows the whole map, a right click on it orders the
 #          tank there and a left click moves the view; Escape brings the in-game menu, its Resume the
 #          game; Space again, and the tank drives off as ordered (the test's script logs it). That
 #          game is won in turn and answered, and the next takes its first clicks; a close request
-#          ends the program. Then the same (once) with Space over the result screen (it pauses nothing
-#          behind it) and a click on its button where the cursor rests, with the strategic map open
-#          when the mission is won, and with no result at all: the in-game menu's New game ends the
-#          game under way.
+#          ends the program.
+# newgame_space, newgame_map, newgame_menu: the same route once, with Space over the result screen (it
+#          pauses nothing behind it) and a click on its button where the cursor rests; with the
+#          strategic map open when the mission is won; and with no result at all: the in-game menu's
+#          New game ends the game under way. Each route is a mode of its own, a program of its own.
 #
 # Waits are for signs (log lines, pixels that change) within the generous bound of ProgramTestLib.sh,
 # never for a fixed time; an action whose sign does not come fails the test: it is never given again.
@@ -208,14 +210,23 @@ play() {
   wait_log "Sample: the player's airplanes take off"
 }
 # The sample's screen as a new game begins (1024 x 768): where the player's light tank stands in the
-# view, the status panel's name line, the buttons panel's order buttons. The minimap's whole map: the valley's 1024 units a side on its 168 pixels
+# view, the status panel's name line, the buttons panel's order buttons; a rectangle round the tank
+# for a selection frame. The minimap's whole map: the valley's 1024 units a side on its 168 pixels
 # from (4, 596); the tank's order goes 60 units west of where it stands, the view to the map's middle.
 tank="505 325"
 status_name="180 658 420 676"
 order_buttons="840 656 1020 700"
+frame_from="445 285"
+frame_to="565 365"
+frame_edges="440 280 570 370"
 tank_place=$(place_of "Player light tank")
 order_on_minimap=$(echo "$tank_place" | awk '{ printf "%d %d", 4 + (512 + $1 - 60) * 168 / 1024 + 0.5, 596 + (512 - $2) * 168 / 1024 + 0.5 }')
 minimap="4 596 172 764"
+# frame_shows: the selection frame's pure green outline round the tank.
+frame_shows() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" count "$base/now.xwd" $frame_edges 0 60 200 255 0 60)" -ge 100 ]
+}
 # first_clicks GAMES: the first clicks of the run's game number GAMES (a new one), as the newgame mode
 # says; each waits for its sign.
 first_clicks() {
@@ -226,6 +237,13 @@ first_clicks() {
   xdotool mousemove $tank
   wait_for "the tank's name under the cursor" differs "$base/before.xwd" $status_name
   act "${tank/ /,}" $order_buttons             # a click on it: selected, its order buttons come
+  # Off the tank, the click's release taken: its name goes from the status panel. Then the drag.
+  shot "$base/before.xwd"
+  xdotool mousemove $frame_from
+  wait_for "the tank's name to go from the status panel" differs "$base/before.xwd" $status_name
+  xdotool mousedown 1 mousemove $frame_to
+  wait_for "the selection frame while the button is held" frame_shows
+  xdotool mouseup 1
   act "key:grave" $minimap                     # the minimap shows the whole map
   xdotool mousemove $order_on_minimap mousedown 3 sleep 0.03 mouseup 3  # the tank's order
   act "88,680" $view                           # a minimap click: the view goes there
@@ -362,12 +380,10 @@ case $mode in
     wait_for "the result screen" victory_shows
     close_request
     ;;
-  newgame)
-    new_game_over_result escape escape 2
-    new_game_over_result space space 1
-    new_game_over_result map map 1
-    new_game_over_result menu menu 1
-    ;;
+  newgame_escape) new_game_over_result escape escape 2 ;;
+  newgame_space) new_game_over_result space space 1 ;;
+  newgame_map) new_game_over_result map map 1 ;;
+  newgame_menu) new_game_over_result menu menu 1 ;;
   camera)
     start camera Sample
     play
