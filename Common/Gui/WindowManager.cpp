@@ -120,6 +120,15 @@ void WindowManager::EndWindow(std::unique_ptr<Window> window) {
 }
 
 void WindowManager::WithdrawEnded() {
+  // What an ended window holds while it is active or under the mouse (a screen's key and mouse
+  // bindings in the input) it lets go as a window that is left does: it is told so before the records
+  // forget it.
+  if (active_ != nullptr && active_->IsEnded()) {
+    Window* left = active_;
+    active_ = nullptr;
+    left->OnDeactivate();
+  }
+  if (mouseOver_ != nullptr && mouseOver_->IsEnded()) SetMouseOverWindow(nullptr);
   std::vector<Window*> held;
   for (const auto& entry : windows_) {
     if (entry.second->IsEnded()) held.push_back(entry.second);
@@ -458,22 +467,23 @@ void WindowManager::ForgetWindow(const Window* window) {
 
 // ---- focus, mouse-over, capture, tool tip
 
-void WindowManager::UpdateMouseOver(const Point& point) {
-  Window* found = nullptr;
+Window* WindowManager::FindWindowAt(const Point& point) const {
   if (active_ != nullptr && (active_->GetStyle() & WindowStyle::Modal) != 0) {
-    found = Window::FindWindowAt(active_, point, 0, active_->GetDepth());
-  } else {
-    std::int32_t bound = windowCount_;
-    for (std::size_t i = 0; i < topLevel_.size(); ++i) {
-      Window* hit = Window::FindWindowAt(topLevel_[i], point, 0, bound);
-      if (hit != nullptr && (found == nullptr || hit->GetDepth() < found->GetDepth())) {
-        found = hit;
-        bound = hit->GetDepth();
-      }
+    return Window::FindWindowAt(active_, point, 0, active_->GetDepth());
+  }
+  Window* found = nullptr;
+  std::int32_t bound = windowCount_;
+  for (Window* window : topLevel_) {
+    Window* hit = Window::FindWindowAt(window, point, 0, bound);
+    if (hit != nullptr && (found == nullptr || hit->GetDepth() < found->GetDepth())) {
+      found = hit;
+      bound = hit->GetDepth();
     }
   }
-  SetMouseOverWindow(found);
+  return found;
 }
+
+void WindowManager::UpdateMouseOver(const Point& point) { SetMouseOverWindow(FindWindowAt(point)); }
 
 void WindowManager::SetMouseOverWindow(Window* window) {
   toolTipText_ = window != nullptr ? window->GetToolTipText() : std::wstring();

@@ -116,8 +116,10 @@ class WindowManager {
   Window* GetFocusWindow() const { return focus_; }
   Window* GetMouseOverWindow() const { return mouseOver_; }
   Window* GetCaptureWindow() const { return capture_; }
-  // The window under the point (inside the active window only while it is Modal) becomes the
-  // mouse-over window.
+  // The window under the point: inside the active window only while it is Modal, else the nearest
+  // of the top-level windows' trees. Nothing changes.
+  Window* FindWindowAt(const Point& point) const;
+  // The window under the point (FindWindowAt) becomes the mouse-over window.
   void UpdateMouseOver(const Point& point);
   // Refreshes the tool-tip text (and the tool-tip window's caption) on every call; the hover
   // notifications only when the window changes.
@@ -197,7 +199,8 @@ class WindowManager {
   std::vector<std::uint32_t> TopLevelHandles() const;
 
   // Every window that is ended or sits in or belongs to one (Window::IsEnded) leaves the top-level
-  // list and every record; the modal loops of those windows end.
+  // list and every record (the active one deactivated, the one under the mouse left, as when they are
+  // left shown); the modal loops of those windows end.
   void WithdrawEnded();
   // Destroys and deletes the ended windows, the oldest first.
   void DeleteEnded();

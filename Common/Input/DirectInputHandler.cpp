@@ -87,6 +87,7 @@ void DirectInputHandler::Release() {
   buttons_.fill(0);
   keyboardRead_ = mouseRead_ = false;
   doubleClickButton_ = -1;
+  pointer_.reset();
 }
 
 bool DirectInputHandler::Create() {
@@ -226,7 +227,11 @@ bool DirectInputHandler::ReadKeyboard() {
 bool DirectInputHandler::ReadMouse() {
   if (!mouse_) return false;
   const platform::HResult acquired = mouse_->Acquire();
-  if (!Acquired(acquired)) return false;
+  // The pointer may move while the mouse is not the program's: its events no longer tell where it is.
+  if (!Acquired(acquired)) {
+    pointer_.reset();
+    return false;
+  }
   const bool fresh = acquired == platform::DI_OK;
   Buffered buffered;
   if (platform::Failed(mouse_->Poll())) return false;
@@ -239,6 +244,7 @@ bool DirectInputHandler::ReadMouse() {
     DropEvents(pending_, Device::Mouse);
     std::copy(std::begin(state.buttons), std::end(state.buttons), buttons_.begin());
     doubleClickButton_ = -1;
+    pointer_.reset();
     return true;
   }
   for (std::uint32_t i = 0; i < buffered.count; ++i) pending_.push_back(Event{Device::Mouse, buffered.events[i]});
@@ -255,6 +261,7 @@ void DirectInputHandler::TakeNextStep(InputCodes& codes, MouseAxes& mouse, int& 
   while (!pending_.empty()) {
     const Event event = pending_.front();
     pending_.pop_front();
+    pointer_ = event.data.pointer;
     const std::uint32_t offset = event.data.offset;
     if (event.device == Device::Keyboard) {
       const auto key = static_cast<std::uint16_t>(offset & 0xFF);
@@ -286,15 +293,10 @@ void DirectInputHandler::TakeNextStep(InputCodes& codes, MouseAxes& mouse, int& 
   }
 }
 
-std::array<std::int32_t, 2> DirectInputHandler::PendingMovement() const {
-  std::array<std::int32_t, 2> moved{0, 0};
-  for (const Event& event : pending_) {
-    if (event.device != Device::Mouse) continue;
-    const auto by = static_cast<std::int32_t>(event.data.data);
-    if (event.data.offset == platform::DIMOFS_X) moved[0] += by;
-    if (event.data.offset == platform::DIMOFS_Y) moved[1] += by;
-  }
-  return moved;
+bool DirectInputHandler::PolledPointer(platform::Point& pointer) const {
+  if (!pointer_) return false;
+  pointer = *pointer_;
+  return true;
 }
 
 // Whether the movement of the mouse's report the event belongs to is all taken, and another report's
@@ -379,6 +381,7 @@ void DirectInputHandler::PollJoystick(InputCodes& codes, MouseAxes& mouse, Joyst
     platform::Point cursor;
     platform::GetCursorPos(cursor);
     platform::SetCursorPos(cursor.x + joystick[2], cursor.y + joystick[3]);
+    pointer_ = platform::Point{cursor.x + joystick[2], cursor.y + joystick[3]};
   }
 }
 

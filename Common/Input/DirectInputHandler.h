@@ -12,10 +12,13 @@
 // HasPending says that more are waiting, and the next polls take them without reading the devices.
 // The mouse's movement likewise: each of its reports (the axes of one report share a sequence
 // number) is a poll of its own, however many reports one read found.
-// Double clicks are judged by the events' own times and the movement between the two presses.
+// Double clicks are judged by the events' own times and the movement between the two presses. Each
+// step gives the pointer its last event left (PolledPointer), or none while the devices' events do not
+// tell it (no event since the mouse was taken, or its events dropped).
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "Input/InputHandler.h"
 #include "Platform/Input/DirectInput.h"
@@ -35,7 +38,7 @@ class DirectInputHandler final : public InputHandler {
   // Nothing to forget: the devices say what is down.
   void Reset() override {}
   bool HasPending() const override { return !pending_.empty() || !characters_.empty(); }
-  std::array<std::int32_t, 2> PendingMovement() const override;
+  bool PolledPointer(platform::Point& pointer) const override;
 
  private:
   enum class Device : std::uint8_t { Keyboard, Mouse };
@@ -73,6 +76,7 @@ class DirectInputHandler final : public InputHandler {
   std::uint32_t doubleClickTime_;  // milliseconds
   std::int32_t previousHat_ = -1;
   std::int32_t wheelRemainder_ = 0;  // wheel movement short of a notch, in 1/120 notches
+  std::optional<platform::Point> pointer_;  // where the last event handed out left the pointer
   std::deque<std::int16_t> characters_;
   std::unique_ptr<platform::DirectInput> directInput_;
   std::unique_ptr<platform::InputDevice> keyboard_;

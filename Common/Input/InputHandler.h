@@ -33,9 +33,12 @@ class InputHandler {
   // More was read than one poll reports (each press or release has a poll of its own): the next polls
   // hand it out without waiting for new input.
   virtual bool HasPending() const { return false; }
-  // The mouse's movement (x, y) read but not yet handed out: the cursor, which the system moved with
-  // all of it, stood that far back at the movement handed out now.
-  virtual std::array<std::int32_t, 2> PendingMovement() const { return {0, 0}; }
+  // Where the system's pointer stood (screen coordinates) once the input of the poll just made had
+  // happened; false when the handler cannot tell, and the pointer the system shows now stands for it.
+  // The system moves its pointer with each event before a handler reads the event, so the pointer it
+  // shows may be ahead of the poll: a press followed at once by a move would be read where the move
+  // ended.
+  virtual bool PolledPointer(platform::Point&) const { return false; }
 
   platform::WindowHandle Window() const { return window_; }
 

@@ -161,13 +161,11 @@ bool UserInput::Update(double seconds) {
 }
 
 void UserInput::QueuePoll(std::int16_t character) {
+  // Each press and each report of the mouse is handed out with the pointer where it happened, which the
+  // system's pointer may have left already.
   platform::Point cursor;
-  platform::GetCursorPos(cursor);
+  if (!active_->PolledPointer(cursor)) platform::GetCursorPos(cursor);
   platform::ScreenToClient(cursorWindow_, cursor);
-  // Each report of the mouse is handed out on its own: the cursor where that report left it.
-  const std::array<std::int32_t, 2> ahead = active_->PendingMovement();
-  cursor.x -= ahead[0];
-  cursor.y -= ahead[1];
 
   std::int32_t flags = 0;
   if (IsKeyDown(codes_, KeyShift)) flags |= ActionFlagShift;

@@ -78,6 +78,7 @@ gui::CreateParams GameWindow::ViewportParams(gui::Window* owner) {
 
 GUI_BEGIN_MESSAGE_MAP(GameWindow, gui::Window)
   GUI_MESSAGE_ENTRY(gui::MsgCommand, EndReplayCommand, GameWindow::MenuControlId, GameWindow, OnReplayEnded)
+  GUI_MESSAGE_ENTRY(gui::MsgLButtonUp, 0, 0, GameWindow, OnLButtonUp)
 GUI_END_MESSAGE_MAP()
 
 GameWindow::GameWindow(Shell& shell, gui::Window* owner) : GameWindow(shell, owner, ViewportParams(owner)) {}

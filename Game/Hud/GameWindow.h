@@ -222,6 +222,11 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   void OnActivate() override;
   void OnDeactivate() override;
   void OnLButtonDown(const gui::Message& message) override;
+  // The press's capture ends with its release, and so does a drag still under way. A frame's actions
+  // come before its messages: a click read in one frame has its press message after its release action
+  // (which ends a drag and lets the capture go), and that capture would be kept, every later click on
+  // a panel the battlefield's.
+  void OnLButtonUp(const gui::Message& message);
   // Releases the capture when this window holds it.
   virtual void CancelCapture();
 
@@ -403,6 +408,13 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
     GameWindow& window_;
   };
   void HandleAction(const input::GameAction& action);
+  // A click or a drag of the mouse table acts where the pointer was when it was read, and only on the
+  // battlefield: the frame's moves reach this window after its actions, and the bindings follow the
+  // hover a frame late, so a press read in one poll with the move that took the pointer onto a panel
+  // is the panel's (while this window holds the capture, a drag's actions stay its own). False when
+  // the action is not this window's; else the mouse position, the hover and the cursor point are the
+  // action's.
+  bool TakeMouseAction(const input::GameAction& action);
   // Whether the game window is the mouse-over window.
   bool IsMouseOver() const;
   // The cursor of the renderer's system cursors; nothing without a renderer.

@@ -66,6 +66,8 @@ void GameWindow::OnLButtonDown(const gui::Message&) {
   SetFocus();
 }
 
+void GameWindow::OnLButtonUp(const gui::Message&) { CancelCapture(); }
+
 void GameWindow::CancelCapture() {
   if (gui::WindowManager::Instance().GetCaptureWindow() == this) ReleaseCapture();
 }

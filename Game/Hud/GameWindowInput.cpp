@@ -72,6 +72,11 @@ enum Action : std::int16_t {
   DebugSelected = 205,
 };
 
+// The actions of the game's mouse table (GameMouseBindings): the clicks and drags on the battlefield.
+bool IsMouseTableAction(std::int16_t id) {
+  return (id >= SelectSimilarReplace && id <= RightClick) || (id >= DragCameraBegin && id <= DragCameraEnd);
+}
+
 bool IsTableAction(std::int16_t id) {
   if (id < SelectSimilarReplace || id > DebugSelected) return false;
   switch (id) {
@@ -223,12 +228,28 @@ void GameWindow::OnGameActions(input::GameActions& actions) {
       continue;
     }
     if (!acts) continue;
+    if (IsMouseTableAction(action.ID) && !TakeMouseAction(action)) continue;
     // The drag's turn so far comes before whatever else the player did after it.
     if (action.ID != CameraRotate) TurnByPendingDrag();
     HandleAction(action);
   }
   TurnByPendingDrag();
   actions.resize(kept);
+}
+
+bool GameWindow::TakeMouseAction(const input::GameAction& action) {
+  gui::WindowManager& manager = gui::WindowManager::Instance();
+  const gui::Point point{action.MPosX, action.MPosY};
+  if (manager.GetCaptureWindow() != this) {
+    if (manager.FindWindowAt(point) != this) return false;
+    // The hover the frame's moves bring once they are routed, now: the cursor point and what the
+    // cursor offers there are this point's.
+    manager.UpdateMouseOver(point);
+  }
+  SetMousePosition(point);
+  // A held button's actions (a frame or a camera drag under way) follow the pointer themselves.
+  if (action.ID != FrameUpdate && action.ID != DragCameraMove) UpdateCursorPoint();
+  return true;
 }
 
 void GameWindow::TurnByPendingDrag() {

@@ -105,12 +105,15 @@ class GameWindowInputTest : public ::testing::Test {
   }
   const std::vector<objects::GameObjectPtr>& Selection() { return map::GameMap::Instance().GetSelection(); }
   int Cursor() { return renderer->GetSystemCursors().GetCurrent(); }
-  // The actions left after the window took its own.
+  // The actions left after the window took its own. Each was read with the pointer where the mouse
+  // is (the window stands at the screen's origin).
   std::vector<std::int16_t> Feed(std::initializer_list<std::int16_t> ids) {
     input::GameActions actions;
     for (std::int16_t id : ids) {
       input::GameAction action;
       action.ID = id;
+      action.MPosX = window->GetMousePosition().x;
+      action.MPosY = window->GetMousePosition().y;
       actions.push_back(action);
     }
     window->OnGameActions(actions);

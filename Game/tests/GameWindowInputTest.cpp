@@ -125,9 +125,8 @@ TEST_F(GameWindowInputTest, WithAnOrderModeALeftClickCancelsItAndARightClickExec
   MouseTo(ScreenOf(PositionOf(mission.own[1]) + math::vec3(0.0f, 0.0f, 8.0f)));
   // The mission has no path grid: no unit may stand anywhere, so moves are blocked.
   EXPECT_TRUE(window->IsMoveBlocked());
-  // Only the mouse-over window judges that.
-  gui::WindowManager::Instance().SetMouseOverWindow(nullptr);
-  window->SetMoveBlocked(false);
+  // A unit of the water goes anywhere (a click judges it where it was read).
+  mission.own[0]->SetFlags(objects::flags::Water, true);
   window->UpdateCursorPoint();
   ASSERT_FALSE(window->IsMoveBlocked());
   window->SetOrderMode(GameWindow::ModeMove);
@@ -257,6 +256,110 @@ TEST_F(GameWindowInputTest, ClicksSelectOwnUnitsLeaveOthersAndClearOnTheGround) 
   window->SetInputLocked(true);
   window->ClickSelect();
   EXPECT_EQ(Selection().size(), 1u);
+}
+
+// A click of the mouse table acts where the pointer was when the click was read: the moves of the
+// same frame reach the window only after its actions, so on a busy machine the window's own record
+// of the pointer is a frame old. A press read with the move that took the pointer onto a panel is the
+// panel's (the bindings follow the hover a frame late): the battlefield neither selects nor takes the
+// mouse there, unless a drag of its own holds the mouse.
+TEST_F(GameWindowInputTest, AClickActsWhereThePointerWasWhenItWasReadAndNeverThroughAPanel) {
+  constexpr std::int16_t LeftClick = 108;
+  constexpr std::int16_t FrameBegin = 110;
+  constexpr std::int16_t DragEnd = 112;
+  const auto at = [](std::int16_t id, const gui::Point& point) {
+    input::GameAction action;
+    action.ID = id;
+    action.MPosX = point.x;
+    action.MPosY = point.y;
+    return action;
+  };
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  // The window's last routed move left the pointer on the ground; the click came on a unit.
+  MouseTo(ScreenOf(PositionOf(mission.own[1]) + math::vec3(0.0f, 0.0f, -15.0f)));
+  ASSERT_EQ(window->GetHighlighted()->GetId(), 0);
+  const gui::Point unit = ScreenOf(mission.own[1]);
+  input::GameActions actions{at(LeftClick, unit)};
+  window->OnGameActions(actions);
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[1]);
+  EXPECT_EQ(window->GetMousePosition().x, unit.x);
+  EXPECT_EQ(window->GetMousePosition().y, unit.y);
+
+  // A panel of the window over another unit: the press there leaves the selection and the mouse.
+  const gui::Point under = ScreenOf(mission.own[0]);
+  gui::Window panel;
+  ASSERT_TRUE(panel.Create(gui::WindowStyle::Child | gui::WindowStyle::Visible,
+                           gui::Rect{under.x - 5, under.y - 5, under.x + 5, under.y + 5}, window.get(), 77));
+  ASSERT_EQ(windows.FindWindowAt(under), &panel);
+  ASSERT_EQ(windows.FindWindowAt(unit), window.get());
+  actions = {at(LeftClick, under), at(FrameBegin, under)};
+  window->OnGameActions(actions);
+  EXPECT_TRUE(actions.empty()) << "the table's actions are taken all the same";
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[1]);
+  EXPECT_EQ(windows.GetCaptureWindow(), nullptr);
+
+  // A drag begun on the battlefield ends over the panel: the window holds the mouse.
+  actions = {at(FrameBegin, unit)};
+  window->OnGameActions(actions);
+  ASSERT_EQ(windows.GetCaptureWindow(), window.get());
+  actions = {at(DragEnd, under)};
+  window->OnGameActions(actions);
+  EXPECT_EQ(windows.GetCaptureWindow(), nullptr);
+  EXPECT_FALSE(window->GetSelectionFrame().IsDragging());
+  panel.Destroy();
+}
+
+// A click read in one frame (a short click on a busy machine): the frame's actions come before its
+// messages, so the press's message, which takes the mouse, comes after the release's action let it go.
+// The window holds the mouse no longer than the button: the next click on a panel is the panel's, and
+// the battlefield under it is not clicked through it.
+TEST_F(GameWindowInputTest, AClickReadInOneFrameLeavesTheMouseToThePanels) {
+  constexpr std::int16_t LeftClick = 108;
+  constexpr std::int16_t FrameBegin = 110;
+  constexpr std::int16_t DragEnd = 112;
+  struct Panel : gui::Window {
+    void OnLButtonDown(const gui::Message& message) override {
+      ++presses;
+      gui::Window::OnLButtonDown(message);
+    }
+    int presses = 0;
+  };
+  // The frame's actions of a left click at the point: the table's, then the button's own.
+  const auto click = [](const gui::Point& point) {
+    input::GameActions actions;
+    for (std::int16_t id : {LeftClick, FrameBegin, DragEnd, std::int16_t(input::ActionKeyPressed),
+                            std::int16_t(input::ActionKeyReleased)}) {
+      input::GameAction action;
+      action.ID = id;
+      action.Key = id < LeftClick ? std::int16_t(input::KeyMouseButton0) : 0;
+      action.MPosX = point.x;
+      action.MPosY = point.y;
+      actions.push_back(action);
+    }
+    return actions;
+  };
+  gui::WindowManager& windows = gui::WindowManager::Instance();
+  const gui::Point unit = ScreenOf(mission.own[1]);
+  const gui::Point under = ScreenOf(mission.own[0]);
+  Panel panel;
+  ASSERT_TRUE(panel.Create(gui::WindowStyle::Child | gui::WindowStyle::Visible,
+                           gui::Rect{under.x - 5, under.y - 5, under.x + 5, under.y + 5}, window.get(), 77));
+  ASSERT_TRUE(windows.IsTopLevelListed(window.get()));
+
+  input::GameActions actions = click(unit);
+  windows.ProcessInput(actions);
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[1]);
+  EXPECT_EQ(windows.GetCaptureWindow(), nullptr);
+
+  actions = click(under);
+  windows.ProcessInput(actions);
+  EXPECT_EQ(panel.presses, 1);
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(Selection()[0], mission.own[1]) << "the unit under the panel was clicked through it";
+  panel.Destroy();
 }
 
 TEST_F(GameWindowInputTest, TheCursorFollowsTheOrderModeTheSelectionAndWhatIsUnderIt) {

@@ -44,6 +44,7 @@
 #include "Gui/WindowManager.h"
 #include "Input/GameAction.h"
 #include "Input/KeyCodes.h"
+#include "Input/UserInput.h"
 #include "MenuResources.h"
 #include "MissionScriptGlobal.h"
 #include "Network/NetGame.h"
@@ -495,6 +496,14 @@ class GameRoutes : public MainMenu {
     frames_->action = nullptr;
     EXPECT_TRUE(answered);
   }
+  // The Escape key, read and routed.
+  static void PressEscape() {
+    input::GameAction escape;
+    escape.ID = input::ActionKeyPressed;
+    escape.Key = static_cast<std::int16_t>(input::KeyEscape);
+    input::GameActions actions{escape};
+    gui::WindowManager::Instance().ProcessInput(actions);
+  }
   // Once the call the end came in has returned: the screen is out of sight and input, and still whole
   // with its mission.
   void ExpectEndedAndKept(GameWindow* screen) {
@@ -536,16 +545,39 @@ TEST_F(GameRoutes, TheResultScreensButtonEndsTheScreenOnceItsFrameIsOver) {
 TEST_F(GameRoutes, AKeyOverTheResultScreenEndsTheScreenOnceItsFrameIsOver) {
   GameWindow* screen = Play(0.1f);
   ASSERT_NE(screen, nullptr);
-  OverResult([](MissionResultDialog&) {
-    input::GameAction escape;
-    escape.ID = input::ActionKeyPressed;
-    escape.Key = static_cast<std::int16_t>(input::KeyEscape);
-    input::GameActions actions{escape};
-    gui::WindowManager::Instance().ProcessInput(actions);
-  });
+  OverResult([](MissionResultDialog&) { PressEscape(); });
   ExpectEndedAndKept(screen);
   ExpectGoneAtTheNextFrame();
   EXPECT_FALSE(Game::Instance().HasName());
+}
+
+// What a game screen puts in the input while it is active (its keyboard table: Space pauses, Escape
+// brings the menu) goes with the screen when its game ends, though the result screen gave the screen
+// the keys back as it closed: the menu that comes, and the loading and briefing of the next game,
+// get no action of an ended game. The next game puts its own in when it shows.
+TEST_F(GameRoutes, AnEndedGameLeavesNoKeysOfItsOwnInTheInput) {
+  constexpr std::int32_t Pause = 118;
+  constexpr std::int32_t MenuKey = 122;
+  GameWindow* screen = Play(0.1f);
+  ASSERT_NE(screen, nullptr);
+  input::UserInput& input = *App().GetUserInput();
+  const auto bound = [&input](std::int32_t id) {
+    std::lock_guard<std::recursive_mutex> lock(input.Lock());
+    return std::count_if(input.Bindings().begin(), input.Bindings().end(),
+                         [id](const input::Binding& binding) { return binding.ActionID == id; });
+  };
+  const auto keys = bound(Pause);
+  ASSERT_GT(keys, 0);
+  OverResult([](MissionResultDialog&) { PressEscape(); });
+  ExpectEndedAndKept(screen);
+  EXPECT_EQ(bound(Pause), 0);
+  EXPECT_EQ(bound(MenuKey), 0);
+  ExpectGoneAtTheNextFrame();
+  EXPECT_EQ(bound(Pause), 0);
+  // The next game's screen takes its keys as it shows.
+  Click(1099);
+  ASSERT_NE(Menu().GetGameWindow(), nullptr);
+  EXPECT_EQ(bound(Pause), keys);
 }
 
 // The mission's own script wins it in a tick: the result screen comes in the screen's next frame, and

@@ -2,7 +2,8 @@
 # The program in a window (run on a virtual X display of 1024 x 768) takes every click and key a
 # player gives and always ends when asked to; real X input events (clicks of 30 ms, key taps of 50 ms),
 # the screen read back ("xwd").
-#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST input|menus|mission|newgame|camera
+#   WindowInput.sh PROGRAM SAMPLE-TREE FRAMETOOL CLOSEREQUEST MODE
+# MODE: input, menus, mission, newgame_escape, newgame_space, newgame_map, newgame_menu or camera.
 #
 # input:   twenty quick clicks (Settings, Cancel, ten times) each act once: every one brings its screen,
 #          and none is given twice; "Alice" tapped into the new-profile screen as it opens makes the
@@ -26,14 +27,22 @@
 #          ends the program. So does a close request while the mission's start waits on its script's
 #          message box: the start goes no further (no briefing, no error), and the program ends at
 #          once.
-# newgame: the player's route from a won mission to the next: the sample mission is won (its script
-#          wins once the test lays a file down) while the cursor rests on the battlefield where the
-#          result screen's button comes; the button shows it is under the cursor; Escape over the
-#          result screen answers it, and the menu's game page comes; New game, the briefing's Start,
-#          and the new game plays (paused, a minimap click moves its view); a close request ends the
-#          program. Then the same with Space over the result screen (it pauses nothing behind it) and a
-#          click on its button where the cursor rests, and with the strategic map open when the
-#          mission is won.
+# newgame_escape: the player's route from a won mission to the next, and on to the one after, within
+#          one program: the sample mission is won (its script wins once the test lays a file down) while
+#          the cursor rests on the battlefield where the result screen's button comes; the button shows
+#          it is under the cursor; Escape over the result screen answers it, and the menu's game page
+#          comes; New game, the briefing's Start, and the new game takes its first clicks, each seen
+#          to act: Space pauses it; the player's light tank under the cursor is named in the status
+#          panel, a click selects it (its order buttons come), a selection frame dragged round it shows
+#          while the button is held; the minimap shows the whole map, a right click on it orders the
+#          tank there and a left click moves the view; Escape brings the in-game menu, its Resume the
+#          game; Space again, and the tank drives off as ordered (the test's script logs it). That
+#          game is won in turn and answered, and the next takes its first clicks; a close request
+#          ends the program.
+# newgame_space, newgame_map, newgame_menu: the same route once, with Space over the result screen (it
+#          pauses nothing behind it) and a click on its button where the cursor rests; with the
+#          strategic map open when the mission is won; and with no result at all: the in-game menu's
+#          New game ends the game under way. Each route is a mode of its own, a program of its own.
 #
 # Waits are for signs (log lines, pixels that change) within the generous bound of ProgramTestLib.sh,
 # never for a fixed time; an action whose sign does not come fails the test: it is never given again.
@@ -111,11 +120,22 @@ function Main()
   playMain()
   if GetGameTime() >= 1 then SetEvent("Win") end
 end'
-# The sample mission won once the file win.flag lies in its folder (the test lays it down).
+# The sample mission won once the file win.flag lies in its folder (the test lays it down); the
+# player's light tank, once it is more than five units from where it stood at the first tick, says so
+# in the log, once a game.
 won_on_flag='local playMain = Main
+local tankStart
+local tankMoved = false
 function Main()
   playMain()
   if IsFileExists("Games/Sample/win.flag") then SetEvent("Win") end
+  local at = GetPosition("Player light tank")
+  if at == nil or tankMoved then return end
+  tankStart = tankStart or at
+  if (at[1] - tankStart[1]) ^ 2 + (at[3] - tankStart[3]) ^ 2 > 25 then
+    tankMoved = true
+    log("Sample test: the light tank has left its place")
+  end
 end'
 # The sample mission's start held by its script's message box, as a mission whose Initialize ends
 # with one.
@@ -189,36 +209,90 @@ play() {
   wait_log "Game Started"
   wait_log "Sample: the player's airplanes take off"
 }
-# new_game_over_result RUN HOW: the sample mission won as the newgame mode says, its result screen
-# answered by HOW (escape: the Escape key; space: Space, then a click on its button; map: Escape, the
-# strategic map open under it), then the next game from the menu.
+# The sample's screen as a new game begins (1024 x 768): where the player's light tank stands in the
+# view, the status panel's name line, the buttons panel's order buttons; a rectangle round the tank
+# for a selection frame. The minimap's whole map: the valley's 1024 units a side on its 168 pixels
+# from (4, 596); the tank's order goes 60 units west of where it stands, the view to the map's middle.
+tank="505 325"
+status_name="180 658 420 676"
+order_buttons="840 656 1020 700"
+frame_from="445 285"
+frame_to="565 365"
+frame_edges="440 280 570 370"
+tank_place=$(place_of "Player light tank")
+order_on_minimap=$(echo "$tank_place" | awk '{ printf "%d %d", 4 + (512 + $1 - 60) * 168 / 1024 + 0.5, 596 + (512 - $2) * 168 / 1024 + 0.5 }')
+minimap="4 596 172 764"
+# frame_shows: the selection frame's pure green outline round the tank.
+frame_shows() {
+  shot "$base/now.xwd"
+  [ "$("$frametool" count "$base/now.xwd" $frame_edges 0 60 200 255 0 60)" -ge 100 ]
+}
+# first_clicks GAMES: the first clicks of the run's game number GAMES (a new one), as the newgame mode
+# says; each waits for its sign.
+first_clicks() {
+  local games=$1
+  tap space                                    # paused: nothing moves but what the player does
+  wait_for "the paused text" paused_shows
+  shot "$base/before.xwd"
+  xdotool mousemove $tank
+  wait_for "the tank's name under the cursor" differs "$base/before.xwd" $status_name
+  act "${tank/ /,}" $order_buttons             # a click on it: selected, its order buttons come
+  # Off the tank, the click's release taken: its name goes from the status panel. Then the drag.
+  shot "$base/before.xwd"
+  xdotool mousemove $frame_from
+  wait_for "the tank's name to go from the status panel" differs "$base/before.xwd" $status_name
+  xdotool mousedown 1 mousemove $frame_to
+  wait_for "the selection frame while the button is held" frame_shows
+  xdotool mouseup 1
+  act "key:grave" $minimap                     # the minimap shows the whole map
+  xdotool mousemove $order_on_minimap mousedown 3 sleep 0.03 mouseup 3  # the tank's order
+  act "88,680" $view                           # a minimap click: the view goes there
+  act "key:Escape" $(row 5)                    # the in-game menu with Resume
+  act "511,400" $view                          # Resume: the game screen again
+  tap space
+  wait_for "the game to go on" logged_times "$games" "Game resumed"
+  wait_for "the tank to drive off" logged_times "$games" "Sample test: the light tank has left its place"
+  echo "$run: game $games took its first clicks"
+}
+# new_game_over_result RUN HOW ROUNDS: the sample mission won as the newgame mode says, its result
+# screen answered by HOW (escape: the Escape key; space: Space, then a click on its button; map:
+# Escape, the strategic map open under it; menu: not won, the in-game menu brought up instead), then
+# the next game from the menu and its first clicks; that game won and answered in turn, ROUNDS times
+# in all.
 new_game_over_result() {
   start "$1" Sample "$won_on_flag"
   play
-  [ "$2" != map ] || act "key:Tab" 16 48 720 750  # the strategic map
-  xdotool mousemove 510 383                    # the cursor rests where the result's button comes
-  touch "$folder/Media/Games/Sample/win.flag"
-  wait_for "the result screen, its button lit under the cursor" victory_lit
-  rm "$folder/Media/Games/Sample/win.flag"
-  case $2 in
-    space)
-      tap space
-      click 510 383                            # its button, where the cursor rests
-      ;;
-    *) tap Escape ;;
-  esac
-  wait_for "the result screen to answer" logged_times 1 "Game terminated"
-  ! grep -qaF "Game paused" "$game_log" || fail "a key over the result screen paused the game behind it"
-  wait_for "the menu's game page" differs "$base/blank.xwd" $(row 0)
-  click 510 200                                # New game
-  wait_for "the new game's briefing" logged_times 2 "Briefing shown"
-  wait_for "the new briefing's Start button" differs "$base/blank.xwd" 952 16 1008 34
-  act "980,25" 0 0 1024 60                     # its Start
-  wait_for "the new game to start" logged_times 2 "Game Started"
-  tap space                                    # paused: nothing moves but the camera
-  wait_for "the paused text" paused_shows
-  act "90,680" $view                           # a minimap click: the view goes there
-  echo "$run: the result screen answered, and the next game plays"
+  local round paused
+  for ((round = 1; round <= $3; round++)); do
+    if [ "$2" = menu ]; then
+      act "key:Escape" $(row 5)                # the in-game menu with Resume: its New game ends the game
+    else
+      [ "$2" != map ] || act "key:Tab" 16 48 720 750  # the strategic map
+      xdotool mousemove 510 383                # the cursor rests where the result's button comes
+      touch "$folder/Media/Games/Sample/win.flag"
+      wait_for "the result screen, its button lit under the cursor" victory_lit
+      rm "$folder/Media/Games/Sample/win.flag"
+      paused=$(grep -caF "Game paused" "$game_log" || true)
+      case $2 in
+        space)
+          tap space
+          click 510 383                        # its button, where the cursor rests
+          ;;
+        *) tap Escape ;;
+      esac
+      wait_for "the result screen to answer" logged_times "$round" "Game terminated"
+      [ "$(grep -caF "Game paused" "$game_log" || true)" = "$paused" ] || fail "a key over the result screen paused the game behind it"
+      wait_for "the menu's game page" differs "$base/blank.xwd" $(row 0)
+    fi
+    click 510 200                              # New game
+    wait_for "the new game's briefing" logged_times $((round + 1)) "Briefing shown"
+    wait_for "the new briefing's Start button" differs "$base/blank.xwd" 952 16 1008 34
+    act "980,25" 0 0 1024 60                   # its Start
+    wait_for "the new game to start" logged_times $((round + 1)) "Game Started"
+    first_clicks "$round"
+  done
+  [ "$(grep -caF "Game terminated" "$game_log")" -eq "$3" ] || fail "not one \"Game terminated\" for each game that ended"
+  echo "$run: $3 games ended ($2), and each next game plays"
   close_request
 }
 
@@ -306,11 +380,10 @@ case $mode in
     wait_for "the result screen" victory_shows
     close_request
     ;;
-  newgame)
-    new_game_over_result escape escape
-    new_game_over_result space space
-    new_game_over_result map map
-    ;;
+  newgame_escape) new_game_over_result escape escape 2 ;;
+  newgame_space) new_game_over_result space space 1 ;;
+  newgame_map) new_game_over_result map map 1 ;;
+  newgame_menu) new_game_over_result menu menu 1 ;;
   camera)
     start camera Sample
     play

@@ -34,8 +34,9 @@ struct Hub {
   ~Hub();
   void OnEvent(const SystemEvent& event);
   void UpdateAcquisitions();
-  // An event of the device, stamped with the time it happened.
-  // Events of one report of a device (a mouse's movement on its axes) share a sequence number.
+  // An event of the device, stamped with the time it happened and the pointer it left (`pointer`,
+  // taken as the event came). Events of one report of a device (a mouse's movement on its axes) share
+  // a sequence number.
   void Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time);
   void Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time, std::uint32_t report);
 
@@ -53,6 +54,7 @@ struct Hub {
   DeviceGuid nextJoystickGuid = kFirstJoystickGuid;
   std::vector<Device*> devices;
   std::uint32_t sequence = 0;
+  Point pointer;  // the system's pointer once the event handled now had happened
   int listener = 0;
 };
 
@@ -360,7 +362,7 @@ void Hub::Push(Device& device, std::uint32_t offset, std::uint32_t data, std::ui
 }
 
 void Hub::Push(Device& device, std::uint32_t offset, std::uint32_t data, std::uint32_t time, std::uint32_t report) {
-  device.Push(DeviceObjectData{offset, data, time != 0 ? time : MillisecondsSinceStart(), report});
+  device.Push(DeviceObjectData{offset, data, time != 0 ? time : MillisecondsSinceStart(), report, pointer});
 }
 
 // Foreground devices keep their acquisition only while their window is the active one.
@@ -378,7 +380,12 @@ void Hub::OnEvent(const SystemEvent& event) {
     UpdateAcquisitions();
     return;
   }
+  // The window system has moved its pointer with this event (it is told each event first): the
+  // pointer now is the event's own.
+  Point now;
+  GetCursorPos(now);
   std::lock_guard<std::mutex> lock(mutex);
+  pointer = now;
   switch (event.kind) {
     case Kind::KeyDown:
     case Kind::KeyUp: {

@@ -62,12 +62,16 @@ constexpr std::uint32_t DIPROPAXISMODE_ABS = 0;
 constexpr std::uint32_t DIPROPAXISMODE_REL = 1;
 
 // One buffered event: the offset of the changed field in the device's state and its new value (keys
-// and buttons 0x80 down, 0 up; relative axes the movement, absolute axes the position).
+// and buttons 0x80 down, 0 up; relative axes the movement, absolute axes the position), and where the
+// system's pointer stood once it had happened. The pointer the system shows now may be ahead of the
+// events read so far (it moves with each event before the devices get it, and the devices are read
+// from another thread): whoever hands an event out gives the pointer of that event, never today's.
 struct DeviceObjectData {
   std::uint32_t offset = 0;
   std::uint32_t data = 0;
   std::uint32_t timeStamp = 0;  // milliseconds since start
   std::uint32_t sequence = 0;   // increasing over all devices
+  Point pointer;                // screen coordinates
 };
 
 struct MouseState2 {

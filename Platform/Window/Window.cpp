@@ -992,6 +992,8 @@ void PumpEvents() {
     }
     for (const SentMessage& message : sent) SendMessage(message.window, message.id, message.wParam, message.lParam);
     sent.clear();
+    // The listeners hear of the event once the pointer has moved with it: the input devices stamp
+    // their events with that pointer.
     for (const SystemEventListener& listener : listeners) listener(event);
   }
   AnimateCursor();

@@ -433,6 +433,47 @@ TEST_F(WindowManagerTest, ToolTipsFollowTheMouseOverWindowAtOnce) {
   EXPECT_THAT(log, ElementsAre("tip.Caption ", "gun.Leave", "top.Enter"));
 }
 
+// The window under a point, asked for without a move: the mouse-over record and its notifications
+// stay as they are.
+TEST_F(Routing, TheWindowUnderAPointIsFoundWithoutChangingTheHover) {
+  Manager().UpdateMouseOver(gui::Point{50, 50});
+  log.clear();
+  EXPECT_EQ(Manager().FindWindowAt(gui::Point{215, 15}), &button);
+  EXPECT_EQ(Manager().FindWindowAt(gui::Point{250, 50}), &right);
+  EXPECT_EQ(Manager().FindWindowAt(gui::Point{150, 50}), nullptr);
+  EXPECT_EQ(Manager().GetMouseOverWindow(), &left);
+  EXPECT_THAT(log, IsEmpty());
+}
+
+// A screen that ends is left as a screen that is hidden, or that another window replaces, is left:
+// the active one is deactivated and the one under the mouse is left, so that what a screen holds only
+// while it is active or under the mouse (the game screen's key and mouse bindings in the input) goes
+// with it, whichever of its windows held the records.
+TEST_F(WindowManagerTest, AnEndedScreenIsDeactivatedAndLeftByTheMouse) {
+  auto owned = std::make_unique<LogWindow>(log, "screen");
+  LogWindow* screen = owned.get();
+  LogWindow* field = new LogWindow(log, "field");
+  field->SetAutoDelete(true);
+  LogWindow other(log, "other");
+  ASSERT_TRUE(other.Create(TopLevelVisible, R(200, 0, 300, 100), nullptr, 0));
+  ASSERT_TRUE(screen->Create(TopLevelVisible, R(0, 0, 100, 100), nullptr, 0));
+  ASSERT_TRUE(field->Create(ChildVisible, R(10, 10, 30, 30), screen, 1));
+  Manager().UpdateMouseOver(gui::Point{15, 15});
+  ASSERT_EQ(Manager().GetActiveWindow(), screen);
+  ASSERT_EQ(Manager().GetMouseOverWindow(), field);
+  log.clear();
+  Manager().EndWindow(std::move(owned));
+  EXPECT_THAT(log, Contains("screen.Deactivate"));
+  EXPECT_THAT(log, Contains("field.Leave"));
+  EXPECT_EQ(Manager().GetActiveWindow(), nullptr);
+  EXPECT_EQ(Manager().GetMouseOverWindow(), nullptr);
+  // Another window taken then is not told of the ended one again.
+  log.clear();
+  Manager().Activate(&other);
+  EXPECT_THAT(log, ElementsAre("other.Activate"));
+  Manager().RunSafePoint();
+}
+
 TEST_F(WindowManagerTest, ADestroyedWindowIsNoLongerTheRawMouseMoveHook) {
   struct EdgeWindow : gui::Window, gui::SpecialMouseMoveHandler {
     void OnRawMouseMove(std::int32_t, std::int32_t) override {}

@@ -115,6 +115,45 @@ TEST_F(UserInputTest, EachReportOfTheMouseComesWithTheCursorWhereItLeftIt) {
   EXPECT_EQ(moved, (std::vector<std::array<std::int32_t, 4>>{{3, 0, 10, 20}, {4, 5, 14, 25}, {-4, 0, 10, 25}}));
 }
 
+// The window system moves its pointer with each event before the devices hear of it, and the input
+// thread reads the devices while the main thread pumps the events: a press followed at once by a move
+// (a drag begun quickly) can be read when the pointer has moved on and the device has the press alone.
+// The press still comes where it was made, and the move where it went: a selection frame begun where
+// the drag ended would span nothing.
+TEST_F(UserInputTest, APressComesWhereItWasMadeThoughThePointerMovedOnBeforeItWasRead) {
+  ASSERT_TRUE(user_.AddBindings(GameMouseBindings));
+  Source().MouseMove(445, 285, 5, 5);
+  Poll();
+  GameActions read;
+  // The poll of the input thread comes while the move is taken in: the pointer has moved, and the
+  // device has yet to hear of the move.
+  desk_.procedure = [this, &read](platform::WindowHandle window, std::uint32_t id, platform::WParam wParam,
+                                  platform::LParam lParam) -> platform::LResult {
+    if (id == platform::WM_SETCURSOR && read.empty()) {
+      EXPECT_TRUE(user_.Update(0.001));
+      user_.TakeActions(read);
+    }
+    if (user_.HandleMessage(id, wParam, lParam)) return 0;
+    return platform::DefWindowProc(window, id, wParam, lParam);
+  };
+  Source().MouseButton(0, true);
+  Source().MouseMove(565, 365, 120, 80);
+  const GameActions later = Poll();
+  const auto at = [](const GameActions& actions, std::int16_t id) {
+    for (const GameAction& action : actions) {
+      if (action.ID == id) return std::array<std::int32_t, 2>{action.MPosX, action.MPosY};
+    }
+    return std::array<std::int32_t, 2>{-1, -1};
+  };
+  constexpr std::int16_t LeftClick = 108;
+  constexpr std::int16_t FrameBegin = 110;
+  constexpr std::int16_t FrameUpdate = 113;
+  EXPECT_EQ(at(read, LeftClick), (std::array<std::int32_t, 2>{445, 285}));
+  EXPECT_EQ(at(read, FrameBegin), (std::array<std::int32_t, 2>{445, 285}));
+  EXPECT_EQ(at(later, ActionMouseMoved), (std::array<std::int32_t, 2>{565, 365}));
+  EXPECT_EQ(at(later, FrameUpdate), (std::array<std::int32_t, 2>{565, 365}));
+}
+
 TEST_F(UserInputTest, FlagsTellModifiersAndButtonsDownInThePoll) {
   Source().KeyDown(0x36, platform::VK_SHIFT);
   Source().MouseButton(1, true);
