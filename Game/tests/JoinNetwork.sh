@@ -2,7 +2,7 @@
 # Joining a network game of the sample mission on loopback, as a player does: the join never gives up,
 # asks for the seat only once its mission is loaded, finds a host that comes late or starts again, gets
 # past strangers that crowd the host's queue and seat, and can always be left.
-#   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER early|restart|crowd|loading|mission|flapping
+#   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER early|restart|crowd|loading|refused|mission|flapping
 #   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER leave FRAMETOOL CLOSEREQUEST   (on the display given)
 #
 # early:    a joiner started with no host: its log says that it looks for the host once, and again at
@@ -24,9 +24,12 @@
 #           its mission is loaded (its load's line, the side it plays, comes before its first word to
 #           the host), and the host takes it in after that (by the machine's clock, which both logs
 #           keep); the two play 60 ticks alike, and no seat is given back.
+# refused:  a joiner finds a host of another version of the network protocol (HOSTILE-PEER mutehost
+#           --version 3): the join is refused for good, with both versions named, and the program ends
+#           with the status of a refused join (5, Game/Application/ExitStatus.h).
 # mission:  only the same mission over the same data joins: a joiner of the mission "Lake", and one of
 #           the sample mission whose light tank's descriptor differs from the host's, are each refused
-#           at once, and end as a refused join ends, with a status that is not 0: each side's log names
+#           at once, and end as a refused join ends, with its status (5): each side's log names
 #           the other's mission (its name and its data's digest) and says that the join cannot succeed.
 #           The host's seat stays free: a joiner of its mission then plays 60 ticks alike with it.
 # flapping: a host that answers the search but whose session's port ends every stream at once
@@ -222,6 +225,21 @@ loading() {
   echo "the joiner loaded its mission, then asked for the seat; the host seated it $((seated - $(stamp join "Network game: this machine plays"))) ms after its load began"
 }
 
+refused() {
+  local port
+  port=$(free_port)
+  background old "$hostile" "$port" mutehost --version 3
+  wait_for "the host of another version" said old "answers on port"
+  network_folder join 1 "$port"
+  start join 60
+  ends join
+  [ "$status" = 5 ] || fail "the joiner ended with $status, not 5: $(tail -3 "$base/join.out")"
+  grep -qF "NetInterface: Join refused (the host speaks version 3 of the network protocol, this program version " "$base/join.out" ||
+    fail "the joiner does not say why: $(tail -3 "$base/join.out")"
+  stop_helper old
+  echo "the joiner ended with 5: $(grep -F "Join refused" "$base/join.out" | head -1)"
+}
+
 # ---- leave: a joiner in a window, as a player runs it
 
 # window_joiner PORT: the joiner's folder and program, windowed, unbounded, with the tree's profiles;
@@ -233,9 +251,8 @@ window_joiner() {
   touch "$base/join/started"
   (cd "$base/join" && exec "$program" >"$base/join.out" 2>&1) &
   started join $!
-  xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
-  [ -n "$xid" ] || fail "no window"
-  xdotool windowfocus --sync "$xid" 2>/dev/null || true
+  wait_window xid '^Tactics$'
+  focus "$xid"
 }
 # join_screen: the window shows the join's lines: white text in its middle, and grey above and below.
 join_screen() {
@@ -323,13 +340,13 @@ mission_folder() {
   fi
 }
 
-# refused NAME MISSION: the joiner NAME was refused for its mission MISSION, at once and for good: it
-# ended with a status that is not 0, and its words and the host's name both missions and say that the
-# join cannot succeed.
-refused() {
+# refused_mission NAME MISSION: the joiner NAME was refused for its mission MISSION, at once and for
+# good: it ended with the status of a refused join (5), and its words and the host's name both missions
+# and say that the join cannot succeed.
+refused_mission() {
   local name=$1 theirs ours
   ends "$name"
-  [ "$status" != 0 ] || fail "the joiner of $2 ended with 0"
+  [ "$status" = 5 ] || fail "the joiner of $2 ended with $status, not 5"
   theirs=$(grep -ao "NetGame: this machine plays the mission \"$2\" (its data's digest [0-9a-f]*)" "$base/$name/game.log" | head -1 |
     sed 's/NetGame: this machine plays //')
   [ -n "$theirs" ] || fail "the joiner of $2 did not say which mission it plays"
@@ -351,14 +368,14 @@ mission() {
   wait_for "the host's port" logged host "hosted on port"
   mission_folder lake "$(host_port)" Lake
   start lake 60
-  refused lake Lake
+  refused_mission lake Lake
   # The sample mission over other data: its light tank's descriptor says another health.
   mission_folder other "$(host_port)" Sample
   rm "$base/other/Media/Descs"
   cp -r "$sample/Media/Descs" "$base/other/Media/"
   sed -i 's|<Health>[^<]*</Health>|<Health>3.990000000e+02</Health>|' "$base/other/Media/Descs/Units/light_tank.dsc"
   start other 60
-  refused other Sample
+  refused_mission other Sample
   network_folder join 1 "$(host_port)"
   start join 60
   alike host join 60
@@ -394,6 +411,6 @@ flapping() {
 watchdog $((bound * 4))
 
 case $mode in
-  early | restart | crowd | loading | leave | mission | flapping) "$mode" ;;
+  early | restart | crowd | loading | refused | leave | mission | flapping) "$mode" ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
