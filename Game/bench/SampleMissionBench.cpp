@@ -15,9 +15,9 @@
 //   for 1,000 ticks, each tick's packet of "Enemy" executed through the game's hooks before the tick,
 //   beside the same ticks without orders; every unit's script has a "Debug" of some work. Reported:
 //   the average and the worst tick of each (target for the flood's average: at most 10 ms, a tenth of
-//   a tick of real time, on one core, and at most 4 times the quiet tick's), their ratio, and the
-//   work the flood's orders did a tick, counted (orders run and refused, script calls, command list
-//   entries visited). The floods, 4,096 orders a tick: moves for Enemy's six units, replacing (1) or
+//   a tick of real time, on one core; Common/Network/README.md states the last figures), their ratio,
+//   and the work the flood's orders did a tick, counted (orders run and refused, script calls, command
+//   list entries visited). The floods, 4,096 orders a tick: moves for Enemy's six units, replacing (1) or
 //   after (2) the unit's orders, for the ids 1 to 4,096 (3), 8,000 replacing moves, more than a tick
 //   carries (4), debug orders for Enemy's six units (5) or for the host's (6), camera orders (7), the
 //   default behaviours (8), and every kind of order a player gives, a kind a tick in turn (9).
@@ -338,8 +338,9 @@ std::vector<NetCommand> FloodPacket(Flood flood, int tick) {
 }
 
 // The sample mission for `ticks` ticks with the flood in every tick's packet, run as the host runs a
-// network game's tick: the packet's orders through the game's hooks, then the tick. Every unit's
-// script has a "Debug" that does what a debugging script does: it reads its unit and builds a line.
+// network game's tick: the packet's orders through the game's hooks, then the tick and the check value
+// of the next packet (the objects' and the scripts' digests). Every unit's script has a "Debug" that
+// does what a debugging script does: it reads its unit and builds a line.
 // Returns the seconds of the ticks, and of the worst one, and the work the ticks' orders did.
 struct FloodRun {
   double seconds = 0.0;
@@ -369,6 +370,8 @@ FloodRun RunFlood(benchmark::State& state, Flood flood, int ticks) {
     for (const NetCommand& record : packet) hooks.ExecuteCommand(record);
     game.StepTimers(0.1f);
     game.Update();
+    // The check value of the host's next packet, as every tick of a network game makes it.
+    benchmark::DoNotOptimize(hooks.StateDigest() ^ hooks.ScriptDigest());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.seconds += seconds;
     run.worst = std::max(run.worst, seconds);
