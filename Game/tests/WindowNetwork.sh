@@ -422,6 +422,8 @@ host_quits_while_joiner_starts() {
   ! logged join "the session ended under this machine" || fail "the joiner lost a session it was not in"
   rm -rf "${base:?}/host"
   folder host 2 "$port"
+  # The same mission as the joiner's, which a join asks.
+  held host
   start host
   wait_for "the joiner in the session of the host that started again" logged join "Network: joined session Test"
   wait_for "the joiner's briefing" briefing_shows join
