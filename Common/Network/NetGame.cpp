@@ -83,6 +83,10 @@ void NetGame::Reset() {
   local_.clear();
   ClearPlayers();
   hooks_ = std::make_unique<NetGameHooks>();
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    mission_ = MissionId();
+  }
   mismatches_ = 0;
   refusedPackets_ = 0;
   stalePackets_ = 0;
@@ -319,6 +323,23 @@ void NetGame::QueueCommand(const NetCommand& command) {
     ++localOrders_;
   }
   local_.push_back(command);
+}
+
+void NetGame::SetMission(const MissionId& mission) {
+  {
+    std::lock_guard<common::CriticalSection> lock(playerLock_);
+    if (mission == mission_) return;
+    mission_ = mission;
+  }
+  debug::LogFormat(common::format(L"NetGame: this machine plays %s") % DescribeMission(mission));
+  peer_.SetGameData(EncodeMission(mission));
+  // Joiners that came before it was known are judged now.
+  if (peer_.IsHosting()) peer_.ReviewSeatWaiters();
+}
+
+MissionId NetGame::GetMission() const {
+  std::lock_guard<common::CriticalSection> lock(playerLock_);
+  return mission_;
 }
 
 int NetGame::GetCommandTick() const {
@@ -695,6 +716,8 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
         return acceptConnections_ ? net::Result::Ok : net::Result::HostRejectedConnection;
       case net::MessageId::SeatWanted:
         return AnswerSeatWanted(static_cast<net::SeatWantedMessage*>(message)->playerName);
+      case net::MessageId::CheckJoiner:
+        return AnswerCheckJoiner(*static_cast<net::CheckJoinerMessage*>(message));
       case net::MessageId::Receive: {
         // Logged with its size when it is taken, as refused ones are when they are refused.
         const auto& receive = *static_cast<net::ReceiveMessage*>(message);
@@ -762,6 +785,20 @@ net::Result NetGame::AnswerSeatWanted(const std::wstring& joiner) {
                    NameForLog(joiner) % players %
                    static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count()));
   return net::Result::Pending;
+}
+
+net::Result NetGame::AnswerCheckJoiner(net::CheckJoinerMessage& check) {
+  const MissionId own = GetMission();
+  if (!own.IsKnown()) {
+    debug::LogFormat(common::format(L"NetGame: joiner %s waits: this machine's mission is not loaded yet") % NameForLog(check.playerName));
+    return net::Result::Pending;
+  }
+  MissionId joiner;
+  if (DecodeMission(check.game.data(), check.game.size(), joiner) && joiner == own) return net::Result::Ok;
+  debug::LogFormat(common::format(L"NetGame: joiner %s refused: it plays %s, this machine %s: the join cannot succeed") %
+                   NameForLog(check.playerName) % DescribeMission(check.game) % DescribeMission(own));
+  check.reply = EncodeMission(own);
+  return net::Result::OtherGame;
 }
 
 void NetGame::RemovePlayer(int id) {

@@ -15,6 +15,12 @@
 // GetCommandTick tells the game at which tick an order given now takes effect everywhere, the issuing
 // machine included.
 //
+// The mission: only programs that play the same mission over the same data play together
+// (network::MissionId). The game tells the session its own once it is loaded (SetMission), before its
+// seat is asked for or its first packet goes out; a joiner brings it with its join, and the host turns
+// away at once a joiner that plays another, each side's log naming the other's ("... the join cannot
+// succeed"). A joiner that comes before the host's mission is loaded waits for it.
+//
 // The start: a network game is for two players, the host and one joiner. The session's first tick 0
 // waits until both are in the session (the host's player count, NetInterface::GetSessionPlayers; a
 // joiner not yet in its session waits for both); until then no packet goes out ("Waiting for players
@@ -85,6 +91,7 @@
 #include "Foundation/common/CriticalSection.h"
 #include "Foundation/common/Singleton.h"
 #include "Network/NetGuards.h"
+#include "Network/NetMission.h"
 #include "Network/NetPacket.h"
 #include "Network/NetReplayer.h"
 #include "Platform/Net/Peer.h"
@@ -205,6 +212,11 @@ class NetGame {
   void QueueCommand(const NetCommand& command);
   // The tick whose packet will carry an order given now, and at whose start every peer executes it.
   int GetCommandTick() const;
+
+  // The mission this machine plays, once loaded: a joiner brings it to the host; a host judges
+  // joiners by it, and those that waited for it are judged now. Logged when it changes.
+  void SetMission(const MissionId& mission);
+  MissionId GetMission() const;
 
   // Waits until something arrived since the last step (a packet, a player who came or went) or the
   // time is up: a game that waits for another player need not spin.
@@ -350,6 +362,10 @@ class NetGame {
   // has not shown its loaded mission (the seat may come free), and is turned away otherwise. Logged
   // when it waits. On the peer's thread.
   platform::net::Result AnswerSeatWanted(const std::wstring& joiner);
+  // On the host, for a joiner that came with its game: Ok for this machine's mission, Pending while
+  // this machine's mission is not loaded, OtherGame (told this machine's) for any other. On the peer's
+  // thread.
+  platform::net::Result AnswerCheckJoiner(platform::net::CheckJoinerMessage& check);
 
   NetInterface& peer_;
   bool started_ = false;
@@ -382,6 +398,7 @@ class NetGame {
   // The orders (camera orders aside) in the local list.
   int localOrders_ = 0;
   std::vector<NetPlayer> players_;  // player lock
+  MissionId mission_;               // player lock
   // Players who left after the game began, until what they sent before has been read; player lock.
   std::vector<NetPlayer> leaving_;
   std::atomic<int> ownPlayerId_{-1};

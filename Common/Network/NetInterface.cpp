@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Foundation/common/Exception.h"
+#include "Network/NetMission.h"
 
 namespace net = platform::net;
 
@@ -14,6 +15,14 @@ namespace {
 common::failure VersionRefusal(int hostVersion) {
   common::failure refusal(L"NetInterface: Join refused (the host speaks version %d of the network protocol, this program version %d)");
   refusal % hostVersion % static_cast<int>(net::Peer::ProtocolVersion());
+  return refusal;
+}
+
+// A host of another mission, or of the same over other data, never takes this program either.
+common::failure MissionRefusal(const std::wstring& session, const std::vector<std::uint8_t>& hostGame,
+                               const std::vector<std::uint8_t>& own) {
+  common::failure refusal(L"NetInterface: Join refused (the host of session %s plays %s, this program %s: the join cannot succeed)");
+  refusal % network::NameForLog(session) % network::DescribeMission(hostGame) % network::DescribeMission(own);
   return refusal;
 }
 
@@ -32,6 +41,7 @@ void NetInterface::Reset() {
   HostAddress.clear();
   Options = net::PeerOptions();
   Clock = std::chrono::steady_clock::now;
+  gameData_.clear();
   hosting_ = 0;
   application_ = net::Guid();
 }
@@ -55,7 +65,13 @@ void NetInterface::Initialize(const std::wstring& applicationGuid, MessageHandle
   if (peer->Initialize(std::move(handler), Options) != net::Result::Ok) {
     throw common::failure(COMMON_HERE, L"NetInterface: Initialize Failed");
   }
+  peer->SetGameData(gameData_);
   peer_ = std::move(peer);
+}
+
+void NetInterface::SetGameData(const std::vector<std::uint8_t>& game) {
+  gameData_ = game;
+  if (peer_) peer_->SetGameData(gameData_);
 }
 
 void NetInterface::SelectServiceProvider() {
@@ -189,12 +205,14 @@ bool NetInterface::Join(const std::wstring& sessionName, const std::function<boo
       bool keptWaiting = false;
       net::Result result = net::Result::Ok;
       int hostVersion = 0;
+      std::vector<std::uint8_t> hostGame;
       {
         std::lock_guard<common::CriticalSection> lock(hostListLock_);
         done = connectDone_;
         keptWaiting = connectKeptWaiting_;
         result = connectResult_;
         hostVersion = connectHostVersion_;
+        hostGame = connectHostGame_;
         if (done) connecting_ = 0;
       }
       if (!done) {
@@ -203,6 +221,7 @@ bool NetInterface::Join(const std::wstring& sessionName, const std::function<boo
         inFlight = false;
         if (result == net::Result::Ok) break;
         if (result == net::Result::InvalidVersion) throw VersionRefusal(hostVersion);
+        if (result == net::Result::OtherGame) throw MissionRefusal(sessionName, hostGame, gameData_);
         if (result == net::Result::SessionFull || result == net::Result::HostRejectedConnection) {
           // Its seat may come free, or its session end and another begin under its name.
           status.phase = Phase::Full;
@@ -292,6 +311,7 @@ net::Result NetInterface::OnMessage(net::MessageId id, void* message) {
       connectDone_ = true;
       connectResult_ = complete.result;
       connectHostVersion_ = complete.hostVersion;
+      connectHostGame_ = complete.hostGame;
     }
   } else if (id == net::MessageId::KeptWaiting) {
     const auto& waiting = *static_cast<net::KeptWaitingMessage*>(message);

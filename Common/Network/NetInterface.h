@@ -89,6 +89,10 @@ class NetInterface {
   void Initialize(const std::wstring& applicationGuid, MessageHandler handler);
   void SelectServiceProvider();
   void SetPeerInfo(const std::wstring& name);
+  // The game this program plays, as the join compares it (network::EncodeMission of its mission): a
+  // joiner brings it to the host, a host's session judges joiners by its own. Kept for a peer made
+  // later.
+  void SetGameData(const std::vector<std::uint8_t>& game);
   // Host's failure when the port is held by another program: "NetInterface: Host port conflict".
   class PortHeld : public common::failure {
    public:
@@ -112,9 +116,11 @@ class NetInterface {
   // (a host that went, or answered for another session, is forgotten and looked for again). Calls
   // pump about every millisecond with where the join stands; when pump answers false (the player
   // leaves) the join ends there and Join returns false, having left nothing behind. True once this
-  // player is in the session. Only a host that speaks another version of the network protocol ends
-  // it, as no wait changes that: "NetInterface: Join refused (the host speaks version H of the network
-  // protocol, this program version P)".
+  // player is in the session. Only a host that speaks another version of the network protocol, or plays
+  // another mission, ends it, as no wait changes that: "NetInterface: Join refused (the host speaks
+  // version H of the network protocol, this program version P)", "NetInterface: Join refused (the host
+  // of session NAME plays the mission "M" (its data's digest D), this program the mission ...: the join
+  // cannot succeed)".
   bool Join(const std::wstring& sessionName, const std::function<bool(const JoinStatus&)>& pump);
   PeerInfo GetPeerInfo(int player) const;
   // To the other player, guaranteed; the result is the peer's and is not judged.
@@ -174,6 +180,9 @@ class NetInterface {
   bool connectKeptWaiting_ = false;
   platform::net::Result connectResult_ = platform::net::Result::Ok;
   std::uint16_t connectHostVersion_ = 0;
+  // The host's game, when it turned this player away for another.
+  std::vector<std::uint8_t> connectHostGame_;
+  std::vector<std::uint8_t> gameData_;
 };
 
 namespace network {

@@ -113,15 +113,19 @@ void GameApplication::UpdateFocus() {
 }
 
 void GameApplication::OfferFirstPacket() {
-  const Game& game = Game::Instance();
+  Game& game = Game::Instance();
   firstPacketDue_ = game.HasName() && game.GetEpoch() < 0;
   if (!firstPacketDue_) return;
+  // Only the same mission over the same data joins: what this machine plays is known to the session
+  // before its seat is asked for or its first packet goes out.
+  network::NetGame& session = network::NetGame::Instance();
+  if (session.IsNetworked()) session.SetMission(network::MissionId{game.GetName(), game.GetDataDigest()});
   // A joiner's loaded mission shows itself at once in the seat it takes now.
   if (!joinSession_.empty() && !TakeSeat()) {
     firstPacketDue_ = false;
     return;
   }
-  network::NetGame::Instance().OfferFirstPacket();
+  session.OfferFirstPacket();
 }
 
 bool GameApplication::TakeSeat() {
@@ -148,15 +152,15 @@ bool GameApplication::TakeSeat() {
       // drawing costs the machine little.
       if (!line.empty() || now - drawn >= JoinFrameSeconds) {
         drawn = now;
-        DrawJoinScreen(progress.ScreenLines(status));
+        DrawJoinScreen(progress.ScreenLines());
       }
       pumping = false;
       return true;
     });
   } catch (...) {
     // The join waits out everything that waiting may mend: what ends it is a refusal for good (a host
-    // of another protocol version), and the program ends saying so. What this program's own frames
-    // threw meanwhile is theirs.
+    // of another protocol version, or of another mission), and the program ends saying so. What this
+    // program's own frames threw meanwhile is theirs.
     if (!pumping) failureStatus_ = ExitStatus::JoinRefused;
     throw;
   }

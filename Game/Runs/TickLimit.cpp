@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "Foundation/common/Format.h"
+#include "Foundation/common/Log.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Game/Runs/EnvironmentSwitch.h"
 #include "Game/Session/Game.h"
+#include "Game/Session/NetCommandExecutor.h"
 #include "GameComponents/GameMap/GameMap.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommand.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
 #include "Platform/Window/Window.h"
@@ -45,11 +49,20 @@ void TickLimit::ReadEnvironment() {
     realTime_ = true;
   }
   limit_ = ticks;
-  std::FILE* file = switches::OpenWritten(CheckLogVariable, "we");
-  if (file == nullptr) return;
   // A line a tick, written out at once: whoever watches the file sees how far the run came.
-  std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
-  checkLog_.reset(file, CloseFile());
+  if (std::FILE* file = switches::OpenWritten(CheckLogVariable, "we")) {
+    std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
+    checkLog_.reset(file, CloseFile());
+  }
+  if (std::FILE* file = switches::OpenWritten(WorkLogVariable, "we")) {
+    std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
+    workLog_.reset(file, CloseFile());
+    const NetCommandExecutor::Work work = Game::Instance().GetNetCommandExecutor().GetWork();
+    workRun_ = work.run;
+    workRefused_ = work.refused;
+    workCalls_ = work.scriptCalls;
+    workWalked_ = objects::CommandList::GetWalkCount();
+  }
 }
 
 void TickLimit::BeforeFrame(bool routineStepsClocks) {
@@ -88,9 +101,15 @@ void TickLimit::AfterFrame() {
   ticksRun_ = game.GetEpoch() + 1;
   LogCheck(game.GetEpoch());
   SelectWhenDue(ticksRun_);
+  if (ticksRun_ >= 1 && !cameraLogged_) {
+    cameraLogged_ = true;
+    LogCamera(L"first tick");
+  }
   if (ticksRun_ < limit_) return;
+  LogCamera(L"end");
   check_ = MissionCheck();
   checkLog_.reset();
+  workLog_.reset();
   reached_ = true;
   platform::PostQuitMessage(0);
 }
@@ -112,10 +131,29 @@ void TickLimit::SelectWhenDue(int ticksRun) {
   if (object->GetId() != 0) map.SelectSingle(object);
 }
 
+void TickLimit::LogCamera(const wchar_t* when) {
+  const map::MapCamera& camera = Game::Instance().GetCamera();
+  debug::LogFormat(common::format(L"Camera at the %s: at %.3f %.3f %.3f, looking along %.3f %.3f %.3f") % when % camera.eye.x %
+                   camera.eye.y % camera.eye.z % camera.dir.x % camera.dir.y % camera.dir.z);
+}
+
 void TickLimit::LogCheck(int tick) {
-  if (!checkLog_ || tick < 0 || tick == loggedTick_) return;
+  if ((!checkLog_ && !workLog_) || tick < 0 || tick == loggedTick_) return;
   loggedTick_ = tick;
-  std::fprintf(checkLog_.get(), "%d %016llx\n", tick, static_cast<unsigned long long>(MissionCheck()));
+  if (checkLog_) std::fprintf(checkLog_.get(), "%d %016llx\n", tick, static_cast<unsigned long long>(MissionCheck()));
+  if (workLog_) LogWork(tick);
+}
+
+void TickLimit::LogWork(int tick) {
+  const NetCommandExecutor::Work work = Game::Instance().GetNetCommandExecutor().GetWork();
+  const std::uint64_t walked = objects::CommandList::GetWalkCount();
+  std::fprintf(workLog_.get(), "%d %llu %llu %llu %llu\n", tick, static_cast<unsigned long long>(work.run - workRun_),
+               static_cast<unsigned long long>(work.refused - workRefused_), static_cast<unsigned long long>(work.scriptCalls - workCalls_),
+               static_cast<unsigned long long>(walked - workWalked_));
+  workRun_ = work.run;
+  workRefused_ = work.refused;
+  workCalls_ = work.scriptCalls;
+  workWalked_ = walked;
 }
 
 std::string TickLimit::Summary() const {

@@ -27,6 +27,15 @@
 // frame run inside another before the outer frame ran the tick it made due (the mission result's
 // screen runs its loop from the game screen's update): that frame runs the tick instead.
 //
+// The log says where the camera stands after the first tick and at the end ("Camera at the first tick:
+// ...", "Camera at the end: ..."): a test sees whether anything but this machine's own player moved it.
+//
+// With TACTICS_WORK_LOG=FILE as well, the run writes the work the tick's orders did after every tick
+// into FILE, one line "TICK RUN REFUSED SCRIPT_CALLS WALKED" each: the orders run and refused, the
+// script functions orders called, and the entries the command lists' operations visited, since the
+// line before (NetCommandExecutor::GetWork, objects::CommandList::GetWalkCount). The flood tests hold
+// a flooded host's ticks to bounds on that work, counted, not timed.
+//
 // With TACTICS_SELECT=NAME@TICK as well, once TICK ticks have run the object of that name is selected
 // alone, as the player's click on it selects it, so that a captured frame shows what a selection
 // shows (a selected house marks its garrison). Selection is the screen's: no tick reads it.
@@ -39,6 +48,7 @@ class TickLimit {
  public:
   static constexpr const char* Variable = "TACTICS_TICKS";
   static constexpr const char* CheckLogVariable = "TACTICS_CHECK_LOG";
+  static constexpr const char* WorkLogVariable = "TACTICS_WORK_LOG";
   static constexpr const char* FramesVariable = "TACTICS_FRAMES_PER_TICK";
   static constexpr const char* SelectVariable = "TACTICS_SELECT";
   static constexpr const char* RealTimeVariable = "TACTICS_REAL_TIME";
@@ -70,7 +80,7 @@ class TickLimit {
   void AfterFrame();
   // After each tick a frame runs (Game's tick observer), when LogsEveryTick: its check is logged.
   void AfterTick(int tick) { LogCheck(tick); }
-  bool LogsEveryTick() const { return realTime_ && checkLog_ != nullptr; }
+  bool LogsEveryTick() const { return realTime_ && (checkLog_ != nullptr || workLog_ != nullptr); }
   bool IsReached() const { return reached_; }
 
   // "tactics: N ticks run, check value XXXXXXXXXXXXXXXX" (the check's 64-bit digest in hexadecimal),
@@ -88,7 +98,19 @@ class TickLimit {
   // The mission's state check with its scripts' (Game::ScriptsDigest): what the log and the summary give.
   static std::uint64_t MissionCheck();
 
+  // The work log's line for the tick: what was done since the line before.
+  void LogWork(int tick);
+  // "Camera at the WHEN: at X Y Z, looking along X Y Z" in the log: where this machine's camera stands
+  // after the first tick and at the end, which only its own player moves (no peer's order).
+  static void LogCamera(const wchar_t* when);
+
   std::shared_ptr<std::FILE> checkLog_;
+  std::shared_ptr<std::FILE> workLog_;
+  // The work counts at the work log's last line.
+  std::uint64_t workRun_ = 0;
+  std::uint64_t workRefused_ = 0;
+  std::uint64_t workCalls_ = 0;
+  std::uint64_t workWalked_ = 0;
   std::wstring selectName_;
   int selectTick_ = -1;
   int loggedTick_ = -1;
@@ -101,6 +123,7 @@ class TickLimit {
   bool missionSeen_ = false;
   bool ended_ = false;
   bool realTime_ = false;
+  bool cameraLogged_ = false;
   int ticksRun_ = 0;
   std::uint64_t check_ = 0;
 };

@@ -12,10 +12,12 @@
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/managers/TimeManager.h"
 #include "Foundation/math/Random.h"
+#include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyPath.h"
 #include "Game/Base/Shell.h"
 #include "Game/Session/GameFolders.h"
 #include "Game/Session/LabelRender.h"
+#include "Game/Session/MissionData.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameMap/ViewCache.h"
 #include "GameComponents/GroupManager/GroupManager.h"
@@ -98,6 +100,10 @@ void Game::Reset() {
   tickDriver_ = std::make_unique<TickDriver>();
   tickGate_ = nullptr;
   tickObserver_ = nullptr;
+  poly::ReadJournal::Close();
+  missionFiles_.clear();
+  missionFilesComplete_ = true;
+  dataDigest_.reset();
   tickLimit_ = 0;
   scriptState_.Create();
   netCommands_.Reset();
@@ -116,6 +122,21 @@ void Game::StartMission() {
   tickDriver_->Reset();
   RunStartScripts();
   SetScreenSignalsAside();
+  // What the mission's load read ends here: the digest a network game's join compares covers it.
+  if (poly::ReadJournal::IsOpen()) missionFiles_ = poly::ReadJournal::Close(&missionFilesComplete_);
+}
+
+std::uint64_t Game::GetDataDigest() {
+  if (!HasName()) return 0;
+  if (poly::ReadJournal::IsOpen()) missionFiles_ = poly::ReadJournal::Close(&missionFilesComplete_);
+  if (!dataDigest_) {
+    dataDigest_ = MissionDataDigest(name_, missionFiles_);
+    if (!missionFilesComplete_) {
+      debug::LogFormat(common::format(L"Mission \"%s\": its load read more than %d files; its digest covers the first") % name_ %
+                       static_cast<int>(poly::ReadJournal::MaxFiles));
+    }
+  }
+  return *dataDigest_;
 }
 
 std::uint64_t Game::ScriptsDigest() {

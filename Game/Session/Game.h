@@ -10,10 +10,13 @@
 // The session also owns the mission camera and the map's view for it (GameCamera.cpp): the screens,
 // the minimap, replays and the mission script's table "game" (GameScript.cpp) move it, each motion
 // checked against the camera's limits. The camera is presentation only: no tick reads it.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/version.hpp>
@@ -64,6 +67,10 @@ class Game {
   // A mission is loaded.
   bool HasName() const { return !name_.empty(); }
   const std::wstring& GetName() const { return name_; }
+  // What a network game's join compares of the loaded mission beside its name: the digest of the data
+  // its load read, from LoadSavedGame to the end of StartMission (MissionDataDigest), made once, when
+  // first asked for. 0 without a mission.
+  std::uint64_t GetDataDigest();
 
   // Runs the ticks that are due on the game clock, each once the network session allows it; none
   // while a message box of the mission script is up.
@@ -348,6 +355,10 @@ class Game {
   TickObserver tickObserver_;
   scripts::LuaState scriptState_{true};
   NetCommandExecutor netCommands_;
+  // The files the mission's load read (poly::ReadJournal), and their digest once made.
+  std::vector<std::string> missionFiles_;
+  bool missionFilesComplete_ = true;
+  std::optional<std::uint64_t> dataDigest_;
 };
 
 BOOST_CLASS_VERSION(Game, 1)

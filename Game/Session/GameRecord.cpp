@@ -236,6 +236,11 @@ bool Game::LoadSavedGame(const std::wstring& name) {
     Clear();
     return false;
   }
+  // What the load reads, up to the mission's start, is the mission's data (GetDataDigest).
+  poly::ReadJournal::Open();
+  missionFiles_.clear();
+  missionFilesComplete_ = true;
+  dataDigest_.reset();
   try {
     SetGameFolder(name, false);
   } catch (const common::io_error& error) {

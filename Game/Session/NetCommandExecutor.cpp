@@ -33,12 +33,16 @@ network::SteadyTime Now() { return network::NetGame::Instance().Now(); }
 class PlayerOrderEvent : public objects::GameObjectEvent {
  public:
   PlayerOrderEvent(objects::GameObjectPtr object, objects::GameObjectCommandPtr command, std::int32_t mode, const NetCommand& order,
-                   std::shared_ptr<NetCommandExecutor::Refusals> refusals)
-      : GameObjectEvent(std::move(object), std::move(command), mode), order_(order), refusals_(std::move(refusals)) {}
+                   std::shared_ptr<NetCommandExecutor::Refusals> refusals, std::shared_ptr<NetCommandExecutor::Work> work)
+      : GameObjectEvent(std::move(object), std::move(command), mode),
+        order_(order),
+        refusals_(std::move(refusals)),
+        work_(std::move(work)) {}
 
   void Post() override {
     if (!Object || !Command || Command->Post(*Object, Mode) != objects::GameObjectCommand::PostResult::ListFull) return;
     ++refusals_->listFullOwn;
+    ++work_->refused;
     if (!refusals_->log.Note(order_.player, ListFullReason, Now)) return;
     debug::LogFormat(common::format(L"NetCmd %d: Object with id %i refused: its list of orders holds %d already (player %d)") % order_.id %
                      order_.objectId % objects::GameObjectCommand::MaxListLength % order_.player);
@@ -47,14 +51,22 @@ class PlayerOrderEvent : public objects::GameObjectEvent {
  private:
   NetCommand order_;
   std::shared_ptr<NetCommandExecutor::Refusals> refusals_;
+  std::shared_ptr<NetCommandExecutor::Work> work_;
 };
 
 // The debug keys' order: the object's script function "Debug", at the start of the tick, as every
 // order is posted.
 class ScriptDebugEvent : public objects::GameObjectEvent {
  public:
-  explicit ScriptDebugEvent(objects::GameObjectPtr object) : GameObjectEvent(std::move(object), nullptr, 0) {}
-  void Post() override { Object->CallScriptDebug(); }
+  ScriptDebugEvent(objects::GameObjectPtr object, std::shared_ptr<NetCommandExecutor::Work> work)
+      : GameObjectEvent(std::move(object), nullptr, 0), work_(std::move(work)) {}
+  void Post() override {
+    ++work_->scriptCalls;
+    Object->CallScriptDebug();
+  }
+
+ private:
+  std::shared_ptr<NetCommandExecutor::Work> work_;
 };
 
 objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Unit& unit, std::int32_t& mode) {
@@ -70,6 +82,7 @@ objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Uni
     case NetCommand::MovingStyle: return new ChangeMovingStyleCommand(command.parameter, true);
     case NetCommand::BattleState: return new ChangeBattleStateCommand(command.parameter, true);
     case NetCommand::DefaultBehaviours:
+      // The setter calls the unit's script.
       unit.SetMovingBehaviour(2);
       unit.FiringBehaviour = 2;
       unit.SoldierBehaviour = 3;
@@ -104,7 +117,7 @@ objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Uni
 }  // namespace
 
 NetCommandExecutor::NetCommandExecutor(std::function<TickDriver&()> driver)
-    : driver_(std::move(driver)), refusals_(std::make_shared<Refusals>()) {}
+    : driver_(std::move(driver)), refusals_(std::make_shared<Refusals>()), work_(std::make_shared<Work>()) {}
 
 NetCommandExecutor::~NetCommandExecutor() = default;
 
@@ -114,6 +127,7 @@ void NetCommandExecutor::EndMission() {
   refusals_ = std::make_shared<Refusals>();
   countedTick_ = -1;
   counted_.clear();
+  scripted_.clear();
 }
 
 void NetCommandExecutor::Reset() {
@@ -123,6 +137,13 @@ void NetCommandExecutor::Reset() {
 }
 
 std::uint64_t NetCommandExecutor::GetRefusedCount() const { return refusals_->log.GetCount(); }
+
+NetCommandExecutor::Work NetCommandExecutor::GetWork() const { return *work_; }
+
+std::int32_t NetCommandExecutor::LocalPlayer() {
+  const network::NetGame& session = network::NetGame::Instance();
+  return session.IsNetworked() ? session.GetOwnPlayerId() : 0;
+}
 
 void NetCommandExecutor::EndTick() {
   Refusals& refusals = *refusals_;
@@ -138,6 +159,7 @@ void NetCommandExecutor::EndTick() {
 }
 
 bool NetCommandExecutor::Refuse(const NetCommand& command, const wchar_t* reason, const wchar_t* why) {
+  ++work_->refused;
   if (refusals_->log.Note(command.player, reason, Now)) {
     debug::LogFormat(common::format(L"NetCmd %d: Object with id %i %s (player %d)") % command.id % command.objectId % why % command.player);
   }
@@ -148,6 +170,7 @@ bool NetCommandExecutor::CountOrder(const NetCommand& command, std::int32_t tick
   if (tick != countedTick_) {
     countedTick_ = tick;
     counted_.clear();
+    scripted_.clear();
   }
   // Camera orders are counted apart: they never travel, and a replay's tick may hold as many of them.
   const bool camera = command.IsCamera();
@@ -156,11 +179,19 @@ bool NetCommandExecutor::CountOrder(const NetCommand& command, std::int32_t tick
     ++count;
     return true;
   }
+  ++work_->refused;
   if (refusals_->log.Note(command.player, camera ? L"more camera orders in a tick than it carries" : L"more orders in a tick than it carries",
                           Now)) {
     debug::LogFormat(common::format(L"NetCmd %d: Object with id %i refused: player %d gave more than %d %s in one tick") % command.id %
                      command.objectId % command.player % network::NetGame::MaxOrdersPerTick % (camera ? L"camera orders" : L"orders"));
   }
+  return false;
+}
+
+bool NetCommandExecutor::FirstScriptCall(const NetCommand& command) {
+  if (scripted_.insert({command.objectId, command.id}).second) return true;
+  Refuse(command, L"its script called for this order once this tick already",
+         L"refused: its script was called for this order once this tick already");
   return false;
 }
 
@@ -178,27 +209,43 @@ bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
     return Refuse(command, L"point not finite", L"refused: point not finite");
   }
   if (command.IsCamera()) {
+    // This machine's camera takes its own player's orders alone: a peer's would move it.
+    if (command.player != LocalPlayer()) {
+      return Refuse(command, L"a camera order of another machine", L"refused: a camera order acts on its sender's machine alone");
+    }
     if (!CameraOrders) return false;
+    ++work_->run;
     CameraOrders(command);
     return true;
   }
   map::GameMap& map = map::GameMap::Instance();
   const objects::GameObjectPtr object = map.GetObjectById(command.objectId);
   if (!object || object->GetId() == 0) return Refuse(command, L"not found", L"not found");
+  const managers::ObjectManager& objects = managers::ObjectManager::Instance();
+  const objects::PlayerPtr owner = object->GetOwnerPlayer();
+  const objects::PlayerPtr sender = PlayerOf(command.player);
   if (command.id == NetCommand::ScriptDebug) {
-    // No order to a unit but the script's own debugging: any object's, whoever's, as the key alone
-    // always ran it.
-    driver_().QueueEvent(new ScriptDebugEvent(object));
+    // No order to a unit but the script's own debugging: of the sender's own objects in a network
+    // game, of any object for the single player and in its replays, as the key alone always ran it.
+    if (command.player != 0 && (!owner || sender == objects.GetNullPlayer() || owner != sender)) {
+      return Refuse(command, L"is not the sender's", L"is not the sender's");
+    }
+    if (!FirstScriptCall(command)) return false;
+    ++work_->run;
+    driver_().QueueEvent(new ScriptDebugEvent(object, work_));
     return true;
   }
   auto* unit = dynamic_cast<objects::Unit*>(object.get());
   if (object->GetKind() != 0 || unit == nullptr) return Refuse(command, L"is not unit", L"is not unit");
   // Units of no player (id 0) take anyone's orders.
-  const managers::ObjectManager& objects = managers::ObjectManager::Instance();
-  const objects::PlayerPtr owner = object->GetOwnerPlayer();
   const bool ownerless = !owner || owner == objects.GetNullPlayer() || owner->Id == 0;
-  const objects::PlayerPtr sender = PlayerOf(command.player);
-  if (!ownerless && (sender == objects.GetNullPlayer() || owner != sender)) return Refuse(command, L"is not the sender's", L"is not the sender's");
+  if (!ownerless && (sender == objects.GetNullPlayer() || owner != sender)) {
+    return Refuse(command, L"is not the sender's", L"is not the sender's");
+  }
+  if (command.id == NetCommand::DefaultBehaviours) {
+    if (!FirstScriptCall(command)) return false;
+    ++work_->scriptCalls;
+  }
 
   // The selection follows the orders only while a command replay plays back: the viewer sees whom
   // the recorded player ordered. A peer's orders leave the player's own selection alone.
@@ -212,6 +259,7 @@ bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
   }
   std::int32_t mode = objects::GameObjectCommand::Replace;
   const objects::GameObjectCommandPtr order = BuildOrder(command, *unit, mode);
-  if (order) driver_().QueueEvent(new PlayerOrderEvent(object, order, mode, command, refusals_));
+  if (order) driver_().QueueEvent(new PlayerOrderEvent(object, order, mode, command, refusals_, work_));
+  ++work_->run;
   return true;
 }

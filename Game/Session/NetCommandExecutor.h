@@ -15,10 +15,22 @@
 // the same records, so they stay in step.
 // Refusals reach the log at most once a second for each player and reason, with their count
 // (network::OrderRefusals): a flood of orders never floods the log.
+//
+// What a player's packet may ask of this machine: orders to its own units (or to units of no player),
+// and no more. Camera orders act on the machine that gives them alone: one that names another player
+// than this machine's own (a peer's, which an honest program never sends) is refused, and never
+// reaches this machine's camera. The debug order runs the script of the sender's own objects in a
+// network game (any object's for player 0, the player of a single-player game and of its replays).
+//
+// What an order costs is bounded, so that a flood of any kind at the packet's bounds costs the host a
+// small multiple of a quiet tick: beside the orders a tick carries, the orders that call a script at
+// once (the debug order's `Debug`, the default behaviours' setter) call it at most once a tick for
+// each object, as its `Main` runs once a tick; a repeat is refused. The work is counted (GetWork).
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
@@ -62,6 +74,20 @@ class NetCommandExecutor {
   // The orders refused since the last Reset, for tests.
   std::uint64_t GetRefusedCount() const;
 
+  // The work orders did since the program began, counted as it is done: the orders run (queued, or
+  // done at once), the orders refused, and the script functions orders called (Debug, the default
+  // behaviours' setter). It only rises; a bounded run's work log writes it tick by tick.
+  struct Work {
+    std::uint64_t run = 0;
+    std::uint64_t refused = 0;
+    std::uint64_t scriptCalls = 0;
+  };
+  Work GetWork() const;
+
+  // The session player whose camera orders this machine runs: its own player in a network game, 0
+  // (the single player, and its replays) otherwise.
+  static std::int32_t LocalPlayer();
+
   struct Refusals;
 
  private:
@@ -69,12 +95,18 @@ class NetCommandExecutor {
   bool Refuse(const NetCommand& command, const wchar_t* reason, const wchar_t* why);
   // Counts an order of its player's tick, camera orders apart; false beyond the bound.
   bool CountOrder(const NetCommand& command, std::int32_t tick);
+  // An order that calls the object's script at once: the first of its kind for the object this tick.
+  bool FirstScriptCall(const NetCommand& command);
 
   std::function<TickDriver&()> driver_;
   std::int32_t lastUnitTick_ = -1;
   // The orders of each session player in the tick `countedTick_`, and apart its camera orders.
   std::int32_t countedTick_ = -1;
   std::map<std::pair<std::int32_t, bool>, int> counted_;
+  // The objects and order kinds whose script an order called in the tick `countedTick_`.
+  std::set<std::pair<std::int32_t, std::int32_t>> scripted_;
   // Shared with the orders queued for the next tick, which may be refused when they are posted.
   std::shared_ptr<Refusals> refusals_;
+  // Shared with the orders queued for the next tick, whose work is done when they are posted.
+  std::shared_ptr<Work> work_;
 };

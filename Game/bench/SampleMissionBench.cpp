@@ -13,10 +13,14 @@
 // - SampleMissionFlood/KIND: the host's cost a tick when the joiner's every packet floods it with
 //   orders (Game/tests/FloodOrders.sh plays the same floods against the program): the sample mission
 //   for 1,000 ticks, each tick's packet of "Enemy" executed through the game's hooks before the tick,
-//   beside the same ticks without orders. Reported: the average and the worst tick of each (target
-//   for the flood's average: at most 10 ms, a tenth of a tick of real time, on one core) and their
-//   ratio. The floods: 4,096 move orders for Enemy's six units, replacing (1) or after (2) the
-//   unit's orders, for the ids 1 to 4,096 (3), and 8,000 replacing ones, more than a tick carries (4).
+//   beside the same ticks without orders; every unit's script has a "Debug" of some work. Reported:
+//   the average and the worst tick of each (target for the flood's average: at most 10 ms, a tenth of
+//   a tick of real time, on one core; Common/Network/README.md states the last figures), their ratio,
+//   and the work the flood's orders did a tick, counted (orders run and refused, script calls, command
+//   list entries visited). The floods, 4,096 orders a tick: moves for Enemy's six units, replacing (1) or
+//   after (2) the unit's orders, for the ids 1 to 4,096 (3), 8,000 replacing moves, more than a tick
+//   carries (4), debug orders for Enemy's six units (5) or for the host's (6), camera orders (7), the
+//   default behaviours (8), and every kind of order a player gives, a kind a tick in turn (9).
 //
 // - SampleMissionUnits/N: the same run with N units (500, 2,000, 5,000 and 10,000), for how the tick
 //   scales: the time per unit and tick (target: flat from 500 to 5,000 units, at most 1 microsecond),
@@ -65,6 +69,7 @@
 #include "Game/Session/GameNetHooks.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
+#include "GameComponents/GameObjects/GameObject/GameObjectCommand.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/Unit/Unit.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
@@ -277,60 +282,112 @@ void BM_SampleMissionUnits(benchmark::State& state) {
 
 // ---- A joiner's flood of orders ----------------------------------------------------------------------
 
-// What "Enemy" (session player 2, the joiner) orders in each tick's packet: nothing, or as many move
-// orders as a tick carries for its six units, each replacing the unit's orders or after them, or for the
-// ids 1 to 4,096 (nearly all nobody's or someone else's), or 8,000 replacing orders, more than a tick
-// carries: the floods of Game/tests/FloodOrders.sh.
-enum Flood { Quiet, Replace, Append, Foreign, Over };
-const char* const FloodNames[] = {"quiet", "replace", "append", "foreign", "over"};
+// What "Enemy" (session player 2, the joiner) orders in each tick's packet: nothing, or as many orders
+// as a tick carries: moves for its six units, each replacing the unit's orders or after them, moves for
+// the ids 1 to 4,096 (nearly all nobody's or someone else's), 8,000 replacing moves (more than a tick
+// carries), debug orders for its own six units or for the host's, camera orders (a peer's, which an
+// honest program never sends), the default behaviours for its six units (their setter calls the unit's
+// script at once), or every kind of order a player gives, a kind a tick in turn: the floods of
+// Game/tests/FloodOrders.sh and more.
+enum Flood { Quiet, Replace, Append, Foreign, Over, Debug, DebugForeign, Camera, Defaults, EveryKind };
+const char* const FloodNames[] = {"quiet", "replace", "append", "foreign", "over", "debug", "debug_foreign", "camera", "defaults", "kinds"};
 
-std::vector<NetCommand> FloodPacket(Flood flood) {
-  std::vector<NetCommand> records;
-  if (flood == Quiet) return records;
+std::vector<std::int32_t> UnitsOf(const wchar_t* side) {
   std::vector<std::int32_t> units;
   for (const wchar_t* kind : {L"rifleman 1", L"rifleman 2", L"rifleman 3", L"field gun", L"light tank", L"truck"}) {
-    const objects::GameObjectPtr unit = map::GameMap::Instance().GetObjectByName(std::wstring(L"Enemy ") + kind);
+    const objects::GameObjectPtr unit = map::GameMap::Instance().GetObjectByName(std::wstring(side) + L" " + kind);
     if (unit) units.push_back(unit->GetId());
   }
+  return units;
+}
+
+std::vector<NetCommand> FloodPacket(Flood flood, int tick) {
+  std::vector<NetCommand> records;
+  if (flood == Quiet) return records;
+  const std::vector<std::int32_t> units = UnitsOf(flood == DebugForeign ? L"Player" : L"Enemy");
   const int count = flood == Over ? 8000 : network::NetGame::MaxOrdersPerTick;
   for (int i = 0; i < count && !units.empty(); ++i) {
+    const std::int32_t unit = units[static_cast<std::size_t>(i) % units.size()];
     NetCommand record;
     record.id = NetCommand::MoveTo;
-    record.objectId = flood == Foreign ? 1 + i : units[static_cast<std::size_t>(i) % units.size()];
+    record.objectId = unit;
     record.parameter = flood == Append ? 1 : 0;
     record.x = 150.0f + static_cast<float>(i % 50);
     record.z = -120.0f;
     record.player = 2;
+    switch (flood) {
+      case Foreign: record.objectId = 1 + i; break;
+      case Debug:
+      case DebugForeign: record.id = NetCommand::ScriptDebug; break;
+      case Camera:
+        record.id = i % 2 == 0 ? NetCommand::CameraMove : NetCommand::CameraLookAt;
+        record.objectId = 4 | 16;
+        record.parameter = 1;
+        break;
+      case Defaults: record.id = NetCommand::DefaultBehaviours; break;
+      case EveryKind:
+        record.id = NetCommand::StopAll + tick % (NetCommand::ScriptDebug - NetCommand::StopAll + 1);
+        record.parameter = units[static_cast<std::size_t>(i + 1) % units.size()];
+        if (record.id == NetCommand::MoveTo) record.parameter = 0;
+        break;
+      default: break;
+    }
     records.push_back(record);
   }
   return records;
 }
 
 // The sample mission for `ticks` ticks with the flood in every tick's packet, run as the host runs a
-// network game's tick: the packet's orders through the game's hooks, then the tick. Returns the
-// seconds of the ticks, and of the worst one.
-std::pair<double, double> RunFlood(benchmark::State& state, Flood flood, int ticks) {
-  if (!LoadSample(state)) return {0.0, 0.0};
-  Game& game = Game::Instance();
-  GameNetHooks hooks;
-  const std::vector<NetCommand> packet = FloodPacket(flood);
-  double total = 0.0;
+// network game's tick: the packet's orders through the game's hooks, then the tick and the check value
+// of the next packet (the objects' and the scripts' digests). Every unit's script has a "Debug" that
+// does what a debugging script does: it reads its unit and builds a line.
+// Returns the seconds of the ticks, and of the worst one, and the work the ticks' orders did.
+struct FloodRun {
+  double seconds = 0.0;
   double worst = 0.0;
+  NetCommandExecutor::Work work;
+  std::uint64_t walked = 0;
+};
+
+FloodRun RunFlood(benchmark::State& state, Flood flood, int ticks) {
+  FloodRun run;
+  if (!LoadSample(state)) return run;
+  Game& game = Game::Instance();
+  for (const wchar_t* side : {L"Player", L"Enemy"}) {
+    for (const std::int32_t id : UnitsOf(side)) {
+      map::GameMap::Instance().GetObjectById(id)->DoScript(
+          std::string("function Debug() local line = {} for i = 1, 40 do line[i] = tostring(object.GetHealth() + i) end "
+                      "debugLine = table.concat(line, ' ') end"),
+          L"bench");
+    }
+  }
+  GameNetHooks hooks;
+  const NetCommandExecutor::Work before = game.GetNetCommandExecutor().GetWork();
+  const std::uint64_t walked = objects::CommandList::GetWalkCount();
   for (int tick = 0; tick < ticks; ++tick) {
+    const std::vector<NetCommand> packet = FloodPacket(flood, tick);
     const auto start = std::chrono::steady_clock::now();
     for (const NetCommand& record : packet) hooks.ExecuteCommand(record);
     game.StepTimers(0.1f);
     game.Update();
+    // The check value of the host's next packet, as every tick of a network game makes it.
+    benchmark::DoNotOptimize(hooks.StateDigest() ^ hooks.ScriptDigest());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    total += seconds;
-    worst = std::max(worst, seconds);
+    run.seconds += seconds;
+    run.worst = std::max(run.worst, seconds);
   }
+  const NetCommandExecutor::Work after = game.GetNetCommandExecutor().GetWork();
+  run.work.run = after.run - before.run;
+  run.work.refused = after.refused - before.refused;
+  run.work.scriptCalls = after.scriptCalls - before.scriptCalls;
+  run.walked = objects::CommandList::GetWalkCount() - walked;
   ClearSample();
-  return {total, worst};
+  return run;
 }
 
 // The host's cost a tick under each flood, beside the same ticks of a quiet game: on average and at
-// worst, and the flood's average over the quiet one's. 1,000 ticks each.
+// worst, and the flood's average over the quiet one's; and the counted work a tick of the flood's
+// orders (run, refused, script calls, command list entries visited). 1,000 ticks each.
 void BM_SampleMissionFlood(benchmark::State& state) {
   platform::ManualClock clock;
   platform::ScopedClock scoped(clock);
@@ -338,13 +395,17 @@ void BM_SampleMissionFlood(benchmark::State& state) {
   const int ticks = bench::Rounds(FullTicks, 20);
   state.SetLabel(FloodNames[flood]);
   for (auto _ : state) {
-    const auto [quiet, quietWorst] = RunFlood(state, Quiet, ticks);
-    const auto [flooded, floodedWorst] = RunFlood(state, flood, ticks);
-    state.counters["quiet_tick_ms"] = quiet / ticks * 1000.0;
-    state.counters["quiet_worst_ms"] = quietWorst * 1000.0;
-    state.counters["flood_tick_ms"] = flooded / ticks * 1000.0;
-    state.counters["flood_worst_ms"] = floodedWorst * 1000.0;
-    state.counters["flood_over_quiet"] = quiet > 0.0 ? flooded / quiet : 0.0;
+    const FloodRun quiet = RunFlood(state, Quiet, ticks);
+    const FloodRun flooded = RunFlood(state, flood, ticks);
+    state.counters["quiet_tick_ms"] = quiet.seconds / ticks * 1000.0;
+    state.counters["quiet_worst_ms"] = quiet.worst * 1000.0;
+    state.counters["flood_tick_ms"] = flooded.seconds / ticks * 1000.0;
+    state.counters["flood_worst_ms"] = flooded.worst * 1000.0;
+    state.counters["flood_over_quiet"] = quiet.seconds > 0.0 ? flooded.seconds / quiet.seconds : 0.0;
+    state.counters["run_per_tick"] = static_cast<double>(flooded.work.run) / ticks;
+    state.counters["refused_per_tick"] = static_cast<double>(flooded.work.refused) / ticks;
+    state.counters["calls_per_tick"] = static_cast<double>(flooded.work.scriptCalls) / ticks;
+    state.counters["walked_per_tick"] = static_cast<double>(flooded.walked) / ticks;
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -352,7 +413,7 @@ void BM_SampleMissionFlood(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SampleMissionLoad)->Iterations(bench::Rounds(5, 1))->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SampleMissionFlood)->DenseRange(Replace, Over)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleMissionFlood)->DenseRange(Replace, EveryKind)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMission2000Units)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMissionUnits)
     ->Arg(500)

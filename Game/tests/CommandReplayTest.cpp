@@ -367,6 +367,42 @@ TEST_F(CommandReplay, AFloodOfOrdersInATickIsRefusedAlikeWhenRecordedAndPlayedBa
   }
 }
 
+// Orders that call their object's script at once, given again and again in one tick (the debug key
+// held over a selection): each object's script is called once for each kind that tick, the repeats
+// refused, recorded and played back alike: the same orders run and refused, the same calls, every tick
+// as recorded.
+TEST_F(CommandReplay, RepeatedScriptCallsInATickAreRefusedAlikeWhenRecordedAndPlayedBack) {
+  constexpr int CallTick = 10;
+  constexpr int Repeats = 50;
+  const NetCommandExecutor& executor = Game::Instance().GetNetCommandExecutor();
+  const auto since = [&executor](const NetCommandExecutor::Work& before) {
+    const NetCommandExecutor::Work now = executor.GetWork();
+    return std::vector<std::uint64_t>{now.run - before.run, now.refused - before.refused, now.scriptCalls - before.scriptCalls};
+  };
+  const NetCommandExecutor::Work beforeRecording = executor.GetWork();
+  Record([](GeneratedMission& mission, int tick) {
+    if (tick != CallTick) return;
+    for (int i = 0; i < Repeats; ++i) {
+      for (const std::int32_t id : {NetCommand::ScriptDebug, NetCommand::DefaultBehaviours}) {
+        for (const objects::GameObjectPtr& unit : {mission.own[0], mission.own[1]}) {
+          NetCommand order;
+          order.id = id;
+          order.objectId = unit->GetId();
+          IssueOrder(order);
+        }
+      }
+    }
+  });
+  const std::vector<std::uint64_t> recordedWork = since(beforeRecording);
+  EXPECT_EQ(recordedWork[2], 4u);
+  EXPECT_EQ(recordedWork[1], 4u * (Repeats - 1));
+  const NetCommandExecutor::Work beforePlayback = executor.GetWork();
+  const Played played = Play(L"mission.replay");
+  EXPECT_EQ(played.failure, L"");
+  EXPECT_EQ(played.parted, -1);
+  EXPECT_EQ(since(beforePlayback), recordedWork);
+}
+
 TEST_F(CommandReplay, TheCameraIsCorrectedOnlyAfterTheOpeningAndWhenItDrifted) {
   Record();
   auto mission = NewMission(NetGame::ModePlayback);

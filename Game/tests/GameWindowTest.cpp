@@ -230,10 +230,17 @@ TEST_F(GameWindowTest, ReceivedRecordsRunAsTheirIssuersOrdersAndCameraRecordsMov
   const math::vec3 centre = game.GetViewCenter();
   EXPECT_NEAR(centre.x, 10.0f, 1.0f);
   EXPECT_NEAR(centre.z, 10.0f, 1.0f);
+  // Another machine's camera record moves nothing here.
+  NetCommand peers = look;
+  peers.x = 60.0f;
+  peers.player = 2;
+  window->ExecuteNetCommand(peers);
+  EXPECT_NEAR(game.GetViewCenter().x, 10.0f, 1.0f);
   NetCommand start;
   start.id = NetCommand::CameraMove;
   start.objectId = 4;
   start.parameter = 1;
+  start.player = 0;
   window->ExecuteNetCommand(start);
   EXPECT_EQ(Events().size(), 2u);
   EXPECT_TRUE(map::GameMap::Instance().GetSelection().empty());

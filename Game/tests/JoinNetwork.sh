@@ -2,7 +2,7 @@
 # Joining a network game of the sample mission on loopback, as a player does: the join never gives up,
 # asks for the seat only once its mission is loaded, finds a host that comes late or starts again, gets
 # past strangers that crowd the host's queue and seat, and can always be left.
-#   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER early|restart|crowd|loading|refused
+#   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER early|restart|crowd|loading|refused|mission|flapping
 #   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER leave FRAMETOOL CLOSEREQUEST   (on the display given)
 #
 # early:    a joiner started with no host: its log says that it looks for the host once, and again at
@@ -27,6 +27,16 @@
 # refused:  a joiner finds a host of another version of the network protocol (HOSTILE-PEER mutehost
 #           --version 3): the join is refused for good, with both versions named, and the program ends
 #           with the status of a refused join (5, Game/Application/ExitStatus.h).
+# mission:  only the same mission over the same data joins: a joiner of the mission "Lake", and one of
+#           the sample mission whose light tank's descriptor differs from the host's, are each refused
+#           at once, and end as a refused join ends, with its status (5): each side's log names
+#           the other's mission (its name and its data's digest) and says that the join cannot succeed.
+#           The host's seat stays free: a joiner of its mission then plays 60 ticks alike with it.
+# flapping: a host that answers the search but whose session's port ends every stream at once
+#           (HOSTILE-PEER refusehost): the joiner asks it again and again, and its log says where the
+#           join stands once (looking, asking, and asking a host that does not take its stream), not
+#           once for each attempt; while it stays, the log says it again once a minute of its clock at
+#           most ("(so for N s)", N at least 60 more each time), however many attempts fail.
 # leave:    a joiner in a window, as a player runs it, in each phase of its join: looking for a host
 #           that is not there, asking one that never answers (HOSTILE-PEER mutehost), waiting for a seat
 #           a silent player holds, and turned away by a session whose seat is taken for good (a player
@@ -321,9 +331,86 @@ leave() {
   ends host
 }
 
+# mission_folder NAME PORT MISSION: a joiner's folder aimed at PORT that plays MISSION of the tree.
+mission_folder() {
+  network_folder "$1" 1 "$2"
+  if [ "$3" != Sample ]; then
+    cp -r "$sample/Media/Games/$3" "$base/$1/Media/Games/"
+    sed -i "s/^Name=Sample$/Name=$3/" "$base/$1/VRK.ini"
+  fi
+}
+
+# refused_mission NAME MISSION: the joiner NAME was refused for its mission MISSION, at once and for
+# good: it ended with the status of a refused join (5), and its words and the host's name both missions
+# and say that the join cannot succeed.
+refused_mission() {
+  local name=$1 theirs ours
+  ends "$name"
+  [ "$status" = 5 ] || fail "the joiner of $2 ended with $status, not 5"
+  theirs=$(grep -ao "NetGame: this machine plays the mission \"$2\" (its data's digest [0-9a-f]*)" "$base/$name/game.log" | head -1 |
+    sed 's/NetGame: this machine plays //')
+  [ -n "$theirs" ] || fail "the joiner of $2 did not say which mission it plays"
+  ours=$(grep -ao 'NetGame: this machine plays the mission "Sample" (its data.s digest [0-9a-f]*)' "$base/host/game.log" | head -1 |
+    sed 's/NetGame: this machine plays //')
+  [ -n "$ours" ] || fail "the host did not say which mission it plays"
+  [ "$theirs" != "$ours" ] || fail "the joiner of $2 plays the host's mission: $ours"
+  grep -aqF "NetInterface: Join refused (the host of session Test plays $ours, this program $theirs: the join cannot succeed)" \
+    "$base/$name.out" "$base/$name/game.log" || fail "the joiner of $2 does not say why it was refused: $(tail -3 "$base/$name.out")"
+  logged host "NetGame: joiner $name refused: it plays $theirs, this machine $ours: the join cannot succeed" ||
+    fail "the host does not say why it refused the joiner of $2"
+  ! logged host "Player $name connected" || fail "the host took the joiner of $2 in"
+  echo "$name, of $2, refused ($status): $(grep -ah "Join refused" "$base/$name.out" "$base/$name/game.log" | head -1 | sed 's/^ *[0-9]* *//')"
+}
+
+mission() {
+  network_folder host 2 0
+  start host 60
+  wait_for "the host's port" logged host "hosted on port"
+  mission_folder lake "$(host_port)" Lake
+  start lake 60
+  refused_mission lake Lake
+  # The sample mission over other data: its light tank's descriptor says another health.
+  mission_folder other "$(host_port)" Sample
+  rm "$base/other/Media/Descs"
+  cp -r "$sample/Media/Descs" "$base/other/Media/"
+  sed -i 's|<Health>[^<]*</Health>|<Health>3.990000000e+02</Health>|' "$base/other/Media/Descs/Units/light_tank.dsc"
+  start other 60
+  refused_mission other Sample
+  network_folder join 1 "$(host_port)"
+  start join 60
+  alike host join 60
+}
+
+flapping() {
+  local port
+  port=$(free_port)
+  background refusing "$hostile" "$port" refusehost
+  wait_for "the refusing host" said refusing "answers on port"
+  network_folder join 1 "$port"
+  start join 60
+  wait_for "thirty of the joiner's streams ended" said refusing "30 streams ended"
+  kill -TERM "$pid_join"
+  ends join
+  stop_helper refusing
+  local said changes reminders
+  said=$(grep -a "Network: looking\|Network: asking" "$base/join/game.log" || true)
+  changes=$(echo "$said" | grep -avc "(so for " || true)
+  reminders=$(echo "$said" | grep -a "(so for " | sed 's/.*(so for \([0-9]*\) s)$/\1/' || true)
+  echo "the joiner's log after 30 failed attempts: $changes lines of a change, reminders after ${reminders:-no} seconds:"
+  echo "$said" | grep -av "(so for " | sed 's/^ *[0-9]* *//'
+  [ "$changes" -le 3 ] || fail "the joiner's log said $changes times that its join changed"
+  logged join "Network: asking the host of session Test at 127.0.0.1 port $port for its seat: it answers the search, but its session" ||
+    fail "the joiner's log does not say that the host did not take its stream"
+  local last=-60 seconds
+  for seconds in $reminders; do
+    [ "$seconds" -ge $((last + 60)) ] || fail "the joiner's log said it again after $seconds s, less than a minute after $last s"
+    last=$seconds
+  done
+}
+
 watchdog $((bound * 4))
 
 case $mode in
-  early | restart | crowd | loading | refused | leave) "$mode" ;;
+  early | restart | crowd | loading | refused | leave | mission | flapping) "$mode" ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

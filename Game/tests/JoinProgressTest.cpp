@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Game/Application/JoinProgress.h"
 
@@ -68,13 +69,61 @@ TEST(JoinProgress, TheScreenNamesTheSessionWhatTheJoinWaitsForAndHowToLeave) {
       {Status(Phase::Full, Result::SessionFull), "The session is full: asking again now and then"},
       {Status(Phase::Full, Result::HostRejectedConnection), "The host's game has begun: asking again now and then"},
   };
+  double now = 0.0;
   for (const Case& c : cases) {
-    const std::vector<std::wstring> lines = progress.ScreenLines(c.status);
+    progress.LogLine(c.status, now += 10.0);
+    const std::vector<std::wstring> lines = progress.ScreenLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(Narrow(lines[0]), "Joining the network game \"Test\"");
     EXPECT_EQ(Narrow(lines[1]), c.state);
     EXPECT_EQ(Narrow(lines[2]), "Escape or closing the window leaves");
   }
+}
+
+// A host that answers the search but whose session's port refuses the stream is forgotten and found
+// again at every attempt: the join stays in one state, "asking", marked once as not reached, on the
+// screen and in the log, which says it again once a minute while it stays. A host that stays silent for
+// FlapSeconds is looked for again, and a host at another address is asked anew.
+TEST(JoinProgress, AHostForgottenAndFoundAgainWithinSecondsIsOneState) {
+  JoinProgress progress(L"Test", L"at 127.0.0.1, port 1315");
+  const std::string asking = "Network: asking the host of session Test at 127.0.0.1 port 1315 for its seat";
+  const std::string unreached =
+      asking + ": it answers the search, but its session did not take this player's stream; it is asked again now and then";
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Looking), 0.0)),
+            "Network: looking for the host of session Test (at 127.0.0.1, port 1315)");
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Asking), 1.0)), asking);
+  // Forgotten: the screen and the log stay where they were.
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Looking), 1.5)), "");
+  EXPECT_EQ(Narrow(progress.ScreenLines()[1]), "Asking the host for its seat...");
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Asking), 2.0)), unreached);
+  EXPECT_EQ(Narrow(progress.ScreenLines()[1]), "Asking the host for its seat: it does not answer, asking again now and then");
+  // Over two minutes of an attempt every 0.6 s, each forgetting the host and finding it again.
+  std::vector<std::string> lines;
+  double now = 2.0;
+  for (int attempt = 0; attempt < 210; ++attempt) {
+    for (const Phase phase : {Phase::Looking, Phase::Asking}) {
+      now += 0.3;
+      const std::wstring line = progress.LogLine(Status(phase), now);
+      if (!line.empty()) lines.push_back(Narrow(line));
+      EXPECT_EQ(Narrow(progress.ScreenLines()[1]), "Asking the host for its seat: it does not answer, asking again now and then");
+    }
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], unreached + " (so for 60 s)");
+  EXPECT_EQ(lines[1], unreached + " (so for 120 s)");
+  // Silent for FlapSeconds: looked for again.
+  now += 0.3;
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Looking), now)), "");
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Looking), now + JoinProgress::FlapSeconds - 0.1)), "");
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Looking), now + JoinProgress::FlapSeconds)),
+            "Network: looking for the host of session Test (at 127.0.0.1, port 1315)");
+  // Another host, asked while the first is forgotten, is a change of its own.
+  now += 10.0;
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Asking), now)), asking);
+  EXPECT_EQ(Narrow(progress.LogLine(Status(Phase::Looking), now + 0.5)), "");
+  NetInterface::JoinStatus other = Status(Phase::Asking);
+  other.host.port = 1316;
+  EXPECT_EQ(Narrow(progress.LogLine(other, now + 1.0)), "Network: asking the host of session Test at 127.0.0.1 port 1316 for its seat");
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ TEST(NetCommandExecutor, ARecordItCannotRunIsLoggedAndSkippedBeforeAnythingIsDon
       {"an unstamped order", Order(NetCommand::StopAll, mission.own[0], -1), "is not the sender's"},
       {"a point that is not a number", notFinite, "point not finite"},
       {"a camera point at infinity", infiniteCamera, "point not finite"},
+      {"another machine's camera order", Order(NetCommand::CameraLookAt, nullptr, 2), "a camera order acts on its sender's machine alone"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,24 +218,63 @@ TEST(NetCommandExecutor, APlayersOrdersBeyondWhatATickCarriesAreRefused) {
   int cameraOrders = 0;
   executor.CameraOrders = [&](const NetCommand&) { ++cameraOrders; };
   constexpr int Tick = 4;
+  // Player 0, the single player, whose camera orders this machine runs.
   for (int i = 0; i < network::NetGame::MaxOrdersPerTick; ++i) {
-    ASSERT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.own[static_cast<std::size_t>(i) % 2], 1), Tick)) << i;
+    ASSERT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.own[static_cast<std::size_t>(i) % 2], 0), Tick)) << i;
   }
-  EXPECT_FALSE(executor.Execute(Order(NetCommand::StopAll, mission.own[0], 1), Tick));
-  EXPECT_FALSE(executor.Execute(Order(NetCommand::MoveTo, nullptr, 1), Tick));
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::StopAll, mission.own[0], 0), Tick));
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::MoveTo, nullptr, 0), Tick));
   EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.enemy[0], 2), Tick));
   // Camera orders are counted apart, to the same bound.
-  for (int i = 0; i < network::NetGame::MaxOrdersPerTick; ++i) ASSERT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick));
-  EXPECT_FALSE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick));
+  for (int i = 0; i < network::NetGame::MaxOrdersPerTick; ++i) {
+    ASSERT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 0), Tick));
+  }
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 0), Tick));
   EXPECT_EQ(cameraOrders, network::NetGame::MaxOrdersPerTick);
   EXPECT_EQ(Queued(), static_cast<std::size_t>(network::NetGame::MaxOrdersPerTick) + 1);
-  EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.own[0], 1), Tick + 1));
-  EXPECT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 1), Tick + 1));
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::StopAll, mission.own[0], 0), Tick + 1));
+  EXPECT_TRUE(executor.Execute(Order(NetCommand::CameraZoom, nullptr, 0), Tick + 1));
   EXPECT_EQ(executor.GetRefusedCount(), 3u);
   EXPECT_EQ(LinesWith(log, "NetCmd"), 2u);
   EXPECT_EQ(LinesWith(log, "gave more than " + std::to_string(network::NetGame::MaxOrdersPerTick) + " camera orders in one tick"), 1u);
-  EXPECT_EQ(LinesWith(log, "refused: player 1 gave more than " + std::to_string(network::NetGame::MaxOrdersPerTick) + " orders in one tick"),
+  EXPECT_EQ(LinesWith(log, "refused: player 0 gave more than " + std::to_string(network::NetGame::MaxOrdersPerTick) + " orders in one tick"),
             1u);
+  // What was done and refused is counted as work.
+  const NetCommandExecutor::Work work = executor.GetWork();
+  EXPECT_EQ(work.run, 2u * network::NetGame::MaxOrdersPerTick + 3u);
+  EXPECT_EQ(work.refused, 3u);
+  EXPECT_EQ(work.scriptCalls, 0u);
+}
+
+// Camera orders act on the machine that gives them alone: a peer's (which an honest program never
+// sends) is refused and counted, and never reaches this machine's camera, in a network game and in a
+// replay alike.
+TEST(NetCommandExecutor, OnlyThisMachinesOwnCameraOrdersMoveItsCamera) {
+  GeneratedMission mission(1);
+  TestClock clock;
+  objects::testing::LogCapture log;
+  NetCommandExecutor executor(GameDriver);
+  int cameraOrders = 0;
+  executor.CameraOrders = [&](const NetCommand&) { ++cameraOrders; };
+  network::NetGame& session = network::NetGame::Instance();
+  for (const std::int32_t id : {NetCommand::CameraMove, NetCommand::CameraScroll, NetCommand::CameraZoom, NetCommand::CameraRotate,
+                                NetCommand::CameraLookAt, NetCommand::CameraOffset}) {
+    SCOPED_TRACE(id);
+    session.SetNetworked(false);
+    EXPECT_TRUE(executor.Execute(Order(id, nullptr, 0), 1));
+    EXPECT_FALSE(executor.Execute(Order(id, nullptr, 2), 1));
+    // In a network game this machine's player is the session's own, which no peer's order carries.
+    session.SetNetworked(true);
+    EXPECT_FALSE(executor.Execute(Order(id, nullptr, NetCommandExecutor::HostPlayerId), 1));
+    EXPECT_FALSE(executor.Execute(Order(id, nullptr, 2), 1));
+    EXPECT_EQ(NetCommandExecutor::LocalPlayer(), session.GetOwnPlayerId());
+    EXPECT_TRUE(executor.Execute(Order(id, nullptr, session.GetOwnPlayerId()), 1));
+  }
+  EXPECT_EQ(cameraOrders, 12);
+  EXPECT_EQ(executor.GetRefusedCount(), 18u);
+  EXPECT_EQ(LinesWith(log, "refused: a camera order acts on its sender's machine alone (player 2)"), 1u);
+  EXPECT_EQ(LinesWith(log, "refused: a camera order acts on its sender's machine alone (player 1)"), 1u);
+  EXPECT_EQ(Queued(), 0u);
 }
 
 // A flood of refused orders writes a line for the first of each player and reason, and then only their
@@ -308,32 +348,88 @@ TEST(NetCommandExecutor, AnOrderIntoAFullListIsRefusedAndCountedForItsPlayerOrTh
 }
 
 // The debug keys' order runs the object's script function "Debug" at the next tick, as every order
-// runs, whatever the object and whoever sent it: no order to a unit but the script's own debugging,
-// alike on every machine and in every playback.
-TEST(NetCommandExecutor, TheDebugOrderRunsTheObjectsDebugAtTheNextTick) {
+// runs: no order to a unit but the script's own debugging, alike on every machine and in every
+// playback. The single player (0) and its replays run any object's; in a network game a player runs
+// its own objects' alone, never the other's.
+TEST(NetCommandExecutor, TheDebugOrderRunsTheDebugOfTheSendersOwnObjectsAtTheNextTick) {
   GeneratedMission mission(1);
+  TestClock clock;
   NetCommandExecutor executor(GameDriver);
   network::NetGame::Instance().SetMode(network::NetGame::ModePlayback);
   mission.Sim().WriteDesc(L"House.dsc", *objects::testing::Simulation::NewDesc(L"House"));
-  const objects::GameObjectPtr house = mission.Sim().Place(L"House.dsc", math::vec3(30.0f, 0.0f, 0.0f), 0.0f,
-                                                           L"calls = 0 function Debug() calls = calls + 1 end");
-  house->SetPlayer(mission.players[1]);
-  // The host's order for the joiner's house, and the joiner's own for the host's unit (no script).
-  EXPECT_TRUE(executor.Execute(Order(NetCommand::ScriptDebug, house, NetCommandExecutor::HostPlayerId), 1));
-  EXPECT_TRUE(executor.Execute(Order(NetCommand::ScriptDebug, mission.own[0], 2), 1));
-  EXPECT_EQ(objects::testing::Results(*house, L"calls"), "0");
-  EXPECT_EQ(Queued(), 2u);
-  // A replay's debug order leaves the viewer's selection alone: it orders no unit.
-  EXPECT_TRUE(map::GameMap::Instance().GetSelection().empty());
-  GameDriver().Update(1);
-  EXPECT_EQ(objects::testing::Results(*house, L"calls"), "1");
-  // An object that is not there: logged and skipped.
+  const wchar_t* const script = L"calls = 0 function Debug() calls = calls + 1 end";
+  const objects::GameObjectPtr joiners = mission.Sim().Place(L"House.dsc", math::vec3(30.0f, 0.0f, 0.0f), 0.0f, script);
+  joiners->SetPlayer(mission.players[1]);
+  const objects::GameObjectPtr nobodys = mission.Sim().Place(L"House.dsc", math::vec3(40.0f, 0.0f, 0.0f), 0.0f, script);
+  struct Case {
+    const char* what;
+    objects::GameObjectPtr object;
+    std::int32_t player;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"the single player's for the enemy's house", joiners, 0, true},
+      {"the single player's for a house of nobody", nobodys, 0, true},
+      {"the host's for the joiner's house", joiners, NetCommandExecutor::HostPlayerId, false},
+      {"the host's for a house of nobody", nobodys, NetCommandExecutor::HostPlayerId, false},
+      {"the joiner's for its own house", joiners, 2, true},
+      {"an unstamped one", joiners, -1, false},
+  };
+  int tick = 0;
+  std::uint64_t refused = 0;
   objects::testing::LogCapture log;
-  EXPECT_FALSE(executor.Execute(Order(NetCommand::ScriptDebug, nullptr, 1), 2));
-  bool logged = false;
-  for (const std::string& line : log.Lines()) logged = logged || line.find("NetCmd 29: Object with id 9999") != std::string::npos;
-  EXPECT_TRUE(logged);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = objects::testing::Results(*c.object, L"calls");
+    // Each case in a tick of its own, where the object's script may be called once.
+    EXPECT_EQ(executor.Execute(Order(NetCommand::ScriptDebug, c.object, c.player), ++tick), c.runs);
+    EXPECT_EQ(Queued(), c.runs ? 1u : 0u);
+    EXPECT_EQ(objects::testing::Results(*c.object, L"calls"), before);
+    // A replay's debug order leaves the viewer's selection alone: it orders no unit.
+    EXPECT_TRUE(map::GameMap::Instance().GetSelection().empty());
+    GameDriver().Update(tick);
+    EXPECT_EQ(objects::testing::Results(*c.object, L"calls"), std::to_string(std::stoi(before) + (c.runs ? 1 : 0)));
+    EXPECT_EQ(executor.GetRefusedCount(), refused += c.runs ? 0u : 1u);
+  }
+  // The first refusal of each player has its line.
+  EXPECT_EQ(LinesWith(log, "NetCmd 29: Object with id " + std::to_string(joiners->GetId()) + " is not the sender's (player 1)"), 1u);
+  // An object that is not there: logged and skipped.
+  EXPECT_FALSE(executor.Execute(Order(NetCommand::ScriptDebug, nullptr, 1), ++tick));
+  EXPECT_EQ(LinesWith(log, "NetCmd 29: Object with id 9999"), 1u);
   EXPECT_EQ(Queued(), 0u);
+}
+
+// An order that calls its object's script at once (the debug order's Debug, the default behaviours'
+// setter) calls it at most once a tick for each object, as its Main runs once a tick: a flood of them
+// costs what a tick of the player's objects' scripts costs. A repeat in the tick is refused and
+// counted; the next tick calls it again.
+TEST(NetCommandExecutor, AnOrderCallsItsObjectsScriptAtMostOnceATick) {
+  GeneratedMission mission(2);
+  TestClock clock;
+  objects::testing::LogCapture log;
+  NetCommandExecutor executor(GameDriver);
+  mission.Sim().WriteDesc(L"House.dsc", *objects::testing::Simulation::NewDesc(L"House"));
+  const objects::GameObjectPtr house =
+      mission.Sim().Place(L"House.dsc", math::vec3(30.0f, 0.0f, 0.0f), 0.0f, L"calls = 0 function Debug() calls = calls + 1 end");
+  house->SetPlayer(mission.players[1]);
+  constexpr int Flood = 100;
+  for (int tick = 1; tick <= 2; ++tick) {
+    for (int i = 0; i < Flood; ++i) {
+      executor.Execute(Order(NetCommand::ScriptDebug, house, 2), tick);
+      executor.Execute(Order(NetCommand::DefaultBehaviours, mission.enemy[static_cast<std::size_t>(i) % 2], 2), tick);
+    }
+    // Another kind of order for the same unit is no repeat.
+    EXPECT_TRUE(executor.Execute(Order(NetCommand::ScriptDebug, mission.enemy[0], 2), tick));
+    GameDriver().Update(tick);
+    executor.EndTick();
+    EXPECT_EQ(objects::testing::Results(*house, L"calls"), std::to_string(tick));
+  }
+  const NetCommandExecutor::Work work = executor.GetWork();
+  // Each tick: the house's Debug, two units' setters and a unit's Debug.
+  EXPECT_EQ(work.scriptCalls, 2u * 4u);
+  EXPECT_EQ(work.run, 2u * 4u);
+  EXPECT_EQ(work.refused, 2u * (2u * Flood - 3u));
+  EXPECT_EQ(LinesWith(log, "refused: its script was called for this order once this tick already (player 2)"), 1u);
 }
 
 TEST(NetCommandExecutor, ARefusedOrderIsSkippedInANetworkGameAndInAReplay) {

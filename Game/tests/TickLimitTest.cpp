@@ -17,6 +17,7 @@
 #include "Game/Runs/EnvironmentSwitch.h"
 #include "Game/Runs/TickLimit.h"
 #include "Game/Session/Game.h"
+#include "Game/Session/NetCommandExecutor.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GeneratedMission.h"
 #include "Platform/Window/Window.h"
@@ -120,6 +121,59 @@ TEST(TickLimitTest, OnRealTimeEveryTickOfALateFrameIsLoggedOnce) {
   ::unsetenv(TickLimit::CheckLogVariable);
   const std::vector<int> ticks = LoggedTicks(path);
   EXPECT_EQ(ticks, (std::vector<int>{0, 1, 2, 3}));
+  std::remove(path.c_str());
+}
+
+// The work log holds, a line a tick, what the tick's orders did since the line before: the orders run
+// and refused, the script functions they called and the command lists' entries visited.
+TEST(TickLimitTest, TheWorkLogCountsWhatEachTicksOrdersDid) {
+  gametest::GeneratedMission mission(2);
+  const TickVariable variable("10");
+  const std::string path = ::testing::TempDir() + "tick-limit-work";
+  ::setenv(TickLimit::WorkLogVariable, path.c_str(), 1);
+  SetVariable(TickLimit::RealTimeVariable, "1");
+  {
+    TickLimit limit;
+    limit.ReadEnvironment();
+    EXPECT_TRUE(limit.LogsEveryTick());
+    NetCommandExecutor& executor = Game::Instance().GetNetCommandExecutor();
+    NetCommand order;
+    order.id = NetCommand::MoveTo;
+    order.objectId = mission.own[0]->GetId();
+    order.parameter = 0;
+    order.player = 0;
+    // Tick 0: three replacing moves of the unit, and one for a unit that is not there.
+    for (int i = 0; i < 3; ++i) executor.Execute(order, 0);
+    NetCommand missing = order;
+    missing.objectId = 9999;
+    executor.Execute(missing, 0);
+    Game::Instance().GetTickDriver().Update(1);
+    limit.AfterTick(0);
+    // Tick 1: the default behaviours twice (its setter calls the unit's script once a tick).
+    order.id = NetCommand::DefaultBehaviours;
+    executor.Execute(order, 1);
+    executor.Execute(order, 1);
+    limit.AfterTick(1);
+    limit.AfterTick(2);
+  }
+  ::unsetenv(TickLimit::RealTimeVariable);
+  ::unsetenv(TickLimit::WorkLogVariable);
+  std::ifstream log(path);
+  std::vector<std::vector<unsigned long long>> lines;
+  for (int tick; log >> tick;) {
+    unsigned long long run = 0, refused = 0, calls = 0, walked = 0;
+    log >> run >> refused >> calls >> walked;
+    lines.push_back({static_cast<unsigned long long>(tick), run, refused, calls, walked});
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  // Each Replace cancels the one before it: the list's entries visited are counted.
+  EXPECT_EQ(lines[0][0], 0u);
+  EXPECT_EQ(lines[0][1], 3u);
+  EXPECT_EQ(lines[0][2], 1u);
+  EXPECT_EQ(lines[0][3], 0u);
+  EXPECT_GE(lines[0][4], 2u);
+  EXPECT_EQ(lines[1], (std::vector<unsigned long long>{1, 1, 1, 1, 0}));
+  EXPECT_EQ(lines[2], (std::vector<unsigned long long>{2, 0, 0, 0, 0}));
   std::remove(path.c_str());
 }
 

@@ -372,24 +372,34 @@ told_why() {
   ends join
   [ "$status" = 0 ] || fail "the joiner ended with $status: $(tail -3 "$base/join.out")"
 }
+# held NAME: the mission script of the folder NAME holds its load in a box where its mission's folder
+# says so. The joiner's alone does: both play the same mission (the same script, as a join asks), and
+# a file in the joiner's mission folder, which the script looks for, makes the difference.
+held() {
+  cat >>"$base/$1/Media/Games/Sample/Script.lua" <<'LUA'
+
+-- Added by the test: the mission's load waits for the player to answer a box, where the mission's
+-- folder says so.
+local sampleInitialize = Initialize
+function Initialize()
+  sampleInitialize()
+  if IsFileExists("Games/Sample/Held/box") then game.MessageBox("The test holds this mission's load") end
+end
+LUA
+}
 # pair HOW: a host (bounded, on real time, writing its checks) and a joiner as a player runs it, on
 # their displays; with HOW "held", the joiner's mission script holds its load in a message box.
 pair() {
   rm -rf "${base:?}/host" "${base:?}/join"
   folder host 2 0
+  [ "$1" != held ] || held host
   start host
   wait_for "the host's port" logged host "hosted on port"
   folder join 1 "$(host_port)"
   if [ "$1" = held ]; then
-    cat >>"$base/join/Media/Games/Sample/Script.lua" <<'LUA'
-
--- Added by the test: the mission's load waits for the player to answer a box.
-local sampleInitialize = Initialize
-function Initialize()
-  sampleInitialize()
-  game.MessageBox("The test holds this mission's load")
-end
-LUA
+    held join
+    mkdir -p "$base/join/Media/Games/Sample/Held"
+    touch "$base/join/Media/Games/Sample/Held/box"
   fi
   start_player join
 }
@@ -412,6 +422,8 @@ host_quits_while_joiner_starts() {
   ! logged join "the session ended under this machine" || fail "the joiner lost a session it was not in"
   rm -rf "${base:?}/host"
   folder host 2 "$port"
+  # The same mission as the joiner's, which a join asks.
+  held host
   start host
   wait_for "the joiner in the session of the host that started again" logged join "Network: joined session Test"
   wait_for "the joiner's briefing" briefing_shows join

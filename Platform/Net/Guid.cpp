@@ -85,6 +85,7 @@ const wchar_t* ResultText(Result result) {
     case Result::TimedOut: return L"timed out";
     case Result::UserCancel: return L"cancelled";
     case Result::ConnectionLost: return L"connection lost";
+    case Result::OtherGame: return L"another game";
   }
   return L"unknown result";
 }

@@ -5,7 +5,10 @@
 // The whole machine is here: each stream's phase (Phase), the host's one seat for a joiner (Seat), and
 // what every frame kind does in every phase (Rules).
 //
-// Joining, as the frames go: the joiner sends Hello; while the seat is free the host gives it the seat
+// Joining, as the frames go: the joiner sends Hello and the game it plays (JoinerGame). The host's
+// handler compares that game with its own first: a joiner of another game is turned away at once, told
+// the host's (HostGame, then Reject); one that comes before the host's game is known waits in the queue
+// until it is (Wait, as a joiner waits for the seat). While the seat is free the host gives it the seat
 // (Welcome: the joiner's id and the host's), the joiner says that it took it (Ready) and both players
 // are in the session. A joiner that comes while the seat is taken waits in the host's queue, told so
 // now and then (Wait), as long as the handler says the seat may come free. One the handler does not
@@ -70,7 +73,8 @@ enum class Role { None, Hosting, Joining, Joined };
 // closes the session.
 enum class Phase {
   Introducing,  // host: accepted; its first frame, the joiner's Hello, not read yet
-  Waiting,      // host: a joiner in the queue for the seat
+  Presenting,   // host: its Hello read; the game it plays (JoinerGame) not read yet
+  Waiting,      // host: a joiner in the queue: for the seat, or for its game to be judged
   Joining,      // host: the joiner has the seat's Welcome; its Ready not read yet
   Refused,      // host: its Reject goes out, then the stream closes; what comes is read and dropped
   Greeting,     // joiner: its Hello sent; the host's answer not read yet
@@ -86,21 +90,22 @@ enum class Seat { Free, Joining, Taken };
 enum class Outcome { Take, Ignore, Drop };
 
 // The columns: the kinds this version knows.
-constexpr wire::Kind RuleKinds[] = {wire::Kind::Hello,   wire::Kind::Ready,  wire::Kind::Data,
-                                    wire::Kind::Welcome, wire::Kind::Reject, wire::Kind::Wait};
+constexpr wire::Kind RuleKinds[] = {wire::Kind::Hello,  wire::Kind::Ready, wire::Kind::Data,       wire::Kind::Welcome,
+                                    wire::Kind::Reject, wire::Kind::Wait,  wire::Kind::JoinerGame, wire::Kind::HostGame};
 constexpr std::size_t OtherKinds = std::size(RuleKinds);
 constexpr Outcome Taken = Outcome::Take, Ignored = Outcome::Ignore, Dropped = Outcome::Drop;
 
 // Every frame kind in every phase; "other" is every kind this version does not know.
 constexpr Outcome Rules[][OtherKinds + 1] = {
-    //               Hello    Ready    Data     Welcome  Reject   Wait     other
-    /*Introducing*/ {Taken,   Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
-    /*Waiting*/     {Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
-    /*Joining*/     {Dropped, Taken,   Dropped, Dropped, Dropped, Dropped, Dropped},
-    /*Refused*/     {Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored},
-    /*Greeting*/    {Dropped, Dropped, Dropped, Taken,   Taken,   Taken,   Dropped},
-    /*Playing*/     {Dropped, Dropped, Taken,   Dropped, Dropped, Dropped, Dropped},
-    /*Closing*/     {Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored},
+    //               Hello    Ready    Data     Welcome  Reject   Wait     JGame    HGame    other
+    /*Introducing*/ {Taken,   Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Presenting*/  {Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Taken,   Dropped, Dropped},
+    /*Waiting*/     {Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Joining*/     {Dropped, Taken,   Dropped, Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Refused*/     {Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored},
+    /*Greeting*/    {Dropped, Dropped, Dropped, Taken,   Taken,   Taken,   Dropped, Taken,   Dropped},
+    /*Playing*/     {Dropped, Dropped, Taken,   Dropped, Dropped, Dropped, Dropped, Dropped, Dropped},
+    /*Closing*/     {Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored, Ignored},
 };
 static_assert(std::size(Rules) == static_cast<std::size_t>(Phase::Closing) + 1, "a row for every phase");
 
@@ -196,6 +201,9 @@ struct Stream {
   std::uint16_t port = 0;
   std::wstring name;
   PlayerId player = 0;
+  // On the host: the game the joiner brought, and whether the handler found it the host's.
+  std::vector<std::uint8_t> game;
+  bool judged = false;
   // When it was accepted or last brought bytes.
   SteadyClock::time_point lastActive{};
 };
@@ -223,6 +231,8 @@ struct ConnectOp {
   Handle handle = 0;
   std::optional<std::promise<Result>> promise;
   std::shared_ptr<Stream> stream;
+  // The host's game, when it told it (it turns this joiner away for another game).
+  std::vector<std::uint8_t> hostGame;
 };
 
 struct Peer::Impl {
@@ -240,6 +250,7 @@ struct Peer::Impl {
   mutable std::mutex tableLock;
   std::map<PlayerId, PlayerInfo> table;
   std::wstring localName;
+  std::vector<std::uint8_t> localGame;
   std::atomic<PlayerId> localPlayer{0};
   std::atomic<bool> inSession{false};
   std::atomic<Handle> nextHandle{1};
@@ -488,6 +499,7 @@ struct Peer::Impl {
     CloseStream(stream);
     switch (stream->phase) {
       case Phase::Introducing:
+      case Phase::Presenting:
       case Phase::Waiting:
       case Phase::Refused:
       case Phase::Closing:
@@ -571,7 +583,7 @@ struct Peer::Impl {
     std::size_t count = 0;
     std::shared_ptr<Stream> quietest;
     for (const std::shared_ptr<Stream>& stream : streams) {
-      if (stream->phase != Phase::Introducing && stream->phase != Phase::Refused) continue;
+      if (stream->phase != Phase::Introducing && stream->phase != Phase::Presenting && stream->phase != Phase::Refused) continue;
       ++count;
       if (!quietest || stream->lastActive < quietest->lastActive) quietest = stream;
     }
@@ -627,6 +639,13 @@ struct Peer::Impl {
         Deliver(MessageId::KeptWaiting, &message);
         return true;
       }
+      case wire::Kind::JoinerGame:
+        return OnJoinerGame(stream, payload, size);
+      case wire::Kind::HostGame:
+        // What the host plays, ahead of its Reject.
+        if (size > MaxGameDataBytes) return false;
+        if (connecting) connecting->hostGame.assign(payload, payload + size);
+        return true;
     }
     return false;
   }
@@ -643,10 +662,54 @@ struct Peer::Impl {
     } else if (hello.instance != desc.instance) {
       Refuse(stream, Result::InvalidInstance);
     } else {
+      // The game it plays comes next, within the time of an introduction.
       stream->name = hello.name;
-      Seek(stream);
+      stream->phase = Phase::Presenting;
+      ArmDeadline(stream, options.introductionTimeout);
     }
     return true;
+  }
+
+  // The joiner's game, judged before anything else of its join: on towards the seat, into the queue
+  // until the host's game is known, or turned away.
+  bool OnJoinerGame(const std::shared_ptr<Stream>& stream, const std::uint8_t* payload, std::size_t size) {
+    if (size > MaxGameDataBytes) return false;
+    stream->game.assign(payload, payload + size);
+    const Result judged = Judge(stream);
+    if (stream->closed || role != Role::Hosting) return true;
+    std::shared_ptr<Stream> displaced;
+    switch (judged) {
+      case Result::Ok:
+        Seek(stream);
+        break;
+      case Result::Pending:
+        if (!FindRoom(*stream, displaced)) {
+          Refuse(stream, Result::SessionFull);
+        } else {
+          Enqueue(stream, displaced);
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  // The handler compares the joiner's game with the host's: Ok (it is judged the host's), Pending (the
+  // host's game is not known yet), or anything else: the joiner is turned away for another game, told
+  // the host's first.
+  Result Judge(const std::shared_ptr<Stream>& stream) {
+    CheckJoinerMessage check{stream->name, Address{asio::ip::address_v4(stream->ip).to_string(), stream->port}, stream->game, {}};
+    const Result answer = Deliver(MessageId::CheckJoiner, &check);
+    if (stream->closed || role != Role::Hosting) return answer;
+    if (answer == Result::Ok) {
+      stream->judged = true;
+    } else if (answer != Result::Pending) {
+      if (check.reply.size() > MaxGameDataBytes) check.reply.clear();
+      SendFrame(stream, wire::Kind::HostGame, check.reply);
+      Refuse(stream, Result::OtherGame);
+    }
+    return answer;
   }
 
   // A joiner of this session wants the seat: it takes it if it is free, else waits for it in the
@@ -660,17 +723,21 @@ struct Peer::Impl {
     } else if (!FindRoom(*stream, displaced)) {
       Refuse(stream, Result::SessionFull);
     } else if (seat == Seat::Joining || KeptWaiting(stream)) {
-      // The handler may have changed the queue meanwhile: the place is taken only if it is still
-      // wanted.
-      if (displaced && !displaced->closed && displaced->phase == Phase::Waiting && queue.size() >= options.maxWaitingJoiners) {
-        Refuse(displaced, Result::SessionFull);
-      }
-      stream->phase = Phase::Waiting;
-      stream->deadline.cancel();
-      queue.push_back(stream);
-      SendFrame(stream, wire::Kind::Wait, Bytes());
-      RemindWaiters();
+      Enqueue(stream, displaced);
     }
+  }
+
+  // Into the queue, told to wait. The handler may have changed the queue meanwhile: the displaced
+  // waiter's place is taken only if it is still wanted.
+  void Enqueue(const std::shared_ptr<Stream>& stream, const std::shared_ptr<Stream>& displaced) {
+    if (displaced && !displaced->closed && displaced->phase == Phase::Waiting && queue.size() >= options.maxWaitingJoiners) {
+      Refuse(displaced, Result::SessionFull);
+    }
+    stream->phase = Phase::Waiting;
+    stream->deadline.cancel();
+    queue.push_back(stream);
+    SendFrame(stream, wire::Kind::Wait, Bytes());
+    RemindWaiters();
   }
 
   std::size_t WaitingFrom(std::uint32_t ip) const {
@@ -731,12 +798,19 @@ struct Peer::Impl {
     return false;
   }
 
-  // Every joiner in the queue is asked about again (the seat became a player's, or the handler wants
-  // it); those no longer kept waiting are turned away.
+  // Every joiner in the queue is asked about again (the seat became a player's, the host's game became
+  // known, or the handler wants it): those whose game was not judged yet are judged (turned away for
+  // another game); then a free seat goes to the next, and while the seat is a player's those no longer
+  // kept waiting for it are turned away.
   void AskWaiters() {
+    if (role != Role::Hosting) return;
+    for (const std::shared_ptr<Stream>& stream : std::deque<std::shared_ptr<Stream>>(queue)) {
+      if (!stream->closed && stream->phase == Phase::Waiting && !stream->judged) Judge(stream);
+    }
+    if (seat == Seat::Free) AdmitWaiting();
     if (role != Role::Hosting || seat != Seat::Taken) return;
     for (const std::shared_ptr<Stream>& stream : std::deque<std::shared_ptr<Stream>>(queue)) {
-      if (!stream->closed && stream->phase == Phase::Waiting) KeptWaiting(stream);
+      if (!stream->closed && stream->phase == Phase::Waiting && stream->judged) KeptWaiting(stream);
     }
   }
 
@@ -791,17 +865,23 @@ struct Peer::Impl {
     return true;
   }
 
-  // The seat's joiner or player went: the next joiner in the queue takes it, the first of the address
-  // that had the seat longest ago.
+  // The seat's joiner or player went: the next joiner in the queue takes it.
   void FreeSeat() {
     seat = Seat::Free;
     other.reset();
     desc.currentPlayers = 1;
-    while (role == Role::Hosting && seat == Seat::Free && !queue.empty()) {
-      auto next = queue.begin();
+    AdmitWaiting();
+  }
+
+  // While the seat is free, it goes to the first joiner in the queue, whose game is judged the host's,
+  // of the address that had the seat longest ago.
+  void AdmitWaiting() {
+    while (role == Role::Hosting && seat == Seat::Free) {
+      auto next = queue.end();
       for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (TurnOf((*it)->ip) < TurnOf((*next)->ip)) next = it;
+        if ((*it)->judged && (next == queue.end() || TurnOf((*it)->ip) < TurnOf((*next)->ip))) next = it;
       }
+      if (next == queue.end()) return;
       const std::shared_ptr<Stream> joiner = *next;
       queue.erase(next);
       Admit(joiner);
@@ -843,7 +923,7 @@ struct Peer::Impl {
     if (!wire::Decode(payload, size, reject)) return false;
     Result reason = reject.reason;
     if (reason != Result::SessionFull && reason != Result::InvalidApplication && reason != Result::InvalidVersion &&
-        reason != Result::InvalidInstance) {
+        reason != Result::InvalidInstance && reason != Result::OtherGame) {
       reason = Result::HostRejectedConnection;
     }
     FailConnect(reason, reason == Result::InvalidVersion ? reject.version : 0);
@@ -858,6 +938,8 @@ struct Peer::Impl {
     role = Role::None;
     other.reset();
     if (op->stream) CloseStream(op->stream);
+    // The host's game goes with a refusal for another game alone.
+    if (result != Result::OtherGame) op->hostGame.clear();
     Complete(*op, result, hostVersion);
   }
 
@@ -866,7 +948,7 @@ struct Peer::Impl {
       op.promise->set_value(result);
       return;
     }
-    AsyncOpCompleteMessage message{op.handle, result, hostVersion};
+    AsyncOpCompleteMessage message{op.handle, result, hostVersion, op.hostGame};
     Deliver(MessageId::AsyncOpComplete, &message);
   }
 
@@ -905,8 +987,14 @@ struct Peer::Impl {
       wire::Hello hello;
       hello.application = desc.application;
       hello.instance = desc.instance;
-      hello.name = localName;
+      Bytes game;
+      {
+        std::lock_guard<std::mutex> lock(tableLock);
+        hello.name = localName;
+        game = localGame;
+      }
       SendFrame(stream, wire::Kind::Hello, wire::Encode(hello));
+      SendFrame(stream, wire::Kind::JoinerGame, game);
       Read(stream);
     });
     return Result::Pending;
@@ -1038,7 +1126,7 @@ struct Peer::Impl {
     e->socket.close(ignored);
     e->timer.cancel();
     enumerations.erase(e->handle);
-    AsyncOpCompleteMessage message{e->handle, result};
+    AsyncOpCompleteMessage message{e->handle, result, 0, {}};
     Deliver(MessageId::AsyncOpComplete, &message);
   }
 
@@ -1119,6 +1207,14 @@ Result Peer::SetPeerInfo(const std::wstring& name) {
   impl_->localName = name.substr(0, MaxNameLength);
   auto it = impl_->table.find(impl_->localPlayer);
   if (it != impl_->table.end()) it->second.name = impl_->localName;
+  return Result::Ok;
+}
+
+Result Peer::SetGameData(const std::vector<std::uint8_t>& game) {
+  if (!impl_) return Result::NotInitialized;
+  if (game.size() > MaxGameDataBytes) return Result::InvalidParam;
+  std::lock_guard<std::mutex> lock(impl_->tableLock);
+  impl_->localGame = game;
   return Result::Ok;
 }
 

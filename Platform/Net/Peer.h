@@ -6,7 +6,9 @@
 //
 // A session holds two players at most: the host and one joiner, on one stream between them. A joiner
 // that comes while the seat is taken is turned away ("session full"), at once or after a wait for the
-// seat to come free, which the handler allows (SeatWanted); it is never let in beside the two.
+// seat to come free, which the handler allows (SeatWanted); it is never let in beside the two. Before
+// all that, the host's handler compares the joiner's game with its own (CheckJoiner): a joiner of
+// another game is turned away at once, told the host's.
 //
 // What the game relies on:
 // - Every peer is told of both players, its own one first (CreatePlayer), before any data of the
@@ -39,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::net {
 
@@ -64,6 +67,8 @@ using Handle = std::uint32_t;
 
 // Player and session names are cut to this many characters.
 constexpr std::size_t MaxNameLength = 259;
+// The most bytes of the game a joiner brings (SetGameData), and of the host's game it is told of.
+constexpr std::size_t MaxGameDataBytes = 2048;
 
 enum class Result : std::int32_t {
   Ok = 0,
@@ -85,6 +90,8 @@ enum class Result : std::int32_t {
   TimedOut,
   UserCancel,
   ConnectionLost,
+  // The host plays another game than the joiner: no wait changes that.
+  OtherGame,
 };
 
 // A short English text for the result: "session full", "timed out" ...
@@ -123,6 +130,7 @@ enum class MessageId {
   AsyncOpComplete,    // AsyncOpCompleteMessage
   SeatWanted,         // SeatWantedMessage, on the host; see there for the result
   KeptWaiting,        // KeptWaitingMessage, on a joiner: the host keeps its connect waiting for the seat
+  CheckJoiner,        // CheckJoinerMessage, on the host; see there for the result
 };
 
 struct CreatePlayerMessage {
@@ -155,6 +163,18 @@ struct IndicateConnectMessage {
 // question, and is asked once that one has taken it.
 struct SeatWantedMessage {
   std::wstring playerName;
+};
+
+// A joiner came with its game (Peer::SetGameData): the host's handler compares it with its own before
+// anything else of the join. Ok lets it on towards the seat. Pending keeps it waiting, told so now and
+// then as a joiner waiting for the seat is, until ReviewSeatWaiters asks again (the host's own game is
+// not known yet). Any other result turns it away for another game (OtherGame), which no wait changes:
+// `reply` (the host's game, as the handler fills it) goes to the joiner first.
+struct CheckJoinerMessage {
+  std::wstring playerName;
+  Address address;
+  std::vector<std::uint8_t> game;
+  std::vector<std::uint8_t> reply;
 };
 
 // Each time the host says that it keeps this joiner waiting for the seat; the connect goes on.
@@ -190,6 +210,8 @@ struct AsyncOpCompleteMessage {
   Result result = Result::Ok;
   // A connect refused with InvalidVersion: the host's protocol version.
   std::uint16_t hostVersion = 0;
+  // A connect refused with OtherGame: the host's game, as its handler gave it.
+  std::vector<std::uint8_t> hostGame;
 };
 
 using MessageHandler = std::function<Result(MessageId id, void* message)>;
@@ -257,6 +279,9 @@ class Peer {
 
   // The local player's name, cut to MaxNameLength; sent when hosting or joining.
   Result SetPeerInfo(const std::wstring& name);
+  // The game this peer plays, as its handler compares games (at most MaxGameDataBytes): a joiner
+  // brings it to the host with its introduction, and the host's handler judges it (CheckJoiner).
+  Result SetGameData(const std::vector<std::uint8_t>& game);
   // Any player the handler was told of and not yet told gone.
   Result GetPeerInfo(PlayerId player, PlayerInfo& info) const;
   // 0 until hosting or joined.

@@ -23,7 +23,9 @@ constexpr std::uint32_t Magic = 0x52504B54;  // "TKPR"
 // them; every joiner waiting for the seat is told so. Version 4: a joiner asks for the seat with its
 // mission loaded, a tick's check value covers the scripts' state as well, and an order runs an
 // object's script function `Debug`: a game with a peer of version 3 would part at its first tick.
-constexpr std::uint16_t Version = 4;
+// Version 5: a joiner brings its game right after its Hello (JoinerGame), and a host that plays
+// another turns it away, telling it its own (HostGame, then Reject).
+constexpr std::uint16_t Version = 5;
 // Hosts of the first version answer only discovery requests of their own version (later ones answer
 // every version): a joiner asks in its terms too, to learn of such a host and say why it cannot join.
 constexpr std::uint16_t FirstVersion = 1;
@@ -40,6 +42,8 @@ enum class Kind : std::uint8_t {
   Ready = 7,    // joiner to host: it took the seat
   Data = 8,     // the game's bytes, between the two players
   Wait = 14,    // host to a joiner: the seat is taken, but may come free; wait for it
+  JoinerGame = 15,  // joiner to host, right after its Hello: the game it plays (Peer::SetGameData)
+  HostGame = 16,    // host to a joiner it turns away for another game, before the Reject: the host's
 };
 
 enum class DatagramKind : std::uint8_t { EnumRequest = 1, EnumResponse = 2 };

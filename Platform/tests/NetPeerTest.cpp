@@ -335,6 +335,8 @@ std::vector<Frame> EveryKind(const net::ApplicationDesc& desc) {
       {"Ready", kind(Kind::Ready), {}},
       {"Data", kind(Kind::Data), Numbered(2, 0)},
       {"Wait", kind(Kind::Wait), {}},
+      {"JoinerGame", kind(Kind::JoinerGame), {1, 2, 3}},
+      {"HostGame", kind(Kind::HostGame), {4, 5}},
       {"an announcement of a third player (4)", 4, {2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
       {"a greeting between players (5)", 5, std::vector<std::uint8_t>(50, 1)},
       {"its answer (6)", 6, id},
@@ -367,6 +369,8 @@ class HostSide : public Situation {
   void Send(const Frame& frame) override {
     before = host.recorder.Events().size();
     Situation::Send(frame);
+    // A joiner of this version brings its game right behind its Hello.
+    if (frame.kind == static_cast<std::uint8_t>(Kind::Hello) && presentsGame) raw.SendFrame(Kind::JoinerGame, {});
   }
   FrameOutcome Observe(const Frame&) override {
     const auto giveUp = std::chrono::steady_clock::now() + SignBound;
@@ -397,6 +401,8 @@ class HostSide : public Situation {
   net::PlayerId rawPlayer = 0;
   // The raw stream waits for the seat.
   bool waiting = false;
+  // A Hello sent goes with the game behind it.
+  bool presentsGame = true;
   // What the host's game had heard when the frame went.
   std::size_t before = 0;
 };
@@ -446,6 +452,18 @@ TEST(NetPeer, EveryFrameKindInEveryPhaseHasItsOutcome) {
       EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Wait));
       return s;
     };
+  };
+  // Its Hello read, its game not yet: the frame sent is the one behind the Hello.
+  const auto presenting = []() -> std::unique_ptr<Situation> {
+    auto s = std::make_unique<HostWith>();
+    EXPECT_TRUE(s->raw.Connect(s->host.port));
+    net::wire::Hello hello;
+    hello.application = s->host.desc.application;
+    hello.instance = s->host.desc.instance;
+    hello.name = L"Presenting";
+    s->raw.SendFrame(Kind::Hello, net::wire::Encode(hello));
+    s->presentsGame = false;
+    return s;
   };
   const auto joining = []() -> std::unique_ptr<Situation> {
     auto s = std::make_unique<HostWith>();
@@ -545,6 +563,8 @@ TEST(NetPeer, EveryFrameKindInEveryPhaseHasItsOutcome) {
       std::vector<std::uint8_t> payload;
       EXPECT_TRUE(raw.ReadFrame(kind, payload));
       EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Hello));
+      EXPECT_TRUE(raw.ReadFrame(kind, payload));
+      EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::JoinerGame));
       if (!play) return;
       playing = true;
       raw.SendFrame(Kind::Welcome, EveryKind(desc)[1].payload);
@@ -554,8 +574,11 @@ TEST(NetPeer, EveryFrameKindInEveryPhaseHasItsOutcome) {
     }
     void Send(const Frame& frame) override {
       Situation::Send(frame);
-      // Behind a Wait, the Welcome: a joiner that took the Wait is still greeting and takes it.
-      if (!playing && frame.kind == static_cast<std::uint8_t>(Kind::Wait)) raw.SendFrame(Kind::Welcome, EveryKind(desc)[1].payload);
+      // Behind a Wait or the host's game, the Welcome: a joiner that took either is still greeting and
+      // takes it.
+      if (!playing && (frame.kind == static_cast<std::uint8_t>(Kind::Wait) || frame.kind == static_cast<std::uint8_t>(Kind::HostGame))) {
+        raw.SendFrame(Kind::Welcome, EveryKind(desc)[1].payload);
+      }
     }
     FrameOutcome Observe(const Frame&) override {
       if (!playing) {
@@ -582,13 +605,15 @@ TEST(NetPeer, EveryFrameKindInEveryPhaseHasItsOutcome) {
       {"introducing, the seat free", introducing("free"), {"Hello"}},
       {"introducing, the seat being taken", introducing("joining"), {"Hello"}},
       {"introducing, the seat a player's", introducing("taken"), {"Hello"}},
+      {"presenting", presenting, {"JoinerGame"}},
       {"waiting, the seat being taken", waiting("joining"), {}},
       {"waiting, the seat a player's", waiting("taken"), {}},
       {"joining", joining, {"Ready"}},
       {"playing, on the host", playing, {"Data"}},
       {"refused", refused, {}, FrameOutcome::Ignored},
       {"closing", closing, {}, FrameOutcome::Ignored},
-      {"greeting", [] { return std::unique_ptr<Situation>(std::make_unique<JoinerSide>(false)); }, {"Welcome", "Reject", "Wait"}},
+      {"greeting", [] { return std::unique_ptr<Situation>(std::make_unique<JoinerSide>(false)); },
+       {"Welcome", "Reject", "Wait", "HostGame"}},
       {"playing, on a joiner", [] { return std::unique_ptr<Situation>(std::make_unique<JoinerSide>(true)); }, {"Data"}},
   };
   for (const Row& row : rows) {
@@ -990,6 +1015,97 @@ TEST(NetPeer, AnotherVersionIsRefusedWithItsReasonAndBothVersions) {
                       L" of the network protocol is refused: this host speaks version " + std::to_wstring(net::wire::Version)),
             std::wstring::npos)
       << std::string(said.begin(), said.end());
+}
+
+// The host's handler compares the joiner's game with its own before anything else of the join: a
+// joiner of another game is turned away at once, told the host's game, whether the seat is free or a
+// player's, and nothing of it stays with the host; one of the host's game takes the seat.
+TEST(NetPeer, AJoinerOfAnotherGameIsTurnedAwayAtOnceAndToldTheHostsGame) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  const std::vector<std::uint8_t> hostGame{9, 8, 7};
+  host.recorder.SetCheckReply(hostGame);
+  for (const bool seatTaken : {false, true}) {
+    SCOPED_TRACE(seatTaken ? "the seat a player's" : "the seat free");
+    host.recorder.Clear();
+    std::unique_ptr<TestPeer> seated;
+    if (seatTaken) {
+      host.recorder.checkResult = Result::Ok;
+      seated = std::make_unique<TestPeer>(L"Seated");
+      seated->peer.SetGameData(hostGame);
+      ASSERT_EQ(seated->Join(host), Result::Ok);
+      ASSERT_TRUE(host.recorder.WaitFor(Happened(MessageId::CreatePlayer)));
+    }
+    host.recorder.checkResult = Result::OtherGame;
+    TestPeer other(L"Other");
+    EXPECT_EQ(other.peer.SetGameData({1, 2}), Result::Ok);
+    Event found;
+    ASSERT_TRUE(Discover(host.desc.application, host.port, found));
+    net::Handle handle = 0;
+    ASSERT_EQ(other.peer.Connect(found.desc, found.host, &handle), Result::Pending);
+    ASSERT_TRUE(other.recorder.WaitFor(Happened(MessageId::AsyncOpComplete)));
+    const Event done = other.recorder.Of(MessageId::AsyncOpComplete).front();
+    EXPECT_EQ(done.result, Result::OtherGame);
+    EXPECT_EQ(done.data, hostGame);
+    EXPECT_TRUE(other.recorder.Players().empty());
+    // The host judged the game the joiner brought, and asked nothing else of it.
+    const std::vector<Event> checks = host.recorder.Of(MessageId::CheckJoiner);
+    ASSERT_EQ(checks.size(), seatTaken ? 2u : 1u);
+    EXPECT_EQ(checks.back().data, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(checks.back().connectName, L"Other");
+    EXPECT_EQ(host.recorder.Count(MessageId::SeatWanted), 0u);
+    EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), seatTaken ? 1u : 0u);
+    EXPECT_TRUE(LoadBecomes(host.peer, [seatTaken](const net::PeerLoad& now) { return now.streams == (seatTaken ? 1u : 0u); }));
+  }
+  // A game too large to be one is no game: the stream goes.
+  RawClient raw;
+  ASSERT_TRUE(raw.Connect(host.port));
+  raw.SendHello(host.desc, L"Large", std::vector<std::uint8_t>(net::MaxGameDataBytes + 1, 1));
+  EXPECT_TRUE(raw.WaitClosed());
+  EXPECT_EQ(TestPeer(L"Large").peer.SetGameData(std::vector<std::uint8_t>(net::MaxGameDataBytes + 1, 1)), Result::InvalidParam);
+}
+
+// A joiner that comes before the host's own game is known (its mission still loading) waits in the
+// queue, told so as a joiner waiting for the seat is; once the host asks again, one of its game takes
+// the free seat and one of another is turned away, told the host's game.
+TEST(NetPeer, AJoinerWhoseGameCannotBeJudgedYetWaitsUntilItIs) {
+  TestPeer host(L"Host");
+  ASSERT_EQ(host.Host(2), Result::Ok);
+  host.recorder.SetCheckJudge([](const std::vector<std::uint8_t>&) { return Result::Pending; });
+  RawClient same;
+  RawClient other;
+  std::uint8_t kind = 0;
+  std::vector<std::uint8_t> payload;
+  for (RawClient* raw : {&same, &other}) {
+    ASSERT_TRUE(raw->Connect(host.port));
+    raw->SendHello(host.desc, raw == &same ? L"Same" : L"Other", {raw == &same ? std::uint8_t{1} : std::uint8_t{2}});
+    ASSERT_TRUE(raw->ReadFrame(kind, payload));
+    EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Wait));
+  }
+  EXPECT_EQ(host.peer.GetLoad().waitingJoiners, 2u);
+  EXPECT_EQ(host.recorder.Count(MessageId::IndicateConnect), 0u);
+  // The host's game is known now: the one is its, the other not.
+  host.recorder.SetCheckReply({1});
+  host.recorder.SetCheckJudge([](const std::vector<std::uint8_t>& game) {
+    return game == std::vector<std::uint8_t>{1} ? Result::Ok : Result::OtherGame;
+  });
+  host.peer.ReviewSeatWaiters();
+  ASSERT_TRUE(other.ReadFrame(kind, payload));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::HostGame));
+  EXPECT_EQ(payload, (std::vector<std::uint8_t>{1}));
+  ASSERT_TRUE(other.ReadFrame(kind, payload));
+  ASSERT_EQ(kind, static_cast<std::uint8_t>(Kind::Reject));
+  net::wire::Reject reject;
+  ASSERT_TRUE(net::wire::Decode(payload.data(), payload.size(), reject));
+  EXPECT_EQ(reject.reason, Result::OtherGame);
+  EXPECT_TRUE(other.WaitClosed());
+  // Reminders to wait may come before the seat's Welcome.
+  do {
+    ASSERT_TRUE(same.ReadFrame(kind, payload));
+  } while (kind == static_cast<std::uint8_t>(Kind::Wait));
+  EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Welcome));
+  same.SendFrame(Kind::Ready, {});
+  EXPECT_TRUE(host.recorder.WaitFor(PlayerCount(2)));
 }
 
 // A listener that accepts and never says a word.

@@ -52,10 +52,21 @@ net::MessageHandler Recorder::Handler(net::Peer& peer) {
       case net::MessageId::AsyncOpComplete:
         event.handle = static_cast<net::AsyncOpCompleteMessage*>(message)->handle;
         event.result = static_cast<net::AsyncOpCompleteMessage*>(message)->result;
+        event.data = static_cast<net::AsyncOpCompleteMessage*>(message)->hostGame;
         break;
       case net::MessageId::KeptWaiting:
         event.handle = static_cast<net::KeptWaitingMessage*>(message)->connect;
         break;
+      case net::MessageId::CheckJoiner: {
+        auto* check = static_cast<net::CheckJoinerMessage*>(message);
+        event.connectName = check->playerName;
+        event.data = check->game;
+        answer = checkResult;
+        std::lock_guard<std::mutex> lock(lock_);
+        if (checkJudge) answer = checkJudge(check->game);
+        check->reply = checkReply;
+        break;
+      }
     }
     {
       std::lock_guard<std::mutex> lock(lock_);
@@ -257,12 +268,13 @@ void RawClient::Close() {
   socket_.close(ignored);
 }
 
-void RawClient::SendHello(const net::ApplicationDesc& desc, const std::wstring& name) {
+void RawClient::SendHello(const net::ApplicationDesc& desc, const std::wstring& name, const std::vector<std::uint8_t>& game) {
   net::wire::Hello hello;
   hello.application = desc.application;
   hello.instance = desc.instance;
   hello.name = name;
   SendFrame(net::wire::Kind::Hello, net::wire::Encode(hello));
+  SendFrame(net::wire::Kind::JoinerGame, game);
 }
 
 bool RawClient::Greet(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome) {

@@ -29,6 +29,7 @@ struct Event {
   net::MessageId id{};
   net::PlayerId player = 0;
   net::DestroyReason reason = net::DestroyReason::Left;
+  // Receive: the bytes; CheckJoiner: the joiner's game; AsyncOpComplete: the host's game it told.
   std::vector<std::uint8_t> data;
   net::Result result = net::Result::Ok;
   net::Handle handle = 0;
@@ -66,11 +67,25 @@ class Recorder {
   // How long the handler takes over each Receive: a peer whose thread is slow to read, as on a busy
   // machine.
   std::atomic<int> receivePauseMicroseconds{0};
+  // The answer to CheckJoiner (the joiner's game judged), and the host's game told to a joiner turned
+  // away for another (set it with SetCheckReply).
+  std::atomic<net::Result> checkResult{net::Result::Ok};
+  void SetCheckReply(const std::vector<std::uint8_t>& reply) {
+    std::lock_guard<std::mutex> lock(lock_);
+    checkReply = reply;
+  }
+  // Judges each joiner by its game instead of checkResult.
+  void SetCheckJudge(std::function<net::Result(const std::vector<std::uint8_t>&)> judge) {
+    std::lock_guard<std::mutex> lock(lock_);
+    checkJudge = std::move(judge);
+  }
 
  private:
   mutable std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Event> events_;
+  std::vector<std::uint8_t> checkReply;
+  std::function<net::Result(const std::vector<std::uint8_t>&)> checkJudge;
 };
 
 // The first test application and a second one.
@@ -121,8 +136,8 @@ class RawClient {
   bool WaitClosed(std::chrono::milliseconds timeout = SignBound);
   void Close();
 
-  // Hello for the session, under the name.
-  void SendHello(const net::ApplicationDesc& desc, const std::wstring& name);
+  // Hello for the session, under the name, and the game the joiner plays right behind it.
+  void SendHello(const net::ApplicationDesc& desc, const std::wstring& name, const std::vector<std::uint8_t>& game = {});
   // Hello, and the host's Welcome read.
   bool Greet(const net::ApplicationDesc& desc, const std::wstring& name, net::wire::Welcome& welcome);
   // Greet, then Ready: the raw client takes the seat.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -533,13 +534,17 @@ boost::intrusive_ptr<PolyStream::Impl> PolyContext_Impl_CRT::OpenStream(const Po
 
   const auto base = NativeBase(root_);
   int descriptor = -1;
+  // The name the file was opened under, as it is on the disk.
+  std::optional<std::string> opened;
   if (!writes && base) {
     // The name as written first: the case-insensitive search only runs for names that miss.
-    if (const auto exact = Join(*base, path, nullptr)) descriptor = ::open(exact->c_str(), flags);
+    opened = Join(*base, path, nullptr);
+    if (opened) descriptor = ::open(opened->c_str(), flags);
   }
   if (descriptor < 0) {
     const auto native = base ? Resolve(*base, path) : std::nullopt;
     if (!native) throw common::file_open_error(NativePath(path));
+    opened = native;
     if (writes) {
       // Read-only is the owner's write bit: running as root, the system would let us write anyway.
       struct stat status {};
@@ -563,7 +568,55 @@ boost::intrusive_ptr<PolyStream::Impl> PolyContext_Impl_CRT::OpenStream(const Po
     ::close(descriptor);
     throw common::file_open_error(NativePath(path));
   }
+  if (!writes && opened && ReadJournal::IsOpen()) ReadJournal::Note(*opened);
   return PolyStream_Impl_CRT::Create(file);
+}
+
+namespace {
+
+struct Journal {
+  std::mutex lock;
+  std::atomic<bool> open{false};
+  bool complete = true;
+  std::set<std::string> paths;
+};
+
+Journal& TheJournal() {
+  static Journal journal;
+  return journal;
+}
+
+}  // namespace
+
+void ReadJournal::Open() {
+  Journal& journal = TheJournal();
+  std::lock_guard<std::mutex> hold(journal.lock);
+  journal.paths.clear();
+  journal.complete = true;
+  journal.open = true;
+}
+
+std::vector<std::string> ReadJournal::Close(bool* complete) {
+  Journal& journal = TheJournal();
+  std::lock_guard<std::mutex> hold(journal.lock);
+  journal.open = false;
+  if (complete != nullptr) *complete = journal.complete;
+  std::vector<std::string> paths(journal.paths.begin(), journal.paths.end());
+  journal.paths.clear();
+  return paths;
+}
+
+bool ReadJournal::IsOpen() { return TheJournal().open; }
+
+void ReadJournal::Note(const std::string& path) {
+  Journal& journal = TheJournal();
+  std::lock_guard<std::mutex> hold(journal.lock);
+  if (!journal.open) return;
+  if (journal.paths.size() < MaxFiles || journal.paths.count(path) != 0) {
+    journal.paths.insert(path);
+  } else {
+    journal.complete = false;
+  }
 }
 
 void PolyContext_Impl_CRT::Enumerate(PolyContext::EnumCallback callback, bool recursive, const std::wstring& prefix) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/poly/PolyContext.h"
 
@@ -45,6 +46,23 @@ class PolyContext_Impl_CRT : public PolyContext::Impl {
   std::wstring root_;
   std::wstring boundary_;
   std::shared_ptr<const std::string> boundaryReal_;
+};
+
+// The files opened for reading through folders of the machine while the journal is open, each once:
+// their paths on the machine (UTF-8), at most MaxFiles of them. A caller learns so what a stretch of
+// its work read (the game, what a mission's load read, for the digest a network game's join compares).
+// Process-wide; any thread.
+class ReadJournal {
+ public:
+  static constexpr std::size_t MaxFiles = 65536;
+  // Opens it empty (again, when it was open).
+  static void Open();
+  // What was noted since Open, sorted, and the journal closed; `complete` (when given) is false when
+  // more files were read than it keeps.
+  static std::vector<std::string> Close(bool* complete = nullptr);
+  static bool IsOpen();
+  // Called for each file opened for reading.
+  static void Note(const std::string& path);
 };
 
 // The folder of the machine a path of the root context stands for ("Games/Sample" may be

@@ -553,15 +553,19 @@ TEST_F(CommandTest, ListsThatWalkOnlyWhatMayStillRunActAsListsThatWalkEverything
 }
 
 // A player who gives a replacing order every time the list runs: each leaves the one before to wind down
-// for two runs, so the list grows, but each Replace walks only what came since the one before.
+// for two runs, so the list grows, but each Replace walks only what came since the one before, and a
+// command that ends leaves from the front without a walk of the list: what the list's operations visit
+// does not grow with the list.
 TEST_F(CommandTest, AReplaceWalksOnlyWhatCameSinceTheReplaceBefore) {
   constexpr int Orders = 800;
+  const std::uint64_t walked = objects::CommandList::GetWalkCount();
   for (int i = 0; i < Orders; ++i) {
     GameObjectCommandPtr(new PlannedCommand(Plan{Done}))->Post(*house_, GameObjectCommand::Replace);
     Run(house_);
   }
   EXPECT_GE(house_->StateCommands.size(), static_cast<std::size_t>(Orders / 2 - 1));
   EXPECT_LE(house_->StateCommands.GetCancelWalk(), static_cast<std::size_t>(2 * Orders));
+  EXPECT_LE(objects::CommandList::GetWalkCount() - walked, static_cast<std::uint64_t>(3 * Orders));
   // The commands wind down one after another all the same: the last runs once they are gone.
   const boost::intrusive_ptr<PlannedCommand> last(new PlannedCommand(Plan{Done}));
   last->Post(*house_, GameObjectCommand::Replace);

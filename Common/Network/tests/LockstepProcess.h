@@ -147,6 +147,8 @@ inline std::filesystem::path FileOf(const PeerSettings& settings, const char* ki
 inline int JoinGame(NetInterface& peer, network::NetGame& session, const PeerSettings& settings) {
   try {
     session.Start();
+    // Every peer plays the same mission.
+    session.SetMission(network::MissionId{L"Lockstep", 1});
     peer.SetPeerInfo(L"Peer " + std::to_wstring(settings.index));
     if (settings.index == 0) {
       peer.Port = 0;

@@ -24,6 +24,16 @@ namespace net = platform::net;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
+// The whole message of the failure the call raises, or "" when it raises none.
+std::wstring MessageOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const common::exception& error) {
+    return error.message();
+  }
+  return L"";
+}
+
 // The message of the failure the call raises without its "file(line): ", or "" when it raises none.
 std::wstring FailureOf(const std::function<void()>& call) {
   try {
@@ -438,6 +448,76 @@ TEST(NetInterface, AHostOfAnotherProtocolVersionIsRefusedNamingBothVersions) {
     EXPECT_EQ(Narrow(message),
               "NetInterface: Join refused (the host speaks version " + std::to_string(theirs) +
                   " of the network protocol, this program version " + std::to_string(ours) + ")");
+  }
+}
+
+// Only the same mission over the same data joins: a joiner of another mission, or of the host's over
+// other data, is refused at once, whatever its host's seat; the joiner's failure names both missions and
+// says that the join cannot succeed, and so does the host's log. The host's seat stays free for a
+// joiner of its mission.
+TEST(NetInterface, AJoinerOfAnotherMissionIsRefusedAtOnceEachSideNamingTheOthers) {
+  Player host;
+  const int port = HostSession(host, L"Host");
+  struct Case {
+    const char* what;
+    network::MissionId joiner;
+    const char* joinerText;
+  };
+  const Case cases[] = {
+      {"another mission", {L"Lake", 0x5eed}, "the mission \"Lake\" (its data's digest 0000000000005eed)"},
+      {"the host's over other data", {L"Test", 0x1234}, "the mission \"Test\" (its data's digest 0000000000001234)"},
+      {"no mission", {}, "the mission \"\" (its data's digest 0000000000000000)"},
+  };
+  const std::string hostText = "the mission \"Test\" (its data's digest 0000000000005eed)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    Player joiner;
+    joiner.session.SetMission(c.joiner);
+    EXPECT_EQ(Narrow(MessageOf([&] { JoinSession(joiner, L"Other", port); })),
+              "NetInterface: Join refused (the host of session Session plays " + hostText + ", this program " + c.joinerText +
+                  ": the join cannot succeed)");
+    EXPECT_TRUE(log.Contains("NetGame: joiner Other refused: it plays " + std::string(c.joinerText) + ", this machine " + hostText +
+                             ": the join cannot succeed"))
+        << log.Text();
+    EXPECT_EQ(host.session.GetPlayers().size(), 1u);
+  }
+  Player same;
+  JoinSession(same, L"Same", port);
+  EXPECT_TRUE(WaitForPlayers(host.session, 2));
+}
+
+// A joiner that comes while the host's mission is still loading waits for it, as for a seat, and is
+// judged once the host's mission is known: taken in for the same, refused for another.
+TEST(NetInterface, AJoinerWaitsForTheHostsMissionAndIsJudgedOnceItIsLoaded) {
+  using Phase = NetInterface::JoinStatus::Phase;
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "the same mission" : "another mission");
+    Player host;
+    host.session.SetMission(network::MissionId());
+    const int port = HostSession(host, L"Host");
+    Player joiner;
+    StartSeeking(joiner, L"Early", port);
+    std::atomic<bool> waited{false};
+    const auto within = Within();
+    auto joined = std::async(std::launch::async, [&] {
+      return joiner.peer.Join(network::NetGame::SessionName, [&](const NetInterface::JoinStatus& status) {
+        if (status.phase == Phase::Waiting) waited = true;
+        return within(status);
+      });
+    });
+    while (!waited && joined.wait_for(1ms) == std::future_status::timeout) {
+    }
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(host.session.GetPlayers().size(), 1u);
+    host.session.SetMission(same ? TestMission() : network::MissionId{L"Lake", 1});
+    if (same) {
+      EXPECT_TRUE(joined.get());
+      EXPECT_TRUE(WaitForPlayers(host.session, 2));
+    } else {
+      EXPECT_NE(Narrow(MessageOf([&] { joined.get(); })).find("plays the mission \"Lake\""), std::string::npos);
+      EXPECT_EQ(host.session.GetPlayers().size(), 1u);
+    }
   }
 }
 

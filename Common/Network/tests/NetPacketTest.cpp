@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Network/NetMission.h"
 #include "Network/NetPacket.h"
 
 namespace {
@@ -155,6 +156,31 @@ TEST(NetPacket, TheCheckValueKeepsTheDrawAndCarriesTheState) {
             << std::hex << digest << " " << other;
       }
     }
+  }
+}
+
+// The mission a joiner brings: its bytes read back as the mission they were made from; bytes that hold
+// none (another format, short, long, a name whose count runs past the end) are refused and shown as no
+// mission this program knows; the text names the mission and its digest, the name as the log writes it.
+TEST(NetMission, TheMissionReadsBackAsWrittenAndAnythingElseIsRefused) {
+  const network::MissionId sample{L"Sample\x0A", 0xd5e1e91b64a8c5d1ull};
+  const std::vector<std::uint8_t> bytes = network::EncodeMission(sample);
+  network::MissionId read;
+  ASSERT_TRUE(network::DecodeMission(bytes.data(), bytes.size(), read));
+  EXPECT_EQ(read, sample);
+  EXPECT_EQ(network::DescribeMission(bytes), L"the mission \"Sample\\x0A\" (its data's digest d5e1e91b64a8c5d1)");
+  std::vector<std::uint8_t> otherFormat = bytes;
+  otherFormat[0] = 2;
+  std::vector<std::uint8_t> longer = bytes;
+  longer.push_back(0);
+  std::vector<std::uint8_t> pastTheEnd = bytes;
+  pastTheEnd[1] = 0xff;
+  const std::vector<std::uint8_t> cases[] = {{}, otherFormat, {bytes.begin(), bytes.end() - 1}, longer, pastTheEnd};
+  for (const std::vector<std::uint8_t>& refused : cases) {
+    network::MissionId none{L"kept", 7};
+    EXPECT_FALSE(network::DecodeMission(refused.data(), refused.size(), none)) << refused.size();
+    EXPECT_EQ(none, (network::MissionId{L"kept", 7}));
+    EXPECT_EQ(network::DescribeMission(refused), L"no mission this program knows");
   }
 }
 

@@ -29,7 +29,11 @@ Player::Player() {
   hooks = recording.get();
   session.SetHooks(std::move(recording));
   session.SetClock([this] { return network::SteadyTime() + std::chrono::milliseconds(clockMs.load()); });
+  // Every player plays the same mission, loaded from the start.
+  session.SetMission(TestMission());
 }
+
+network::MissionId TestMission() { return network::MissionId{L"Test", 0x5eed}; }
 
 int HostSession(Player& player, const std::wstring& name, int port) {
   player.session.Start();

@@ -65,6 +65,9 @@ class RecordingHooks : public NetGameHooks {
   std::uint32_t seed_ = 12345;
 };
 
+// The mission every Player plays, loaded from the start (a test may set another).
+network::MissionId TestMission();
+
 struct Player {
   Player();
 

@@ -16,11 +16,14 @@
 //       a host that answers discovery on PORT for the session "Test", and takes the streams of the
 //       joiners that come and never says a word to them, until it is killed. With --version its
 //       answers say that it speaks version N of the network protocol.
+//   hostilepeer PORT refusehost
+//       the same host, but its session's port ends each stream at once: it answers the search and
+//       never takes a joiner; every tenth stream it says how many it ended ("hostile: N streams ended").
 //   hostilepeer PORT wait
 //       asks for the seat and waits for it as long as the host says so; given the seat, it goes without
 //       taking it ("hostile: given the seat, it left").
 //   hostilepeer PORT play [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] [--mute TICK]
-//                         [--flood replace|append|foreign COUNT]
+//                         [--flood replace|append|foreign|debug|camera|kinds COUNT]
 //       joins and keeps the lockstep: it sends its packet for a tick once the host's packet for that
 //       tick is here, with the host's check value for it, so that the host sees it in step. Then, at
 //       the ticks:
@@ -29,10 +32,16 @@
 //       (first) unit ID (of its own side), as TICK + 2, TICK, TICK + 1; then it leaves;
 //       --ahead: the same packets in tick order, then it leaves;
 //       --mute: from TICK on it sends nothing, its stream kept open, until the host closes it.
-//       --flood: every packet carries COUNT move orders, each valid as a player gives it: for its
+//       --flood: every packet carries COUNT orders, each valid as a player gives it: moves for the
 //       units ID in turn, replacing the unit's orders (replace) or after them (append), or for the
-//       ids 1 to COUNT, which are mostly not its own (foreign).
+//       ids 1 to COUNT, which are mostly not its own (foreign); debug orders for the units ID in turn
+//       (debug: its own, or the host's); camera orders, which an honest program keeps at home, moving
+//       the camera and turning it to the map's far corner (camera); or every kind of order a player
+//       gives (ids 7 to 29) for the units ID, a kind a tick in turn (kinds).
 //       Otherwise it plays until the host closes its stream.
+//
+// A joiner brings the game (the mission) the host plays: it learns it first from the host, which turns
+// away a stream that brings none and tells it its own ("hostile: learnt the host's game").
 //
 // Every step is written to the standard output; a failure ends it with status 1 and says why.
 #include <arpa/inet.h>
@@ -184,6 +193,42 @@ wire::EnumResponse Discover(const net::Guid& application, std::uint16_t port) {
   Fail("no host answered");
 }
 
+// The game this tool brings to the host: none at first; the host's, once a host told it. A host of a
+// game turns away a joiner of another, telling it its own: the tool, which breaks the rules of the
+// game and not of the join, then brings the host's.
+Bytes broughtGame;
+
+// Hello and the game behind it, on the stream.
+void Introduce(Stream& stream, const wire::Hello& hello) {
+  stream.SendFrame(wire::Kind::Hello, wire::Encode(hello));
+  stream.SendFrame(wire::Kind::JoinerGame, broughtGame);
+}
+
+// Learns the game of the host on this machine's port (found answered the search): a stream that brings
+// none is turned away, told the host's game (after as long as the host waits for its own mission).
+void LearnHostGame(const wire::EnumResponse& found, const net::Guid& application) {
+  if (!broughtGame.empty()) return;
+  const std::unique_ptr<Stream> probe = ConnectTo(INADDR_LOOPBACK, found.port);
+  wire::Hello hello;
+  hello.application = application;
+  hello.instance = found.desc.instance;
+  hello.name = L"Probe";
+  Introduce(*probe, hello);
+  for (;;) {
+    // Each Wait comes well within the time Next waits.
+    const auto [kind, payload] = probe->Next();
+    if (kind == static_cast<std::uint8_t>(wire::Kind::Wait)) continue;
+    if (kind == static_cast<std::uint8_t>(wire::Kind::HostGame)) {
+      broughtGame = payload;
+      Say("learnt the host's game");
+      return;
+    }
+    // A host that takes a joiner of no game: it brings none.
+    Say("the host asks for no game");
+    return;
+  }
+}
+
 // A stream to the host's port from the loopback address given.
 std::unique_ptr<Stream> ConnectFrom(const std::string& from, std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -203,11 +248,11 @@ int Crowd(std::uint16_t port, int count, const std::vector<std::string>& address
   net::Guid application;
   net::Guid::Parse(Application, application);
   const wire::EnumResponse found = Discover(application, port);
+  LearnHostGame(found, application);
   wire::Hello hello;
   hello.application = application;
   hello.instance = found.desc.instance;
   hello.name = L"Crowd";
-  const Bytes greeting = wire::Encode(hello);
   struct Member {
     std::string from;
     std::unique_ptr<Stream> stream;
@@ -223,7 +268,7 @@ int Crowd(std::uint16_t port, int count, const std::vector<std::string>& address
     for (Member& member : crowd) {
       if (!member.stream && Clock::now() >= member.again) {
         member.stream = ConnectFrom(member.from, found.port);
-        member.stream->SendFrame(wire::Kind::Hello, greeting);
+        Introduce(*member.stream, hello);
       }
       if (member.stream) polled.push_back(pollfd{member.stream->fd, POLLIN, 0});
     }
@@ -260,8 +305,10 @@ int Crowd(std::uint16_t port, int count, const std::vector<std::string>& address
   }
 }
 
-// A host that answers discovery and takes streams, and says nothing to them.
-int MuteHost(std::uint16_t port, std::uint16_t version) {
+// A host that answers discovery (saying that it speaks `version` of the network protocol) and takes
+// streams, and says nothing to them (mute); or that ends each stream at once, saying every tenth time
+// how many it ended (refusing): its session's port refuses whoever answers its search.
+int MuteHost(std::uint16_t port, std::uint16_t version, bool refusing) {
   const int datagrams = ::socket(AF_INET, SOCK_DGRAM, 0);
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   const int on = 1;
@@ -273,13 +320,18 @@ int MuteHost(std::uint16_t port, std::uint16_t version) {
   }
   const net::Guid instance = net::Guid::Random();
   std::vector<int> taken;
+  int ended = 0;
   Say("answers on port " + std::to_string(port));
   for (;;) {
     pollfd polled[2] = {{datagrams, POLLIN, 0}, {listener, POLLIN, 0}};
     if (::poll(polled, 2, 100) < 0) Fail("poll failed");
     if ((polled[1].revents & POLLIN) != 0) {
       const int stream = ::accept(listener, nullptr, nullptr);
-      if (stream >= 0) taken.push_back(stream);
+      if (stream >= 0 && !refusing) taken.push_back(stream);
+      if (stream >= 0 && refusing) {
+        ::close(stream);
+        if (++ended % 10 == 0) Say(std::to_string(ended) + " streams ended");
+      }
     }
     if ((polled[0].revents & POLLIN) == 0) continue;
     std::uint8_t buffer[2048];
@@ -332,35 +384,54 @@ bool ReadTickPacket(const Bytes& bytes, TickPacket& packet) {
   return count >= 0 && bytes.size() == HeaderSize + CommandSize * static_cast<std::size_t>(count);
 }
 
-struct Move {
-  std::int32_t unit = 0;
+// One order record of a tick packet.
+struct Order {
+  std::int32_t id = MoveTo;
+  std::int32_t object = 0;
+  std::int32_t parameter = 0;
   float x = 0.0f;
   float z = 0.0f;
-  bool append = false;
 };
 
-// A tick packet with move orders.
-Bytes WriteTickPacket(std::int32_t player, std::int32_t tick, std::int32_t check, const std::vector<Move>& moves) {
+// A tick packet with orders.
+Bytes WriteTickPacket(std::int32_t player, std::int32_t tick, std::int32_t check, const std::vector<Order>& orders) {
   Bytes bytes;
-  bytes.reserve(HeaderSize + CommandSize * moves.size());
+  bytes.reserve(HeaderSize + CommandSize * orders.size());
   PutInt(bytes, player);
   PutInt(bytes, tick);
   PutInt(bytes, check);
-  PutInt(bytes, static_cast<std::int32_t>(moves.size()));
-  for (const Move& move : moves) {
-    PutInt(bytes, MoveTo);
-    PutInt(bytes, move.unit);
-    PutInt(bytes, move.append ? 1 : 0);
-    PutFloat(bytes, move.x);
+  PutInt(bytes, static_cast<std::int32_t>(orders.size()));
+  for (const Order& order : orders) {
+    PutInt(bytes, order.id);
+    PutInt(bytes, order.object);
+    PutInt(bytes, order.parameter);
+    PutFloat(bytes, order.x);
     PutFloat(bytes, 0.0f);
-    PutFloat(bytes, move.z);
+    PutFloat(bytes, order.z);
     PutInt(bytes, player);
     PutInt(bytes, -1);
   }
   return bytes;
 }
 
-enum class Flood { None, Replace, Append, Foreign };
+enum class Flood { None, Replace, Append, Foreign, Debug, Camera, Kinds };
+
+struct FloodKind {
+  const char* name;
+  Flood flood;
+  // How the tool says what it floods.
+  const char* said;
+};
+constexpr FloodKind FloodKinds[] = {
+    {"replace", Flood::Replace, "replacing"}, {"append", Flood::Append, "appended"},    {"foreign", Flood::Foreign, "foreign"},
+    {"debug", Flood::Debug, "debug"},         {"camera", Flood::Camera, "camera"},     {"kinds", Flood::Kinds, "every kind of"},
+};
+// The ids of the orders a player gives (unit orders and the debug order): the kinds flood them in turn.
+constexpr std::int32_t FirstUnitOrder = 7;
+constexpr std::int32_t LastOrder = 29;
+constexpr std::int32_t CameraMove = 1;
+constexpr std::int32_t CameraLookAt = 5;
+constexpr std::int32_t ScriptDebug = 29;
 
 struct Plan {
   bool again = false;
@@ -375,20 +446,47 @@ struct Plan {
   int floodCount = 0;
 };
 
-// The orders of a flooding packet for the tick: each a move a player could give, to a point that
-// changes from order to order and tick to tick.
-std::vector<Move> FloodOrders(const Plan& plan, int tick) {
-  std::vector<Move> moves;
-  if (plan.flood == Flood::None) return moves;
+// The orders of a flooding packet for the tick: each an order a player could give, to a point that
+// changes from order to order and tick to tick. Moves (replacing, appended, or for the ids 1 to COUNT),
+// debug orders for the units given, camera orders (moves and looks at the map's far corner, which an
+// honest program never sends), or every kind of order a player gives, a kind a tick in turn.
+std::vector<Order> FloodOrders(const Plan& plan, int tick) {
+  std::vector<Order> orders;
+  if (plan.flood == Flood::None) return orders;
+  const auto unit = [&plan](int i) { return plan.units.empty() ? 0 : plan.units[static_cast<std::size_t>(i) % plan.units.size()]; };
   for (int i = 0; i < plan.floodCount; ++i) {
-    Move move;
-    move.unit = plan.flood == Flood::Foreign ? 1 + i : plan.units[static_cast<std::size_t>(i) % plan.units.size()];
-    move.append = plan.flood == Flood::Append;
-    move.x = 150.0f + static_cast<float>(i % 50);
-    move.z = -120.0f + static_cast<float>(tick % 20);
-    moves.push_back(move);
+    Order order;
+    order.object = unit(i);
+    order.x = 150.0f + static_cast<float>(i % 50);
+    order.z = -120.0f + static_cast<float>(tick % 20);
+    switch (plan.flood) {
+      case Flood::Append: order.parameter = 1; break;
+      case Flood::Foreign: order.object = 1 + i; break;
+      case Flood::Debug: order.id = ScriptDebug; break;
+      case Flood::Camera:
+        if (i % 2 == 0) {
+          order.id = CameraMove;
+          order.object = 4 | 16;
+          order.parameter = 1;
+        } else {
+          order.id = CameraLookAt;
+          order.x = 1000.0f;
+          order.z = 1000.0f;
+        }
+        break;
+      case Flood::Kinds:
+        order.id = FirstUnitOrder + tick % (LastOrder - FirstUnitOrder + 1);
+        // Orders with a target name the next unit; the others a small value (a behaviour, no append).
+        order.parameter = order.id == MoveTo ? 0 : (order.id == 16 || order.id == 18 || order.id == 20 || order.id == 21 ||
+                                                    order.id == 22 || order.id == 27 || order.id == 28)
+                                                       ? unit(i + 1)
+                                                       : i % 4;
+        break;
+      default: break;
+    }
+    orders.push_back(order);
   }
-  return moves;
+  return orders;
 }
 
 class Hostile {
@@ -425,9 +523,12 @@ class Hostile {
     if (plan.flood != Flood::None) {
       std::string units;
       for (std::int32_t unit : plan.units) units += (units.empty() ? "" : ",") + std::to_string(unit);
-      const char* kind = plan.flood == Flood::Replace ? "replacing" : plan.flood == Flood::Append ? "appended" : "foreign";
-      Say("floods " + std::to_string(plan.floodCount) + " " + kind + " orders a tick" +
-          (plan.flood == Flood::Foreign ? " for the ids 1 to " + std::to_string(plan.floodCount) : " for the units " + units));
+      const char* kind = "";
+      for (const FloodKind& known : FloodKinds) kind = known.flood == plan.flood ? known.said : kind;
+      std::string which = " for the units " + units;
+      if (plan.flood == Flood::Foreign) which = " for the ids 1 to " + std::to_string(plan.floodCount);
+      if (plan.flood == Flood::Camera) which = "";
+      Say("floods " + std::to_string(plan.floodCount) + " " + kind + " orders a tick" + which);
     }
     while (Pump()) {
       while (checks_.count(tick_) != 0) {
@@ -444,16 +545,18 @@ class Hostile {
   bool Greet(std::uint16_t port) {
     net::Guid::Parse(Application, application_);
     const wire::EnumResponse found = Discover(application_, port);
+    LearnHostGame(found, application_);
     host_ = ConnectTo(INADDR_LOOPBACK, found.port);
     wire::Hello hello;
     hello.application = application_;
     hello.instance = found.desc.instance;
     hello.name = L"Hostile";
-    host_->SendFrame(wire::Kind::Hello, wire::Encode(hello));
+    Introduce(*host_, hello);
     auto [kind, payload] = host_->Next();
-    for (bool told = false; kind == static_cast<std::uint8_t>(wire::Kind::Wait); std::tie(kind, payload) = host_->Next()) {
-      if (!told) Say("waits for a seat");
-      told = true;
+    for (bool told = false; kind == static_cast<std::uint8_t>(wire::Kind::Wait) || kind == static_cast<std::uint8_t>(wire::Kind::HostGame);
+         std::tie(kind, payload) = host_->Next()) {
+      if (!told && kind == static_cast<std::uint8_t>(wire::Kind::Wait)) Say("waits for a seat");
+      told = told || kind == static_cast<std::uint8_t>(wire::Kind::Wait);
     }
     wire::Reject reject;
     if (kind == static_cast<std::uint8_t>(wire::Kind::Reject) && wire::Decode(payload.data(), payload.size(), reject)) {
@@ -505,7 +608,13 @@ class Hostile {
     if (tick_ == plan.aheadAt) {
       if (plan.units.empty()) Fail("no unit to order (--unit)");
       std::vector<Bytes> packets;
-      for (int k = 0; k < 3; ++k) packets.push_back(WriteTickPacket(you_, tick_ + k, check, {Move{plan.units[0], 150.0f + 10.0f * k, -120.0f}}));
+      for (int k = 0; k < 3; ++k) {
+        Order move;
+        move.object = plan.units[0];
+        move.x = 150.0f + 10.0f * static_cast<float>(k);
+        move.z = -120.0f;
+        packets.push_back(WriteTickPacket(you_, tick_ + k, check, {move}));
+      }
       const std::vector<int> order = plan.shuffled ? std::vector<int>{2, 0, 1} : std::vector<int>{0, 1, 2};
       for (int k : order) ToHost(packets[static_cast<std::size_t>(k)]);
       Say("sent ticks " + std::to_string(tick_) + " to " + std::to_string(tick_ + 2) + (plan.shuffled ? ", out of order" : ", in order"));
@@ -537,8 +646,8 @@ int Number(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: hostilepeer PORT silent|wait|play [--again] [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] "
-                 "[--mute TICK] [--flood replace|append|foreign COUNT]\n");
+                 "usage: hostilepeer PORT silent|wait|play|crowd|mutehost|refusehost [--again] [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] "
+                 "[--mute TICK] [--flood replace|append|foreign|debug|camera|kinds COUNT]\n");
     return 2;
   }
   const int port = Number(argv[1]);
@@ -548,10 +657,13 @@ int main(int argc, char** argv) {
     return Crowd(static_cast<std::uint16_t>(port), Number(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
   }
   if (mode == "mutehost") {
-    if (argc == 5 && std::string(argv[3]) == "--version") return MuteHost(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(Number(argv[4])));
+    if (argc == 5 && std::string(argv[3]) == "--version") {
+      return MuteHost(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(Number(argv[4])), false);
+    }
     if (argc != 3) Fail("mutehost takes --version N alone");
-    return MuteHost(static_cast<std::uint16_t>(port), wire::Version);
+    return MuteHost(static_cast<std::uint16_t>(port), wire::Version, false);
   }
+  if (mode == "refusehost") return MuteHost(static_cast<std::uint16_t>(port), wire::Version, true);
   Plan plan;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
@@ -574,7 +686,8 @@ int main(int argc, char** argv) {
     } else if (option == "--flood") {
       if (i + 1 >= argc) Fail("a value is missing after --flood");
       const std::string kind = argv[++i];
-      plan.flood = kind == "replace" ? Flood::Replace : kind == "append" ? Flood::Append : kind == "foreign" ? Flood::Foreign : Flood::None;
+      plan.flood = Flood::None;
+      for (const FloodKind& known : FloodKinds) plan.flood = kind == known.name ? known.flood : plan.flood;
       if (plan.flood == Flood::None) Fail("no such flood: " + kind);
       plan.floodCount = value();
       // The packet must still be one frame of the host's.
@@ -583,7 +696,9 @@ int main(int argc, char** argv) {
       Fail("unknown option " + option);
     }
   }
-  if (plan.flood != Flood::None && plan.flood != Flood::Foreign && plan.units.empty()) Fail("no unit to flood (--unit)");
+  if (plan.flood != Flood::None && plan.flood != Flood::Foreign && plan.flood != Flood::Camera && plan.units.empty()) {
+    Fail("no unit to flood (--unit)");
+  }
   const auto at = static_cast<std::uint16_t>(port);
   if (mode == "wait") {
     Hostile().Wait(at);

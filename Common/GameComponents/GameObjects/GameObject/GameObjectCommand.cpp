@@ -23,30 +23,53 @@ bool WaitsOrRuns(const GameObjectCommand& command) {
 
 // Main thread only, as every post is.
 std::uint64_t listFullCount = 0;
+std::uint64_t walkCount = 0;
 
 }  // namespace
 
 void CommandList::push_back(GameObjectCommandPtr command) {
+  ++command->listEntries_;
   entries_.push_back(std::move(command));
   ++back_;
 }
 
 void CommandList::push_front(GameObjectCommandPtr command) {
+  ++command->listEntries_;
   entries_.push_front(std::move(command));
   ++front_;
 }
 
 void CommandList::remove(const GameObjectCommandPtr& command) {
-  entries_.remove(command);
+  if (!command || entries_.empty()) return;
+  // The caller's pointer may be an entry of this list.
+  const GameObjectCommandPtr keep = command;
+  if (keep->listEntries_ == 1 && entries_.front() == keep) {
+    ++walkCount;
+    entries_.pop_front();
+    keep->listEntries_ = 0;
+  } else if (keep->listEntries_ == 1 && entries_.back() == keep) {
+    ++walkCount;
+    entries_.pop_back();
+    keep->listEntries_ = 0;
+  } else {
+    walkCount += entries_.size();
+    const std::size_t before = entries_.size();
+    entries_.remove(keep);
+    keep->listEntries_ -= static_cast<std::uint32_t>(std::min<std::size_t>(before - entries_.size(), keep->listEntries_));
+  }
   front_ = std::min(front_, entries_.size());
   back_ = std::min(back_, entries_.size());
 }
 
 void CommandList::clear() {
+  walkCount += entries_.size();
+  for (const GameObjectCommandPtr& entry : entries_) --entry->listEntries_;
   entries_.clear();
   front_ = 0;
   back_ = 0;
 }
+
+std::uint64_t CommandList::GetWalkCount() { return walkCount; }
 
 void CommandList::CancelAll() {
   const std::size_t first = std::min(front_, entries_.size());
@@ -56,6 +79,7 @@ void CommandList::CancelAll() {
   auto backward = entries_.rbegin();
   for (std::size_t i = 0; i < last; ++i, ++backward) (*backward)->Cancel();
   walked_ += first + last;
+  walkCount += first + last;
   front_ = 0;
   back_ = 0;
   ++cancels_;

@@ -46,7 +46,8 @@ class CommandList {
 
   void push_back(GameObjectCommandPtr command);
   void push_front(GameObjectCommandPtr command);
-  // Every entry of the command.
+  // Every entry of the command: the front or back entry alone at once, as a command that ends is
+  // taken from the front of its list, anything else by walking the list.
   void remove(const GameObjectCommandPtr& command);
   void clear();
 
@@ -57,6 +58,9 @@ class CommandList {
   bool RunFront(GameObject& object);
   // How many entries CancelAll has walked in all, for tests.
   std::size_t GetCancelWalk() const { return walked_; }
+  // How many entries the operations of every list of the process have visited (CancelAll, remove and
+  // clear), for the count of the work orders cause. Main thread only, as every list is.
+  static std::uint64_t GetWalkCount();
 
  private:
   std::list<GameObjectCommandPtr> entries_;
@@ -125,6 +129,11 @@ class GameObjectCommand : public common::basic_counted {
 
   std::int32_t State = New;
   bool IsHuman;
+
+ private:
+  friend class CommandList;
+  // The list entries that hold this command (in the lists of one object, as every command is).
+  std::uint32_t listEntries_ = 0;
 
  protected:
   // The list of the object this command's kinds go into.
