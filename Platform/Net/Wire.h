@@ -23,7 +23,9 @@ constexpr std::uint32_t Magic = 0x52504B54;  // "TKPR"
 // them; every joiner waiting for the seat is told so. Version 4: a joiner asks for the seat with its
 // mission loaded, a tick's check value covers the scripts' state as well, and an order runs an
 // object's script function `Debug`: a game with a peer of version 3 would part at its first tick.
-constexpr std::uint16_t Version = 4;
+// Version 5: a tick's check value covers what the scripts hold, value by value, every tenth tick: a
+// game with a peer of version 4 would part at its tenth tick.
+constexpr std::uint16_t Version = 5;
 // Hosts of the first version answer only discovery requests of their own version (later ones answer
 // every version): a joiner asks in its terms too, to learn of such a host and say why it cannot join.
 constexpr std::uint16_t FirstVersion = 1;
