@@ -44,6 +44,8 @@ option(GAME_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of it
 
 # A CTest time-out only catches a hang: it leaves a sanitizer binary on a busy machine (a load of
 # several times the cores, other builds beside it) all the time it takes, several times its quiet one.
+# Every CTest entry has it, fifteen minutes, but the program tests that Game/CMakeLists.txt gives longer
+# (the window tests, the hostile data); cmake/README.md lists them.
 set(GAME_TEST_TIMEOUT 900)
 
 # Tests that need an X server run under WITH_XVFB <WIDTHxHEIGHTxDEPTH> <command...>: each starts an Xvfb
@@ -227,6 +229,16 @@ function(game_library target)
   set(view ${GAME_INCLUDE_ROOT}/${target})
   _game_include_view(${view} ${prefix} ${dir} "${ARG_EXCLUDE}")
   target_include_directories(${target} PUBLIC ${view})
+  # The batches and the library's users reach its files through the include folder, so that __FILE__
+  # (the "file(line): " before a failure's text) would name the build folder of the machine that
+  # compiled them: the source tree's path is named instead ("Common/Engine/render/FontManager.cpp"),
+  # both for the absolute path and for the path relative to the build folder that ccache gives the
+  # compiler. Public, as the users' files expand the library's macros too; they come after the
+  # source folder's own mapping (the top CMakeLists.txt), and the last mapping that matches wins.
+  file(RELATIVE_PATH source_folder ${PROJECT_SOURCE_DIR} ${dir})
+  file(RELATIVE_PATH relative_view ${CMAKE_BINARY_DIR} ${view})
+  target_compile_options(${target} PUBLIC -fmacro-prefix-map=${view}/${prefix}/=${source_folder}/
+                                          -fmacro-prefix-map=${relative_view}/${prefix}/=${source_folder}/)
 
   foreach(dep IN LISTS ARG_DEPS)
     target_link_libraries(${target} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
@@ -334,6 +346,6 @@ function(_game_include_rule_tests)
       COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -E -o /dev/null
               "-I$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,;-I>" ${source}
       COMMAND_EXPAND_LISTS)
-    set_tests_properties(include_rule.${target} PROPERTIES LABELS build)
+    set_tests_properties(include_rule.${target} PROPERTIES LABELS build TIMEOUT ${GAME_TEST_TIMEOUT})
   endforeach()
 endfunction()

@@ -1,13 +1,16 @@
-// Ini files: any file gives its sections, lines and typed values or the reader's own errors.
+// Ini files: any file gives its sections, lines and typed values or the reader's own errors, and its
+// entries with their lines (what start-up reads to name the keys it does not know).
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/TextConversion.h"
+#include "Platform/Ini/ProfileFile.h"
 
 namespace {
 
@@ -56,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       ini.getstring(key, L"");
     }
+  }
+  const platform::ProfileFile parsed = platform::ProfileFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  int previous = 0;
+  for (const platform::ProfileEntry& entry : parsed.Entries()) {
+    // In file order, each on a line of its own, with a key and the section it stands in.
+    if (entry.line <= previous || entry.key.empty() || entry.section.empty()) __builtin_trap();
+    previous = entry.line;
   }
   return 0;
 }

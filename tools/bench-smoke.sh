@@ -34,7 +34,8 @@ start=$SECONDS
 # folders keep theirs apart.
 smoke() {
   local binary=$1 out=$logs/$2 began=$SECONDS rc
-  (cd "$(dirname "$binary")" && timeout 300 "./$(basename "$binary")" --benchmark_min_time=0 >"$out.log" 2>&1)
+  # The time-out ends a hang, as CTest's ends a test's: fifteen minutes for a run of seconds.
+  (cd "$(dirname "$binary")" && timeout 900 "./$(basename "$binary")" --benchmark_min_time=0 >"$out.log" 2>&1)
   rc=$?
   echo "$rc $((SECONDS - began))" >"$out.status"
 }

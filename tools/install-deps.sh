@@ -14,6 +14,8 @@ packages=(
   xfonts-base  # the core X fonts that the system's message box draws its text with
   x11-utils  # xwininfo: the window tests find the system's message box
   gdb  # the window tests keep a stuck program's thread stacks
+  binutils  # addr2line: the crash writer symbolises a crashed program's frames in its dump
+  util-linux  # unshare: the program test of a data tree on a read-only mount makes that mount
   valgrind  # tools/unit-tick-instructions.sh counts the tick's instructions under callgrind
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev

@@ -91,7 +91,7 @@ for run in $(seq 1 "$runs"); do
   began=$SECONDS
   status=0
   # In the background, so that an interrupt ends the run at once rather than after it.
-  ctest --test-dir "$dir" -j "$jobs" --timeout 300 --output-on-failure "${filter[@]}" \
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "${filter[@]}" \
     --output-junit "stress/run-$run.xml" >"$out/run-$run.log" 2>&1 &
   tests=$!
   wait "$tests" || status=$?

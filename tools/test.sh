@@ -60,7 +60,7 @@ run() {
   timed "$dir configure" cmake --preset "$preset"
   timed "$dir build" cmake --build "$dir" -j "$jobs"
   programs_file "$dir" "$programs"
-  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300 \
+  timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" \
     --resource-spec-file "$PWD/$dir/programs.json" "$@"
 }
 

@@ -80,7 +80,7 @@ void NetInterface::Host(int maxPlayers) {
   desc.sessionName = SessionName.substr(0, MaxNameLength);
   std::uint16_t bound = 0;
   const net::Result result = peer_->Host(desc, static_cast<std::uint16_t>(Port), &bound);
-  if (result == net::Result::PortInUse) throw common::failure(COMMON_HERE, L"NetInterface: Host port conflict");
+  if (result == net::Result::PortInUse) throw PortHeld(COMMON_HERE, L"NetInterface: Host port conflict");
   if (result != net::Result::Ok) throw common::failure(COMMON_HERE, L"NetInterface: Host failed");
   Port = bound;
   sessionPlayers_ = maxPlayers;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Foundation/common/CriticalSection.h"
+#include "Foundation/common/Exception.h"
 #include "Foundation/common/Singleton.h"
 #include "Platform/Net/Peer.h"
 
@@ -88,6 +89,11 @@ class NetInterface {
   void Initialize(const std::wstring& applicationGuid, MessageHandler handler);
   void SelectServiceProvider();
   void SetPeerInfo(const std::wstring& name);
+  // Host's failure when the port is held by another program: "NetInterface: Host port conflict".
+  class PortHeld : public common::failure {
+   public:
+    using common::failure::failure;
+  };
   // Hosts SessionName on Port for that many players, the host included: 2 (1 hosts for nobody else);
   // Port 0 takes a free port and Port becomes it.
   void Host(int maxPlayers);

@@ -5,12 +5,17 @@
 #include <cstdio>
 
 #include "Foundation/common/MessageBox.h"
+#include "Game/Application/ExitStatus.h"
 #include "Game/Application/GameApplication.h"
+#include "Game/Application/StringResources.h"
+#include "Game/BuildInfo.h"
 #include "Game/Output/ProgramOutput.h"
 #include "Game/Runs/EnvironmentSwitch.h"
 #include "Network/NetGame.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Crash/CrashHandler.h"
+#include "Platform/Net/Peer.h"
+#include "Platform/Text/CodePage.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -38,15 +43,30 @@ int EndOfRun(GameApplication* application, int code) {
   const TickLimit& limit = application->GetTickLimit();
   std::printf("%s\n", limit.Summary().c_str());
   std::fflush(stdout);
-  return limit.IsReached() ? code : 1;
+  return limit.IsReached() ? code : ExitStatus::RunFailed;
+}
+
+// What a crash dump says of the build: its label, commit, type and network protocol.
+std::wstring BuildLine(const char* commit) {
+  return LoadStringResource(IDS_BUILD_LABEL) + L", commit " +
+         platform::Utf8ToWideLossy(commit != nullptr && *commit != '\0' ? commit : "unknown") + L", " + GAME_BUILD_TYPE +
+         L", network protocol " + std::to_wstring(platform::net::Peer::ProtocolVersion());
+}
+
+// The status an error that reached the entry ends the program with (ExitStatus.h).
+int StatusOf(const std::exception& error, const GameApplication* application) {
+  if (dynamic_cast<const SwitchRefused*>(&error) != nullptr) return ExitStatus::RunFailed;
+  if (const auto* ending = dynamic_cast<const ExitError*>(&error)) return ending->Status();
+  return application != nullptr ? application->GetFailureStatus() : ExitStatus::DataOrSettings;
 }
 
 }  // namespace
 
-int ApplicationMain(int show) {
+int ApplicationMain(int show, const char* commit) {
   platform::InstallCrashHandler(GameApplication::DumpFileName, nullptr);
+  platform::SetCrashBuild(BuildLine(commit).c_str());
   GameApplication* application = nullptr;
-  bool refused = false;
+  int status = ExitStatus::Played;
   try {
     RunOnTheAskedClock();
     application = &GameApplication::Instance();
@@ -58,11 +78,11 @@ int ApplicationMain(int show) {
   } catch (const std::exception& error) {
     if (application != nullptr) platform::TrackMouseLeave(application->GetWindow(), true);
     common::ShowError(error);
+    status = StatusOf(error, application);
     if (application != nullptr) application->Abandon();
-    // A run that was asked for something it cannot do did not do what it was asked.
-    refused = dynamic_cast<const SwitchRefused*>(&error) != nullptr;
   }
   ProgramOutput::WriteRepeatCounts();
-  const int code = EndOfRun(application, 0);
-  return refused ? 1 : code;
+  // A bounded run still says how far it came; the error's own status tells why it ended.
+  EndOfRun(application, status);
+  return status;
 }

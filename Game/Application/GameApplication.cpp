@@ -99,6 +99,7 @@ void GameApplication::Reset() {
   videoReady_ = false;
   statistics_ = false;
   exitCode_ = 0;
+  failureStatus_ = ExitStatus::DataOrSettings;
   windowTitle_.clear();
   className_.clear();
   profileName_.clear();
@@ -158,8 +159,11 @@ void GameApplication::Init(int show) {
   Game::Instance().SetTickLimit(tickLimit_.GetLimit());
   orders_.ReadEnvironment(tickLimit_.IsActive());
   listening_.ReadEnvironment();
+  failureStatus_ = ExitStatus::DataOrSettings;
   CreateMainWindow(show);
   LoadSettings();
+  // From here on an error is none of start-up's: the named mission's start is the menu's.
+  failureStatus_ = ExitStatus::Error;
   StartNamedMission();
 }
 
@@ -172,7 +176,14 @@ void GameApplication::StartNamedMission() {
   // A mission that did not load, or whose game ended while it started (its session lost), is no
   // mission to run.
   if (tickLimit_.IsActive() && GetGameWindow() == nullptr) {
-    throw common::failure(COMMON_HERE, L"Mission \"%s\" not started (see the log)") % name;
+    common::failure error(COMMON_HERE, L"Mission \"%s\" not started (see the log)");
+    error % name;
+    std::wstring text = error.message();
+    if (name.empty()) {
+      text += L": no mission is named. The mission to play is named by the \"Name\" key of the [Game] section of " +
+              GetIniFileName() + L" (the name of its folder in Media/Games)";
+    }
+    throw ExitError(ExitStatus::RunFailed, text);
   }
 }
 
@@ -190,6 +201,7 @@ void GameApplication::CreateMainWindow(int show) {
   windowClass.procedure = ForwardingProcedure;
   classAtom_ = platform::RegisterClass(windowClass);
 
+  failureStatus_ = ExitStatus::Display;
   platform::WindowDesc description;
   description.className = className_;
   description.title = windowTitle_;
@@ -204,10 +216,12 @@ void GameApplication::CreateMainWindow(int show) {
   }
   platform::ShowWindow(window_, show);
   platform::UpdateWindow(window_);
+  failureStatus_ = ExitStatus::DataOrSettings;
   release_ = !LoadStringResource(IDS_BUILD_DATE).empty();
 }
 
 int GameApplication::Run() {
+  failureStatus_ = ExitStatus::Error;
   clock_.Start();
   managers::TimeManager::Instance().Clock().Start();
   platform::Message message;

@@ -13,7 +13,8 @@
 //
 // Start-up is Init (window, folders, profile, then every setting in a fixed order), the loop is Run,
 // shut-down is Exit (which saves the replays and the profile); see ApplicationMain for the entry. A
-// setting that cannot be applied ends start-up with an exception; the entry shows it.
+// setting that cannot be applied ends start-up with an exception; the entry shows it and ends the
+// program with the status of the step that failed (GetFailureStatus).
 //
 // Everything here runs on the main thread; the input thread only fills the input handler's queue.
 #include <chrono>
@@ -28,6 +29,7 @@
 #include "Foundation/common/Singleton.h"
 #include "Foundation/common/Timer.h"
 #include "Foundation/poly/PolyContext.h"
+#include "Game/Application/ExitStatus.h"
 #include "Game/Base/GameProfile.h"
 #include "Game/Base/Shell.h"
 #include "Game/Output/RendererScreenOutput.h"
@@ -106,6 +108,10 @@ class GameApplication final : public Shell {
   int Exit();
   // Closes what is still open without saving anything: after a start-up or a loop that failed.
   void Abandon();
+  // The status an error that reaches the entry now ends the program with, by the step under way
+  // (ExitStatus.h): the window and the renderer, the network's start, a join, the rest of start-up,
+  // the loop.
+  int GetFailureStatus() const { return failureStatus_; }
   // One idle turn of the loop.
   void Tick();
   // The most frames a second of real time.
@@ -275,6 +281,13 @@ class GameApplication final : public Shell {
   void OnResize();
   void ReadClientRect();
   void WriteStartupNote(const std::wstring& text);
+  // Start-up's checks of the base folder: it holds the data tree (VRK.ini and Media/); and after an
+  // error writing there, whether the folder can be written at all: when not, an error that says so
+  // and what to do takes the place of the one given (else nothing happens).
+  void CheckDataTree() const;
+  void CannotWrite(const std::exception& error) const;
+  // The log's lines on the keys of VRK.ini that the program does not read.
+  void LogUnknownSettings() const;
 
   // ---- fields
   float frameStep_ = 0.04f;
@@ -331,6 +344,7 @@ class GameApplication final : public Shell {
   bool videoReady_ = false;
   bool statistics_ = false;
   int exitCode_ = 0;
+  int failureStatus_ = ExitStatus::DataOrSettings;
   platform::WindowHandle window_ = nullptr;
   std::uint16_t classAtom_ = 0;
   std::wstring windowTitle_;

@@ -131,20 +131,35 @@ bool GameApplication::TakeSeat() {
   const auto seconds = [&clock] { return static_cast<double>(clock.Counter()) / static_cast<double>(clock.Frequency()); };
   double drawn = -1.0;
   std::wstring leaving;
-  const bool joined = peer.Join(joinSession_, [&](const NetInterface::JoinStatus& status) {
-    leaving = TakeJoinMessages();
-    if (!leaving.empty()) return false;
-    const double now = seconds();
-    const std::wstring line = progress.LogLine(status, now);
-    if (!line.empty()) debug::LogLine(line);
-    // A few frames a second, and one at once when the join moves on: the screen is never black, and
-    // drawing costs the machine little.
-    if (!line.empty() || now - drawn >= JoinFrameSeconds) {
-      drawn = now;
-      DrawJoinScreen(progress.ScreenLines(status));
-    }
-    return true;
-  });
+  bool pumping = false;
+  bool joined = false;
+  try {
+    joined = peer.Join(joinSession_, [&](const NetInterface::JoinStatus& status) {
+      pumping = true;
+      leaving = TakeJoinMessages();
+      if (!leaving.empty()) {
+        pumping = false;
+        return false;
+      }
+      const double now = seconds();
+      const std::wstring line = progress.LogLine(status, now);
+      if (!line.empty()) debug::LogLine(line);
+      // A few frames a second, and one at once when the join moves on: the screen is never black, and
+      // drawing costs the machine little.
+      if (!line.empty() || now - drawn >= JoinFrameSeconds) {
+        drawn = now;
+        DrawJoinScreen(progress.ScreenLines(status));
+      }
+      pumping = false;
+      return true;
+    });
+  } catch (...) {
+    // The join waits out everything that waiting may mend: what ends it is a refusal for good (a host
+    // of another protocol version), and the program ends saying so. What this program's own frames
+    // threw meanwhile is theirs.
+    if (!pumping) failureStatus_ = ExitStatus::JoinRefused;
+    throw;
+  }
   // What was typed meanwhile was for the join, not for the game.
   if (userInput_) userInput_->Reset();
   if (!joined) {

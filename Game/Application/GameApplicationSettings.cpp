@@ -1,8 +1,15 @@
-// Start-up configuration: the folders, the profile and every setting of "VRK.ini", in the order they
-// are read, with the fixed tables of cursors and hotkeys.
+// Start-up configuration: the check that the program started in a data tree (before anything is made
+// there), the folders, the profile and every setting of "VRK.ini", in the order they are read, with the
+// fixed tables of cursors, hotkeys and the keys the program reads; and the status each step's failure
+// ends the program with (ExitStatus.h).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "Engine/render/CursorDescFile.h"
 #include "Engine/render/Renderer.h"
@@ -34,6 +41,7 @@
 #include "Network/NetInterface.h"
 #include "Particles/SkinEffects.h"
 #include "Platform/Fiber/Fiber.h"
+#include "Platform/Ini/ProfileFile.h"
 #include "Platform/Text/CodePage.h"
 #include "Platform/Window/Keyboard.h"
 #include "Platform/Window/Window.h"
@@ -72,6 +80,53 @@ constexpr CursorEntry Cursors[] = {
     {19, L"bullets_fuel.ani", L"Cursors/bullets_fuel.cdsc"},
     {20, L"health_repair.ani", L"Cursors/health_repair.cdsc"},
 };
+
+// The keys of VRK.ini that the program reads, by section, separated by blanks (null: the section names
+// its own keys). Any other key is named in the log at start: a key spelt wrong would otherwise read as
+// its default without a word.
+struct KnownSection {
+  const wchar_t* name;
+  const wchar_t* keys;
+};
+constexpr KnownSection KnownSettings[] = {
+    {L"Game", L"LogFile NoSound Name"},
+    {L"Video", L"Fullscreen"},
+    {L"ScreenLogs", L"Position TimeToLive Color WarningColor ErrorColor UserColor1 UserColor2 UserColor3 Enable"},
+    {L"Network", L"Name Host Net Port Address"},
+    {L"Replay", L"Type Name ActionsName Capture CaptureFrom CaptureTo FPS Folder Mouse"},
+    {L"PlayerProfile", L"Name"},
+    {L"StrategicMap", L"GridColor PatternID"},
+    {L"Mounts", nullptr},
+};
+
+std::vector<std::wstring> Words(const wchar_t* text) {
+  std::vector<std::wstring> words;
+  std::wstring word;
+  for (const wchar_t* at = text;; ++at) {
+    if (*at == L' ' || *at == L'\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*at == L'\0') return words;
+    } else {
+      word += *at;
+    }
+  }
+}
+
+bool IsFile(const std::wstring& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(platform::WideToUtf8Lossy(path), ignored);
+}
+
+bool IsFolder(const std::wstring& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(platform::WideToUtf8Lossy(path), ignored);
+}
+
+// A folder holds a data tree when it holds the settings and the media.
+bool HoldsDataTree(const std::wstring& folder) {
+  return IsFile(folder + L'/' + GameApplication::IniFileName) && IsFolder(folder + L"/Media");
+}
 
 // A failure that names the setting: the ini file, its section and key, then what was wrong.
 [[noreturn]] void BadSetting(const common::IniFile& ini, const std::wstring& key, const std::wstring& text) {
@@ -141,15 +196,51 @@ std::uint32_t ReadColor(const common::IniFile& ini, const std::wstring& key, con
 
 std::wstring GameApplication::GetIniFileName() const { return baseFolder_ + L'/' + IniFileName; }
 
+void GameApplication::CheckDataTree() const {
+  const bool ini = IsFile(GetIniFileName());
+  const bool media = IsFolder(baseFolder_ + L"/Media");
+  if (ini && media) return;
+  std::wstring text = L"No game data in the folder the program was started in, " + baseFolder_ + L": it has " +
+                      (!ini && !media ? L"no VRK.ini and no Media folder" : !ini ? L"no VRK.ini" : L"no Media folder") +
+                      L". Start the program in the folder of the game's data tree, which holds both: the sample "
+                      L"tree build/SampleData, or a copy of it.";
+  // Started inside the tree (in its Media folder, say): the tree is the folder above.
+  const std::size_t slash = baseFolder_.find_last_of(L'/');
+  if (slash != std::wstring::npos && slash > 0 && HoldsDataTree(baseFolder_.substr(0, slash))) {
+    text += L" The folder above, " + baseFolder_.substr(0, slash) + L", is such a tree: start the program there.";
+  }
+  throw ExitError(ExitStatus::DataOrSettings, text);
+}
+
+void GameApplication::CannotWrite(const std::exception& error) const {
+  // Whichever of the folders the program writes in cannot be written.
+  for (const std::wstring& folder : {baseFolder_, baseFolder_ + L"/Media"}) {
+    if (::access(platform::WideToUtf8Lossy(folder).c_str(), W_OK) == 0) continue;
+    const std::wstring cause = platform::Utf8ToWideLossy(std::strerror(errno));
+    throw ExitError(ExitStatus::DataOrSettings,
+                    ErrorMessage(error) + L": the folder " + folder + L" cannot be written (" + cause +
+                        L"). The program keeps its players' profiles (Players/), its scripts' files (ScriptData/), "
+                        L"its replays and its log in its data tree: copy the tree to a folder you can write and "
+                        L"start the program there, or make this folder writable.");
+  }
+}
+
 void GameApplication::InitPaths() {
   // Folder enumeration runs as a coroutine on fibers of its own, switched from this one.
   platform::ConvertThreadToFiber(nullptr);
   baseFolder_ = common::GetCurrentFolder();
+  // Before anything is made here: a folder without the data tree gets none of the program's folders.
+  CheckDataTree();
   InitFileSystem(poly::BuiltInMounts(), baseFolder_ + L'/');
   MountFolders(ApplicationFolders(), baseFolder_ + L'/');
   MountIniFolders(baseFolder_, IniFileName);
-  poly::PolyContext().GetSubContext(L"./Players/", true);
-  poly::PolyContext().GetSubContext(L"./ScriptData/", true);
+  try {
+    poly::PolyContext().GetSubContext(L"./Players/", true);
+    poly::PolyContext().GetSubContext(L"./ScriptData/", true);
+  } catch (const common::exception& error) {
+    CannotWrite(error);
+    throw;
+  }
 
   common::IniFile ini(GetIniFileName());
   ini.section = L"PlayerProfile";
@@ -166,13 +257,47 @@ void GameApplication::InitPaths() {
   }
 }
 
+void GameApplication::LogUnknownSettings() const {
+  const platform::ProfileFile file = platform::ProfileFile::Load(GetIniFileName());
+  std::vector<std::wstring> unknownSections;
+  for (const platform::ProfileEntry& entry : file.Entries()) {
+    const KnownSection* known = nullptr;
+    for (const KnownSection& section : KnownSettings) {
+      if (platform::ProfileNamesEqual(section.name, entry.section)) known = &section;
+    }
+    const std::wstring place = GetIniFileName() + L", line " + std::to_wstring(entry.line) + L", section [" + entry.section + L"]";
+    if (known == nullptr) {
+      bool told = false;
+      for (const std::wstring& name : unknownSections) told = told || platform::ProfileNamesEqual(name, entry.section);
+      if (told) continue;
+      unknownSections.push_back(entry.section);
+      debug::LogLine(place + L": not a section the program reads; its keys are ignored");
+      continue;
+    }
+    if (known->keys == nullptr) continue;
+    const std::vector<std::wstring> keys = Words(known->keys);
+    bool read = false;
+    for (const std::wstring& key : keys) read = read || platform::ProfileNamesEqual(key, entry.key);
+    if (read) continue;
+    std::wstring list;
+    for (const std::wstring& key : keys) list += (list.empty() ? L"" : L", ") + key;
+    debug::LogLine(place + L": unknown key \"" + entry.key + L"\", ignored (the keys of this section: " + list + L")");
+  }
+}
+
 void GameApplication::LoadSettings() {
   common::IniFile ini(GetIniFileName());
-  debug::LogFile::Instance().OpenFromSettings(ini);
+  try {
+    debug::LogFile::Instance().OpenFromSettings(ini);
+  } catch (const common::exception& error) {
+    CannotWrite(error);
+    throw;
+  }
   if (!startupNotes_.empty()) {
     debug::LogFile::Instance().Put(startupNotes_.data(), startupNotes_.size());
     startupNotes_.clear();
   }
+  LogUnknownSettings();
 
   common::Localization& strings = common::Localization::Instance();
   strings.SetFile(baseFolder_ + L'/' + common::Localization::FileName);
@@ -192,6 +317,7 @@ void GameApplication::LoadSettings() {
 
 void GameApplication::InitVideo() {
   ReadClientRect();
+  failureStatus_ = ExitStatus::Display;
   renderWindow_ = render::RenderWindow(window_, true);
   renderer_ = render::CreateRenderer(rendererKind_);
   if (renderer_ == nullptr) {
@@ -199,6 +325,7 @@ void GameApplication::InitVideo() {
   }
   windowedParams_ = render::ViewParams(clientRect_.Width(), clientRect_.Height(), 2, 1, 1, 1, 42, 0);
   renderer_->InitRenderer(renderWindow_, windowedParams_);
+  failureStatus_ = ExitStatus::DataOrSettings;
   // Model subsets draw with the skinned-mesh and billboard effects from now on.
   models::InstallSkinEffects();
 
@@ -213,7 +340,11 @@ void GameApplication::InitVideo() {
   renderer_->SetModeHint(2);
   renderer_->GetSystemCursors().InstanceHandle = nullptr;
 
-  if (release_ || fullscreen) ToggleFullscreen();
+  if (release_ || fullscreen) {
+    failureStatus_ = ExitStatus::Display;
+    ToggleFullscreen();
+    failureStatus_ = ExitStatus::DataOrSettings;
+  }
   videoReady_ = true;
   managers::SelectionManager::Instance().CreateEffectInstance();
 }
@@ -264,6 +395,7 @@ void GameApplication::InitNetwork() {
     if (port < 0 || port > 65535 || (net == 1 && port == 0)) BadSetting(ini, L"Port", L"not a port (1 to 65535, or 0 to host on any)");
     peer.Options.link = LinkConditionsFromEnvironment();
     session.SetSeatTimeout(SeatTimeoutFromEnvironment());
+    failureStatus_ = ExitStatus::Network;
     session.Start();
     session.SetAcceptConnections(true);
     peer.Port = port;
@@ -278,17 +410,24 @@ void GameApplication::InitNetwork() {
                    std::to_wstring(port);
     } else if (net == 2) {
       peer.SessionName = host;
-      // The box says what failed; the log says on which port, which another program may hold.
+      // The box says what failed, and for a port another program holds, what to do; the log says on
+      // which port.
       try {
         peer.Host(network::NetGame::Players);
       } catch (const common::exception& error) {
         debug::LogFormat(common::format(L"Network: session %s not hosted on port %d (%s)") % network::NameForLog(host) %
                          port % ErrorMessage(error));
-        throw;
+        if (dynamic_cast<const NetInterface::PortHeld*>(&error) == nullptr) throw;
+        throw ExitError(ExitStatus::Network,
+                        error.message() + L": another program holds port " + std::to_wstring(port) +
+                            L" on this machine (another copy of the game hosting there, say). End it, or host on "
+                            L"another port: the \"Port\" key of the [Network] section of " + ini.file +
+                            L", the same on both players' machines.");
       }
       debug::LogFormat(common::format(L"Network: session %s hosted on port %d for %d players") % network::NameForLog(host) %
                        peer.Port % network::NetGame::Players);
     }
+    failureStatus_ = ExitStatus::DataOrSettings;
   }
 
   ini.section = L"Replay";
@@ -299,7 +438,12 @@ void GameApplication::InitNetwork() {
   appState_ = net != 0 ? StateNormal : type;
 
   // The mount does not make its folder: make it below the base folder, where the mount points.
-  poly::PolyContext().GetSubContext(L"./Media/Replays/", true);
+  try {
+    poly::PolyContext().GetSubContext(L"./Media/Replays/", true);
+  } catch (const common::exception& error) {
+    CannotWrite(error);
+    throw;
+  }
   replayFolder_ = poly::PolyContext().GetSubContext(L"Replays/", true);
   ini.get(L"Name", commandReplayName_, L"replay.replay");
   if (appState_ == StateRecordInput || appState_ == StatePlayInput) {

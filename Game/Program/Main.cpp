@@ -7,6 +7,7 @@
 
 #include "Game/Application/ApplicationMain.h"
 #include "Game/Application/GameApplication.h"
+#include "Game/BuildCommit.h"
 #include "Game/Output/ProgramOutput.h"
 #include "Game/Runs/EnvironmentSwitch.h"
 #include "Platform/Window/Messages.h"
@@ -23,5 +24,5 @@ int main() {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
   ProgramOutput::Install();
-  return ApplicationMain(platform::SW_SHOWNORMAL);
+  return ApplicationMain(platform::SW_SHOWNORMAL, GAME_BUILD_COMMIT);
 }

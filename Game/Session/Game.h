@@ -158,8 +158,12 @@ class Game {
   // "Splines.dat", whose splines become the map's rail lines (none without the file). A failure is logged with the
   // file it concerns, the session is cleared, and false tells the caller there is no mission to start.
   bool LoadGameFolder();
-  // SetGameFolder, then LoadGameFolder; a refused name is reported like any other load failure.
+  // SetGameFolder, then LoadGameFolder; a refused name is reported like any other load failure. No
+  // name, or that of no mission folder, is reported with where the name is set (the settings file's
+  // [Game] "Name") and the missions there are.
   bool LoadSavedGame(const std::wstring& name);
+  // That hint: where the mission's name is set, and the missions there are.
+  std::wstring MissionNameHint() const;
   // Loads the map folder of that name. A map that fails is logged as "Unable to load map (%s)" and
   // its error raised again.
   void SetMapName(const std::wstring& name);

@@ -131,6 +131,8 @@ void ResetManagers() {
 ApplicationTest::ApplicationTest() : previousFolder_(std::filesystem::current_path()) {
   previousClock_ = platform::SetClock(&clock);
   std::filesystem::current_path(folder.Path());
+  // A data tree: the settings file (which tests write as they need) and the media.
+  folder.Write("VRK.ini", "");
   // The main menu's GUI folders with the menu's screens.
   for (const char* menu : {"Media/GUI/mainMenu", "Media/GUI/mainMenu_1280"}) {
     folder.MakeFolder(menu);

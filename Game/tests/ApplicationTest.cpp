@@ -24,6 +24,7 @@
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Game/Application/ApplicationMain.h"
+#include "Game/Application/ExitStatus.h"
 #include "Game/Base/ErrorMessage.h"
 #include "Game/Hud/GameWindow.h"
 #include "Game/Hud/SelectionManager.h"
@@ -242,7 +243,7 @@ TEST_F(Application, ASettingThatFailsEndsStartUpBeforeTheSettingsAfterIt) {
 TEST_F(Application, AHostPortTakenIsNamedInTheLogBesideTheBox) {
   const PortHolder port;
   WriteIni("[Game]\nLogFile=game.log\n[Network]\nNet=2\nHost=Test\nPort=" + std::to_string(port.Port()) + "\n");
-  EXPECT_THROW(Init(), common::failure);
+  EXPECT_THROW(Init(), common::exception);
   debug::LogFile::Instance().Close();
   const std::string log = folder.Read("game.log");
   const std::size_t line = log.find("Network: session Test not hosted on port " + std::to_string(port.Port()) + " (");
@@ -762,28 +763,102 @@ TEST_F(Application, TheLoopRunsTicksUntilQuitAndReturnsItsCode) {
   EXPECT_EQ(App().GetExitCode(), 3);
 }
 
-TEST_F(Application, TheEntryShowsStartUpErrorsAndReturnsZero) {
+// An error that ends the program is shown in a box, and the program ends with the status of its kind
+// (ExitStatus.h), so that whoever started it can tell a failed start from a game played.
+TEST_F(Application, TheEntryShowsAnErrorAndEndsWithTheStatusOfItsKind) {
+  const PortHolder port;
   struct Case {
-    const char* ini;
+    const char* what;
+    std::string ini;
     render::RendererMaker maker;
-    const wchar_t* text;
+    bool failPresent;
+    std::wstring text;
+    int status;
   };
   const Case cases[] = {
-      {"", [](int) -> render::Renderer* { return nullptr; }, L"Unable to create Renderer (kind"},
-      {"[ScreenLogs]\nPosition=1\n", nullptr, L"Number of values is incorrect (1/2)!"},
+      {"no renderer", "", [](int) -> render::Renderer* { return nullptr; }, false, L"Unable to create Renderer (kind",
+       ExitStatus::Display},
+      {"a setting", "[ScreenLogs]\nPosition=1\n", nullptr, false, L"Number of values is incorrect (1/2)!",
+       ExitStatus::DataOrSettings},
+      {"a port held", "[Network]\nNet=2\nHost=Test\nPort=" + std::to_string(port.Port()) + "\n", nullptr, false,
+       L"NetInterface: Host port conflict: another program holds port " + std::to_wstring(port.Port()),
+       ExitStatus::Network},
+      {"no data tree", "", nullptr, false, L"No game data in the folder the program was started in", ExitStatus::DataOrSettings},
+      {"the loop", "", nullptr, true, L"the device is gone", ExitStatus::Error},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.text));
+    SCOPED_TRACE(c.what);
     WriteIni(c.ini);
     if (c.maker != nullptr) render::SetRendererMaker(c.maker);
+    if (c.failPresent) RecordingRenderer::OnPresent() = [] { throw common::failure(COMMON_HERE, L"the device is gone"); };
+    if (std::string(c.what) == "no data tree") std::filesystem::remove(folder / "VRK.ini");
     boxes.clear();
-    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), 0);
+    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), c.status);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Contains(boxes[0].text, c.text)) << Narrow(boxes[0].text);
     EXPECT_TRUE(boxes[0].caption.empty());
     render::SetRendererMaker([](int) -> render::Renderer* { return new RecordingRenderer(); });
+    RecordingRenderer::OnPresent() = nullptr;
     Restart();
   }
+}
+
+// Started where there is no data tree, the program makes nothing there and says where to start: the
+// sample tree, or the tree it was started inside of.
+TEST_F(Application, StartedWithoutADataTreeTheProgramMakesNothingAndSaysWhereToStart) {
+  folder.MakeFolder("Empty");
+  struct Case {
+    const char* what;
+    std::filesystem::path start;
+    std::vector<const char*> remove;
+    std::wstring says;
+  };
+  const std::filesystem::path root = std::filesystem::canonical(folder.Path());
+  const Case cases[] = {
+      {"an empty folder", root / "Empty", {}, L"it has no VRK.ini and no Media folder. Start the program in the folder of the game's data tree, which holds both: the sample tree build/SampleData, or a copy of it."},
+      {"the tree's Media folder", root / "Media", {}, L"The folder above, " + root.wstring() + L", is such a tree: start the program there."},
+      {"no settings file", root, {"VRK.ini"}, L"it has no VRK.ini."},
+      {"no media", root, {"Media"}, L"it has no Media folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIni("[Game]\nLogFile=game.log\n");
+    for (const char* gone : c.remove) std::filesystem::remove_all(folder / gone);
+    std::filesystem::current_path(c.start);
+    boxes.clear();
+    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), ExitStatus::DataOrSettings);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0].text, L"No game data in the folder the program was started in, " + c.start.wstring() + L": ")) << Narrow(boxes[0].text);
+    EXPECT_TRUE(Contains(boxes[0].text, c.says)) << Narrow(boxes[0].text);
+    for (const char* made : {"Players", "ScriptData", "Replays", "game.log"}) {
+      EXPECT_FALSE(std::filesystem::exists(c.start / made)) << made;
+    }
+    std::filesystem::current_path(root);
+    Restart();
+  }
+}
+
+// A key spelt wrong reads as its default: the log names each key and section the program does not
+// read, with its line, at start.
+TEST_F(Application, TheKeysOfTheSettingsThatTheProgramDoesNotReadAreLoggedWithTheirLines) {
+  WriteIni("[Game]\nLogFile=game.log\nNmae=Sample\n[video]\nFULLSCREEN=0\nWidth=800\n[Mounts]\nMaps=Elsewhere\n"
+           "[Vidoe]\nFullscreen=1\nHeight=2\n");
+  Init();
+  debug::LogFile::Instance().Close();
+  const std::string log = folder.Read("game.log");
+  const std::string file = Narrow(App().GetIniFileName());
+  for (const std::string& line :
+       {file + ", line 3, section [Game]: unknown key \"Nmae\", ignored (the keys of this section: LogFile, NoSound, Name)",
+        file + ", line 6, section [video]: unknown key \"Width\", ignored (the keys of this section: Fullscreen)",
+        file + ", line 10, section [Vidoe]: not a section the program reads; its keys are ignored"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // Names compare without case; a section that names its own keys has none unknown; an unknown
+  // section is named once.
+  for (const char* name : {"FULLSCREEN", "Maps", "Height", "LogFile"}) {
+    EXPECT_EQ(log.find(std::string("\"") + name + "\", ignored"), std::string::npos) << name;
+  }
+  EXPECT_EQ(log.find("[Vidoe]"), log.rfind("[Vidoe]"));
 }
 
 // An environment variable set or unset for the life of the object, then put back.
@@ -897,7 +972,7 @@ TEST_F(Application, ARefusedSwitchEndsTheEntryWithAFailureNamingIt) {
     std::vector<std::unique_ptr<ScopedVariable>> set;
     for (const auto& [name, value] : c.variables) set.push_back(std::make_unique<ScopedVariable>(name, value));
     boxes.clear();
-    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), 1);
+    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), ExitStatus::RunFailed);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Contains(boxes[0].text, c.text)) << Narrow(boxes[0].text);
     set.clear();
@@ -933,7 +1008,7 @@ TEST_F(Application, TheProgramsBoxesShowOverItsWindowOrOnStandardErrorAndAreLogg
     source->SetHasDisplay(c.display);
     WriteIni("[Game]\nLogFile=game.log\n[ScreenLogs]\nPosition=1\n");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), 0);
+    EXPECT_EQ(ApplicationMain(SW_SHOWNORMAL), ExitStatus::DataOrSettings);
     const std::string errors = testing::internal::GetCapturedStderr();
     if (c.inBox) {
       ASSERT_EQ(source->MessageBoxes().size(), 1u);

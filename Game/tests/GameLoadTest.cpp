@@ -314,6 +314,33 @@ TEST_F(GameLoadTest, FailedLoadsLeaveNoMission) {
   }
 }
 
+// No mission named (a key of the settings file spelt wrong, say), or one that is not there: the player
+// reads which mission was looked for, where its name is set and which missions there are.
+TEST_F(GameLoadTest, AMissionNotNamedOrNotThereSaysWhereItsNameIsSetAndWhichMissionsThereAre) {
+  maps->Write(L"Hills", map::testing::PreparedPicture());
+  WriteGameFolder(L"Bridge", L"Hills");
+  WriteGameFolder(L"Alpha", L"Hills");
+  media.Write("Media/Games/NoRecord/Script.lua", "x = 1\n");
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* begins;
+  };
+  for (const Case& c : {Case{L"", L"No mission to load: none is named. "},
+                        Case{L"Smaple", L"Error with file \"Smaple\" (Path not found): no mission \"Smaple\" here. "}}) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)));
+    boxes.clear();
+    EXPECT_FALSE(Game::Instance().LoadSavedGame(c.name));
+    ExpectNoMission();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::wstring& text = boxes[0].text;
+    EXPECT_EQ(text.rfind(c.begins, 0), 0u) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L"The mission to play is named by the \"Name\" key of the [Game] section of "), std::wstring::npos);
+    // A folder without a record is no mission.
+    EXPECT_NE(text.find(L"VRK.ini: the name of its folder in Media/Games (the missions there: Alpha, Bridge)."), std::wstring::npos)
+        << std::string(text.begin(), text.end());
+  }
+}
+
 TEST_F(GameLoadTest, WithoutMessageBoxesFailuresGoToTheLog) {
   WriteGameFolder(L"NoMap", L"Nowhere");
   boxes.clear();

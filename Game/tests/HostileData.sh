@@ -324,7 +324,7 @@ refused() {
   local name=$1 text=$2 status=0
   shift 2
   (cd "$(fresh "$name")" && env "$@" "$program") >"$base/$name.out" 2>&1 || status=$?
-  [ "$status" -ne 0 ] || { echo "$name: the program ended with 0"; cat "$base/$name.out"; exit 1; }
+  [ "$status" -eq 1 ] || { echo "$name: the program ended with $status, not 1"; cat "$base/$name.out"; exit 1; }
   grep -qF "$text" "$base/$name.out" || { echo "$name: the output does not say $text"; cat "$base/$name.out"; exit 1; }
   echo "$name: refused with $status: $(grep -F "$text" "$base/$name.out" | head -1)"
 }

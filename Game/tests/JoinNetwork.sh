@@ -2,7 +2,7 @@
 # Joining a network game of the sample mission on loopback, as a player does: the join never gives up,
 # asks for the seat only once its mission is loaded, finds a host that comes late or starts again, gets
 # past strangers that crowd the host's queue and seat, and can always be left.
-#   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER early|restart|crowd|loading
+#   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER early|restart|crowd|loading|refused
 #   JoinNetwork.sh PROGRAM SAMPLE-TREE HOSTILE-PEER leave FRAMETOOL CLOSEREQUEST   (on the display given)
 #
 # early:    a joiner started with no host: its log says that it looks for the host once, and again at
@@ -24,6 +24,9 @@
 #           its mission is loaded (its load's line, the side it plays, comes before its first word to
 #           the host), and the host takes it in after that (by the machine's clock, which both logs
 #           keep); the two play 60 ticks alike, and no seat is given back.
+# refused:  a joiner finds a host of another version of the network protocol (HOSTILE-PEER mutehost
+#           --version 3): the join is refused for good, with both versions named, and the program ends
+#           with the status of a refused join (5, Game/Application/ExitStatus.h).
 # leave:    a joiner in a window, as a player runs it, in each phase of its join: looking for a host
 #           that is not there, asking one that never answers (HOSTILE-PEER mutehost), waiting for a seat
 #           a silent player holds, and turned away by a session whose seat is taken for good (a player
@@ -212,6 +215,21 @@ loading() {
   echo "the joiner loaded its mission, then asked for the seat; the host seated it $((seated - $(stamp join "Network game: this machine plays"))) ms after its load began"
 }
 
+refused() {
+  local port
+  port=$(free_port)
+  background old "$hostile" "$port" mutehost --version 3
+  wait_for "the host of another version" said old "answers on port"
+  network_folder join 1 "$port"
+  start join 60
+  ends join
+  [ "$status" = 5 ] || fail "the joiner ended with $status, not 5: $(tail -3 "$base/join.out")"
+  grep -qF "NetInterface: Join refused (the host speaks version 3 of the network protocol, this program version " "$base/join.out" ||
+    fail "the joiner does not say why: $(tail -3 "$base/join.out")"
+  stop_helper old
+  echo "the joiner ended with 5: $(grep -F "Join refused" "$base/join.out" | head -1)"
+}
+
 # ---- leave: a joiner in a window, as a player runs it
 
 # window_joiner PORT: the joiner's folder and program, windowed, unbounded, with the tree's profiles;
@@ -223,9 +241,8 @@ window_joiner() {
   touch "$base/join/started"
   (cd "$base/join" && exec "$program" >"$base/join.out" 2>&1) &
   started join $!
-  xid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Tactics$' | head -n 1)
-  [ -n "$xid" ] || fail "no window"
-  xdotool windowfocus --sync "$xid" 2>/dev/null || true
+  wait_window xid '^Tactics$'
+  focus "$xid"
 }
 # join_screen: the window shows the join's lines: white text in its middle, and grey above and below.
 join_screen() {
@@ -307,6 +324,6 @@ leave() {
 watchdog $((bound * 4))
 
 case $mode in
-  early | restart | crowd | loading | leave) "$mode" ;;
+  early | restart | crowd | loading | refused | leave) "$mode" ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

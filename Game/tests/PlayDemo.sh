@@ -8,9 +8,10 @@
 #
 # play:  the program plays the recorded command stream headless (null renderer) twice, the whole demo;
 #        the session checks every tick against the recording as it goes, and the state check after every
-#        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's, as is the
-#        final summary; the program's standard error stays empty (its debugger output goes to the log),
-#        and its log holds each line at most once (a trace that comes every frame is counted, not
+#        tick (TACTICS_CHECK_LOG) is the same in both runs and the same as the recording's, as are the
+#        final summary and the mission's result when the demo plays the mission to its end (DEMO.result;
+#        the lake's demo wins it); the program's standard error stays empty (its debugger output goes to
+#        the log), and its log holds each line at most once (a trace that comes every frame is counted, not
 #        repeated). With MIXCHECK the first run is a listening run as well (sound never touches the
 #        simulation): the mission's music is heard from its first second on, and the mix is never
 #        silent for more than half a second (MIXCHECK --music).
@@ -86,8 +87,11 @@ if [ "$mode" = play ]; then
   cmp -s "$base/one/checks" "$base/two/checks" || stale "the two playbacks differ: $(diff "$base/one/checks" "$base/two/checks" | head -3)"
   cmp -s "$base/one/checks" "$recorded" || stale "the playback differs from the recording: $(diff "$base/one/checks" "$recorded" | head -3)"
   cmp -s "$base/one/summary" "$sample/Media/Replays/$demo.summary" || stale "the summary differs from the recording's: $(cat "$sample/Media/Replays/$demo.summary")"
+  result=$({ grep -ao "Mission result shown: [a-z]*" "$base/one/game.log" || true; } | tail -1)
+  [ "$result" = "$(cat "$sample/Media/Replays/$demo.result")" ] ||
+    stale "the playback's result, \"$result\", is not the recording's: \"$(cat "$sample/Media/Replays/$demo.result")\""
   grep -q "Game Started" "$base/one/game.log" || stale "the mission did not start"
-  echo "the demo $demo played twice as recorded, $ticks ticks checked"
+  echo "the demo $demo played twice as recorded, $ticks ticks checked${result:+; $result}"
   exit 0
 fi
 

@@ -4,9 +4,12 @@
 # with the same one-line summary. Then the mission is played to its end: held for five minutes (3,000
 # ticks) it is won, its objective completed and the result screen shown, up to the run's end a little
 # later; its line struck down at the twentieth second (by a script the test adds) it is lost. So is the
-# lake mission: won once its truck is over the river, lost when the truck is destroyed first. Then the
-# mission's damaged or missing files stop a bounded run with a non-zero exit code and the file named in
-# the log; so does a train the mission's missing splines leave without rails.
+# lake mission, each end the player's doing: left alone, its submarine shells the truck waiting at the
+# bridge to pieces and it is lost; with the player's orders of its demo (the gunboat driving the
+# submarine off) the truck crosses and it is won; the truck destroyed early (by a script the test adds)
+# loses it too. Then the mission's damaged or missing files stop a bounded run with a non-zero exit
+# code and the file named in the log; so does a train the mission's missing splines leave without
+# rails.
 set -euo pipefail
 program=$1
 sample=$2
@@ -22,12 +25,17 @@ echo "second run: $second"
 grep -q "Sample: the enemy advances (6 units)" "$base/one/game.log" || { echo "the mission script did not order the enemy forward"; exit 1; }
 grep -q "Game Started" "$base/one/game.log" || { echo "the mission did not start"; exit 1; }
 
-# to_the_end NAME TICKS OBJECTIVE RESULT [MISSION]: the copy NAME plays the mission ("Sample" when
-# none is given) itself (not the demo) for TICKS ticks; the objective's line and the result screen's are
-# in its log, the other result's not.
+# to_the_end NAME TICKS OBJECTIVE RESULT [MISSION [REPLAY]]: the copy NAME plays the mission ("Sample"
+# when none is given) for TICKS ticks: itself, no order given but the mission's, or with the player's
+# orders of the recorded command stream REPLAY (Media/Replays/); the objective's line and the result
+# screen's are in its log, the other result's not.
 to_the_end() {
   local folder=$base/$1 summary
-  sed -i -e 's/^Type=.*/Type=0/' -e "s/^Name=Sample\$/Name=${5:-Sample}/" "$folder/VRK.ini"
+  if [ -n "${6:-}" ]; then
+    sed -i -e "s/^Name=Sample\$/Name=$5/" -e "s/^Name=demo\.replay\$/Name=$6/" "$folder/VRK.ini"
+  else
+    sed -i -e 's/^Type=.*/Type=0/' -e "s/^Name=Sample\$/Name=${5:-Sample}/" "$folder/VRK.ini"
+  fi
   summary=$(ticks=$2 play_ticks "$folder") || fail "$1: the run stopped: $summary"
   echo "$1: $summary"
   holds "$folder/game.log" "$3" || fail "$1: no \"$3\" in the log"
@@ -39,10 +47,16 @@ to_the_end held 3100 "Objective Hold: completed, the west side held" won
 strike_line "$(fresh fallen)"
 to_the_end fallen 400 "Objective Hold: failed, the line fell" lost
 
-# The lake mission: its truck over the river (about the 28th second) wins it; the truck destroyed at
-# the tenth second, by a script the test adds, loses it.
+# The lake mission: left alone, the submarine destroys the truck (about the 64th second) and loses it;
+# the demo's orders, the gunboat driving the submarine off, bring the truck over the river (about the
+# 40th second) and win it; the truck destroyed at the tenth second, by a script the test adds, loses it.
+fresh alone >/dev/null
+to_the_end alone 800 "Objective Cross: failed, the truck is lost" lost Lake
+if holds "$base/alone/game.log" "Lake: the submarine breaks off"; then fail "alone: the submarine broke off unfought"; fi
 fresh crossed >/dev/null
-to_the_end crossed 400 "Objective Cross: completed, the truck is over the river" won Lake
+to_the_end crossed 590 "Objective Cross: completed, the truck is over the river" won Lake lake.replay
+holds "$base/crossed/game.log" "Lake: the submarine breaks off, the truck goes on over the bridge" ||
+  fail "crossed: the truck crossed with the submarine unbeaten"
 cat >>"$(fresh sunk)/Media/Games/Lake/Script.lua" <<'LUA'
 
 -- Added by the test: at the tenth second the player's truck is destroyed.
@@ -74,4 +88,4 @@ rails=$(fresh no-rails)
 rm "$rails/Media/Games/Sample/Splines.dat"
 expect_failure no-rails "without rails!"
 
-echo "the sample mission played twice alike, won by holding and lost with its line; the lake won and lost with its truck"
+echo "the sample mission played twice alike, won by holding and lost with its line; the lake lost to the submarine left alone, won by the gunboat driving it off, lost with its truck"

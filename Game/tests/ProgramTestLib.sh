@@ -22,8 +22,19 @@
 #   run        the run under way, named at the head of every failure
 #   game_log   the log `wait_log` reads when it is given none
 #   frametool  the frame tool, for the screen helpers (`differs`, `act`)
-#   on_failure a function: what a failure keeps to look at (logs, screens, the stacks of a program
-#              still running). It runs once, however the script fails, before anything is ended.
+#   on_failure a function: what else a failure shows or keeps, beside what every failure shows
+#              (below). It runs once, however the script fails, before anything is ended.
+#   kept       the folder a failure keeps its files in (by default below the test's working folder,
+#              the build tree: failed/SCRIPT-WORDS-PID, WORDS the script's arguments that are not paths)
+#
+# Every failure prints, into the test's output (which CTest shows, and so CI's log), what shows its
+# cause: how each program the script started ended (its exit status, the signal that killed it) or that
+# it still runs; the crash dump of every program that died, whole (its first 200 lines), and the
+# report of a sanitizer; the stacks of the threads of each program still running (one that gave no
+# sign); the screen of each X display the test uses, described in text; the end of every log. It keeps
+# those files, the logs and the screens in `kept`, and names it. A crash fails the test even where the
+# script would pass: a program that died by a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) or left
+# a crash dump below $base.
 #
 # The programs a script starts (in the background) it names with `started NAME PID`: the pid is in
 # pid_NAME, every wait fails at once when the program ends early (until `stopped NAME`), and the
@@ -35,14 +46,28 @@ base=$(mktemp -d)
 bound=${PROGRAM_TEST_BOUND:-${bound:-240}}
 run=${run:-}
 game_log=${game_log:-}
+kept=${kept:-$PWD/failed/$(basename "$0" .sh)$(for word in "$@"; do
+  case $word in */* | "") ;; *) printf -- '-%s' "${word//[^A-Za-z0-9_.]/_}" ;; esac
+done)-$$}
 touch "$base/pids"
-declare -A running=()
+declare -A running=() named=() ended_with=()
+displays=()
 watchdog_pid=
+# The display the test runs on (tools/with-xvfb.sh's), whose screen a failure shows too.
+test_display=${DISPLAY:-}
 
 program_test_cleanup() {
   local status=$? pid
   trap - EXIT
-  if [ "$status" != 0 ] && declare -F on_failure >/dev/null; then (on_failure) || true; fi
+  set +e
+  if [ "$status" = 0 ] && crashed; then
+    echo "${run:+$run: }a program crashed, though the test's own checks passed"
+    status=1
+  fi
+  if [ "$status" != 0 ]; then
+    if declare -F on_failure >/dev/null; then (on_failure) || true; fi
+    what_the_programs_left
+  fi
   if [ -n "$watchdog_pid" ]; then kill -TERM "$watchdog_pid" 2>/dev/null || true; fi
   for pid in $(jobs -p); do [ "$pid" = "$watchdog_pid" ] || kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
@@ -67,6 +92,8 @@ fail() {
 started() {
   printf -v "pid_$1" '%s' "$2"
   running[$1]=$2
+  named[$1]=$2
+  unset "ended_with[$1]"
   track "$2"
 }
 # track PID: a process the watchdog ends as well (the clean-up ends every process the script started).
@@ -79,6 +106,13 @@ finish() {
   stopped "$1"
   status=0
   wait "$(pid_of "$1")" || status=$?
+  ended_with[$1]=$status
+}
+# crash_expected NAME DUMP: the program NAME, which has ended, was made to crash by the script itself,
+# which has read its dump DUMP: neither fails the test any more (the dump is removed).
+crash_expected() {
+  unset "named[$1]" "ended_with[$1]"
+  rm -f "$2"
 }
 # pid_of NAME: the pid of the program NAME (empty before it started).
 pid_of() {
@@ -196,7 +230,12 @@ wait_for() {
     fi
     if ((SECONDS >= look)); then
       look=$((SECONDS + 2))
-      ! progress_spent "$bound" || fail "no sign within ${bound}s: $what ($((SECONDS - progress_began))s of wall time, of which the machine held the programs back $((progress_held / 1000))s)"
+      if progress_spent "$bound"; then
+        # A sign that came while this script waited for a processor came in time: a program that gave
+        # it and ended is no longer counted as held back.
+        "$@" && return 0
+        fail "no sign within ${bound}s: $what ($((SECONDS - progress_began))s of wall time, of which the machine held the programs back $((progress_held / 1000))s)"
+      fi
     fi
     began=${EPOCHREALTIME/./}
     "$@" && return 0
@@ -258,6 +297,7 @@ display() {
   started "xvfb_$1" $!
   wait_for "an X display for $1" test -s "$base/$1.display"
   printf -v "display_$1" ':%s' "$(head -1 "$base/$1.display")"
+  displays+=("$1")
 }
 # display_of NAME: the X display of NAME (empty before it has one).
 display_of() {
@@ -322,32 +362,170 @@ row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }
 log_tail() {
   echo "---- $1"
   grep -av " SL${3:+\|$3}" "$1" | tail -"${2:-15}" || true
+  echo "$1" >>"$base/printed"
 }
 # print_logs [LINES] [SKIP]: what every program the script ran left: the end of each run folder's log
-# (log_tail) and of each program's standard output kept as $base/NAME.out.
+# (log_tail) and of each program's standard output kept as $base/NAME.out. A log printed before (by the
+# script's on_failure) is not printed again.
 print_logs() {
   local log out
   for log in "$base"/*/game.log; do
-    [ -f "$log" ] && log_tail "$log" "${1:-15}" "${2:-}"
+    [ -f "$log" ] && ! printed "$log" && log_tail "$log" "${1:-15}" "${2:-}"
   done
   for out in "$base"/*.out; do
-    [ -f "$out" ] && { echo "---- $out"; tail -5 "$out"; }
+    [ -f "$out" ] && ! printed "$out" && { echo "---- $out"; tail -5 "$out"; echo "$out" >>"$base/printed"; }
   done
   return 0
 }
+printed() { grep -qxF "$1" "$base/printed" 2>/dev/null; }
 
-# thread_stacks PID FILE: the stack of every thread of the running program PID, written to FILE, so
-# that a program stuck on a busy machine says where (a lock, the X server, the network) instead of
-# only that a sign did not come. Needs gdb; without it, or when the program is gone, nothing is written.
+# thread_stacks PID FILE: the stack of every thread of the running program PID, written to FILE, and
+# its main thread's printed, so that a program stuck on a busy machine says where (a lock, the X
+# server, the network) instead of only that a sign did not come. gdb is given the bound of the
+# programs' own time (its own included). Needs gdb; without it, or when the program is gone, nothing
+# is written.
 thread_stacks() {
-  local pid=$1 file=$2
-  command -v gdb >/dev/null || return 0
+  local pid=$1 file=$2 gdb_pid
   kill -0 "$pid" 2>/dev/null || return 0
+  echo "$pid" >>"$base/stacked"
+  command -v gdb >/dev/null || { echo "(no gdb here: no stacks of $pid)"; return 0; }
   { echo "threads of $pid, $(date -u +%T) (load $(cut -d' ' -f1-3 /proc/loadavg)):"
     ps -L -o tid,stat,pcpu,time,wchan:32 -p "$pid" || true
-    timeout 120 gdb -p "$pid" -batch -ex "thread apply all bt 30" 2>&1 | grep -av '^\[New LWP' || true
   } >"$file" 2>&1
-  echo "the stacks of its threads: $(realpath "$file")"
+  gdb -p "$pid" -batch -ex "info threads" -ex "echo ---- the main thread\n" -ex "thread 1" -ex "bt 40" \
+    -ex "echo ---- every thread\n" -ex "thread apply all bt 30" >>"$file" 2>&1 &
+  gdb_pid=$!
+  track "$gdb_pid"
+  progress_begin
+  while kill -0 "$gdb_pid" 2>/dev/null; do
+    if progress_spent "$bound"; then
+      kill -KILL "$gdb_pid" 2>/dev/null
+      echo "(gdb stopped: it had ${bound}s of its own time)" >>"$file"
+      break
+    fi
+    nap 1
+  done
+  wait "$gdb_pid" 2>/dev/null
+  echo "the stacks of the threads of $pid, whole in $(realpath "$file"); its main thread:"
+  sed -n '/^---- the main thread/,/^---- every thread/p' "$file" | grep -av '^\[New LWP\|^----' | head -n 45
+  return 0
+}
+
+# fault_signal STATUS: the name of the fault signal (SEGV, BUS, ILL, FPE, ABRT) that an exit status
+# says ended a program; fails for any other status.
+fault_signal() {
+  case $1 in
+    132) echo ILL ;;
+    134) echo ABRT ;;
+    135) echo BUS ;;
+    136) echo FPE ;;
+    139) echo SEGV ;;
+    *) return 1 ;;
+  esac
+}
+# how_ended STATUS: an exit status in words.
+how_ended() {
+  local signal
+  if signal=$(fault_signal "$1"); then
+    echo "died by SIG$signal (status $1)"
+  elif (($1 > 128)); then
+    echo "ended by SIG$(kill -l $(($1 - 128)) 2>/dev/null || echo $(($1 - 128))) (status $1)"
+  else
+    echo "ended with $1"
+  fi
+}
+# reap_ended: the exit status of each program the script started that has ended, into ended_with.
+reap_ended() {
+  local name pid status
+  for name in "${!named[@]}"; do
+    [ -z "${ended_with[$name]+x}" ] || continue
+    pid=${named[$name]}
+    if [ -d "/proc/$pid" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$pid/stat" 2>/dev/null; then continue; fi
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    ended_with[$name]=$status
+  done
+}
+# crash_dumps: the crash dumps below $base, and any other the programs named on standard error ("Check
+# dump file PATH."), one a line; a dump the sample tree brought along is not this run's.
+crash_dumps() {
+  local dump
+  { find "$base" -type f -name '*.dmp' 2>/dev/null
+    sed -n 's/.*Check dump file \(\/.*[^.]\)\.\{0,1\}[[:space:]]*$/\1/p' "$base"/*.out 2>/dev/null
+  } | sort -u | while IFS= read -r dump; do
+    [ -f "$dump" ] || continue
+    [ -n "${sample:-}" ] && cmp -s "$dump" "$sample/$(basename "$dump")" 2>/dev/null && continue
+    echo "$dump"
+  done
+}
+# crashed: a program of the script's died by a fault, or a crash dump lies below $base.
+crashed() {
+  local name
+  reap_ended
+  for name in "${!ended_with[@]}"; do
+    fault_signal "${ended_with[$name]}" >/dev/null && return 0
+  done
+  [ -n "$(crash_dumps)" ]
+}
+# show_screen NAME DISPLAY: the screen of the X display, kept as screen-NAME.xwd (and .png) in `kept`
+# and described in text (frametool text), when the script has the frame tool.
+show_screen() {
+  local file=$kept/screen-$1.xwd
+  if ! shot "$file" "$2" 2>/dev/null; then
+    rm -f "$file"
+    echo "---- the screen of $1 (display $2): not read (the display is gone)"
+    return 0
+  fi
+  echo "---- the screen of $1 (display $2), kept as $file"
+  if [ -n "${frametool:-}" ] && [ -x "$frametool" ]; then
+    "$frametool" text "$file" 64 || true
+    "$frametool" png "$file" "${file%.xwd}.png" >/dev/null 2>&1 || true
+  fi
+}
+# what_the_programs_left: what every failure prints and keeps (see the head of this file).
+what_the_programs_left() {
+  local name pid dump out line names
+  mkdir -p "$kept"
+  echo "==== what the programs left${run:+ ($run)}"
+  reap_ended
+  names=$(printf '%s\n' "${!named[@]}" | sort)
+  for name in $names; do
+    pid=${named[$name]}
+    if [ -n "${ended_with[$name]+x}" ]; then
+      echo "$name (pid $pid): $(how_ended "${ended_with[$name]}")"
+    else
+      echo "$name (pid $pid): still running"
+    fi
+  done
+  while IFS= read -r dump; do
+    echo "---- the crash dump $dump (its first 200 lines; kept whole):"
+    head -n 200 "$dump"
+    cp "$dump" "$kept/"
+  done < <(crash_dumps)
+  for out in "$base"/*.out "$base"/*/game.log; do
+    line=$(grep -anm1 -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' -e 'runtime error:' "$out" 2>/dev/null | cut -d: -f1)
+    [ -n "$line" ] || continue
+    echo "---- a sanitizer's report in $out (60 lines from its start):"
+    tail -n "+$line" "$out" | head -n 60
+  done
+  for name in $names; do
+    [ -z "${ended_with[$name]+x}" ] || continue
+    case $name in xvfb_*) continue ;; esac
+    pid=${named[$name]}
+    grep -qxF "$pid" "$base/stacked" 2>/dev/null && continue
+    echo "---- $name still runs:"
+    thread_stacks "$pid" "$kept/$name-stacks.txt"
+  done
+  [ -z "$test_display" ] || show_screen test "$test_display"
+  for name in "${displays[@]}"; do show_screen "$name" "$(display_of "$name")"; done
+  print_logs
+  for out in "$base"/*/game.log "$base"/*/checks; do
+    [ -f "$out" ] && cp "$out" "$kept/$(basename "$(dirname "$out")")-$(basename "$out")"
+  done
+  for out in "$base"/*.out "$base"/*.xwd; do
+    [ -f "$out" ] && cp "$out" "$kept/"
+  done
+  echo "==== kept: the logs, screens, stacks and dumps in $kept"
 }
 
 # ---- the sample's names and places -------------------------------------------------------------
@@ -377,12 +555,14 @@ fresh() {
 play_ticks() {
   (cd "$1" && TACTICS_TICKS=$ticks "$program")
 }
-# expect_failure NAME TEXT: the run in the copy NAME fails, and its output (where the load's message
-# box goes headless) or its log holds TEXT.
+# expect_failure NAME TEXT: the run in the copy NAME fails as a bounded run short of its ticks (status
+# 1, Game/Application/ExitStatus.h), and its output (where the load's message box goes headless) or its
+# log holds TEXT.
 expect_failure() {
   local status=0
   play_ticks "$base/$1" >"$base/$1.out" 2>&1 || status=$?
   [ "$status" -ne 0 ] || fail "$1: the run succeeded"
+  [ "$status" -eq 1 ] || { cat "$base/$1.out"; fail "$1: the run ended with $status, not 1"; }
   cat "$base/$1/game.log" >>"$base/$1.out"
   grep -qF "$2" "$base/$1.out" || { cat "$base/$1.out"; fail "$1: neither the output nor the log names $2"; }
   echo "$1: stopped with $status: $(grep -F "$2" "$base/$1.out" | head -1)"

@@ -1,56 +1,118 @@
 #!/usr/bin/env bash
-# The bound of ProgramTestLib.sh's waits, on small programs of its own (bash loops) and a bound of eight
-# seconds: a program that does nothing, and one that is busy without giving the sign, fail a wait once
-# they had the bound's own time; a program held back by a machine busy with other work (it shares its
-# core with many others that the test starts and does not wait on) gets its sign however long that
-# takes on the wall clock, and the watchdog lets it run to its end. Each case runs in a script of its
-# own, which sources the helpers as a program test does.
+# ProgramTestLib.sh on small programs of its own (bash loops), each case a script of its own that
+# sources the helpers as a program test does, with a bound of eight seconds:
+#   - the bound: a program that does nothing, and one that is busy without giving the sign, fail a wait
+#     once they had the bound's own time; a program held back by a machine busy with other work (it
+#     shares its core with sixteen loops that the test starts and does not wait on) gets its sign
+#     however long that takes on the wall clock, and the watchdog lets it run to its end;
+#   - what a failure shows: the stuck program is named as still running, with its threads' stacks (when
+#     gdb is installed); a program that died by SIGSEGV, leaving a crash dump in its folder, fails
+#     the wait, and the failure's output holds the dump's text, how the program ended and the folder
+#     that keeps the dump; a program that crashes where the script would pass fails the test all the
+#     same; a failing test with a display of its own shows that display's screen in text.
+#   ProgramTestLibTest.sh [FRAMETOOL]   (the screen's case only with the frame tool and Xvfb)
 set -euo pipefail
 lib=$(cd "$(dirname "$0")" && pwd)/ProgramTestLib.sh
+frametool=${1:+$(realpath "$1")}
 work=$(mktemp -d)
 hogs=()
 trap 'kill "${hogs[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 failed=0
 
-# case_of NAME STATUS TEXT SCRIPT: the script (after the helpers, bound 8) ends with STATUS, its output
-# holding TEXT.
+# case_of NAME STATUS SCRIPT TEXT...: the script (after the helpers, bound 8 or case_bound, what a
+# failure keeps in $work/kept-NAME) ends with STATUS, its output holding every TEXT.
 case_of() {
-  local name=$1 want=$2 text=$3 status=0 out
-  printf 'set -euo pipefail\nsource %q\n%s\n' "$lib" "$4" >"$work/$name.sh"
-  out=$(PROGRAM_TEST_BOUND=8 bash "$work/$name.sh" 2>&1) || status=$?
-  if [ "$status" != "$want" ] || ! grep -qF "$text" <<<"$out"; then
-    echo "$name: ended with $status, expected $want and \"$text\"; its output:"
+  local name=$1 want=$2 script=$3 status=0 out text missing=
+  shift 3
+  printf 'set -euo pipefail\nkept=%q\nframetool=%q\nsource %q\n%s\n' "$work/kept-$name" "$frametool" "$lib" "$script" \
+    >"$work/case-$name.sh"
+  out=$(cd "$work" && PROGRAM_TEST_BOUND=${case_bound:-8} bash "$work/case-$name.sh" 2>&1) || status=$?
+  for text in "$@"; do grep -qF -- "$text" <<<"$out" || missing+=" \"$text\""; done
+  if [ "$status" != "$want" ] || [ -n "$missing" ]; then
+    echo "$name: ended with $status, expected $want${missing:+; its output lacks$missing}; its output:"
     echo "$out"
     failed=1
   else
-    echo "$name: $(tail -n 1 <<<"$out")"
+    echo "$name: $(grep -m 1 '^[a-z]' <<<"$out")"
   fi
 }
 
-case_of stuck 1 "no sign within 8s: the sign" \
-  'sleep 600 & started idle $!
-wait_for "the sign" false'
-case_of busy 1 "no sign within 8s: the sign" \
-  'bash -c "while :; do :; done" & started spinning $!
-wait_for "the sign" false'
+stacks=()
+if command -v gdb >/dev/null; then stacks=("---- idle still runs:" "the stacks of the threads of"); fi
+case_of stuck 1 'sleep 600 & started idle $!
+wait_for "the sign" false' "no sign within 8s: the sign" "idle (pid" "still running" "${stacks[@]}"
+case_of busy 1 'bash -c "while :; do :; done" & started spinning $!
+wait_for "the sign" false' "no sign within 8s: the sign"
+
+# A crash: the program writes its dump where it runs, says so and dies by SIGSEGV, as the program's
+# crash writer does. Its failure shows the dump; so does a crash in a script that would pass. These
+# cases and the screen's are not of the bound: they have the program tests' own (an X server that
+# starts on a busy machine took more than eight seconds of its own time).
+crasher='mkdir -p "$base/crasher"
+(cd "$base/crasher" && exec bash -c "printf \"the crash dump of the test: signal 11 (SIGSEGV), fault address 0xdead\\\\n\" >\"Test build_1_VRK.dmp\"
+  echo \"[Unknown error] Check dump file.\" >&2
+  kill -SEGV \$\$") 2>"$base/crasher.out" &
+started crasher $!'
+case_bound=240 case_of crashed 1 "$crasher"'
+wait_for "the sign" test -f "$base/sign"' \
+  "crasher ended early" "crasher (pid" "died by SIGSEGV (status 139)" \
+  "the crash dump of the test: signal 11 (SIGSEGV), fault address 0xdead" "[Unknown error] Check dump file." \
+  "kept: the logs, screens, stacks and dumps in $work/kept-crashed"
+if [ ! -f "$work/kept-crashed/Test build_1_VRK.dmp" ]; then
+  echo "crashed: the dump was not kept in $work/kept-crashed"
+  failed=1
+fi
+case_bound=240 case_of crashed_quietly 1 "$crasher"'
+finish crasher
+echo "the script went on to its end"' \
+  "a program crashed, though the test's own checks passed" "died by SIGSEGV (status 139)" \
+  "the crash dump of the test: signal 11 (SIGSEGV), fault address 0xdead"
+
+if [ -n "$frametool" ] && command -v Xvfb >/dev/null; then
+  case_bound=240 case_of screen 1 'display shown
+fail "a failure with a display of its own"' \
+    "a failure with a display of its own" "---- the screen of shown (display :" "a frame of 1024x768: mean colour"
+fi
 
 # The busy machine: one core of this script's, and sixteen loops on it besides the program. The
-# program's work is a fixed amount (not a time), half a second or so of a core alone, some ten seconds
-# of the wall clock among the loops: a slower machine takes longer over it and is still inside the
-# bound (a core whose twin runs other work, as on a machine running several test commands at once,
-# made it four seconds of the program's own time once).
+# program is busy (counting) until the kernel has held it back, waiting for that core, longer than
+# the bound (ten seconds of the wall clock at least, so the bound of eight would have failed a wait
+# on the wall clock), then gives its sign: its work is not a fixed amount that a slower machine takes
+# longer over, and its own time stays small. A machine whose kernel does not see it held back (a
+# hypervisor that takes the processor from under it, a busy twin thread of its core: on a busy host
+# the loops once held a program back 5 s of 24) would keep it busy for good: it gives its sign once
+# its own time comes to half the bound, and the case then says it could not prove the bound's hold.
 core=$(taskset -cp $$ | sed 's/.*: *//; s/[-,].*//')
 for i in $(seq 16); do
   taskset -c "$core" bash -c 'while :; do :; done' &
   hogs+=($!)
 done
-slow='taskset -c '"$core"' bash -c '"'"'n=0; while [ $n -lt 200000 ]; do n=$((n + 1)); done; touch "$1/sign"'"'"' slow "$base" & started slow $!'
-case_of held 0 "the sign came" "$slow"'
-wait_for "the sign" test -f "$base/sign"
-echo "the sign came after ${SECONDS}s"'
-case_of watched 0 "the held program ran to its end" 'watchdog 8
-'"$slow"'
-finish slow
+cat >"$work/program-held.sh" <<'HELD'
+# program-held.sh SIGN: busy until held back 10 s, or until its own time is 4 s; then writes SIGN.
+began=${EPOCHREALTIME/./}
+read -r _ before _ </proc/$BASHPID/schedstat
+while :; do
+  for ((n = 0; n < 20000; n++)); do :; done
+  read -r _ delay _ </proc/$BASHPID/schedstat
+  now=${EPOCHREALTIME/./}
+  held=$(((delay - before) / 1000))
+  if ((held > 10000000)); then
+    echo "held back $((held / 1000000))s of $(((now - began) / 1000000))s" >"$1"
+    exit 0
+  fi
+  if ((now - began - held > 4000000)); then
+    echo "held back only $((held / 1000000))s of $(((now - began) / 1000000))s: the bound's hold is not proven here" >"$1"
+    exit 0
+  fi
+done
+HELD
+held='taskset -c '"$core"' bash '"$work"'/program-held.sh "$base/sign" & started held $!'
+case_of held 0 "$held"'
+wait_for "the sign" test -s "$base/sign"
+echo "the sign came after ${SECONDS}s: $(cat "$base/sign")"' "the sign came"
+case_of watched 0 'watchdog 8
+'"$held"'
+finish held
 [ "$status" = 0 ] || fail "the watchdog killed a working program ($status)"
-echo "the held program ran to its end after ${SECONDS}s"'
+echo "the held program ran to its end after ${SECONDS}s: $(cat "$base/sign")"' "the held program ran to its end"
 exit "$failed"

@@ -5,6 +5,20 @@
 # early as its start can be seen (the profile folder, made before the window and the renderer): the
 # program takes the signal from its first instant. The GUI resources come from the sample data tree
 # (second argument).
+#
+# Then every other end of the program, each with its exit status (Game/Application/ExitStatus.h) and
+# its words on standard error, where a headless program's boxes go:
+#   nodisplay  a display named in the environment that nobody serves: status 3, the display named;
+#   empty      started in an empty folder: status 2, no data tree here and where to start, nothing made;
+#   media      started in the tree's Media folder: the same, naming the tree above;
+#   port       a second host on the first one's port: status 4, the port held, the setting that moves
+#              it, and the place of the failure as a path of the source tree;
+#   readonly   the tree on a read-only mount (a mount namespace of its own; skipped, saying so, where
+#              the machine gives none): status 2, the folder that cannot be written and what to do;
+#   typo       a key of VRK.ini spelt wrong: a log line names it; the mission it then lacks, or one
+#              named that is not there, ends a bounded run with 1, saying where the name is set;
+#   crash      the program killed by SIGSEGV: it ends by the signal, its line on standard error names
+#              the dump, which holds the signal, the build and the program's frames by name.
 set -euo pipefail
 program=$1
 sample=$2
@@ -14,14 +28,20 @@ source "$(dirname "$0")/ProgramTestLib.sh"
 
 # sign FOLDER TEST: the shell test holds in the folder.
 sign() { (cd "$1" && eval "$2"); }
+# tree NAME INI: a fresh base folder NAME with the sample's GUI resources and the ini file's text INI
+# (printf's format).
+tree() {
+  rm -rf "${base:?}/$1"
+  mkdir -p "$base/$1/Media"
+  cp -r "$sample/Media/GUI" "$base/$1/Media/GUI"
+  printf "$2" >"$base/$1/VRK.ini"
+}
 # terminate NAME SIGN: starts the program in a fresh folder NAME, waits for the shell test SIGN to hold
 # there, sends SIGTERM and checks the end.
 terminate() {
   local folder=$base/$1 sign=$2
   run=$1
-  mkdir -p "$folder/Media"
-  cp -r "$sample/Media/GUI" "$folder/Media/GUI"
-  printf '[Game]\nLogFile=game.log\n[ScreenLogs]\nEnable=1\n' > "$folder/VRK.ini"
+  tree "$1" '[Game]\nLogFile=game.log\n[ScreenLogs]\nEnable=1\n'
   (cd "$folder" && exec "$program") &
   started tactics $!
   wait_for "$sign" sign "$folder" "$sign"
@@ -38,17 +58,121 @@ terminate() {
 terminate running 'grep -qs "Application running" game.log'
 terminate starting '[ -d Players ]'
 
+# ends_with FOLDER STATUS TEXT... [-- COMMAND...]: the program, started in FOLDER (by COMMAND, the folder
+# and the program its last two arguments, when one is given), ends by itself with STATUS, and its
+# standard output and error ($base/$run.out) hold each TEXT.
+ends_with() {
+  local folder=$1 expected=$2 texts=() text
+  shift 2
+  while (($#)) && [ "$1" != -- ]; do
+    texts+=("$1")
+    shift
+  done
+  (($#)) && shift
+  (($#)) || set -- sh -c 'cd "$1" && exec "$2"' sh
+  (exec "$@" "$folder" "$program" >"$base/$run.out" 2>&1) &
+  started tactics $!
+  ends tactics
+  [ "$status" -eq "$expected" ] || { cat "$base/$run.out"; fail "the program ended with $status, not $expected"; }
+  for text in "${texts[@]}"; do
+    grep -qF -- "$text" "$base/$run.out" || { cat "$base/$run.out"; fail "its output lacks: $text"; }
+  done
+}
+
 # A display named in the environment that nobody serves: the program does not run on unseen, it ends
 # and says which display it could not open.
 run=nodisplay
-folder=$base/nodisplay
-mkdir -p "$folder/Media"
-cp -r "$sample/Media/GUI" "$folder/Media/GUI"
-printf '[Game]\nLogFile=game.log\n' > "$folder/VRK.ini"
-(cd "$folder" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:65001 "$program" >"$base/nodisplay.out" 2>&1) &
+tree nodisplay '[Game]\nLogFile=game.log\n'
+ends_with "$base/nodisplay" 3 'the display ":65001" could not be opened' -- \
+  env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:65001 sh -c 'cd "$1" && exec "$2"' sh
+! grep -qs "Application running" "$base/nodisplay/game.log" || fail "ran without its display"
+echo "nodisplay: the program ended with 3, naming the display it could not open"
+
+# Started where there is no data tree: in an empty folder, and in the tree's own Media folder. The
+# program says so, and where to start, and makes nothing there.
+run=empty
+mkdir "$base/empty"
+ends_with "$base/empty" 2 "No game data in the folder the program was started in, $(realpath "$base/empty"): it has no VRK.ini and no Media folder" \
+  "Start the program in the folder of the game's data tree" "build/SampleData"
+[ -z "$(ls -A "$base/empty")" ] || fail "the program made $(ls -A "$base/empty") in a folder without a data tree"
+echo "empty: $(head -1 "$base/empty.out")"
+run=media
+tree media '[Game]\nLogFile=game.log\n'
+ends_with "$base/media/Media" 2 "$(realpath "$base/media/Media"): it has no VRK.ini and no Media folder" \
+  "The folder above, $(realpath "$base/media"), is such a tree: start the program there."
+for made in Players ScriptData Replays game.log; do
+  [ ! -e "$base/media/Media/$made" ] || fail "the program made $made in the tree's Media folder"
+done
+echo "media: the program ended with 2, naming the tree above"
+
+# A second host on the first one's port: the port is held, and the setting that moves it is named. The
+# failure's place is a path of the source tree, not of the machine that built the program.
+run=port
+tree host '[Game]\nLogFile=game.log\n[Network]\nNet=2\nHost=Test\nPort=0\nAddress=127.0.0.1\n'
+(cd "$base/host" && exec "$program" >"$base/host.out" 2>&1) &
+started host $!
+wait_for "the first host's port" logged host "hosted on port"
+port=$(host_port)
+tree port "[Game]\nLogFile=game.log\n[Network]\nNet=2\nHost=Test\nPort=$port\nAddress=127.0.0.1\n"
+ends_with "$base/port" 4 "Common/Network/NetInterface.cpp(" "): NetInterface: Host port conflict: another program holds port $port" \
+  "the \"Port\" key of the [Network] section of $(realpath "$base/port")/VRK.ini"
+! grep -q "/include/\|$(dirname "$(realpath "$program")")" "$base/port.out" || fail "a path of the build machine: $(cat "$base/port.out")"
+kill -TERM "$(pid_of host)"
+ends host
+[ "$status" -eq 0 ] || fail "the first host ended with $status"
+echo "port: $(grep -F "Host port conflict" "$base/port.out" | head -c 200)"
+
+# The tree on a read-only mount, before the program made its folders there.
+run=readonly
+tree readonly '[Game]\nLogFile=game.log\n'
+readonly_mount=(unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && cd "$1" && exec "$2"' sh)
+if unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && ! touch "$1/probe" 2>/dev/null' sh \
+  "$base/readonly" 2>/dev/null; then
+  ends_with "$base/readonly" 2 "the folder $(realpath "$base/readonly") cannot be written (Read-only file system)" \
+    "copy the tree to a folder you can write and start the program there" -- "${readonly_mount[@]}"
+  echo "readonly: the program ended with 2, saying that the folder cannot be written"
+else
+  echo "readonly: skipped, no read-only mount can be made here (no mount namespace)"
+fi
+
+# A key spelt wrong: the log names it at start. The mission's name it was meant to be is missing, and a
+# bounded run says where it is set; so does one that names a mission that is not there.
+run=typo
+tree typo '[Game]\nLogFile=game.log\nNmae=Sample\n[Video]\nFullscreen=0\n[Vidoe]\nFullscreen=1\n'
+ln -s "$sample/Media/Games" "$base/typo/Media/Games"
+TACTICS_TICKS=10 ends_with "$base/typo" 1 'Mission "" not started (see the log): no mission is named.' \
+  "named by the \"Name\" key of the [Game] section of $(realpath "$base/typo")/VRK.ini"
+holds "$base/typo/game.log" "$(realpath "$base/typo")/VRK.ini, line 3, section [Game]: unknown key \"Nmae\", ignored (the keys of this section: LogFile, NoSound, Name)" ||
+  { cat "$base/typo/game.log"; fail "the log does not name the unknown key"; }
+holds "$base/typo/game.log" "VRK.ini, line 7, section [Vidoe]: not a section the program reads" || fail "the log does not name the unknown section"
+! holds "$base/typo/game.log" "unknown key \"Fullscreen\"" || fail "a key the program reads was named unknown"
+echo "typo: $(grep -a 'unknown key' "$base/typo/game.log" | sed 's/^ *[0-9]* *//')"
+printf '[Game]\nLogFile=game.log\nName=Smaple\n' >"$base/typo/VRK.ini"
+TACTICS_TICKS=10 ends_with "$base/typo" 1 'Mission "Smaple" not started (see the log)'
+holds "$base/typo/game.log" "no mission \"Smaple\" here. The mission to play is named by the \"Name\" key of the [Game] section of $(realpath "$base/typo")/VRK.ini: the name of its folder in Media/Games (the missions there: Lake, Sample)." ||
+  { cat "$base/typo/game.log"; fail "the log does not say which mission was looked for and where it is named"; }
+echo "typo: the missing mission and the unknown one are named with where the name is set"
+
+# A crash: the program killed by SIGSEGV (as a fault would) while it runs its frames.
+run=crash
+tree crash '[Game]\nLogFile=game.log\n'
+(ulimit -c 0 && cd "$base/crash" && exec "$program" >"$base/crash.out" 2>&1) &
 started tactics $!
+wait_for "the program running" logged crash "Application running"
+kill -SEGV "$(pid_of tactics)"
 ends tactics
-grep -qF 'the display ":65001" could not be opened' "$base/nodisplay.out" ||
-  { cat "$base/nodisplay.out"; fail "no word of the display"; }
-! grep -qs "Application running" "$folder/game.log" || fail "ran without its display"
-echo "nodisplay: the program ended, naming the display it could not open"
+[ "$status" -eq $((128 + 11)) ] || { cat "$base/crash.out"; fail "the program ended with $status, not by SIGSEGV"; }
+dump=$(sed -n 's/^\[Unknown error\] Check dump file \(.*\)\.$/\1/p' "$base/crash.out")
+[ -n "$dump" ] || { cat "$base/crash.out"; fail "no line names the dump"; }
+# Named by the build label, the count of the process's dumps and "VRK.dmp", in the folder it ran in.
+[[ $dump == "$(realpath "$base/crash")/"*_1_VRK.dmp ]] || fail "the dump is $dump"
+[ -f "$dump" ] || fail "no dump at $dump"
+grep -aq '^Build: .*, commit .*, network protocol [0-9]' "$dump" || fail "the dump does not say the build: $(head -3 "$dump")"
+# The main thread takes the signal: its frames by name, with their source lines (main itself may be
+# gone from the optimised build's stack: its call of the entry is its last).
+for text in "Signal: 11 SIGSEGV" "Symbolised backtrace" "GameApplication::Tick() at " "ApplicationMain(int, char const*) at " \
+  "Game/Application/ApplicationMain.cpp:"; do
+  holds "$dump" "$text" || { sed -n '/^Backtrace/,/^Memory map/p' "$dump"; fail "the dump lacks: $text"; }
+done
+echo "crash: the dump $(basename "$dump"): $(grep -a -m1 '^Build: ' "$dump"); $(grep -ac ' at .*:[0-9]' "$dump") frames with a source line"
+crash_expected tactics "$dump"

@@ -25,6 +25,7 @@
 #include "GameComponents/GameMap/MapParams.h"
 #include "GameComponents/GameObjects/Airplane/Airfield.h"
 #include "GameComponents/GameObjects/Airplane/Airplane.h"
+#include "GameComponents/GameObjects/Ship/Ship.h"
 #include "GameComponents/GameObjects/GameObject/GameObject.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/GameObjects/GameObjectCommandDesc/GameObjectCommandDesc.h"
@@ -103,11 +104,41 @@ class SampleMissionTest : public ::testing::Test {
     IssueOrder(attack);
   }
 
-  // The mission from a fresh session, one tick a step; the check's digest after each tick.
-  std::vector<std::uint64_t> Play() {
-    if (!Start(L"Sample")) return {};
+  // The lake's gunboat as the lake's demo commands it, the orders of the coming tick: north across
+  // the lake at once, closing on the submarine, and from the first second on, every three seconds,
+  // fire on it.
+  static void CommandTheGunboat(int tick) {
+    const objects::GameObjectPtr gunboat = map::GameMap::Instance().GetObjectByName(L"Player gunboat");
+    if (tick == 1 && gunboat->GetId() != 0 && !gunboat->IsDyingOrDead()) {
+      NetCommand move;
+      move.id = NetCommand::MoveTo;
+      move.objectId = gunboat->GetId();
+      move.x = 45.0f;
+      move.z = 100.0f;
+      IssueOrder(move);
+    }
+    if (tick >= 10 && (tick - 10) % 30 == 0) OrderGunboatToFire();
+  }
+
+  // One tick of the lake, its gunboat commanded as its demo commands it.
+  static void StepCommanded() {
+    CommandTheGunboat(Game::Instance().GetEpoch() + 1);
+    Step();
+  }
+
+  // A unit's health, 0 for one gone.
+  static float HealthOf(const wchar_t* name) {
+    const objects::GameObjectPtr object = map::GameMap::Instance().GetObjectByName(name);
+    return object->GetId() == 0 || object->IsDyingOrDead() ? 0.0f : object->GetHealth();
+  }
+
+  // The mission from a fresh session, one tick a step (the orders, if any, given before each); the
+  // check's digest after each tick.
+  std::vector<std::uint64_t> Play(const std::wstring& mission = L"Sample", void (*orders)(int) = nullptr) {
+    if (!Start(mission)) return {};
     std::vector<std::uint64_t> digests;
     while (Game::Instance().GetEpoch() + 1 < SampleTicks) {
+      if (orders != nullptr) orders(Game::Instance().GetEpoch() + 1);
       Step();
       objects::StateWriter out;
       objects::WriteWorldStateCheck(out);
@@ -191,6 +222,19 @@ TEST_F(SampleMissionTest, TwoPlaysOfTheSampleMissionCheckAlikeAfterEveryTick) {
   EXPECT_NE(first.front(), first.back());
 }
 
+// So does the lake, its gunboat and the submarine fighting: hits, the torpedo and the submarine's
+// answers come alike in both plays.
+TEST_F(SampleMissionTest, TwoPlaysOfTheLakeFoughtCheckAlikeAfterEveryTick) {
+  const std::vector<std::uint64_t> first = Play(L"Lake", &CommandTheGunboat);
+  EXPECT_LT(HealthOf(L"Enemy submarine"), 900.0f) << "the gunboat never hit the submarine";
+  const std::vector<std::uint64_t> second = Play(L"Lake", &CommandTheGunboat);
+  ASSERT_EQ(first.size(), static_cast<std::size_t>(SampleTicks));
+  ASSERT_EQ(second.size(), first.size());
+  for (std::size_t tick = 0; tick < first.size(); ++tick) {
+    ASSERT_EQ(first[tick], second[tick]) << "the runs part at tick " << tick;
+  }
+}
+
 // Every mission of the sample tree, saved as it starts and whenever its play brings a kind of object
 // onto the map that no save held yet (airplanes in the air, shells flying, explosions burning, ...),
 // loads back and saves again into the same bytes, binary and XML. A loaded game is not started again
@@ -211,9 +255,9 @@ TEST_F(SampleMissionTest, EveryMissionsObjectsSaveLoadAndSaveAgainAlike) {
       ASSERT_TRUE(Start(mission));
       int tick = 0;
       for (; tick < Ticks; ++tick) {
-        // The lake's gunboat fires on its player's orders alone: the test gives them, as the lake's
-        // demo does, every three seconds.
-        if (mission == L"Lake" && tick % 30 == 0) OrderGunboatToFire();
+        // The lake's gunboat sails and fires on its player's orders alone: the test gives them as
+        // the lake's demo does.
+        if (mission == L"Lake") CommandTheGunboat(tick + 1);
         Step();
         std::set<std::wstring> kinds;
         for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
@@ -360,10 +404,13 @@ TEST_F(SampleMissionTest, TheSampleIsWonByHoldingFiveMinutesAndLostWhenTheLineFa
   }
 }
 
-// The lake's two ends, told by its objective "Cross" as the sample's are by "Hold": the truck over the
-// river wins it (the script sets it off along the north road at the start), the truck destroyed first
-// loses it; either way the event names the player's side.
-TEST_F(SampleMissionTest, TheLakeIsWonOnceItsTruckIsOverTheRiverAndLostWithTheTruck) {
+// The lake's ends, told by its objective "Cross" as the sample's are by "Hold", and each the player's
+// doing. Left alone, the submarine makes for the river's mouth and shells the truck waiting at the
+// bridge until it is destroyed: lost. The gunboat commanded against it (sailing north towards it and
+// firing every three seconds, as the demo does) brings it down to half its health, it breaks off, the
+// truck crosses and the mission is won. The truck destroyed otherwise loses it as well. Each end's
+// event names the player's side.
+TEST_F(SampleMissionTest, TheLakeIsLostToTheSubmarineLeftAloneAndWonByTheGunboatDrivingItOff) {
   scripts::EventTable& events = scripts::EventTable::Instance();
   const auto cross = [] {
     const objects::PlayerPtr player = managers::ObjectManager::Instance().FindPlayerByName(L"Player");
@@ -383,26 +430,63 @@ TEST_F(SampleMissionTest, TheLakeIsWonOnceItsTruckIsOverTheRiverAndLostWithTheTr
     EXPECT_FALSE(events.IsPresent(other) || events.TakeAside(other, none));
     end.reset();
   };
+  const auto truckX = [] {
+    const objects::GameObjectPtr truck = map::GameMap::Instance().GetObjectByName(L"Player truck");
+    return truck->GetId() == 0 ? 0.0f : truck->CurrentState().GetPosition().x;
+  };
   // A former game's end and its blown bridge, which the mission clears as it starts.
   events.Set(L"Win", nullptr);
   events.Set(L"BlowBridge", nullptr);
   {
-    SCOPED_TRACE("crossed");
+    SCOPED_TRACE("left alone");
     ASSERT_TRUE(Start(L"Lake"));
     EXPECT_FALSE(events.IsPresent(L"Win"));
     EXPECT_FALSE(events.IsPresent(L"BlowBridge"));
     EXPECT_EQ(cross()->Name, L"Cross");
-    const objects::GameObjectPtr truck = map::GameMap::Instance().GetObjectByName(L"Player truck");
-    ASSERT_NE(truck->GetId(), 0);
+    auto* gunboat = map::GameMap::Instance().GetObjectByName(L"Player gunboat")->AsUnit();
+    ASSERT_NE(gunboat, nullptr);
+    const std::int32_t rounds = gunboat->GetAmmo1() + gunboat->GetAmmo2();
+    // The truck's health as the shells take it, hit by hit.
+    std::vector<float> truck = {HealthOf(L"Player truck")};
+    float farthest = truckX();
+    while (!ended(L"Defeat") && Game::Instance().GetEpoch() < 1200) {
+      Step();
+      if (HealthOf(L"Player truck") != truck.back()) truck.push_back(HealthOf(L"Player truck"));
+      farthest = std::max(farthest, truckX());
+    }
+    expectEnd(scripts::MissionObjective::Failed, L"Defeat", L"Win");
+    EXPECT_EQ(truck.front(), 150.0f);
+    EXPECT_GE(truck.size(), 3u) << "the truck was not shot to pieces";
+    EXPECT_EQ(truck.back(), 0.0f);
+    EXPECT_LT(farthest, 40.0f) << "the truck went over the bridge";
+    EXPECT_EQ(HealthOf(L"Enemy submarine"), 900.0f);
+    EXPECT_EQ(gunboat->GetAmmo1() + gunboat->GetAmmo2(), rounds) << "the gunboat fired unordered";
+    // The submarine shelled it from the river's mouth, where it lies.
+    const math::vec3 at = map::GameMap::Instance().GetObjectByName(L"Enemy submarine")->CurrentState().GetPosition();
+    EXPECT_LT(math::Length(math::vec3(at.x - 62.0f, 0.0f, at.z - 150.0f)), 12.0f);
+  }
+  {
+    SCOPED_TRACE("driven off");
+    ASSERT_TRUE(Start(L"Lake"));
     // The objective looks once a second (its record's period of ten ticks).
     int crossed = -1;
-    while (!ended(L"Win") && Game::Instance().GetEpoch() < 600) {
-      if (crossed < 0 && truck->CurrentState().GetPosition().x > 150.0f) crossed = Game::Instance().GetEpoch();
-      Step();
+    float lowest = HealthOf(L"Enemy submarine");
+    float healthAtCrossing = -1.0f;
+    while (!ended(L"Win") && Game::Instance().GetEpoch() < 900) {
+      if (crossed < 0 && truckX() > 150.0f) {
+        crossed = Game::Instance().GetEpoch();
+        healthAtCrossing = HealthOf(L"Enemy submarine");
+      }
+      lowest = std::min(lowest, HealthOf(L"Enemy submarine"));
+      StepCommanded();
     }
     ASSERT_GE(crossed, 0) << "won before the truck crossed, or it never crossed";
     EXPECT_LE(Game::Instance().GetEpoch(), crossed + 11) << "the win came late";
     expectEnd(scripts::MissionObjective::Completed, L"Win", L"Defeat");
+    // Only once the gunboat had brought the submarine down to half its health did the truck cross.
+    EXPECT_LE(healthAtCrossing, 450.0f);
+    EXPECT_LE(lowest, 450.0f);
+    EXPECT_GT(HealthOf(L"Player truck"), 0.0f);
   }
   {
     SCOPED_TRACE("the truck lost");
@@ -436,11 +520,17 @@ TEST_F(SampleMissionTest, TheLakesGunboatAnswersItsPlayersOrders) {
     EXPECT_EQ(offered.count(id), 1u) << "no order button " << id;
   }
 
-  // Left alone it stays where the mission put it (on the water: its height is the sea level's).
+  // Left alone it stays where the mission put it, floating: its height is the sea level's, as the
+  // submarine's is.
   const auto flat = [](const math::vec3& at) { return math::vec3(at.x, 0.0f, at.z); };
   const math::vec3 start = flat(gunboat->CurrentState().GetPosition());
+  const float sea = map::MapInfoData::Instance().SeaLevel;
+  for (const objects::GameObjectPtr& boat : {gunboat, submarine}) {
+    EXPECT_NEAR(boat->CurrentState().GetPosition().y, sea, 0.05f) << common::WideToNarrow(boat->Name);
+  }
   while (Game::Instance().GetEpoch() < 60) Step();
   EXPECT_LT(math::Length(flat(gunboat->CurrentState().GetPosition()) - start), 1.0f) << "something else moved the gunboat";
+  EXPECT_NEAR(gunboat->CurrentState().GetPosition().y, sea, 0.05f);
 
   NetCommand move;
   move.id = NetCommand::MoveTo;
@@ -466,20 +556,58 @@ TEST_F(SampleMissionTest, TheLakesGunboatAnswersItsPlayersOrders) {
   EXPECT_LT(ship->GetAmmo1() + ship->GetAmmo2(), rounds) << "the turrets did not fire on the submarine";
 }
 
-// The lake's submarine finds its way as any unit does, through water as deep as the lake: the script's
-// order sends it west along the lake.
-TEST_F(SampleMissionTest, TheLakesSubmarineSailsWhereTheScriptSendsIt) {
+// The gunboat's turrets are units of their own seated on its deck, within the boat's box: their shots
+// leave from outside its hull and deckhouse, the zones where the boats take hits, and the gun's go to
+// the submarine. Fired every three seconds from where the gunboat lies, they hit the submarine, and
+// none of them hurts the gunboat or its turrets.
+TEST_F(SampleMissionTest, TheLakesGunboatHitsTheSubmarineAndNeverItself) {
+  ASSERT_TRUE(Start(L"Lake"));
+  auto* gunboat = dynamic_cast<objects::Ship*>(map::GameMap::Instance().GetObjectByName(L"Player gunboat").get());
+  ASSERT_NE(gunboat, nullptr);
+  ASSERT_EQ(gunboat->Turrets.Size(), 2u);
+  const auto whole = [gunboat] {
+    float health = gunboat->GetHealth();
+    for (const objects::GameObjectPtr& turret : gunboat->Turrets.Members()) {
+      health += turret->GetHealth();
+    }
+    return health;
+  };
+  const float full = whole();
+  const std::int32_t rounds = gunboat->GetAmmo1() + gunboat->GetAmmo2();
+  while (HealthOf(L"Enemy submarine") == 900.0f && Game::Instance().GetEpoch() < 300) {
+    if (Game::Instance().GetEpoch() % 30 == 0) OrderGunboatToFire();
+    Step();
+    ASSERT_EQ(whole(), full) << "the gunboat hit itself, tick " << Game::Instance().GetEpoch();
+  }
+  EXPECT_LT(HealthOf(L"Enemy submarine"), 900.0f) << "the gunboat never hit the submarine";
+  EXPECT_LT(gunboat->GetAmmo1() + gunboat->GetAmmo2(), rounds);
+}
+
+// The lake's submarine finds its way as any unit does, through water as deep as the lake, on the
+// water alone (its terrain table gives it no speed on land): the script's order sends it north over
+// the lake to the river's mouth, where it lies.
+TEST_F(SampleMissionTest, TheLakesSubmarineSailsOverTheWaterToTheRiversMouth) {
   ASSERT_TRUE(Start(L"Lake"));
   const objects::GameObjectPtr submarine = map::GameMap::Instance().GetObjectByName(L"Enemy submarine");
   ASSERT_NE(submarine->GetId(), 0);
   const math::vec3 start = submarine->CurrentState().GetPosition();
-  for (int tick = 0; tick < 150; ++tick) Step();
-  EXPECT_LT(submarine->CurrentState().GetPosition().x, start.x - 20.0f);
+  map::GridMap& grid = map::GameMap::Instance().GetGridMap();
+  for (int tick = 0; tick < 400; ++tick) {
+    Step();
+    const math::vec3 at = submarine->CurrentState().GetPosition();
+    const map::CellPtr cell = grid.GetCell(at);
+    ASSERT_TRUE(cell) << "tick " << tick;
+    EXPECT_GT(cell->WaterDepth, 0.0f) << "on land at (" << at.x << ", " << at.z << "), tick " << tick;
+  }
+  const math::vec3 at = submarine->CurrentState().GetPosition();
+  EXPECT_LT(math::Length(math::vec3(at.x - 62.0f, 0.0f, at.z - 150.0f)), 12.0f) << "not at the river's mouth";
+  EXPECT_GT(at.z, start.z + 60.0f);
 }
 
-// The lake's submarine turns its bow on the gunboat when the script orders its tube to fire at the
-// gunboat's place: the torpedo leaves the bow, runs level on the water towards the gunboat and ends
-// there, on the gunboat or the shore, or runs out within the mission's first minute.
+// Hit by the gunboat, the lake's submarine answers it: it turns its bow on the gunboat when the
+// script orders its tube to fire at the gunboat's place, and the torpedo leaves the bow, runs level
+// on the water towards the gunboat and ends there, on the gunboat or the shore, or runs out within
+// the mission's first minute.
 TEST_F(SampleMissionTest, TheLakesSubmarineLoosesATorpedoThatRunsUntilItEnds) {
   ASSERT_TRUE(Start(L"Lake"));
   const objects::GameObjectPtr submarine = map::GameMap::Instance().GetObjectByName(L"Enemy submarine");
@@ -488,7 +616,7 @@ TEST_F(SampleMissionTest, TheLakesSubmarineLoosesATorpedoThatRunsUntilItEnds) {
   std::vector<math::vec3> run;
   int ended = -1;
   for (int tick = 0; tick < 600 && ended < 0; ++tick) {
-    Step();
+    StepCommanded();
     if (!torpedo) {
       for (const objects::GameObjectPtr& object : map::GameMap::Instance().GetObjects()) {
         if (object->GetObjectTypeName() == L"Torpedo") torpedo = object;
@@ -565,9 +693,10 @@ TEST_F(SampleMissionTest, TheSamplesTrainStandsOnItsRailAndRunsCoupledEndToEnd) 
 }
 
 // The lake's bridge carries the north road over the river: its deck runs along the road the truck
-// takes, spans the river from bank to bank, and the truck crosses at the deck's height. The charge
-// then brings it down: it leaves its ruin with the broken deck hanging into the river, and smoke.
-// Nothing on the lake stands still in the air meanwhile.
+// takes, spans the river from bank to bank, and the truck crosses at the deck's height (once the
+// gunboat, commanded as in the demo, has driven the submarine off). The charge then brings it down:
+// it leaves its ruin with the broken deck hanging into the river, and smoke. Nothing on the lake
+// stands still in the air meanwhile.
 TEST_F(SampleMissionTest, TheLakesBridgeCarriesTheRoadOverTheRiverUntilItIsBlown) {
   ASSERT_TRUE(Start(L"Lake"));
   map::GameMap& map = map::GameMap::Instance();
@@ -601,8 +730,8 @@ TEST_F(SampleMissionTest, TheLakesBridgeCarriesTheRoadOverTheRiverUntilItIsBlown
   float lastSide = 0.0f;
   math::vec3 before = truck->CurrentState().GetPosition();
   objects::GameObjectPtr ruin;
-  for (int tick = 0; tick < 300; ++tick) {
-    Step();
+  for (int tick = 0; tick < 600; ++tick) {
+    StepCommanded();
     air.Look(tick);
     SCOPED_TRACE(tick);
     const math::vec3 at = truck->CurrentState().GetPosition();

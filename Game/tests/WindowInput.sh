@@ -51,6 +51,7 @@ on_failure() {
   mkdir -p window-input
   gone tactics || thread_stacks "$(pid_of tactics)" "window-input/$mode-$run-stacks.txt"
   [ -f "$base/now.xwd" ] && cp "$base/now.xwd" "window-input/$mode-$run-failed.xwd"
+  echo "its stacks and the screen last read kept in $(realpath window-input)"
 }
 
 # The sample's GUI on a 1024 x 768 window: the settings screen's OK, the question's Yes, the

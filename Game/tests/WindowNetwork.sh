@@ -5,10 +5,21 @@
 #   WindowNetwork.sh PROGRAM SAMPLE-TREE FRAMETOOL together|realtime|briefing|box|hostquitstart|hostquit
 #
 # together: the runs step a tick a frame (so they have no briefing): both logs say the game began, both
-#           games go on past tick 50, the joiner's red "Waiting..." (drawn at the window's top left
-#           while a tick waits for the other's packet) is not there when its screen is read back at
-#           tick 50 or later, the two check logs are the same tick for tick and both end at their
-#           last tick.
+#           games go on past tick 50, and the red "Waiting..." (drawn at the window's top left in every
+#           frame whose last tick asked for was refused: the game's clock is held for the other's
+#           packet) follows each game's own waiting, as its logs tell it. The joiner's player pauses
+#           (its space bar, "Game paused"): a paused game asks for no tick, so the host's next tick
+#           waits for it ("NetGame: tick N has waited 5 s for: player P (its last packet for tick
+#           M)", N one past the host's last tick) and "Waiting..." shows on the host's screen; on
+#           the paused joiner's it shows if its own last ask was refused (it sent its packet M for a
+#           tick it has not run), and not if its last tick asked for ran. Then the host's player
+#           pauses and the joiner's resumes: the joiner's next tick waits for the host (its log says
+#           so): "Waiting..." shows on the joiner's screen, and on the paused host's, whose tick was
+#           waiting when it paused. Each screen is read in a state that lasts until the test ends it:
+#           however slowly the programs go, a frame read shows what that state draws (running, the
+#           faster of the two waits for the other at nearly every tick, and a frame read at a random
+#           moment may show either). Then the host resumes, the two check logs are the same tick for
+#           tick and both end at their last tick.
 # realtime: the runs go on real time, as a player's game does (TACTICS_REAL_TIME; a real time four times
 #           as fast as the machine's, TACTICS_CLOCK_RATE, which they do not notice): each briefing shows
 #           (its log says "Briefing shown" and its Start button is on the screen) and its Start button,
@@ -146,6 +157,46 @@ red() { "$frametool" count "$base/$1-now.xwd" 0 24 160 48 180 255 0 90 0 90; }
 start_button() { "$frametool" count "$base/$1-now.xwd" 952 16 1008 34 0 120 100 200 0 100; }
 # no_waiting NAME: the screen of NAME shows something, and no "Waiting..." of a tick that waits.
 no_waiting() { now "$1" && [ "$("$frametool" differ "$base/$1-now.xwd" "$base/$1-blank.xwd" 0 0 1024 768 40)" -ge 20 ] && [ "$(red "$1")" -lt 10 ]; }
+# waiting NAME: the screen of NAME shows "Waiting...".
+waiting() { now "$1" && [ "$(red "$1")" -ge 10 ]; }
+# long_wait NAME: "TICK PACKET" from the last line of NAME's log that says a tick has waited long: the
+# tick that waits, and the last tick the other player sent its packet for.
+long_wait() {
+  grep -a "NetGame: tick [0-9]* has waited " "$base/$1/game.log" 2>/dev/null | tail -1 |
+    sed -n 's/.*NetGame: tick \([0-9]*\) has waited .*its last packet for tick \(-\{0,1\}[0-9]*\)).*/\1 \2/p'
+}
+# waits_long NAME: by NAME's own log, the tick after its last has waited long.
+waits_long() {
+  local wait
+  wait=$(long_wait "$1")
+  [ -n "$wait" ] && [ "${wait% *}" = $(($(last_tick "$1") + 1)) ]
+}
+# paused_and_waited NAME OTHER: NAME's player pauses (OTHER's game resumed, if it was paused); OTHER's
+# next tick then waits for NAME, and "Waiting..." shows on OTHER's screen; on NAME's it shows when its
+# own last ask for a tick was refused (OTHER's log names NAME's last packet, for a tick NAME has not
+# run), and not when the last tick it asked for ran.
+paused_and_waited() {
+  local name=$1 other=$2 packet last
+  tap space "$(display_of "$name")"
+  wait_for "$name's game paused" logged "$name" "Game paused"
+  if logged "$other" "Game paused"; then
+    tap space "$(display_of "$other")"
+    wait_for "$other's game resumed" logged "$other" "Game resumed"
+  fi
+  wait_for "$other's tick waiting for the paused $name" waits_long "$other"
+  wait_for "\"Waiting...\" on the screen of $other, whose tick waits" waiting "$other"
+  echo "$other's tick $(($(last_tick "$other") + 1)) waits for the paused $name, and \"Waiting...\" shows on its screen"
+  packet=$(long_wait "$other")
+  packet=${packet#* }
+  last=$(last_tick "$name")
+  if [ "$last" -lt "$packet" ]; then
+    wait_for "\"Waiting...\" on the screen of $name, paused while its tick $packet waited" waiting "$name"
+    echo "$name paused while its tick $packet waited: \"Waiting...\" on both screens"
+  else
+    wait_for "no \"Waiting...\" on the screen of $name, paused after its tick $last ran" no_waiting "$name"
+    echo "$name paused after its tick $last ran: \"Waiting...\" on the screen of $other alone"
+  fi
+}
 # briefing_shows NAME: the briefing is up and takes its button: its log says a frame of it went to the
 # screen and not yet that the game started, and the screen shows its Start button. The pixels alone
 # are not the briefing: a loading screen's picture has the button's green in the same place, and a
@@ -453,16 +504,18 @@ done
 if [ "$mode" = together ]; then
   wait_for "the joiner's game past tick 50" at_least join 51
   wait_for "the host's game past tick 50" at_least host 51
-  # The joiner's screen at tick 50 or later: no "Waiting..." (a tick may wait a moment for the host's
-  # packet, so the screen is read again until one frame shows none, before the joiner's last tick).
-  clean_frame() {
-    local done=0
-    finished join && done=1
-    no_waiting join && return 0
-    [ $done = 0 ] || fail "the joiner's \"Waiting...\" showed on every frame read from tick 50 to its end"
-    return 1
-  }
-  wait_for "the joiner's \"Waiting...\" to go" clean_frame
+  # Lockstep on a busy machine: the faster of the two waits for the other at nearly every tick, and a
+  # frame read at a random moment may show "Waiting..." or not. Each screen is read in a state that
+  # lasts: a paused game asks for no tick, and the other's next tick waits for it until it resumes.
+  for name in host join; do
+    wait_log "Input: the keyboard is taken" "$base/$name/game.log"
+    wait_window window "^Tactics$" "$(display_of "$name")"
+    focus "$window" "$(display_of "$name")"
+  done
+  paused_and_waited join host
+  paused_and_waited host join
+  tap space "$display_host"
+  wait_for "the host's game resumed" logged host "Game resumed"
 else
   # On real time each tick may wait a moment for the other's packet (the clock holds meanwhile), so
   # "Waiting..." comes and goes; what must never be is one that stays. From tick 20 on, the joiner's

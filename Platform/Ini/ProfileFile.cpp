@@ -213,6 +213,16 @@ std::vector<std::wstring> ProfileFile::SectionLines(const std::wstring& section)
   return entries;
 }
 
+std::vector<ProfileEntry> ProfileFile::Entries() const {
+  std::vector<ProfileEntry> entries;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.kind != Kind::Entry) continue;
+    entries.push_back(ProfileEntry{static_cast<int>(i) + 1, lines_[static_cast<std::size_t>(line.section)].name, line.name});
+  }
+  return entries;
+}
+
 std::string ProfileFile::LineEnd() const {
   for (const Line& line : lines_) {
     if (!line.end.empty()) return line.end;

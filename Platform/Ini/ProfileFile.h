@@ -17,6 +17,12 @@ struct ProfileIssue {
   std::wstring reason;
 };
 
+struct ProfileEntry {
+  int line = 0;          // 1-based
+  std::wstring section;  // as its header spells it
+  std::wstring key;
+};
+
 class ProfileFile {
  public:
   ProfileFile() = default;
@@ -34,6 +40,8 @@ class ProfileFile {
   std::vector<std::wstring> SectionNames() const;
   // The entries of the section as "key=value", in file order.
   std::vector<std::wstring> SectionLines(const std::wstring& section) const;
+  // Every entry of every section, in file order, with its line.
+  std::vector<ProfileEntry> Entries() const;
 
   // Replaces the first entry of the key or adds one at the end of the section (the section is added at
   // the end of the file when missing). Everything else keeps its bytes. False, with nothing changed,

@@ -83,6 +83,12 @@ TEST(ProfileFile, DamagedLinesAreSkippedAndNamed) {
   EXPECT_EQ(file.Find(L"Broken", L"Lost"), std::nullopt);
   EXPECT_EQ(file.Find(L"Game", L"Lost"), std::nullopt);
   EXPECT_EQ(file.Find(L"Next", L"Kept"), L"2");
+  // The entries that are read, each with its line and section: damaged lines are none of them.
+  std::vector<std::wstring> entries;
+  for (const platform::ProfileEntry& entry : file.Entries()) {
+    entries.push_back(std::to_wstring(entry.line) + L" " + entry.section + L" " + entry.key);
+  }
+  EXPECT_EQ(entries, (std::vector<std::wstring>{L"5 Game Good", L"11 Next Kept"}));
 }
 
 TEST(ProfileFile, SetKeepsEverythingElse) {

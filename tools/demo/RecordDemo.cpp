@@ -6,9 +6,10 @@
 // the camera; shut-down writes the stream to "Replays/" + "Replay"/"Name".
 //
 // "Sample": the orders name the units by the names the sample mission gives them ("Player rifleman 1",
-// "Enemy light tank", ...). "Lake": the player's gunboat sails south across the lake and fires on the
-// submarine every three seconds; the mission's script sets the truck off and gives the submarine its
-// orders, and the camera watches.
+// "Enemy light tank", ...). "Lake": the player's gunboat sails north across the lake towards the
+// submarine, which makes for the river's mouth to shell the truck waiting at the bridge, and fires on
+// it every three seconds until it breaks off; the mission's script gives the truck and the submarine
+// their orders, and the camera watches.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -204,25 +205,35 @@ void MoveSampleCamera(int tick) {
   LookAt(player + math::vec3(-38.0f, 26.0f, -30.0f), player + math::vec3(30.0f, 0.0f, 6.0f));
 }
 
-// The camera of the lake demo: the gunboat and the submarine firing at each other on the lake, then
-// the truck on the north road coming over the bridge, which goes up behind it.
-constexpr int LakeFightTicks = 110;
+// The camera of the lake demo: the lake as the mission opens, the gunboat sailing north and firing on
+// the submarine; nearer, from the south, the two fighting it out, the submarine answering with its
+// torpedo and its deck gun until it breaks off; then the truck on the north road coming over the
+// bridge, which goes up behind it.
+constexpr int LakeStartTicks = 110;
+constexpr int LakeFightTicks = 290;
 
 void MoveLakeCamera(int tick) {
   // The first shot is the mission's start camera.
-  if (tick < LakeFightTicks) {
+  if (tick < LakeStartTicks) {
     LookAt(math::vec3(-10.0f, 40.0f, -70.0f), math::vec3(60.0f, 0.0f, 40.0f));
+    return;
+  }
+  if (tick < LakeFightTicks) {
+    LookAt(math::vec3(62.0f, 26.0f, 15.0f), math::vec3(78.0f, 0.0f, 92.0f));
     return;
   }
   LookAt(math::vec3(95.0f, 32.0f, 250.0f), math::vec3(55.0f, 6.0f, 300.0f));
 }
 
-// The lake's gunboat as its player commands it: south across the lake at once, and from the third
+// The lake's gunboat as its player commands it: north across the lake at once, closing on the
+// submarine on its way to the river's mouth (the nearer, the surer its shots), and from the first
 // second on, every three seconds, fire on the submarine while both are afloat (an attack order on a
-// ship sends one burst from each of its turrets).
+// ship sends one burst from each of its turrets at where the target is). Hit, the submarine stops to
+// answer; brought down to half its health it breaks off, and the truck crosses.
 constexpr int GunboatMoveTick = 1;
-constexpr float GunboatGoalX = 40.0f;
-constexpr float GunboatGoalZ = -20.0f;
+constexpr float GunboatGoalX = 45.0f;
+constexpr float GunboatGoalZ = 100.0f;
+constexpr int GunboatFireFrom = 10;
 constexpr int GunboatFireEvery = 30;
 
 void GiveLakeOrders(int tick) {
@@ -230,7 +241,9 @@ void GiveLakeOrders(int tick) {
   const objects::GameObjectPtr submarine = Named(L"Enemy submarine");
   if (!Fighting(gunboat)) return;
   if (tick == GunboatMoveTick) Issue(NetCommand::MoveTo, gunboat, GunboatGoalX, GunboatGoalZ, 0);
-  if (tick % GunboatFireEvery == 0 && Fighting(submarine)) Issue(NetCommand::AttackObject, gunboat, 0.0f, 0.0f, submarine->GetId());
+  if (tick >= GunboatFireFrom && (tick - GunboatFireFrom) % GunboatFireEvery == 0 && Fighting(submarine)) {
+    Issue(NetCommand::AttackObject, gunboat, 0.0f, 0.0f, submarine->GetId());
+  }
 }
 
 // What the recorder does for the mission it plays.

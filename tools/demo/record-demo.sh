@@ -7,6 +7,8 @@
 #                 "demo.replay", the demo of the mission "Sample"
 #   DEMO.checks   the state check after every tick of the recording, one "tick digest" line each
 #   DEMO.summary  the recording's one-line summary (ticks run, final check value)
+#   DEMO.result   the mission's result as the recording's log showed it ("Mission result shown: won"),
+#                 empty when the demo ends before the mission does
 # The build runs it after writing the tree; run it by hand after changing the recorder's orders.
 set -euo pipefail
 recorder=$(realpath "$1")
@@ -38,4 +40,5 @@ summary=$(cd "$run" && TACTICS_HEADLESS=1 ALSOFT_DRIVERS=null ASAN_OPTIONS=detec
 }
 [ -s "$tree/Media/Replays/$demo.replay" ] || { echo "record-demo: no stream was written" >&2; exit 1; }
 echo "$summary" >"$tree/Media/Replays/$demo.summary"
+{ grep -ao "Mission result shown: [a-z]*" "$run/game.log" || true; } | tail -1 >"$tree/Media/Replays/$demo.result"
 echo "record-demo: $demo: $summary"

@@ -11,6 +11,11 @@
 // frametool tone FRAME LEFT TOP RIGHT BOTTOM
 //   Prints two whole numbers for the rectangle: the mean of each pixel's brightest channel (how bright
 //   it looks, 0..255) and the mean of its brightest less its darkest channel (how strongly coloured).
+// frametool text FRAME [COLUMNS]
+//   Describes the frame in text, for a test's log: its size, its mean colour, how much of it is dark,
+//   and a picture COLUMNS characters across (64 when not given; a character stands for a cell twice as
+//   high as wide), each character by the brightness of the pixels it covers, from ' ' (black) to '@'
+//   (white), each row between bars.
 // Besides the image files the image services read, FRAME and OTHER may be screen dumps of an X server
 // ("xwd -root": 24 or 32 bits a pixel, true colour), as the tests of the program in a window take them.
 // frametool compare FRAME REFERENCE.png TOLERANCE
@@ -270,13 +275,44 @@ int Tone(const std::string& frame, const unsigned (&rect)[4]) {
   return 0;
 }
 
+int Text(const std::string& frame, unsigned columns) {
+  Rgb a;
+  if (!Read(frame, a)) return 2;
+  std::uint64_t sums[3] = {};
+  std::uint64_t dark = 0;
+  for (std::size_t i = 0; i < std::size_t(a.width) * a.height; ++i) {
+    const std::uint8_t* texel = &a.texels[i * 3];
+    for (int c = 0; c < 3; ++c) sums[c] += texel[c];
+    if (std::max({texel[0], texel[1], texel[2]}) < 32) ++dark;
+  }
+  const std::uint64_t count = std::uint64_t(a.width) * a.height;
+  std::printf("a frame of %ux%u: mean colour %llu %llu %llu, %llu%% dark (no channel above 31)\n", a.width, a.height,
+              static_cast<unsigned long long>(sums[0] / count), static_cast<unsigned long long>(sums[1] / count),
+              static_cast<unsigned long long>(sums[2] / count), static_cast<unsigned long long>(dark * 100 / count));
+  columns = std::min(columns, a.width);
+  const unsigned rows = std::max(1u, unsigned((std::uint64_t(a.height) * columns + a.width) / (2 * std::uint64_t(a.width))));
+  const Rgb small = Shrink(a, columns, std::min(rows, a.height));
+  static const char ramp[] = " .:-=+*#%@";
+  for (unsigned y = 0; y < small.height; ++y) {
+    std::string line = "|";
+    for (unsigned x = 0; x < small.width; ++x) {
+      const std::uint8_t* texel = &small.texels[(std::size_t(y) * small.width + x) * 3];
+      const unsigned brightness = (299u * texel[0] + 587u * texel[1] + 114u * texel[2]) / 1000u;
+      line += ramp[brightness * (sizeof(ramp) - 1) / 256];
+    }
+    std::printf("%s|\n", line.c_str());
+  }
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: frametool png FRAME OUTPUT.png [WIDTH]\n"
                "       frametool compare FRAME REFERENCE.png TOLERANCE\n"
                "       frametool differ FRAME OTHER LEFT TOP RIGHT BOTTOM LEVEL\n"
                "       frametool count FRAME LEFT TOP RIGHT BOTTOM RMIN RMAX GMIN GMAX BMIN BMAX\n"
-               "       frametool tone FRAME LEFT TOP RIGHT BOTTOM\n");
+               "       frametool tone FRAME LEFT TOP RIGHT BOTTOM\n"
+               "       frametool text FRAME [COLUMNS]\n");
   return 2;
 }
 
@@ -325,6 +361,10 @@ int main(int argc, char** argv) {
       rect[i] = unsigned(number);
     }
     return Tone(argv[2], rect);
+  }
+  if (command == "text" && (argc == 3 || argc == 4)) {
+    if (argc == 4 && (!Number(argv[3], number) || number < 1.0 || number > 1024.0)) return Usage();
+    return Text(argv[2], argc == 4 ? unsigned(number) : 64u);
   }
   return Usage();
 }

@@ -39,6 +39,7 @@
 #include "Descs/objects/UnitDesc.h"
 #include "Foundation/poly/PolyContext.h"
 #include "SampleData.h"
+#include "SampleLayout.h"
 
 namespace sampledata {
 
@@ -74,11 +75,13 @@ void Write(const Output& output, const std::wstring& name, const descs::BasicDes
 
 // Speeds per tick on water alone.
 // A vessel's hull: sailing at the speed on every terrain entry (a ship goes by the water's depth, not
-// the ground's type), turning slowly, seeing far.
+// the ground's type), turning slowly, seeing far, and hurt by hits as the other units are (their
+// damage script: a vessel without one would take no harm from any shot).
 void Vessel(objects::UnitDesc& desc, const wchar_t* name, const wchar_t* model, float health, int barSize, float radius,
             float depth, float turnSpeed, float speed) {
   desc.Name = name;
   desc.ModelFile = model;
+  desc.LuaScriptName = L"sample_unit.lua";
   desc.Health = health;
   desc.HealthBarSize = barSize;
   desc.BoundingRadius = radius;
@@ -172,9 +175,13 @@ void WriteBoats(const Output& output) {
   }
   Vessel(*submarine, L"submarine", L"sample_submarine.mdl", 900.0f, 24, 9.0f, 3.0f, 0.05f, 0.4f);
   // A submarine finds its way as a unit does, for which the depth is the deepest water it may enter,
-  // not the least it needs as a ship's is: it swims, in water of any depth the lake has.
+  // not the least it needs as a ship's is: it swims, in water of any depth the lake has. Its terrain
+  // table gives it a speed on the water's cells alone, so that no path of its crosses the shore.
   submarine->WaterDepth = 1000.0f;
   submarine->IsAmphibian = true;
+  for (std::size_t t = 0; t < objects::UnitDesc::TerrainTypes; ++t) {
+    if (t != static_cast<std::size_t>(layout::WaterTerrain)) submarine->TerrainDescriptors[t].MaxSpeed = 0.0f;
+  }
   objects::ArmamentDesc::GunDescriptor tube = submarine->Armament.GunDescs.at(0);
   tube.Name = L"torpedo tube";
   tube.TurretNumber = -1;

@@ -42,9 +42,11 @@ constexpr float BridgeZ = NorthRoadZ;
 constexpr float BridgeHalfLength = 22.0f;
 constexpr float BridgeDeck = 6.4f;  // the height of its deck, about the banks' height
 
-// Terrain types the works give the ground under them (path cells and modifier meshes).
+// Terrain types the works give the ground under them (path cells and modifier meshes), and the one of
+// the cells under water (the lake's and the river's), on which alone the submarine has a speed.
 constexpr int RoadTerrain = 6;
 constexpr int TrackTerrain = 7;
+constexpr int WaterTerrain = 9;
 
 inline GroundLine Railway() { return {{{RailwayX, RailwayFromZ}, {RailwayX, RailwayToZ}}, 2.2f}; }
 

@@ -226,7 +226,7 @@ int WorksTerrain(float x, float z) {
 
 // Terrain types of the path grid's cells.
 constexpr std::int8_t GroundType = 3;
-constexpr std::int8_t WaterType = 9;
+constexpr std::int8_t WaterType = layout::WaterTerrain;
 
 void BuildMap(map::GameMap& map, const MapPlan& plan) {
   constexpr float PatchSize = 128.0f;

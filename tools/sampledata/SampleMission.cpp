@@ -21,10 +21,11 @@
 //
 // "Games/Lake", on the lake and the river north of it: the player commands the gunboat against the
 // enemy's submarine on the lake (the mission gives the ship to its side: ships take no player's orders
-// otherwise); the player's truck takes the north road over the bridge, and once it has crossed, the
-// bridge's watch (a trigger) sets off the charge laid on the bridge; a fire burns by the river; enemy
-// riflemen hold the north-east. The mission ends with its objective "Cross" of "Player": won once the
-// truck is over the river, lost with the truck.
+// otherwise), both floating at sea level; the player's truck takes the north road over the bridge
+// once the gunboat has driven off the submarine, which the mission script sends to shell the truck
+// from the river's mouth, and once it has crossed, the bridge's watch (a trigger) sets off the charge
+// laid on the bridge; a fire burns by the river; enemy riflemen hold the north-east. The mission ends
+// with its objective "Cross" of "Player": won once the truck is over the river, lost with the truck.
 //
 // Read back as the game reads it: each folder loads with its map, players, objective, objects and
 // rail line.
@@ -286,18 +287,22 @@ std::vector<objects::GameObjectPtr> MakeLakeObjects() {
     const float angle = float(i) * 3.14159265f / 4.0f + 0.3f;
     Stand(made, L"World/pine.dsc", 60.0f + 150.0f * std::cos(angle), 40.0f + 150.0f * std::sin(angle), angle);
   }
-  const objects::GameObjectPtr gunboat = Named(made, L"Units/gunboat.dsc", L"Player gunboat", L"Player", 0.0f, 40.0f, 0.0f);
+  // The boats float on the lake, at the map's sea level (placed on the ground they would lie on the
+  // lake's bed until they first move, their guns firing from under the water).
+  const float sea = map::MapInfoData::Instance().SeaLevel;
+  const objects::GameObjectPtr gunboat =
+      Name(Seat(made, L"Units/gunboat.dsc", math::vec3(0.0f, sea, 40.0f), 0.0f), L"Player gunboat", L"Player");
   static_cast<objects::Unit&>(*gunboat).CreateCrew();
   // A ship takes no player's orders unless its mission gives it to its side, as the editor does: the
   // option is saved with the object and comes back over the ship's own set-up when it loads.
   gunboat->SetOptions(objects::options::Controllable, true);
-  const objects::GameObjectPtr submarine =
-      Named(made, L"Units/submarine.dsc", L"Enemy submarine", L"Enemy", 120.0f, 60.0f, 3.14159265f);
+  const objects::GameObjectPtr submarine = Name(
+      Seat(made, L"Units/submarine.dsc", math::vec3(120.0f, sea, 60.0f), 3.14159265f), L"Enemy submarine", L"Enemy");
   static_cast<objects::Unit&>(*submarine).CreateCrew();
   // The bridge's deck runs along its model's x, which a yaw of 0 leaves along the world's x: along the
   // north road, across the river. It stands where the engine seats a bridge, on the map's base height
   // (over the river the water's surface), its deck at the road's height; the charge lies on the deck.
-  Name(Seat(made, L"World/bridge.dsc", math::vec3(layout::BridgeX, map::MapInfoData::Instance().SeaLevel, layout::BridgeZ), 0.0f),
+  Name(Seat(made, L"World/bridge.dsc", math::vec3(layout::BridgeX, sea, layout::BridgeZ), 0.0f),
        L"Bridge", nullptr);
   Named(made, L"World/charge.dsc", L"Charge", nullptr, layout::BridgeX + 4.0f, layout::BridgeZ + 3.0f, 0.0f);
   Named(made, L"World/bridge_watch.dsc", L"Bridge watch", nullptr, layout::BridgeX + 50.0f, layout::BridgeZ, 0.0f);
@@ -345,8 +350,10 @@ const MissionPlan Missions[] = {
      {120.0f, 12.0f, -150.0f}},
     {LakeMissionName,
      {L"Cross", L"Bring the truck over the river",
-      L"An enemy submarine is in the lake. Your truck crosses the bridge on the north road: command the gunboat "
-      L"against the submarine meanwhile. The mission is won once the truck is over the river, and lost with it.",
+      L"An enemy submarine is in the lake: from the river's mouth its deck gun reaches the bridge on the north road, "
+      L"where your truck waits to cross. Sail the gunboat against it and keep it under fire: hit, it answers the "
+      L"gunboat; hit hard, it breaks off, and the truck crosses. The mission is won once the truck is over the "
+      L"river, and lost with it.",
       {"Lake/Record/Cross.lua"}},
      &MakeLakeObjects,
      {-10.0f, 40.0f, -70.0f},

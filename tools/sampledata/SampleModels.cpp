@@ -13,7 +13,8 @@
 //   the rail cars "sample_locomotive.mdl" and "sample_wagon.mdl" with their couplers, the track's
 //     "sample_signal.mdl", a trench, a mine, the bridge (whose deck is its path surface, with its
 //     intact and its broken deck as frame groups), a demolition charge, the gunboat with its turrets' seats and "sample_boat_gun.mdl",
-//     the submarine with its deck gun and torpedo tube, and its torpedo.
+//     the submarine with its deck gun and torpedo tube, and its torpedo; the boats take hits in the
+//     damage zones of their hulls and superstructures.
 // Every subset shows a drawn texture of "ModelTextures/" (SampleTextures.cpp).
 #include <cmath>
 #include <string>
@@ -296,6 +297,10 @@ struct BoxModelPlan {
   std::vector<models::Locator> locators = {};
   // Frame groups by name, of the pieces' frames (a piece's frame index is its place in the list).
   std::vector<models::FrameGroup> groups = {};
+  // Where shots hit it, when not anywhere in its box. A ship's turrets are units of their own, seated
+  // within the ship's box: they fire from outside its zones, which a shot from inside its box would
+  // otherwise hit at the muzzle.
+  std::vector<models::DamageZone> zones = {};
 };
 
 std::vector<BoxModelPlan> BoxModelPlans() {
@@ -414,7 +419,11 @@ std::vector<BoxModelPlan> BoxModelPlans() {
         {L"mast", vec3(-1.0f, 3.8f, 0.0f), vec3(0.12f, 1.6f, 0.12f), L"dark_steel"}},
        0.0f,
        {},
-       {Locator(L"locator_turret_main_01", math::vec3(5.5f, 1.3f, 0.0f)), Locator(L"locator_turret_main_02", math::vec3(-6.0f, 1.3f, 0.0f))}},
+       {Locator(L"locator_turret_main_01", math::vec3(5.5f, 1.3f, 0.0f)), Locator(L"locator_turret_main_02", math::vec3(-6.0f, 1.3f, 0.0f))},
+       {},
+       // The hull and the deckhouse's lower part: the mast stands clear of the machine gun's line.
+       {{L"Hull", math::box(vec3(0.0f, 0.4f, 0.0f), vec3(9.0f, 0.9f, 2.6f)), -1},
+        {L"Deckhouse", math::box(vec3(-1.5f, 1.7f, 0.0f), vec3(2.5f, 0.7f, 1.8f)), -1}}},
       // The gunboat's turrets: a small gun and a machine gun, each turning its barrel (1) with the
       // muzzle (2) at its end.
       {L"sample_boat_gun.mdl",
@@ -433,7 +442,10 @@ std::vector<BoxModelPlan> BoxModelPlans() {
        {},
        {Locator(L"locator_turret_main_01", math::vec3(0.0f, 0.0f, 0.0f), 1, 0),
         Locator(L"locator_fire_main_01", math::vec3(1.6f, 0.3f, 0.0f), 1, 0),
-        Locator(L"locator_fire_main_02", math::vec3(8.3f, -0.2f, 0.0f), 0, 0)}},
+        Locator(L"locator_fire_main_02", math::vec3(8.3f, -0.2f, 0.0f), 0, 0)},
+       {},
+       {{L"Hull", math::box(vec3(0.0f, 0.1f, 0.0f), vec3(8.0f, 0.7f, 1.1f)), -1},
+        {L"Tower", math::box(vec3(1.0f, 1.1f, 0.0f), vec3(1.5f, 0.7f, 0.6f)), -1}}},
       // The submarine's torpedo.
       {L"sample_torpedo.mdl",
        {{L"body", vec3(0.0f, 0.0f, 0.0f), vec3(1.2f, 0.15f, 0.15f), L"dark_steel"}},
@@ -484,6 +496,7 @@ void WriteSampleModels(const Output& output) {
     const models::ModelPtr model = BoxModel(plan.pieces, plan.swing, plan.otherTracks);
     model->Locators.insert(model->Locators.end(), plan.locators.begin(), plan.locators.end());
     model->Groups = plan.groups;
+    model->DamageZones = plan.zones;
     // A soldier takes hits in the zone of its stance: standing, crouching or lying.
     if (std::wstring(plan.file) == L"sample_rifleman.mdl") {
       model->DamageZones = {{L"damagezone_stand", math::box(math::vec3(0.0f, 0.9f, 0.0f), math::vec3(0.3f, 0.9f, 0.2f)), -1},

@@ -10,6 +10,7 @@
 #include "Foundation/common/MessageBox.h"
 #include "Foundation/common/Ownership.h"
 #include "Foundation/debug/Trace.h"
+#include "Foundation/geometry/Mesh.h"
 #include "Platform/Debug/Sinks.h"
 
 namespace {
@@ -29,10 +30,29 @@ TEST(Failure, LocationPrefixAndPlaceholder) {
   EXPECT_EQ(oddPath.message(), L"build%d/b.cpp(9): got it");
 }
 
-TEST(Failure, HereNamesThisFile) {
-  const common::failure error(COMMON_HERE, L"boom");
-  EXPECT_NE(error.message().find(L"ExceptionTest.cpp("), std::wstring::npos);
-  EXPECT_NE(error.message().find(L"): boom"), std::wstring::npos);
+// The place before a failure's text is the file's path in the source tree, however the build reached
+// the file (its library's include folder, a unity batch, the source folder) and wherever the machine
+// that built it keeps the tree: never an absolute path, never the build folder.
+TEST(Failure, HereNamesTheFileByItsPathInTheSourceTree) {
+  const common::failure here(COMMON_HERE, L"boom");
+  std::wstring raised;
+  try {
+    geometry::VertexBuffer buffer(0, 1);
+  } catch (const common::failure& error) {
+    raised = error.message();
+  }
+  struct Case {
+    std::wstring message;
+    std::wstring file;
+    std::wstring text;
+  };
+  for (const Case& c : {Case{here.message(), L"Common/Foundation/tests/ExceptionTest.cpp(", L"): boom"},
+                        Case{raised, L"Common/Foundation/geometry/Mesh.cpp(", L"): Invalid Vertex FVF (0)"}}) {
+    SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
+    EXPECT_EQ(c.message.rfind(c.file, 0), 0u);
+    EXPECT_NE(c.message.find(c.text), std::wstring::npos);
+    EXPECT_EQ(c.message.find(L"build"), std::wstring::npos);
+  }
 }
 
 TEST(FormatedException, SurplusArgumentsAreIgnoredAndWhatFollowsBinding) {

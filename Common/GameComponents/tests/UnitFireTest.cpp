@@ -154,6 +154,17 @@ class UnitFireTest : public ::testing::Test {
     return dynamic_cast<Unit&>(*sim_.Place(desc, at, yaw));
   }
 
+  // A target noting the hits it takes (id 700), standing on the map at the point.
+  boost::intrusive_ptr<Target> PlaceTarget(const math::vec3& at) {
+    objects::Transformation placement;
+    placement.SetTranslation(at);
+    const boost::intrusive_ptr<Target> target(new Target(700, placement));
+    target->SetFlags(objects::flags::Changed);
+    target->Start();
+    map_.AddObject(target);
+    return target;
+  }
+
   void Order(Unit& unit, GameObjectCommand* command) {
     sim_.Queue(GameObjectPtr(&unit), command, GameObjectCommand::Replace);
   }
@@ -395,6 +406,33 @@ TEST_F(UnitFireTest, ThePriorityTableChoosesTheGun) {
   EXPECT_EQ(tank.ChooseGun(target), 1);
   tank.TurretAiming = 1;
   EXPECT_EQ(tank.ChooseGun(target), 0);
+}
+
+// A unit of two guns whose table prefers the second, on its turret, to the first, fixed to the hull
+// (a boat's deck gun and its torpedo tube): every attack on an object takes the turret's gun, the
+// first and each one after, since the attack before has freed the turret and the unit aims none.
+TEST_F(UnitFireTest, EveryAttackAfterATurretsOwnChoosesItsGunByThePriorityTableAgain) {
+  WriteTank(L"gunner.dsc", [](UnitDesc& desc) {
+    ArmamentDesc& a = desc.Armament;
+    a.GunDescs.insert(a.GunDescs.begin(), ArmamentDesc::GunDescriptor());
+    a.GunDescs[0].FireLocators = {HullMuzzle};
+    a.PriorityTable.assign(ArmamentDesc::PriorityRows, {0.0f, 1.0f});
+  });
+  Unit& tank = Place(L"gunner.dsc", math::vec3(100, 5, 100));
+  const boost::intrusive_ptr<Target> target = PlaceTarget(math::vec3(100, 5, 150));
+  for (int attack = 1; attack <= 3; ++attack) {
+    SCOPED_TRACE(attack);
+    Order(tank, new objects::AttackObjectCommand(target, {}, false));
+    sim_.Run(1);
+    EXPECT_EQ(tank.AttackGun, 1);
+    for (int i = 0; i < 100 && tank.GetAmmo1() > 100 - attack; ++i) sim_.Run(1);
+    for (int i = 0; i < 100 && (tank.FireState & Unit::AttackRunning); ++i) sim_.Run(1);
+    EXPECT_EQ(tank.GetAmmo1(), 100 - attack);
+    EXPECT_FALSE(tank.FireState & Unit::AttackRunning);
+    EXPECT_FALSE(tank.Armament.Turrets[0].Busy);
+    EXPECT_FALSE(tank.TurretAiming);
+  }
+  EXPECT_EQ(target->Hits.size(), 3u);
 }
 
 TEST_F(UnitFireTest, ATurretTakesTargetsInItsSectorAndTheHullTheOthers) {
@@ -778,12 +816,7 @@ TEST_F(UnitFireTest, ZenithFireAcceptsATurretErrorOfAStepAndATwentiethOfPi) {
 TEST_F(UnitFireTest, AnInstantShotAt500LandsFiveTicksLater) {
   WriteTank(L"gunner.dsc", [](UnitDesc&) {});
   Unit& tank = Place(L"gunner.dsc", math::vec3(-251, 5, 100));
-  objects::Transformation placement;
-  placement.SetTranslation(math::vec3(255, 5, 100));
-  const boost::intrusive_ptr<Target> target(new Target(700, placement));
-  target->SetFlags(objects::flags::Changed);
-  target->Start();
-  map_.AddObject(target);
+  const boost::intrusive_ptr<Target> target = PlaceTarget(math::vec3(255, 5, 100));
   sim_.Run(1);
   const math::vec3 start(-250, 6, 100);
   ASSERT_TRUE(tank.FireInstantShot(0, start, math::vec3(300, 6, 100), false));
@@ -1077,12 +1110,7 @@ void WriteShelling(UnitFireTest& test) {
 TEST_F(UnitFireTest, ATanksShellFliesHitsAndItsDetonationDamagesTheTargetOnceThenBurnsOut) {
   WriteShelling(*this);
   Unit& tank = Place(L"shelling.dsc", math::vec3(100, 5, 100));
-  objects::Transformation placement;
-  placement.SetTranslation(math::vec3(250, 5, 100));
-  const boost::intrusive_ptr<Target> target(new Target(700, placement));
-  target->SetFlags(objects::flags::Changed);
-  target->Start();
-  map_.AddObject(target);
+  const boost::intrusive_ptr<Target> target = PlaceTarget(math::vec3(250, 5, 100));
   // Beyond the gun's reach of 100 for straight shots.
   Order(tank, new objects::AttackPlaceCommand(math::vec3(250, 5, 100), true));
 

@@ -12,9 +12,10 @@
 //       away asks again (at once, or 50 ms after a refusal), until it is killed: strangers that keep the
 //       host's queue full and its seat unused. It says when all of them were answered once
 //       ("hostile: COUNT streams asked"), and each time one takes the seat.
-//   hostilepeer PORT mutehost
+//   hostilepeer PORT mutehost [--version N]
 //       a host that answers discovery on PORT for the session "Test", and takes the streams of the
-//       joiners that come and never says a word to them, until it is killed.
+//       joiners that come and never says a word to them, until it is killed. With --version its
+//       answers say that it speaks version N of the network protocol.
 //   hostilepeer PORT wait
 //       asks for the seat and waits for it as long as the host says so; given the seat, it goes without
 //       taking it ("hostile: given the seat, it left").
@@ -260,7 +261,7 @@ int Crowd(std::uint16_t port, int count, const std::vector<std::string>& address
 }
 
 // A host that answers discovery and takes streams, and says nothing to them.
-int MuteHost(std::uint16_t port) {
+int MuteHost(std::uint16_t port, std::uint16_t version) {
   const int datagrams = ::socket(AF_INET, SOCK_DGRAM, 0);
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   const int on = 1;
@@ -294,6 +295,7 @@ int MuteHost(std::uint16_t port) {
     response.desc.maxPlayers = 2;
     response.desc.sessionName = L"Test";
     response.port = port;
+    response.version = version;
     const Bytes answer = wire::Encode(response);
     ::sendto(datagrams, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
   }
@@ -545,7 +547,11 @@ int main(int argc, char** argv) {
     if (argc < 5) Fail("crowd needs a count and addresses");
     return Crowd(static_cast<std::uint16_t>(port), Number(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
   }
-  if (mode == "mutehost") return MuteHost(static_cast<std::uint16_t>(port));
+  if (mode == "mutehost") {
+    if (argc == 5 && std::string(argv[3]) == "--version") return MuteHost(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(Number(argv[4])));
+    if (argc != 3) Fail("mutehost takes --version N alone");
+    return MuteHost(static_cast<std::uint16_t>(port), wire::Version);
+  }
   Plan plan;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];

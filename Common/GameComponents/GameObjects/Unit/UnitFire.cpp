@@ -2,6 +2,7 @@
 // recoil, reload, return to rest), shells and instant shots with their dispersion and travel delay,
 // impact explosions, ammunition and the acknowledgement sounds. Every random draw comes from the
 // unit's own generator, so every peer fires the same shots.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -613,6 +614,12 @@ void Unit::EndGunAttack(GunState& gun, std::int32_t index) {
           : nullptr;
   if (desc && desc->TurretNumber >= 0 && static_cast<std::size_t>(desc->TurretNumber) < Armament.Turrets.size()) {
     Armament.Turrets[static_cast<std::size_t>(desc->TurretNumber)].Busy = 0;
+    // The attack that claimed the turret is over: once no turret is claimed any more, the unit aims
+    // none. Left set, every gun would weigh nothing in the next choice of a gun and gun 0 would be
+    // taken for good, whatever the priority table says.
+    if (std::none_of(Armament.Turrets.begin(), Armament.Turrets.end(), [](const TurretState& turret) { return turret.Busy != 0; })) {
+      TurretAiming = 0;
+    }
   } else {
     TurretAiming = 0;
   }
