@@ -266,6 +266,18 @@ unloaded() {
   pin=()
 }
 
+# slowed HOW NAME COUNT: the program NAME run in its window for COUNT ticks with its frames late, each
+# running several ticks: `stepped` a hundred ticks a frame, `loaded` on real time beside busy loops.
+slowed() {
+  if [ "$1" = stepped ]; then
+    run "$2" "$3" DISPLAY="$(display_of "$2")" TACTICS_TICKS_PER_FRAME=100
+  else
+    loaded
+    run "$2" "$3" DISPLAY="$(display_of "$2")" TACTICS_REAL_TIME=1
+    pin=()
+  fi
+}
+
 # late NAME: how many ticks the frames of the program NAME ran at most, by its log ("Bounded run: ...").
 late() { sed -n 's/.*Bounded run: .*, at most \([0-9]*\) in one frame.*/\1/p' "$base/$1/game.log" | first; }
 
@@ -462,12 +474,7 @@ case $mode in
       windowed $how
       probe "$base/$how"
       cp "$base/record/Media/Replays/probe.replay" "$base/$how/Media/Replays/"
-      if [ $how = stepped ]; then
-        run $how $((ticks + 10)) DISPLAY="$(display_of $how)" TACTICS_TICKS_PER_FRAME=100
-      else
-        loaded
-        run $how $((ticks + 10)) DISPLAY="$(display_of $how)" TACTICS_REAL_TIME=1
-      fi
+      slowed $how $how $((ticks + 10))
       replay_ended $how
       unloaded
       alike record $how $ticks
@@ -487,13 +494,8 @@ case $mode in
       windowed $how
       probe "$base/$how"
       orders $how "30 debug 0"
-      if [ $how = stepped ]; then
-        run $how $ticks DISPLAY="$(display_of $how)" TACTICS_TICKS_PER_FRAME=100
-      else
-        loaded
-        run $how $ticks DISPLAY="$(display_of $how)" TACTICS_REAL_TIME=1
-        briefing $how
-      fi
+      slowed $how $how $ticks
+      [ $how = stepped ] || briefing $how
       ends_well $how
       unloaded
       [ -s "$base/$how/Media/Replays/probe.replay" ] || fail "no recording was written"
@@ -526,14 +528,8 @@ case $mode in
       network_folder join 1 "$(host_port)"
       windowed join
       probe "$base/join"
-      if [ $how = stepped ]; then
-        run join $ticks DISPLAY="$(display_of join)" TACTICS_TICKS_PER_FRAME=100
-      else
-        loaded
-        run join $ticks DISPLAY="$(display_of join)" TACTICS_REAL_TIME=1
-        pin=()
-        briefing join
-      fi
+      slowed $how join $ticks
+      [ $how = stepped ] || briefing join
       ends_well host
       ends_well join
       unloaded
