@@ -22,6 +22,7 @@ int NetGameHooks::DrawCheckValue() { return math::Random(32767); }
 
 std::uint64_t NetGameHooks::StateDigest() { return 0; }
 std::uint64_t NetGameHooks::ScriptDigest() { return 0; }
+std::uint64_t NetGameHooks::ScriptValuesDigest() { return 0; }
 
 network::NetReplayer::CameraRecord NetGameHooks::GetCamera() { return {}; }
 
@@ -280,17 +281,27 @@ void NetGame::ReadReplayedCommands() {
   }
 }
 
+std::uint64_t NetGame::ScriptsCheck(bool values) const {
+  const std::uint64_t scripts = hooks_->ScriptDigest();
+  if (!values) return scripts;
+  // Spread before it is folded in: the two parts never cancel each other.
+  const std::uint64_t spread = hooks_->ScriptValuesDigest() * 0xc4ceb9fe1a85ec53ull;
+  return scripts ^ ((spread << 29) | (spread >> 35));
+}
+
 void NetGame::RecordOrCheckTick() {
   const bool cameraTick = tick_ % NetReplayer::CameraInterval == 0;
+  // A recording of an earlier format holds the scripts' check without their values.
+  const bool values = replayer_.GetFormat() >= NetReplayer::ScriptValuesFormat;
   if (mode_ == ModeRecord) {
     // The tick packet's check value: the draw and the game's state as the tick begins.
     const int draw = hooks_->DrawCheckValue();
     const std::int32_t value = replayer_.CheckValue(draw, hooks_->StateDigest());
-    replayer_.RecordTick(tick_, value, NetReplayer::ScriptCheck(hooks_->ScriptDigest()));
+    replayer_.RecordTick(tick_, value, NetReplayer::ScriptCheck(ScriptsCheck(values)));
     if (cameraTick) replayer_.RecordCamera(hooks_->GetCamera());
   } else if (mode_ == ModePlayback) {
     if (!replayer_.CheckTick([this] { return hooks_->DrawCheckValue(); }, [this] { return hooks_->StateDigest(); },
-                             [this] { return hooks_->ScriptDigest(); })) {
+                             [this, values] { return ScriptsCheck(values); })) {
       endOfReplay_ = true;
       return;
     }
@@ -428,7 +439,7 @@ void NetGame::SendTickPacket() {
   sendBuffer_.WriteInt(tick_);
   const int draw = hooks_->DrawCheckValue();
   const std::uint64_t state = hooks_->StateDigest();
-  ownCheckValue_ = MakeCheckValue(draw, state, hooks_->ScriptDigest());
+  ownCheckValue_ = MakeCheckValue(draw, state, ScriptsCheck(true));
   sendBuffer_.WriteInt(ownCheckValue_);
   for (NetCommand& command : local_) command.player = ownPlayerId_;
   WriteCommands(local_, sendBuffer_);

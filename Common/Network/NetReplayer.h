@@ -19,7 +19,10 @@
 // holds the scripts' check as well (ScriptCheck: what the scripts' states hold, the events they read),
 // so a playback whose scripts part from the recording's stops at the first tick that begins apart,
 // saying so, even where every object is still in step; files of version 1 play back with their
-// objects checked as before and their scripts not at all.
+// objects checked as before and their scripts not at all. From version 3 on the scripts' check covers
+// what the scripts hold, value by value, as the game takes it every few ticks (network::NetGame,
+// Game::ScriptValuesDigest): a value that parts stops the playback within that period; files of
+// version 2 play back with the scripts' check they were made with.
 //
 // The file is outside input: a record whose bytes are not all there, or a tag that is none of the
 // three, is the end of the data, and nothing is ever read past the stream.
@@ -56,11 +59,13 @@ class NetReplayer {
   // Camera records are written after the ticks divisible by this.
   static constexpr int CameraInterval = 10;
   // The file's class version: 0 checks the generator alone, 1 the generator and the objects' state,
-  // 2 the scripts' state too. What this program records.
+  // 2 the scripts' state too, 3 what the scripts hold value by value as well (the same record, whose
+  // scripts' check covers more). What this program records.
   static constexpr unsigned DrawOnlyFormat = 0;
   static constexpr unsigned StateFormat = 1;
   static constexpr unsigned ScriptsFormat = 2;
-  static constexpr unsigned CurrentFormat = ScriptsFormat;
+  static constexpr unsigned ScriptValuesFormat = 3;
+  static constexpr unsigned CurrentFormat = ScriptValuesFormat;
 
   // Eye, direction and up of the mission camera.
   using CameraRecord = std::array<float, 9>;

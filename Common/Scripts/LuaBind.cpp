@@ -54,6 +54,19 @@ const Binding* FindBinding(std::string name, void* function) {
   return binding.get();
 }
 
+}  // namespace
+
+std::uint64_t BindingDigest(const void* binding) {
+  // FNV-1a over the name's bytes.
+  std::uint64_t digest = 14695981039346656037ull;
+  for (const char c : static_cast<const Binding*>(binding)->Name) {
+    digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return digest;
+}
+
+namespace {
+
 const Binding& BindingOf(lua_State* state) {
   return *static_cast<const Binding*>(lua_touserdata(state, lua_upvalueindex(1)));
 }

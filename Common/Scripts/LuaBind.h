@@ -61,6 +61,9 @@ bool ReadStringArray(LuaState& state, std::vector<std::wstring>& out);
 int PushObjectHandle(LuaState& state, const ScriptObject* object);
 // The id a handle carries; false when the value at the index is not a handle.
 bool ReadObjectHandle(LuaState& state, int index, std::int32_t& id);
+// What a light userdata's value says alike on every machine, for the digest of the states' values: a
+// handle the id it carries (1 more), any other (an address) nothing (0).
+std::uint64_t HandleDigest(const void* value);
 // Pushes a new table of the handles of the objects at 1..n, leaving out dying and dead objects and the
 // null game object. The objects are listed by id, whatever order the caller's container has. Returns 1.
 int PushObjectList(LuaState& state, std::vector<const ScriptObject*> objects);
@@ -97,6 +100,9 @@ int ClassIndex(lua_State* state);
 int ClassNewIndex(lua_State* state);
 // __gc of an object userdata: gives the object's count back.
 int ObjectGC(lua_State* state);
+// What a bound function's binding (the upvalue 1 of a closure of LuaState::CallFunctionThunk or
+// CallMethodThunk) says alike on every machine, for the digest of the states' values: its name.
+std::uint64_t BindingDigest(const void* binding);
 
 // Pushes a new object table of the class holding the object; 1. When the class table is new in the
 // state, fillStatic (if given) fills its "Static" table, which is on the stack top during the call.

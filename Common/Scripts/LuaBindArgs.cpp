@@ -191,6 +191,11 @@ bool ReadObjectHandle(LuaState& state, int index, std::int32_t& id) {
   return true;
 }
 
+std::uint64_t HandleDigest(const void* value) {
+  const auto bits = reinterpret_cast<std::uint64_t>(value);
+  return (bits & HandleTagMask) == HandleTag ? (bits & ~HandleTagMask) + 1 : 0;
+}
+
 int PushObjectList(LuaState& state, std::vector<const ScriptObject*> objects) {
   objects.erase(std::remove_if(objects.begin(), objects.end(),
                                // Without a handle (id 0) an entry would be a hole that ends the list early.

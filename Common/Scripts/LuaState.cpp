@@ -18,12 +18,14 @@
 #include "Foundation/math/Integer.h"
 #include "Foundation/math/Random.h"
 #include "Scripts/LuaApi.h"
+#include "Scripts/LuaBind.h"
 #include "Scripts/LuaChunk.h"
 #include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaSandbox.h"
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
 #include "Scripts/LuaValueFile.h"
+#include "Scripts/LuaValueWalk.h"
 #include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
@@ -35,6 +37,8 @@ std::atomic<std::int64_t> memoryBudget{DefaultMemoryBudget};
 std::atomic<std::int64_t> memoryInUse{0};
 // LuaState::StatesDigest: the wrappers' bytes, weighted.
 std::atomic<std::uint64_t> statesDigest{0};
+// LuaState::ValuesDigest: the first of the wrappers that own an open state (main thread only).
+LuaState* firstOpen = nullptr;
 
 // Takes the growth of a block from the process's budget; false when it does not fit.
 bool ReserveBytes(std::int64_t bytes) {
@@ -154,6 +158,8 @@ std::int64_t MemoryInUse() { return memoryInUse.load(); }
 struct RunControl {
   // Calls of the engine into the state in progress.
   int depth = 0;
+  // Something ran in the state since its values were last walked (LuaState::ValuesDigest).
+  bool ran = true;
   // The wrapper closed the state during a call: closed once the outermost call returns.
   bool closePending = false;
   // Counts given back by the collector, dropped once control has left the state.
@@ -428,6 +434,7 @@ ThreadScope::~ThreadScope() {
 RunScope::RunScope(lua_State* state, const char* script, const char* entry)
     : state_(state), control_(ControlOf(state)), running_(state) {
   if (control_ == nullptr) return;
+  control_->ran = true;
   const bool outermost = run.depth == 0;
   if (outermost) {
     run = BudgetRun();
@@ -544,6 +551,45 @@ void LuaState::SetBytesInUse(std::int32_t bytes) {
   bytesInUse_ = bytes;
 }
 
+void LuaState::Enlist() {
+  if (previousOpen_ != nullptr || firstOpen == this) return;
+  nextOpen_ = firstOpen;
+  if (firstOpen != nullptr) firstOpen->previousOpen_ = this;
+  firstOpen = this;
+}
+
+void LuaState::Unlist() {
+  if (previousOpen_ == nullptr && firstOpen != this) return;
+  (previousOpen_ != nullptr ? previousOpen_->nextOpen_ : firstOpen) = nextOpen_;
+  if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
+  previousOpen_ = nextOpen_ = nullptr;
+}
+
+std::uint64_t LuaState::ValuesDigest() {
+  thread_local ValueWalker walker;
+  ValueWalkRules rules;
+  rules.lightUserdata = &HandleDigest;
+  rules.bindingThunks[0] = reinterpret_cast<const void*>(&LuaState::CallFunctionThunk);
+  rules.bindingThunks[1] = reinterpret_cast<const void*>(&LuaState::CallMethodThunk);
+  rules.binding = &BindingDigest;
+  rules.limit = ValuesWalkLimit;
+  // Summed: the order the wrappers were made in does not count.
+  std::uint64_t digest = 0;
+  for (LuaState* wrapper = firstOpen; wrapper != nullptr; wrapper = wrapper->nextOpen_) {
+    // A state's values change only while something runs in it (a call, a metamethod the host met),
+    // the host writes into it or it allocates (the collector clears weak tables and runs finalizers
+    // only then): walked once more for nothing, a state gives the digest it gave.
+    RunControl* control = ControlOf(wrapper->state_);
+    if (wrapper->valuesChanged_ || control == nullptr || control->ran) {
+      wrapper->valuesDigest_ = walker.Walk(wrapper->state_, rules).digest;
+      wrapper->valuesChanged_ = false;
+      if (control != nullptr) control->ran = false;
+    }
+    digest += wrapper->digestWeight_ * wrapper->valuesDigest_;
+  }
+  return digest;
+}
+
 void LuaState::SetDigestTag(std::uint32_t tag) {
   // Odd and spread: every tag's weight is a unit, and a state's change never vanishes from the sum.
   const std::uint64_t weight = ((std::uint64_t{tag} * 0x9e3779b97f4a7c15ull) << 1) | 1u;
@@ -554,6 +600,7 @@ void LuaState::SetDigestTag(std::uint32_t tag) {
 
 void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize) {
   auto& self = *static_cast<LuaState*>(wrapper);
+  self.valuesChanged_ = true;
   if (newSize == 0) {
     CountedAllocate(block, oldSize, newSize);
     self.SetBytesInUse(self.bytesInUse_ - static_cast<std::int32_t>(oldSize));
@@ -579,6 +626,7 @@ void LuaState::Create() {
   lua_State* old = owns_ ? state_ : nullptr;
   state_ = nullptr;
   owns_ = false;
+  Unlist();
   // Every block of the old state goes (uncounted, see CloseState); the peak stays.
   SetBytesInUse(0);
 
@@ -603,6 +651,7 @@ void LuaState::Create() {
     if (old != nullptr) ReleaseState(old, nullptr, this);
     throw common::failure(COMMON_HERE, L"Unable to set up a script state: %s") % message;
   }
+  Enlist();
   if (old != nullptr) ReleaseState(old, nullptr, this);
 }
 
@@ -611,6 +660,7 @@ void LuaState::Close() {
   const bool owned = owns_;
   state_ = nullptr;
   owns_ = false;
+  Unlist();
   SetBytesInUse(0);
   peakBytes_ = 0;
   if (!owned || state == nullptr) return;
@@ -728,7 +778,10 @@ int LuaState::GetGlobal(const char* name) {
   return 1;
 }
 
-void LuaState::SetGlobal(const char* name) { lua_setfield(state_, LUA_GLOBALSINDEX, name); }
+void LuaState::SetGlobal(const char* name) {
+  valuesChanged_ = true;
+  lua_setfield(state_, LUA_GLOBALSINDEX, name);
+}
 
 int LuaState::GetGlobalW(const std::wstring& name) { return GetGlobal(NarrowText(name).c_str()); }
 
@@ -740,6 +793,7 @@ int LuaState::GetRegistryW(const std::wstring& name) {
 }
 
 void LuaState::SetRegistryW(const std::wstring& name) {
+  valuesChanged_ = true;
   lua_setfield(state_, LUA_REGISTRYINDEX, NarrowText(name).c_str());
 }
 
@@ -748,7 +802,10 @@ int LuaState::GetField(int index, const char* key) {
   return 1;
 }
 
-void LuaState::SetField(int index, const char* key) { lua_setfield(state_, index, key); }
+void LuaState::SetField(int index, const char* key) {
+  valuesChanged_ = true;
+  lua_setfield(state_, index, key);
+}
 
 int LuaState::GetFieldStr(int index, const std::string& key) { return GetField(index, key.c_str()); }
 
@@ -763,16 +820,25 @@ int LuaState::GetTable(int index) {
   return 1;
 }
 
-void LuaState::SetTable(int index) { lua_settable(state_, index); }
+void LuaState::SetTable(int index) {
+  valuesChanged_ = true;
+  lua_settable(state_, index);
+}
 
-void LuaState::SetMetatable(int index) { lua_setmetatable(state_, index); }
+void LuaState::SetMetatable(int index) {
+  valuesChanged_ = true;
+  lua_setmetatable(state_, index);
+}
 
 int LuaState::RawGetI(int index, int n) {
   lua_rawgeti(state_, index, n);
   return 1;
 }
 
-void LuaState::RawSetI(int index, int n) { lua_rawseti(state_, index, n); }
+void LuaState::RawSetI(int index, int n) {
+  valuesChanged_ = true;
+  lua_rawseti(state_, index, n);
+}
 
 int LuaState::CreateTable(int arraySize, int recordSize) {
   lua_createtable(state_, arraySize, recordSize);

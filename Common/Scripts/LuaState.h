@@ -66,6 +66,16 @@ class LuaState {
   // cost does not grow with the states.
   static std::uint64_t StatesDigest();
   void SetDigestTag(std::uint32_t tag);
+  // What the scripts of the process hold, value by value: the digest of every value each state a
+  // wrapper owns can reach (LuaValueWalk.h: numbers, strings, booleans, tables, the upvalues of its
+  // functions, whatever the order or the addresses they lie in), weighted by the state's tag as in
+  // StatesDigest. A walk of every state that changed since its last walk (something ran in it, the
+  // host wrote into it, it allocated), each cut at ValuesWalkLimit values: its cost grows with what the
+  // states that change hold (the game asks for it every few ticks, Game::ScriptValuesDigest). Reads
+  // the states and changes nothing in them.
+  static std::uint64_t ValuesDigest();
+  // The values one state's walk visits at most (a string counts one for every 64 bytes).
+  static constexpr std::int64_t ValuesWalkLimit = std::int64_t{1} << 20;
   // The wrapper that created the state (registry "_LuaObject"); null for a state of no wrapper.
   static LuaState* FromState(lua_State* state);
 
@@ -194,6 +204,14 @@ class LuaState {
   // The weight of bytesInUse_ in StatesDigest: odd, from the tag.
   std::uint64_t digestWeight_ = 1;
   bool owns_ = false;
+  // The wrappers that own an open state, for ValuesDigest: this one's neighbours while it does.
+  void Enlist();
+  void Unlist();
+  LuaState* previousOpen_ = nullptr;
+  LuaState* nextOpen_ = nullptr;
+  // The state's values as last walked, and whether the host wrote into it or it allocated since.
+  std::uint64_t valuesDigest_ = 0;
+  bool valuesChanged_ = true;
 };
 
 // Runs a file of the virtual file system in the state under the chunk name "@" + path, like DoString.

@@ -154,7 +154,7 @@ void GameApplication::Abandon() {
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
   Game::TickObserver logTicks;
-  if (tickLimit_.LogsEveryTick()) logTicks = [this](int tick) { tickLimit_.AfterTick(tick); };
+  if (tickLimit_.IsActive()) logTicks = [this](int tick) { tickLimit_.AfterTick(tick); };
   Game::Instance().SetTickObserver(logTicks);
   Game::Instance().SetTickLimit(tickLimit_.GetLimit());
   orders_.ReadEnvironment(tickLimit_.IsActive());

@@ -27,6 +27,12 @@ void TickLimit::ReadEnvironment() {
   const int ticks = switches::Count(Variable, MaxTicks, L"ticks");
   if (ticks == 0) return;
   framesPerTick_ = std::max(switches::Count(FramesVariable, MaxFramesPerTick, L"frames"), 1);
+  ticksPerFrame_ = std::max(switches::Count(TicksPerFrameVariable, MaxTicksPerFrame, L"ticks"), 1);
+  if (framesPerTick_ > 1 && ticksPerFrame_ > 1) {
+    throw SwitchRefused(COMMON_HERE, L"Environment variables %s and %s: a tick takes several frames or a frame runs "
+                                     L"several ticks, not both") %
+        switches::Shown(FramesVariable) % switches::Shown(TicksPerFrameVariable);
+  }
   const char* select = switches::Value(SelectVariable);
   if (select != nullptr) {
     const std::string text(select);
@@ -83,6 +89,20 @@ void TickLimit::BeforeFrame(bool routineStepsClocks) {
   }
   game.StepTimers(TickSeconds - (TickSeconds / static_cast<float>(framesPerTick_)) * static_cast<float>(framesPerTick_ - 1));
   frame_ = 0;
+  // More ticks a frame: each stepped as one, so the clock stays on whole ticks; the frame runs them all.
+  for (int tick = 1; tick < ticksPerFrame_; ++tick) game.StepTimers(TickSeconds);
+}
+
+void TickLimit::AfterTick(int tick) {
+  ++ticksInFrame_;
+  if (LogsEveryTick()) LogCheck(tick);
+}
+
+void TickLimit::LogFrames() {
+  if (framesLogged_) return;
+  framesLogged_ = true;
+  debug::LogFormat(common::format(L"Bounded run: %d ticks in %d frames, at most %d in one frame") % ticksRun_ % frames_ %
+                   mostTicksInFrame_);
 }
 
 void TickLimit::AfterFrame() {
@@ -93,11 +113,15 @@ void TickLimit::AfterFrame() {
     // will start another, so the run ends here, and says how far it came.
     if (missionSeen_) {
       ended_ = true;
+      LogFrames();
       platform::PostQuitMessage(0);
     }
     return;
   }
   missionSeen_ = true;
+  ++frames_;
+  mostTicksInFrame_ = std::max(mostTicksInFrame_, ticksInFrame_);
+  ticksInFrame_ = 0;
   ticksRun_ = game.GetEpoch() + 1;
   LogCheck(game.GetEpoch());
   SelectWhenDue(ticksRun_);
@@ -111,15 +135,17 @@ void TickLimit::AfterFrame() {
   checkLog_.reset();
   workLog_.reset();
   reached_ = true;
+  LogFrames();
   platform::PostQuitMessage(0);
 }
 
 std::uint64_t TickLimit::MissionCheck() {
   objects::StateWriter out;
   objects::WriteWorldStateCheck(out);
-  const std::uint64_t scripts = Game::ScriptsDigest();
-  out.Put(static_cast<std::uint32_t>(scripts));
-  out.Put(static_cast<std::uint32_t>(scripts >> 32));
+  for (const std::uint64_t scripts : {Game::ScriptsDigest(), Game::Instance().ScriptValuesDigest()}) {
+    out.Put(static_cast<std::uint32_t>(scripts));
+    out.Put(static_cast<std::uint32_t>(scripts >> 32));
+  }
   return out.Digest();
 }
 

@@ -20,7 +20,12 @@
 // (AfterTick): the peers of a slow machine, whose frames run different ticks, still log the same ones.
 // With TACTICS_FRAMES_PER_TICK=N (1 to 100, default 1) the clocks move on by a tick in N frames: the
 // frames drawn between two ticks change nothing of what the ticks compute, so such a run checks alike
-// with one of another N.
+// with one of another N. With TACTICS_TICKS_PER_FRAME=N (1 to 100, default 1) instead they move on by N
+// ticks a frame, which the frame runs one after another as a late frame on real time does (the game
+// clock held), each logged: a window whose frames are slow does not change what the ticks compute
+// either. At its end the run logs how many ticks its frames ran ("Bounded run: N ticks in F frames, at
+// most M in one frame"), on real time as well: a test on a loaded machine tells from it that its frames
+// came late.
 //
 // In a network game a frame whose tick waits for another player does not step the clocks: the tick
 // runs in a later frame, still one tick per frame at most, so every tick's check is logged. Nor does a
@@ -50,14 +55,17 @@ class TickLimit {
   static constexpr const char* CheckLogVariable = "TACTICS_CHECK_LOG";
   static constexpr const char* WorkLogVariable = "TACTICS_WORK_LOG";
   static constexpr const char* FramesVariable = "TACTICS_FRAMES_PER_TICK";
+  static constexpr const char* TicksPerFrameVariable = "TACTICS_TICKS_PER_FRAME";
   static constexpr const char* SelectVariable = "TACTICS_SELECT";
   static constexpr const char* RealTimeVariable = "TACTICS_REAL_TIME";
   static constexpr int MaxFramesPerTick = 100;
+  static constexpr int MaxTicksPerFrame = 100;
   static constexpr float TickSeconds = 0.1f;
 
   // Reads the variables: unset or empty leaves the limit off; anything but a whole number from 1 to
-  // 10,000,000 (frames per tick: 1 to 100) is refused with a failure naming the variable, as is a
-  // selection that is not a name, "@" and such a number, and a real-time switch that is not "1".
+  // 10,000,000 (frames per tick, ticks per frame: 1 to 100) is refused with a failure naming the
+  // variable, as are both of those above 1, a selection that is not a name, "@" and such a number, and a
+  // real-time switch that is not "1".
   void ReadEnvironment();
   // The selection asked for, once `ticksRun` ticks have run: the object of the name on the map is
   // selected alone (a name on no object selects nothing), once.
@@ -70,6 +78,7 @@ class TickLimit {
   bool IsStepped() const { return limit_ > 0 && !realTime_; }
   int GetLimit() const { return limit_; }
   int GetFramesPerTick() const { return framesPerTick_; }  // For tests.
+  int GetTicksPerFrame() const { return ticksPerFrame_; }  // For tests.
 
   // Before a frame: with a mission running, the game clocks move on by one tick, unless the frame's
   // own routine steps them (the capture states step them by their frame time).
@@ -78,9 +87,12 @@ class TickLimit {
   // posted (once). A mission that was running and is gone before the limit (its replay ended, its
   // screen closed) posts it too: the run ends early, and Summary says how far it came.
   void AfterFrame();
-  // After each tick a frame runs (Game's tick observer), when LogsEveryTick: its check is logged.
-  void AfterTick(int tick) { LogCheck(tick); }
-  bool LogsEveryTick() const { return realTime_ && (checkLog_ != nullptr || workLog_ != nullptr); }
+  // After each tick a frame runs (Game's tick observer, in every bounded run): counted, and when
+  // LogsEveryTick its check is logged.
+  void AfterTick(int tick);
+  bool LogsEveryTick() const { return (realTime_ || ticksPerFrame_ > 1) && (checkLog_ != nullptr || workLog_ != nullptr); }
+  // The most ticks one frame has run so far.
+  int GetMostTicksInFrame() const { return mostTicksInFrame_; }
   bool IsReached() const { return reached_; }
 
   // "tactics: N ticks run, check value XXXXXXXXXXXXXXXX" (the check's 64-bit digest in hexadecimal),
@@ -95,7 +107,10 @@ class TickLimit {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   void LogCheck(int tick);
-  // The mission's state check with its scripts' (Game::ScriptsDigest): what the log and the summary give.
+  // "Bounded run: N ticks in F frames, at most M in one frame", once.
+  void LogFrames();
+  // The mission's state check with its scripts' (Game::ScriptsDigest, Game::ScriptValuesDigest): what
+  // the log and the summary give.
   static std::uint64_t MissionCheck();
 
   // The work log's line for the tick: what was done since the line before.
@@ -116,8 +131,14 @@ class TickLimit {
   int loggedTick_ = -1;
   int limit_ = 0;
   int framesPerTick_ = 1;
+  int ticksPerFrame_ = 1;
   // Frames stepped since the last whole tick.
   int frame_ = 0;
+  // The frames the mission ran in, the ticks of the frame under way and the most one frame ran.
+  int frames_ = 0;
+  int ticksInFrame_ = 0;
+  int mostTicksInFrame_ = 0;
+  bool framesLogged_ = false;
   bool reached_ = false;
   // A mission ran in this run, and it ended before the limit.
   bool missionSeen_ = false;

@@ -96,6 +96,7 @@ void Game::Reset() {
   waiting_ = false;
   scripts_ = false;
   epoch_ = -1;
+  scriptValues_ = 0;
   viewCenter_ = math::vec3();
   tickDriver_ = std::make_unique<TickDriver>();
   tickGate_ = nullptr;
@@ -118,6 +119,7 @@ void Game::StartMission() {
   time.Clock().Start();
   clock_.Start();
   epoch_ = -1;
+  scriptValues_ = 0;
   map::GameMap::Instance().GetVisibilityMap().Reset();
   tickDriver_->Reset();
   RunStartScripts();
@@ -217,6 +219,7 @@ void Game::Update() {
     map::GameMap::Instance().GetVisibilityMap().Update(1);
     if (scripts_) CallMissionHook("Main");
     SetScreenSignalsAside();
+    if ((epoch + 2) % ScriptValuesPeriod == 0) scriptValues_ = scripts::LuaState::ValuesDigest();
     if (tickObserver_) tickObserver_(epoch + 1);
   }
   if (catchUp) gameClock.Freeze(false);
@@ -352,6 +355,7 @@ bool IsSharedGame(const Shell* shell) {
 
 void Game::ResetForLoad() {
   UnloadMission();
+  scriptValues_ = 0;
   // A new game: what its scripts may write starts from nothing.
   scripts::ResetGameBudgets();
   // What its scripts read: in a shared game the same on every machine and in every replay.

@@ -95,6 +95,8 @@ std::uint64_t GameNetHooks::StateDigest() {
 
 std::uint64_t GameNetHooks::ScriptDigest() { return Game::Instance().HasName() ? Game::ScriptsDigest() : 0; }
 
+std::uint64_t GameNetHooks::ScriptValuesDigest() { return Game::Instance().ScriptValuesDigest(); }
+
 network::NetReplayer::CameraRecord GameNetHooks::GetCamera() {
   map::CameraPosition position;
   Game::Instance().GetCamera().GetCameraPos(position);

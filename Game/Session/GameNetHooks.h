@@ -32,6 +32,8 @@ class GameNetHooks : public NetGameHooks {
   std::uint64_t StateDigest() override;
   // The scripts' own state: Game::ScriptsDigest, none without a mission.
   std::uint64_t ScriptDigest() override;
+  // What the scripts hold, value by value: Game::ScriptValuesDigest.
+  std::uint64_t ScriptValuesDigest() override;
   // The mission camera's eye, direction and up.
   network::NetReplayer::CameraRecord GetCamera() override;
   // A replayed camera corrects the mission camera once the mission is past its opening (epoch 31)

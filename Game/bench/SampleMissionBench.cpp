@@ -78,6 +78,7 @@
 #include "Network/NetGame.h"
 #include "GeneratedMission.h"
 #include "Platform/Clock/Clock.h"
+#include "Scripts/LuaState.h"
 #include "support/Simulation.h"
 
 namespace {
@@ -181,6 +182,10 @@ void GiveOrders(Side& own, const Side& enemy, int tick, float goalX) {
 struct MissionRun {
   double total = 0.0;
   double digests = 0.0;
+  // The walks of the scripts' values (timed apart; the game takes one every ScriptValuesPeriod ticks).
+  double valueWalks = 0.0;
+  double worstValueWalk = 0.0;
+  int valueWalkCount = 0;
   double worst = 0.0;
   double left = 0.0;
   double moved = 0.0;
@@ -221,6 +226,14 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
       const auto digestStart = std::chrono::steady_clock::now();
       digest ^= hooks.StateDigest();
       run.digests += std::chrono::duration<double>(std::chrono::steady_clock::now() - digestStart).count();
+      if (tick % Game::ScriptValuesPeriod == 0) {
+        const auto walkStart = std::chrono::steady_clock::now();
+        digest ^= scripts::LuaState::ValuesDigest();
+        const double walk = std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStart).count();
+        run.valueWalks += walk;
+        run.worstValueWalk = std::max(run.worstValueWalk, walk);
+        ++run.valueWalkCount;
+      }
       // The state check every 100 ticks, outside the measured time: a change that should leave the
       // simulation alone must print the same values.
       if (tick % 100 == 99) {
@@ -246,6 +259,16 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
   }
 }
 
+// What the walk of the scripts' values costs (scripts::LuaState::ValuesDigest, which Game::Update takes
+// once every ScriptValuesPeriod ticks): a walk on average and at worst, and a period's walk as a share of
+// the period's ticks.
+void ReportValueWalks(benchmark::State& state, const MissionRun& run) {
+  const double walks = run.valueWalkCount;
+  state.counters["values_walk_avg_ms"] = walks > 0 ? run.valueWalks / walks * 1000.0 : 0.0;
+  state.counters["values_walk_worst_ms"] = run.worstValueWalk * 1000.0;
+  state.counters["values_share_pct"] = run.total > 0.0 ? run.valueWalks / run.total * 100.0 : 0.0;
+}
+
 void BM_SampleMission2000Units(benchmark::State& state) {
   MissionRun run;
   RunMission(state, SampleUnitsPerSide, "", run);
@@ -254,6 +277,7 @@ void BM_SampleMission2000Units(benchmark::State& state) {
   state.counters["tick_worst_ms"] = run.worst * 1000.0;
   state.counters["digest_avg_ms"] = ticks > 0 ? run.digests / ticks * 1000.0 : 0.0;
   state.counters["digest_share_pct"] = run.total > 0.0 ? run.digests / run.total * 100.0 : 0.0;
+  ReportValueWalks(state, run);
   state.counters["units"] = 2 * SampleUnitsPerSide;
   state.counters["units_left"] = run.left;
   state.counters["orders_run"] = AcceptedOrders;
@@ -270,6 +294,7 @@ void BM_SampleMissionUnits(benchmark::State& state) {
   state.counters["tick_avg_ms"] = ticks > 0 ? run.total / ticks * 1000.0 : 0.0;
   state.counters["tick_worst_ms"] = run.worst * 1000.0;
   state.counters["unit_tick_us"] = ticks > 0 ? run.total / ticks / units * 1e6 : 0.0;
+  ReportValueWalks(state, run);
   state.counters["units_per_side"] = units / 2;
   state.counters["ticks"] = run.ticks;
   state.counters["searches_per_tick"] = ticks > 0 ? run.searches / ticks : 0.0;

@@ -8,9 +8,10 @@
 # the player's, the flag bits of the selection, the hover, the camera, the panels: "Probe: ... visible
 # ... camera ... human ... flags ..."), the mission logs what "CameraSave" tells it and whether the
 # screen's events it set are still there ("StartMovie" at tick 1, "EndMovie" at tick 2), places the
-# camera itself at tick 30 and restores it at tick 40; each probed unit's "Debug" logs its call and
-# sets an event. Each side's scripts read its own machine's answer before, and the games parted
-# ("Out of sync", a playback stopped) or, with nothing checking the scripts, went on apart.
+# camera itself at tick 30, restores it at tick 40 and places it over the mines the enemy runs into at
+# tick 50; each probed unit's "Debug" logs its call and sets an event. Each side's scripts read its own
+# machine's answer before, and the games parted ("Out of sync", a playback stopped) or, with nothing
+# checking the scripts, went on apart.
 #
 # network:        a host and a joiner, headless, 360 ticks (each side sees the other's units from about
 #                 tick 340 on); each gives a debug order through its orders (TACTICS_ORDERS "TICK debug
@@ -19,14 +20,17 @@
 #                 says "Out of sync".
 # replay:         the mission recorded headless with a debug order, played back at eight frames a tick:
 #                 the playback logs the recording's probe lines and checks every tick as it did.
-# split_network:  as network for 120 ticks, but the joiner's probe, and its alone (a file in its
-#                 mission's folder says so), sets an event at its tick 50 (the "event" run) or keeps a
-#                 table at its tick 60 (the "memory" run), which no object shows: both machines write
-#                 "Out of sync" first at that tick ("at tick 50", "at tick 60": the tick a script reads as
-#                 GetGameEpoch; the check that tells it goes out as the next tick begins), none before.
-# split_replay:   the recording played back with the probe that keeps the table at tick 60: the playback
-#                 stops there, "Sync random check failed at tick 60: ... (the scripts' state differs
-#                 from the recording's)".
+# split_network:  as network for 120 ticks (70 for the values), but the joiner's probe, and its alone (a
+#                 file in its mission's folder says so), sets an event at its tick 50 (the "event" run),
+#                 keeps a table at its tick 60 (the "memory" run), or changes a global in place, which
+#                 allocates nothing: a number at its tick 50, a string at 53, a boolean at 59; no object
+#                 shows any of it. Both machines write "Out of sync" first at that tick ("at tick 50",
+#                 "at tick 60": the tick a script reads as GetGameEpoch; the check that tells it goes out
+#                 as the next tick begins), the values at the end of their period of 10 ticks (at 50, 60
+#                 and 60), none before.
+# split_replay:   the recording played back with the probe apart in each way but the event: the playback
+#                 stops where the network game names it, "Sync random check failed at tick N: ... (the
+#                 scripts' state differs from the recording's)".
 # window_network: a host and a joiner in windows (two Xvfb displays of their own), stepped a tick a
 #                 frame; each selects a unit of its own (TACTICS_SELECT) and the test presses Ctrl+V in
 #                 the host's window (xdotool): both log the call at the same tick, and the same probe
@@ -34,6 +38,21 @@
 # window_replay:  the mission recorded in a window with Ctrl+V pressed on its selected unit, played back
 #                 headless: the playback logs the recording's probe lines, the call among them, and
 #                 checks every tick as the recording did.
+# window_slow_playback: the mission recorded headless with a debug order, played back in a window a
+#                 hundred ticks a frame (TACTICS_TICKS_PER_FRAME, stepped: as a window whose frames come
+#                 ten seconds late), and on real time pinned to one processor beside three busy loops,
+#                 so that its frames come late and each runs the ticks that fell due meanwhile: both play
+#                 to the recording's end ("Replay ended"), no check failing, and log the recording's probe
+#                 lines and checks. (A dead mine's script state, kept by the window's view of the map
+#                 until a frame looked again, parted such a playback from its recording at tick 62.)
+# window_slow_record: the mission recorded in a window a hundred ticks a frame, and on real time slowed
+#                 as above (its briefing's Start clicked), each recording played back headless to its
+#                 end alike.
+# window_slow_join: a headless host and a joiner in a window a hundred ticks a frame (as many as the
+#                 host's packets let it run), and on real time slowed as above: both play to their last
+#                 tick alike, neither says "Out of sync".
+# Each slowed run's log says how many ticks its frames ran at most ("Bounded run: ..."), which the test
+# prints; the stepped playback and recording ran a hundred.
 # The window runs are long bounded runs that the test ends (SIGTERM) once both have passed the call by
 # twenty ticks: the key comes when it comes, no run ends before it.
 set -euo pipefail
@@ -43,6 +62,14 @@ mode=$3
 ticks=120
 # The window runs: as long as the test lets them run.
 long=1000000
+# What a probe apart does on one machine only (kind:tick:named): what, at which of its ticks (the probe
+# counts them as a script reads GetGameEpoch), and the tick "Out of sync" names. An event set and a table
+# kept are in every tick's check (the events, the states' memory); a number, a string and a boolean
+# changed in place allocate nothing, and the check of the scripts' values, taken every 10 ticks, names
+# them at the end of their period.
+splits="event:50:50 memory:60:60 number:50:50 string:53:60 boolean:59:60"
+# A program of the test pinned beside busy loops (`loaded`), or none.
+pin=()
 source "$(dirname "$0")/ProgramTestLib.sh"
 on_failure() { print_logs 10 "Probe: "; }
 
@@ -74,6 +101,10 @@ local saved
 -- What only one machine's probe does (its mission folder holds the file; the scripts are the same).
 local apart = {}
 local function Apart(what) return IsFileExists("Games/Sample/Apart/" .. what) end
+-- Values the probes of every machine hold, which one machine's may change apart: in place, both
+-- strings held on every machine, so that the change allocates nothing and only the values show it.
+probeNumber, probeString, probeFlag = 1, "apple", true
+local probeWords = {"apple", "pear"}
 function Main()
   probeMain()
   probeTick = probeTick + 1
@@ -88,10 +119,15 @@ function Main()
   if probeTick == 20 then saved = view end
   if probeTick == 30 then game.CameraAt({10, 0, -150}, 45, 90, 120) end
   if probeTick == 40 then game.CameraRestore(saved) end
+  -- The mines the enemy runs into (one goes off at tick 61): a window's view of the map holds them.
+  if probeTick == 50 then game.CameraAt({90, 0, -150}, 45, 90, 80) end
   log(string.format("Probe: tick %d camera %s | %s | %s events %s %s", probeTick, Text(view[1]), Text(view[2]),
     Text(view[3]), tostring(IsEventPresent("StartMovie")), tostring(IsEventPresent("EndMovie"))))
   if probeTick == 50 and Apart("event") then SetEvent("Probe apart") end
   if probeTick == 60 and Apart("memory") then apart.kept = {1, 2, 3} end
+  if probeTick == 50 and Apart("number") then probeNumber = 2 end
+  if probeTick == 53 and Apart("string") then probeString = probeWords[2] end
+  if probeTick == 59 and Apart("boolean") then probeFlag = false end
 end
 LUA
   if [ -n "${2:-}" ]; then
@@ -118,7 +154,7 @@ run() {
   shift 2
   local given=()
   [ -f "$base/$name.orders" ] && given=("TACTICS_ORDERS=$base/$name.orders")
-  (cd "$dir" && exec env TACTICS_TICKS="$count" TACTICS_CHECK_LOG="$dir/checks" "${given[@]}" "$@" "$program" \
+  (cd "$dir" && exec env TACTICS_TICKS="$count" TACTICS_CHECK_LOG="$dir/checks" "${given[@]}" "$@" "${pin[@]}" "$program" \
     >"$base/$name.out" 2>&1) &
   started "$name" $!
 }
@@ -208,6 +244,74 @@ in_window() {
   run "$name" $long DISPLAY="$(display_of "$name")" "TACTICS_SELECT=$unit@10" "$@"
 }
 
+# ---- slow windows ------------------------------------------------------------------------------
+
+# loaded: three busy loops on the last processor this script may run on, and `pin` set so that the next
+# program runs on that processor beside them: it gets a quarter of it, as on a machine loaded four times
+# over, and its window's frames come late, each running the ticks that fell due meanwhile. `unloaded`
+# ends them.
+busy=()
+loaded() {
+  local core
+  core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')
+  for _ in 1 2 3; do
+    taskset -c "$core" sh -c 'while :; do :; done' &
+    busy+=($!)
+  done
+  pin=(taskset -c "$core")
+}
+unloaded() {
+  ((${#busy[@]} == 0)) || kill "${busy[@]}" 2>/dev/null || true
+  busy=()
+  pin=()
+}
+
+# slowed HOW NAME COUNT: the program NAME run in its window for COUNT ticks with its frames late, each
+# running several ticks: `stepped` a hundred ticks a frame, `loaded` on real time beside busy loops.
+slowed() {
+  if [ "$1" = stepped ]; then
+    run "$2" "$3" DISPLAY="$(display_of "$2")" TACTICS_TICKS_PER_FRAME=100
+  else
+    loaded
+    run "$2" "$3" DISPLAY="$(display_of "$2")" TACTICS_REAL_TIME=1
+    pin=()
+  fi
+}
+
+# late NAME: how many ticks the frames of the program NAME ran at most, by its log ("Bounded run: ...").
+late() { sed -n 's/.*Bounded run: .*, at most \([0-9]*\) in one frame.*/\1/p' "$base/$1/game.log" | first; }
+
+# briefing NAME: the briefing of the program NAME on real time shows; its Start button (top right) is
+# clicked once, and the game starts.
+briefing() {
+  wait_for "$1's briefing" logged "$1" "Briefing shown"
+  click 980 25 "$(display_of "$1")"
+  wait_for "$1's game to start" logged "$1" "Game Started"
+}
+
+# parted NAME: the playback NAME stopped apart from its recording: it said so, or (in a window) its box
+# is up, which logs its text only once it is closed.
+parted() {
+  grep -aq "Sync random check failed" "$base/$1/game.log" "$base/$1.out" 2>/dev/null ||
+    pgrep -P "$(pid_of "$1")" -f '^message-box' >/dev/null
+}
+# over NAME: the program NAME ended, or its playback parted.
+over() { gone "$1" || parted "$1"; }
+
+# replay_ended NAME: the playback NAME ran to its recording's end, no check failing on its way.
+replay_ended() {
+  stopped "$1"
+  wait_for "$1 to end" over "$1"
+  if parted "$1"; then
+    # A quit signal closes the box, whose text then goes to the log.
+    kill -TERM "$(pid_of "$1")" 2>/dev/null || true
+    finish "$1"
+    fail "$1 stopped apart: $(grep -ah "Sync random check failed" "$base/$1/game.log" "$base/$1.out" | first)"
+  fi
+  finish "$1"
+  logged "$1" "Replay ended" || fail "$1 did not play its recording to its end: $(tail -3 "$base/$1.out")"
+}
+
 # debug_key NAME: once the program NAME's unit is selected (its tick 12 checked), Ctrl+V in its window,
 # and its "Debug" call in its log.
 debug_key() {
@@ -267,40 +371,51 @@ case $mode in
     echo "$ticks ticks recorded and played back alike: $(what_the_probe_read playback)"
     ;;
   split_network)
-    watchdog $((bound * 5))
-    for apart in event:50 memory:60; do
-      run="the joiner's probe apart ($apart)"
+    watchdog $((bound * 10))
+    for apart in $splits; do
+      IFS=: read -r kind changed named <<<"$apart"
+      run="the joiner's probe apart ($kind at tick $changed)"
       rm -rf "${base:?}/host" "${base:?}/join"
-      pair "" "${apart%%:*}"
+      # The values' runs need no more than their period past the change.
+      case $kind in event | memory) ticks=120 ;; *) ticks=70 ;; esac
+      pair "" "$kind"
       ends_well host
       ends_well join
       for name in host join; do
-        [ "$(first_apart $name)" = "${apart#*:}" ] ||
+        [ "$(first_apart $name)" = "$named" ] ||
           fail "the $name's first \"Out of sync\": $(grep -a "Out of sync" "$base/$name/game.log" | first)"
       done
-      alike host join $((${apart#*:} - 1))
-      echo "$run: named at tick ${apart#*:} on both: $(grep -a "Out of sync at" "$base/join/game.log" | first | sed 's/^ *[0-9]* *//')"
+      alike host join $((named - 1))
+      echo "$run: named at tick $named on both: $(grep -a "Out of sync at" "$base/join/game.log" | first | sed 's/^ *[0-9]* *//')"
     done
     run=
     ;;
   split_replay)
-    watchdog $((bound * 3))
+    watchdog $((bound * 6))
     recording record 1
     probe "$base/record"
     orders record "30 debug 0"
     run record $ticks TACTICS_HEADLESS=1
     ends_well record
-    recording playback 3
-    probe "$base/playback" memory
-    cp "$base/record/Media/Replays/probe.replay" "$base/playback/Media/Replays/"
-    run playback $ticks TACTICS_HEADLESS=1
-    finish playback
-    stopped_at=$(grep -ah "Sync random check failed" "$base/playback/game.log" "$base/playback.out" | first || true)
-    [[ $stopped_at == *"Sync random check failed at tick 60: "*"(the scripts' state differs from the recording's)"* ]] ||
-      fail "the playback that parted at tick 60 said: ${stopped_at:-nothing}"
-    [ "$(lines playback)" = 60 ] || fail "the playback checked $(lines playback) ticks, not the 60 before it stopped"
-    alike record playback 59
-    echo "the playback apart stopped: $(sed 's/^ *[0-9]* *//' <<<"$stopped_at")"
+    # A table kept (its memory shows at its tick) and each kind of value (shown within its period).
+    for apart in $splits; do
+      IFS=: read -r kind changed named <<<"$apart"
+      [ "$kind" != event ] || continue
+      run="the playback's probe apart ($kind at tick $changed)"
+      rm -rf "${base:?}/playback"
+      recording playback 3
+      probe "$base/playback" "$kind"
+      cp "$base/record/Media/Replays/probe.replay" "$base/playback/Media/Replays/"
+      run playback $ticks TACTICS_HEADLESS=1
+      finish playback
+      stopped_at=$(grep -ah "Sync random check failed" "$base/playback/game.log" "$base/playback.out" | first || true)
+      [[ $stopped_at == *"Sync random check failed at tick $named: "*"(the scripts' state differs from the recording's)"* ]] ||
+        fail "the playback that parted at tick $named said: ${stopped_at:-nothing}"
+      [ "$(lines playback)" = "$named" ] || fail "the playback checked $(lines playback) ticks, not the $named before it stopped"
+      alike record playback $((named - 1))
+      echo "$run: stopped: $(sed 's/^ *[0-9]* *//' <<<"$stopped_at")"
+    done
+    run=
     ;;
   window_network)
     watchdog $((bound * 4))
@@ -342,6 +457,88 @@ case $mode in
     [ "$(calls playback)" = "$(calls record)" ] || fail "the playback's calls: $(calls playback), the recording's: $(calls record)"
     alike record playback $(($(lines playback) < recorded ? $(lines playback) : recorded))
     echo "recorded in a window, played back headless alike: $(what_the_probe_read playback)"
+    ;;
+  window_slow_playback)
+    # Recorded headless; played back in a window a hundred ticks a frame (stepped), and on real time
+    # with the window's frames slowed by load: each to its recording's end, alike.
+    watchdog $((bound * 5))
+    recording record 1
+    probe "$base/record"
+    orders record "30 debug 0"
+    run record $ticks TACTICS_HEADLESS=1
+    ends_well record
+    for how in stepped loaded; do
+      run="played back in a window, $how"
+      display $how
+      recording $how 3
+      windowed $how
+      probe "$base/$how"
+      cp "$base/record/Media/Replays/probe.replay" "$base/$how/Media/Replays/"
+      slowed $how $how $((ticks + 10))
+      replay_ended $how
+      unloaded
+      alike record $how $ticks
+      echo "$run: to its end alike, at most $(late $how) ticks in one frame: $(what_the_probe_read $how)"
+    done
+    [ "$(late stepped)" = 100 ] || fail "the stepped playback ran at most $(late stepped) ticks in one frame, not 100"
+    run=
+    ;;
+  window_slow_record)
+    # Recorded in a window a hundred ticks a frame (stepped), and on real time with its frames slowed by
+    # load (its briefing answered); each recording played back headless to its end, alike.
+    watchdog $((bound * 5))
+    for how in stepped loaded; do
+      run="recorded in a window, $how"
+      display $how
+      recording $how 1
+      windowed $how
+      probe "$base/$how"
+      orders $how "30 debug 0"
+      slowed $how $how $ticks
+      [ $how = stepped ] || briefing $how
+      ends_well $how
+      unloaded
+      [ -s "$base/$how/Media/Replays/probe.replay" ] || fail "no recording was written"
+      recording played_$how 3
+      probe "$base/played_$how"
+      cp "$base/$how/Media/Replays/probe.replay" "$base/played_$how/Media/Replays/"
+      run played_$how $((ticks + 10)) TACTICS_HEADLESS=1
+      replay_ended played_$how
+      alike $how played_$how $ticks
+      [ "$(calls played_$how)" = "$(calls $how)" ] || fail "the playback's calls: $(calls played_$how), the recording's: $(calls $how)"
+      echo "$run, at most $(late $how) ticks in one frame, played back headless alike: $(what_the_probe_read played_$how)"
+    done
+    [ "$(late stepped)" = 100 ] || fail "the stepped recording ran at most $(late stepped) ticks in one frame, not 100"
+    run=
+    ;;
+  window_slow_join)
+    # A headless host and a joiner in a window a hundred ticks a frame (stepped: as many as the host's
+    # packets let it), and on real time with its frames slowed by load (its briefing answered): both
+    # play alike to their last tick, neither out of sync.
+    watchdog $((bound * 6))
+    for how in stepped loaded; do
+      run="a headless host and a joiner in a window, $how"
+      rm -rf "${base:?}/host" "${base:?}/join"
+      [ -n "$(display_of join)" ] || display join
+      network_folder host 2 0
+      probe "$base/host"
+      orders host "30 debug 0"
+      run host $ticks TACTICS_HEADLESS=1
+      wait_for "the host's port" logged host "hosted on port"
+      network_folder join 1 "$(host_port)"
+      windowed join
+      probe "$base/join"
+      slowed $how join $ticks
+      [ $how = stepped ] || briefing join
+      ends_well host
+      ends_well join
+      unloaded
+      alike host join
+      in_step host join
+      [ "$(calls host)" = "$(calls join)" ] || fail "the calls differ: $(calls host) / $(calls join)"
+      echo "$run: alike, at most $(late join) ticks in one of its frames: $(what_the_probe_read join)"
+    done
+    run=
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/TextConversion.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Foundation/tests/TempFolder.h"
@@ -242,31 +245,87 @@ TEST(TickLimitTest, TheNamedObjectIsSelectedOnceItsTickHasRun) {
   map.Reset();
 }
 
-TEST(TickLimitTest, FramesPerTickAreAWholeNumberUpToAHundredAndOneWithout) {
+TEST(TickLimitTest, FramesPerTickAndTicksPerFrameAreAWholeNumberUpToAHundredAndOneWithout) {
   const TickVariable variable("10");
   const struct {
     const char* value;
-    int frames;
+    int count;
     bool refused;
   } cases[] = {{nullptr, 1, false}, {"", 1, false}, {"1", 1, false}, {"3", 3, false}, {"100", 100, false},
                {"0", 0, true},      {"101", 0, true}, {"2.5", 0, true}, {"two", 0, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "(unset)");
-    SetVariable(TickLimit::FramesVariable, c.value);
-    TickLimit limit;
-    if (c.refused) {
-      try {
+  for (const char* name : {TickLimit::FramesVariable, TickLimit::TicksPerFrameVariable}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + "=" + (c.value ? c.value : "(unset)"));
+      SetVariable(name, c.value);
+      TickLimit limit;
+      if (c.refused) {
+        try {
+          limit.ReadEnvironment();
+          ADD_FAILURE() << "accepted";
+        } catch (const common::failure& error) {
+          EXPECT_NE(error.message().find(common::NarrowToWide(name)), std::wstring::npos);
+        }
+      } else {
         limit.ReadEnvironment();
-        ADD_FAILURE() << "accepted";
-      } catch (const common::failure& error) {
-        EXPECT_NE(error.message().find(L"TACTICS_FRAMES_PER_TICK"), std::wstring::npos);
+        EXPECT_EQ(name == TickLimit::FramesVariable ? limit.GetFramesPerTick() : limit.GetTicksPerFrame(), c.count);
       }
-    } else {
-      limit.ReadEnvironment();
-      EXPECT_EQ(limit.GetFramesPerTick(), c.frames);
     }
+    ::unsetenv(name);
   }
+  // A tick in several frames, or several ticks in a frame: not both.
+  SetVariable(TickLimit::FramesVariable, "2");
+  SetVariable(TickLimit::TicksPerFrameVariable, "2");
+  TickLimit limit;
+  EXPECT_THROW(limit.ReadEnvironment(), SwitchRefused);
   ::unsetenv(TickLimit::FramesVariable);
+  ::unsetenv(TickLimit::TicksPerFrameVariable);
+}
+
+// Stepped several ticks a frame, as a window whose frames come late runs them on real time (the clock
+// held while the frame runs them one after another): every tick runs and is logged, its check the same
+// as when each tick has a frame of its own, and the run knows how many a frame ran.
+TEST(TickLimitTest, SeveralTicksAFrameComputeWhatOneAFrameComputes) {
+  const auto run = [](const char* ticksPerFrame, int& most) {
+    gametest::GeneratedMission mission(1);
+    NameMission(mission, L"Stepped");
+    Game& game = Game::Instance();
+    const TickVariable variable("40");
+    const std::string path = ::testing::TempDir() + "tick-limit-frames-checks";
+    ::setenv(TickLimit::CheckLogVariable, path.c_str(), 1);
+    SetVariable(TickLimit::TicksPerFrameVariable, ticksPerFrame);
+    {
+      TickLimit limit;
+      limit.ReadEnvironment();
+      ::unsetenv(TickLimit::CheckLogVariable);
+      ::unsetenv(TickLimit::TicksPerFrameVariable);
+      game.SetTickObserver([&](int tick) { limit.AfterTick(tick); });
+      game.SetTickLimit(limit.GetLimit());
+      mission.Start();
+      for (int frame = 0; frame < 100 && !limit.IsReached(); ++frame) {
+        limit.BeforeFrame();
+        game.Update();
+        limit.AfterFrame();
+      }
+      EXPECT_TRUE(limit.IsReached());
+      most = limit.GetMostTicksInFrame();
+    }
+    std::ifstream file(path);
+    const std::string checks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    game.SetTickObserver(nullptr);
+    game.SetTickLimit(0);
+    game.Reset();
+    platform::Message message;
+    platform::PeekMessage(message, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_REMOVE);
+    return checks;
+  };
+  int most = 0;
+  const std::string single = run(nullptr, most);
+  EXPECT_EQ(most, 1);
+  const std::string eight = run("8", most);
+  EXPECT_EQ(most, 8);
+  EXPECT_EQ(std::count(single.begin(), single.end(), '\n'), 40);
+  EXPECT_EQ(eight, single);
 }
 
 // A bounded run on real time is still bounded, but its clocks are not stepped: it is played, so its

@@ -24,7 +24,8 @@ constexpr std::uint32_t Magic = 0x52504B54;  // "TKPR"
 // mission loaded, a tick's check value covers the scripts' state as well, and an order runs an
 // object's script function `Debug`: a game with a peer of version 3 would part at its first tick.
 // Version 5: a joiner brings its game right after its Hello (JoinerGame), and a host that plays
-// another turns it away, telling it its own (HostGame, then Reject).
+// another turns it away, telling it its own (HostGame, then Reject); and a tick's check value
+// covers what the scripts hold, value by value, every tenth tick.
 constexpr std::uint16_t Version = 5;
 // Hosts of the first version answer only discovery requests of their own version (later ones answer
 // every version): a joiner asks in its terms too, to learn of such a host and say why it cannot join.

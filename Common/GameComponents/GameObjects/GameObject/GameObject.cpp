@@ -180,6 +180,10 @@ void GameObject::Die() {
   map::GameMap::Instance().RemoveObject(GameObjectPtr(this));
   flags_ = (flags_ & ~(flags::VisibleByCamera | flags::Visible)) | flags::InfoChanged;
   sharedFlags_ &= ~flags::Visible;
+  // Out of the game now: the state goes with it, not with the object's last reference, which the
+  // camera's view of the map holds until a frame looks again (a window that runs several ticks in one
+  // frame kept a dead mine's state into the next tick's check, and in the scripts' memory).
+  CloseScript();
 }
 
 void GameObject::SetDead() {

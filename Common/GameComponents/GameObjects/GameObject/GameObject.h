@@ -436,10 +436,10 @@ class GameObject : public scripts::ScriptObject, public sound::SoundEmitter, pri
   // ---- Script ---------------------------------------------------------------------------------
   // The object's own script state: open while the object has a script.
   scripts::LuaState& GetScriptState() { return scriptState_; }
-  // The object has left the simulation (dead, or its map unloaded): nothing calls its script again,
-  // and its state goes now, at the same point on every peer, however long something outside the
-  // simulation (a sound, the drawing) keeps the object. Closed during a call of its own, it goes
-  // once that call returns.
+  // The object has left the simulation (dead, taken off the map by Die, or its map unloaded): nothing
+  // calls its script again, and its state goes now, at the same point on every peer, however long
+  // something outside the simulation (a sound, the drawing) keeps the object. Closed during a call of
+  // its own, it goes once that call returns.
   void CloseScript();
   bool HasScript() const { return (scriptFlags_ & scriptflags::HasScript) != 0; }
   // Runs the text as a chunk of that name in the object's state; nothing without a script. Errors go
