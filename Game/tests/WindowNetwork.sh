@@ -39,8 +39,9 @@
 # box:      a network game killed while its error boxes are up (a mission's Game.dat damaged, each
 #           program's box on its display): the host hosts and shows its box; a joiner whose mission
 #           does not load shows its own before it asks for a seat (its search for the host open), and
-#           is killed; a joiner whose mission loads joins the host, whose box is up, and is killed: the
-#           host sees it go ("Player disconnected"); then the host is killed, and another host takes
+#           is killed; a joiner whose mission loads reaches the host, whose box is up and whose own
+#           mission never loaded: it is kept waiting (no mission to compare its with), the host's box
+#           holds none of its stream, and it is killed; then the host is killed, and another host takes
 #           the same port. Every descriptor either program opened is closed on exec, neither box's
 #           processes hold a socket of their program, and each box goes with the program that showed
 #           it.
@@ -316,12 +317,16 @@ box() {
   rm -rf "${base:?}/join"
   folder join 1 "$(host_port)"
   start join
-  wait_for "the joiner in the host's session" logged host "Player join connected"
+  # The host's own mission never loaded: it cannot tell whether the joiner plays the same, and keeps it
+  # waiting on its stream (the seat would be judged once a mission of its own loads).
+  wait_for "the joiner kept waiting by the host whose box is up" logged host "NetGame: joiner join waits: this machine's mission is not loaded yet"
+  wait_for "the joiner told to wait" logged join "keeps this player waiting"
+  ! logged host "Player join connected" || fail "a joiner took the seat of a host that has no mission to compare"
+  box_holds_nothing host
   stopped join
   kill -KILL "$pid_join"
   wait "$pid_join" 2>/dev/null || true
-  wait_for "the host seeing the joiner's stream end" logged host "Player disconnected"
-  echo "a joiner killed in the session of the host whose box is up: the host saw it go"
+  echo "a joiner killed while the host whose box is up kept it waiting: the host's box held none of its stream"
   local port
   port=$(host_port)
   kill_with_box host
