@@ -272,9 +272,15 @@ TEST_F(ObjectTableTest, WhatOnlyOneMachineHasReadsAsTheMissionsPlayerHasIt) {
 TEST_F(ObjectTableTest, DieWorksOnceAndLeavesDyingObjectsAlone) {
   LogCapture log;
   scripts::EventTable::Instance().Set(L"log.object.Die", nullptr);
+  // Another object's script holds the caller's handle, to call Die on it once it is dying.
+  const GameObjectPtr witness = sim_.Place(L"caller.dsc", math::vec3(5.0f, 2.0f, 3.0f), 0.5f, RoundingScript);
+  scripts::PushObjectHandle(witness->GetScriptState(), caller_.get());
+  witness->GetScriptState().SetGlobal("victim");
+  // The caller dies by its own script: its state, out of the game with it, goes once the call returns.
   Call(L"object.Die()");
   EXPECT_TRUE(caller_->IsDyingOrDead());
-  Call(L"object.Die()");
+  EXPECT_FALSE(caller_->GetScriptState().IsOpen());
+  EXPECT_EQ(Results(*witness, L"object.Die(victim)"), "");
   int deaths = 0;
   for (const std::string& line : log.Lines()) deaths += line == "ObjectDie: 1,\"Caller\"" ? 1 : 0;
   EXPECT_EQ(deaths, 1);

@@ -192,7 +192,8 @@ void GameObject::CallScriptPreSave(scripts::LuaValue& data) {
   const GameObjectPtr keep(this);
   const StackTop restore(scriptState_);
   // A hook that fails returns nothing: the saved value stays what it was.
-  if (PushHook(scriptState_, "PreSave") && scriptState_.Call(0, 1, "PreSave")) {
+  // A hook that killed its own object closed the state: there is no value to read.
+  if (PushHook(scriptState_, "PreSave") && scriptState_.Call(0, 1, "PreSave") && scriptState_.IsOpen()) {
     scripts::ReadLuaValue(data, scriptState_, -1);
   }
 }

@@ -11,9 +11,11 @@ std::string Results(GameObject& object, const std::wstring& expressions) {
 std::string Results(scripts::LuaState& state, const std::wstring& expressions) {
   const int top = state.GetTop();
   if (!state.DoString(L"return " + expressions, L"=test")) {
-    state.SetTop(top);
+    if (state.IsOpen()) state.SetTop(top);
     return "<error>";
   }
+  // The expressions killed the object: its state went with it, and with the results.
+  if (!state.IsOpen()) return "";
   std::string text;
   for (int i = top + 1; i <= state.GetTop(); ++i) {
     if (i > top + 1) text += ',';
