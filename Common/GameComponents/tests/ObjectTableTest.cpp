@@ -281,6 +281,10 @@ TEST_F(ObjectTableTest, DieWorksOnceAndLeavesDyingObjectsAlone) {
   EXPECT_TRUE(caller_->IsDyingOrDead());
   EXPECT_FALSE(caller_->GetScriptState().IsOpen());
   EXPECT_EQ(Results(*witness, L"object.Die(victim)"), "");
+  // A script that goes on after killing its own object still runs to its end.
+  const GameObjectPtr rash = sim_.Place(L"caller.dsc", math::vec3(7.0f, 2.0f, 3.0f), 0.5f, RoundingScript);
+  rash->DoScript(L"object.Die() rashHealth = object.GetHealth() rashId = object.GetId()", L"=test");
+  EXPECT_TRUE(rash->IsDyingOrDead());
   int deaths = 0;
   for (const std::string& line : log.Lines()) deaths += line == "ObjectDie: 1,\"Caller\"" ? 1 : 0;
   EXPECT_EQ(deaths, 1);
