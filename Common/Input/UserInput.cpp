@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <pthread.h>
 #include <utility>
 
 #include "Input/DirectInputHandler.h"
@@ -72,7 +73,13 @@ UserInput::UserInput(platform::WindowHandle window, bool startThread)
       windowMessages_(std::make_unique<WMInputHandler>(window)) {
   active_ = directInput_.get();
   cursorWindow_ = nullptr;
-  if (startThread) thread_ = std::thread([this] { ThreadProc(); });
+  if (startThread) {
+    thread_ = std::thread([this] {
+      // Named for whoever reads the program's threads (a debugger, a crash dump, the flood test's figures).
+      pthread_setname_np(pthread_self(), "input");
+      ThreadProc();
+    });
+  }
 }
 
 UserInput::~UserInput() {

@@ -109,6 +109,17 @@ units() {
 # resident NAME: the resident memory of the program NAME in kB.
 resident() { awk '/^VmRSS:/ { print $2 }' "/proc/$(pid_of "$1")/status"; }
 log_bytes() { stat -c %s "$base/$1/game.log"; }
+# cpu NAME: the processor time the program NAME has used so far for its ticks, in ms: that of its threads
+# but the sound's and the input's, which poll every millisecond of real time whatever the game does.
+cpu() {
+  local task ms=0 hz
+  hz=$(getconf CLK_TCK)
+  for task in /proc/"$(pid_of "$1")"/task/*; do
+    case $(cat "$task/comm" 2>/dev/null) in sound | input) continue ;; esac
+    ms=$((ms + $(awk -v hz="$hz" '{ sub(/.*\) /, ""); print int(($12 + $13) * 1000 / hz) }' "$task/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$ms"
+}
 # work_ticks FROM TO: the flooded host's work log's lines of the ticks FROM to TO.
 work_ticks() { awk -v from="$1" -v to="$2" '$1 >= from && $1 <= to' "$base/flood/work"; }
 # most COLUMN: the most of the work log's column (2 run, 3 refused, 4 script calls, 5 entries visited)
@@ -147,9 +158,11 @@ echo "hostile player: $(grep -a floods "$base/flood-hostile.out" | head -1)"
 wait_for "the flooded host's first ticks" at_least flood "$WARM"
 from=$WARM
 start_memory=$(resident flood)
+start_cpu=$(cpu flood) control_start_cpu=$(cpu control) control_start_ticks=$(lines control)
 wait_for "the flooded host's first stretch" at_least flood $((from + STRETCH))
 wait_for "the flooded host's second stretch" at_least flood $((from + 2 * STRETCH))
 to=$((from + 2 * STRETCH - 1))
+end_cpu=$(cpu flood) control_end_cpu=$(cpu control) control_end_ticks=$(lines control)
 end_memory=$(resident flood)
 control_memory=$(resident control)
 flood_log=$(log_bytes flood)
@@ -162,6 +175,11 @@ calls_most=$(most 4)
 walked_most=$(most 5)
 echo "the flooded host's ticks $from to $to, at most a tick: $run_most orders run, $(most 3) refused, $calls_most script calls," \
   "$walked_most list entries visited; in all $(total 2) run, $(total 3) refused, $(total 4) script calls"
+# What the flood cost in processor time, for the manual's figures: told, not held to a bound (a busy
+# machine's figures are its own).
+awk -v f=$((end_cpu - start_cpu)) -v ft=$((to - from)) -v c=$((control_end_cpu - control_start_cpu)) \
+  -v ct=$((control_end_ticks - control_start_ticks)) 'BEGIN { fm = f / ft; cm = ct > 0 ? c / ct : 0
+    printf "processor time a tick: the flooded host %.2f ms, the control %.2f ms (%d ticks), %.1f times\n", fm, cm, ct, (cm > 0 ? fm / cm : 0) }'
 echo "memory: the flooded host $start_memory kB, then $end_memory kB; the control $control_memory kB"
 echo "log: the flooded host $flood_log bytes after $((to + 1)) ticks, $refusals lines of refused orders; the control $control_log bytes after $control_ticks ticks"
 

@@ -43,6 +43,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <random>
 #include <set>
 #include <thread>
@@ -1194,7 +1195,10 @@ Result Peer::Initialize(MessageHandler handler, const PeerOptions& options) {
   impl_ = std::make_unique<Impl>(std::move(handler), options);
   Impl& impl = *impl_;
   impl.work.emplace(impl.io.get_executor());
-  impl.thread = std::thread([&impl] { impl.io.run(); });
+  impl.thread = std::thread([&impl] {
+    pthread_setname_np(pthread_self(), "net");
+    impl.io.run();
+  });
   impl.ioThread = impl.thread.get_id();
   return Result::Ok;
 }

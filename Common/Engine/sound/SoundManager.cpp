@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <pthread.h>
 #include <utility>
 
 #include "Engine/sound/AudioDevice.h"
@@ -125,7 +126,13 @@ void SoundManager::Init(const std::wstring& soundsFolder, bool startThread) {
     debug::LogFormat(common::format(L"Error loading sound schemes (%s)") % error.what());
   }
   SyncGameClock();
-  if (startThread) thread_ = std::thread([this] { ThreadProc(); });
+  if (startThread) {
+    thread_ = std::thread([this] {
+      // Named for whoever reads the program's threads (a debugger, a crash dump, the flood test's figures).
+      pthread_setname_np(pthread_self(), "sound");
+      ThreadProc();
+    });
+  }
 }
 
 bool SoundManager::IsInitialized() const {
