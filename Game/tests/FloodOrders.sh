@@ -33,6 +33,7 @@
 # its camera then stands where it stood after its first tick (the log says both), as nothing but its own
 # player moves it. What it refuses is named in its log, and nothing goes out of step. Every wait is for a sign
 # (a check log's length) within the bound of ProgramTestLib.sh; nothing is timed.
+# It prints the processor time a tick of both hosts for the network manual's figures, bounding none.
 set -euo pipefail
 program=$(realpath "$1")
 sample=$(realpath "$2")
