@@ -42,7 +42,7 @@ hostile=$(realpath "$4")
 source "$(dirname "$0")/ProgramTestLib.sh"
 on_failure() { print_logs; }
 
-# The stretches run 3.3 million orders: a leak of five bytes an order passes 16 MB. The sanitizer
+# The stretches run 3.3 million orders: a leak of five bytes an order goes over 16 MB. The sanitizer
 # build's allocator holds freed blocks in its quarantine and brings its pages into use slowly over a
 # run (4.2 MB over the stretches once on a loaded machine, where the optimised build grows by 0.1 MB).
 MEMORY_GROWTH_MB=16
