@@ -89,6 +89,9 @@ GameWindow::GameWindow(Shell& shell, gui::Window* owner, const gui::CreateParams
   // A top-level window's dialogs go back to the menu that owns it when they close.
   if (params.parent == nullptr && owner != nullptr) SetOwner(owner);
   pausedText_ = common::Localization::Instance().GetText(PausedTextId);
+  // The last screen's scroll went with its game: left standing, it would take the pointer resting on
+  // that edge for a scroll already running, and this game's view would never start to move.
+  ResetEdgeScroll();
   // Camera records arrive through the game's executor; they move this screen's camera.
   Game::Instance().GetNetCommandExecutor().CameraOrders = [this](const NetCommand& command) {
     ExecuteCameraCommand(command);

@@ -294,7 +294,8 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   void RecallCameraBookmark(int bookmark);
   // The group the object is in, -1 for none.
   int GroupIndexOf(const objects::GameObject& object) const override;
-  // The program-wide edge-scroll state (the last point and the running camera bits). For tests.
+  // The program-wide edge-scroll state (the last point and the running camera bits) starts afresh:
+  // each game screen does so as it is made.
   static void ResetEdgeScroll();
 
   // ---- The selection frame (SelectionFrame.cpp)

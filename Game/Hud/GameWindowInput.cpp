@@ -99,7 +99,7 @@ int KeyIndex(int id, int first) {
   return n == 9 ? 0 : n + 1;
 }
 
-// One edge scroll for the program, as there is one mouse.
+// One edge scroll for the program, as there is one mouse; each game screen starts it afresh.
 gui::Point lastEdgePoint{-1, -1};
 std::int32_t edgeCameraBits = 0;
 

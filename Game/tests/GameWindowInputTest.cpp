@@ -530,6 +530,19 @@ TEST_F(GameWindowInputTest, EdgeScrollingLeavesARunningMoveWhileItCannotAct) {
   EXPECT_EQ(CameraMoves(), (std::vector<int>{-8}));
 }
 
+TEST_F(GameWindowInputTest, TheNextGamesScreenScrollsAtTheEdgeWhereTheLastOneWasScrolling) {
+  // A game ends with the pointer at the right edge and its view scrolling; the next game's screen
+  // comes under the same pointer.
+  window->EdgeScroll(gui::Point{799, 300});
+  window.reset();
+  window = std::make_unique<GameWindow>(GameApplication::Instance());
+  gui::WindowManager::Instance().SetMouseOverWindow(window.get());
+  Mark();
+  window->EdgeScroll(gui::Point{799, 310});
+  EXPECT_EQ(CameraMoves(), (std::vector<int>{8}));
+  EXPECT_EQ(window->GetCursorOwner(), GameWindow::EdgeScrollOwner);
+}
+
 TEST_F(GameWindowInputTest, CameraKeysAndDragsActOnlyWhileTheCameraIsFree) {
   Mark();
   Feed({166, 171});
