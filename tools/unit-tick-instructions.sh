@@ -3,9 +3,9 @@
 # N units (N / 2 a side in ranks of 40, 6 apart) under orders for TICKS ticks, counted in the game's
 # tick (Game::Update) from the first tick to the last: the loading and placing, the orders handed to
 # the session and the state digests between the ticks are not counted. Prints the benchmark's state
-# checks, the total and the figure; leaves callgrind's file for callgrind_annotate. Counting is slow
-# (about a minute per billion instructions) but gives the same figure on a busy machine as on a quiet
-# one.
+# checks, the total and the figure, and the share of the check of the scripts' values in it; leaves
+# callgrind's file for callgrind_annotate. Counting is slow (about a minute per billion instructions)
+# but gives the same figure on a busy machine as on a quiet one.
 #
 #   tools/unit-tick-instructions.sh UNITS [TICKS] [build folder]     # default: 1000 ticks, build
 #   tools/unit-tick-instructions.sh 5000 200
@@ -44,4 +44,11 @@ fi
 echo "instructions: $total over $ticks ticks of $units units"
 awk -v total="$total" -v units="$units" -v ticks="$ticks" \
   'BEGIN { printf "instructions a unit-tick: %.0f (ticks 0-%d)\n", total / units / ticks, ticks - 1 }'
+# The lockstep check of the scripts' values inside the ticks: the script engine's own functions that keep
+# its digest (their code inlined into them counted with them) and the host's that it calls.
+check=$(callgrind_annotate --threshold=100 "$out" 2>/dev/null |
+  grep -E 'lua[A-Z]_[a-z]*digest|digestslots|calldigest|LightUserdataDigest|NativeFunctionDigest|lua_valuesdigest|LuaState::ValuesDigest' |
+  awk '{ gsub(",", "", $1); sum += $1 } END { print sum + 0 }')
+awk -v check="$check" -v total="$total" \
+  'BEGIN { printf "of which the check of the scripts'"'"' values: %d instructions (%.4f %%)\n", check, 100 * check / total }'
 echo "callgrind file: $out"

@@ -281,9 +281,8 @@ void NetGame::ReadReplayedCommands() {
   }
 }
 
-std::uint64_t NetGame::ScriptsCheck(bool values) const {
+std::uint64_t NetGame::ScriptsCheck() const {
   const std::uint64_t scripts = hooks_->ScriptDigest();
-  if (!values) return scripts;
   // Spread before it is folded in: the two parts never cancel each other.
   const std::uint64_t spread = hooks_->ScriptValuesDigest() * 0xc4ceb9fe1a85ec53ull;
   return scripts ^ ((spread << 29) | (spread >> 35));
@@ -291,17 +290,15 @@ std::uint64_t NetGame::ScriptsCheck(bool values) const {
 
 void NetGame::RecordOrCheckTick() {
   const bool cameraTick = tick_ % NetReplayer::CameraInterval == 0;
-  // A recording of an earlier format holds the scripts' check without their values.
-  const bool values = replayer_.GetFormat() >= NetReplayer::ScriptValuesFormat;
   if (mode_ == ModeRecord) {
     // The tick packet's check value: the draw and the game's state as the tick begins.
     const int draw = hooks_->DrawCheckValue();
     const std::int32_t value = replayer_.CheckValue(draw, hooks_->StateDigest());
-    replayer_.RecordTick(tick_, value, NetReplayer::ScriptCheck(ScriptsCheck(values)));
+    replayer_.RecordTick(tick_, value, NetReplayer::ScriptCheck(ScriptsCheck()));
     if (cameraTick) replayer_.RecordCamera(hooks_->GetCamera());
   } else if (mode_ == ModePlayback) {
     if (!replayer_.CheckTick([this] { return hooks_->DrawCheckValue(); }, [this] { return hooks_->StateDigest(); },
-                             [this, values] { return ScriptsCheck(values); })) {
+                             [this] { return ScriptsCheck(); })) {
       endOfReplay_ = true;
       return;
     }
@@ -439,7 +436,7 @@ void NetGame::SendTickPacket() {
   sendBuffer_.WriteInt(tick_);
   const int draw = hooks_->DrawCheckValue();
   const std::uint64_t state = hooks_->StateDigest();
-  ownCheckValue_ = MakeCheckValue(draw, state, ScriptsCheck(true));
+  ownCheckValue_ = MakeCheckValue(draw, state, ScriptsCheck());
   sendBuffer_.WriteInt(ownCheckValue_);
   for (NetCommand& command : local_) command.player = ownPlayerId_;
   WriteCommands(local_, sendBuffer_);

@@ -121,8 +121,7 @@ class NetGameHooks {
   // The scripts' own state as the check values cover it too (what their states hold, the events they
   // read), asked right after StateDigest; the base has none (0).
   virtual std::uint64_t ScriptDigest();
-  // What the scripts hold, value by value, as the game last took it (every few ticks, at the same
-  // ticks on every machine); asked with ScriptDigest. The base has none (0).
+  // What the scripts hold, value by value, as it stands; asked with ScriptDigest. The base has none (0).
   virtual std::uint64_t ScriptValuesDigest();
   // The mission camera for the replay's camera record; the base gives zeros.
   virtual network::NetReplayer::CameraRecord GetCamera();
@@ -353,9 +352,9 @@ class NetGame {
   void ExecuteCommands(std::vector<NetCommand>& list);
   void ReadReplayedCommands();
   void RecordOrCheckTick();
-  // The scripts' part of a tick's check: their state (ScriptDigest) and, with `values`, what they hold
-  // value by value (ScriptValuesDigest), which a network game's packets and today's replays cover.
-  std::uint64_t ScriptsCheck(bool values) const;
+  // The scripts' part of a tick's check: their state (ScriptDigest) and what they hold value by value
+  // (ScriptValuesDigest), which a network game's packets and today's replays cover.
+  std::uint64_t ScriptsCheck() const;
   void AppendReceived(int sender, const std::uint8_t* data, std::size_t size);
   // A malformed or forged packet: logged, counted, and on the host its sender may be dropped.
   void Refuse(int sender, const std::wstring& why);

@@ -121,8 +121,8 @@ bool NetReplayer::CheckTick(const std::function<std::int32_t()>& draw, const std
   std::int32_t storedScripts = 0;
   data_.ReadInt(tick);
   data_.ReadInt(stored);
-  const bool scripts = format_ >= ScriptsFormat;
-  if (scripts) data_.ReadInt(storedScripts);
+  if (format_ >= ScriptsFormat) data_.ReadInt(storedScripts);
+  const bool scripts = format_ >= ScriptsKeptFormat;
   const std::int32_t drawn = draw();
   // The digest costs a walk over every object: only a recording that holds it asks for it.
   const std::int32_t value = CheckValue(drawn, format_ == DrawOnlyFormat ? 0 : stateDigest());

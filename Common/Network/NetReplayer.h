@@ -59,13 +59,17 @@ class NetReplayer {
   // Camera records are written after the ticks divisible by this.
   static constexpr int CameraInterval = 10;
   // The file's class version: 0 checks the generator alone, 1 the generator and the objects' state,
-  // 2 the scripts' state too, 3 what the scripts hold value by value as well (the same record, whose
-  // scripts' check covers more). What this program records.
+  // 2 the scripts' state too, 3 what the scripts hold value by value as well, every tenth tick, 4 the
+  // same as the script engine keeps it, every tick (the same record, whose scripts' check covers more).
+  // What this program records. The scripts' check of formats 2 and 3 was made by an earlier script
+  // engine, whose memory and walk this one does not reproduce: such a file plays back checked as
+  // format 1 (its scripts' check read, not compared).
   static constexpr unsigned DrawOnlyFormat = 0;
   static constexpr unsigned StateFormat = 1;
   static constexpr unsigned ScriptsFormat = 2;
   static constexpr unsigned ScriptValuesFormat = 3;
-  static constexpr unsigned CurrentFormat = ScriptValuesFormat;
+  static constexpr unsigned ScriptsKeptFormat = 4;
+  static constexpr unsigned CurrentFormat = ScriptsKeptFormat;
 
   // Eye, direction and up of the mission camera.
   using CameraRecord = std::array<float, 9>;

@@ -65,6 +65,13 @@ std::uint64_t BindingDigest(const void* binding) {
   return digest;
 }
 
+std::uint64_t LightUserdataDigest(const void* value) { return HandleDigest(value); }
+
+std::uint64_t NativeFunctionDigest(lua_CFunction function, const void* firstUpvalue) {
+  const bool bound = function == &LuaState::CallFunctionThunk || function == &LuaState::CallMethodThunk;
+  return bound && firstUpvalue != nullptr ? BindingDigest(firstUpvalue) : 0;
+}
+
 namespace {
 
 const Binding& BindingOf(lua_State* state) {

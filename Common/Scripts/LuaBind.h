@@ -103,6 +103,10 @@ int ObjectGC(lua_State* state);
 // What a bound function's binding (the upvalue 1 of a closure of LuaState::CallFunctionThunk or
 // CallMethodThunk) says alike on every machine, for the digest of the states' values: its name.
 std::uint64_t BindingDigest(const void* binding);
+// What the script engine's digest of a state's values makes of a light userdata and of a native
+// function (engine/EngineHooks.h): a handle by its object's id, a bound function by its binding.
+std::uint64_t LightUserdataDigest(const void* value);
+std::uint64_t NativeFunctionDigest(int (*function)(lua_State*), const void* firstUpvalue);
 
 // Pushes a new object table of the class holding the object; 1. When the class table is new in the
 // state, fillStatic (if given) fills its "Static" table, which is on the stack top during the call.

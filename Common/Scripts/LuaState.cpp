@@ -25,7 +25,6 @@
 #include "Scripts/LuaStackUtil.h"
 #include "Scripts/LuaText.h"
 #include "Scripts/LuaValueFile.h"
-#include "Scripts/LuaValueWalk.h"
 #include "Scripts/ScriptBudgets.h"
 
 namespace scripts {
@@ -35,10 +34,14 @@ namespace {
 std::atomic<std::int64_t> instructionBudget{DefaultInstructionBudget};
 std::atomic<std::int64_t> memoryBudget{DefaultMemoryBudget};
 std::atomic<std::int64_t> memoryInUse{0};
+// FillNewScriptMemory's byte, -1 for none.
+std::atomic<int> newMemoryFill{-1};
 // LuaState::StatesDigest: the wrappers' bytes, weighted.
 std::atomic<std::uint64_t> statesDigest{0};
-// LuaState::ValuesDigest: the first of the wrappers that own an open state (main thread only).
-LuaState* firstOpen = nullptr;
+// LuaState::ValuesDigest: every state a wrapper owns adds the changes of its values' digest here,
+// weighted, and counts the values the digest reads (lua_setvaluessink; main thread only, as the states
+// are).
+unsigned long long valuesDigest[2] = {0, 0};
 
 // Takes the growth of a block from the process's budget; false when it does not fit.
 bool ReserveBytes(std::int64_t bytes) {
@@ -65,6 +68,10 @@ void* CountedAllocate(void* block, std::size_t oldSize, std::size_t newSize) {
     return nullptr;
   }
   if (growth < 0) memoryInUse += growth;
+  if (growth > 0) {
+    const int fill = newMemoryFill.load(std::memory_order_relaxed);
+    if (fill >= 0) std::memset(static_cast<char*>(result) + oldSize, fill, static_cast<std::size_t>(growth));
+  }
   return result;
 }
 
@@ -151,6 +158,7 @@ void SetInstructionBudget(std::int64_t instructions) {
 }
 std::int64_t MemoryBudget() { return memoryBudget.load(); }
 void SetMemoryBudget(std::int64_t bytes) { memoryBudget = bytes; }
+void FillNewScriptMemory(int byte) { newMemoryFill = byte; }
 std::int64_t MemoryInUse() { return memoryInUse.load(); }
 
 // What a state made by a wrapper needs beyond the wrapper: it outlives a wrapper destroyed while a
@@ -158,8 +166,6 @@ std::int64_t MemoryInUse() { return memoryInUse.load(); }
 struct RunControl {
   // Calls of the engine into the state in progress.
   int depth = 0;
-  // Something ran in the state since its values were last walked (LuaState::ValuesDigest).
-  bool ran = true;
   // The wrapper closed the state during a call: closed once the outermost call returns.
   bool closePending = false;
   // Counts given back by the collector, dropped once control has left the state.
@@ -434,7 +440,6 @@ ThreadScope::~ThreadScope() {
 RunScope::RunScope(lua_State* state, const char* script, const char* entry)
     : state_(state), control_(ControlOf(state)), running_(state) {
   if (control_ == nullptr) return;
-  control_->ran = true;
   const bool outermost = run.depth == 0;
   if (outermost) {
     run = BudgetRun();
@@ -552,43 +557,20 @@ void LuaState::SetBytesInUse(std::int32_t bytes) {
 }
 
 void LuaState::Enlist() {
-  if (previousOpen_ != nullptr || firstOpen == this) return;
-  nextOpen_ = firstOpen;
-  if (firstOpen != nullptr) firstOpen->previousOpen_ = this;
-  firstOpen = this;
+  lua_setvaluessink(state_, valuesDigest, digestWeight_);
+  enlisted_ = true;
 }
 
-void LuaState::Unlist() {
-  if (previousOpen_ == nullptr && firstOpen != this) return;
-  (previousOpen_ != nullptr ? previousOpen_->nextOpen_ : firstOpen) = nextOpen_;
-  if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
-  previousOpen_ = nextOpen_ = nullptr;
+void LuaState::Unlist(lua_State* state) {
+  if (!enlisted_) return;
+  enlisted_ = false;
+  // The state may live on until a call in it returns: its changes reach nobody's sum any more.
+  lua_setvaluessink(state, nullptr, 0);
 }
 
-std::uint64_t LuaState::ValuesDigest() {
-  thread_local ValueWalker walker;
-  ValueWalkRules rules;
-  rules.lightUserdata = &HandleDigest;
-  rules.bindingThunks[0] = reinterpret_cast<const void*>(&LuaState::CallFunctionThunk);
-  rules.bindingThunks[1] = reinterpret_cast<const void*>(&LuaState::CallMethodThunk);
-  rules.binding = &BindingDigest;
-  rules.limit = ValuesWalkLimit;
-  // Summed: the order the wrappers were made in does not count.
-  std::uint64_t digest = 0;
-  for (LuaState* wrapper = firstOpen; wrapper != nullptr; wrapper = wrapper->nextOpen_) {
-    // A state's values change only while something runs in it (a call, a metamethod the host met),
-    // the host writes into it or it allocates (the collector clears weak tables and runs finalizers
-    // only then): walked once more for nothing, a state gives the digest it gave.
-    RunControl* control = ControlOf(wrapper->state_);
-    if (wrapper->valuesChanged_ || control == nullptr || control->ran) {
-      wrapper->valuesDigest_ = walker.Walk(wrapper->state_, rules).digest;
-      wrapper->valuesChanged_ = false;
-      if (control != nullptr) control->ran = false;
-    }
-    digest += wrapper->digestWeight_ * wrapper->valuesDigest_;
-  }
-  return digest;
-}
+std::uint64_t LuaState::ValuesDigest() { return valuesDigest[0]; }
+
+std::uint64_t LuaState::ValuesDigestReads() { return valuesDigest[1]; }
 
 void LuaState::SetDigestTag(std::uint32_t tag) {
   // Odd and spread: every tag's weight is a unit, and a state's change never vanishes from the sum.
@@ -596,11 +578,11 @@ void LuaState::SetDigestTag(std::uint32_t tag) {
   const auto bytes = static_cast<std::uint64_t>(std::int64_t{bytesInUse_});
   statesDigest.fetch_add(bytes * weight - bytes * digestWeight_, std::memory_order_relaxed);
   digestWeight_ = weight;
+  if (enlisted_) lua_setvaluessink(state_, valuesDigest, digestWeight_);
 }
 
 void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize) {
   auto& self = *static_cast<LuaState*>(wrapper);
-  self.valuesChanged_ = true;
   if (newSize == 0) {
     CountedAllocate(block, oldSize, newSize);
     self.SetBytesInUse(self.bytesInUse_ - static_cast<std::int32_t>(oldSize));
@@ -624,9 +606,9 @@ void LuaState::Create() {
   // The old state is closed last: closing it may release the object that holds this wrapper, whose
   // destructor then closes the new state.
   lua_State* old = owns_ ? state_ : nullptr;
+  Unlist(state_);
   state_ = nullptr;
   owns_ = false;
-  Unlist();
   // Every block of the old state goes (uncounted, see CloseState); the peak stays.
   SetBytesInUse(0);
 
@@ -658,9 +640,9 @@ void LuaState::Create() {
 void LuaState::Close() {
   lua_State* state = state_;
   const bool owned = owns_;
+  Unlist(state);
   state_ = nullptr;
   owns_ = false;
-  Unlist();
   SetBytesInUse(0);
   peakBytes_ = 0;
   if (!owned || state == nullptr) return;
@@ -779,7 +761,6 @@ int LuaState::GetGlobal(const char* name) {
 }
 
 void LuaState::SetGlobal(const char* name) {
-  valuesChanged_ = true;
   lua_setfield(state_, LUA_GLOBALSINDEX, name);
 }
 
@@ -793,7 +774,6 @@ int LuaState::GetRegistryW(const std::wstring& name) {
 }
 
 void LuaState::SetRegistryW(const std::wstring& name) {
-  valuesChanged_ = true;
   lua_setfield(state_, LUA_REGISTRYINDEX, NarrowText(name).c_str());
 }
 
@@ -803,7 +783,6 @@ int LuaState::GetField(int index, const char* key) {
 }
 
 void LuaState::SetField(int index, const char* key) {
-  valuesChanged_ = true;
   lua_setfield(state_, index, key);
 }
 
@@ -821,12 +800,10 @@ int LuaState::GetTable(int index) {
 }
 
 void LuaState::SetTable(int index) {
-  valuesChanged_ = true;
   lua_settable(state_, index);
 }
 
 void LuaState::SetMetatable(int index) {
-  valuesChanged_ = true;
   lua_setmetatable(state_, index);
 }
 
@@ -836,7 +813,6 @@ int LuaState::RawGetI(int index, int n) {
 }
 
 void LuaState::RawSetI(int index, int n) {
-  valuesChanged_ = true;
   lua_rawseti(state_, index, n);
 }
 

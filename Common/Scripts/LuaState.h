@@ -67,15 +67,16 @@ class LuaState {
   static std::uint64_t StatesDigest();
   void SetDigestTag(std::uint32_t tag);
   // What the scripts of the process hold, value by value: the digest of every value each state a
-  // wrapper owns can reach (LuaValueWalk.h: numbers, strings, booleans, tables, the upvalues of its
-  // functions, whatever the order or the addresses they lie in), weighted by the state's tag as in
-  // StatesDigest. A walk of every state that changed since its last walk (something ran in it, the
-  // host wrote into it, it allocated), each cut at ValuesWalkLimit values: its cost grows with what the
-  // states that change hold (the game asks for it every few ticks, Game::ScriptValuesDigest). Reads
-  // the states and changes nothing in them.
+  // wrapper owns holds (lua_valuesdigest: every table entry, upvalue, function, userdata and coroutine,
+  // its stack, globals and the place where it waits), weighted by the state's tag as in StatesDigest.
+  // The script engine keeps it as the values change, a few dozen instructions a store, so reading it
+  // costs nothing however much the states hold (README, "What tells a split at its tick"). The same for
+  // the same script history in every build and on every machine. Main thread only, as the states are.
   static std::uint64_t ValuesDigest();
-  // The values one state's walk visits at most (a string counts one for every 64 bytes).
-  static constexpr std::int64_t ValuesWalkLimit = std::int64_t{1} << 20;
+  // What keeping ValuesDigest cost so far, counted since the program began: one for every part that
+  // changed (a store, a function or coroutine made, an object freed) and one for every value of a
+  // coroutine's stack read when it stopped. For the benchmarks and tests.
+  static std::uint64_t ValuesDigestReads();
   // The wrapper that created the state (registry "_LuaObject"); null for a state of no wrapper.
   static LuaState* FromState(lua_State* state);
 
@@ -204,14 +205,10 @@ class LuaState {
   // The weight of bytesInUse_ in StatesDigest: odd, from the tag.
   std::uint64_t digestWeight_ = 1;
   bool owns_ = false;
-  // The wrappers that own an open state, for ValuesDigest: this one's neighbours while it does.
+  // The state this wrapper owns adds its values' digest to ValuesDigest's sum, until it is let go.
   void Enlist();
-  void Unlist();
-  LuaState* previousOpen_ = nullptr;
-  LuaState* nextOpen_ = nullptr;
-  // The state's values as last walked, and whether the host wrote into it or it allocated since.
-  std::uint64_t valuesDigest_ = 0;
-  bool valuesChanged_ = true;
+  void Unlist(lua_State* state);
+  bool enlisted_ = false;
 };
 
 // Runs a file of the virtual file system in the state under the chunk name "@" + path, like DoString.

@@ -165,6 +165,9 @@ void SetInstructionBudget(std::int64_t instructions);
 std::int64_t MemoryBudget();
 // For tests: states already holding more keep what they hold; their next requests are refused.
 void SetMemoryBudget(std::int64_t bytes);
+// For tests: every byte a state's block grows by is set to `byte` (-1, the default: left as the allocator
+// gives it), so that what reads memory the script engine never wrote differs from state to state.
+void FillNewScriptMemory(int byte);
 // The bytes all states of the process hold now.
 std::int64_t MemoryInUse();
 

@@ -15,6 +15,7 @@
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/WorldStateCheck.h"
 #include "Platform/Window/Window.h"
+#include "Scripts/LuaState.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void TickLimit::ReadEnvironment() {
     workRefused_ = work.refused;
     workCalls_ = work.scriptCalls;
     workWalked_ = objects::CommandList::GetWalkCount();
+    workValuesRead_ = scripts::LuaState::ValuesDigestReads();
   }
 }
 
@@ -173,13 +175,15 @@ void TickLimit::LogCheck(int tick) {
 void TickLimit::LogWork(int tick) {
   const NetCommandExecutor::Work work = Game::Instance().GetNetCommandExecutor().GetWork();
   const std::uint64_t walked = objects::CommandList::GetWalkCount();
-  std::fprintf(workLog_.get(), "%d %llu %llu %llu %llu\n", tick, static_cast<unsigned long long>(work.run - workRun_),
+  const std::uint64_t valuesRead = scripts::LuaState::ValuesDigestReads();
+  std::fprintf(workLog_.get(), "%d %llu %llu %llu %llu %llu\n", tick, static_cast<unsigned long long>(work.run - workRun_),
                static_cast<unsigned long long>(work.refused - workRefused_), static_cast<unsigned long long>(work.scriptCalls - workCalls_),
-               static_cast<unsigned long long>(walked - workWalked_));
+               static_cast<unsigned long long>(walked - workWalked_), static_cast<unsigned long long>(valuesRead - workValuesRead_));
   workRun_ = work.run;
   workRefused_ = work.refused;
   workCalls_ = work.scriptCalls;
   workWalked_ = walked;
+  workValuesRead_ = valuesRead;
 }
 
 std::string TickLimit::Summary() const {

@@ -36,10 +36,12 @@
 // ...", "Camera at the end: ..."): a test sees whether anything but this machine's own player moved it.
 //
 // With TACTICS_WORK_LOG=FILE as well, the run writes the work the tick's orders did after every tick
-// into FILE, one line "TICK RUN REFUSED SCRIPT_CALLS WALKED" each: the orders run and refused, the
-// script functions orders called, and the entries the command lists' operations visited, since the
-// line before (NetCommandExecutor::GetWork, objects::CommandList::GetWalkCount). The flood tests hold
-// a flooded host's ticks to bounds on that work, counted, not timed.
+// into FILE, one line "TICK RUN REFUSED SCRIPT_CALLS WALKED VALUES_READ" each: the orders run and
+// refused, the script functions orders called, the entries the command lists' operations visited, and
+// the values the digest of the scripts' values read to keep up with them, since the line before
+// (NetCommandExecutor::GetWork, objects::CommandList::GetWalkCount, scripts::LuaState::ValuesDigestReads).
+// The flood tests hold a flooded host's ticks to bounds on that work, and the scripts' tests the check
+// of their values, counted, not timed.
 //
 // With TACTICS_SELECT=NAME@TICK as well, once TICK ticks have run the object of that name is selected
 // alone, as the player's click on it selects it, so that a captured frame shows what a selection
@@ -126,6 +128,7 @@ class TickLimit {
   std::uint64_t workRefused_ = 0;
   std::uint64_t workCalls_ = 0;
   std::uint64_t workWalked_ = 0;
+  std::uint64_t workValuesRead_ = 0;
   std::wstring selectName_;
   int selectTick_ = -1;
   int loggedTick_ = -1;

@@ -96,7 +96,6 @@ void Game::Reset() {
   waiting_ = false;
   scripts_ = false;
   epoch_ = -1;
-  scriptValues_ = 0;
   viewCenter_ = math::vec3();
   tickDriver_ = std::make_unique<TickDriver>();
   tickGate_ = nullptr;
@@ -119,7 +118,6 @@ void Game::StartMission() {
   time.Clock().Start();
   clock_.Start();
   epoch_ = -1;
-  scriptValues_ = 0;
   map::GameMap::Instance().GetVisibilityMap().Reset();
   tickDriver_->Reset();
   RunStartScripts();
@@ -140,6 +138,8 @@ std::uint64_t Game::GetDataDigest() {
   }
   return *dataDigest_;
 }
+
+std::uint64_t Game::ScriptValuesDigest() const { return HasName() ? scripts::LuaState::ValuesDigest() : 0; }
 
 std::uint64_t Game::ScriptsDigest() {
   const std::uint64_t states = scripts::LuaState::StatesDigest();
@@ -219,7 +219,6 @@ void Game::Update() {
     map::GameMap::Instance().GetVisibilityMap().Update(1);
     if (scripts_) CallMissionHook("Main");
     SetScreenSignalsAside();
-    if ((epoch + 2) % ScriptValuesPeriod == 0) scriptValues_ = scripts::LuaState::ValuesDigest();
     if (tickObserver_) tickObserver_(epoch + 1);
   }
   if (catchUp) gameClock.Freeze(false);
@@ -355,7 +354,6 @@ bool IsSharedGame(const Shell* shell) {
 
 void Game::ResetForLoad() {
   UnloadMission();
-  scriptValues_ = 0;
   // A new game: what its scripts may write starts from nothing.
   scripts::ResetGameBudgets();
   // What its scripts read: in a shared game the same on every machine and in every replay.

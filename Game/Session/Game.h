@@ -98,15 +98,12 @@ class Game {
   // and the script events (scripts::EventTable::Digest). The same on every machine and in every
   // playback that ran the same game; costs nothing that grows with the game.
   static std::uint64_t ScriptsDigest();
-  // What the scripts hold, value by value (scripts::LuaState::ValuesDigest: every number, string,
-  // boolean and table each script state can reach), as the last tick of a period of
-  // ScriptValuesPeriod ticks left it: taken at the end of every such tick (ticks 9, 19, 29 ...), the
-  // same point of the game on every machine and in every playback, and kept until the next; 0 before
-  // the first and without a mission. The tick packets and the replays check it beside ScriptsDigest,
-  // so a value that parts is named within a period. Its cost grows with what the scripts hold, hence
-  // the period: at most 10 ticks, a second of the game.
-  std::uint64_t ScriptValuesDigest() const { return HasName() ? scriptValues_ : 0; }
-  static constexpr int ScriptValuesPeriod = 10;
+  // What the scripts hold, value by value (scripts::LuaState::ValuesDigest: every value each script
+  // state holds, its tables, upvalues, functions, userdata and coroutines, kept by the script engine as
+  // they change), as it stands; 0 without a mission. The tick packets, the replays and the bounded runs'
+  // check log check it beside ScriptsDigest at every tick, so a value that parts is named at the tick
+  // it parted in. Reading it costs nothing, whatever the scripts hold.
+  std::uint64_t ScriptValuesDigest() const;
 
   // The mission script's state (holding the table "game") and whether a script was loaded into it;
   // only then are the mission hooks called.
@@ -358,7 +355,6 @@ class Game {
   Shell* shell_ = nullptr;
   int epoch_ = -1;
   int tickLimit_ = 0;
-  std::uint64_t scriptValues_ = 0;
   math::vec3 viewCenter_;
   std::unique_ptr<TickDriver> tickDriver_;
   TickGate tickGate_;

@@ -182,10 +182,11 @@ void GiveOrders(Side& own, const Side& enemy, int tick, float goalX) {
 struct MissionRun {
   double total = 0.0;
   double digests = 0.0;
-  // The walks of the scripts' values (timed apart; the game takes one every ScriptValuesPeriod ticks).
-  double valueWalks = 0.0;
-  double worstValueWalk = 0.0;
-  int valueWalkCount = 0;
+  // What keeping the digest of the scripts' values read inside the ticks (scripts::LuaState::
+  // ValuesDigestReads): in all, at most in one tick and which.
+  double valueReads = 0.0;
+  double worstValueReads = 0.0;
+  int worstValueReadsTick = 0;
   double worst = 0.0;
   double left = 0.0;
   double moved = 0.0;
@@ -219,21 +220,21 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
       GiveOrders(west, east, tick, 120.0f);
       GiveOrders(east, west, tick, -120.0f);
       game.StepTimers(0.1f);
+      const std::uint64_t readsBefore = scripts::LuaState::ValuesDigestReads();
       game.Update();
+      const double reads = double(scripts::LuaState::ValuesDigestReads() - readsBefore);
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       run.total += seconds;
       run.worst = std::max(run.worst, seconds);
+      run.valueReads += reads;
+      if (reads > run.worstValueReads) {
+        run.worstValueReads = reads;
+        run.worstValueReadsTick = tick;
+      }
       const auto digestStart = std::chrono::steady_clock::now();
       digest ^= hooks.StateDigest();
+      digest ^= game.ScriptValuesDigest();
       run.digests += std::chrono::duration<double>(std::chrono::steady_clock::now() - digestStart).count();
-      if (tick % Game::ScriptValuesPeriod == 0) {
-        const auto walkStart = std::chrono::steady_clock::now();
-        digest ^= scripts::LuaState::ValuesDigest();
-        const double walk = std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStart).count();
-        run.valueWalks += walk;
-        run.worstValueWalk = std::max(run.worstValueWalk, walk);
-        ++run.valueWalkCount;
-      }
       // The state check every 100 ticks, outside the measured time: a change that should leave the
       // simulation alone must print the same values.
       if (tick % 100 == 99) {
@@ -259,14 +260,15 @@ void RunMission(benchmark::State& state, int perSide, const char* label, Mission
   }
 }
 
-// What the walk of the scripts' values costs (scripts::LuaState::ValuesDigest, which Game::Update takes
-// once every ScriptValuesPeriod ticks): a walk on average and at worst, and a period's walk as a share of
-// the period's ticks.
-void ReportValueWalks(benchmark::State& state, const MissionRun& run) {
-  const double walks = run.valueWalkCount;
-  state.counters["values_walk_avg_ms"] = walks > 0 ? run.valueWalks / walks * 1000.0 : 0.0;
-  state.counters["values_walk_worst_ms"] = run.worstValueWalk * 1000.0;
-  state.counters["values_share_pct"] = run.total > 0.0 ? run.valueWalks / run.total * 100.0 : 0.0;
+// What the game's check of the scripts' values costs inside its ticks: the script engine keeps the digest
+// as the values change (every store takes its old part out and puts its new one in, a coroutine's stack
+// is read when it stops) and the check reads the sum. Counted as the values it read, a tick on average
+// and at most (and at which tick); tools/unit-tick-instructions.sh gives the instructions.
+void ReportValuesCheck(benchmark::State& state, const MissionRun& run) {
+  const double ticks = double(state.iterations()) * run.ticks;
+  state.counters["values_reads_avg"] = ticks > 0 ? run.valueReads / ticks : 0.0;
+  state.counters["values_reads_worst"] = run.worstValueReads;
+  state.counters["values_reads_worst_tick"] = run.worstValueReadsTick;
 }
 
 void BM_SampleMission2000Units(benchmark::State& state) {
@@ -277,7 +279,7 @@ void BM_SampleMission2000Units(benchmark::State& state) {
   state.counters["tick_worst_ms"] = run.worst * 1000.0;
   state.counters["digest_avg_ms"] = ticks > 0 ? run.digests / ticks * 1000.0 : 0.0;
   state.counters["digest_share_pct"] = run.total > 0.0 ? run.digests / run.total * 100.0 : 0.0;
-  ReportValueWalks(state, run);
+  ReportValuesCheck(state, run);
   state.counters["units"] = 2 * SampleUnitsPerSide;
   state.counters["units_left"] = run.left;
   state.counters["orders_run"] = AcceptedOrders;
@@ -294,7 +296,7 @@ void BM_SampleMissionUnits(benchmark::State& state) {
   state.counters["tick_avg_ms"] = ticks > 0 ? run.total / ticks * 1000.0 : 0.0;
   state.counters["tick_worst_ms"] = run.worst * 1000.0;
   state.counters["unit_tick_us"] = ticks > 0 ? run.total / ticks / units * 1e6 : 0.0;
-  ReportValueWalks(state, run);
+  ReportValuesCheck(state, run);
   state.counters["units_per_side"] = units / 2;
   state.counters["ticks"] = run.ticks;
   state.counters["searches_per_tick"] = ticks > 0 ? run.searches / ticks : 0.0;

@@ -22,15 +22,28 @@
 #                 the playback logs the recording's probe lines and checks every tick as it did.
 # split_network:  as network for 120 ticks (70 for the values), but the joiner's probe, and its alone (a
 #                 file in its mission's folder says so), sets an event at its tick 50 (the "event" run),
-#                 keeps a table at its tick 60 (the "memory" run), or changes a global in place, which
-#                 allocates nothing: a number at its tick 50, a string at 53, a boolean at 59; no object
-#                 shows any of it. Both machines write "Out of sync" first at that tick ("at tick 50",
-#                 "at tick 60": the tick a script reads as GetGameEpoch; the check that tells it goes out
-#                 as the next tick begins), the values at the end of their period of 10 ticks (at 50, 60
-#                 and 60), none before.
-# split_replay:   the recording played back with the probe apart in each way but the event: the playback
+#                 keeps a table at its tick 60 (the "memory" run), or, in one run, changes values in place
+#                 and puts each back at the next tick, which allocates nothing and which no object shows:
+#                 a global number at its tick 50, the last of the more than a million numbers of a table
+#                 at 52, a global string at 54, one byte in the middle of a string of 200,001 at 56 (the
+#                 global is given the other of two strings every probe holds), the place a coroutine
+#                 waits at 58 (resumed once more, and once more at the next tick), a value in that
+#                 coroutine's own globals (setfenv(0, ...)) at 60, a boolean at 62. Both machines write
+#                 "Out of sync" first at that tick ("at tick 50", "at tick 60": the tick a script reads as
+#                 GetGameEpoch; the check that tells it goes out as the next tick begins), none before;
+#                 in the values' run at each of those ticks and at no other (a value put back checks
+#                 alike again at once).
+# split_replay:   the recording played back with the probe apart in each way but the event and the
+#                 plain number and string (the large table's number, the long string's byte): the playback
 #                 stops where the network game names it, "Sync random check failed at tick N: ... (the
 #                 scripts' state differs from the recording's)".
+# values_cost:    two bounded single-player runs headless with the probe and their work logs
+#                 (TACTICS_WORK_LOG), in one of which the probe fills a table of a million numbers in the
+#                 mission's script state and in sixteen units' (one a tick, ticks 1 to 17); in both every
+#                 one of those seventeen states runs a line every tick. What the check of the scripts'
+#                 values reads (the work log's VALUES_READ) is, tick for tick after the fills, the same in
+#                 both: seventeen states of a million values each add nothing to it, and no tick, the
+#                 first checks' among them, reads more than the run that holds nothing.
 # window_network: a host and a joiner in windows (two Xvfb displays of their own), stepped a tick a
 #                 frame; each selects a unit of its own (TACTICS_SELECT) and the test presses Ctrl+V in
 #                 the host's window (xdotool): both log the call at the same tick, and the same probe
@@ -62,12 +75,13 @@ mode=$3
 ticks=120
 # The window runs: as long as the test lets them run.
 long=1000000
-# What a probe apart does on one machine only (kind:tick:named): what, at which of its ticks (the probe
-# counts them as a script reads GetGameEpoch), and the tick "Out of sync" names. An event set and a table
-# kept are in every tick's check (the events, the states' memory); a number, a string and a boolean
-# changed in place allocate nothing, and the check of the scripts' values, taken every 10 ticks, names
-# them at the end of their period.
-splits="event:50:50 memory:60:60 number:50:50 string:53:60 boolean:59:60"
+# What a probe apart does on one machine only (kind:tick): what, and at which of its ticks (the probe
+# counts them as a script reads GetGameEpoch), which is the tick "Out of sync" names. An event set and a
+# table kept are in every tick's check (the events, the states' memory); values changed in place
+# allocate nothing, and the check of the scripts' values, which every tick carries too, names them (each
+# is put back at the next tick).
+splits="event:50 memory:60"
+values="number:50 large:52 string:54 long:56 place:58 coglobals:60 boolean:62"
 # A program of the test pinned beside busy loops (`loaded`), or none.
 pin=()
 source "$(dirname "$0")/ProgramTestLib.sh"
@@ -102,12 +116,39 @@ local saved
 local apart = {}
 local function Apart(what) return IsFileExists("Games/Sample/Apart/" .. what) end
 -- Values the probes of every machine hold, which one machine's may change apart: in place, both
--- strings held on every machine, so that the change allocates nothing and only the values show it.
+-- strings held on every machine, so that the change allocates nothing and only the values show it. A
+-- table of more than a million numbers (filled at ticks 1 and 2), two strings of 200,001 bytes apart in
+-- their middle one, a coroutine with globals of its own that waits at one of two yields in turn.
 probeNumber, probeString, probeFlag = 1, "apple", true
 local probeWords = {"apple", "pear"}
+probeBig = {}
+local probeLongs = {("x"):rep(100000) .. "a" .. ("x"):rep(100000), ("x"):rep(100000) .. "b" .. ("x"):rep(100000)}
+probeLong = probeLongs[1]
+local probeCo = coroutine.wrap(function(v)
+  setfenv(0, {v = 1})
+  while true do
+    getfenv(0).v = v
+    v = coroutine.yield()
+    getfenv(0).v = v
+    v = coroutine.yield()
+  end
+end)
+-- What only one machine's probe does at its tick `at' (and puts back at the next): that kind's file, or
+-- "values", which holds every kind's.
+local function Changes(kind, at)
+  return (probeTick == at or probeTick == at + 1) and (Apart(kind) or Apart("values")), probeTick == at
+end
+-- The cost run's: a table of a million numbers in the state of the mission and of each of these (one a
+-- tick), and a line every tick in every one of them.
+local held = {"Player rifleman 1", "Player rifleman 2", "Player rifleman 3", "Player rifleman 4", "Player rifleman 5",
+  "Player rifleman 6", "Player rifleman 7", "Player rifleman 8", "Player field gun", "Player light tank",
+  "Enemy rifleman 1", "Enemy rifleman 2", "Enemy rifleman 3", "Enemy field gun", "Enemy light tank", "Enemy truck"}
+local fill = "probeHeld = {} for i = 1, 1000000 do probeHeld[i] = i end"
+local line = "probeLine = (probeLine or 0) + 1"
 function Main()
   probeMain()
   probeTick = probeTick + 1
+  if probeTick <= 2 then for i = (probeTick - 1) * 550000 + 1, probeTick * 550000 do probeBig[i] = i end end
   if probeTick == 1 then
     for _, name in ipairs(probed) do DoObjectScript(name, unitProbe) end
     SetEvent("StartMovie")
@@ -125,9 +166,27 @@ function Main()
     Text(view[3]), tostring(IsEventPresent("StartMovie")), tostring(IsEventPresent("EndMovie"))))
   if probeTick == 50 and Apart("event") then SetEvent("Probe apart") end
   if probeTick == 60 and Apart("memory") then apart.kept = {1, 2, 3} end
-  if probeTick == 50 and Apart("number") then probeNumber = 2 end
-  if probeTick == 53 and Apart("string") then probeString = probeWords[2] end
-  if probeTick == 59 and Apart("boolean") then probeFlag = false end
+  local change, apart = Changes("number", 50)
+  if change then probeNumber = apart and 2 or 1 end
+  change, apart = Changes("large", 52)
+  if change then probeBig[#probeBig] = apart and 0 or #probeBig end
+  change, apart = Changes("string", 54)
+  if change then probeString = probeWords[apart and 2 or 1] end
+  change, apart = Changes("long", 56)
+  if change then probeLong = probeLongs[apart and 2 or 1] end
+  -- Resumed once more at 58 and at 59: it waits at its other yield for a tick.
+  if Changes("place", 58) then probeCo(1) end
+  change, apart = Changes("coglobals", 60)
+  probeCo((change and apart) and 2 or 1)
+  change, apart = Changes("boolean", 62)
+  if change then probeFlag = not apart end
+  if Apart("held") and probeTick <= 17 then
+    if probeTick == 1 then loadstring(fill)() else DoObjectScript(held[probeTick - 1], fill) end
+  end
+  if Apart("cost") then
+    probeLine = (probeLine or 0) + 1
+    for _, name in ipairs(held) do DoObjectScript(name, line) end
+  end
 end
 LUA
   if [ -n "${2:-}" ]; then
@@ -371,12 +430,13 @@ case $mode in
     echo "$ticks ticks recorded and played back alike: $(what_the_probe_read playback)"
     ;;
   split_network)
-    watchdog $((bound * 10))
-    for apart in $splits; do
-      IFS=: read -r kind changed named <<<"$apart"
-      run="the joiner's probe apart ($kind at tick $changed)"
+    watchdog $((bound * 6))
+    # The values' run: every kind at its tick, each put back at the next.
+    named_values=$(for apart in $values; do echo "${apart#*:}"; done)
+    for apart in $splits values:50; do
+      IFS=: read -r kind named <<<"$apart"
+      run="the joiner's probe apart ($kind at tick $named)"
       rm -rf "${base:?}/host" "${base:?}/join"
-      # The values' runs need no more than their period past the change.
       case $kind in event | memory) ticks=120 ;; *) ticks=70 ;; esac
       pair "" "$kind"
       ends_well host
@@ -384,24 +444,34 @@ case $mode in
       for name in host join; do
         [ "$(first_apart $name)" = "$named" ] ||
           fail "the $name's first \"Out of sync\": $(grep -a "Out of sync" "$base/$name/game.log" | first)"
+        if [ "$kind" = values ]; then
+          apart_ticks=$(grep -a "Out of sync at tick" "$base/$name/game.log" |
+            sed 's/.*Out of sync at tick \([0-9]*\):.*/\1/' | sort -nu)
+          [ "$apart_ticks" = "$named_values" ] ||
+            fail "the $name named the values apart at ticks $(echo $apart_ticks), not at $(echo $named_values)"
+        fi
       done
       alike host join $((named - 1))
       echo "$run: named at tick $named on both: $(grep -a "Out of sync at" "$base/join/game.log" | first | sed 's/^ *[0-9]* *//')"
     done
+    echo "each value apart named at its own tick alone: $(echo $values)"
     run=
     ;;
   split_replay)
     watchdog $((bound * 6))
+    # Past the last tick a probe parts at.
+    ticks=70
     recording record 1
     probe "$base/record"
     orders record "30 debug 0"
     run record $ticks TACTICS_HEADLESS=1
     ends_well record
-    # A table kept (its memory shows at its tick) and each kind of value (shown within its period).
-    for apart in $splits; do
-      IFS=: read -r kind changed named <<<"$apart"
-      [ "$kind" != event ] || continue
-      run="the playback's probe apart ($kind at tick $changed)"
+    # A table kept (its memory shows at its tick) and each kind of value but the plain number and string
+    # (the large table's and the long string's are stored as they are).
+    for apart in $splits $values; do
+      IFS=: read -r kind named <<<"$apart"
+      case $kind in event | number | string) continue ;; esac
+      run="the playback's probe apart ($kind at tick $named)"
       rm -rf "${base:?}/playback"
       recording playback 3
       probe "$base/playback" "$kind"
@@ -416,6 +486,31 @@ case $mode in
       echo "$run: stopped: $(sed 's/^ *[0-9]* *//' <<<"$stopped_at")"
     done
     run=
+    ;;
+  values_cost)
+    watchdog $((bound * 3))
+    ticks=40
+    for name in held empty; do
+      network_folder "$name" 0 0
+      sed -i '/^\[Network\]/,$d' "$base/$name/VRK.ini"
+      probe "$base/$name" cost
+      [ "$name" = empty ] || touch "$base/$name/Media/Games/Sample/Apart/held"
+      run "$name" $ticks TACTICS_HEADLESS=1 TACTICS_WORK_LOG="$base/$name/work"
+    done
+    for name in held empty; do ends_well "$name"; done
+    in_step held empty
+    # reads NAME: the values the check read at each tick of the run NAME (the work log counts the ticks
+    # from 0, the probe from 1: the fills are at the log's ticks 0 to 16).
+    reads() { awk '{ print $1, $6 }' "$base/$1/work"; }
+    [ "$(reads held | wc -l)" = "$ticks" ] || fail "the held run's work log has $(reads held | wc -l) ticks of $ticks"
+    # Tick for tick, what the held run read beyond the other: its fill's stores, 2 each (and the few its
+    # chunk's function reads), while it fills; nothing once it holds them.
+    beyond=$(paste -d ' ' <(reads held) <(reads empty) | awk '{ d = $2 - $4; print $1, d; if ($1 != $3) bad = bad " tick " $1 " beside " $3
+      if ($1 <= 16 ? d < 2000000 || d > 2000016 : d != 0) bad = bad " tick " $1 ": " d }
+      END { if (bad != "") { print "apart:" bad; exit 1 } }') || fail "the held run read more than its stores: ${beyond##*apart:}"
+    most=$(reads empty | awk '$1 > 1 { if ($2 > m) m = $2 } END { print m + 0 }')
+    echo "17 states of a million numbers each: every tick the check read what the other run's read, the fills'" \
+      "stores (2 each) beside; at most $most values a tick, the first ticks' among them"
     ;;
   window_network)
     watchdog $((bound * 4))

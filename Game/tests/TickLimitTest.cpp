@@ -128,7 +128,8 @@ TEST(TickLimitTest, OnRealTimeEveryTickOfALateFrameIsLoggedOnce) {
 }
 
 // The work log holds, a line a tick, what the tick's orders did since the line before: the orders run
-// and refused, the script functions they called and the command lists' entries visited.
+// and refused, the script functions they called, the command lists' entries visited and the values the
+// check of the scripts' values read.
 TEST(TickLimitTest, TheWorkLogCountsWhatEachTicksOrdersDid) {
   gametest::GeneratedMission mission(2);
   const TickVariable variable("10");
@@ -164,9 +165,9 @@ TEST(TickLimitTest, TheWorkLogCountsWhatEachTicksOrdersDid) {
   std::ifstream log(path);
   std::vector<std::vector<unsigned long long>> lines;
   for (int tick; log >> tick;) {
-    unsigned long long run = 0, refused = 0, calls = 0, walked = 0;
-    log >> run >> refused >> calls >> walked;
-    lines.push_back({static_cast<unsigned long long>(tick), run, refused, calls, walked});
+    unsigned long long run = 0, refused = 0, calls = 0, walked = 0, valuesRead = 0;
+    log >> run >> refused >> calls >> walked >> valuesRead;
+    lines.push_back({static_cast<unsigned long long>(tick), run, refused, calls, walked, valuesRead});
   }
   ASSERT_EQ(lines.size(), 3u);
   // Each Replace cancels the one before it: the list's entries visited are counted.
@@ -175,8 +176,10 @@ TEST(TickLimitTest, TheWorkLogCountsWhatEachTicksOrdersDid) {
   EXPECT_EQ(lines[0][2], 1u);
   EXPECT_EQ(lines[0][3], 0u);
   EXPECT_GE(lines[0][4], 2u);
-  EXPECT_EQ(lines[1], (std::vector<unsigned long long>{1, 1, 1, 1, 0}));
-  EXPECT_EQ(lines[2], (std::vector<unsigned long long>{2, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<unsigned long long>(lines[1].begin(), lines[1].begin() + 5),
+            (std::vector<unsigned long long>{1, 1, 1, 1, 0}));
+  // A tick in which no script ran: the check of the scripts' values read nothing either.
+  EXPECT_EQ(lines[2], (std::vector<unsigned long long>{2, 0, 0, 0, 0, 0}));
   std::remove(path.c_str());
 }
 

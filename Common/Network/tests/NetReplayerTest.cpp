@@ -232,7 +232,8 @@ TEST_F(ReplayFile, ASavedReplayLoadsAsItWasRecorded) {
 
 // The file's class version says what its tick records hold. A file of an earlier format loads as that
 // format and plays back every tick, checked as that format checks: the generator and the objects'
-// state, not the scripts' (format 1), the generator alone (format 0); today's files check all three.
+// state, not the scripts' (format 1, and formats 2 and 3, whose scripts' check an earlier script engine
+// made), the generator alone (format 0); today's files check all three.
 // The earlier formats' files are written here as those programs wrote them: the same members, their
 // class version, their tick records (the writer is checked against today's files).
 TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
@@ -245,6 +246,7 @@ TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   ASSERT_EQ(read("today.replay"), read("written.replay"));
+  nettest::SaveInFormat<NetReplayer::ScriptValuesFormat>(recorded, recorded.GetData(), folder, L"walked.replay");
   const network::NetPacket stateOnly = nettest::StateOnlyStream(recorded.GetData());
   nettest::SaveInFormat<NetReplayer::StateFormat>(recorded, stateOnly, folder, L"objects.replay");
   nettest::SaveInFormat<NetReplayer::DrawOnlyFormat>(recorded, nettest::DrawOnlyStream(stateOnly), folder,
@@ -253,6 +255,9 @@ TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
   NetReplayer today;
   today.Load(folder, L"today.replay");
   EXPECT_EQ(today.GetFormat(), NetReplayer::CurrentFormat);
+  NetReplayer walked;
+  walked.Load(folder, L"walked.replay");
+  EXPECT_EQ(walked.GetFormat(), NetReplayer::ScriptValuesFormat);
   NetReplayer objects;
   objects.Load(folder, L"objects.replay");
   EXPECT_EQ(objects.GetFormat(), NetReplayer::StateFormat);
@@ -261,7 +266,7 @@ TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
   EXPECT_EQ(earlier.GetFormat(), NetReplayer::DrawOnlyFormat);
   EXPECT_EQ(earlier.GetInfo().MissionFileName, L"Bridge");
   // Their streams are not written again as files of today's format.
-  for (const NetReplayer* old : {&objects, &earlier}) {
+  for (const NetReplayer* old : {&walked, &objects, &earlier}) {
     EXPECT_THROW(old->Save(folder, L"again.replay"), common::failure);
     EXPECT_FALSE(std::filesystem::exists(temp / "again.replay"));
   }
@@ -279,6 +284,9 @@ TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
       {"today's file", today, -1, -1, -1, 24, false},
       {"today's file, the state parted", today, 9, -1, -1, 9, true},
       {"today's file, the scripts parted", today, -1, 9, -1, 9, true},
+      {"the walked values' file", walked, -1, -1, -1, 24, false},
+      {"the walked values' file, the state parted", walked, 9, -1, -1, 9, true},
+      {"the walked values' file, the scripts parted", walked, -1, 9, -1, 24, false},
       {"the objects' file", objects, -1, -1, -1, 24, false},
       {"the objects' file, the state parted", objects, 9, -1, -1, 9, true},
       {"the objects' file, the scripts parted", objects, -1, 9, -1, 24, false},

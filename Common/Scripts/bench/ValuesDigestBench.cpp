@@ -1,10 +1,13 @@
-// What the digest of the states' values costs (LuaState::ValuesDigest, LuaValueWalk.h), which the game
-// takes every Game::ScriptValuesPeriod ticks for the lockstep check:
-// - StateWith/KIND: one walk of a state that holds what the case's script made (a unit's script with the
-//   global functions bound, tables of numbers, strings, nested tables, functions with upvalues, a table
-//   past the walk's limit). Reported: the values a walk visits and the nanoseconds a value.
-// - States/N: N states of a unit's script, one of which changed since the last digest: what a period
-//   costs when the states stand still but for one (the others give the digest they gave).
+// What keeping the digest of the states' values costs (lua_valuesdigest, LuaState::ValuesDigest), which the
+// lockstep check reads at every tick: the script engine keeps it as the values change, so its cost is
+// the stores' and the coroutines' stops', never what the states hold.
+// - Stores/KIND: a script storing into a table beside what the case's script made (nothing; a million
+//   numbers; a million small tables): the nanoseconds a store, the digest's work in them (reported: the
+//   values it read a store).
+// - Yield/DEPTH: a coroutine that yields with DEPTH values on its stack: the nanoseconds a resume and
+//   yield, which read its stack once.
+// - Read/N: N states of a unit's script, one of which changed since the last read: what the check costs
+//   (a read of the sum).
 //
 //   build/Common/Scripts/bench/scripts_bench --benchmark_filter=ValuesDigest
 #include <benchmark/benchmark.h>
@@ -15,9 +18,8 @@
 
 #include "Foundation/bench/SmokeRun.h"
 #include "Scripts/GlobalFunctions.h"
-#include "Scripts/LuaBind.h"
+#include "Scripts/LuaApi.h"
 #include "Scripts/LuaState.h"
-#include "Scripts/LuaValueWalk.h"
 #include "Scripts/ScriptBudgets.h"
 
 namespace {
@@ -37,16 +39,12 @@ struct HeldValues {
 };
 
 const HeldValues HeldValuesCases[] = {
-    {"Unit", UnitScript},
-    {"Numbers", L"t = {} for i = 1, 100000 do t[i] = i * 0.5 end"},
-    {"Keyed", L"t = {} for i = 1, 100000 do t['k' .. i] = i end"},
-    {"Strings", L"t = {} local s = ('x'):rep(1000) for i = 1, 10000 do t[i] = i .. s end"},
-    {"Tables", L"t = {} for i = 1, 30000 do t[i] = {i, x = i, y = {i}} end"},
-    {"Closures", L"t = {} for i = 1, 30000 do local n = i t[i] = function() return n end end"},
-    {"PastTheLimit", L"t = {} for i = 1, 2^21 do t[i] = i end"},
+    {"Nothing", L""},
+    {"Numbers", L"held = {} for i = 1, 1000000 do held[i] = i * 0.5 end"},
+    {"Tables", L"held = {} for i = 1, 1000000 do held[i] = {i} end"},
 };
 
-std::unique_ptr<scripts::LuaState> MakeState(const wchar_t* script) {
+std::unique_ptr<scripts::LuaState> MakeState(const std::wstring& script) {
   auto state = std::make_unique<scripts::LuaState>(true);
   scripts::RegisterGlobalFunctions(*state);
   scripts::SetInstructionBudget(std::int64_t{1} << 50);
@@ -55,35 +53,47 @@ std::unique_ptr<scripts::LuaState> MakeState(const wchar_t* script) {
   return state;
 }
 
-void BM_ValuesDigestStateWith(benchmark::State& benchState, const HeldValues& c) {
-  const std::unique_ptr<scripts::LuaState> state = MakeState(c.script);
-  scripts::ValueWalker walker;
-  scripts::ValueWalkRules rules;
-  rules.lightUserdata = &scripts::HandleDigest;
-  rules.limit = scripts::LuaState::ValuesWalkLimit;
-  std::int64_t values = 0;
+// A thousand stores a call: half new values over old ones, half new keys and their removal.
+void BM_ValuesDigestStores(benchmark::State& benchState, const HeldValues& c) {
+  const std::unique_ptr<scripts::LuaState> state = MakeState(
+      std::wstring(c.script) +
+      L" t = {} function Stores() for i = 1, 250 do t[i] = i t[i] = i + 0.5 t['k'] = i t['k'] = nil end end");
+  const std::uint64_t reads = scripts::LuaState::ValuesDigestReads();
   for (auto _ : benchState) {
-    const scripts::ValueWalkResult result = walker.Walk(state->GetState(), rules);
-    benchmark::DoNotOptimize(result.digest);
-    values = result.values;
+    state->GetGlobal("Stores");
+    state->Call(0, 0);
   }
-  benchState.counters["values"] = static_cast<double>(values);
-  benchState.counters["ns_per_value"] = benchmark::Counter(
-      static_cast<double>(values) * static_cast<double>(benchState.iterations()) * 1e-9,
+  const double stores = 1000.0 * static_cast<double>(benchState.iterations());
+  benchState.counters["reads_per_store"] = double(scripts::LuaState::ValuesDigestReads() - reads) / stores;
+  benchState.counters["ns_per_store"] =
+      benchmark::Counter(stores * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ValuesDigestYield(benchmark::State& benchState) {
+  const std::unique_ptr<scripts::LuaState> state = MakeState(
+      L"local function Deep(n) if n > 0 then local a, b, c = n, n, n return Deep(n - 1) + a end "
+      L"  while true do coroutine.yield() end end "
+      L"co = coroutine.wrap(function(n) Deep(n) end) co(" + std::to_wstring(benchState.range(0)) + L") "
+      L"function Yield() for i = 1, 100 do co() end end");
+  for (auto _ : benchState) {
+    state->GetGlobal("Yield");
+    state->Call(0, 0);
+  }
+  benchState.counters["ns_per_yield"] = benchmark::Counter(
+      100.0 * static_cast<double>(benchState.iterations()) * 1e-9,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ValuesDigestStates(benchmark::State& benchState) {
+void BM_ValuesDigestRead(benchmark::State& benchState) {
   const int count = static_cast<int>(benchState.range(0));
   std::vector<std::unique_ptr<scripts::LuaState>> states;
   for (int i = 0; i < count; ++i) {
     states.push_back(MakeState(UnitScript));
     states.back()->SetDigestTag(static_cast<std::uint32_t>(i + 1));
   }
-  benchmark::DoNotOptimize(scripts::LuaState::ValuesDigest());
   int turn = 0;
   for (auto _ : benchState) {
-    // One unit's damage between two digests.
+    // One unit's damage between two reads.
     states[static_cast<std::size_t>(turn++ % count)]->DoString(L"CheckDirectDamage(1)", L"=damage");
     benchmark::DoNotOptimize(scripts::LuaState::ValuesDigest());
   }
@@ -91,12 +101,17 @@ void BM_ValuesDigestStates(benchmark::State& benchState) {
 
 int RegisterValuesDigest() {
   for (const HeldValues& c : HeldValuesCases) {
-    benchmark::RegisterBenchmark((std::string("BM_ValuesDigestStateWith/") + c.name).c_str(),
-                                 &BM_ValuesDigestStateWith, c)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(bench::Rounds(20, 1));
+    benchmark::RegisterBenchmark((std::string("BM_ValuesDigestStores/") + c.name).c_str(),
+                                 &BM_ValuesDigestStores, c)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(bench::Rounds(2000, 1));
   }
-  benchmark::RegisterBenchmark("BM_ValuesDigestStates", &BM_ValuesDigestStates)
+  benchmark::RegisterBenchmark("BM_ValuesDigestYield", &BM_ValuesDigestYield)
+      ->Arg(1)
+      ->Arg(100)
+      ->Unit(benchmark::kMicrosecond)
+      ->Iterations(bench::Rounds(2000, 1));
+  benchmark::RegisterBenchmark("BM_ValuesDigestRead", &BM_ValuesDigestRead)
       ->Arg(100)
       ->Arg(2000)
       ->Unit(benchmark::kMicrosecond)

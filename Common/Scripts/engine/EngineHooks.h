@@ -5,6 +5,7 @@
 #pragma once
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 
 namespace scripts {
 
@@ -48,11 +49,29 @@ void ChargeLibraryCall(lua_State* state);
 // x ^ y, with the same bits on every machine (as math.pow).
 double EnginePower(double base, double exponent);
 
+// What the digest of a state's values (lua_valuesdigest) makes of what only the host can tell the same
+// on every machine: a light userdata (an object handle by the id it names; an address by its kind
+// alone, 0), and a native function (a bound function, whose first upvalue is its binding, by the
+// binding's name; others 0, told apart by their number and upvalues).
+std::uint64_t LightUserdataDigest(const void* value);
+std::uint64_t NativeFunctionDigest(lua_CFunction function, const void* firstUpvalue);
+
 }  // namespace scripts
 
 // The number a table, function, userdata or thread is known by (0 for other values): given in the order
 // the state makes them, the same in every run with the same script history.
 LUA_API unsigned int lua_objectid(lua_State* L, int idx);
+
+// The digest of every value the state holds, kept as the state changes (project.patch, 6.): read at once
+// however much it holds. The same for the same script history on every machine and in every build.
+LUA_API unsigned long long lua_valuesdigest(lua_State* L);
+// Every change of that digest from now on goes, times `weight`, into sink[0] too, and sink[1] counts the
+// values the digest reads as it keeps up (null: nowhere); the digest itself moves into sink[0] from the
+// sum it went to before.
+LUA_API void lua_setvaluessink(lua_State* L, unsigned long long* sink, unsigned long long weight);
+
+#define luai_lightdigest(p) scripts::LightUserdataDigest(p)
+#define luai_nativedigest(f, first) scripts::NativeFunctionDigest((f), (first))
 
 #define luai_charge(work, count) scripts::ChargeEngineWork(scripts::EngineWork::work, (std::size_t)(count))
 // Every lookup walks a step or two, every `...` copies a few values, an error names its value from a

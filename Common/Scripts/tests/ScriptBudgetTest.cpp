@@ -267,6 +267,12 @@ TEST_F(ScriptBudgetTest, TheEnginesOwnOperatorsAreChargedByTheirWork) {
       {emptiedHash, L"local r = next(t)", 6},
       {emptiedHash, L"local r = table.maxn(t)", 6},
       {emptiedHash, L"for k in pairs(t) do end", 6},
+      // A coroutine stopping reads its stack for the digest of the state's values: here a thousand frames
+      // of 200 locals, read at every yield.
+      {L"deep = loadstring('return function(d) local ' .. ('a,'):rep(198) .. 'a'"
+       L" .. ' if d > 0 then return (deep(d - 1)) end while true do coroutine.yield() end end')()"
+       L" co = coroutine.wrap(deep) co(1000)",
+       L"co()", 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call, c.call + std::wcslen(c.call)));
@@ -588,7 +594,7 @@ TEST_F(ScriptBudgetTest, TheCollectorsWorkIsChargedByItsWork) {
       {"a table written to during the cycle, walked again at its end", 1 << 21, 0, nullptr, L"", L"t[1] = {}", 40},
       {"a weak table cleared at the end of every cycle", 1 << 21, 0, "v", L"", L"local x = {}", 110},
       {"a deep stack", 0, 0, nullptr, deepStack, L"local x = {}", 170},
-      {"a function's constants, 2^18 - 1 numbers", 0, 0, nullptr, constants, L"local x = {}", 500},
+      {"a function's constants, 2^18 - 1 numbers", 0, 0, nullptr, constants, L"local x = {}", 700},
       {"objects marked and swept", 0, 0, nullptr, L"keep = {} for i = 1, 2^18 do keep[i] = {} end", L"local x = {}", 10},
       {"userdata marked, swept and looked through for finalizers at the end of every cycle", 0, 0, nullptr,
        L"keep = {} for i = 1, 2^18 do keep[i] = ForeignUserdata() end", L"local x = {}", 10},

@@ -1,11 +1,11 @@
-// The digest of what a state holds (LuaValueWalk.h) and of every state of the process
-// (LuaState::ValuesDigest), which the lockstep check carries: states that hold the same values digest
-// alike however they came to hold them and wherever their blocks lie; a value that differs anywhere a
-// script can reach it shows; the walk ends on cycles and at its limit, and changes nothing in the state.
+// The digest of what a state holds (lua_valuesdigest, kept by the script engine as the values change)
+// and of every state of the process (LuaState::ValuesDigest), which the lockstep check carries: states
+// with the same script history digest alike, however the stores came and whatever came and went; a
+// value that differs anywhere a script can reach it shows, however much the state holds beside it; a
+// part leaves the digest as it came, so a value put back and an object collected leave no trace; and
+// keeping the digest costs what the stores cost, never what the state holds.
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,28 +13,29 @@
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaBind.h"
 #include "Scripts/LuaState.h"
-#include "Scripts/LuaValueWalk.h"
+#include "Scripts/ScriptBudgets.h"
 
 namespace scripts::test {
 namespace {
 
-ValueWalkRules Rules(std::int64_t limit = LuaState::ValuesWalkLimit) {
-  ValueWalkRules rules;
-  rules.lightUserdata = &HandleDigest;
-  rules.limit = limit;
-  return rules;
-}
+// A state whose scripts may run the large cases at once.
+class ValuesDigestTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetInstructionBudget(std::int64_t{1} << 40); }
+  void TearDown() override { SetInstructionBudget(DefaultInstructionBudget); }
+};
 
-ValueWalkResult Walk(LuaState& state, std::int64_t limit = LuaState::ValuesWalkLimit) {
-  ValueWalker walker;
-  return walker.Walk(state.GetState(), Rules(limit));
-}
+std::uint64_t Digest(LuaState& state) { return lua_valuesdigest(state.GetState()); }
 
-// The digest of a fresh state once the script ran in it.
+void Collect(LuaState& state) { lua_gc(state.GetState(), LUA_GCCOLLECT, 0); }
+
+// The digest of a fresh state once the script ran in it and the collector took what nothing holds (the
+// script's own chunk among it).
 std::uint64_t DigestAfter(const std::wstring& script) {
   LuaState state(true);
   EXPECT_TRUE(state.DoString(script, L"=held")) << common::WideToNarrow(script);
-  return Walk(state).digest;
+  Collect(state);
+  return Digest(state);
 }
 
 struct Pair {
@@ -42,51 +43,88 @@ struct Pair {
   const wchar_t* second;
 };
 
-// The same values, come by otherwise.
-TEST(ValuesDigestTest, StatesHoldingTheSameValuesDigestAlike) {
+// The same values made in the same order, the stores come otherwise.
+TEST_F(ValuesDigestTest, StatesOfTheSameHistoryDigestAlike) {
   const Pair alike[] = {
       {L"t = {} t.a = 1 t.b = 'x' t.c = true", L"t = {} t.c = true t.b = 'x' t.a = 1"},
-      // Array part or hash part: the same keys.
+      // Array part or hash part: the same keys; 0 and -0 are one key.
       {L"t = {10, 20, 30}", L"t = {} t[3] = 30 t[2] = 20 t[1] = 10"},
+      {L"t = {} t[0] = 1", L"t = {} t[-0] = 1"},
+      // What came and went, a value put back, what no script can reach any more once collected.
       {L"t = {a = 1}", L"t = {a = 1} t.gone = 2 t.more = {} t.gone = nil t.more = nil"},
-      {L"t = {x = {1, 2}, y = {z = 'a'}}", L"t = {} t.y = {} t.y.z = 'a' t.x = {} t.x[2] = 2 t.x[1] = 1"},
-      // Tables as keys, made in another order: by what they hold, not by when they were made.
-      {L"t = {} t[{1}] = 'one' t[{2}] = 'two'", L"t = {} t[{2}] = 'two' t[{1}] = 'one'"},
-      // A table held twice or two tables that hold the same.
-      {L"local s = {1} t = {s, s}", L"t = {{1}, {1}}"},
-      // What no script can reach any more does not count (it counts in the state's bytes until collected).
-      {L"local garbage = {1, 2, 3} x = 1", L"x = 1"},
+      {L"x = 1", L"x = 1 x = 2 x = 'a' x = 1"},
       {L"local n = 0 for i = 1, 100 do n = n + i end x = n", L"x = 5050"},
+      {L"t = setmetatable({}, {__mode = 'k'}) x = 1", L"t = setmetatable({}, {__mode = 'k'}) t[{}] = 1 x = 1"},
+      {L"u = nil", L"local f = function() end local co = coroutine.create(f) u = nil"},
   };
   for (const Pair& pair : alike) {
     EXPECT_EQ(DigestAfter(pair.first), DigestAfter(pair.second))
         << common::WideToNarrow(pair.first) << " / " << common::WideToNarrow(pair.second);
   }
+  // The same script in two states: the same digest, wherever their blocks lie and whatever they held
+  // before the engine wrote them (a field the engine leaves unset must not reach the digest).
+  const wchar_t* whole =
+      L"t = {1, 'two', {3}, f = function(a) return a end, [true] = 0.5} s = ('x'):rep(100) "
+      L"local n = 1 function Up() n = n + 1 return n end "
+      L"co = coroutine.create(function(a) local b = a * 2 coroutine.yield(b) end) coroutine.resume(co, 4) "
+      L"local function t(n) if n > 0 then return t(n - 1) end coroutine.yield() end "
+      L"deep = coroutine.wrap(function() t(10) end) deep() "
+      L"dead = coroutine.create(function() error('x') end) coroutine.resume(dead)";
+  FillNewScriptMemory(0x00);
+  LuaState one(true);
+  const bool oneRan = one.DoString(whole, L"=whole");
+  FillNewScriptMemory(0xA5);
+  LuaState two(true);
+  const bool twoRan = two.DoString(whole, L"=whole");
+  FillNewScriptMemory(-1);
+  ASSERT_TRUE(oneRan && twoRan);
+  EXPECT_EQ(Digest(one), Digest(two));
 }
 
-// One value apart, wherever a script can reach it.
-TEST(ValuesDigestTest, AValueThatDiffersAnywhereShows) {
+// One value apart, wherever a script can reach it, however much the state holds beside it.
+TEST_F(ValuesDigestTest, AValueThatDiffersAnywhereShows) {
   const Pair apart[] = {
       {L"x = 1", L"x = 2"},
       {L"x = 'a'", L"x = 'b'"},
       {L"x = true", L"x = false"},
-      {L"x = false", L""},
+      {L"x = false", L"x = nil"},
       {L"x = 0.1 + 0.2", L"x = 0.3"},
-      {L"s = ('x'):rep(1000) .. 'a'", L"s = ('x'):rep(1000) .. 'b'"},
+      {L"x = 0", L"x = -0"},
+      // Every byte of a long string, the middle one too.
+      {L"s = ('x'):rep(50000) .. 'a' .. ('x'):rep(50000)", L"s = ('x'):rep(50000) .. 'b' .. ('x'):rep(50000)"},
       {L"t = {a = {b = {c = 1}}}", L"t = {a = {b = {c = 2}}}"},
       {L"t = {a = 1}", L"t = {b = 1}"},
       {L"t = {1, 2, 3}", L"t = {1, 3, 2}"},
-      {L"t = {} t[{1}] = 'x'", L"t = {} t[{2}] = 'x'"},
+      // Beside a table of more than a million values, and its last value.
+      {L"big = {} for i = 1, 1100000 do big[i] = i end x = 1", L"big = {} for i = 1, 1100000 do big[i] = i end x = 2"},
+      {L"big = {} for i = 1, 1100000 do big[i] = i end", L"big = {} for i = 1, 1100000 do big[i] = i end big[#big] = 0"},
       // A script's locals live in its functions' upvalues.
       {L"local n = 1 function f() return n end", L"local n = 2 function f() return n end"},
+      {L"local n = 1 function f() n = 3 end f()", L"local n = 1 function f() n = 4 end f()"},
       {L"t = setmetatable({}, {x = 1})", L"t = setmetatable({}, {x = 2})"},
+      {L"t = setmetatable({}, {})", L"t = {} local m = {}"},
       {L"f = function() end setfenv(f, {v = 1})", L"f = function() end setfenv(f, {v = 2})"},
-      {L"co = coroutine.create(function(a) coroutine.yield() end) coroutine.resume(co, 1)",
-       L"co = coroutine.create(function(a) coroutine.yield() end) coroutine.resume(co, 2)"},
+      // Another function in the same place: its code, its constants.
+      {L"f = function(a) return a end", L"f = function(a, b) return a end"},
+      {L"f = function() return 1 end", L"f = function() return 2 end"},
       // The registry: what a module keeps in package.loaded.
       {L"package.loaded.m = {v = 1}", L"package.loaded.m = {v = 2}"},
-      // Another function in the same place.
-      {L"f = function(a) return a end", L"f = function(a, b) return a end"},
+      // A coroutine: a value on its stack, the place where it waits, its own globals.
+      {L"co = coroutine.create(function(a) coroutine.yield() end) coroutine.resume(co, 1)",
+       L"co = coroutine.create(function(a) coroutine.yield() end) coroutine.resume(co, 2)"},
+      {L"co = coroutine.wrap(function() coroutine.yield() coroutine.yield() coroutine.yield() end) co()",
+       L"co = coroutine.wrap(function() coroutine.yield() coroutine.yield() coroutine.yield() end) co() co()"},
+      {L"co = coroutine.create(function() setfenv(0, {v = 1}) coroutine.yield() end) coroutine.resume(co)",
+       L"co = coroutine.create(function() setfenv(0, {v = 2}) coroutine.yield() end) coroutine.resume(co)"},
+      {L"co = coroutine.create(function() local g = {} setfenv(0, g) coroutine.yield() end) coroutine.resume(co)",
+       L"co = coroutine.create(function() local g = {} coroutine.yield() end) coroutine.resume(co)"},
+      // A coroutine's local, written by a function of another thread while it waits.
+      {L"local set co = coroutine.wrap(function() local v = 1 set = function(x) v = x end coroutine.yield() end) "
+       L"co() set(2)",
+       L"local set co = coroutine.wrap(function() local v = 1 set = function(x) v = x end coroutine.yield() end) "
+       L"co() set(3)"},
+      {L"co = coroutine.create(function() error('x') end) coroutine.resume(co)",
+       L"co = coroutine.create(function() error('y') end) coroutine.resume(co)"},
   };
   for (const Pair& pair : apart) {
     EXPECT_NE(DigestAfter(pair.first), DigestAfter(pair.second))
@@ -94,21 +132,9 @@ TEST(ValuesDigestTest, AValueThatDiffersAnywhereShows) {
   }
 }
 
-// A table inside itself, or two inside each other: the walk ends, gives the same digest for the same
-// values and shows a value that differs inside the cycle.
-TEST(ValuesDigestTest, CyclesEndAndStillShowWhatTheyHold) {
-  const wchar_t* self = L"t = {x = 1} t.self = t";
-  const wchar_t* mutual = L"a, b = {}, {v = 1} a.b = b b.a = a a.a = a";
-  EXPECT_EQ(DigestAfter(self), DigestAfter(self));
-  EXPECT_NE(DigestAfter(self), DigestAfter(L"t = {x = 2} t.self = t"));
-  EXPECT_EQ(DigestAfter(mutual), DigestAfter(mutual));
-  EXPECT_NE(DigestAfter(mutual), DigestAfter(L"a, b = {}, {v = 2} a.b = b b.a = a a.a = a"));
-  EXPECT_NE(DigestAfter(L"t = {} t[t] = t"), DigestAfter(L"t = {} t[t] = 1"));
-}
-
 // Light userdata: an object handle by the id it names, an address (which differs from machine to
 // machine) by nothing; a position by its coordinates.
-TEST(ValuesDigestTest, UserdataAreKnownByWhatTheySayAlikeEverywhere) {
+TEST_F(ValuesDigestTest, UserdataAreKnownByWhatTheySayAlikeEverywhere) {
   const auto digest = [](void* light, float z) {
     LuaState state(true);
     lua_State* L = state.GetState();
@@ -116,7 +142,7 @@ TEST(ValuesDigestTest, UserdataAreKnownByWhatTheySayAlikeEverywhere) {
     lua_setglobal(L, "light");
     PushPositionUserdata(state, 1.0f, 2.0f, z);
     lua_setglobal(L, "at");
-    return Walk(state).digest;
+    return Digest(state);
   };
   int here = 0;
   int there = 0;
@@ -130,42 +156,71 @@ TEST(ValuesDigestTest, UserdataAreKnownByWhatTheySayAlikeEverywhere) {
   EXPECT_EQ(digest(handle(7), 3.0f), digest(handle(7), 3.0f));
 }
 
-// However large a state, a walk visits at most its limit of values (a string one for every 64 bytes),
-// the same ones for the same state, and says that it stopped there.
-TEST(ValuesDigestTest, AWalkStopsAtItsLimit) {
+// Every part goes as it came: what a call made and the collector took, a value put back, a metatable
+// taken off, a coroutine run and gone leave the digest as it was; so does a table inside itself.
+TEST_F(ValuesDigestTest, APartLeavesTheDigestAsItCame) {
   LuaState state(true);
-  ASSERT_TRUE(state.DoString(L"t = {} for i = 1, 300000 do t[i] = {i} end s = ('x'):rep(2^20)", L"=large"));
-  const ValueWalkResult whole = Walk(state);
-  EXPECT_FALSE(whole.cut);
-  EXPECT_GT(whole.values, 600000);
-  const ValueWalkResult cut = Walk(state, 1000);
-  EXPECT_TRUE(cut.cut);
-  EXPECT_LE(cut.values, 1001 + (1 << 20) / 64);
-  EXPECT_EQ(Walk(state, 1000).digest, cut.digest);
-  EXPECT_NE(cut.digest, whole.digest);
+  ASSERT_TRUE(state.DoString(
+      L"t = {x = 1} t.self = t keep = {} "
+      L"function Make() local g = {1, 'two', {3}} g.g = g local f = function() return g end "
+      L"  local co = coroutine.create(function(a) local up = a coroutine.yield(function() return up end) end) "
+      L"  coroutine.resume(co, g) setmetatable(keep, {__index = g}) keep.now = f end "
+      L"function Unmake() setmetatable(keep, nil) keep.now = nil end "
+      L"function Set(v) t.x = v end "
+      L"weak = setmetatable({}, {__mode = 'v'})",
+      L"=parts"));
+  Collect(state);
+  const std::uint64_t before = Digest(state);
+  state.GetGlobal("Set");
+  state.PushNumber(2);
+  ASSERT_TRUE(state.Call(1, 0));
+  EXPECT_NE(Digest(state), before);
+  state.GetGlobal("Set");
+  state.PushNumber(1);
+  ASSERT_TRUE(state.Call(1, 0));
+  EXPECT_EQ(Digest(state), before);
+
+  state.GetGlobal("Make");
+  ASSERT_TRUE(state.Call(0, 0));
+  EXPECT_NE(Digest(state), before);
+  state.GetGlobal("Unmake");
+  ASSERT_TRUE(state.Call(0, 0));
+  Collect(state);
+  EXPECT_EQ(Digest(state), before);
+
+  // A weak entry the collector clears leaves with its table's part.
+  ASSERT_TRUE(state.DoString(L"weak[1] = {} weak.k = function() end", L"=weak"));
+  Collect(state);
+  EXPECT_EQ(Digest(state), before);
 }
 
-// The walk is no event of the state's: its memory, its collector's count and its stack stay as they
-// were, and a script sees nothing of it.
-TEST(ValuesDigestTest, AWalkChangesNothingInTheState) {
+// Keeping the digest reads what a store changes, a coroutine's stack when it stops: never what the state
+// holds besides, however much. Reading it reads nothing.
+TEST_F(ValuesDigestTest, KeepingTheDigestCostsWhatTheStoresCost) {
   LuaState state(true);
-  ASSERT_TRUE(state.DoString(L"t = setmetatable({}, {__index = function(t, k) hits = (hits or 0) + 1 end})"
-                             L" w = setmetatable({}, {__mode = 'k'}) w[{}] = 1 co = coroutine.create(function() end)",
-                             L"=state"));
-  const std::int32_t bytes = state.BytesInUse();
-  const int top = state.GetTop();
-  Walk(state);
-  EXPECT_EQ(state.BytesInUse(), bytes);
-  EXPECT_EQ(state.GetTop(), top);
-  state.GetGlobal("hits");
-  EXPECT_TRUE(state.IsNil(-1));
-  state.Pop();
+  state.SetDigestTag(5);
+  ASSERT_TRUE(state.DoString(L"big = {} for i = 1, 1000000 do big[i] = i end "
+                             L"function Line() big[7] = big[7] + 1 end "
+                             L"co = coroutine.wrap(function() while true do coroutine.yield() end end)",
+                             L"=large"));
+  const auto reads = [&](const char* function) {
+    const std::uint64_t start = LuaState::ValuesDigestReads();
+    state.GetGlobal(function);
+    EXPECT_TRUE(state.Call(0, 0));
+    return LuaState::ValuesDigestReads() - start;
+  };
+  EXPECT_LE(reads("Line"), 2u);
+  // A coroutine's stop reads its few stack slots and calls.
+  EXPECT_LE(reads("co"), 16u);
+  const std::uint64_t start = LuaState::ValuesDigestReads();
+  for (int i = 0; i < 1000; ++i) LuaState::ValuesDigest();
+  EXPECT_EQ(LuaState::ValuesDigestReads(), start);
 }
 
 // Every state a wrapper owns, weighted by its tag: which state holds what shows; a state closed takes
-// its part with it; a state walked again without change gives what it gave; a change by a script or by
-// the host shows at the next digest.
-TEST(ValuesDigestTest, TheProcessDigestCoversEveryStateByItsTag) {
+// its part with it; a change by a script or by the host shows at once, and a value put back by the host
+// gives the digest it gave.
+TEST_F(ValuesDigestTest, TheProcessDigestCoversEveryStateByItsTag) {
   const std::uint64_t before = LuaState::ValuesDigest();
   const auto part = [before](const wchar_t* first, const wchar_t* second) {
     LuaState one(true);
@@ -192,6 +247,11 @@ TEST(ValuesDigestTest, TheProcessDigestCoversEveryStateByItsTag) {
   state.PushNumber(1);
   state.SetGlobal("x");
   EXPECT_EQ(LuaState::ValuesDigest(), first);
+  // A new tag moves the state's part within the sum.
+  state.SetDigestTag(9);
+  EXPECT_NE(LuaState::ValuesDigest(), first);
+  state.Close();
+  EXPECT_EQ(LuaState::ValuesDigest(), before);
 }
 
 }  // namespace
