@@ -4,29 +4,29 @@
 # tests' 1024 x 768): its window inside the screen, its lines wrapped to no more than five eighths of
 # the screen's width, its height grown to hold them. Without a display the helpers do nothing.
 
-# box_window: the window of a system box on the display, once one shows (SDL's box has no name; none
-# of the tests' programs has another window without one while a box is up).
-box_window() {
+# system_box_window: the window of a system box on the display, once one shows (SDL's box has no name;
+# none of the tests' programs has another window without one while a box is up).
+system_box_window() {
   local window
   for window in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) (has no name).*/\1/p'); do
     xwininfo -id "$window" | grep -q IsViewable && { echo "$window"; return 0; }
   done
   return 1
 }
-box_shows() { box=$(box_window); }
+system_box_shows() { system_box=$(system_box_window); }
 
 # box_reads_whole WHAT: the box that comes reads whole; it is then answered with Enter, its OK. Says its
 # place and size.
 box_reads_whole() {
   local x y width height screen_width screen_height
-  wait_for "the box of $1" box_shows
-  read -r x y width height < <(xwininfo -id "$box" |
+  wait_for "the box of $1" system_box_shows
+  read -r x y width height < <(xwininfo -id "$system_box" |
     awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}')
   read -r screen_width screen_height < <(xwininfo -root | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w, h}')
   ((x >= 0 && y >= 0 && x + width <= screen_width && y + height <= screen_height)) ||
     fail "the box of $1, ${width}x$height at $x,$y, is not inside the ${screen_width}x$screen_height screen"
   ((width <= screen_width * 5 / 8)) || fail "the box of $1 is $width wide on a screen $screen_width wide: its lines are not wrapped"
-  focus "$box"
+  focus "$system_box"
   tap Return
   echo "$run: the box of $1, ${width}x$height at $x,$y on the ${screen_width}x$screen_height screen"
 }
