@@ -19,9 +19,9 @@ common::failure VersionRefusal(int hostVersion) {
 }
 
 // A host of another mission, or of the same over other data, never takes this program either.
-common::failure MissionRefusal(const std::wstring& session, const std::vector<std::uint8_t>& hostGame,
-                               const std::vector<std::uint8_t>& own) {
-  common::failure refusal(L"NetInterface: Join refused (the host of session %s plays %s, this program %s: the join cannot succeed)");
+NetInterface::OtherMission MissionRefusal(const std::wstring& session, const std::vector<std::uint8_t>& hostGame,
+                                          const std::vector<std::uint8_t>& own) {
+  NetInterface::OtherMission refusal(L"NetInterface: Join refused (the host of session %s plays %s, this program %s: the join cannot succeed)");
   refusal % network::NameForLog(session) % network::DescribeMission(hostGame) % network::DescribeMission(own);
   return refusal;
 }

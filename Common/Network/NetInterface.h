@@ -98,6 +98,11 @@ class NetInterface {
    public:
     using common::failure::failure;
   };
+  // Join's refusal by a host of another mission, or of the same over other data.
+  class OtherMission : public common::failure {
+   public:
+    using common::failure::failure;
+  };
   // Hosts SessionName on Port for that many players, the host included: 2 (1 hosts for nobody else);
   // Port 0 takes a free port and Port becomes it.
   void Host(int maxPlayers);

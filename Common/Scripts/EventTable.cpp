@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Foundation/common/Fnv1a.h"
 #include "Foundation/common/Singleton.h"
 #include "Scripts/LuaState.h"
 
@@ -9,11 +10,11 @@ namespace scripts {
 
 namespace {
 
-// FNV-1a over 32-bit words: a value is read as its kinds, numbers' bits, characters and counts, never
-// as the bytes of its memory.
+// Over 32-bit words: a value is read as its kinds, numbers' bits, characters and counts, never as the
+// bytes of its memory.
 class ValueHash {
  public:
-  void Put(std::uint32_t word) { value_ = (value_ ^ word) * 1099511628211ull; }
+  void Put(std::uint32_t word) { hash_.PutWord(word); }
   void Put(std::uint64_t word) {
     Put(static_cast<std::uint32_t>(word));
     Put(static_cast<std::uint32_t>(word >> 32));
@@ -41,10 +42,10 @@ class ValueHash {
       }
     }
   }
-  std::uint64_t Value() const { return value_; }
+  std::uint64_t Value() const { return hash_.Value(); }
 
  private:
-  std::uint64_t value_ = 14695981039346656037ull;
+  common::Fnv1a hash_;
 };
 
 std::uint64_t EntryDigest(const std::wstring& name, const EventPtr& event) {

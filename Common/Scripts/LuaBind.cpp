@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Fnv1a.h"
 #include "Scripts/LuaApi.h"
 #include "Scripts/LuaRunScope.h"
 #include "Scripts/LuaStackUtil.h"
@@ -57,12 +58,8 @@ const Binding* FindBinding(std::string name, void* function) {
 }  // namespace
 
 std::uint64_t BindingDigest(const void* binding) {
-  // FNV-1a over the name's bytes.
-  std::uint64_t digest = 14695981039346656037ull;
-  for (const char c : static_cast<const Binding*>(binding)->Name) {
-    digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  }
-  return digest;
+  const std::string& name = static_cast<const Binding*>(binding)->Name;
+  return common::Fnv1aOf(name.data(), name.size());
 }
 
 std::uint64_t LightUserdataDigest(const void* value) { return HandleDigest(value); }

@@ -18,6 +18,7 @@
 #include "Game/Screens/StartDialog.h"
 #include "Game/Session/Game.h"
 #include "Game/Session/LabelRender.h"
+#include "Game/Session/MissionNames.h"
 #include "Gui/MessageBoxDialog.h"
 #include "Gui/WindowManager.h"
 #include "Input/UserInput.h"
@@ -179,16 +180,14 @@ void GameApplication::StartNamedMission() {
     common::failure error(COMMON_HERE, L"Mission \"%s\" not started (see the log)");
     error % name;
     std::wstring text = error.message();
-    if (name.empty()) {
-      text += L": no mission is named. The mission to play is named by the \"Name\" key of the [Game] section of " +
-              GetIniFileName() + L" (the name of its folder in Media/Games)";
-    }
+    if (name.empty()) text += L": no mission is named. " + NoMissionNamedHint(GetIniFileName());
     throw ExitError(ExitStatus::RunFailed, text);
   }
 }
 
 void GameApplication::CreateMainWindow(int show) {
   InitPaths();
+  OpenLog();
 
   buildLabel_ = LoadStringResource(IDS_BUILD_LABEL, 1024);
   platform::SetCrashComment(buildLabel_.c_str());
@@ -211,8 +210,12 @@ void GameApplication::CreateMainWindow(int show) {
   if (window_ == nullptr) {
     const std::wstring reason = platform::Utf8ToWideLossy(platform::LastWindowError());
     debug::LogFormat(common::format(L"Window: %s") % reason);
-    // The log may not be open yet: the message says why too.
-    throw common::failure(COMMON_HERE, L"Unable to create Window: " + reason);
+    // The player reads why (the display named, when it is the display) and what to do.
+    throw common::failure(COMMON_HERE,
+                          L"Unable to create Window: %s. The program shows its window on a display: start it where one "
+                          L"runs (the environment's DISPLAY names it), or headless, without a display: "
+                          L"TACTICS_HEADLESS=1 and DISPLAY unset.") %
+        reason;
   }
   platform::ShowWindow(window_, show);
   platform::UpdateWindow(window_);

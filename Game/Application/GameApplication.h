@@ -281,13 +281,10 @@ class GameApplication final : public Shell {
   void OnResize();
   void ReadClientRect();
   void WriteStartupNote(const std::wstring& text);
-  // Start-up's checks of the base folder: it holds the data tree (VRK.ini and Media/); and after an
-  // error writing there, whether the folder can be written at all: when not, an error that says so
-  // and what to do takes the place of the one given (else nothing happens).
-  void CheckDataTree() const;
-  void CannotWrite(const std::exception& error) const;
-  // The log's lines on the keys of VRK.ini that the program does not read.
-  void LogUnknownSettings() const;
+  // The log named by the settings, opened once the data tree is known and before the window is made
+  // (so that a display that cannot be opened is logged too), with the notes that waited for it and a
+  // line for each key of VRK.ini that the program does not read.
+  void OpenLog();
 
   // ---- fields
   float frameStep_ = 0.04f;

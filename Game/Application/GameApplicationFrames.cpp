@@ -157,6 +157,13 @@ bool GameApplication::TakeSeat() {
       pumping = false;
       return true;
     });
+  } catch (const NetInterface::OtherMission& refusal) {
+    // What the player can do about it: the two machines play together only the same mission over the
+    // same data.
+    throw ExitError(ExitStatus::JoinRefused,
+                    refusal.message() + L". To play together, start both programs with the same mission (the \"Name\" "
+                                        L"key of the [Game] section of " + GetIniFileName() +
+                        L"), each in a copy of the same data tree.");
   } catch (...) {
     // The join waits out everything that waiting may mend: what ends it is a refusal for good (a host
     // of another protocol version, or of another mission), and the program ends saying so. What this

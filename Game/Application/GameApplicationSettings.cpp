@@ -1,15 +1,10 @@
-// Start-up configuration: the check that the program started in a data tree (before anything is made
-// there), the folders, the profile and every setting of "VRK.ini", in the order they are read, with the
-// fixed tables of cursors, hotkeys and the keys the program reads; and the status each step's failure
-// ends the program with (ExitStatus.h).
-#include <unistd.h>
-
-#include <cerrno>
+// Start-up configuration: the folders, the log, the profile and every setting of "VRK.ini", in the
+// order they are read, with the fixed table of cursors; and the status each step's failure ends the
+// program with (ExitStatus.h). The data tree's checks are DataTree.h's and WritableFolders.h's, the
+// keys the program reads Game/Base/KnownSettings.h's.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 
 #include "Engine/render/CursorDescFile.h"
 #include "Engine/render/Renderer.h"
@@ -24,8 +19,11 @@
 #include "Foundation/common/TextConversion.h"
 #include "Foundation/math/Color.h"
 #include "Foundation/poly/PolyContextVFS.h"
+#include "Game/Application/DataTree.h"
 #include "Game/Application/GameApplication.h"
+#include "Game/Application/WritableFolders.h"
 #include "Game/Base/ErrorMessage.h"
+#include "Game/Base/KnownSettings.h"
 #include "Game/Hud/SelectionManager.h"
 #include "Game/Runs/EnvironmentSwitch.h"
 #include "Game/Screens/StartDialog.h"
@@ -41,7 +39,6 @@
 #include "Network/NetInterface.h"
 #include "Particles/SkinEffects.h"
 #include "Platform/Fiber/Fiber.h"
-#include "Platform/Ini/ProfileFile.h"
 #include "Platform/Text/CodePage.h"
 #include "Platform/Window/Keyboard.h"
 #include "Platform/Window/Window.h"
@@ -80,53 +77,6 @@ constexpr CursorEntry Cursors[] = {
     {19, L"bullets_fuel.ani", L"Cursors/bullets_fuel.cdsc"},
     {20, L"health_repair.ani", L"Cursors/health_repair.cdsc"},
 };
-
-// The keys of VRK.ini that the program reads, by section, separated by blanks (null: the section names
-// its own keys). Any other key is named in the log at start: a key spelt wrong would otherwise read as
-// its default without a word.
-struct KnownSection {
-  const wchar_t* name;
-  const wchar_t* keys;
-};
-constexpr KnownSection KnownSettings[] = {
-    {L"Game", L"LogFile NoSound Name"},
-    {L"Video", L"Fullscreen"},
-    {L"ScreenLogs", L"Position TimeToLive Color WarningColor ErrorColor UserColor1 UserColor2 UserColor3 Enable"},
-    {L"Network", L"Name Host Net Port Address"},
-    {L"Replay", L"Type Name ActionsName Capture CaptureFrom CaptureTo FPS Folder Mouse"},
-    {L"PlayerProfile", L"Name"},
-    {L"StrategicMap", L"GridColor PatternID"},
-    {L"Mounts", nullptr},
-};
-
-std::vector<std::wstring> Words(const wchar_t* text) {
-  std::vector<std::wstring> words;
-  std::wstring word;
-  for (const wchar_t* at = text;; ++at) {
-    if (*at == L' ' || *at == L'\0') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-      if (*at == L'\0') return words;
-    } else {
-      word += *at;
-    }
-  }
-}
-
-bool IsFile(const std::wstring& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(platform::WideToUtf8Lossy(path), ignored);
-}
-
-bool IsFolder(const std::wstring& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(platform::WideToUtf8Lossy(path), ignored);
-}
-
-// A folder holds a data tree when it holds the settings and the media.
-bool HoldsDataTree(const std::wstring& folder) {
-  return IsFile(folder + L'/' + GameApplication::IniFileName) && IsFolder(folder + L"/Media");
-}
 
 // A failure that names the setting: the ini file, its section and key, then what was wrong.
 [[noreturn]] void BadSetting(const common::IniFile& ini, const std::wstring& key, const std::wstring& text) {
@@ -196,41 +146,12 @@ std::uint32_t ReadColor(const common::IniFile& ini, const std::wstring& key, con
 
 std::wstring GameApplication::GetIniFileName() const { return baseFolder_ + L'/' + IniFileName; }
 
-void GameApplication::CheckDataTree() const {
-  const bool ini = IsFile(GetIniFileName());
-  const bool media = IsFolder(baseFolder_ + L"/Media");
-  if (ini && media) return;
-  std::wstring text = L"No game data in the folder the program was started in, " + baseFolder_ + L": it has " +
-                      (!ini && !media ? L"no VRK.ini and no Media folder" : !ini ? L"no VRK.ini" : L"no Media folder") +
-                      L". Start the program in the folder of the game's data tree, which holds both: the sample "
-                      L"tree build/SampleData, or a copy of it.";
-  // Started inside the tree (in its Media folder, say): the tree is the folder above.
-  const std::size_t slash = baseFolder_.find_last_of(L'/');
-  if (slash != std::wstring::npos && slash > 0 && HoldsDataTree(baseFolder_.substr(0, slash))) {
-    text += L" The folder above, " + baseFolder_.substr(0, slash) + L", is such a tree: start the program there.";
-  }
-  throw ExitError(ExitStatus::DataOrSettings, text);
-}
-
-void GameApplication::CannotWrite(const std::exception& error) const {
-  // Whichever of the folders the program writes in cannot be written.
-  for (const std::wstring& folder : {baseFolder_, baseFolder_ + L"/Media"}) {
-    if (::access(platform::WideToUtf8Lossy(folder).c_str(), W_OK) == 0) continue;
-    const std::wstring cause = platform::Utf8ToWideLossy(std::strerror(errno));
-    throw ExitError(ExitStatus::DataOrSettings,
-                    ErrorMessage(error) + L": the folder " + folder + L" cannot be written (" + cause +
-                        L"). The program keeps its players' profiles (Players/), its scripts' files (ScriptData/), "
-                        L"its replays and its log in its data tree: copy the tree to a folder you can write and "
-                        L"start the program there, or make this folder writable.");
-  }
-}
-
 void GameApplication::InitPaths() {
   // Folder enumeration runs as a coroutine on fibers of its own, switched from this one.
   platform::ConvertThreadToFiber(nullptr);
   baseFolder_ = common::GetCurrentFolder();
   // Before anything is made here: a folder without the data tree gets none of the program's folders.
-  CheckDataTree();
+  CheckDataTree(baseFolder_);
   InitFileSystem(poly::BuiltInMounts(), baseFolder_ + L'/');
   MountFolders(ApplicationFolders(), baseFolder_ + L'/');
   MountIniFolders(baseFolder_, IniFileName);
@@ -238,7 +159,7 @@ void GameApplication::InitPaths() {
     poly::PolyContext().GetSubContext(L"./Players/", true);
     poly::PolyContext().GetSubContext(L"./ScriptData/", true);
   } catch (const common::exception& error) {
-    CannotWrite(error);
+    CheckTreeWritable(baseFolder_, error);
     throw;
   }
 
@@ -257,48 +178,24 @@ void GameApplication::InitPaths() {
   }
 }
 
-void GameApplication::LogUnknownSettings() const {
-  const platform::ProfileFile file = platform::ProfileFile::Load(GetIniFileName());
-  std::vector<std::wstring> unknownSections;
-  for (const platform::ProfileEntry& entry : file.Entries()) {
-    const KnownSection* known = nullptr;
-    for (const KnownSection& section : KnownSettings) {
-      if (platform::ProfileNamesEqual(section.name, entry.section)) known = &section;
-    }
-    const std::wstring place = GetIniFileName() + L", line " + std::to_wstring(entry.line) + L", section [" + entry.section + L"]";
-    if (known == nullptr) {
-      bool told = false;
-      for (const std::wstring& name : unknownSections) told = told || platform::ProfileNamesEqual(name, entry.section);
-      if (told) continue;
-      unknownSections.push_back(entry.section);
-      debug::LogLine(place + L": not a section the program reads; its keys are ignored");
-      continue;
-    }
-    if (known->keys == nullptr) continue;
-    const std::vector<std::wstring> keys = Words(known->keys);
-    bool read = false;
-    for (const std::wstring& key : keys) read = read || platform::ProfileNamesEqual(key, entry.key);
-    if (read) continue;
-    std::wstring list;
-    for (const std::wstring& key : keys) list += (list.empty() ? L"" : L", ") + key;
-    debug::LogLine(place + L": unknown key \"" + entry.key + L"\", ignored (the keys of this section: " + list + L")");
-  }
-}
-
-void GameApplication::LoadSettings() {
-  common::IniFile ini(GetIniFileName());
+void GameApplication::OpenLog() {
   try {
-    debug::LogFile::Instance().OpenFromSettings(ini);
+    debug::LogFile::Instance().OpenFromSettings(common::IniFile(GetIniFileName()));
   } catch (const common::exception& error) {
-    CannotWrite(error);
+    CheckTreeWritable(baseFolder_, error);
     throw;
   }
   if (!startupNotes_.empty()) {
     debug::LogFile::Instance().Put(startupNotes_.data(), startupNotes_.size());
     startupNotes_.clear();
   }
-  LogUnknownSettings();
+  // A key spelt wrong would read as its default without a word.
+  for (const UnknownSetting& setting : FindUnknownSettings(GetIniFileName())) {
+    debug::LogLine(DescribeUnknownSetting(GetIniFileName(), setting));
+  }
+}
 
+void GameApplication::LoadSettings() {
   common::Localization& strings = common::Localization::Instance();
   strings.SetFile(baseFolder_ + L'/' + common::Localization::FileName);
   strings.language = L"English";
@@ -441,7 +338,7 @@ void GameApplication::InitNetwork() {
   try {
     poly::PolyContext().GetSubContext(L"./Media/Replays/", true);
   } catch (const common::exception& error) {
-    CannotWrite(error);
+    CheckTreeWritable(baseFolder_, error);
     throw;
   }
   replayFolder_ = poly::PolyContext().GetSubContext(L"Replays/", true);

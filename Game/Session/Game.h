@@ -164,10 +164,9 @@ class Game {
   bool LoadGameFolder();
   // SetGameFolder, then LoadGameFolder; a refused name is reported like any other load failure. No
   // name, or that of no mission folder, is reported with where the name is set (the settings file's
-  // [Game] "Name") and the missions there are.
+  // [Game] "Name") and the missions there are (MissionNames.h); no name, with the keys of [Game] the
+  // program does not read as well.
   bool LoadSavedGame(const std::wstring& name);
-  // That hint: where the mission's name is set, and the missions there are.
-  std::wstring MissionNameHint() const;
   // Loads the map folder of that name. A map that fails is logged as "Unable to load map (%s)" and
   // its error raised again.
   void SetMapName(const std::wstring& name);

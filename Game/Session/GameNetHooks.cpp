@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Foundation/common/Fnv1a.h"
 #include "Foundation/common/Log.h"
 #include "Game/Base/Shell.h"
 #include "Game/Session/Game.h"
@@ -21,20 +22,20 @@ void GameNetHooks::ExecuteCommand(const NetCommand& command) {
 
 namespace {
 
-// FNV-1a over 32-bit words: the summary is read word by word, never as bytes.
+// Over 32-bit words: the summary is read word by word, never as bytes.
 class WordHash {
  public:
-  void Put(std::uint32_t word) { value_ = (value_ ^ word) * 1099511628211ull; }
+  void Put(std::uint32_t word) { hash_.PutWord(word); }
   void Put(std::int32_t word) { Put(static_cast<std::uint32_t>(word)); }
   void Put(float number) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &number, sizeof bits);
     Put(bits);
   }
-  std::uint64_t Value() const { return value_; }
+  std::uint64_t Value() const { return hash_.Value(); }
 
  private:
-  std::uint64_t value_ = 14695981039346656037ull;
+  common::Fnv1a hash_;
 };
 
 }  // namespace

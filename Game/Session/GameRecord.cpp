@@ -1,6 +1,4 @@
 // The record of "Game.dat" and the game-folder loader.
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,13 +18,13 @@
 #include "Game/Base/ErrorMessage.h"
 #include "Game/Base/Shell.h"
 #include "Game/Session/Game.h"
+#include "Game/Session/MissionNames.h"
 #include "GameComponents/GameMap/GameMap.h"
 #include "GameComponents/GroupManager/GroupManager.h"
 #include "GameComponents/ObjectManager/ObjectContainer.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Platform/Debug/Sinks.h"
-#include "Platform/Text/CodePage.h"
 
 using boost::serialization::make_nvp;
 
@@ -212,27 +210,11 @@ bool Game::LoadGameFolder() {
   return false;
 }
 
-// For a mission that is not there: where its name is set, and the missions that are there.
-std::wstring Game::MissionNameHint() const {
-  std::wstring text = L"The mission to play is named by the \"Name\" key of the [Game] section of " +
-                      (shell_ != nullptr ? shell_->GetIniFileName() : std::wstring(L"VRK.ini")) +
-                      L": the name of its folder in Media/Games";
-  std::vector<std::string> names;
-  std::error_code error;
-  const std::filesystem::path games(platform::WideToUtf8Lossy(poly::NativePathOf(L"Games")));
-  for (std::filesystem::directory_iterator entry(games, error), end; !error && entry != end; entry.increment(error)) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(entry->path() / "Game.dat", ignored)) names.push_back(entry->path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  std::wstring list;
-  for (const std::string& found : names) list += (list.empty() ? L"" : L", ") + platform::Utf8ToWideLossy(found);
-  return text + (list.empty() ? L"." : L" (the missions there: " + list + L").");
-}
-
 bool Game::LoadSavedGame(const std::wstring& name) {
+  // Where the mission's name is set, for a box that found no mission.
+  const std::wstring iniFile = shell_ != nullptr ? shell_->GetIniFileName() : std::wstring(L"VRK.ini");
   if (name.empty()) {
-    ReportLoadError(L"No mission to load: none is named. " + MissionNameHint());
+    ReportLoadError(L"No mission to load: none is named. " + NoMissionNamedHint(iniFile));
     Clear();
     return false;
   }
@@ -250,7 +232,7 @@ bool Game::LoadSavedGame(const std::wstring& name) {
     const std::wstring native = poly::NativePathOf(folder);
     debug::LogFormat(common::format(L"Mission \"%s\" not loaded: its folder %s%s cannot be opened") % name % folder %
                      (native.empty() ? std::wstring() : L" (" + native + L")"));
-    ReportLoadError(FileErrorText(error) + L": no mission \"" + name + L"\" here. " + MissionNameHint());
+    ReportLoadError(FileErrorText(error) + L": no mission \"" + name + L"\" here. " + MissionNameHint(iniFile));
     Clear();
     return false;
   }

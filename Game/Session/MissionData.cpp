@@ -6,29 +6,27 @@
 #include <map>
 #include <utility>
 
+#include "Foundation/common/Fnv1a.h"
 #include "Foundation/poly/PolyContextCRT.h"
 #include "Foundation/poly/PolyPath.h"
 #include "Platform/Text/CodePage.h"
 
 namespace {
 
-// FNV-1a over bytes: a digest that tells data apart, not a guard against a forger.
+// The data's digest, over bytes: texts with their terminating zero, numbers little-endian.
 class ByteHash {
  public:
-  void Put(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 1099511628211ull;
-  }
+  void Put(const void* data, std::size_t size) { hash_.PutBytes(data, size); }
   void Put(const std::string& text) { Put(text.data(), text.size() + 1); }
   void Put(std::uint64_t number) {
     unsigned char bytes[8];
     for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(number >> (8 * b));
     Put(bytes, sizeof bytes);
   }
-  std::uint64_t Value() const { return value_; }
+  std::uint64_t Value() const { return hash_.Value(); }
 
  private:
-  std::uint64_t value_ = 14695981039346656037ull;
+  common::Fnv1a hash_;
 };
 
 // Images and sounds: what a machine draws and plays, never what its simulation computes.

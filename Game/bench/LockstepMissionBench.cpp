@@ -12,6 +12,7 @@
 
 #include <map>
 
+#include "Foundation/common/Fnv1a.h"
 #include "Game/Session/GameNetHooks.h"
 #include "Game/Session/LocalOrders.h"
 #include "GeneratedMission.h"
@@ -56,9 +57,7 @@ class TimingHooks : public GameNetHooks {
 };
 
 std::uint32_t Digest(const std::vector<std::uint8_t>& bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (std::uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
-  return hash;
+  return static_cast<std::uint32_t>(common::Fnv1aOf(bytes.data(), bytes.size()));
 }
 
 int RunMissionPeer(const PeerSettings& settings) {

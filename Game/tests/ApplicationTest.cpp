@@ -839,11 +839,21 @@ TEST_F(Application, StartedWithoutADataTreeTheProgramMakesNothingAndSaysWhereToS
 }
 
 // A key spelt wrong reads as its default: the log names each key and section the program does not
-// read, with its line, at start.
+// read, with its line, at start. The box of a new game that then finds no mission named names the key
+// of [Game] spelt wrong, and not the rest.
 TEST_F(Application, TheKeysOfTheSettingsThatTheProgramDoesNotReadAreLoggedWithTheirLines) {
   WriteIni("[Game]\nLogFile=game.log\nNmae=Sample\n[video]\nFULLSCREEN=0\nWidth=800\n[Mounts]\nMaps=Elsewhere\n"
            "[Vidoe]\nFullscreen=1\nHeight=2\n");
   Init();
+  boxes.clear();
+  App().GetMainDialog()->StartGame();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::wstring& box = boxes[0].text;
+  EXPECT_TRUE(Contains(box, L"No mission to load: none is named. ")) << Narrow(box);
+  EXPECT_TRUE(Contains(box, L"Spelt wrong? " + App().GetIniFileName() +
+                                L", line 3, section [Game]: unknown key \"Nmae\", ignored (the keys of this section: "
+                                L"LogFile, NoSound, Name).")) << Narrow(box);
+  EXPECT_FALSE(Contains(box, L"Width") || Contains(box, L"[Vidoe]")) << Narrow(box);
   debug::LogFile::Instance().Close();
   const std::string log = folder.Read("game.log");
   const std::string file = Narrow(App().GetIniFileName());

@@ -30,8 +30,10 @@
 # mission:  only the same mission over the same data joins: a joiner of the mission "Lake", and one of
 #           the sample mission whose light tank's descriptor differs from the host's, are each refused
 #           at once, and end as a refused join ends, with its status (5): each side's log names
-#           the other's mission (its name and its data's digest) and says that the join cannot succeed.
-#           The host's seat stays free: a joiner of its mission then plays 60 ticks alike with it.
+#           the other's mission (its name and its data's digest) and says that the join cannot succeed,
+#           and the joiner's words say how to play together (the same mission over the same data); on a
+#           display (the test's) that text in the program's box reads whole (BoxTestLib.sh). The host's
+#           seat stays free: a joiner of its mission then plays 60 ticks alike with it.
 # flapping: a host that answers the search but whose session's port ends every stream at once
 #           (HOSTILE-PEER refusehost): the joiner asks it again and again, and its log says where the
 #           join stands once (looking, asking, and asking a host that does not take its stream), not
@@ -59,6 +61,7 @@ if [ "$mode" = leave ]; then
   closerequest=$(realpath "$6")
 fi
 source "$(dirname "$0")/ProgramTestLib.sh"
+source "$(dirname "$0")/BoxTestLib.sh"
 on_failure() { print_logs 20 "Some trouble"; }
 
 # start NAME TICKS [VARIABLE=VALUE ...]: the program in its folder, headless (off the display, where
@@ -359,6 +362,9 @@ refused_mission() {
   logged host "NetGame: joiner $name refused: it plays $theirs, this machine $ours: the join cannot succeed" ||
     fail "the host does not say why it refused the joiner of $2"
   ! logged host "Player $name connected" || fail "the host took the joiner of $2 in"
+  grep -qF "To play together, start both programs with the same mission (the \"Name\" key of the [Game] section of $(realpath "$base/$name")/VRK.ini), each in a copy of the same data tree." \
+    "$base/$name.out" || fail "the joiner of $2 does not say how to play together: $(tail -3 "$base/$name.out")"
+  run=$name box_fits "Join refused"
   echo "$name, of $2, refused ($status): $(grep -ah "Join refused" "$base/$name.out" "$base/$name/game.log" | head -1 | sed 's/^ *[0-9]* *//')"
 }
 

@@ -8,27 +8,36 @@
 #
 # Then every other end of the program, each with its exit status (Game/Application/ExitStatus.h) and
 # its words on standard error, where a headless program's boxes go:
-#   nodisplay  a display named in the environment that nobody serves: status 3, the display named;
+#   nodisplay  a display named in the environment that nobody serves: status 3, the display named and
+#              what to do (a display, or headless without one), first and alone (no complaint of a
+#              display library before it), and in the log;
 #   empty      started in an empty folder: status 2, no data tree here and where to start, nothing made;
 #   media      started in the tree's Media folder: the same, naming the tree above;
 #   port       a second host on the first one's port: status 4, the port held, the setting that moves
 #              it, and the place of the failure as a path of the source tree;
 #   readonly   the tree on a read-only mount (a mount namespace of its own; skipped, saying so, where
-#              the machine gives none): status 2, the folder that cannot be written and what to do;
+#              the machine gives none): status 2, beginning with the folder that cannot be written,
+#              then what to do;
 #   typo       a key of VRK.ini spelt wrong: a log line names it; the mission it then lacks, or one
-#              named that is not there, ends a bounded run with 1, saying where the name is set;
+#              named that is not there, ends a bounded run with 1, saying where the name is set (and,
+#              for the one it lacks, naming the key spelt wrong);
 #   nofont     a tree without its default font, drawn by the main renderer: status 2, the font's file
 #              named and what to do;
 #   displaylost (on a display only) the program's X server ends while it runs: status 3 at once, said
 #              on standard error and in the log;
 #   crash      the program killed by SIGSEGV: it ends by the signal, its line on standard error names
 #              the dump, which holds the signal, the build and the program's frames by name.
+# On a display (the test's, 1024 x 768: the smallest screen the game runs at) each start-up error's
+# text is shown in the program's own system box and reads whole (BoxTestLib.sh): the box inside the
+# screen, its lines wrapped; and the program started in an empty folder shows its box itself, which
+# Enter answers, and it ends with 2.
 set -euo pipefail
 program=$1
 sample=$2
 # The sanitizer build on a busy machine takes its time to come up.
 bound=300
 source "$(dirname "$0")/ProgramTestLib.sh"
+source "$(dirname "$0")/BoxTestLib.sh"
 
 # sign FOLDER TEST: the shell test holds in the folder.
 sign() { (cd "$1" && eval "$2"); }
@@ -84,13 +93,18 @@ ends_with() {
 }
 
 # A display named in the environment that nobody serves: the program does not run on unseen, it ends
-# and says which display it could not open.
+# and says which display it could not open and what to do, before anything else and in its log.
 run=nodisplay
 tree nodisplay '[Game]\nLogFile=game.log\n'
-ends_with "$base/nodisplay" 3 'the display ":65001" could not be opened' -- \
+ends_with "$base/nodisplay" 3 'the display ":65001" could not be opened' "start it where one runs" \
+  "headless, without a display: TACTICS_HEADLESS=1 and DISPLAY unset" -- \
   env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:65001 sh -c 'cd "$1" && exec "$2"' sh
 ! grep -qs "Application running" "$base/nodisplay/game.log" || fail "ran without its display"
-echo "nodisplay: the program ended with 3, naming the display it could not open"
+[[ $(head -1 "$base/nodisplay.out") == Game/Application/GameApplication.cpp\(*\):\ Unable\ to\ create\ Window:* ]] ||
+  { cat "$base/nodisplay.out"; fail "the error is not the first and only thing said"; }
+logged nodisplay 'Unable to create Window: the display ":65001" could not be opened' || fail "the log does not say why"
+box_fits "Unable to create Window"
+echo "nodisplay: the program ended with 3, naming the display it could not open and what to do"
 
 # Started where there is no data tree: in an empty folder, and in the tree's own Media folder. The
 # program says so, and where to start, and makes nothing there.
@@ -99,7 +113,18 @@ mkdir "$base/empty"
 ends_with "$base/empty" 2 "No game data in the folder the program was started in, $(realpath "$base/empty"): it has no VRK.ini and no Media folder" \
   "Start the program in the folder of the game's data tree" "build/SampleData"
 [ -z "$(ls -A "$base/empty")" ] || fail "the program made $(ls -A "$base/empty") in a folder without a data tree"
+box_fits "No game data"
 echo "empty: $(head -1 "$base/empty.out")"
+# The same on a display, not headless: the program shows its own box, and ends once it is answered.
+if [ -n "${DISPLAY:-}" ]; then
+  run=emptybox
+  mkdir "$base/emptybox"
+  (cd "$base/emptybox" && exec env -u TACTICS_HEADLESS "$program" >"$base/$run.out" 2>&1) &
+  started tactics $!
+  box_reads_whole "an empty folder, shown by the program"
+  ends tactics
+  [ "$status" -eq 2 ] || { cat "$base/$run.out"; fail "the program ended with $status, not 2"; }
+fi
 run=media
 tree media '[Game]\nLogFile=game.log\n'
 ends_with "$base/media/Media" 2 "$(realpath "$base/media/Media"): it has no VRK.ini and no Media folder" \
@@ -107,6 +132,7 @@ ends_with "$base/media/Media" 2 "$(realpath "$base/media/Media"): it has no VRK.
 for made in Players ScriptData Replays game.log; do
   [ ! -e "$base/media/Media/$made" ] || fail "the program made $made in the tree's Media folder"
 done
+box_fits "No game data"
 echo "media: the program ended with 2, naming the tree above"
 
 # A second host on the first one's port: the port is held, and the setting that moves it is named. The
@@ -124,6 +150,7 @@ ends_with "$base/port" 4 "Common/Network/NetInterface.cpp(" "): NetInterface: Ho
 kill -TERM "$(pid_of host)"
 ends host
 [ "$status" -eq 0 ] || fail "the first host ended with $status"
+box_fits "Host port conflict"
 echo "port: $(grep -F "Host port conflict" "$base/port.out" | head -c 200)"
 
 # The tree on a read-only mount, before the program made its folders there.
@@ -132,9 +159,12 @@ tree readonly '[Game]\nLogFile=game.log\n'
 readonly_mount=(unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && cd "$1" && exec "$2"' sh)
 if unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && ! touch "$1/probe" 2>/dev/null' sh \
   "$base/readonly" 2>/dev/null; then
-  ends_with "$base/readonly" 2 "the folder $(realpath "$base/readonly") cannot be written (Read-only file system)" \
-    "copy the tree to a folder you can write and start the program there" -- "${readonly_mount[@]}"
-  echo "readonly: the program ended with 2, saying that the folder cannot be written"
+  ends_with "$base/readonly" 2 "copy the tree to a folder you can write and start the program there" -- "${readonly_mount[@]}"
+  # The cause first: the file system's words on what it could not make come after what to do.
+  text="The folder $(realpath "$base/readonly") cannot be written (Read-only file system). "
+  [ "$(head -c ${#text} "$base/readonly.out")" = "$text" ] || { cat "$base/readonly.out"; fail "the error does not begin with: $text"; }
+  box_fits "cannot be written"
+  echo "readonly: the program ended with 2, saying first that the folder cannot be written"
 else
   echo "readonly: skipped, no read-only mount can be made here (no mount namespace)"
 fi
@@ -145,7 +175,10 @@ run=typo
 tree typo '[Game]\nLogFile=game.log\nNmae=Sample\n[Video]\nFullscreen=0\n[Vidoe]\nFullscreen=1\n'
 ln -s "$sample/Media/Games" "$base/typo/Media/Games"
 TACTICS_TICKS=10 ends_with "$base/typo" 1 'Mission "" not started (see the log): no mission is named.' \
-  "named by the \"Name\" key of the [Game] section of $(realpath "$base/typo")/VRK.ini"
+  "named by the \"Name\" key of the [Game] section of $(realpath "$base/typo")/VRK.ini" \
+  "VRK.ini, line 3, section [Game]: unknown key \"Nmae\", ignored (the keys of this section: LogFile, NoSound, Name)"
+! grep -qF "[Vidoe]" "$base/typo.out" || fail "the error names a section that has nothing to do with the mission's name"
+box_fits 'not started (see the log)'
 holds "$base/typo/game.log" "$(realpath "$base/typo")/VRK.ini, line 3, section [Game]: unknown key \"Nmae\", ignored (the keys of this section: LogFile, NoSound, Name)" ||
   { cat "$base/typo/game.log"; fail "the log does not name the unknown key"; }
 holds "$base/typo/game.log" "VRK.ini, line 7, section [Vidoe]: not a section the program reads" || fail "the log does not name the unknown section"
@@ -153,6 +186,7 @@ holds "$base/typo/game.log" "VRK.ini, line 7, section [Vidoe]: not a section the
 echo "typo: $(grep -a 'unknown key' "$base/typo/game.log" | sed 's/^ *[0-9]* *//')"
 printf '[Game]\nLogFile=game.log\nName=Smaple\n' >"$base/typo/VRK.ini"
 TACTICS_TICKS=10 ends_with "$base/typo" 1 'Mission "Smaple" not started (see the log)'
+box_fits 'not started (see the log)'
 holds "$base/typo/game.log" "no mission \"Smaple\" here. The mission to play is named by the \"Name\" key of the [Game] section of $(realpath "$base/typo")/VRK.ini: the name of its folder in Media/Games (the missions there: Lake, Sample)." ||
   { cat "$base/typo/game.log"; fail "the log does not say which mission was looked for and where it is named"; }
 echo "typo: the missing mission and the unknown one are named with where the name is set"
@@ -164,6 +198,7 @@ tree nofont '[Game]\nLogFile=game.log\n'
 ends_with "$base/nofont" 2 "Can't load default font Fonts/Default.fnt: $(realpath "$base/nofont")/Media/Fonts/Default.fnt (FileOpen error)" \
   "start the program in a whole copy of the sample tree" -- \
   env -u TACTICS_HEADLESS SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null sh -c 'cd "$1" && exec "$2"' sh
+box_fits "Can't load default font"
 echo "nofont: the program ended with 2, naming the font's file"
 
 # The display lost while the program runs in its window (its X server ends): no box can say so, the

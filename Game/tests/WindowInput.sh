@@ -13,9 +13,9 @@
 #          window manager's WM_DELETE_WINDOW) on the settings screen ends it.
 # menus:   a close request on the main menu, the new-profile screen and the delete question each ends
 #          the program; the system's message box of a mission that does not load shows over the
-#          window (its own pixels: the X server has the fonts it needs), a click on its OK answers it
-#          and the main menu comes, its text logged once; a quit signal while that box is up ends the
-#          program.
+#          window (its own pixels: the X server has the fonts it needs), its long text wrapped, the box
+#          whole on the screen (BoxTestLib.sh); Enter answers it and the main menu comes, its text
+#          logged once; a quit signal while that box is up ends the program.
 # camera:  the sample mission, paused: a sideways drag of the middle button and the reverse drag with
 #          Ctrl and the right button turn the view and bring it back; a drag up and down tilts it and
 #          brings it back; three wheel notches out zoom visibly (the dark pixels of the player's
@@ -53,6 +53,7 @@ frametool=$3
 closerequest=$4
 mode=$5
 source "$(dirname "$0")/ProgramTestLib.sh"
+source "$(dirname "$0")/BoxTestLib.sh"
 # A failure shows the end of the run's log and keeps in window-input/ the stacks of a program still
 # running and the screen last read.
 on_failure() {
@@ -194,13 +195,13 @@ moves() {
   local i
   for ((i = 1; i <= $5; i++)); do echo -n "mousemove $(($1 + i * $3)) $(($2 + i * $4)) "; done
 }
-# box_shows: the system's message box of one line of text shows in the middle of the screen: its grey
-# face (SDL's box on X; nothing else the program shows there has that grey) and its OK button, which
-# stands at (510, 294); the screen is left in $base/now.xwd.
+# box_shows: the system's message box shows in the middle of the screen: its window, and its grey face
+# (SDL's box on X; nothing else the program shows there has that grey) drawn there; the screen is left
+# in $base/now.xwd.
 box_shows() {
+  system_box_shows || return 1
   shot "$base/now.xwd"
-  [ "$("$frametool" count "$base/now.xwd" 312 200 712 340 54 58 52 56 51 55)" -ge 15000 ] &&
-    [ "$("$frametool" count "$base/now.xwd" 470 280 552 308 103 107 100 104 97 101)" -ge 1000 ]
+  [ "$("$frametool" count "$base/now.xwd" 312 200 712 340 54 58 52 56 51 55)" -ge 15000 ]
 }
 box_gone() { ! box_shows; }
 play() {
@@ -343,7 +344,7 @@ case $mode in
     close_request
     start box Nowhere                          # the mission does not load: the system's box says so
     wait_for "the system's message box" box_shows
-    click 510 294                              # its OK
+    box_reads_whole "a mission that does not load"  # whole on the screen; Enter, its OK, answers it
     wait_for "the box to go" box_gone
     menu
     [ "$(grep -caF 'Error with file "Nowhere" (Path not found)' "$game_log")" -eq 1 ] || fail "the box's text is not logged once"

@@ -670,21 +670,32 @@ std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool displayNamed = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
   const bool driverNamed = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+  // An X display named alone is looked for on X alone: the Wayland driver, which SDL tries next when X
+  // does not answer, would only add its library's complaints about a session nobody named, a line for
+  // each try, before the program could say which display it could not open.
+  const bool xAlone = display != nullptr && *display != '\0' && (wayland == nullptr || *wayland == '\0') && !driverNamed;
+  if (xAlone) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   for (int attempt = 1;; ++attempt) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!started && !xAlone) {
       error = std::string("SDL video could not start: ") + SDL_GetError();
       return nullptr;
     }
-    if (!displayNamed || driverNamed || !(IsOffscreenDriver() || IsDummyDriver())) break;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (started) {
+      if (!displayNamed || driverNamed || !(IsOffscreenDriver() || IsDummyDriver())) break;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     constexpr int Attempts = 8;
     if (attempt == Attempts) {
+      if (xAlone) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
       error = std::string("the display \"") + (display != nullptr && *display != '\0' ? display : wayland) +
               "\" could not be opened (" + std::to_string(Attempts) + " tries)";
       return nullptr;
     }
     SDL_Delay(100u << std::min(attempt, 4));
   }
+  // The hint was this start's alone: a later one (the window system made again) reads the environment.
+  if (xAlone) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   const char* current = SDL_GetCurrentVideoDriver();
   if (current != nullptr && std::strcmp(current, "x11") == 0) XSetIOErrorHandler(OnDisplayLost);
   // The system's raw events tell when input happened; SDL's own stamps tell when it was read.

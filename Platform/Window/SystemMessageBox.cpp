@@ -19,6 +19,7 @@
 
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Text/CodePage.h"
+#include "Platform/Window/MessageBoxDisplay.h"
 #include "Platform/Window/Window.h"
 
 namespace platform {
@@ -46,7 +47,9 @@ int ShowBoxHere(const std::string& title, const std::string& message, unsigned t
     if (id == escapeKey) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     buttons.push_back(SDL_MessageBoxButtonData{flags, id, names.at(id)});
   }
-  const SDL_MessageBoxData data{kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, title.c_str(), message.c_str(),
+  // SDL's box puts each line of its text on one line, however long: wrapped here to fit the screen.
+  const std::string fitted = FitBoxTextToDisplay(message);
+  const SDL_MessageBoxData data{kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, title.c_str(), fitted.c_str(),
                                 static_cast<int>(buttons.size()), buttons.data(), nullptr};
   int pressed = -1;
   if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;

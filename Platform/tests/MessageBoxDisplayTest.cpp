@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Platform/Debug/Sinks.h"
+#include "Platform/Window/SystemMessageBox.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -51,6 +52,32 @@ class DisplayConnection {
   DisplayConnection& operator=(const DisplayConnection&) = delete;
 
   bool Ok() const { return xcb_connection_has_error(connection_) == 0; }
+
+  struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  Rect Screen() const {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    return Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+  }
+  // Where the shown top-level window of that name stands on the screen, once it comes within the time;
+  // none (width 0) when it does not.
+  Rect WindowPlace(const std::string& name, std::chrono::seconds bound) {
+    Rect place;
+    if (!WindowComes(name, bound)) return place;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const xcb_window_t window = found_;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    xcb_translate_coordinates_reply_t* origin =
+        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root, 0, 0), nullptr);
+    if (geometry != nullptr && origin != nullptr) place = Rect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    std::free(geometry);
+    std::free(origin);
+    return place;
+  }
 
   // Whether a shown top-level window of that name (_NET_WM_NAME) comes on the display within the time.
   bool WindowComes(const std::string& name, std::chrono::seconds bound) {
@@ -89,6 +116,7 @@ class DisplayConnection {
       found = property != nullptr && attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
               std::string(static_cast<const char*>(xcb_get_property_value(property)),
                           static_cast<std::size_t>(xcb_get_property_value_length(property))) == name;
+      if (found) found_ = children[i];
       std::free(property);
       std::free(attributes);
     }
@@ -97,6 +125,7 @@ class DisplayConnection {
   }
 
   xcb_connection_t* connection_ = nullptr;
+  xcb_window_t found_ = 0;
 };
 
 // A process of the test's own, started while the box is up, that has nothing to do with the box.
@@ -147,6 +176,45 @@ TEST(SdlMessageBoxDisplay, AQuitSignalClosesTheBoxWithItsCloseAnswerAndEndsNoOth
     EXPECT_TRUE(PeekMessage(message, nullptr, 0, 0, PM_REMOVE) && message.id == WM_QUIT);
   }
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+  ResetWindowSystem();
+}
+
+// A box of a long text (as the program's start-up errors are) on the smallest screen the game runs at:
+// its lines wrapped, the box no wider than five eighths of the screen, grown in height to hold them, and
+// all of it on the screen. A short text keeps its one line.
+TEST(SdlMessageBoxDisplay, ALongTextWrapsAndTheBoxStaysOnTheScreen) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run by platform_message_box_display)";
+  DisplayConnection display(std::chrono::seconds(120));
+  ASSERT_TRUE(display.Ok()) << "no connection to the display " << std::getenv("DISPLAY");
+  ResetWindowSystem();
+  std::wstring longText = L"The folder /tmp/a-data-tree-on-a-read-only-mount cannot be written (Read-only file system).";
+  while (longText.size() < 1500) longText += L" The program keeps its players' profiles, its scripts' files and its log there.";
+  const DisplayConnection::Rect screen = display.Screen();
+  DisplayConnection::Rect shortBox;
+  for (const std::wstring& text : {std::wstring(L"A short text."), longText}) {
+    SCOPED_TRACE(text.size());
+    const std::string caption = "Fit " + std::to_string(text.size());
+    DisplayConnection::Rect place;
+    std::thread closer([&] {
+      place = display.WindowPlace(caption, std::chrono::seconds(120));
+      CloseSdlMessageBox();
+    });
+    const int answer = ShowSystemMessageBox(nullptr, text, std::wstring(caption.begin(), caption.end()), MB_OK);
+    closer.join();
+    EXPECT_EQ(answer, IDOK);
+    ASSERT_GT(place.width, 0) << "the box never showed (are the X server's core fonts installed?)";
+    EXPECT_GE(place.x, 0);
+    EXPECT_GE(place.y, 0);
+    EXPECT_LE(place.x + place.width, screen.width);
+    EXPECT_LE(place.y + place.height, screen.height);
+    if (text.size() < 100) {
+      shortBox = place;
+    } else {
+      EXPECT_LE(place.width, screen.width * 5 / 8);
+      // Five lines or more.
+      EXPECT_GT(place.height, shortBox.height * 2);
+    }
+  }
   ResetWindowSystem();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Foundation/common/Fnv1a.h"
 #include "Foundation/geometry/Frustrum.h"
 #include "Foundation/math/Matrix.h"
 #include "Foundation/math/Quaternion.h"
@@ -19,9 +20,10 @@ class BitHash {
   void Add(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i) {
-      hash_ = (hash_ ^ ((bits >> (8 * i)) & 0xffu)) * 1099511628211ull;
-    }
+    // Little-endian whatever the host.
+    const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                                    static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+    hash_.PutBytes(bytes, sizeof bytes);
   }
   void Add(const math::vec3& v) {
     Add(v.x);
@@ -33,10 +35,10 @@ class BitHash {
       for (float element : row) Add(element);
     }
   }
-  std::uint64_t Value() const { return hash_; }
+  std::uint64_t Value() const { return hash_.Value(); }
 
  private:
-  std::uint64_t hash_ = 14695981039346656037ull;
+  common::Fnv1a hash_;
 };
 
 // A long chain of the operations built from the basic arithmetic and square roots only, whose results

@@ -9,6 +9,7 @@
 #include "Engine/render/TextureData.h"
 #include "Engine/render/TextureImpl.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Fnv1a.h"
 #include "GameComponents/GameObjects/GameObject/StateWriter.h"
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
@@ -313,11 +314,10 @@ void VisibilityMap::WriteStateCheck(objects::StateWriter& out) const {
     out.Put(observer.Slot);
     out.Put(shrinking_.count(id) != 0);
   }
-  // FNV-1a over the counters: the grid is too large to write whole after every tick.
-  std::uint64_t digest = 14695981039346656037ull;
-  for (const std::int32_t counter : cells_) {
-    digest = (digest ^ static_cast<std::uint32_t>(counter)) * 1099511628211ull;
-  }
+  // A digest of the counters, a word each: the grid is too large to write whole after every tick.
+  common::Fnv1a hash;
+  for (const std::int32_t counter : cells_) hash.PutWord(static_cast<std::uint32_t>(counter));
+  const std::uint64_t digest = hash.Value();
   out.Put(static_cast<std::uint32_t>(digest));
   out.Put(static_cast<std::uint32_t>(digest >> 32));
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Fnv1a.h"
 #include "Network/NetGame.h"
 #include "Network/NetInterface.h"
 
@@ -60,9 +61,9 @@ struct Mission {
     }
   }
   std::uint32_t Digest() const {
-    std::uint32_t hash = 2166136261u;
-    for (std::int32_t value : position) hash = (hash ^ static_cast<std::uint32_t>(value)) * 16777619u;
-    return hash;
+    common::Fnv1a hash;
+    for (std::int32_t value : position) hash.PutWord(static_cast<std::uint32_t>(value));
+    return static_cast<std::uint32_t>(hash.Value());
   }
 };
 

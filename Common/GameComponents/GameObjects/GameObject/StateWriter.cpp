@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Foundation/common/Fnv1a.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectState.h"
 
 namespace objects {
@@ -39,12 +40,7 @@ void StateWriter::Put(const math::mat4x4& m) {
 }
 
 std::uint64_t StateWriter::Digest(const std::vector<std::uint8_t>& bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (std::uint8_t byte : bytes) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
-  }
-  return hash;
+  return common::Fnv1aOf(bytes.data(), bytes.size());
 }
 
 void WriteState(StateWriter& out, const GameObjectState& state) {

@@ -1,0 +1,62 @@
+// Compiled alone: Xlib's macros (None, Status, Bool...) would reach the files after it in a batch.
+#include "Platform/Window/MessageBoxDisplay.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstddef>
+
+#include "Platform/Window/MessageBoxLayout.h"
+
+namespace platform {
+namespace {
+
+// The font set SDL's X box makes (SDL_x11messagebox.c), in the locale it sets while it shows the box.
+constexpr const char* BoxFont = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
+// Xlib's extents are 16-bit: a longer text is measured a piece at a time, each far below that.
+constexpr std::size_t PieceBytes = 256;
+
+int Width(XFontSet font, const std::string& text) {
+  int width = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.size(), at + PieceBytes);
+    // Not inside a character: back to the start of the one the piece would cut.
+    while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+    XRectangle ink{};
+    XRectangle logical{};
+    Xutf8TextExtents(font, text.data() + at, static_cast<int>(end - at), &ink, &logical);
+    width += logical.width;
+    at = end;
+  }
+  return width;
+}
+
+}  // namespace
+
+std::string FitBoxTextToDisplay(const std::string& text) {
+  const char* current = std::setlocale(LC_ALL, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  std::setlocale(LC_ALL, "");
+  std::string fitted = text;
+  if (Display* display = XOpenDisplay(nullptr)) {
+    char** missing = nullptr;
+    int missingCount = 0;
+    XFontSet font = XCreateFontSet(display, BoxFont, &missing, &missingCount, nullptr);
+    if (missing != nullptr) XFreeStringList(missing);
+    if (font != nullptr) {
+      BoxMetrics metrics;
+      metrics.textWidth = [font](const std::string& line) { return Width(font, line); };
+      metrics.lineHeight = XExtentsOfFontSet(font)->max_logical_extent.height;
+      metrics.screenWidth = DisplayWidth(display, DefaultScreen(display));
+      metrics.screenHeight = DisplayHeight(display, DefaultScreen(display));
+      fitted = FitBoxText(text, metrics);
+      XFreeFontSet(display, font);
+    }
+    XCloseDisplay(display);
+  }
+  std::setlocale(LC_ALL, previous.c_str());
+  return fitted;
+}
+
+}  // namespace platform

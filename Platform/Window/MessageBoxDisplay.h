@@ -1,0 +1,13 @@
+#pragma once
+// The system's box measured on its X display: SDL's box there draws its text in a font set of the X
+// server's core fonts, centred on the screen; the text is laid out (MessageBoxLayout.h) in the same
+// font for the same screen before the box is made.
+#include <string>
+
+namespace platform {
+
+// The text fitted to the box on the display the environment names; unchanged where no X display or no
+// such font answers (SDL shows no box of its own there either).
+std::string FitBoxTextToDisplay(const std::string& text);
+
+}  // namespace platform
