@@ -65,9 +65,10 @@ done)-$$}
 # subshell said.
 touch "$base/.programs" "$base/.ended" "$base/.expected" "$base/.failures"
 failures_said=0
-# running: the programs the waits of this shell need; mine: the pids this shell started (its children,
-# whose ends only it can read); reaped: those whose end it wrote down.
-declare -A running=() mine=() reaped=()
+# running: the programs the waits of this shell need; program_shell: the shell that started each pid
+# (whose child it is: only that shell can read its end); program_reaped: those whose end it wrote down.
+# (The lib's names are long enough that no script's own clash with them.)
+declare -A running=() program_shell=() program_reaped=()
 displays=()
 watchdog_pid=
 # The display the test runs on (tools/with-xvfb.sh's), whose screen a failure shows too.
@@ -104,8 +105,11 @@ trap 'stopped_by $? "$BASH_COMMAND" "$LINENO"' ERR
 # fail MESSAGE: the test fails, saying why (after the run's name, when there is one). In a subshell (a
 # command substitution, a pipeline, a group in the background) its output may be a variable's or a
 # file's: the message is written down for the script's shell, which prints it when the test fails, and
-# the ends of the programs this subshell started are written down with it.
+# the ends of the programs this subshell started are written down with it; in a subshell that sets
+# `probing` (a look whether something would fail) it only ends that subshell.
 fail() {
+  # A probe (a subshell that only asks whether something would fail) says nothing.
+  [ -z "${probing:-}" ] || exit 1
   if [ "$BASHPID" = "$$" ]; then
     echo "${run:+$run: }$1"
   else
@@ -144,7 +148,7 @@ stopped_by() {
 started() {
   printf -v "pid_$1" '%s' "$2"
   running[$1]=$2
-  mine[$2]=$BASHPID
+  program_shell[$2]=$BASHPID
   track "$2" "$1"
 }
 # track PID [NAME]: a process the watchdog and the clean-up end as well; with a NAME, a program of the
@@ -165,8 +169,8 @@ start_of() {
   read -ra fields <<<"${stat##*) }"
   printf -v "$2" '%s' "${fields[19]}"
 }
-# runs PID START: the process PID still runs (a zombie has ended), and is the one that started at START.
-runs() {
+# still_runs PID START: the process PID still runs (a zombie has ended), and is the one that started at START.
+still_runs() {
   local now stat
   start_of "$1" now
   [ "$now" = "$2" ] && [ "$now" != - ] || return 1
@@ -178,15 +182,15 @@ runs() {
 end_programs() {
   local pid start name
   while read -r pid start name; do
-    runs "$pid" "$start" && kill -KILL "$pid" 2>/dev/null
+    still_runs "$pid" "$start" && kill -KILL "$pid" 2>/dev/null
   done <"$base/.programs"
   return 0
 }
 # stopped NAME: waits no longer need the program NAME running.
 stopped() { unset "running[$1]"; }
-# ended PID STATUS: the program PID ended with STATUS, written down for the failure's report.
-ended() {
-  reaped[$1]=1
+# noted_end PID STATUS: the program PID ended with STATUS, written down for the failure's report.
+noted_end() {
+  program_reaped[$1]=1
   echo "$1 $2" >>"$base/.ended"
 }
 # finish NAME: waits for the program NAME to end (as long as it takes: the script's signs or its
@@ -196,7 +200,7 @@ finish() {
   stopped "$1"
   status=0
   wait "${!pid_var}" || status=$?
-  ended "${!pid_var}" "$status"
+  noted_end "${!pid_var}" "$status"
 }
 # crash_expected NAME DUMP: the program NAME, which has ended, was made to crash by the script itself,
 # which has read its dump DUMP: neither fails the test any more (the dump is removed).
@@ -222,15 +226,13 @@ ends() {
   wait_for "$1 to end" gone "$1"
   finish "$1"
 }
-# all_running: every program the waits need still runs; else the first that ended is in `early`.
-all_running() {
+# alive: fails when a program the waits need has ended. A script may define its own.
+alive() {
   local name
   for name in "${!running[@]}"; do
-    kill -0 "${running[$name]}" 2>/dev/null || { early=$name; return 1; }
+    kill -0 "${running[$name]}" 2>/dev/null || fail "$name ended early"
   done
 }
-# alive: fails when a program the waits need has ended.
-alive() { all_running || fail "$early ended early"; }
 # watchdog SECONDS: whatever the script started still runs is killed once its programs have had SECONDS
 # of their own time (below) since, so that a wait nothing else bounds (a program's whole run) fails
 # before CTest's time-out would end the test, and a busy machine kills nothing that works.
@@ -319,7 +321,7 @@ wait_for() {
   progress_begin
   while :; do
     # A program that gave the sign and ended meanwhile ended after it, not early.
-    if ! all_running; then
+    if ! (probing=1 && alive) >/dev/null 2>&1; then
       "$@" && return 0
       alive
     fi
@@ -532,12 +534,12 @@ how_ended() {
 # reap_ended: the exit status of each program this shell started that has ended, written down.
 reap_ended() {
   local pid status
-  for pid in "${!mine[@]}"; do
-    [ "${mine[$pid]}" = "$BASHPID" ] && [ -z "${reaped[$pid]+x}" ] || continue
+  for pid in "${!program_shell[@]}"; do
+    [ "${program_shell[$pid]}" = "$BASHPID" ] && [ -z "${program_reaped[$pid]+x}" ] || continue
     if [ -d "/proc/$pid" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$pid/stat" 2>/dev/null; then continue; fi
     status=0
     wait "$pid" 2>/dev/null || status=$?
-    ended "$pid" "$status"
+    noted_end "$pid" "$status"
   done
 }
 # read_ends: what every shell wrote down of the programs' ends, into ended_with (by pid) and
@@ -614,7 +616,7 @@ what_the_programs_left() {
     [ "$name" != - ] || continue
     if [ -n "${ended_with[$pid]+x}" ]; then
       echo "$name (pid $pid): $(how_ended "${ended_with[$pid]}")${made_to_crash[$pid]+, as the test made it}"
-    elif runs "$pid" "$start"; then
+    elif still_runs "$pid" "$start"; then
       echo "$name (pid $pid): still running"
       case $name in xvfb_*) ;; *) still+=("$name $pid") ;; esac
     else
