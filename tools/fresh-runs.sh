@@ -14,7 +14,9 @@
 #               changes in its working tree)
 #
 # Run as CI runs (root on a Debian 12 machine, the test command's packages installed or installable).
-# A run's clone, home folder and output stay in the folder it names, until the next invocation.
+# A run's clone, home folder and output stay in the folder it names, until the next invocation: the
+# environment's FRESH_RUNS_DIR, else build-fresh-runs/ of this clone (ignored by git, as every build
+# folder is).
 set -euo pipefail
 runs=2
 loops=
@@ -28,14 +30,15 @@ while getopts n:l:c: option; do
   esac
 done
 shift $((OPTIND - 1))
-source=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+root=$(cd "$(dirname "$0")/.." && pwd)
+source=${1:-$root}
 cores=$(nproc)
 if ((2 * runs > cores)); then
   echo "fresh-runs: $runs runs need $((2 * runs)) cores, this machine has $cores" >&2
   exit 2
 fi
 loops=${loops:-$((2 * (cores - 2 * runs)))}
-work=${FRESH_RUNS_DIR:-/tmp/fresh-runs}
+work=${FRESH_RUNS_DIR:-$root/build-fresh-runs}
 rm -rf "$work"
 mkdir -p "$work"
 

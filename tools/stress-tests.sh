@@ -48,7 +48,7 @@ case $config in
   asan)
     dir=build-asan-stress
     options=(-DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON -DGAME_BENCHMARKS=OFF)
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ;;
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 ;;
   *) echo "stress-tests: -c takes plain or asan, not $config" >&2; exit 2 ;;
 esac
 

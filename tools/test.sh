@@ -72,8 +72,11 @@ run() {
 run plain build "$plain_test_jobs" "$((jobs < 2 ? 2 : jobs))" -L optimised
 # Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
 timed "bench smoke" tools/bench-smoke.sh build
-# The sanitizer configuration builds everything but the benchmarks.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run asan build-asan "$asan_test_jobs" "$((jobs < 2 ? 4 : 2 * jobs))"
+# The sanitizer configuration builds everything but the benchmarks. Its tests look for a use of a stack
+# frame after its function returned as well (a test's local that an object it made outlived): the
+# unit tests cost no more processor time with it than the runs of the same tests differ by. The
+# program tests set their own options (Game/CMakeLists.txt).
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 run asan build-asan "$asan_test_jobs" "$((jobs < 2 ? 4 : 2 * jobs))"
 
 # Both configurations compile in batches, where a file could lean on another file of its batch for a
 # declaration and still compile; a build without batches (cmake/README.md, "Building by hand") would

@@ -15,7 +15,10 @@
 #                at home: all refused, the host's camera stays where the control's does;
 # kinds:         every kind of order a player gives (ids 7 to 29) for its own six units, a kind a tick.
 #
-# Beside the flooded host a control host plays the same mission with a joiner that sends no orders. The
+# Beside the flooded host a control host plays the same mission with a joiner that sends no orders, and
+# falls silent at the same tick as the flooding one: the control holds there, its memory and log that of
+# a host that played those ticks, until the test ends it (it played on as fast as its joiner answered,
+# tens of thousands of ticks in a test, and took as much processor time as the flooded host). The
 # flooded host writes the work its ticks' orders did (TACTICS_WORK_LOG: orders run and refused, script
 # functions called, command list entries visited); over two stretches of its own ticks, once its first
 # ticks filled its units' lists, every tick is held to bounds on that work, counted, not timed:
@@ -58,8 +61,8 @@ FLOODED_OBJECTS=6
 WALKED_PER_ORDER=3
 LIST_SLACK=1024
 # The flooded host's joiner falls silent a little after the second stretch, which holds the host there
-# until the test ends the joiner; the host then plays on alone to its end. The control plays until the
-# test ends it.
+# until the test ends the joiner; the host then plays on alone to its end. The control's joiner falls
+# silent at the same tick, and the test ends the control.
 SILENT=$((WARM + 2 * STRETCH + 10))
 TICKS=$((SILENT + 10))
 
@@ -151,9 +154,12 @@ if [ "$mode" != foreign ] && [ "$mode" != camera ]; then
 fi
 
 watchdog $((bound * 3))
-start control 1000000
+start control "$TICKS"
 start flood "$TICKS"
-join control
+join control --mute "$SILENT"
+# The control's processor time a tick: from its first ticks (the quicker host is read first) to its hold.
+wait_for "the control's first tick" at_least control 1
+control_start_cpu=$(cpu control) control_start_ticks=$(lines control)
 join flood "${flood[@]}" --mute "$SILENT"
 wait_for "the hostile player's flood" holds "$base/flood-hostile.out" "floods"
 echo "hostile player: $(grep -a floods "$base/flood-hostile.out" | head -1)"
@@ -162,12 +168,14 @@ echo "hostile player: $(grep -a floods "$base/flood-hostile.out" | head -1)"
 wait_for "the flooded host's first ticks" at_least flood "$WARM"
 from=$WARM
 start_memory=$(resident flood)
-start_cpu=$(cpu flood) control_start_cpu=$(cpu control) control_start_ticks=$(lines control)
+start_cpu=$(cpu flood)
 wait_for "the flooded host's first stretch" at_least flood $((from + STRETCH))
 wait_for "the flooded host's second stretch" at_least flood $((from + 2 * STRETCH))
 to=$((from + 2 * STRETCH - 1))
-end_cpu=$(cpu flood) control_end_cpu=$(cpu control) control_end_ticks=$(lines control)
+end_cpu=$(cpu flood)
 end_memory=$(resident flood)
+wait_for "the control holding where its joiner fell silent" at_least control "$SILENT"
+control_end_cpu=$(cpu control) control_end_ticks=$(lines control)
 control_memory=$(resident control)
 flood_log=$(log_bytes flood)
 control_log=$(log_bytes control)

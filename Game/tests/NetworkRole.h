@@ -38,9 +38,12 @@ inline void TakeRole(Role role, int hostPort) {
   peer.Port = hostPort;
   peer.HostAddress = "127.0.0.1";
   peer.EnumHosts();
-  // A bound only a lost host reaches: the join itself is over as soon as the host answers.
+  // The role is the peer's, whatever the join's end: the join is left as soon as the host answers
+  // (OtherHost, which loads no mission, keeps every joiner waiting). A bound only a lost host reaches.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  peer.Join(network::NetGame::SessionName, [giveUp](const NetInterface::JoinStatus&) { return std::chrono::steady_clock::now() < giveUp; });
+  peer.Join(network::NetGame::SessionName, [giveUp](const NetInterface::JoinStatus& status) {
+    return status.phase != NetInterface::JoinStatus::Phase::Waiting && std::chrono::steady_clock::now() < giveUp;
+  });
 }
 
 inline void LeaveRole() {

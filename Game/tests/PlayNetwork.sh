@@ -15,11 +15,14 @@
 #           alone; a second joiner (as a player runs it), arriving after the game began, is turned away
 #           and says why ("the host's game has begun"), and goes on asking, never taken in, until it is
 #           asked to quit: it ends with 0, saying that the player left; the host then ends when asked.
-# end:      a host and a joiner play the mission to its end twice: held for five minutes (3,000 ticks),
-#           the host's result screen says won and the joiner's lost; with the player's line struck
-#           down at the twentieth second (by a script the test adds on both machines), the host's says
-#           lost and the joiner's won. Each game goes on a little past its end with the screens up;
-#           the two checks are the same tick for tick, the objective ends alike on both machines.
+# end:      a host and a joiner play the mission to its end twice: held for its time (the test's
+#           copies hold for 30 seconds, 300 ticks, instead of the sample's five minutes: the end comes
+#           through the same objectives and screens), the host's result screen says won and the
+#           joiner's lost; with the player's line struck down at the twentieth second (by a script the
+#           test adds on both machines), the host's says lost and the joiner's won. Each game goes on a
+#           little past its end with the screens up; the two checks are the same tick for tick, the
+#           objective ends alike on both machines. (The sample played alone for its five minutes is
+#           PlaySample.sh's.)
 # hostile:  the host plays 90 ticks with a joiner that breaks the rules (HOSTILE-PEER, which speaks
 #           the wire format by hand): at tick 20 it sends 100 packets for a tick long past, at tick 40
 #           its packets for ticks 40, 41 and 42 at once, out of order (42, 40, 41), each with an order
@@ -149,17 +152,30 @@ play_two() {
   echo "$ticks ticks alike on both machines, each side's order counted"
 }
 
+# short_hold FOLDER: the sample mission there is held in 30 seconds, not five minutes: both objectives'
+# "holdSeconds = 300" in its record (Game.dat, wide text of four bytes a character) made "030".
+short_hold() {
+  local record=$1/Media/Games/Sample/Game.dat at text= char
+  for char in h o l d S e c o n d s ' ' = ' ' 3 0 0; do text+="$char"'\x00\x00\x00'; done
+  at=$(LC_ALL=C grep -obUaP "$text" "$record" | cut -d: -f1)
+  [ "$(echo "$at" | wc -w)" = 2 ] || fail "the sample's record has not two objectives' holdSeconds = 300"
+  for at in $at; do
+    printf '0' | dd of="$record" bs=1 seek=$((at + 14 * 4)) conv=notrunc status=none
+  done
+}
+
 # The mission played to its end by a host and a joiner: play_end TICKS OBJECTIVE HOST-RESULT
-# JOIN-RESULT [strike]; with strike the player's line is struck down at the twentieth second.
+# JOIN-RESULT held|strike; held: the line holds for 30 seconds (short_hold); strike: the player's line
+# is struck down at the twentieth second.
 play_end() {
-  local ticks=$1 objective=$2 name
+  local ticks=$1 objective=$2 end=$5 name
   rm -rf "$base/host" "$base/join"
   folder host 2 0
-  [ "${5:-}" = strike ] && strike_line "$base/host"
+  if [ "$end" = held ]; then short_hold "$base/host"; else strike_line "$base/host"; fi
   start host "$ticks"
   wait_for "the host's port" logged host "hosted on port"
   folder join 1 "$(host_port)"
-  [ "${5:-}" = strike ] && strike_line "$base/join"
+  if [ "$end" = held ]; then short_hold "$base/join"; else strike_line "$base/join"; fi
   start join "$ticks"
   for name in host join; do
     finish $name
@@ -432,7 +448,7 @@ case $mode in
   together | late) play_two "$mode" ;;
   leave) leave ;;
   end)
-    play_end 3100 "Objective Hold: completed, the west side held" won lost
+    play_end 400 "Objective Hold: completed, the west side held" won lost held
     play_end 400 "Objective Hold: failed, the line fell" lost won strike
     ;;
   hostile | stall | lastseat | removed | lost) "$mode" ;;

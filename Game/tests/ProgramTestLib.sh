@@ -27,30 +27,48 @@
 #   kept       the folder a failure keeps its files in (by default below the test's working folder,
 #              the build tree: failed/SCRIPT-WORDS-PID, WORDS the script's arguments that are not paths)
 #
-# Every failure prints, into the test's output (which CTest shows, and so CI's log), what shows its
-# cause: how each program the script started ended (its exit status, the signal that killed it) or that
-# it still runs; the crash dump of every program that died, whole (its first 200 lines), and the
-# report of a sanitizer; the stacks of the threads of each program still running (one that gave no
-# sign); the screen of each X display the test uses, described in text; the end of every log. It keeps
-# those files, the logs and the screens in `kept`, and names it. A crash fails the test even where the
-# script would pass: a program that died by a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) or left
-# a crash dump below $base.
+# Every failure prints, into the test's output (which CTest shows, and so CI's log), why: the message
+# of `fail`, wherever it ran (in a command substitution such as `port=$(free_port)`, whose output is
+# the variable's, or in any other subshell, it is written down and the script's own shell prints it),
+# or else the command that stopped the script (set -e) and where, with the calls that led there. Then
+# what shows the cause: how each program the script started ended (its exit status, the signal that
+# killed it) or that it still runs, in whichever shell it was started; the crash dump of every program
+# that died, whole (its first 200 lines), and the report of a sanitizer; the stacks of the threads of
+# each program still running (one that gave no sign); the screen of each X display the test uses,
+# described in text; the end of every log. It keeps in `kept`, and names it, those files, the screens
+# and every file the test's folder holds that is not the sample tree's own (each run folder's logs,
+# checks, recordings and what the test wrote into it). A crash fails the test even where the script
+# would pass: a program that died by a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) or left a
+# crash dump below $base.
 #
-# The programs a script starts (in the background) it names with `started NAME PID`: the pid is in
-# pid_NAME, every wait fails at once when the program ends early (until `stopped NAME`), and the
-# clean-up ends whatever still runs. A program that runs in $base/NAME writes its log to
-# $base/NAME/game.log and its checks (TACTICS_CHECK_LOG) to $base/NAME/checks: `logged`, `lines`,
-# `last_tick` and `at_least` read them.
+# The programs a script starts (in the background) it names with `started NAME PID`, in whichever
+# shell it starts them (a helper run in a command substitution too): the pid is in pid_NAME, every
+# wait of that shell fails at once when the program ends early (until `stopped NAME`), a failure
+# reports it, and the clean-up ends it if it still runs. A program that runs in $base/NAME writes its
+# log to $base/NAME/game.log and its checks (TACTICS_CHECK_LOG) to $base/NAME/checks: `logged`,
+# `lines`, `last_tick` and `at_least` read them.
 
 base=$(mktemp -d)
+# Files whose time is not before this one's the run wrote or the test made (a failure keeps them).
+touch "$base/.began"
 bound=${PROGRAM_TEST_BOUND:-${bound:-240}}
 run=${run:-}
 game_log=${game_log:-}
 kept=${kept:-$PWD/failed/$(basename "$0" .sh)$(for word in "$@"; do
   case $word in */* | "") ;; *) printf -- '-%s' "${word//[^A-Za-z0-9_.]/_}" ;; esac
 done)-$$}
-touch "$base/pids"
-declare -A running=() named=() ended_with=()
+# What every shell of the script writes down for the failure's report, in files of $base (a subshell
+# shares no variable with the script): .programs, "PID START NAME" of each program started or tracked
+# (START its start time, so that a pid the system has given to another process since is never taken
+# for it; NAME "-" for a helper of the script's own); .ended, "PID STATUS" of each program whose end a
+# shell saw; .expected, the pid of each program the script made crash; .failures, what a `fail` in a
+# subshell said.
+touch "$base/.programs" "$base/.ended" "$base/.expected" "$base/.failures"
+failures_said=0
+# running: the programs the waits of this shell need; program_shell: the shell that started each pid
+# (whose child it is: only that shell can read its end); program_reaped: those whose end it wrote down.
+# (The lib's names are long enough that no script's own clash with them.)
+declare -A running=() program_shell=() program_reaped=()
 displays=()
 watchdog_pid=
 # The display the test runs on (tools/with-xvfb.sh's), whose screen a failure shows too.
@@ -58,18 +76,20 @@ test_display=${DISPLAY:-}
 
 program_test_cleanup() {
   local status=$? pid
-  trap - EXIT
+  trap - EXIT ERR
   set +e
   if [ "$status" = 0 ] && crashed; then
     echo "${run:+$run: }a program crashed, though the test's own checks passed"
     status=1
   fi
   if [ "$status" != 0 ]; then
+    subshell_failures
     if declare -F on_failure >/dev/null; then (on_failure) || true; fi
     what_the_programs_left
   fi
   if [ -n "$watchdog_pid" ]; then kill -TERM "$watchdog_pid" 2>/dev/null || true; fi
   for pid in $(jobs -p); do [ "$pid" = "$watchdog_pid" ] || kill -KILL "$pid" 2>/dev/null || true; done
+  end_programs
   wait 2>/dev/null || true
   rm -rf "$base"
   exit "$status"
@@ -78,40 +98,115 @@ trap program_test_cleanup EXIT
 # Ended from outside (CTest's time-out, Ctrl+C), the script still ends what it started.
 trap 'exit 143' TERM
 trap 'exit 130' INT
+# A command that fails outside a condition stops the script (set -e) in any function: it says which.
+set -o errtrace
+trap 'stopped_by $? "$BASH_COMMAND" "$LINENO"' ERR
 
-# fail MESSAGE: the test fails, saying why (after the run's name, when there is one).
+# fail MESSAGE: the test fails, saying why (after the run's name, when there is one). In a subshell (a
+# command substitution, a pipeline, a group in the background) its output may be a variable's or a
+# file's: the message is written down for the script's shell, which prints it when the test fails, and
+# the ends of the programs this subshell started are written down with it; in a subshell that sets
+# `probing` (a look whether something would fail) it only ends that subshell.
 fail() {
-  echo "${run:+$run: }$1"
+  # A probe (a subshell that only asks whether something would fail) says nothing.
+  [ -z "${probing:-}" ] || exit 1
+  if [ "$BASHPID" = "$$" ]; then
+    echo "${run:+$run: }$1"
+  else
+    echo "${run:+$run: }$1" >>"$base/.failures"
+    reap_ended
+  fi
   exit 1
+}
+# subshell_failures: what each `fail` in a subshell said, once.
+subshell_failures() {
+  local line n=0
+  while IFS= read -r line; do
+    ((++n > failures_said)) && echo "$line"
+  done <"$base/.failures"
+  failures_said=$n
+}
+# stopped_by STATUS COMMAND LINE: the ERR trap of the script's shell (a subshell's failure stops the
+# script through the command that ran it): what the subshells said, then the command, its status,
+# where it stands and the calls that led there.
+stopped_by() {
+  local status=$1 command=$2 line=$3 where i
+  [ "$BASHPID" = "$$" ] || return 0
+  subshell_failures
+  where="${BASH_SOURCE[1]##*/} line $line"
+  for ((i = 1; i < ${#FUNCNAME[@]} - 1; i++)); do
+    where+=", in ${FUNCNAME[i]}, called from ${BASH_SOURCE[i + 1]##*/} line ${BASH_LINENO[i]}"
+  done
+  echo "${run:+$run: }the script stopped: \`$command\` ended with $status ($where)"
 }
 
 # ---- the programs ----------------------------------------------------------------------------------
 
-# started NAME PID: the program NAME, started in the background, is the script's: its pid in pid_NAME,
-# every wait fails once it ends, and the watchdog and the clean-up end it.
+# started NAME PID: the program NAME, started in the background by this shell, is the script's: its
+# pid in pid_NAME, every wait of this shell fails once it ends, a failure reports it, and the watchdog
+# and the clean-up end it.
 started() {
   printf -v "pid_$1" '%s' "$2"
   running[$1]=$2
-  named[$1]=$2
-  unset "ended_with[$1]"
-  track "$2"
+  program_shell[$2]=$BASHPID
+  track "$2" "$1"
 }
-# track PID: a process the watchdog ends as well (the clean-up ends every process the script started).
-track() { echo "$1" >>"$base/pids"; }
+# track PID [NAME]: a process the watchdog and the clean-up end as well; with a NAME, a program of the
+# script's whose end a failure reports (a helper started without `started`, one no wait needs).
+track() {
+  local start
+  start_of "$1" start
+  echo "$1 $start ${2:--}" >>"$base/.programs"
+}
+# start_of PID VARIABLE: the start time of the process PID (in the kernel's ticks since the machine
+# started; "-" when there is no such process) into VARIABLE. It starts no process.
+start_of() {
+  local stat fields
+  if ! read -r stat 2>/dev/null <"/proc/$1/stat"; then
+    printf -v "$2" '%s' -
+    return 0
+  fi
+  read -ra fields <<<"${stat##*) }"
+  printf -v "$2" '%s' "${fields[19]}"
+}
+# still_runs PID START: the process PID still runs (a zombie has ended), and is the one that started at START.
+still_runs() {
+  local now stat
+  start_of "$1" now
+  [ "$now" = "$2" ] && [ "$now" != - ] || return 1
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+# end_programs: every process the script's shells started or tracked that still runs is killed.
+end_programs() {
+  local pid start name
+  while read -r pid start name; do
+    still_runs "$pid" "$start" && kill -KILL "$pid" 2>/dev/null
+  done <"$base/.programs"
+  return 0
+}
 # stopped NAME: waits no longer need the program NAME running.
 stopped() { unset "running[$1]"; }
+# noted_end PID STATUS: the program PID ended with STATUS, written down for the failure's report.
+noted_end() {
+  program_reaped[$1]=1
+  echo "$1 $2" >>"$base/.ended"
+}
 # finish NAME: waits for the program NAME to end (as long as it takes: the script's signs or its
 # watchdog bound it); its exit status in `status`.
 finish() {
+  local pid_var=pid_$1
   stopped "$1"
   status=0
-  wait "$(pid_of "$1")" || status=$?
-  ended_with[$1]=$status
+  wait "${!pid_var}" || status=$?
+  noted_end "${!pid_var}" "$status"
 }
 # crash_expected NAME DUMP: the program NAME, which has ended, was made to crash by the script itself,
 # which has read its dump DUMP: neither fails the test any more (the dump is removed).
 crash_expected() {
-  unset "named[$1]" "ended_with[$1]"
+  local pid_var=pid_$1
+  echo "${!pid_var}" >>"$base/.expected"
   rm -f "$2"
 }
 # pid_of NAME: the pid of the program NAME (empty before it started).
@@ -146,7 +241,7 @@ watchdog() {
     trap 'exit 0' TERM
     progress_begin
     until progress_spent "$1"; do sleep 2; done
-    for pid in $(cat "$base/pids"); do kill -KILL "$pid" 2>/dev/null; done
+    end_programs
   ) >/dev/null 2>&1 &
   watchdog_pid=$!
 }
@@ -164,7 +259,9 @@ watchdog() {
 # program_pids: each program the script started (the pids `started` and `track` name) and each process
 # those started in turn (its X servers, its message boxes).
 program_pids() {
-  cat /proc/[0-9]*/stat 2>/dev/null | awk -v roots="$(tr '\n' ' ' <"$base/pids")" '
+  local pid roots=
+  while read -r pid _; do roots+="$pid "; done <"$base/.programs"
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v roots="$roots" '
     { parent[$1] = $0; sub(/^.*\) /, "", parent[$1]); split(parent[$1], field, " "); parent[$1] = field[2] }
     END {
       n = split(roots, root, " ")
@@ -224,7 +321,7 @@ wait_for() {
   progress_begin
   while :; do
     # A program that gave the sign and ended meanwhile ended after it, not early.
-    if ! (alive) >/dev/null 2>&1; then
+    if ! (probing=1 && alive) >/dev/null 2>&1; then
       "$@" && return 0
       alive
     fi
@@ -280,8 +377,8 @@ network_folder() {
   for entry in "$sample"/Media/*; do
     case $(basename "$entry") in Games | Replays) ;; *) ln -s "$entry" "$dir/Media/$(basename "$entry")" ;; esac
   done
-  cp -r "$sample/Media/Games/Sample" "$dir/Media/Games/"
-  cp "$sample/Common.ini" "$sample/Locale.lng" "$dir/"
+  cp -r --preserve=timestamps "$sample/Media/Games/Sample" "$dir/Media/Games/"
+  cp --preserve=timestamps "$sample/Common.ini" "$sample/Locale.lng" "$dir/"
   printf '[Game]\nLogFile=game.log\nName=Sample\n%b[Replay]\nType=0\n[Network]\nName=%s\nHost=Test\nNet=%s\nPort=%s\nAddress=127.0.0.1\n' \
     "${4:-}" "$1" "$2" "$3" >"$dir/VRK.ini"
 }
@@ -362,7 +459,7 @@ row() { echo "415 $((184 + 40 * $1)) 607 $((216 + 40 * $1))"; }
 log_tail() {
   echo "---- $1"
   grep -av " SL${3:+\|$3}" "$1" | tail -"${2:-15}" || true
-  echo "$1" >>"$base/printed"
+  echo "$1" >>"$base/.printed"
 }
 # print_logs [LINES] [SKIP]: what every program the script ran left: the end of each run folder's log
 # (log_tail) and of each program's standard output kept as $base/NAME.out. A log printed before (by the
@@ -373,11 +470,11 @@ print_logs() {
     [ -f "$log" ] && ! printed "$log" && log_tail "$log" "${1:-15}" "${2:-}"
   done
   for out in "$base"/*.out; do
-    [ -f "$out" ] && ! printed "$out" && { echo "---- $out"; tail -5 "$out"; echo "$out" >>"$base/printed"; }
+    [ -f "$out" ] && ! printed "$out" && { echo "---- $out"; tail -5 "$out"; echo "$out" >>"$base/.printed"; }
   done
   return 0
 }
-printed() { grep -qxF "$1" "$base/printed" 2>/dev/null; }
+printed() { grep -qxF "$1" "$base/.printed" 2>/dev/null; }
 
 # thread_stacks PID FILE: the stack of every thread of the running program PID, written to FILE, and
 # its main thread's printed, so that a program stuck on a busy machine says where (a lock, the X
@@ -387,7 +484,7 @@ printed() { grep -qxF "$1" "$base/printed" 2>/dev/null; }
 thread_stacks() {
   local pid=$1 file=$2 gdb_pid
   kill -0 "$pid" 2>/dev/null || return 0
-  echo "$pid" >>"$base/stacked"
+  echo "$pid" >>"$base/.stacked"
   command -v gdb >/dev/null || { echo "(no gdb here: no stacks of $pid)"; return 0; }
   { echo "threads of $pid, $(date -u +%T) (load $(cut -d' ' -f1-3 /proc/loadavg)):"
     ps -L -o tid,stat,pcpu,time,wchan:32 -p "$pid" || true
@@ -434,17 +531,24 @@ how_ended() {
     echo "ended with $1"
   fi
 }
-# reap_ended: the exit status of each program the script started that has ended, into ended_with.
+# reap_ended: the exit status of each program this shell started that has ended, written down.
 reap_ended() {
-  local name pid status
-  for name in "${!named[@]}"; do
-    [ -z "${ended_with[$name]+x}" ] || continue
-    pid=${named[$name]}
+  local pid status
+  for pid in "${!program_shell[@]}"; do
+    [ "${program_shell[$pid]}" = "$BASHPID" ] && [ -z "${program_reaped[$pid]+x}" ] || continue
     if [ -d "/proc/$pid" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$pid/stat" 2>/dev/null; then continue; fi
     status=0
     wait "$pid" 2>/dev/null || status=$?
-    ended_with[$name]=$status
+    noted_end "$pid" "$status"
   done
+}
+# read_ends: what every shell wrote down of the programs' ends, into ended_with (by pid) and
+# made_to_crash.
+read_ends() {
+  local pid status
+  declare -gA ended_with=() made_to_crash=()
+  while read -r pid status; do ended_with[$pid]=$status; done <"$base/.ended"
+  while read -r pid; do made_to_crash[$pid]=1; done <"$base/.expected"
 }
 # crash_dumps: the crash dumps below $base, and any other the programs named on standard error ("Check
 # dump file PATH."), one a line; a dump the sample tree brought along is not this run's.
@@ -460,11 +564,13 @@ crash_dumps() {
 }
 # crashed: a program of the script's died by a fault, or a crash dump lies below $base.
 crashed() {
-  local name
+  local pid start name
   reap_ended
-  for name in "${!ended_with[@]}"; do
-    fault_signal "${ended_with[$name]}" >/dev/null && return 0
-  done
+  read_ends
+  while read -r pid start name; do
+    [ "$name" != - ] && [ -n "${ended_with[$pid]+x}" ] && [ -z "${made_to_crash[$pid]+x}" ] || continue
+    fault_signal "${ended_with[$pid]}" >/dev/null && return 0
+  done <"$base/.programs"
   [ -n "$(crash_dumps)" ]
 }
 # show_screen NAME DISPLAY: the screen of the X display, kept as screen-NAME.xwd (and .png) in `kept`
@@ -482,21 +588,41 @@ show_screen() {
     "$frametool" png "$file" "${file%.xwd}.png" >/dev/null 2>&1 || true
   fi
 }
+# keep_files: every file below $base that the run wrote or the test made or changed since it began, into
+# `kept` under its path below $base (the copies of the sample tree keep its files' times, and a file of
+# the tree the same as the tree's is left out whatever its time); one larger than 16 MB is named only.
+keep_files() {
+  local size path below keep=() large=()
+  while IFS=' ' read -r -d '' size path; do
+    case $path in .* | */.stacked) continue ;; esac
+    below=${path#*/}
+    if [ -n "${sample:-}" ] && [ "$below" != "$path" ] && [ -f "$sample/$below" ] && cmp -s "$base/$path" "$sample/$below"; then
+      continue
+    fi
+    if ((size > 16 * 1024 * 1024)); then large+=("$path ($size bytes)"); else keep+=("$path"); fi
+  done < <(find "$base" -type f -newer "$base/.began" -printf '%s %P\0' 2>/dev/null)
+  ((${#keep[@]} == 0)) || (cd "$base" && printf '%s\0' "${keep[@]}" | xargs -0 cp --parents -t "$kept/")
+  ((${#large[@]} == 0)) || printf -- '---- not kept, too large: %s\n' "${large[@]}"
+}
 # what_the_programs_left: what every failure prints and keeps (see the head of this file).
 what_the_programs_left() {
-  local name pid dump out line names
+  local pid start name dump out line
+  local -a still=()
   mkdir -p "$kept"
   echo "==== what the programs left${run:+ ($run)}"
   reap_ended
-  names=$(printf '%s\n' "${!named[@]}" | sort)
-  for name in $names; do
-    pid=${named[$name]}
-    if [ -n "${ended_with[$name]+x}" ]; then
-      echo "$name (pid $pid): $(how_ended "${ended_with[$name]}")"
-    else
+  read_ends
+  while read -r pid start name; do
+    [ "$name" != - ] || continue
+    if [ -n "${ended_with[$pid]+x}" ]; then
+      echo "$name (pid $pid): $(how_ended "${ended_with[$pid]}")${made_to_crash[$pid]+, as the test made it}"
+    elif still_runs "$pid" "$start"; then
       echo "$name (pid $pid): still running"
+      case $name in xvfb_*) ;; *) still+=("$name $pid") ;; esac
+    else
+      echo "$name (pid $pid): ended, its status unread (the subshell that started it ended first)"
     fi
-  done
+  done <"$base/.programs"
   while IFS= read -r dump; do
     echo "---- the crash dump $dump (its first 200 lines; kept whole):"
     head -n 200 "$dump"
@@ -508,24 +634,18 @@ what_the_programs_left() {
     echo "---- a sanitizer's report in $out (60 lines from its start):"
     tail -n "+$line" "$out" | head -n 60
   done
-  for name in $names; do
-    [ -z "${ended_with[$name]+x}" ] || continue
-    case $name in xvfb_*) continue ;; esac
-    pid=${named[$name]}
-    grep -qxF "$pid" "$base/stacked" 2>/dev/null && continue
+  for line in "${still[@]}"; do
+    name=${line% *}
+    pid=${line##* }
+    grep -qxF "$pid" "$base/.stacked" 2>/dev/null && continue
     echo "---- $name still runs:"
-    thread_stacks "$pid" "$kept/$name-stacks.txt"
+    thread_stacks "$pid" "$kept/$name-$pid-stacks.txt"
   done
   [ -z "$test_display" ] || show_screen test "$test_display"
   for name in "${displays[@]}"; do show_screen "$name" "$(display_of "$name")"; done
   print_logs
-  for out in "$base"/*/game.log "$base"/*/checks; do
-    [ -f "$out" ] && cp "$out" "$kept/$(basename "$(dirname "$out")")-$(basename "$out")"
-  done
-  for out in "$base"/*.out "$base"/*.xwd; do
-    [ -f "$out" ] && cp "$out" "$kept/"
-  done
-  echo "==== kept: the logs, screens, stacks and dumps in $kept"
+  keep_files
+  echo "==== kept: the logs, screens, stacks, dumps and the run folders' files in $kept"
 }
 
 # ---- the sample's names and places -------------------------------------------------------------
@@ -548,7 +668,7 @@ place_of() {
 # fresh NAME: a new copy of the sample tree; prints its folder.
 fresh() {
   rm -rf "${base:?}/$1"
-  cp -r "$sample" "$base/$1"
+  cp -r --preserve=timestamps "$sample" "$base/$1"
   echo "$base/$1"
 }
 # play_ticks FOLDER: runs the program there for $ticks ticks, prints its standard output.

@@ -27,6 +27,7 @@ case_of() {
   printf 'set -euo pipefail\nkept=%q\nframetool=%q\nsource %q\n%s\n' "$work/kept-$name" "$frametool" "$lib" "$script" \
     >"$work/case-$name.sh"
   out=$(cd "$work" && PROGRAM_TEST_BOUND=${case_bound:-8} bash "$work/case-$name.sh" 2>&1) || status=$?
+  printf '%s\n' "$out" >"$work/case-$name.out"
   for text in "$@"; do grep -qF -- "$text" <<<"$out" || missing+=" \"$text\""; done
   if [ "$status" != "$want" ] || [ -n "$missing" ]; then
     echo "$name: ended with $status, expected $want${missing:+; its output lacks$missing}; its output:"
@@ -57,7 +58,7 @@ case_bound=240 case_of crashed 1 "$crasher"'
 wait_for "the sign" test -f "$base/sign"' \
   "crasher ended early" "crasher (pid" "died by SIGSEGV (status 139)" \
   "the crash dump of the test: signal 11 (SIGSEGV), fault address 0xdead" "[Unknown error] Check dump file." \
-  "kept: the logs, screens, stacks and dumps in $work/kept-crashed"
+  "kept: the logs, screens, stacks, dumps and the run folders' files in $work/kept-crashed"
 if [ ! -f "$work/kept-crashed/Test build_1_VRK.dmp" ]; then
   echo "crashed: the dump was not kept in $work/kept-crashed"
   failed=1
@@ -73,6 +74,92 @@ if [ -n "$frametool" ] && command -v Xvfb >/dev/null; then
 fail "a failure with a display of its own"' \
     "a failure with a display of its own" "---- the screen of shown (display :" "a frame of 1024x768: mean colour"
 fi
+
+# A failure anywhere says why, and what the programs of every shell left. Each helper that fails here
+# runs a program of its own first (in a folder copied from a small tree that stands for the sample
+# tree), which writes its log and a file, and changes a file of the tree.
+tree=$work/tree
+mkdir -p "$tree/Media"
+echo "the tree's own file" >"$tree/Media/own.txt"
+echo "the tree's file the run changes" >"$tree/Media/changed.txt"
+runner='sample='"$tree"'
+# run_in NAME: a program in a fresh copy of the tree, which logs, writes a file, changes one of the
+# tree'"'"'s and then waits for good.
+run_in() {
+  local folder
+  folder=$(fresh "$1")
+  (cd "$folder" && exec bash -c "echo \"$1 began\" >game.log; echo written >written.txt; echo changed >>Media/changed.txt; exec sleep 600") \
+    >"$base/$1.out" 2>&1 &
+  started "$1" $!
+  wait_for "$1 to begin" logged "$1" "began"
+}'
+# kept_as NAME FILE... : each FILE (below the case's kept folder) is there; kept_not NAME FILE...: none is.
+kept_as() {
+  local name=$1 file
+  shift
+  for file in "$@"; do
+    [ -f "$work/kept-$name/$file" ] || { echo "$name: $file was not kept in $work/kept-$name"; failed=1; }
+  done
+}
+kept_not() {
+  local name=$1 file
+  shift
+  for file in "$@"; do
+    [ ! -e "$work/kept-$name/$file" ] || { echo "$name: the tree's own $file was kept"; failed=1; }
+  done
+}
+# ended_all NAME: every program the case named in its output ("NAME (pid PID): ...") has ended (a
+# zombie too: one whose subshell ended is its new parent's to reap).
+ended_all() {
+  local pid
+  for pid in $(sed -n 's/^[a-z_]* (pid \([0-9]*\)): .*/\1/p' "$work/case-$1.out"); do
+    if [ -e "/proc/$pid" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$pid/stat" 2>/dev/null; then
+      echo "$1: the program $pid still runs after the test"
+      failed=1
+    fi
+  done
+}
+# A helper run in a command substitution (as `port=$(free_port)`): its program still runs when its
+# wait fails. Its message, the command that ran it and the program's end and log are printed, its
+# folder kept (what the run wrote and changed, not the tree's own), and the program ended.
+case_of substitution 1 "$runner"'
+helper() {
+  run_in helped
+  wait_for "the helper'"'"'s sign" false
+  echo 5000
+}
+port=$(helper)
+echo "not reached: $port"' \
+  "no sign within 8s: the helper's sign" 'the script stopped: `port=$(helper)` ended with 1' \
+  "helped (pid" "still running" "---- helped still runs:" "helped began"
+kept_as substitution helped/game.log helped/written.txt helped/Media/changed.txt
+kept_not substitution helped/Media/own.txt
+ended_all substitution
+# A subshell, a pipeline and a group in the background, each failing after a program of its own ended:
+# the program's status comes through the subshell to the report.
+for how in subshell pipeline background; do
+  case $how in
+    subshell) shape='( %s )' ;;
+    pipeline) shape='echo line | while read -r _; do %s; done' ;;
+    background) shape='{ %s; } & wait $!' ;;
+  esac
+  # shellcheck disable=SC2059
+  case_of "$how" 1 "$runner"'
+'"$(printf "$shape" 'run_in quitter; kill -TERM "$pid_quitter"; finish quitter; fail "said in a '"$how"'"')"'
+echo "not reached"' \
+    "said in a $how" "the script stopped: " "quitter (pid" "ended by SIGTERM (status 143)" "quitter began"
+  kept_as "$how" quitter/game.log quitter/written.txt
+  ended_all "$how"
+done
+# A helper of the script's own shell that no `fail` ends: the command that failed, where, and the
+# calls that led there.
+case_of helper 1 'has_line() { grep -q "a line it lacks" "$base/file"; }
+check() { has_line; }
+echo "a line" >"$base/file"
+check
+echo "not reached"' \
+  'the script stopped: `grep -q "a line it lacks" "$base/file"` ended with 1' \
+  "(case-helper.sh line 5, in has_line, called from case-helper.sh line 6, in check, called from case-helper.sh line 8)"
 
 # The busy machine: one core of this script's, and sixteen loops on it besides the program. The
 # program is busy (counting) until the kernel has held it back, waiting for that core, longer than

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
@@ -605,20 +606,22 @@ TEST_F(CommandTest, AFullListRefusesEveryPostUntilACommandLeaves) {
   }
   EXPECT_EQ(GameObjectCommand::GetListFullCount(), before + 6);
   EXPECT_EQ(log.Lines(), filled);
-  // A command nobody holds (unit logic posts them fresh from `new`) dies when it is refused.
+  // A command nobody holds (unit logic posts them fresh from `new`) dies when it is refused. Each
+  // shares its flag: one that is taken stays in the house's list past this body, and dies with the
+  // fixture's map.
   struct Watched : PlannedCommand {
-    explicit Watched(bool& gone) : gone_(gone) {}
-    ~Watched() override { gone_ = true; }
-    bool& gone_;
+    explicit Watched(std::shared_ptr<bool> gone) : gone_(std::move(gone)) {}
+    ~Watched() override { *gone_ = true; }
+    std::shared_ptr<bool> gone_;
   };
-  bool gone = false;
   Run(house_);
-  EXPECT_EQ((new Watched(gone))->Post(*house_, GameObjectCommand::Append), GameObjectCommand::PostResult::ListFull);
-  EXPECT_TRUE(gone);
+  const auto refused = std::make_shared<bool>(false);
+  EXPECT_EQ((new Watched(refused))->Post(*house_, GameObjectCommand::Append), GameObjectCommand::PostResult::ListFull);
+  EXPECT_TRUE(*refused);
   Run(house_);
-  gone = false;
-  EXPECT_EQ((new Watched(gone))->Post(*house_, GameObjectCommand::Replace), GameObjectCommand::PostResult::Posted);
-  EXPECT_FALSE(gone);
+  const auto taken = std::make_shared<bool>(false);
+  EXPECT_EQ((new Watched(taken))->Post(*house_, GameObjectCommand::Replace), GameObjectCommand::PostResult::Posted);
+  EXPECT_FALSE(*taken);
 }
 
 }  // namespace
