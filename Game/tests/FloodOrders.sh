@@ -4,8 +4,9 @@
 # network::NetGame::MaxOrdersPerTick):
 #   FloodOrders.sh PROGRAM SAMPLE-TREE MODE HOSTILE-PEER
 #
-# replace:       move orders for its own six units, each replacing the unit's orders;
-# append:        the same orders, each after the unit's orders;
+# replace:       move orders for its own six units, each replacing the unit's orders: a full list takes
+#                each, none is refused for it;
+# append:        the same orders, each after the unit's orders: a full list refuses those beyond;
 # foreign:       move orders for the ids 1 to 4,096: the host's units, objects that are no units and ids
 #                that are nobody's, all refused;
 # over:          replacing orders as in replace, 8,000 a tick: more than a tick carries;
@@ -204,7 +205,11 @@ work_ticks "$from" "$to" | awk -v per="$WALKED_PER_ORDER" -v slack="$LIST_SLACK"
   fail "the flooded host's log grew to $flood_log bytes in $((to + 1)) ticks"
 # What each flood did and what was refused, named.
 case $mode in
-  replace | append | over) logged flood "its list of orders holds" || fail "no unit's list of orders was full" ;;
+  append) logged flood "its list of orders holds" || fail "no unit's list of orders was full" ;;
+  # A full list takes a replacing order: it drops the orders that never ran.
+  replace | over)
+    ! logged flood "its list of orders holds" ||
+      fail "a replacing order was refused: $(grep -a "its list of orders holds" "$base/flood/game.log" | head -1)" ;;
   foreign) logged flood "not found (player" && logged flood "is not the sender's (player" || fail "the foreign orders were not refused" ;;
   debug)
     [ "$calls_most" = "$FLOODED_OBJECTS" ] || fail "the debug orders called $calls_most scripts a tick, not each of the $FLOODED_OBJECTS units' once"
