@@ -32,6 +32,20 @@ namespace network {
 
 namespace {
 
+// The kinds of lines other players' packets make this machine write, each at most once a second (a
+// refused packet's kind is its fault's text, PacketFaultText, or one of these).
+constexpr const wchar_t* ReceivedKind = L"received with orders";
+constexpr const wchar_t* OutOfSyncKind = L"out of sync";
+constexpr const wchar_t* StaleKind = L"dropped, for a tick already past";
+constexpr const wchar_t* AheadKind = L"refused, for a tick beyond the game's";
+constexpr const wchar_t* UnknownKind = L"no such player";
+constexpr const wchar_t* WaitingKind = L"too much waiting to be read";
+// What joiners' requests make the host write, a line a second at most for all of them: a stranger that
+// connects again and again writes no more.
+constexpr const wchar_t* SeatKind = L"waiting for a seat";
+constexpr const wchar_t* UnloadedKind = L"waiting for this machine's mission";
+constexpr const wchar_t* OtherMissionKind = L"refused, of another mission";
+
 std::int32_t PacketTick(const std::vector<std::uint8_t>& bytes) {
   std::uint32_t bits = 0;
   for (std::size_t b = 0; b < 4; ++b) bits |= static_cast<std::uint32_t>(bytes[4 + b]) << (8 * b);
@@ -91,9 +105,9 @@ void NetGame::Reset() {
   mismatches_ = 0;
   refusedPackets_ = 0;
   stalePackets_ = 0;
-  refusalLog_.Clear();
   badPackets_.Clear();
   orderRefusals_.Clear();
+  packetLog_.Clear();
   localOrders_ = 0;
 }
 
@@ -112,7 +126,7 @@ void NetGame::Start() {
   waitingLogged_ = -1;
   longWaitLogged_ = -1;
   seats_.Clear();
-  refusalLog_.Clear();
+  packetLog_.Clear();
   badPackets_.Clear();
   peer_.Initialize(ApplicationGuid, [this](net::MessageId id, void* message) { return OnMessage(id, message); });
   peer_.SessionName = SessionName;
@@ -192,7 +206,7 @@ bool NetGame::ExchangePackets() {
     std::lock_guard<common::CriticalSection> lock(receiveLock_);
     seenArrivals_ = arrivals_;
   }
-  refusalLog_.Flush(Now());
+  packetLog_.Flush(Now());
   if (!Rendezvous()) return false;
   // Out of the session, nothing goes out: nobody would read it.
   if (lastSentTick_ != tick_ && !lost) {
@@ -572,8 +586,13 @@ bool NetGame::AllPlayersReady() {
       if (player.id == ownPlayerId_ || player.tick != tick_ || player.checkValue == ownCheckValue_) continue;
       debug::trace(L"Out of sync!\n");
       const bool generator = ((player.checkValue ^ ownCheckValue_) & CheckValueDrawMask) != 0;
-      debug::LogFormat(common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d (%s)") % tick_ % player.id %
-                       player.checkValue % ownCheckValue_ % (generator ? L"the generator differs" : L"the game's state differs"));
+      const int tick = tick_;
+      const int sent = player.checkValue;
+      const int ours = ownCheckValue_;
+      packetLog_.Note(player.id, OutOfSyncKind, [tick, &player, sent, ours, generator] {
+        return (common::format(L"Out of sync at tick %d: player %d sent check value %d, ours is %d (%s)") % tick % player.id % sent % ours %
+                (generator ? L"the generator differs" : L"the game's state differs")).str();
+      }, Now());
       ++mismatches_;
     }
   }
@@ -612,10 +631,11 @@ void NetGame::ExecuteCommands(std::vector<NetCommand>& list) {
   }
 }
 
-void NetGame::Refuse(int sender, const std::wstring& why) {
+void NetGame::Refuse(int sender, const wchar_t* kind, const std::function<std::wstring()>& why) {
   const SteadyTime now = Now();
   // Logged before it is counted: whoever watches the count from another thread finds the line written.
-  refusalLog_.Note(sender, L"refused", why, now);
+  packetLog_.Note(sender, kind, [sender, &why] { return (common::format(L"NetGame: packet of player %d refused: %s") % sender % why()).str(); },
+                  now);
   ++refusedPackets_;
   // Only the host removes players; a joiner that dropped its host would end its own game.
   if (!badPackets_.Count(sender, now) || !peer_.IsHosting()) return;
@@ -625,7 +645,10 @@ void NetGame::Refuse(int sender, const std::wstring& why) {
 }
 
 void NetGame::DropStale(int sender, int tick) {
-  refusalLog_.Note(sender, L"dropped", (common::format(L"tick %d already past at tick %d") % tick % tick_.load()).str(), Now());
+  const int now = tick_;
+  packetLog_.Note(sender, StaleKind, [sender, tick, now] {
+    return (common::format(L"NetGame: packet of player %d dropped: tick %d already past at tick %d") % sender % tick % now).str();
+  }, Now());
   ++stalePackets_;
 }
 
@@ -633,11 +656,12 @@ void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t s
   TickPacketHeader header;
   const PacketFault fault = CheckTickPacket(data, size, sender, header);
   if (fault != PacketFault::None) {
-    Refuse(sender, PacketFaultText(fault));
+    Refuse(sender, PacketFaultText(fault), [fault] { return std::wstring(PacketFaultText(fault)); });
     return;
   }
   if (header.tick > tick_ + MaxTicksAhead) {
-    Refuse(sender, (common::format(L"tick %d beyond the game's %d") % header.tick % tick_.load()).str());
+    const int now = tick_;
+    Refuse(sender, AheadKind, [&header, now] { return (common::format(L"tick %d beyond the game's %d") % header.tick % now).str(); });
     return;
   }
   bool known = false;
@@ -646,7 +670,7 @@ void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t s
     known = std::any_of(players_.begin(), players_.end(), [sender](const NetPlayer& p) { return p.id == sender; });
   }
   if (!known) {
-    Refuse(sender, L"no such player");
+    Refuse(sender, UnknownKind, [] { return std::wstring(UnknownKind); });
     return;
   }
   Received packet;
@@ -671,14 +695,16 @@ void NetGame::AppendReceived(int sender, const std::uint8_t* data, std::size_t s
   }
   // Refused outside the lock: refusing may drop the player, whose going takes the lock.
   if (!kept) {
-    Refuse(sender, L"too much waiting to be read");
+    Refuse(sender, WaitingKind, [] { return std::wstring(WaitingKind); });
     return;
   }
   arrived_.notify_all();
   // The seat's player has shown its loaded mission: the seat is taken for good, and those waiting for
   // it are told so now (AnswerSeatWanted counts the packet as shown).
   if (header.tick == 0 && !begun_ && peer_.IsHosting()) peer_.ReviewSeatWaiters();
-  if (size != TickPacketHeaderSize) debug::LogFormat(common::format(L"Message received %d bytes") % size);
+  if (size != TickPacketHeaderSize) {
+    packetLog_.Note(sender, ReceivedKind, [size] { return (common::format(L"Message received %d bytes") % size).str(); }, Now());
+  }
 }
 
 void NetGame::AddPlayer(int id) {
@@ -788,23 +814,29 @@ net::Result NetGame::AnswerSeatWanted(const std::wstring& joiner) {
   if (unshown.empty()) return net::Result::SessionFull;
   std::wstring players;
   for (int id : unshown) players += (players.empty() ? L"" : L", ") + std::to_wstring(id);
-  debug::LogFormat(common::format(L"NetGame: joiner %s waits for a seat: the session is full, and player %s has shown no loaded mission yet "
-                                  L"(a seat not shown within %d s of the session being full is given back)") %
-                   NameForLog(joiner) % players %
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count()));
+  const int timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count());
+  packetLog_.Note(PacketLog::Joiners, SeatKind, [&] {
+    return (common::format(L"NetGame: joiner %s waits for a seat: the session is full, and player %s has shown no loaded mission yet "
+                           L"(a seat not shown within %d s of the session being full is given back)") %
+            NameForLog(joiner) % players % timeout).str();
+  }, Now());
   return net::Result::Pending;
 }
 
 net::Result NetGame::AnswerCheckJoiner(net::CheckJoinerMessage& check) {
   const MissionId own = GetMission();
   if (!own.IsKnown()) {
-    debug::LogFormat(common::format(L"NetGame: joiner %s waits: this machine's mission is not loaded yet") % NameForLog(check.playerName));
+    packetLog_.Note(PacketLog::Joiners, UnloadedKind, [&] {
+      return (common::format(L"NetGame: joiner %s waits: this machine's mission is not loaded yet") % NameForLog(check.playerName)).str();
+    }, Now());
     return net::Result::Pending;
   }
   MissionId joiner;
   if (DecodeMission(check.game.data(), check.game.size(), joiner) && joiner == own) return net::Result::Ok;
-  debug::LogFormat(common::format(L"NetGame: joiner %s refused: it plays %s, this machine %s: the join cannot succeed") %
-                   NameForLog(check.playerName) % DescribeMission(check.game) % DescribeMission(own));
+  packetLog_.Note(PacketLog::Joiners, OtherMissionKind, [&] {
+    return (common::format(L"NetGame: joiner %s refused: it plays %s, this machine %s: the join cannot succeed") %
+            NameForLog(check.playerName) % DescribeMission(check.game) % DescribeMission(own)).str();
+  }, Now());
   check.reply = EncodeMission(own);
   return net::Result::OtherGame;
 }

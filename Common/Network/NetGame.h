@@ -56,12 +56,16 @@
 // lockstep allows, is refused, and every command it carries is stamped with that player id, which the
 // game's command executor relies on to check what a command may touch. A player may not keep more
 // than MaxBufferedBytesPerPlayer waiting. Refused and dropped packets are logged at most once a second
-// per player, the later line with the count since the one before. The host drops a player that sends
+// per player and kind (a reason, a stale packet), the later line with the count since the one before. The host drops a player that sends
 // MaxRefusedPackets refused packets within RefusalWindow (stale ones do not count); the joiner never
 // drops its host (only the host removes players). Check values that differ are traced ("Out of
-// sync!"), logged with tick and player and counted; the game goes on. As the check value covers the
-// game's state, a game that parted ways from the other (an order one ran and the other did not, a
-// script that did or held otherwise) shows as a mismatch on both at the next tick's check.
+// sync!"), logged with tick and player and counted; the game goes on. What a player's packets make
+// this machine write besides (a packet with orders taken, "Message received N bytes"; a check value
+// that differs) is written at most once a second for each player and kind too (PacketLog), so that
+// no peer fills the disk: a peer that sends as much as it can writes a few lines a second. As the
+// check value covers the game's state, a game that parted ways from the other (an order one ran and
+// the other did not, a script that did or held otherwise) shows as a mismatch on both at the next
+// tick's check.
 //
 // Every time the session judges (refusal windows, seats, the log's pace, wait figures) comes from its
 // clock, which tests replace.
@@ -158,7 +162,8 @@ class NetGame {
   // A player's refused packets within the window that make the host drop the player.
   static constexpr int MaxRefusedPackets = 64;
   static constexpr std::chrono::seconds RefusalWindow{10};
-  // The most often a player's refused or dropped packets are written to the log.
+  // The most often a line of each kind a player's packets make this machine write is written to the
+  // log (its refused and dropped packets, its packets with orders, its check values that differ).
   static constexpr std::chrono::seconds RefusalLogInterval{1};
   // How long the host waits, once its session is full, for the joiner's tick 0 packet. A joiner asks
   // for the seat only once its mission is loaded, and its packet goes out as soon as it is in (before
@@ -357,7 +362,8 @@ class NetGame {
   std::uint64_t ScriptsCheck() const;
   void AppendReceived(int sender, const std::uint8_t* data, std::size_t size);
   // A malformed or forged packet: logged, counted, and on the host its sender may be dropped.
-  void Refuse(int sender, const std::wstring& why);
+  // The packet of the sender refused: its kind (a literal, PacketLog) and the text of its line.
+  void Refuse(int sender, const wchar_t* kind, const std::function<std::wstring()>& why);
   // A packet for a tick already run: logged only.
   void DropStale(int sender, int tick);
   void AddPlayer(int id);
@@ -397,9 +403,11 @@ class NetGame {
   Clock clock_;
   TickWaits waits_;
   SeatWatch seats_{DefaultSeatTimeout};
-  RefusalLog refusalLog_{RefusalLogInterval};
   BadPacketCounter badPackets_{MaxRefusedPackets, RefusalWindow};
   OrderRefusals orderRefusals_{RefusalLogInterval};
+  // The lines other players' packets make this machine write: refused and dropped packets, packets
+  // with orders taken ("Message received"), check values that differ ("Out of sync at tick").
+  PacketLog packetLog_{RefusalLogInterval};
   // The orders (camera orders aside) in the local list.
   int localOrders_ = 0;
   std::vector<NetPlayer> players_;  // player lock

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "Foundation/common/Format.h"
@@ -10,48 +11,57 @@
 
 namespace network {
 
-void RefusalLog::Note(int player, const wchar_t* verb, const std::wstring& why, SteadyTime now) {
-  int before = 0;
-  bool log = false;
+namespace {
+
+std::wstring Whose(int player) {
+  return player == PacketLog::Joiners ? std::wstring(L"joiners") : L"player " + std::to_wstring(player);
+}
+
+}  // namespace
+
+bool PacketLog::Kind::operator<(const Kind& other) const {
+  if (player != other.player) return player < other.player;
+  return std::wcscmp(name, other.name) < 0;
+}
+
+void PacketLog::Note(int player, const wchar_t* kind, const std::function<std::wstring()>& line, SteadyTime now) {
+  std::uint64_t before = 0;
   {
     std::lock_guard<common::CriticalSection> lock(lock_);
-    Entry& entry = entries_[player];
-    if (!entry.logged || now - entry.lastLine >= interval_) {
-      log = true;
-      before = entry.sinceLine;
-      entry.sinceLine = 0;
-      entry.lastLine = now;
-      entry.logged = true;
-    } else {
+    const auto [at, first] = entries_.try_emplace(Kind{player, kind});
+    Entry& entry = at->second;
+    if (!first && now - entry.lastLine < interval_) {
       ++entry.sinceLine;
+      return;
     }
+    before = entry.sinceLine;
+    entry.sinceLine = 0;
+    entry.lastLine = now;
   }
-  if (!log) return;
   if (before == 0) {
-    debug::LogFormat(common::format(L"NetGame: packet of player %d %s: %s") % player % verb % why);
+    debug::LogLine(line());
   } else {
-    debug::LogFormat(common::format(L"NetGame: packet of player %d %s: %s (and %d more since the last line)") % player % verb % why %
-                     before);
+    debug::LogFormat(common::format(L"%s (and %d more packets of %s since the last line: %s)") % line() % before % Whose(player) % kind);
   }
 }
 
-void RefusalLog::Flush(SteadyTime now) {
-  std::vector<std::pair<int, int>> counts;
+void PacketLog::Flush(SteadyTime now) {
+  std::vector<std::tuple<int, const wchar_t*, std::uint64_t>> counts;
   {
     std::lock_guard<common::CriticalSection> lock(lock_);
-    for (auto& [player, entry] : entries_) {
+    for (auto& [key, entry] : entries_) {
       if (entry.sinceLine == 0 || now - entry.lastLine < interval_) continue;
-      counts.emplace_back(player, entry.sinceLine);
+      counts.emplace_back(key.player, key.name, entry.sinceLine);
       entry.sinceLine = 0;
       entry.lastLine = now;
     }
   }
-  for (const auto& [player, count] : counts) {
-    debug::LogFormat(common::format(L"NetGame: %d more packets of player %d refused or dropped since the last line") % count % player);
+  for (const auto& [player, kind, count] : counts) {
+    debug::LogFormat(common::format(L"NetGame: %d more packets of %s since the last line: %s") % count % Whose(player) % kind);
   }
 }
 
-void RefusalLog::Clear() {
+void PacketLog::Clear() {
   std::lock_guard<common::CriticalSection> lock(lock_);
   entries_.clear();
 }

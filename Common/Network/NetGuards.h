@@ -16,30 +16,39 @@ namespace network {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// Refused and dropped packets reach the log at most once an interval per player: the first with its
-// reason, a later one with the count of those in between, and what is left is counted by Flush once
-// the interval has passed. Called from the peer's thread and the main thread.
-class RefusalLog {
+// What a player's packets make the log say, however many they are: the packets refused and dropped,
+// and what the packets taken make this machine write. Each line comes at most once an interval for
+// each player and kind (Note's caller names the kind): the first of the interval in full, the others
+// counted into the next line, or written as a count by Flush once the interval has passed. A peer that
+// sends as much as it can thus writes a line a second for each kind at most. Called from the peer's
+// thread and the main thread.
+class PacketLog {
  public:
-  explicit RefusalLog(std::chrono::seconds interval) : interval_(interval) {}
+  explicit PacketLog(std::chrono::seconds interval) : interval_(interval) {}
 
-  // "NetGame: packet of player P VERB: WHY", or only counted.
-  void Note(int player, const wchar_t* verb, const std::wstring& why, SteadyTime now);
-  // "NetGame: N more packets of player P refused or dropped since the last line" for each player
-  // whose count waited an interval.
+  // The line `line` of the player's packet (its text, without the count), or only counted. `kind`
+  // is a text that stays (a literal: the kind's key), written with the count: "N more packets of
+  // player P since the last line: KIND". Joiners, who have no player yet, are counted together as
+  // Joiners ("of joiners").
+  void Note(int player, const wchar_t* kind, const std::function<std::wstring()>& line, SteadyTime now);
+  static constexpr int Joiners = 0;
   void Flush(SteadyTime now);
   void Clear();
 
  private:
+  struct Kind {
+    int player;
+    const wchar_t* name;
+    bool operator<(const Kind& other) const;
+  };
   struct Entry {
     SteadyTime lastLine;
-    int sinceLine = 0;
-    bool logged = false;
+    std::uint64_t sinceLine = 0;
   };
 
   std::chrono::seconds interval_;
   common::CriticalSection lock_;
-  std::map<int, Entry> entries_;
+  std::map<Kind, Entry> entries_;
 };
 
 // Orders refused one by one (beyond what a tick may carry, for a unit that is not there or not the

@@ -69,7 +69,9 @@ class ScriptDebugEvent : public objects::GameObjectEvent {
   std::shared_ptr<NetCommandExecutor::Work> work_;
 };
 
-objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Unit& unit, std::int32_t& mode) {
+// The order of a record, built as its issuer built it; none for the default behaviours, which are set
+// on the unit itself, and for ids that name no order.
+objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, std::int32_t& mode) {
   using namespace objects;
   const math::vec3 point(command.x, command.y, command.z);
   const map::GameMap& map = map::GameMap::Instance();
@@ -81,12 +83,6 @@ objects::GameObjectCommandPtr BuildOrder(const NetCommand& command, objects::Uni
     case NetCommand::SoldierBehaviour: return new ChangeSoldierBehaviourCommand(command.parameter, true);
     case NetCommand::MovingStyle: return new ChangeMovingStyleCommand(command.parameter, true);
     case NetCommand::BattleState: return new ChangeBattleStateCommand(command.parameter, true);
-    case NetCommand::DefaultBehaviours:
-      // The setter calls the unit's script.
-      unit.SetMovingBehaviour(2);
-      unit.FiringBehaviour = 2;
-      unit.SoldierBehaviour = 3;
-      return nullptr;
     case NetCommand::MoveTo:
       if (command.parameter > 0) mode = GameObjectCommand::Append;
       return new MoveToCommand(point, true, 0.0f);
@@ -162,6 +158,33 @@ bool NetCommandExecutor::Refuse(const NetCommand& command, const wchar_t* reason
   ++work_->refused;
   if (refusals_->log.Note(command.player, reason, Now)) {
     debug::LogFormat(common::format(L"NetCmd %d: Object with id %i %s (player %d)") % command.id % command.objectId % why % command.player);
+  }
+  return false;
+}
+
+bool NetCommandExecutor::RefuseTarget(const NetCommand& command) {
+  // Each kind is counted apart: the log names every kind a player's orders were refused for.
+  const wchar_t* reason = L"a hook-up of the enemy's";
+  const wchar_t* why = L"is the enemy's";
+  switch (command.id) {
+    case NetCommand::AttackObject:
+      reason = L"an attack on its own side";
+      why = L"is itself or of its own side";
+      break;
+    case NetCommand::UnloadOne:
+      reason = L"an unload of what is not aboard";
+      why = L"is not aboard it";
+      break;
+    case NetCommand::Board: reason = L"boarding the enemy's"; break;
+    case NetCommand::Load: reason = L"loading the enemy's"; break;
+    case NetCommand::Supply: reason = L"a supply of the enemy's"; break;
+    case NetCommand::Heal: reason = L"a heal of the enemy's"; break;
+    default: break;
+  }
+  ++work_->refused;
+  if (refusals_->log.Note(command.player, reason, Now)) {
+    debug::LogFormat(common::format(L"NetCmd %d: Object with id %i refused: its target %i %s (player %d)") % command.id % command.objectId %
+                     command.parameter % why % command.player);
   }
   return false;
 }
@@ -246,6 +269,11 @@ bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
     if (!FirstScriptCall(command)) return false;
     ++work_->scriptCalls;
   }
+  // The target is held to the rule of its kind for the sender's side: the unit's owner, or the sender
+  // for a unit of no player, whom the unit would otherwise serve against anyone.
+  std::int32_t mode = objects::GameObjectCommand::Replace;
+  const objects::GameObjectCommandPtr order = BuildOrder(command, mode);
+  if (order && !order->MayNameTarget(*sender, *unit)) return RefuseTarget(command);
 
   // The selection follows the orders only while a command replay plays back: the viewer sees whom
   // the recorded player ordered. A peer's orders leave the player's own selection alone.
@@ -257,8 +285,12 @@ bool NetCommandExecutor::Execute(const NetCommand& command, std::int32_t tick) {
       map.SelectObject(object, map::GameMap::SelectOnly);
     }
   }
-  std::int32_t mode = objects::GameObjectCommand::Replace;
-  const objects::GameObjectCommandPtr order = BuildOrder(command, *unit, mode);
+  if (command.id == NetCommand::DefaultBehaviours) {
+    // The setter calls the unit's script.
+    unit->SetMovingBehaviour(2);
+    unit->FiringBehaviour = 2;
+    unit->SoldierBehaviour = 3;
+  }
   if (order) driver_().QueueEvent(new PlayerOrderEvent(object, order, mode, command, refusals_, work_));
   ++work_->run;
   return true;

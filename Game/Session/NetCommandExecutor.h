@@ -8,11 +8,14 @@
 //
 // The order's player is the one the session stamped from the connection the order came on, never what
 // its sender wrote, so the check that the unit belongs to that player (or to no player) holds against
-// a hostile peer. A record whose point is not finite, or that names a unit that is missing, not a unit
-// or someone else's, is refused and skipped before any part of it is done, and so is every order of a
-// player beyond network::NetGame::MaxOrdersPerTick in one tick (its camera orders counted apart, as
-// many), and an order whose unit's list is full when it is posted: every peer and every replay skips
-// the same records, so they stay in step.
+// a hostile peer. A record whose point is not finite, that names a unit that is missing, not a unit
+// or someone else's, or a target its sender may not name (an attack on its own side, a hook-up,
+// boarding, loading, supply or heal of the enemy's, an unload of what is not aboard:
+// objects::TargetRule, which the unit holds to as well, whoever gives the order), is refused and
+// skipped before any part of it is done, and so is every order of a player beyond
+// network::NetGame::MaxOrdersPerTick in one tick (its camera orders counted apart, as many), and an
+// order that would add to its unit's full list when it is posted (one that replaces the list's orders
+// is taken): every peer and every replay skips the same records, so they stay in step.
 // Refusals reach the log at most once a second for each player and reason, with their count
 // (network::OrderRefusals): a flood of orders never floods the log.
 //
@@ -93,6 +96,8 @@ class NetCommandExecutor {
  private:
   // Counted for the command's player and the reason; the first of its kind is logged with `why`.
   bool Refuse(const NetCommand& command, const wchar_t* reason, const wchar_t* why);
+  // The same for an order whose target its sender's side may not name (objects::TargetRule).
+  bool RefuseTarget(const NetCommand& command);
   // Counts an order of its player's tick, camera orders apart; false beyond the bound.
   bool CountOrder(const NetCommand& command, std::int32_t tick);
   // An order that calls the object's script at once: the first of its kind for the object this tick.

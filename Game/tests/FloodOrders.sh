@@ -4,8 +4,9 @@
 # network::NetGame::MaxOrdersPerTick):
 #   FloodOrders.sh PROGRAM SAMPLE-TREE MODE HOSTILE-PEER
 #
-# replace:       move orders for its own six units, each replacing the unit's orders;
-# append:        the same orders, each after the unit's orders;
+# replace:       move orders for its own six units, each replacing the unit's orders: a full list takes
+#                each, none is refused for it;
+# append:        the same orders, each after the unit's orders: a full list refuses those beyond;
 # foreign:       move orders for the ids 1 to 4,096: the host's units, objects that are no units and ids
 #                that are nobody's, all refused;
 # over:          replacing orders as in replace, 8,000 a tick: more than a tick carries;
@@ -65,18 +66,6 @@ LIST_SLACK=1024
 # silent at the same tick, and the test ends the control.
 SILENT=$((WARM + 2 * STRETCH + 10))
 TICKS=$((SILENT + 10))
-
-# endless FOLDER: the sample mission there never ends. Its objectives end it (and a game whose mission
-# ended closes its screen, which ends a bounded run): their scripts in its record ("Game.dat", wide
-# text of four bytes a character) lose their "Main", each renamed "Mai_", and so are never over.
-endless() {
-  local record=$1/Media/Games/Sample/Game.dat at
-  local main='M\x00\x00\x00a\x00\x00\x00i\x00\x00\x00n\x00\x00\x00\(\x00\x00\x00'
-  [ "$(LC_ALL=C grep -obUaP "$main" "$record" | wc -l)" = 2 ] || fail "the sample's record has not two objectives' Main"
-  for at in $(LC_ALL=C grep -obUaP "$main" "$record" | cut -d: -f1); do
-    printf '_' | dd of="$record" bs=1 seek=$((at + 12)) conv=notrunc status=none
-  done
-}
 
 # start NAME TICKS: a host of the sample mission in $base/NAME, a bounded run of TICKS ticks that checks
 # and writes its work every tick, in the background. The mission's script gives no orders and starts nothing
@@ -212,7 +201,11 @@ work_ticks "$from" "$to" | awk -v per="$WALKED_PER_ORDER" -v slack="$LIST_SLACK"
   fail "the flooded host's log grew to $flood_log bytes in $((to + 1)) ticks"
 # What each flood did and what was refused, named.
 case $mode in
-  replace | append | over) logged flood "its list of orders holds" || fail "no unit's list of orders was full" ;;
+  append) logged flood "its list of orders holds" || fail "no unit's list of orders was full" ;;
+  # A full list takes a replacing order: it drops the orders that never ran.
+  replace | over)
+    ! logged flood "its list of orders holds" ||
+      fail "a replacing order was refused: $(grep -a "its list of orders holds" "$base/flood/game.log" | head -1)" ;;
   foreign) logged flood "not found (player" && logged flood "is not the sender's (player" || fail "the foreign orders were not refused" ;;
   debug)
     [ "$calls_most" = "$FLOODED_OBJECTS" ] || fail "the debug orders called $calls_most scripts a tick, not each of the $FLOODED_OBJECTS units' once"

@@ -9,8 +9,8 @@
 # field; extreme numbers in a descriptor and an object (the sanitizer build checks that none is
 # undefined behaviour) leave the mission playing, and an object id of the largest int fails every
 # creation cleanly; an order file that never ends, holds too many orders or is a folder is refused, as is
-# every testing switch the program cannot take; an order file that floods one unit is refused beyond its
-# list's bound, counted in a line or two, and its recording plays back alike; camera records of any
+# every testing switch the program cannot take; an order file that floods one unit with replacing
+# orders has every one taken, its unit's list within its bound, and its recording plays back alike; camera records of any
 # value in a replay, and a replay that floods its first tick with orders and camera records, leave the
 # demo playing as recorded, and a bounded run whose replay ends before its bound ends there with a failure; a
 # mission script with bytes that are not UTF-8 loads, and scripts that end their own objects read them.
@@ -301,21 +301,19 @@ refusals() {
   echo "$1: $count lines of refused orders: $(grep -a NetCmd "$base/$1/game.log" | sed 's/^ *[0-9]* *//' | tr '\n' ';')"
 }
 
-# As many orders as a file holds, all for one unit at one tick, in a recorded game: the unit's list takes
-# what it holds and refuses the rest, counted in a line or two of the log; played back, the recording
-# runs every tick as it ran, the same orders refused.
+# As many orders as a file holds, all for one unit at one tick, in a recorded game: each replaces the
+# unit's orders, and the unit's list takes every one, however full (it drops the orders that never ran
+# to make room), none refused; played back, the recording runs every tick as it ran.
 folder=$(mission orders-flood)
 awk 'BEGIN { for (i = 0; i < 4096; ++i) printf "1 move 0 %d %d\n", -150 + i % 40, -170 + i % 7 }' >"$base/orders-flood.txt"
 sed -i 's/^Type=.*/Type=1/; s/^Name=demo.replay$/Name=flood.replay/' "$folder/VRK.ini"
 summary=$(cd "$folder" && TACTICS_TICKS=$ticks TACTICS_ORDERS="$base/orders-flood.txt" TACTICS_CHECK_LOG="$folder/recorded" "$program")
 [[ $summary =~ ^tactics:\ $ticks\ ticks\ run ]] || { echo "orders-flood: $summary"; exit 1; }
-grep -q "its list of orders holds" "$folder/game.log" && grep -q "more orders of player 0 refused since the last line: its unit's list of orders full" "$folder/game.log" ||
-  { echo "orders-flood: the orders beyond the list's bound were not refused and counted"; exit 1; }
-refusals orders-flood 2
+! grep -a "NetCmd" "$folder/game.log" || { echo "orders-flood: replacing orders were refused"; exit 1; }
 sed -i 's/^Type=.*/Type=3/' "$folder/VRK.ini"
 played=$(cd "$folder" && TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$folder/played" "$program")
 cmp -s "$folder/recorded" "$folder/played" || { echo "orders-flood: played back otherwise: $played"; exit 1; }
-refusals orders-flood 2
+! grep -a "NetCmd" "$folder/game.log" || { echo "orders-flood: replacing orders were refused in the playback"; exit 1; }
 echo "orders-flood: $summary, played back alike"
 
 # refused NAME TEXT VARIABLE=VALUE...: the program with these switches ends at once with a failure, and

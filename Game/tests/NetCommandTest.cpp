@@ -51,11 +51,18 @@ TEST(NetCommandExecutor, SessionPlayersStandForTheMissionsPlayers) {
 TEST(NetCommandExecutor, EveryUnitOrderIsQueuedForTheNextTick) {
   GeneratedMission mission(2);
   GameNetHooks hooks;
-  // Every unit order but the default behaviours (set at once) queues one.
+  // Every unit order but the default behaviours (set at once) queues one; those that name a target
+  // name one their kind allows (an enemy's unit to attack, an own one else).
   for (std::int32_t id = NetCommand::StopAll; id <= NetCommand::Heal; ++id) {
     SCOPED_TRACE(id);
     const std::size_t before = Queued();
-    hooks.ExecuteCommand(Order(id, mission.own[0], NetCommandExecutor::HostPlayerId, id == NetCommand::UnloadOne ? -1 : 1));
+    std::int32_t parameter = 1;
+    if (id == NetCommand::UnloadOne) parameter = -1;
+    if (id == NetCommand::AttackObject) parameter = mission.enemy[0]->GetId();
+    if (id == NetCommand::Connect || id == NetCommand::Board || id == NetCommand::Load || id == NetCommand::Supply || id == NetCommand::Heal) {
+      parameter = mission.own[1]->GetId();
+    }
+    hooks.ExecuteCommand(Order(id, mission.own[0], NetCommandExecutor::HostPlayerId, parameter));
     EXPECT_EQ(Queued(), before + (id != NetCommand::DefaultBehaviours ? 1u : 0u));
   }
   // Orders of ids 0 and below, and camera orders without a game window, do nothing.
@@ -77,6 +84,9 @@ TEST(NetCommandExecutor, RecordsBuildTheOrdersTheirIssuerGave) {
   GeneratedMission mission(2);
   NetCommandExecutor executor(GameDriver);
   const objects::GameObjectPtr target = mission.own[1];
+  const objects::GameObjectPtr enemy = mission.enemy[0];
+  // Aboard, to be unloaded.
+  static_cast<objects::Unit&>(*mission.own[0]).TakePassenger(target);
   struct Case {
     const char* what;
     std::int32_t id;
@@ -88,7 +98,7 @@ TEST(NetCommandExecutor, RecordsBuildTheOrdersTheirIssuerGave) {
       {"a queued move", NetCommand::MoveTo, 1, typeid(objects::MoveToCommand), objects::GameObjectCommand::Append},
       {"a move", NetCommand::MoveTo, 0, typeid(objects::MoveToCommand), objects::GameObjectCommand::Replace},
       {"a context move", NetCommand::MoveTo, -1, typeid(objects::MoveToCommand), objects::GameObjectCommand::Replace},
-      {"an attack", NetCommand::AttackObject, target->GetId(), typeid(objects::AttackObjectCommand), 0},
+      {"an attack", NetCommand::AttackObject, enemy->GetId(), typeid(objects::AttackObjectCommand), 0},
       {"an attack on a gone target", NetCommand::AttackObject, 9999, typeid(objects::AttackObjectCommand), 0},
       {"the secondary fire", NetCommand::AttackObject, -1, typeid(objects::SecondaryFireToCommand), 0},
       {"a supply", NetCommand::Supply, target->GetId(), typeid(objects::SupplyCommand), 0},
@@ -319,28 +329,109 @@ TEST(NetCommandExecutor, AFloodOfRefusedOrdersWritesALineASecondForEachPlayerAnd
   EXPECT_EQ(LinesWith(log, "NetCmd: 1 more orders of player 1 refused since the last line: not found"), 1u);
 }
 
-// An order is refused when it is posted into a full list, as every post is: nothing changes, on every
-// machine alike. The executor's orders are counted for their player, the mission's own for the mission.
-TEST(NetCommandExecutor, AnOrderIntoAFullListIsRefusedAndCountedForItsPlayerOrTheMission) {
+// An order names only what its kind lets its sender's side name (objects::TargetRule): an attack the
+// enemy's objects or nobody's, never its own side's nor the unit itself; a hook-up, boarding, loading,
+// supply or heal never the enemy's; an unload a member of the unit alone. Any other is refused before
+// anything of it is done, counted and named in the log; a unit of no player is held to its sender's
+// side. The single player's orders alike.
+TEST(NetCommandExecutor, AnOrderWhoseTargetItsSenderMayNotNameIsRefused) {
+  GeneratedMission mission(2);
+  TestClock clock;
+  objects::GameObjectPtr nobodys = mission.enemy[1];
+  nobodys->SetPlayer(managers::ObjectManager::Instance().GetNullPlayer());
+  const objects::GameObjectPtr host = mission.own[0];
+  const objects::GameObjectPtr joiner = mission.enemy[0];
+  constexpr std::int32_t Joiner = 2;
+  struct Case {
+    const char* what;
+    std::int32_t id;
+    objects::GameObjectPtr unit;
+    std::int32_t player;
+    std::int32_t target;
+    const char* refused;  // the log's words, or null when it is taken
+  };
+  const Case cases[] = {
+      {"an attack on the enemy", NetCommand::AttackObject, joiner, Joiner, host->GetId(), nullptr},
+      {"an attack on nobody's", NetCommand::AttackObject, joiner, Joiner, nobodys->GetId(), nullptr},
+      {"the secondary fire", NetCommand::AttackObject, joiner, Joiner, -1, nullptr},
+      {"an attack on itself", NetCommand::AttackObject, joiner, Joiner, joiner->GetId(), "is itself or of its own side"},
+      {"an attack on its own side", NetCommand::AttackObject, host, 0, mission.own[1]->GetId(), "is itself or of its own side"},
+      {"a hook-up of the enemy's", NetCommand::Connect, joiner, Joiner, host->GetId(), "is the enemy's"},
+      {"a hook-up of nobody's", NetCommand::Connect, joiner, Joiner, nobodys->GetId(), nullptr},
+      {"a release", NetCommand::Connect, joiner, Joiner, -1, nullptr},
+      {"boarding the enemy's", NetCommand::Board, joiner, Joiner, host->GetId(), "is the enemy's"},
+      {"loading the enemy's", NetCommand::Load, joiner, Joiner, host->GetId(), "is the enemy's"},
+      {"supplying the enemy's", NetCommand::Supply, joiner, Joiner, host->GetId(), "is the enemy's"},
+      {"healing the enemy's", NetCommand::Heal, joiner, Joiner, host->GetId(), "is the enemy's"},
+      {"the single player's heal of the enemy's", NetCommand::Heal, host, 0, joiner->GetId(), "is the enemy's"},
+      {"unloading what is not aboard", NetCommand::UnloadOne, joiner, Joiner, host->GetId(), "is not aboard it"},
+      {"unloading all", NetCommand::UnloadOne, joiner, Joiner, -1, nullptr},
+      {"nobody's unit hooking up the joiner's for the host", NetCommand::Connect, nobodys, NetCommandExecutor::HostPlayerId,
+       joiner->GetId(), "is the enemy's"},
+      {"nobody's unit hooking up the host's for the host", NetCommand::Connect, nobodys, NetCommandExecutor::HostPlayerId,
+       mission.own[1]->GetId(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    objects::testing::LogCapture log;
+    NetCommandExecutor executor(GameDriver);
+    const std::size_t before = Queued();
+    EXPECT_EQ(executor.Execute(Order(c.id, c.unit, c.player, c.target), 1), c.refused == nullptr);
+    EXPECT_EQ(Queued(), before + (c.refused == nullptr ? 1u : 0u));
+    if (!c.refused) continue;
+    EXPECT_EQ(executor.GetRefusedCount(), 1u);
+    EXPECT_EQ(LinesWith(log, "NetCmd " + std::to_string(c.id) + ": Object with id " + std::to_string(c.unit->GetId()) + " refused: its target " +
+                                 std::to_string(c.target) + " " + c.refused + " (player " + std::to_string(c.player) + ")"),
+              1u);
+  }
+}
+
+// An order that would add to a full list is refused when it is posted, as every post is: nothing
+// changes, on every machine alike. The executor's orders are counted for their player, the mission's
+// own for the mission. An order that replaces the list's is taken whatever its length, the player's
+// and the mission's alike: the orders it replaces that never ran go at once.
+TEST(NetCommandExecutor, AnOrderThatWouldAddToAFullListIsRefusedAndOneThatReplacesItTaken) {
   GeneratedMission mission(1);
   TestClock clock;
   NetCommandExecutor executor(GameDriver);
   objects::testing::LogCapture log;
   objects::GameObject& unit = *mission.own[0];
-  for (std::size_t i = 0; i < objects::GameObjectCommand::MaxListLength; ++i) {
-    objects::GameObjectCommandPtr(new objects::MoveToCommand(math::vec3(1.0f, 0.0f, 1.0f), false, 0.0f))->Post(unit, objects::GameObjectCommand::Append);
-  }
+  const auto fill = [&unit] {
+    while (unit.MoveCommands.size() < objects::GameObjectCommand::MaxListLength) {
+      objects::GameObjectCommandPtr(new objects::MoveToCommand(math::vec3(1.0f, 0.0f, 1.0f), false, 0.0f))
+          ->Post(unit, objects::GameObjectCommand::Append);
+    }
+  };
+  // The orders queued since the last call posted, as the next tick posts them.
+  std::size_t posted = 0;
+  const auto post = [&posted] {
+    const std::vector<objects::GameObjectEventPtr>& events = GameDriver().GetQueuedEvents();
+    for (; posted < events.size(); ++posted) events[posted]->Post();
+  };
+  fill();
   ASSERT_TRUE(executor.Execute(Order(NetCommand::MoveTo, mission.own[0], 0, 1), 1));
-  ASSERT_TRUE(executor.Execute(Order(NetCommand::MoveTo, mission.own[0], 0, 0), 1));
-  for (const objects::GameObjectEventPtr& event : GameDriver().GetQueuedEvents()) event->Post();
+  post();
   EXPECT_EQ(unit.MoveCommands.size(), objects::GameObjectCommand::MaxListLength);
   EXPECT_EQ(LinesWith(log, "NetCmd 14: Object with id " + std::to_string(unit.GetId()) + " refused: its list of orders holds " +
                                std::to_string(objects::GameObjectCommand::MaxListLength) + " already (player 0)"),
             1u);
-  objects::GameObjectCommandPtr(new objects::MoveToCommand(math::vec3(), false, 0.0f))->Post(unit, objects::GameObjectCommand::Replace);
+  ASSERT_TRUE(executor.Execute(Order(NetCommand::MoveTo, mission.own[0], 0, 0), 1));
+  post();
+  ASSERT_EQ(unit.MoveCommands.size(), 1u);
+  EXPECT_TRUE(unit.MoveCommands.front()->IsHuman);
+  fill();
+  objects::GameObjectCommandPtr(new objects::MoveToCommand(math::vec3(), false, 0.0f))->Post(unit, objects::GameObjectCommand::Append);
   executor.EndTick();
   EXPECT_EQ(LinesWith(log, "NetCmd: an order the mission gave itself refused: its unit's list of orders holds"), 1u);
   EXPECT_EQ(LinesWith(log, "NetCmd"), 2u);
+  const objects::GameObjectCommandPtr mission_(new objects::MoveToCommand(math::vec3(), false, 0.0f));
+  EXPECT_EQ(mission_->Post(unit, objects::GameObjectCommand::Replace), objects::GameObjectCommand::PostResult::Posted);
+  // The player's order before it never ran either: it goes with the rest.
+  EXPECT_EQ(unit.MoveCommands.size(), 1u);
+  EXPECT_EQ(unit.MoveCommands.back(), mission_);
+  fill();
+  ASSERT_TRUE(executor.Execute(Order(NetCommand::MoveTo, mission.own[0], 0, 1), 2));
+  post();
   clock.now += network::NetGame::RefusalLogInterval;
   executor.EndTick();
   EXPECT_EQ(LinesWith(log, "NetCmd: 1 more orders of player 0 refused since the last line: its unit's list of orders full"), 1u);

@@ -663,6 +663,18 @@ place_of() {
   echo "$place"
 }
 
+# endless FOLDER: the sample mission there never ends. Its objectives end it (and a game whose mission
+# ended closes its screen, which ends a bounded run): their scripts in its record ("Game.dat", wide
+# text of four bytes a character) lose their "Main", each renamed "Mai_", and so are never over.
+endless() {
+  local record=$1/Media/Games/Sample/Game.dat at
+  local main='M\x00\x00\x00a\x00\x00\x00i\x00\x00\x00n\x00\x00\x00\(\x00\x00\x00'
+  [ "$(LC_ALL=C grep -obUaP "$main" "$record" | wc -l)" = 2 ] || fail "the sample's record has not two objectives' Main"
+  for at in $(LC_ALL=C grep -obUaP "$main" "$record" | cut -d: -f1); do
+    printf '_' | dd of="$record" bs=1 seek=$((at + 12)) conv=notrunc status=none
+  done
+}
+
 # ---- bounded runs on copies of the sample tree (they need $program and $ticks) --------------------
 
 # fresh NAME: a new copy of the sample tree; prints its folder.

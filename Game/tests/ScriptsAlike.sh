@@ -31,8 +31,8 @@
 #                 coroutine's own globals (setfenv(0, ...)) at 60, a boolean at 62. Both machines write
 #                 "Out of sync" first at that tick ("at tick 50", "at tick 60": the tick a script reads as
 #                 GetGameEpoch; the check that tells it goes out as the next tick begins), none before;
-#                 in the values' run at each of those ticks and at no other (a value put back checks
-#                 alike again at once).
+#                 in the values' run the two check logs differ at each of those ticks and at no other (a
+#                 value put back checks alike again at once).
 # split_replay:   the recording played back with the probe apart in each way but the event and the
 #                 plain number and string (the large table's number, the long string's byte): the playback
 #                 stops where the network game names it, "Sync random check failed at tick N: ... (the
@@ -444,13 +444,14 @@ case $mode in
       for name in host join; do
         [ "$(first_apart $name)" = "$named" ] ||
           fail "the $name's first \"Out of sync\": $(grep -a "Out of sync" "$base/$name/game.log" | first)"
-        if [ "$kind" = values ]; then
-          apart_ticks=$(grep -a "Out of sync at tick" "$base/$name/game.log" |
-            sed 's/.*Out of sync at tick \([0-9]*\):.*/\1/' | sort -nu)
-          [ "$apart_ticks" = "$named_values" ] ||
-            fail "the $name named the values apart at ticks $(echo $apart_ticks), not at $(echo $named_values)"
-        fi
       done
+      if [ "$kind" = values ]; then
+        # The ticks whose checks differ, by the check logs (which count the ticks from 0, the probe from
+        # 1): the log names the first, and later ones at most once a second.
+        apart_ticks=$(paste -d ' ' "$base/host/checks" "$base/join/checks" | awk '$2 != $4 { print $1 + 1 }')
+        [ "$apart_ticks" = "$named_values" ] ||
+          fail "the checks of the values apart differed at ticks $(echo $apart_ticks), not at $(echo $named_values)"
+      fi
       alike host join $((named - 1))
       echo "$run: named at tick $named on both: $(grep -a "Out of sync at" "$base/join/game.log" | first | sed 's/^ *[0-9]* *//')"
     done

@@ -283,6 +283,11 @@ struct Peer::Impl {
   bool reminding = false;
   std::map<Handle, std::shared_ptr<Enumeration>> enumerations;
   std::shared_ptr<ConnectOp> connecting;
+  // Joiners of another version refused since the last line said so: a line a second at most, however
+  // often strangers knock (each may name a version of its own).
+  SteadyClock::time_point versionLine{};
+  bool versionLined = false;
+  std::uint64_t versionsUnlined = 0;
 
   bool OnIoThread() const { return std::this_thread::get_id() == ioThread; }
 
@@ -655,8 +660,18 @@ struct Peer::Impl {
     wire::Hello hello;
     if (!wire::Decode(payload, size, hello) || hello.magic != wire::Magic) return false;
     if (hello.version != wire::Version) {
-      OutputDebugText(L"Peer: a joiner of version " + std::to_wstring(hello.version) +
-                      L" of the network protocol is refused: this host speaks version " + std::to_wstring(wire::Version) + L"\n");
+      const SteadyClock::time_point now = SteadyClock::now();
+      if (versionLined && now - versionLine < std::chrono::seconds(1)) {
+        ++versionsUnlined;
+      } else {
+        const std::wstring more =
+            versionsUnlined == 0 ? std::wstring() : L" (and " + std::to_wstring(versionsUnlined) + L" more since the last line)";
+        OutputDebugText(L"Peer: a joiner of version " + std::to_wstring(hello.version) + L" of the network protocol is refused: this host speaks version " +
+                        std::to_wstring(wire::Version) + more + L"\n");
+        versionLine = now;
+        versionLined = true;
+        versionsUnlined = 0;
+      }
       Refuse(stream, Result::InvalidVersion);
     } else if (hello.application != desc.application) {
       Refuse(stream, Result::InvalidApplication);

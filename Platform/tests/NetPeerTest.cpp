@@ -1009,12 +1009,31 @@ TEST(NetPeer, AnotherVersionIsRefusedWithItsReasonAndBothVersions) {
   EXPECT_EQ(reject.reason, Result::InvalidVersion);
   EXPECT_EQ(reject.version, net::wire::Version);
   EXPECT_TRUE(old.WaitClosed());
+  // Strangers of other versions again and again, each of its own: a line a second at most says so.
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int Strangers = 40;
+  for (int i = 0; i < Strangers; ++i) {
+    RawClient stranger;
+    ASSERT_TRUE(stranger.Connect(host.port));
+    hello.version = net::wire::Version + 2 + static_cast<std::uint32_t>(i);
+    stranger.SendFrame(Kind::Hello, net::wire::Encode(hello));
+    ASSERT_TRUE(stranger.ReadFrame(kind, payload));
+    EXPECT_EQ(kind, static_cast<std::uint8_t>(Kind::Reject));
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
   platform::SetDebugOutputSink(before);
   std::lock_guard<std::mutex> guard(lock);
   EXPECT_NE(said.find(L"Peer: a joiner of version " + std::to_wstring(net::wire::Version + 1) +
                       L" of the network protocol is refused: this host speaks version " + std::to_wstring(net::wire::Version)),
             std::wstring::npos)
       << std::string(said.begin(), said.end());
+  std::size_t lines = 0;
+  for (std::size_t at = said.find(L"Peer: a joiner of version"); at != std::wstring::npos;
+       at = said.find(L"Peer: a joiner of version", at + 1)) {
+    ++lines;
+  }
+  // However slow the machine, no more than one a second the knocking took (and the first).
+  EXPECT_LE(lines, static_cast<std::size_t>(seconds) + 2) << std::string(said.begin(), said.end());
 }
 
 // The host's handler compares the joiner's game with its own before anything else of the join: a

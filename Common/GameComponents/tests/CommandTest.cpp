@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Foundation/common/TextConversion.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectCommands.h"
 #include "GameComponents/GameObjects/GameObject/GameObjectEvent.h"
 #include "GameComponents/GameObjects/Unit/Tank.h"
@@ -43,6 +45,9 @@ class Recorder : public objects::Tank {
   using Tank::Tank;
   void Supply(GameObjectCommand& command, GameObjectPtr target) override { Note(command, L"Supply", target); }
   void Connect(GameObjectCommand& command, GameObjectPtr target) override { Note(command, L"Connect", target); }
+  void Board(GameObjectCommand& command, GameObjectPtr target) override { Note(command, L"Board", target); }
+  void Load(GameObjectCommand& command, GameObjectPtr target) override { Note(command, L"Load", target); }
+  void Unload(GameObjectCommand& command, GameObjectPtr target) override { Note(command, L"Unload", target); }
   void MoveTo(GameObjectCommand& command, const math::vec3& point, float radius) override {
     Note(command, L"MoveTo", nullptr);
     point_ = point;
@@ -69,12 +74,17 @@ class Recorder : public objects::Tank {
   GameObjectPtr target_;
   math::vec3 point_;
   float number_ = 0.0f;
+  // Handlers that work on over several runs: each run keeps the order Running, and ends a cancelled one.
+  bool lasting_ = false;
+  // The state each run found its command in.
+  std::vector<std::int32_t> seen_;
 
  private:
   void Note(GameObjectCommand& command, const wchar_t* handler, GameObjectPtr target) {
     handler_ = handler;
     target_ = target;
-    command.State = GameObjectCommand::Done;
+    seen_.push_back(command.State);
+    command.State = !lasting_ || command.State == GameObjectCommand::Cancelled ? GameObjectCommand::Done : GameObjectCommand::Running;
   }
 };
 
@@ -323,6 +333,98 @@ TEST_F(CommandTest, HandlersGetTheCommandsParameters) {
   record->target_.reset();
 }
 
+// What an order may name, by the rule of its kind, for the side of the unit that carries it out: an
+// attack an enemy's object or nobody's, never its own side's (its own player's or an ally's) nor itself;
+// hooking up, boarding, loading, supplying and healing its own side's objects or nobody's, never an
+// enemy's; an unload a member of the unit alone. An order whose target its rule refuses fails at its
+// first run, its handler never called; a unit of no player serves no side and may name anything (the
+// network command executor holds such a unit's orders to their sender's side).
+TEST_F(CommandTest, AnOrderNamesOnlyTheTargetsItsKindLetsTheUnitsSideName) {
+  auto& manager = managers::ObjectManager::Instance();
+  const objects::PlayerPtr me(new objects::Player(L"Player"));
+  const objects::PlayerPtr ally(new objects::Player(L"Ally"));
+  const objects::PlayerPtr enemy(new objects::Player(L"Enemy"));
+  for (const objects::PlayerPtr& player : {me, ally, enemy}) {
+    player->Id = manager.NewPlayerId();
+    manager.AddPlayer(player);
+  }
+  enemy->AllianceId = 1;
+  const GameObjectPtr recorder(new Recorder(L"Tank.dsc", 50, objects::Transformation()));
+  auto& record = static_cast<Recorder&>(*recorder);
+  const auto owned = [this](const objects::PlayerPtr& player) {
+    const GameObjectPtr tank = sim_.Place(L"Tank.dsc");
+    tank->SetPlayer(player);
+    return tank;
+  };
+  const GameObjectPtr member = owned(me);
+  record.TakePassenger(member);
+  struct Target {
+    const char* what;
+    GameObjectPtr object;
+  };
+  const Target targets[] = {{"its own player's", owned(me)},   {"an ally's", owned(ally)}, {"an enemy's", owned(enemy)},
+                            {"nobody's", owned(manager.GetNullPlayer())}, {"itself", recorder}, {"its passenger", member}};
+  using Make = std::function<GameObjectCommandPtr(const GameObjectPtr&)>;
+  using objects::TargetRule;
+  struct Kind {
+    const wchar_t* handler;
+    TargetRule rule;
+    Make make;
+  };
+  const Kind kinds[] = {
+      {L"AttackObject", TargetRule::Hostile, [](const GameObjectPtr& t) { return new objects::AttackObjectCommand(t, math::vec3(), true); }},
+      {L"Connect", TargetRule::Friendly, [](const GameObjectPtr& t) { return new objects::ConnectCommand(t, true); }},
+      {L"Board", TargetRule::Friendly, [](const GameObjectPtr& t) { return new objects::BoardCommand(t, true); }},
+      {L"Load", TargetRule::Friendly, [](const GameObjectPtr& t) { return new objects::LoadCommand(t, false); }},
+      {L"Supply", TargetRule::Friendly, [](const GameObjectPtr& t) { return new objects::SupplyCommand(t, true); }},
+      {L"Supply", TargetRule::Friendly, [](const GameObjectPtr& t) { return new objects::HealCommand(t, false); }},
+      {L"Unload", TargetRule::Member, [](const GameObjectPtr& t) { return new objects::UnloadCommand(t, true); }},
+  };
+  // Which targets, in the order above, each rule lets a unit of a side name, and a unit of no player.
+  const std::map<TargetRule, std::vector<bool>> sided{{TargetRule::Hostile, {false, false, true, true, false, false}},
+                                                      {TargetRule::Friendly, {true, true, false, true, true, true}},
+                                                      {TargetRule::Member, {false, false, false, false, false, true}}};
+  const std::map<TargetRule, std::vector<bool>> nobodys{{TargetRule::Hostile, {true, true, true, true, false, true}},
+                                                        {TargetRule::Friendly, {true, true, true, true, true, true}},
+                                                        {TargetRule::Member, {false, false, false, false, false, true}}};
+  for (const bool ownerless : {false, true}) {
+    recorder->SetPlayer(ownerless ? manager.GetNullPlayer() : me);
+    for (const Kind& kind : kinds) {
+      for (std::size_t i = 0; i < std::size(targets); ++i) {
+        SCOPED_TRACE(common::WideToNarrow(kind.handler) + " of " + targets[i].what + (ownerless ? ", by a unit of nobody's" : ""));
+        record.handler_.clear();
+        const GameObjectCommandPtr command = kind.make(targets[i].object);
+        const bool allowed = (ownerless ? nobodys : sided).at(kind.rule)[i];
+        EXPECT_EQ(command->MayNameTarget(*recorder->GetOwnerPlayer(), *recorder), allowed);
+        command->Update(*recorder);
+        EXPECT_EQ(record.handler_, allowed ? kind.handler : L"");
+        EXPECT_EQ(command->State, allowed ? Done : Failed);
+      }
+    }
+  }
+  // Ordered without a target (a release of the towed gun), the rule has nothing to hold.
+  objects::ConnectCommand release(nullptr, true);
+  release.Execute(*recorder);
+  EXPECT_EQ(record.handler_, L"Connect");
+
+  // A target that changes sides while the order runs: the order is cancelled and its handler winds it
+  // down, as it winds down a replaced one.
+  recorder->SetPlayer(me);
+  record.lasting_ = true;
+  record.seen_.clear();
+  const GameObjectPtr gun = owned(manager.GetNullPlayer());
+  const GameObjectCommandPtr hook(new objects::ConnectCommand(gun, true));
+  hook->Update(*recorder);
+  hook->Update(*recorder);
+  EXPECT_EQ(hook->State, Running);
+  gun->SetPlayer(enemy);
+  hook->Update(*recorder);
+  EXPECT_EQ(hook->State, Done);
+  EXPECT_EQ(record.seen_, (Plan{New, Running, Cancelled}));
+  record.lasting_ = false;
+  record.target_.reset();
+}
+
 TEST_F(CommandTest, ACloneIsANewCommandWithTheSameParameters) {
   objects::MoveToCommand move(math::vec3(4.0f, 5.0f, 6.0f), true, 25.0f);
   move.State = Running;
@@ -450,8 +552,11 @@ class PlainList {
   using Ptr = std::shared_ptr<Command>;
 
   void Post(const Ptr& command, std::int32_t mode) {
-    if (entries_.size() >= GameObjectCommand::MaxListLength) return;
+    const bool full = entries_.size() >= GameObjectCommand::MaxListLength;
+    if (full && mode != GameObjectCommand::Replace) return;
     if (mode == GameObjectCommand::Replace) {
+      // A full list makes room: what never ran goes, having nothing to wind down.
+      if (full) entries_.remove_if([](const Ptr& entry) { return entry->runs == 0; });
       for (const Ptr& entry : entries_) {
         if (entry->state != Done && entry->state != Failed) entry->state = Cancelled;
       }
@@ -487,10 +592,13 @@ class PlainList {
 
 // Random orders, runs, removals and handlers that post into their own list and take up a cancelled
 // command again: the game's lists and the plain ones written down beside them hold the same commands in
-// the same order and states after every step, every command ever made included.
+// the same order and states after every step, every command ever made included. Two seeds post
+// far more often than the list runs, so that its list is full most of the time.
 TEST_F(CommandTest, ListsThatWalkOnlyWhatMayStillRunActAsListsThatWalkEverything) {
-  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     SCOPED_TRACE(seed);
+    // Of twenty steps, how many post; of the rest, most run the list.
+    const int posts = seed > 3 ? 17 : 8;
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const std::int32_t states[] = {New, Running, Running, Cancelled, Done, Failed};
@@ -508,16 +616,18 @@ TEST_F(CommandTest, ListsThatWalkOnlyWhatMayStillRunActAsListsThatWalkEverything
     std::vector<GameObjectCommandPtr> game;
     std::vector<PlainList::Ptr> written;
     ScriptedCommand::Made.clear();
+    bool filled = false;
     for (int step = 0; step < 4000; ++step) {
+      filled = filled || list.size() == GameObjectCommand::MaxListLength;
       const int what = pick(20);
-      if (what < 8) {
+      if (what < posts) {
         const std::int32_t mode = pick(8) == 0 ? GameObjectCommand::Front : pick(2) == 0 ? GameObjectCommand::Replace : GameObjectCommand::Append;
         const int id = ids[0]++;
         game.emplace_back(new ScriptedCommand(id, scripts[0].Take(), scripts[0], ids[0]));
         written.push_back(std::make_shared<PlainList::Command>(PlainList::Command{ids[1]++, New, scripts[1].Take()}));
         game.back()->Post(*house, mode);
         plain.Post(written.back(), mode);
-      } else if (what < 17) {
+      } else if (what < 17 || (posts > 8 && what < 19)) {
         objects::RunFrontCommand(*house, list);
         plain.Run(scripts[1], ids[1], written);
         for (; !ScriptedCommand::Made.empty(); ScriptedCommand::Made.erase(ScriptedCommand::Made.begin())) {
@@ -538,7 +648,7 @@ TEST_F(CommandTest, ListsThatWalkOnlyWhatMayStillRunActAsListsThatWalkEverything
           list.remove(command);
           plain.Remove(same);
         }
-      } else if (pick(10) == 0) {
+      } else if (posts == 8 && pick(10) == 0) {
         list.clear();
         plain.Clear();
       }
@@ -550,6 +660,7 @@ TEST_F(CommandTest, ListsThatWalkOnlyWhatMayStillRunActAsListsThatWalkEverything
       ASSERT_EQ(gameList, writtenList) << "step " << step;
       for (std::size_t i = 0; i < game.size(); ++i) ASSERT_EQ(game[i]->State, written[i]->state) << "step " << step << ", command " << i;
     }
+    EXPECT_EQ(filled, posts > 8);
   }
 }
 
@@ -579,13 +690,17 @@ TEST_F(CommandTest, AReplaceWalksOnlyWhatCameSinceTheReplaceBefore) {
   EXPECT_EQ(house_->StateCommands.size(), 1u);
 }
 
-// A full list refuses every post as a dead object does: nothing changes, no line is written; once a
-// command leaves, one more is taken.
-TEST_F(CommandTest, AFullListRefusesEveryPostUntilACommandLeaves) {
+// A full list refuses what would add to it as a dead object refuses a post: nothing changes, no line is
+// written; once a command leaves, one more is taken. A Replace is taken all the same: the commands
+// that never ran go at once, having nothing to wind down, and those that ran are cancelled and wind
+// down ahead of it as after any Replace.
+TEST_F(CommandTest, AFullListRefusesWhatWouldAddToItAndTakesAReplace) {
+  std::vector<boost::intrusive_ptr<PlannedCommand>> filling;
   for (std::size_t i = 0; i < GameObjectCommand::MaxListLength; ++i) {
-    ASSERT_EQ(GameObjectCommandPtr(new PlannedCommand(Plan{Done}))->Post(*house_, GameObjectCommand::Append),
-              GameObjectCommand::PostResult::Posted);
+    filling.emplace_back(new PlannedCommand(Plan{Running, Done}));
+    ASSERT_EQ(filling.back()->Post(*house_, GameObjectCommand::Append), GameObjectCommand::PostResult::Posted);
   }
+  Run(house_);
   LogCapture log;
   tank_->SetFlags(objects::flags::Logged);
   for (std::size_t i = 0; i < GameObjectCommand::MaxListLength; ++i) {
@@ -593,7 +708,7 @@ TEST_F(CommandTest, AFullListRefusesEveryPostUntilACommandLeaves) {
   }
   const std::vector<std::string> filled = log.Lines();
   const std::uint64_t before = GameObjectCommand::GetListFullCount();
-  for (const std::int32_t mode : {GameObjectCommand::Replace, GameObjectCommand::Front, GameObjectCommand::Append}) {
+  for (const std::int32_t mode : {GameObjectCommand::Front, GameObjectCommand::Append}) {
     SCOPED_TRACE(mode);
     const GameObjectCommandPtr state(new PlannedCommand(Plan{Done}));
     EXPECT_EQ(state->Post(*house_, mode), GameObjectCommand::PostResult::ListFull);
@@ -602,10 +717,31 @@ TEST_F(CommandTest, AFullListRefusesEveryPostUntilACommandLeaves) {
     EXPECT_EQ(move->use_count(), 1);
     EXPECT_EQ(house_->StateCommands.size(), GameObjectCommand::MaxListLength);
     EXPECT_EQ(tank_->MoveCommands.size(), GameObjectCommand::MaxListLength);
-    EXPECT_EQ(States(house_->StateCommands), Plan(GameObjectCommand::MaxListLength, New));
+    Plan states(GameObjectCommand::MaxListLength, New);
+    states.front() = Running;
+    EXPECT_EQ(States(house_->StateCommands), states);
   }
-  EXPECT_EQ(GameObjectCommand::GetListFullCount(), before + 6);
+  EXPECT_EQ(GameObjectCommand::GetListFullCount(), before + 4);
   EXPECT_EQ(log.Lines(), filled);
+
+  // A Replace, by a player or by the mission alike: the front, which ran, winds down ahead of it.
+  const boost::intrusive_ptr<PlannedCommand> replacing(new PlannedCommand(Plan{Done}, true));
+  EXPECT_EQ(replacing->Post(*house_, GameObjectCommand::Replace), GameObjectCommand::PostResult::Posted);
+  EXPECT_EQ(States(house_->StateCommands), (Plan{Cancelled, New}));
+  EXPECT_EQ(filling[1]->use_count(), 1);
+  EXPECT_EQ(filling[1]->State, New);
+  EXPECT_EQ(filling[1]->Executed(), 0u);
+  GameObjectCommandPtr(new objects::MoveToCommand(math::vec3(1.0f, 0.0f, 1.0f), false, 0.0f))->Post(*tank_, GameObjectCommand::Replace);
+  EXPECT_EQ(tank_->MoveCommands.size(), 1u);
+  EXPECT_EQ(GameObjectCommand::GetListFullCount(), before + 4);
+  // Its start line is written as every post's.
+  EXPECT_EQ(log.Lines().size(), filled.size() + 1);
+  Run(house_);
+  Run(house_);
+  EXPECT_EQ(filling[0]->Executed(), 2u);
+  Run(house_);
+  EXPECT_EQ(replacing->Executed(), 1u);
+
   // A command nobody holds (unit logic posts them fresh from `new`) dies when it is refused. Each
   // shares its flag: one that is taken stays in the house's list past this body, and dies with the
   // fixture's map.
@@ -614,14 +750,33 @@ TEST_F(CommandTest, AFullListRefusesEveryPostUntilACommandLeaves) {
     ~Watched() override { *gone_ = true; }
     std::shared_ptr<bool> gone_;
   };
-  Run(house_);
+  for (std::size_t i = house_->StateCommands.size(); i < GameObjectCommand::MaxListLength; ++i) {
+    GameObjectCommandPtr(new PlannedCommand(Plan{Done}))->Post(*house_, GameObjectCommand::Append);
+  }
   const auto refused = std::make_shared<bool>(false);
   EXPECT_EQ((new Watched(refused))->Post(*house_, GameObjectCommand::Append), GameObjectCommand::PostResult::ListFull);
   EXPECT_TRUE(*refused);
   Run(house_);
+  Run(house_);
   const auto taken = std::make_shared<bool>(false);
-  EXPECT_EQ((new Watched(taken))->Post(*house_, GameObjectCommand::Replace), GameObjectCommand::PostResult::Posted);
+  EXPECT_EQ((new Watched(taken))->Post(*house_, GameObjectCommand::Append), GameObjectCommand::PostResult::Posted);
   EXPECT_FALSE(*taken);
+}
+
+// Replacing orders given faster than the list runs (a flood of them, every one taken): the list never
+// holds more than its bound and one, and what its operations visit stays a few entries an order.
+TEST_F(CommandTest, AFloodOfReplacesKeepsTheListWithinItsBound) {
+  constexpr int Orders = 10000;
+  const std::uint64_t walked = objects::CommandList::GetWalkCount();
+  std::size_t most = 0;
+  for (int i = 0; i < Orders; ++i) {
+    ASSERT_EQ(GameObjectCommandPtr(new PlannedCommand(Plan{Running, Done}))->Post(*house_, GameObjectCommand::Replace),
+              GameObjectCommand::PostResult::Posted);
+    if (i % 7 == 0) Run(house_);
+    most = std::max(most, house_->StateCommands.size());
+  }
+  EXPECT_EQ(most, GameObjectCommand::MaxListLength);
+  EXPECT_LE(objects::CommandList::GetWalkCount() - walked, static_cast<std::uint64_t>(3 * Orders));
 }
 
 }  // namespace

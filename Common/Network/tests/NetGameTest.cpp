@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Foundation/common/Exception.h"
+#include "Network/NetMission.h"
 #include "Network/NetPacket.h"
 #include "SessionSupport.h"
 
@@ -240,6 +241,13 @@ TEST(NetGame, ADisturbedGeneratorOrASplitStateOrScriptIsCaughtAtItsTickAndTheGam
   }
 }
 
+// Counts the lines of the text that hold the part.
+std::size_t LinesWith(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
   LogCapture log;
   Lockstep game;
@@ -260,21 +268,16 @@ TEST(NetGame, BadPacketsAreRefusedAndLoggedAndTheGameGoesOn) {
   }
   EXPECT_EQ(host.GetRefusedPacketCount(), 4);
   EXPECT_FALSE(host.Tick(0));
-  // The first refusal is written with its reason; the ones in the same second wait to be counted.
-  EXPECT_TRUE(log.Contains("NetGame: packet of player " + std::to_string(other) + " refused: shorter than its header"))
-      << log.Text();
-  EXPECT_FALSE(log.Contains("refused: another player's id"));
+  // The first refusal of each reason is written with it; more of a reason in the same second wait
+  // to be counted.
+  for (const char* reason : {"shorter than its header", "a size other than 16 + 32 x its command count",
+                             "a command count that does not fit", "another player's id"}) {
+    EXPECT_EQ(LinesWith(log.Text(), "NetGame: packet of player " + std::to_string(other) + " refused: " + reason), 1u) << log.Text();
+  }
   // The sender stays in the game, and the game goes on.
   ASSERT_TRUE(game.Run(5));
   EXPECT_EQ(host.GetPlayers().size(), 2u);
   EXPECT_EQ(host.GetMismatchCount(), 0);
-}
-
-// Counts the lines of the text that hold the part.
-std::size_t LinesWith(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
 }
 
 // Asks for the session's tick until it runs or the time is up.
@@ -345,10 +348,10 @@ TEST(NetGame, AFloodOfRefusedPacketsWritesALineASecondAndLosesItsSender) {
   EXPECT_LT(log.Text().size(), 4096u);
   // The host goes on alone; the count of what was refused after the first line comes a second later.
   ASSERT_TRUE(TickWithin(host));
-  EXPECT_FALSE(log.Contains("more packets of player " + other + " refused or dropped since the last line")) << log.Text();
+  EXPECT_FALSE(log.Contains("more packets of player " + other + " since the last line: another player's id")) << log.Text();
   game[0].Advance(network::NetGame::RefusalLogInterval);
   ASSERT_TRUE(TickWithin(host));
-  EXPECT_TRUE(log.Contains("more packets of player " + other + " refused or dropped since the last line")) << log.Text();
+  EXPECT_TRUE(log.Contains("more packets of player " + other + " since the last line: another player's id")) << log.Text();
 }
 
 TEST(NetGame, StalePacketsAreDroppedWithoutCountingAgainstTheirSenderAndTheLaterOnesAreRead) {
@@ -373,6 +376,67 @@ TEST(NetGame, StalePacketsAreDroppedWithoutCountingAgainstTheirSenderAndTheLater
     for (const Executed& e : game[i].hooks->executed) EXPECT_NE(e.command.objectId, 77);
   }
   EXPECT_EQ(game[0].session.GetMismatchCount(), 0);
+}
+
+// What another player's packets make this machine write comes at most once a second for each player
+// and kind, however many the packets: packets with orders taken by the thousand ("Message received N
+// bytes") and a check value that differs at every tick ("Out of sync at tick") each write their first
+// line, and a second later the count of those since.
+TEST(NetGame, APeersPacketsWriteALineASecondForEachKindHoweverManyTheyAre) {
+  LogCapture log;
+  Lockstep game;
+  ASSERT_TRUE(game.Run(5));
+  network::NetGame& host = game[0].session;
+  const std::string other = std::to_string(game[1].session.GetOwnPlayerId());
+  constexpr int Count = 5000;
+  const std::vector<std::uint8_t> copy = Packet(game[1].session.GetOwnPlayerId(), 4, 0, {Order(NetCommand::MoveTo, 77)});
+  for (int i = 0; i < Count; ++i) game[1].peer.SendToOther(copy.data(), copy.size());
+  game[1].hooks->splitAt = 7;
+  ASSERT_TRUE(game.Run(10));
+  EXPECT_EQ(host.GetStalePacketCount(), Count);
+  EXPECT_EQ(host.GetMismatchCount(), 8);
+  EXPECT_EQ(LinesWith(log.Text(), "Message received " + std::to_string(copy.size()) + " bytes"), 1u) << log.Text();
+  EXPECT_EQ(LinesWith(log.Text(), "Out of sync at tick 7: player " + other), 1u) << log.Text();
+  EXPECT_EQ(LinesWith(log.Text(), "Out of sync at"), 2u) << log.Text();
+  game[0].Advance(network::NetGame::RefusalLogInterval);
+  ASSERT_TRUE(game.Run(1));
+  EXPECT_TRUE(log.Contains("NetGame: " + std::to_string(Count - 1) + " more packets of player " + other +
+                           " since the last line: received with orders"))
+      << log.Text();
+  EXPECT_TRUE(log.Contains("NetGame: 7 more packets of player " + other + " since the last line: out of sync")) << log.Text();
+  EXPECT_LT(log.Text().size(), 4096u);
+}
+
+// What joiners' requests make the host write comes at most once a second for all of them, however many
+// the requests: a stranger that knocks again and again, of another mission, writes a line and then a
+// count.
+TEST(NetGame, JoinersRequestsWriteALineASecondHoweverManyTheyAre) {
+  LogCapture log;
+  Player player;
+  HostSession(player, L"Host");
+  network::MissionId own;
+  own.name = L"Sample";
+  own.digest = 1;
+  network::MissionId other = own;
+  other.digest = 2;
+  player.session.SetMission(own);
+  constexpr int Count = 1000;
+  for (int i = 0; i < Count; ++i) {
+    net::CheckJoinerMessage check;
+    check.playerName = L"Stranger " + std::to_wstring(i);
+    check.game = network::EncodeMission(other);
+    EXPECT_EQ(player.session.OnMessage(net::MessageId::CheckJoiner, &check), net::Result::OtherGame);
+  }
+  EXPECT_EQ(LinesWith(log.Text(), "refused: it plays"), 1u) << log.Text();
+  player.Advance(network::NetGame::RefusalLogInterval);
+  net::CheckJoinerMessage check;
+  check.playerName = L"Stranger";
+  check.game = network::EncodeMission(other);
+  player.session.OnMessage(net::MessageId::CheckJoiner, &check);
+  EXPECT_TRUE(log.Contains("(and " + std::to_string(Count - 1) + " more packets of joiners since the last line: refused, of "
+                           "another mission)"))
+      << log.Text();
+  EXPECT_LT(log.Text().size(), 4096u);
 }
 
 // Only the host drops a player for its bad packets, and only for as many within the window.

@@ -23,7 +23,8 @@
 //       asks for the seat and waits for it as long as the host says so; given the seat, it goes without
 //       taking it ("hostile: given the seat, it left").
 //   hostilepeer PORT play [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] [--mute TICK]
-//                         [--flood replace|append|foreign|debug|camera|kinds COUNT]
+//                         [--flood replace|append|foreign|debug|camera|kinds COUNT] [--orders FILE]
+//                         [--copies FROM TO COUNT]... [--beyond TICK COUNT]
 //       joins and keeps the lockstep: it sends its packet for a tick once the host's packet for that
 //       tick is here, with the host's check value for it, so that the host sees it in step. Then, at
 //       the ticks:
@@ -38,6 +39,15 @@
 //       (debug: its own, or the host's); camera orders, which an honest program keeps at home, moving
 //       the camera and turning it to the map's far corner (camera); or every kind of order a player
 //       gives (ids 7 to 29) for the units ID, a kind a tick in turn (kinds).
+//       --orders FILE: the orders of the file go in the packets of their ticks, beside the flood's, a line
+//       "TICK ID OBJECT PARAMETER X Z [COUNT]" an order (COUNT times; # starts a comment).
+//       --copies FROM TO COUNT: at each tick from FROM up to TO (not included), COUNT copies of the tick's
+//       packet follow it, each with one or two moves of the first unit ID (their sizes alternate): the
+//       host takes them and drops them once the tick has passed, as the tick's own packet came first.
+//       Given more than once, each range is sent. It says when a range is over ("sent N copies", all
+//       ranges' so far), and when the host closed its stream while it sent them.
+//       --beyond TICK COUNT: at the tick, before its packet, COUNT packets for three ticks ahead, beyond
+//       what the lockstep lets a player run ahead (each also with a move of the first unit ID).
 //       Otherwise it plays until the host closes its stream.
 //
 // A joiner brings the game (the mission) the host plays: it learns it first from the host, which turns
@@ -57,9 +67,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -106,12 +118,17 @@ struct Stream {
   }
 
   void Send(const Bytes& bytes) {
+    if (!TrySend(bytes)) Fail("a stream broke while sending");
+  }
+  // False when the stream broke.
+  bool TrySend(const Bytes& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
       const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) Fail("a stream broke while sending");
+      if (n <= 0) return false;
       sent += static_cast<std::size_t>(n);
     }
+    return true;
   }
   void SendFrame(wire::Kind kind, const Bytes& payload) { Send(wire::Frame(kind, payload)); }
 
@@ -393,6 +410,13 @@ struct Order {
   float z = 0.0f;
 };
 
+// An order of --orders: the tick whose packet carries it, and how many times.
+struct PlannedOrder {
+  int tick = 0;
+  Order order;
+  int count = 1;
+};
+
 // A tick packet with orders.
 Bytes WriteTickPacket(std::int32_t player, std::int32_t tick, std::int32_t check, const std::vector<Order>& orders) {
   Bytes bytes;
@@ -444,7 +468,36 @@ struct Plan {
   int muteAt = -1;
   Flood flood = Flood::None;
   int floodCount = 0;
+  std::vector<PlannedOrder> orders;
+  struct Copies {
+    int from;
+    int to;
+    int count;
+  };
+  std::vector<Copies> copies;
+  int beyondAt = -1;
+  int beyondCount = 0;
 };
+
+// The orders of a file of --orders.
+std::vector<PlannedOrder> ReadOrders(const std::string& file) {
+  std::ifstream in(file);
+  if (!in) Fail("cannot read " + file);
+  std::vector<PlannedOrder> orders;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') continue;
+    std::istringstream fields(line);
+    PlannedOrder planned;
+    Order& order = planned.order;
+    fields >> planned.tick >> order.id >> order.object >> order.parameter >> order.x >> order.z;
+    if (fields.fail()) Fail(file + ", line " + std::to_string(number) + ": not \"TICK ID OBJECT PARAMETER X Z [COUNT]\"");
+    if (!(fields >> planned.count)) planned.count = 1;
+    if (planned.count < 1 || planned.count > 8000) Fail(file + ", line " + std::to_string(number) + ": a count of 1 to 8000");
+    orders.push_back(planned);
+  }
+  return orders;
+}
 
 // The orders of a flooding packet for the tick: each an order a player could give, to a point that
 // changes from order to order and tick to tick. Moves (replacing, appended, or for the ids 1 to COUNT),
@@ -622,7 +675,48 @@ class Hostile {
       Say("left after tick " + std::to_string(tick_ + 2));
       return false;
     }
-    ToHost(WriteTickPacket(you_, tick_, check, FloodOrders(plan, tick_)));
+    std::vector<Order> orders = FloodOrders(plan, tick_);
+    for (const PlannedOrder& planned : plan.orders) {
+      if (planned.tick == tick_) orders.insert(orders.end(), static_cast<std::size_t>(planned.count), planned.order);
+    }
+    // Before the tick's own packet, while the host still waits for it at this tick: three ahead is
+    // beyond what it takes, however soon the host runs the tick once its packet is here.
+    if (tick_ == plan.beyondAt) {
+      Order move;
+      move.object = plan.units.empty() ? 0 : plan.units[0];
+      const Bytes beyond = WriteTickPacket(you_, tick_ + 3, check, {move});
+      for (int i = 0; i < plan.beyondCount; ++i) ToHost(beyond);
+      Say(std::to_string(plan.beyondCount) + " packets for tick " + std::to_string(tick_ + 3) + " at tick " + std::to_string(tick_));
+    }
+    ToHost(WriteTickPacket(you_, tick_, check, orders));
+    return SendCopies(plan, check);
+  }
+
+  // The copies of this tick's packet, after it; false once the host closed the stream.
+  bool SendCopies(const Plan& plan, std::int32_t check) {
+    for (const Plan::Copies& copies : plan.copies) {
+      if (tick_ < copies.from || tick_ >= copies.to) continue;
+      Order move;
+      move.object = plan.units.empty() ? 0 : plan.units[0];
+      move.x = 150.0f;
+      move.z = -120.0f;
+      const Bytes one = wire::Frame(wire::Kind::Data, WriteTickPacket(you_, tick_, check, {move}));
+      const Bytes two = wire::Frame(wire::Kind::Data, WriteTickPacket(you_, tick_, check, {move, move}));
+      // Many frames a send: the copies go out as fast as the stream takes them.
+      Bytes batch;
+      for (int i = 0; i < copies.count; ++i) {
+        const Bytes& frame = i % 2 == 0 ? one : two;
+        batch.insert(batch.end(), frame.begin(), frame.end());
+        if (batch.size() < 65536 && i + 1 < copies.count) continue;
+        if (!host_->TrySend(batch)) {
+          Say("the host closed the stream while it sent the copies of tick " + std::to_string(tick_));
+          return false;
+        }
+        batch.clear();
+      }
+      copiesSent_ += copies.count;
+      if (tick_ + 1 == copies.to) Say("sent " + std::to_string(copiesSent_) + " copies");
+    }
     return true;
   }
 
@@ -632,6 +726,7 @@ class Hostile {
   int tick_ = 0;
   // The host's check value by tick.
   std::map<int, std::int32_t> checks_;
+  long long copiesSent_ = 0;
 };
 
 int Number(const char* text) {
@@ -647,7 +742,8 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: hostilepeer PORT silent|wait|play|crowd|mutehost|refusehost [--again] [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] "
-                 "[--mute TICK] [--flood replace|append|foreign|debug|camera|kinds COUNT]\n");
+                 "[--mute TICK] [--flood replace|append|foreign|debug|camera|kinds COUNT] [--orders FILE] [--copies FROM TO COUNT]... "
+                 "[--beyond TICK COUNT]\n");
     return 2;
   }
   const int port = Number(argv[1]);
@@ -683,6 +779,19 @@ int main(int argc, char** argv) {
       plan.shuffled = option == "--hide";
     } else if (option == "--mute") {
       plan.muteAt = value();
+    } else if (option == "--orders") {
+      if (i + 1 >= argc) Fail("a file is missing after --orders");
+      plan.orders = ReadOrders(argv[++i]);
+    } else if (option == "--copies") {
+      Plan::Copies copies{};
+      copies.from = value();
+      copies.to = value();
+      copies.count = value();
+      if (copies.count < 1) Fail("--copies of at least one copy a tick");
+      plan.copies.push_back(copies);
+    } else if (option == "--beyond") {
+      plan.beyondAt = value();
+      plan.beyondCount = value();
     } else if (option == "--flood") {
       if (i + 1 >= argc) Fail("a value is missing after --flood");
       const std::string kind = argv[++i];

@@ -85,6 +85,25 @@ void CommandList::CancelAll() {
   ++cancels_;
 }
 
+void CommandList::DropUnrunAndCancelAll() {
+  walked_ += entries_.size();
+  walkCount += entries_.size();
+  for (auto entry = entries_.begin(); entry != entries_.end();) {
+    GameObjectCommand& command = **entry;
+    if (command.ran_) {
+      command.Cancel();
+      ++entry;
+    } else {
+      --command.listEntries_;
+      entry = entries_.erase(entry);
+    }
+  }
+  // Nothing is left that may still wait without having run: every entry ran, or has ended.
+  front_ = 0;
+  back_ = 0;
+  ++cancels_;
+}
+
 bool CommandList::RunFront(GameObject& object) {
   if (entries_.empty()) return false;
   const GameObjectCommandPtr front = entries_.front();
@@ -117,14 +136,20 @@ GameObjectCommand::PostResult GameObjectCommand::Post(GameObject& object, std::i
   if (object.GetFlags() & flags::NoMoreCommands) return PostResult::Refused;
   if (IsHuman && RefusesHumanOrders(object)) return PostResult::Refused;
   CommandList& list = TargetList(object);
-  if (list.size() >= MaxListLength) {
+  const bool full = list.size() >= MaxListLength;
+  // A Replace clears the list: a full one makes room for it.
+  if (full && mode != Replace) {
     ++listFullCount;
     return PostResult::ListFull;
   }
   if (object.GetFlags() & flags::Logged) LogStart(object);
   switch (mode) {
     case Replace:
-      list.CancelAll();
+      if (full) {
+        list.DropUnrunAndCancelAll();
+      } else {
+        list.CancelAll();
+      }
       list.push_back(this);
       return PostResult::Posted;
     case Front:
@@ -150,11 +175,14 @@ void GameObjectCommand::LogStart(GameObject& /*object*/) {}
 
 void GameObjectCommand::LogFinished(GameObject& /*object*/) {}
 
+bool GameObjectCommand::MayNameTarget(const Player& /*side*/, const GameObject& /*object*/) const { return true; }
+
 void GameObjectCommand::Update(GameObject& object) {
   switch (State) {
     case New:
     case Running:
     case Cancelled:
+      ran_ = true;
       Execute(object);
       break;
     case Done:

@@ -6,9 +6,13 @@
 // created, posted and run on the main thread only. No operation here throws.
 //
 // What an order costs does not grow with the orders given before it: a list holds at most
-// MaxListLength commands (a post beyond is refused, as a dead object refuses one), and a Replace
-// cancels only the commands that may still wait or run, never again the ones it cancelled before,
-// which wind down one after another ahead of the new one all the same.
+// MaxListLength commands (a post that would add to a full list is refused, as a dead object refuses
+// one), and a Replace cancels only the commands that may still wait or run, never again the ones it
+// cancelled before, which wind down one after another ahead of the new one all the same. A Replace is
+// taken however full the list: it makes room by dropping the commands it replaces that never ran
+// (they have nothing to wind down), so that a full list never keeps its unit from a new order. What is
+// left are commands that ran and wind down, a few at most: only the front command of a list runs, and
+// once cancelled it leaves within a run or two.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -21,6 +25,7 @@ namespace objects {
 
 class GameObject;
 class GameObjectCommand;
+class Player;
 
 using GameObjectCommandPtr = boost::intrusive_ptr<GameObjectCommand>;
 
@@ -54,6 +59,9 @@ class CommandList {
   // Cancels every command of the list that has not ended, walking only those that may still wait or
   // run.
   void CancelAll();
+  // Takes out every command that never ran (its handler was never called: it has nothing to wind
+  // down) and cancels the others, walking the whole list: a Replace into a full list.
+  void DropUnrunAndCancelAll();
   // Runs the front command once (GameObjectCommand::Update); false when the list is empty.
   bool RunFront(GameObject& object);
   // How many entries CancelAll has walked in all, for tests.
@@ -90,7 +98,7 @@ class GameObjectCommand : public common::basic_counted {
   enum class PostResult {
     Posted,
     Refused,   // a dead object, a human order to a unit changing mode, an unknown mode
-    ListFull,  // the target list holds MaxListLength commands
+    ListFull,  // the target list holds MaxListLength commands, and the post would add to it
   };
 
   // The most commands a list holds: far more than a player gives by hand (a Replace the player gives
@@ -103,10 +111,11 @@ class GameObjectCommand : public common::basic_counted {
   GameObjectCommand& operator=(const GameObjectCommand&) = delete;
 
   // Puts the command into its list of the object. Refused silently for an object that takes no more
-  // commands, for a human command to a unit that is changing mode, and when the list is full; a mode
-  // other than the three posts nothing (with command logging on, the start line is written all the
-  // same). Nothing in the game tells a refused post from one never made: only its result does. A
-  // command that nobody else holds (fresh from `new`) is deleted when it is refused.
+  // commands, for a human command to a unit that is changing mode, and when it would add to a full
+  // list (Front, Append; a Replace is taken, CommandList::DropUnrunAndCancelAll); a mode other than the
+  // three posts nothing (with command logging on, the start line is written all the same). Nothing in
+  // the game tells a refused post from one never made: only its result does. A command that nobody
+  // else holds (fresh from `new`) is deleted when it is refused.
   virtual PostResult Post(GameObject& object, std::int32_t mode);
   // How many posts a full list refused in this process, whoever made them: for the log.
   static std::uint64_t GetListFullCount();
@@ -117,6 +126,9 @@ class GameObjectCommand : public common::basic_counted {
   virtual void LogFinished(GameObject& object);
   // Calls the object's handler of the kind with this command and the kind's parameters.
   virtual void Execute(GameObject& object) = 0;
+  // Whether the order may name its target when it acts for `side` on `object` (TargetRule): always for
+  // kinds without a target.
+  virtual bool MayNameTarget(const Player& side, const GameObject& object) const;
 
   // One step, run by the owner of the list on its front command: New, Running and Cancelled commands
   // execute, Done and Failed ones finish.
@@ -134,6 +146,8 @@ class GameObjectCommand : public common::basic_counted {
   friend class CommandList;
   // The list entries that hold this command (in the lists of one object, as every command is).
   std::uint32_t listEntries_ = 0;
+  // Its handler has been called (Update): it may have begun something that its wind-down undoes.
+  bool ran_ = false;
 
  protected:
   // The list of the object this command's kinds go into.

@@ -4,6 +4,8 @@
 
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
+#include "GameComponents/GameObjects/Unit/Unit.h"
+#include "GameComponents/ObjectManager/Player.h"
 
 namespace objects {
 
@@ -29,6 +31,30 @@ void LogCommandLine(const wchar_t* text, const GameObjectCommand& command, const
   debug::LogFormat(line);
 }
 
+bool MayName(TargetRule rule, const Player& side, const GameObject& object, const GameObject& target) {
+  const Player& owner = *target.GetOwnerPlayer();
+  switch (rule) {
+    case TargetRule::Any: return true;
+    case TargetRule::Hostile: return &target != &object && !AreAllies(side, owner);
+    case TargetRule::Friendly: return !AreEnemies(side, owner);
+    case TargetRule::Member: {
+      const auto* unit = object.GetKind() == KindUnit ? dynamic_cast<const Unit*>(&object) : nullptr;
+      return unit == nullptr || unit->GetCrew().Contains(target) || unit->GetPassengers().Contains(target);
+    }
+  }
+  return false;
+}
+
+bool HoldsToTargetRule(GameObjectCommand& command, GameObject& object) {
+  if (command.HasEnded() || command.MayNameTarget(*object.GetOwnerPlayer(), object)) return true;
+  if (command.State == GameObjectCommand::New) {
+    command.State = GameObjectCommand::Failed;
+    return false;
+  }
+  command.Cancel();
+  return true;
+}
+
 void StopAllCommand::Execute(GameObject& object) { object.StopAll(*this); }
 void ChangeMovingBehaviourCommand::Execute(GameObject& object) { object.ChangeMovingBehaviour(*this, Value); }
 void ChangeFiringBehaviourCommand::Execute(GameObject& object) { object.ChangeFiringBehaviour(*this, Value); }
@@ -36,28 +62,44 @@ void ChangeSoldierBehaviourCommand::Execute(GameObject& object) { object.ChangeS
 void ChangeMovingStyleCommand::Execute(GameObject& object) { object.ChangeMovingStyle(*this, Value); }
 void ChangeBattleStateCommand::Execute(GameObject& object) { object.ChangeBattleState(*this, Value); }
 void EnableMovingCommand::Execute(GameObject& object) { object.EnableMoving(*this, Enable); }
-void ConnectCommand::Execute(GameObject& object) { object.Connect(*this, Target); }
-void BoardCommand::Execute(GameObject& object) { object.Board(*this, Target); }
-void LoadCommand::Execute(GameObject& object) { object.Load(*this, Target); }
-void UnloadCommand::Execute(GameObject& object) { object.Unload(*this, Target); }
+void ConnectCommand::Execute(GameObject& object) {
+  if (HoldsToTargetRule(*this, object)) object.Connect(*this, Target);
+}
+void BoardCommand::Execute(GameObject& object) {
+  if (HoldsToTargetRule(*this, object)) object.Board(*this, Target);
+}
+void LoadCommand::Execute(GameObject& object) {
+  if (HoldsToTargetRule(*this, object)) object.Load(*this, Target);
+}
+void UnloadCommand::Execute(GameObject& object) {
+  if (HoldsToTargetRule(*this, object)) object.Unload(*this, Target);
+}
 void UnloadAllCommand::Execute(GameObject& object) { object.UnloadAll(*this); }
 void UnloadAllScriptCommand::Execute(GameObject& object) { object.UnloadAllScript(*this); }
 void UnloadLastCommand::Execute(GameObject& object) { object.UnloadLast(*this); }
 void PrepareToTransportCommand::Execute(GameObject& object) { object.PrepareToTransport(*this, Target); }
 void PrepareToBattleCommand::Execute(GameObject& object) { object.PrepareToBattle(*this, Target); }
-void SupplyCommand::Execute(GameObject& object) { object.Supply(*this, Target); }
-void HealCommand::Execute(GameObject& object) { object.Supply(*this, Target); }
+void SupplyCommand::Execute(GameObject& object) {
+  if (HoldsToTargetRule(*this, object)) object.Supply(*this, Target);
+}
+void HealCommand::Execute(GameObject& object) {
+  if (HoldsToTargetRule(*this, object)) object.Supply(*this, Target);
+}
 void MoveToCommand::Execute(GameObject& object) { object.MoveTo(*this, Point, Radius); }
 void TurnToCommand::Execute(GameObject& object) { object.TurnTo(*this, Point); }
 void EscapeCommand::Execute(GameObject& object) { object.Escape(*this, Point); }
 void FollowCommand::Execute(GameObject& object) { object.Follow(*this, Target, Distance); }
 void LandingCommand::Execute(GameObject& object) { object.Landing(*this, Target); }
-void AttackObjectCommand::Execute(GameObject& object) { object.AttackObject(*this, Target, Point); }
+void AttackObjectCommand::Execute(GameObject& object) {
+  if (HoldsToTargetRule(*this, object)) object.AttackObject(*this, Target, Point);
+}
 void AttackPlaceCommand::Execute(GameObject& object) { object.AttackPlace(*this, Point); }
 void SecondaryFireToCommand::Execute(GameObject& object) { object.SecondaryFireTo(*this, Point); }
 void AssaultCommand::Execute(GameObject& object) { object.Assault(*this, Point); }
 void BombCommand::Execute(GameObject& object) { object.Bomb(*this, Point); }
-void InterceptCommand::Execute(GameObject& object) { object.Intercept(*this, Target); }
+void InterceptCommand::Execute(GameObject& object) {
+  if (HoldsToTargetRule(*this, object)) object.Intercept(*this, Target);
+}
 void MineCommand::Execute(GameObject& object) { object.Mine(*this, Point); }
 void MineSearchCommand::Execute(GameObject& object) { object.MineSearch(*this); }
 void DemineCommand::Execute(GameObject& object) { object.Demine(*this); }

@@ -42,12 +42,37 @@ class PointCommandKind : public CommandKind<Derived, ListBase> {
   math::vec3 Point;
 };
 
-// A kind with a target object.
+// What an order may name as its target, by kind, for the side it acts for: the owner of the unit that
+// carries it out (a player's order to a unit of no player acts for that player: the network command
+// executor holds it to the sender's side before it queues it). The same for the player's own window, a
+// peer's packet, a replay and the mission's scripts, as every one of them ends in the unit's command.
+enum class TargetRule {
+  Any,       // unit logic's own orders (a gun preparing for its tractor, following, landing)
+  Hostile,   // an attack: an enemy's object or one of no player; never the unit itself or its own side's
+  Friendly,  // hooking up, boarding, loading, supplying, healing: its own side's object or one of no
+             // player; never an enemy's
+  Member,    // an unload: a member of the unit's crew or passengers (a house checks its garrison)
+};
+
+// Whether an order of the rule, carried out by `object` for `side`, may name `target`.
+bool MayName(TargetRule rule, const Player& side, const GameObject& object, const GameObject& target);
+
+// Before each run of a target kind's handler: a new command whose target the object's side may not
+// name fails at once; one under way whose target the side may no longer name (it changed sides) is
+// cancelled, and its handler winds it down as it winds down a replaced one. False when the handler is
+// not to run.
+bool HoldsToTargetRule(GameObjectCommand& command, GameObject& object);
+
+// A kind with a target object, named under the kind's Rule.
 template <class Derived, class ListBase>
 class TargetCommandKind : public CommandKind<Derived, ListBase> {
  public:
   TargetCommandKind(const GameObjectPtr& target, bool isHuman)
       : CommandKind<Derived, ListBase>(isHuman), Target(target) {}
+
+  bool MayNameTarget(const Player& side, const GameObject& object) const override {
+    return !Target || MayName(Derived::Rule, side, object, *Target);
+  }
 
   GameObjectPtr Target;
 };
@@ -131,6 +156,7 @@ class EnableMovingCommand : public CommandKind<EnableMovingCommand, StateBaseCom
 class ConnectCommand : public TargetCommandKind<ConnectCommand, StateBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 18;
+  static constexpr TargetRule Rule = TargetRule::Friendly;
   static constexpr std::int32_t ReleaseOrderId = 19;
   static constexpr const wchar_t* StartText = L"ConnectCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"ConnectCommand%c(%i,%i)=Finished";
@@ -143,6 +169,7 @@ class ConnectCommand : public TargetCommandKind<ConnectCommand, StateBaseCommand
 class BoardCommand : public TargetCommandKind<BoardCommand, StateBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 20;
+  static constexpr TargetRule Rule = TargetRule::Friendly;
   static constexpr const wchar_t* StartText = L"BoardCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"BoardCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
@@ -152,6 +179,7 @@ class BoardCommand : public TargetCommandKind<BoardCommand, StateBaseCommand> {
 class LoadCommand : public TargetCommandKind<LoadCommand, StateBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 21;
+  static constexpr TargetRule Rule = TargetRule::Friendly;
   static constexpr const wchar_t* StartText = L"LoadCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"LoadCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
@@ -161,6 +189,7 @@ class LoadCommand : public TargetCommandKind<LoadCommand, StateBaseCommand> {
 class UnloadCommand : public TargetCommandKind<UnloadCommand, StateBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 22;
+  static constexpr TargetRule Rule = TargetRule::Member;
   static constexpr const wchar_t* StartText = L"UnloadCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"UnloadCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
@@ -197,6 +226,7 @@ class UnloadLastCommand : public CommandKind<UnloadLastCommand, StateBaseCommand
 class PrepareToTransportCommand : public TargetCommandKind<PrepareToTransportCommand, StateBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 0;
+  static constexpr TargetRule Rule = TargetRule::Any;
   static constexpr const wchar_t* StartText = L"PrepareToTransportCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"PrepareToTransportCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
@@ -206,6 +236,7 @@ class PrepareToTransportCommand : public TargetCommandKind<PrepareToTransportCom
 class PrepareToBattleCommand : public TargetCommandKind<PrepareToBattleCommand, StateBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 0;
+  static constexpr TargetRule Rule = TargetRule::Any;
   static constexpr const wchar_t* StartText = L"PrepareToBattleCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"PrepareToBattleCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
@@ -215,6 +246,7 @@ class PrepareToBattleCommand : public TargetCommandKind<PrepareToBattleCommand, 
 class SupplyCommand : public TargetCommandKind<SupplyCommand, StateBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 27;
+  static constexpr TargetRule Rule = TargetRule::Friendly;
   static constexpr const wchar_t* StartText = L"SupplyCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"SupplyCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
@@ -225,6 +257,7 @@ class SupplyCommand : public TargetCommandKind<SupplyCommand, StateBaseCommand> 
 class HealCommand : public TargetCommandKind<HealCommand, StateBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 28;
+  static constexpr TargetRule Rule = TargetRule::Friendly;
   static constexpr const wchar_t* StartText = L"HealCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"HealCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
@@ -267,6 +300,7 @@ class EscapeCommand : public PointCommandKind<EscapeCommand, MoveBaseCommand, tr
 class FollowCommand : public TargetCommandKind<FollowCommand, MoveBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 0;
+  static constexpr TargetRule Rule = TargetRule::Any;
   static constexpr const wchar_t* StartText = L"FollowCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"FollowCommand%c(%i,%i)=Finished";
   FollowCommand(const GameObjectPtr& target, float distance, bool isHuman)
@@ -278,6 +312,7 @@ class FollowCommand : public TargetCommandKind<FollowCommand, MoveBaseCommand> {
 class LandingCommand : public TargetCommandKind<LandingCommand, MoveBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 0;
+  static constexpr TargetRule Rule = TargetRule::Any;
   static constexpr const wchar_t* StartText = L"LandingCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"LandingCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
@@ -289,6 +324,7 @@ class LandingCommand : public TargetCommandKind<LandingCommand, MoveBaseCommand>
 class AttackObjectCommand : public TargetCommandKind<AttackObjectCommand, AttackBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 16;
+  static constexpr TargetRule Rule = TargetRule::Hostile;
   static constexpr const wchar_t* StartText = L"AttackObjectCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"AttackObjectCommand%c(%i,%i)=Finished";
   AttackObjectCommand(const GameObjectPtr& target, const math::vec3& point, bool isHuman)
@@ -339,6 +375,7 @@ class BombCommand : public PointCommandKind<BombCommand, AttackBaseCommand> {
 class InterceptCommand : public TargetCommandKind<InterceptCommand, AttackBaseCommand> {
  public:
   static constexpr std::int32_t OrderId = 0;
+  static constexpr TargetRule Rule = TargetRule::Hostile;
   static constexpr const wchar_t* StartText = L"InterceptCommand%c(%i,%i)";
   static constexpr const wchar_t* FinishText = L"InterceptCommand%c(%i,%i)=Finished";
   using TargetCommandKind::TargetCommandKind;
