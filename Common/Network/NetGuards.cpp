@@ -30,13 +30,19 @@ void PacketLog::Note(int player, const wchar_t* kind, const std::function<std::w
     std::lock_guard<common::CriticalSection> lock(lock_);
     const auto [at, first] = entries_.try_emplace(Kind{player, kind});
     Entry& entry = at->second;
+    const int most = player == Joiners ? JoinerLines : 1;
     if (!first && now - entry.lastLine < interval_) {
-      ++entry.sinceLine;
-      return;
+      if (entry.lines >= most) {
+        ++entry.sinceLine;
+        return;
+      }
+    } else {
+      entry.lastLine = now;
+      entry.lines = 0;
     }
+    ++entry.lines;
     before = entry.sinceLine;
     entry.sinceLine = 0;
-    entry.lastLine = now;
   }
   if (before == 0) {
     debug::LogLine(line());
@@ -54,6 +60,7 @@ void PacketLog::Flush(SteadyTime now) {
       counts.emplace_back(key.player, key.name, entry.sinceLine);
       entry.sinceLine = 0;
       entry.lastLine = now;
+      entry.lines = 1;
     }
   }
   for (const auto& [player, kind, count] : counts) {

@@ -29,9 +29,11 @@ class PacketLog {
   // The line `line` of the player's packet (its text, without the count), or only counted. `kind`
   // is a text that stays (a literal: the kind's key), written with the count: "N more packets of
   // player P since the last line: KIND". Joiners, who have no player yet, are counted together as
-  // Joiners ("of joiners").
+  // Joiners ("of joiners"), JoinerLines lines an interval for each kind: the few joiners of a game
+  // each have their line, a stranger that knocks again and again no more.
   void Note(int player, const wchar_t* kind, const std::function<std::wstring()>& line, SteadyTime now);
   static constexpr int Joiners = 0;
+  static constexpr int JoinerLines = 8;
   void Flush(SteadyTime now);
   void Clear();
 
@@ -42,7 +44,9 @@ class PacketLog {
     bool operator<(const Kind& other) const;
   };
   struct Entry {
+    // The interval's start, and the lines written in it.
     SteadyTime lastLine;
+    int lines = 0;
     std::uint64_t sinceLine = 0;
   };
 

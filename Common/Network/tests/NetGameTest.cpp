@@ -407,9 +407,9 @@ TEST(NetGame, APeersPacketsWriteALineASecondForEachKindHoweverManyTheyAre) {
   EXPECT_LT(log.Text().size(), 4096u);
 }
 
-// What joiners' requests make the host write comes at most once a second for all of them, however many
-// the requests: a stranger that knocks again and again, of another mission, writes a line and then a
-// count.
+// What joiners' requests make the host write comes a few lines a second at most for all of them, however
+// many the requests: a stranger that knocks again and again, of another mission, writes those lines and
+// then a count.
 TEST(NetGame, JoinersRequestsWriteALineASecondHoweverManyTheyAre) {
   LogCapture log;
   Player player;
@@ -427,13 +427,14 @@ TEST(NetGame, JoinersRequestsWriteALineASecondHoweverManyTheyAre) {
     check.game = network::EncodeMission(other);
     EXPECT_EQ(player.session.OnMessage(net::MessageId::CheckJoiner, &check), net::Result::OtherGame);
   }
-  EXPECT_EQ(LinesWith(log.Text(), "refused: it plays"), 1u) << log.Text();
+  EXPECT_EQ(LinesWith(log.Text(), "refused: it plays"), static_cast<std::size_t>(network::PacketLog::JoinerLines)) << log.Text();
   player.Advance(network::NetGame::RefusalLogInterval);
   net::CheckJoinerMessage check;
   check.playerName = L"Stranger";
   check.game = network::EncodeMission(other);
   player.session.OnMessage(net::MessageId::CheckJoiner, &check);
-  EXPECT_TRUE(log.Contains("(and " + std::to_string(Count - 1) + " more packets of joiners since the last line: refused, of "
+  EXPECT_TRUE(log.Contains("(and " + std::to_string(Count - network::PacketLog::JoinerLines) +
+                           " more packets of joiners since the last line: refused, of "
                            "another mission)"))
       << log.Text();
   EXPECT_LT(log.Text().size(), 4096u);
