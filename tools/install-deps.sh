@@ -3,6 +3,13 @@
 # is missing, so a warm machine does nothing and a fresh one gets everything.
 set -euo pipefail
 
+# Runs on one machine install at once (tools/fresh-runs.sh starts several on a new one): the second
+# waits here for the first to be done rather than fail on apt's lock, then finds what it needs there.
+if [[ -w /var/lock ]]; then
+  exec 9>>/var/lock/tactics-install-deps.lock
+  flock 9
+fi
+
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
