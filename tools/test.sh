@@ -25,7 +25,10 @@ report() {
     printf '  %s\n' "${timings[@]}"
   fi
 }
-trap report EXIT
+# A build left running in the background (below) ends with the script, however it ends.
+background=
+stop_background() { [[ -z $background ]] || kill -- "-$background" 2>/dev/null || true; }
+trap 'stop_background; report' EXIT
 
 timed() {
   local label=$1 start=$SECONDS
@@ -54,11 +57,14 @@ programs_file() {
     "$2" >"$1/programs.json"
 }
 
-run() {
-  local preset=$1 dir=$2 test_jobs=$3 programs=$4
-  shift 4
-  timed "$dir configure" cmake --preset "$preset"
-  timed "$dir build" cmake --build "$dir" -j "$jobs"
+build_config() {
+  timed "$2 configure" cmake --preset "$1"
+  timed "$2 build" cmake --build "$2" -j "$jobs"
+}
+
+test_config() {
+  local dir=$1 test_jobs=$2 programs=$3
+  shift 3
   programs_file "$dir" "$programs"
   timed "$dir tests" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" \
     --resource-spec-file "$PWD/$dir/programs.json" "$@"
@@ -69,14 +75,42 @@ run() {
 # Each test runs once: the optimised configuration runs the program tests only it can (the windows, the
 # demos' golden frames: label "optimised") and the benchmarks; the sanitizer configuration every other
 # test, the unit test binaries among them (tools/stress-tests.sh -c plain runs them all optimised).
-run plain build "$plain_test_jobs" "$((jobs < 2 ? 2 : jobs))" -L optimised
+build_config plain build
+# The sanitizer configuration builds beside the optimised build's tests, on what they leave of the
+# cores (its compilers at the lowest priority): those tests wait on the game's pace, on their programs'
+# packets and on the screens they read back for much of their time. Its output goes to a file, shown
+# when it fails.
+# Its tests look for a use of a stack frame after its function returned as well (a test's local that
+# an object it made outlived): the unit tests cost no more processor time with it than the runs of the
+# same tests differ by. The program tests set their own options (Game/CMakeLists.txt).
+asan_options=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
+ubsan_options=print_stacktrace=1
+asan_log=build/build-asan-build.log
+asan_began=$SECONDS
+set -m
+(
+  renice -n 19 -p "$BASHPID" >/dev/null
+  export ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=$ubsan_options
+  cmake --preset asan && cmake --build build-asan -j "$jobs"
+) >"$asan_log" 2>&1 &
+background=$!
+set +m
+test_config build "$plain_test_jobs" "$((jobs < 2 ? 2 : jobs))" -L optimised
 # Each benchmark binary once with the least iterations: a benchmark that aborts fails the command.
 timed "bench smoke" tools/bench-smoke.sh build
-# The sanitizer configuration builds everything but the benchmarks. Its tests look for a use of a stack
-# frame after its function returned as well (a test's local that an object it made outlived): the
-# unit tests cost no more processor time with it than the runs of the same tests differ by. The
-# program tests set their own options (Game/CMakeLists.txt).
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 run asan build-asan "$asan_test_jobs" "$((jobs < 2 ? 4 : 2 * jobs))"
+waited=$SECONDS
+asan_status=0
+wait "$background" || asan_status=$?
+background=
+timings+=("$(printf '%-22s %4ds' "build-asan (beside)" $((SECONDS - asan_began)))")
+timings+=("$(printf '%-22s %4ds' "build-asan waited for" $((SECONDS - waited)))")
+if ((asan_status != 0)); then
+  tail -n 60 "$asan_log"
+  echo "the sanitizer configuration's build failed ($asan_status): its whole output is $asan_log" >&2
+  exit "$asan_status"
+fi
+# The sanitizer configuration builds everything but the benchmarks.
+ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=$ubsan_options test_config build-asan "$asan_test_jobs" "$((jobs < 2 ? 4 : 2 * jobs))"
 
 # Both configurations compile in batches, where a file could lean on another file of its batch for a
 # declaration and still compile; a build without batches (cmake/README.md, "Building by hand") would

@@ -2,7 +2,7 @@
 # A network game of the sample mission against a joiner that floods the host with orders (HOSTILE-PEER,
 # which keeps the lockstep and sends in every tick's packet as many orders as a tick carries,
 # network::NetGame::MaxOrdersPerTick):
-#   FloodOrders.sh PROGRAM SAMPLE-TREE MODE HOSTILE-PEER
+#   FloodOrders.sh PROGRAM SAMPLE-TREE MODE HOSTILE-PEER [short]
 #
 # replace:       move orders for its own six units, each replacing the unit's orders: a full list takes
 #                each, none is refused for it;
@@ -38,11 +38,16 @@
 # player moves it. What it refuses is named in its log, and nothing goes out of step. Every wait is for a sign
 # (a check log's length) within the bound of ProgramTestLib.sh; nothing is timed.
 # It prints the processor time a tick of both hosts for the network manual's figures, bounding none.
+# short: the same flood and checks over a tenth of the ticks (stretches of 40 after 20): every path a
+# flood takes, which its first ticks all take, for the sanitizer build; the whole stretches (the
+# optimised build's) show a leak of a few bytes an order in the host's memory. The game's network
+# ticks come at its pace, so the whole stretches take a minute and a half in any build.
 set -euo pipefail
 program=$(realpath "$1")
 sample=$(realpath "$2")
 mode=$3
 hostile=$(realpath "$4")
+length=${5:-}
 source "$(dirname "$0")/ProgramTestLib.sh"
 on_failure() { print_logs; }
 
@@ -56,6 +61,10 @@ LOG_BYTES_PER_TICK=512
 STRETCH=400
 # Its ticks before the first stretch: its units' lists are full by then.
 WARM=100
+if [ "$length" = short ]; then
+  STRETCH=40
+  WARM=20
+fi
 # The orders a tick carries (network::NetGame::MaxOrdersPerTick).
 TICK_ORDERS=4096
 FLOODED_OBJECTS=6
