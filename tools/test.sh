@@ -73,8 +73,9 @@ test_config() {
 # The configurations are CMakePresets.json's (cmake/README.md says what each builds and checks).
 # Every test binary runs as one process (or a few shards), its failing cases named in the output.
 # Each test runs once: the optimised configuration runs the program tests only it can (the windows, the
-# demos' golden frames: label "optimised") and the benchmarks; the sanitizer configuration every other
-# test, the unit test binaries among them (tools/stress-tests.sh -c plain runs them all optimised).
+# demos' golden frames, the whole floods of the units' lists: label "optimised") and the benchmarks;
+# the sanitizer configuration every other test, the short floods among them, and the unit test
+# binaries (tools/stress-tests.sh -c plain runs them all optimised).
 build_config plain build
 # The sanitizer configuration builds beside the optimised build's tests, on what they leave of the
 # cores (its compilers at the lowest priority): those tests wait on the game's pace, on their programs'

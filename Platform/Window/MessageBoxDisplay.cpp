@@ -14,7 +14,7 @@ namespace {
 
 // The font set SDL's X box makes (SDL_x11messagebox.c), in the locale it sets while it shows the box.
 constexpr const char* BoxFont = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
-// The font SDL's box falls back on where that set cannot be made (seen on a machine under load).
+// The font SDL's box falls back on where that set cannot be made: the text is laid out in it then.
 constexpr const char* BoxFontLatin1 = "-*-*-medium-r-normal--0-120-*-*-p-0-iso8859-1";
 // Xlib's extents are 16-bit: a longer text is measured a piece at a time, each far below that.
 constexpr std::size_t PieceBytes = 256;
@@ -42,20 +42,19 @@ std::string FitBoxTextToDisplay(const std::string& text) {
   std::setlocale(LC_ALL, "");
   std::string fitted = text;
   if (Display* display = XOpenDisplay(nullptr)) {
+    BoxMetrics metrics;
+    metrics.screenWidth = DisplayWidth(display, DefaultScreen(display));
+    metrics.screenHeight = DisplayHeight(display, DefaultScreen(display));
     char** missing = nullptr;
     int missingCount = 0;
     XFontSet font = XCreateFontSet(display, BoxFont, &missing, &missingCount, nullptr);
     if (missing != nullptr) XFreeStringList(missing);
     if (font != nullptr) {
-      BoxMetrics metrics;
       metrics.textWidth = [font](const std::string& line) { return Width(font, line); };
       metrics.lineHeight = XExtentsOfFontSet(font)->max_logical_extent.height;
-      metrics.screenWidth = DisplayWidth(display, DefaultScreen(display));
-      metrics.screenHeight = DisplayHeight(display, DefaultScreen(display));
       fitted = FitBoxText(text, metrics);
       XFreeFontSet(display, font);
     } else if (XFontStruct* latin1 = XLoadQueryFont(display, BoxFontLatin1)) {
-      BoxMetrics metrics;
       metrics.textWidth = [latin1](const std::string& line) {
         int width = 0;
         for (std::size_t at = 0; at < line.size(); at += PieceBytes) {
@@ -64,8 +63,6 @@ std::string FitBoxTextToDisplay(const std::string& text) {
         return width;
       };
       metrics.lineHeight = latin1->ascent + latin1->descent;
-      metrics.screenWidth = DisplayWidth(display, DefaultScreen(display));
-      metrics.screenHeight = DisplayHeight(display, DefaultScreen(display));
       fitted = FitBoxText(text, metrics);
       XFreeFont(display, latin1);
     }
