@@ -3,9 +3,13 @@
 
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Platform/Window/MessageBoxLayout.h"
 
@@ -34,6 +38,20 @@ int Width(XFontSet font, const std::string& text) {
   return width;
 }
 
+// A display server busy with other clients may turn a connection away for a moment (the window's own
+// connection is tried again so too): a box laid out on no display would run off the screen. Where none
+// answers SDL shows no box either, and the program says its text on standard error instead.
+Display* OpenBoxDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return nullptr;
+  constexpr int Attempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (attempt == Attempts) return nullptr;
+    ::usleep(100000u << attempt);
+  }
+}
+
 }  // namespace
 
 std::string FitBoxTextToDisplay(const std::string& text) {
@@ -41,7 +59,7 @@ std::string FitBoxTextToDisplay(const std::string& text) {
   const std::string previous = current != nullptr ? current : "C";
   std::setlocale(LC_ALL, "");
   std::string fitted = text;
-  if (Display* display = XOpenDisplay(nullptr)) {
+  if (Display* display = OpenBoxDisplay()) {
     BoxMetrics metrics;
     metrics.screenWidth = DisplayWidth(display, DefaultScreen(display));
     metrics.screenHeight = DisplayHeight(display, DefaultScreen(display));
@@ -65,6 +83,9 @@ std::string FitBoxTextToDisplay(const std::string& text) {
       metrics.lineHeight = latin1->ascent + latin1->descent;
       fitted = FitBoxText(text, metrics);
       XFreeFont(display, latin1);
+    } else {
+      std::fprintf(stderr, "The message box's text is not wrapped: the display \"%s\" has neither font of the box\n",
+                   DisplayString(display));
     }
     XCloseDisplay(display);
   }
