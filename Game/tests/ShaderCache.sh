@@ -2,7 +2,9 @@
 # Fills the shader cache of the tests that draw on Mesa's software rasterizer (MESA_SHADER_CACHE_DIR,
 # which CTest gives them all: a folder of the build tree) before they start, once: the program in a
 # window on this virtual display, at the main menu, then in each sample mission's demo for a while
-# (stepped, a tick a frame). The first frames of a program compile every shader they draw with, which
+# (stepped, four ticks a frame: a frame takes a tenth of a second of a core on the rasterizer, and a
+# frame every fourth tick still draws every effect the demos show, the cache ending with the same
+# shaders as with a frame a tick). The first frames of a program compile every shader they draw with, which
 # takes a cold machine's processor for many seconds a program; compiled once here, the tests that start
 # together afterwards find them in the cache instead of compiling them side by side.
 #   ShaderCache.sh PROGRAM SAMPLE-TREE FRAMETOOL
@@ -29,8 +31,8 @@ wait_for "the main menu" differs "$base/blank.xwd" $(row 0)
 kill -TERM "$pid_tactics"
 ends tactics
 
-# Each mission's demo, drawn in the window for its first ticks: the ground, the water, the units, the
-# shots and bursts, the panels.
+# Each mission's demo, drawn in the window for its first ticks, a frame every fourth: the ground, the
+# water, the units, the shots and bursts, the panels.
 for demo in demo:Sample lake:Lake; do
   run=${demo%%:*}
   dir=$base/$run
@@ -38,7 +40,7 @@ for demo in demo:Sample lake:Lake; do
   ln -s "$sample/Media" "$dir/Media"
   cp "$sample/Common.ini" "$sample/Locale.lng" "$dir/"
   sed -e "s/^Name=Sample\$/Name=${demo#*:}/" -e "s/^Name=demo\\.replay\$/Name=$run.replay/" "$sample/VRK.ini" >"$dir/VRK.ini"
-  (cd "$dir" && TACTICS_TICKS=120 exec "$program" >"$base/$run.out" 2>&1) &
+  (cd "$dir" && TACTICS_TICKS=120 TACTICS_TICKS_PER_FRAME=4 exec "$program" >"$base/$run.out" 2>&1) &
   started tactics $!
   ends tactics
   [ "$status" = 0 ] || fail "the program ended with $status: $(tail -2 "$base/$run.out")"
