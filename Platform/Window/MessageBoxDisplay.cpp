@@ -54,12 +54,14 @@ Display* OpenBoxDisplay() {
 
 }  // namespace
 
-std::string FitBoxTextToDisplay(const std::string& text) {
+std::string FitBoxTextToDisplay(const std::string& text, bool* answered) {
   const char* current = std::setlocale(LC_ALL, nullptr);
   const std::string previous = current != nullptr ? current : "C";
   std::setlocale(LC_ALL, "");
   std::string fitted = text;
-  if (Display* display = OpenBoxDisplay()) {
+  Display* display = OpenBoxDisplay();
+  if (answered != nullptr) *answered = display != nullptr;
+  if (display != nullptr) {
     BoxMetrics metrics;
     metrics.screenWidth = DisplayWidth(display, DefaultScreen(display));
     metrics.screenHeight = DisplayHeight(display, DefaultScreen(display));

@@ -7,7 +7,8 @@
 namespace platform {
 
 // The text fitted to the box on the display the environment names; unchanged where no X display or no
-// such font answers (SDL shows no box of its own there either).
-std::string FitBoxTextToDisplay(const std::string& text);
+// such font answers (SDL shows no box of its own there either). `answered`, when given, says whether
+// the display answered.
+std::string FitBoxTextToDisplay(const std::string& text, bool* answered = nullptr);
 
 }  // namespace platform

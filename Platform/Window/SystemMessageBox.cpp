@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -48,12 +49,23 @@ int ShowBoxHere(const std::string& title, const std::string& message, unsigned t
     buttons.push_back(SDL_MessageBoxButtonData{flags, id, names.at(id)});
   }
   // SDL's box puts each line of its text on one line, however long: wrapped here to fit the screen.
-  const std::string fitted = FitBoxTextToDisplay(message);
+  bool answered = false;
+  const std::string fitted = FitBoxTextToDisplay(message, &answered);
   const SDL_MessageBoxData data{kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, title.c_str(), fitted.c_str(),
                                 static_cast<int>(buttons.size()), buttons.data(), nullptr};
-  int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
-  return pressed > 0 ? pressed : escapeKey;
+  // SDL's box makes a connection of its own, which a display busy with other clients may turn away for
+  // a moment as well: on a display that answered the layout's, it is tried again a few times.
+  constexpr int Attempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) == 0) return pressed > 0 ? pressed : escapeKey;
+    if (!answered) return 0;
+    if (attempt == Attempts) {
+      std::fprintf(stderr, "The message box could not be shown (%d tries): %s\n", Attempts, SDL_GetError());
+      return 0;
+    }
+    ::usleep(100000u << attempt);
+  }
 }
 
 // The box in a process of its own. SDL shows its box on X from a copy of the calling process made by
