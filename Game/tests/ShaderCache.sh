@@ -4,9 +4,9 @@
 # window on this virtual display, at the main menu, then in each sample mission's demo for a while
 # (stepped, four ticks a frame: a frame takes a tenth of a second of a core on the rasterizer, and a
 # frame every fourth tick still draws every effect the demos show, the cache ending with the same
-# shaders as with a frame a tick). The first frames of a program compile every shader they draw with, which
-# takes a cold machine's processor for many seconds a program; compiled once here, the tests that start
-# together afterwards find them in the cache instead of compiling them side by side.
+# shaders as with a frame a tick). The first frames of a program compile every shader they draw with,
+# which takes a cold machine's processor for many seconds a program; compiled once here, the tests that
+# start together afterwards find them in the cache instead of compiling them side by side.
 #   ShaderCache.sh PROGRAM SAMPLE-TREE FRAMETOOL
 set -euo pipefail
 program=$1

@@ -38,21 +38,21 @@ int Width(XFontSet font, const std::string& text) {
   return width;
 }
 
-// A display server busy with other clients may turn a connection away for a moment (the window's own
-// connection is tried again so too): a box laid out on no display would run off the screen. Where none
-// answers SDL shows no box either, and the program says its text on standard error instead.
+// Tried again as the window's own connection is: a box laid out on no display would run off the
+// screen. Where none answers SDL shows no box either, and the program says its text on standard error.
 Display* OpenBoxDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return nullptr;
-  constexpr int Attempts = 4;
   for (int attempt = 1;; ++attempt) {
     if (Display* display = XOpenDisplay(nullptr)) return display;
-    if (attempt == Attempts) return nullptr;
-    ::usleep(100000u << attempt);
+    if (attempt == BoxDisplayAttempts) return nullptr;
+    PauseBeforeTry(attempt);
   }
 }
 
 }  // namespace
+
+void PauseBeforeTry(int attempt) { ::usleep(100000u << std::min(attempt, 3)); }
 
 std::string FitBoxTextToDisplay(const std::string& text, bool* answered) {
   const char* current = std::setlocale(LC_ALL, nullptr);

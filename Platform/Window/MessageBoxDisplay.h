@@ -11,4 +11,9 @@ namespace platform {
 // the display answered.
 std::string FitBoxTextToDisplay(const std::string& text, bool* answered = nullptr);
 
+// A display server busy with other clients may turn a connection away for a moment: the box's
+// connections are tried this many times, with PauseBeforeTry (0.2, 0.4, 0.8 s) before each try again.
+constexpr int BoxDisplayAttempts = 4;
+void PauseBeforeTry(int attempt);
+
 }  // namespace platform

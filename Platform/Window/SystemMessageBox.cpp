@@ -55,16 +55,15 @@ int ShowBoxHere(const std::string& title, const std::string& message, unsigned t
                                 static_cast<int>(buttons.size()), buttons.data(), nullptr};
   // SDL's box makes a connection of its own, which a display busy with other clients may turn away for
   // a moment as well: on a display that answered the layout's, it is tried again a few times.
-  constexpr int Attempts = 4;
   for (int attempt = 1;; ++attempt) {
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) == 0) return pressed > 0 ? pressed : escapeKey;
     if (!answered) return 0;
-    if (attempt == Attempts) {
-      std::fprintf(stderr, "The message box could not be shown (%d tries): %s\n", Attempts, SDL_GetError());
+    if (attempt == BoxDisplayAttempts) {
+      std::fprintf(stderr, "The message box could not be shown (%d tries): %s\n", BoxDisplayAttempts, SDL_GetError());
       return 0;
     }
-    ::usleep(100000u << attempt);
+    PauseBeforeTry(attempt);
   }
 }
 
