@@ -9,7 +9,7 @@
 system_box_window() {
   local window
   for window in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) (has no name).*/\1/p'); do
-    xwininfo -id "$window" | grep -q IsViewable && { echo "$window"; return 0; }
+    xwininfo -id "$window" | grep IsViewable >/dev/null && { echo "$window"; return 0; }
   done
   return 1
 }
@@ -37,7 +37,7 @@ box_reads_whole() {
 box_fits() {
   [ -n "${DISPLAY:-}" ] || return 0
   local text
-  text=$(grep -aF -- "$1" "$base/$run.out" | head -1)
+  text=$(grep -aF -- "$1" "$base/$run.out" | sed -n 1p)
   [ -n "$text" ] || fail "no line of $run's output holds: $1"
   (cd "$base" && PLATFORM_MESSAGE_BOX_TYPE=64 PLATFORM_MESSAGE_BOX_TITLE='' PLATFORM_MESSAGE_BOX_TEXT=$text exec "$program") &
   started box $!

@@ -123,7 +123,7 @@ alike() {
   recorded=$(probed record | awk -v n="$2" '/Collector: tick / { ++seen } seen < n || (seen == n && /Collector: tick /)')
   mine=$(probed "$1")
   [ "$(grep -c "Collector: tick " <<<"$mine")" = "$2" ] || fail "$1 logged $(grep -c "Collector: tick " <<<"$mine") ticks of the probe"
-  [ "$mine" = "$recorded" ] || fail "$1 saw the collector otherwise: $(diff <(echo "$recorded") <(echo "$mine") | head -5)"
+  [ "$mine" = "$recorded" ] || fail "$1 saw the collector otherwise: $(diff <(echo "$recorded") <(echo "$mine") | sed -n 1,5p)"
   [ "$(cat "$base/$1/checks")" = "$(head -"$2" "$base/record/checks")" ] || fail "$1 checked its ticks otherwise"
 }
 

@@ -160,7 +160,7 @@ wait_for "the control's first tick" at_least control 1
 control_start_cpu=$(cpu control) control_start_ticks=$(lines control)
 join flood "${flood[@]}" --mute "$SILENT"
 wait_for "the hostile player's flood" holds "$base/flood-hostile.out" "floods"
-echo "hostile player: $(grep -a floods "$base/flood-hostile.out" | head -1)"
+echo "hostile player: $(grep -a floods "$base/flood-hostile.out" | sed -n 1p)"
 
 # The flooded host under way: its first ticks filled the lists of the units it floods.
 wait_for "the flooded host's first ticks" at_least flood "$WARM"
@@ -194,7 +194,7 @@ echo "memory: the flooded host $start_memory kB, then $end_memory kB; the contro
 echo "log: the flooded host $flood_log bytes after $((to + 1)) ticks, $refusals lines of refused orders; the control $control_log bytes after $control_ticks ticks"
 
 # Nothing went out of step: the flood's orders ran on the host as a game runs them.
-! grep -aq "Out of sync at" "$base/flood/game.log" || fail "the check values differed: $(grep -a "Out of sync at" "$base/flood/game.log" | head -1)"
+! grep -aq "Out of sync at" "$base/flood/game.log" || fail "the check values differed: $(grep -a "Out of sync at" "$base/flood/game.log" | sed -n 1p)"
 ! logged flood "refused packets within" || fail "the host dropped the flooding player for its packets"
 # The work of every tick within its bounds.
 [ "$run_most" -le "$TICK_ORDERS" ] || fail "a tick ran $run_most orders, more than a tick carries"
@@ -214,7 +214,7 @@ case $mode in
   # A full list takes a replacing order: it drops the orders that never ran.
   replace | over)
     ! logged flood "its list of orders holds" ||
-      fail "a replacing order was refused: $(grep -a "its list of orders holds" "$base/flood/game.log" | head -1)" ;;
+      fail "a replacing order was refused: $(grep -a "its list of orders holds" "$base/flood/game.log" | sed -n 1p)" ;;
   foreign) logged flood "not found (player" && logged flood "is not the sender's (player" || fail "the foreign orders were not refused" ;;
   debug)
     [ "$calls_most" = "$FLOODED_OBJECTS" ] || fail "the debug orders called $calls_most scripts a tick, not each of the $FLOODED_OBJECTS units' once"
@@ -223,7 +223,7 @@ case $mode in
   debug_foreign)
     [ "$(total 4)" = 0 ] || fail "the joiner's debug orders called $(total 4) scripts of the host's"
     logged flood "NetCmd 29: Object with id" && logged flood "is not the sender's (player" || fail "the debug orders were not refused"
-    ! logged flood "Flood: Debug of" || fail "a Debug of the host's units ran: $(grep -a "Flood: Debug of" "$base/flood/game.log" | head -1)" ;;
+    ! logged flood "Flood: Debug of" || fail "a Debug of the host's units ran: $(grep -a "Flood: Debug of" "$base/flood/game.log" | sed -n 1p)" ;;
   camera)
     [ "$run_most" = 0 ] || fail "a peer's camera order ran"
     logged flood "refused: a camera order acts on its sender's machine alone (player" || fail "the camera orders were not refused" ;;

@@ -297,7 +297,7 @@ TACTICS_ORDERS="$base/orders-folder" expect_failure orders-folder 'is a folder, 
 refusals() {
   local count
   count=$(grep -ac "NetCmd" "$base/$1/game.log" || true)
-  [ "$count" -ge 1 ] && [ "$count" -le "$2" ] || { echo "$1: $count lines of refused orders"; grep -a NetCmd "$base/$1/game.log" | head; exit 1; }
+  [ "$count" -ge 1 ] && [ "$count" -le "$2" ] || { echo "$1: $count lines of refused orders"; grep -a NetCmd "$base/$1/game.log" | sed -n 1,10p; exit 1; }
   echo "$1: $count lines of refused orders: $(grep -a NetCmd "$base/$1/game.log" | sed 's/^ *[0-9]* *//' | tr '\n' ';')"
 }
 
@@ -324,7 +324,7 @@ refused() {
   (cd "$(fresh "$name")" && env "$@" "$program") >"$base/$name.out" 2>&1 || status=$?
   [ "$status" -eq 1 ] || { echo "$name: the program ended with $status, not 1"; cat "$base/$name.out"; exit 1; }
   grep -qF "$text" "$base/$name.out" || { echo "$name: the output does not say $text"; cat "$base/$name.out"; exit 1; }
-  echo "$name: refused with $status: $(grep -F "$text" "$base/$name.out" | head -1)"
+  echo "$name: refused with $status: $(grep -F "$text" "$base/$name.out" | sed -n 1p)"
 }
 refused switch-ticks 'TACTICS_TICKS: "ten" is not a number of ticks' TACTICS_TICKS=ten
 refused switch-frames 'TACTICS_FRAMES_PER_TICK: "0" is not a number of frames' TACTICS_TICKS=10 TACTICS_FRAMES_PER_TICK=0
@@ -393,7 +393,7 @@ ticks=$((demo_ticks + 100)) expect_failure replay-short "of $((demo_ticks + 100)
 grep -q "Replay ended" "$base/replay-short/game.log" || { echo "replay-short: the replay did not end"; exit 1; }
 folder=$(fresh replay-damaged)
 # The tick record of tick 200 gets a tag that is no record's.
-at=$(LC_ALL=C grep -obUaP '\x52\xc8\x00\x00\x00' "$folder/Media/Replays/demo.replay" | head -1 | cut -d: -f1)
+at=$(LC_ALL=C grep -obUaP '\x52\xc8\x00\x00\x00' "$folder/Media/Replays/demo.replay" | sed -n 1p | cut -d: -f1)
 [ -n "$at" ] || { echo "replay-damaged: no record of tick 200"; exit 1; }
 printf 'Z' | dd of="$folder/Media/Replays/demo.replay" bs=1 seek="$at" conv=notrunc status=none
 ticks=$demo_ticks expect_failure replay-damaged "tactics: the run ended after 20"

@@ -190,7 +190,7 @@ ORDERS
     logged host "NetCmd: an order the mission gave itself refused: its unit's list of orders holds 1024 already" ||
       fail "the mission's lists were not full"
     ! logged host "not at its replacing order's point" ||
-      fail "a replacing order was not taken: $(grep -a "not at its replacing" "$base/host/game.log" | head -3)"
+      fail "a replacing order was not taken: $(grep -a "not at its replacing" "$base/host/game.log" | sed -n 1,3p)"
     ! logged host "Out of sync at" || fail "the host went out of step"
     echo "targets: every order naming a target its player may not name refused, every full list took its replacing order"
     ;;
@@ -236,7 +236,7 @@ ORDERS
     lines=$(grep -ac "Message received\|since the last line\|NetGame: packet of player" "$base/host/game.log" || true)
     echo "spray: $(counted) packets taken and counted in $lines lines over $span s of the host's clock;" \
       "its log grew by $((end_bytes - start_bytes)) bytes; memory $start_memory kB, then $end_memory kB"
-    grep -a "Message received\|since the last line\|NetGame: packet of player\|dropped after" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | head -12
+    grep -a "Message received\|since the last line\|NetGame: packet of player\|dropped after" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | sed -n 1,12p
     [ "$lines" -le $((LINES_A_SECOND * (span + 1))) ] || fail "$lines lines of the packets in $span s"
     [ "$((end_bytes - start_bytes))" -le $((LINES_A_SECOND * 200 * (span + 1) + 4096)) ] ||
       fail "the host's log grew by $((end_bytes - start_bytes)) bytes in $span s"

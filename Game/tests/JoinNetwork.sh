@@ -101,7 +101,7 @@ alike() {
     [ "$status" = 0 ] || fail "$name ended with $status: $(tail -3 "$base/$name.out")"
     [ "$(lines "$name")" = "$3" ] || fail "$name logged $(lines "$name") ticks"
   done
-  cmp -s "$base/$1/checks" "$base/$2/checks" || fail "the checks differ: $(diff "$base/$1/checks" "$base/$2/checks" | head -3)"
+  cmp -s "$base/$1/checks" "$base/$2/checks" || fail "the checks differ: $(diff "$base/$1/checks" "$base/$2/checks" | sed -n 1,3p)"
   logged "$2" 'this machine plays "Enemy"' || fail "$2 does not play Enemy"
   echo "$1 and $2 played $3 ticks alike"
 }
@@ -181,7 +181,7 @@ crowd() {
   wait_for "the joiner in the seat" logged host "Player join connected"
   # The seat's turns that ended after the joiner was in the queue (the logs' times are the machine's).
   local since turns
-  since=$(grep -a "Network: waiting for the seat of session Test" "$base/join/game.log" | head -1 | awk '{ print $1 }')
+  since=$(grep -a "Network: waiting for the seat of session Test" "$base/join/game.log" | sed -n 1p | awk '{ print $1 }')
   turns=$(awk -v since="$since" '$1 >= since && /gives its seat back/ { ++n } /Player join connected/ { exit } END { print n + 0 }' \
     "$base/host/game.log")
   echo "the joiner waited behind $turns turns of the crowd at the seat"
@@ -206,7 +206,7 @@ crowd() {
 }
 
 # stamp NAME TEXT: the time (the machine's milliseconds) of the first line of NAME's log that holds TEXT.
-stamp() { grep -a "$2" "$base/$1/game.log" | head -1 | awk '{ print $1 }'; }
+stamp() { grep -a "$2" "$base/$1/game.log" | sed -n 1p | awk '{ print $1 }'; }
 
 loading() {
   network_folder host 2 0
@@ -217,8 +217,8 @@ loading() {
   alike host join 60
   ! logged host "gives its seat back" || fail "the host gave the joiner's seat back"
   local loaded asked seated
-  loaded=$(grep -an "Network game: this machine plays" "$base/join/game.log" | head -1 | cut -d: -f1)
-  asked=$(grep -an "Network: asking the host of session Test" "$base/join/game.log" | head -1 | cut -d: -f1)
+  loaded=$(grep -an "Network game: this machine plays" "$base/join/game.log" | sed -n 1p | cut -d: -f1)
+  asked=$(grep -an "Network: asking the host of session Test" "$base/join/game.log" | sed -n 1p | cut -d: -f1)
   [ -n "$loaded" ] && [ -n "$asked" ] && [ "$loaded" -lt "$asked" ] || fail "the joiner asked for the seat before its mission was loaded"
   seated=$(stamp host "Player join connected")
   # The join logs where it stands between its steps, so the host may seat it a moment before the joiner's
@@ -240,7 +240,7 @@ refused() {
   grep -qF "NetInterface: Join refused (the host speaks version 3 of the network protocol, this program version " "$base/join.out" ||
     fail "the joiner does not say why: $(tail -3 "$base/join.out")"
   stop_helper old
-  echo "the joiner ended with 5: $(grep -F "Join refused" "$base/join.out" | head -1)"
+  echo "the joiner ended with 5: $(grep -F "Join refused" "$base/join.out" | sed -n 1p)"
 }
 
 # ---- leave: a joiner in a window, as a player runs it
@@ -278,9 +278,9 @@ left() {
   ends join
   [ "$status" = 0 ] || fail "the joiner ended with $status: $(tail -3 "$base/join.out")"
   logged join "ends: the player left ($why), and the program ends" || fail "the joiner's log does not say that the player left ($why)"
-  ! grep -aq "NetInterface:" "$base/join.out" "$base/join/game.log" || fail "a failure was shown: $(grep -ah "NetInterface:" "$base/join.out" | head -1)"
+  ! grep -aq "NetInterface:" "$base/join.out" "$base/join/game.log" || fail "a failure was shown: $(grep -ah "NetInterface:" "$base/join.out" | sed -n 1p)"
   local profile
-  profile=$(find "$base/join/Players" -name settings.gpr -newer "$base/join/started" | head -1)
+  profile=$(find "$base/join/Players" -name settings.gpr -newer "$base/join/started" | sed -n 1p)
   [ -n "$profile" ] || fail "the profile was not saved"
   echo "$run: $(grep -a "the player left" "$base/join/game.log" | sed 's/^ *[0-9]* *//')"
 }
@@ -350,10 +350,10 @@ refused_mission() {
   local name=$1 theirs ours
   ends "$name"
   [ "$status" = 5 ] || fail "the joiner of $2 ended with $status, not 5"
-  theirs=$(grep -ao "NetGame: this machine plays the mission \"$2\" (its data's digest [0-9a-f]*)" "$base/$name/game.log" | head -1 |
+  theirs=$(grep -ao "NetGame: this machine plays the mission \"$2\" (its data's digest [0-9a-f]*)" "$base/$name/game.log" | sed -n 1p |
     sed 's/NetGame: this machine plays //')
   [ -n "$theirs" ] || fail "the joiner of $2 did not say which mission it plays"
-  ours=$(grep -ao 'NetGame: this machine plays the mission "Sample" (its data.s digest [0-9a-f]*)' "$base/host/game.log" | head -1 |
+  ours=$(grep -ao 'NetGame: this machine plays the mission "Sample" (its data.s digest [0-9a-f]*)' "$base/host/game.log" | sed -n 1p |
     sed 's/NetGame: this machine plays //')
   [ -n "$ours" ] || fail "the host did not say which mission it plays"
   [ "$theirs" != "$ours" ] || fail "the joiner of $2 plays the host's mission: $ours"
@@ -365,7 +365,7 @@ refused_mission() {
   grep -qF "To play together, start both programs with the same mission (the \"Name\" key of the [Game] section of $(realpath "$base/$name")/VRK.ini), each in a copy of the same data tree." \
     "$base/$name.out" || fail "the joiner of $2 does not say how to play together: $(tail -3 "$base/$name.out")"
   run=$name box_fits "Join refused"
-  echo "$name, of $2, refused ($status): $(grep -ah "Join refused" "$base/$name.out" "$base/$name/game.log" | head -1 | sed 's/^ *[0-9]* *//')"
+  echo "$name, of $2, refused ($status): $(grep -ah "Join refused" "$base/$name.out" "$base/$name/game.log" | sed -n 1p | sed 's/^ *[0-9]* *//')"
 }
 
 mission() {

@@ -39,6 +39,6 @@ quiet=$(folder quiet nosound)
 (cd "$quiet" && TACTICS_HEADLESS=1 TACTICS_TICKS=$ticks TACTICS_CHECK_LOG="$quiet/checks" "$program" 2>/dev/null) ||
   { echo "the run without sound failed"; tail -20 "$quiet/game.log"; exit 1; }
 cmp -s "$heard/checks" "$quiet/checks" ||
-  { echo "with and without sound the checks differ: $(diff "$heard/checks" "$quiet/checks" | head -3)"; exit 1; }
+  { echo "with and without sound the checks differ: $(diff "$heard/checks" "$quiet/checks" | sed -n 1,3p)"; exit 1; }
 [ "$(grep -cvxFf "$recorded" "$heard/checks" || true)" = 0 ] || { echo "the runs differ from the recording"; exit 1; }
 echo "with sound and with NoSound the same check after each of $ticks ticks, as recorded"

@@ -56,10 +56,10 @@ choices() { grep -a "Keys: tick" "$base/$1/game.log" | sed 's/^ *[0-9]* *//'; }
 
 # same_choices A B: the two programs logged the same choices, one every twenty ticks.
 same_choices() {
-  [ "$(choices "$1" | wc -l)" = $((ticks / 20)) ] || fail "$1 logged $(choices "$1" | wc -l) choices: $(choices "$1" | head -3)"
+  [ "$(choices "$1" | wc -l)" = $((ticks / 20)) ] || fail "$1 logged $(choices "$1" | wc -l) choices: $(choices "$1" | sed -n 1,3p)"
   [ "$(choices "$1")" = "$(choices "$2")" ] ||
-    fail "the choices differ: $(diff <(choices "$1") <(choices "$2") | head -3)"
-  echo "$(choices "$1" | head -1)"
+    fail "the choices differ: $(diff <(choices "$1") <(choices "$2") | sed -n 1,3p)"
+  echo "$(choices "$1" | sed -n 1p)"
 }
 
 # run NAME [VARIABLE=VALUE ...]: the program in the folder NAME for the test's ticks, in the background.
@@ -93,7 +93,7 @@ case $mode in
     ends_well join
     same_choices host join
     cmp -s "$base/host/checks" "$base/join/checks" ||
-      fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+      fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | sed -n 1,3p)"
     ! grep -aq "Out of sync" "$base/host/game.log" "$base/join/game.log" || fail "a program says \"Out of sync\""
     echo "$ticks ticks alike on both machines, the same $((ticks / 20)) choices"
     ;;
@@ -115,7 +115,7 @@ case $mode in
     cp "$base/game/recording.log" "$base/recording/game.log"
     same_choices recording game
     cmp -s "$base/game/recorded" "$base/game/checks" ||
-      fail "the playback's checks differ from the recording's: $(diff "$base/game/recorded" "$base/game/checks" | head -3)"
+      fail "the playback's checks differ from the recording's: $(diff "$base/game/recorded" "$base/game/checks" | sed -n 1,3p)"
     echo "$ticks ticks recorded and played back alike, the same $((ticks / 20)) choices"
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;

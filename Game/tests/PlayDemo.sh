@@ -74,7 +74,7 @@ if [ "$mode" = play ]; then
       exit 1
     fi
     # The log's lines without their time prefix (the milliseconds).
-    repeated=$(sed -E 's/^ *[0-9]+ //' "$dir/game.log" | sort | uniq -cd | sort -rn | head -5)
+    repeated=$(sed -E 's/^ *[0-9]+ //' "$dir/game.log" | sort | uniq -cd | sort -rn | sed -n 1,5p)
     if [ -n "$repeated" ]; then
       echo "run $run logged lines more than once:"
       echo "$repeated"
@@ -84,8 +84,8 @@ if [ "$mode" = play ]; then
   if [ -n "$mixcheck" ]; then
     "$mixcheck" --music "$base/one/mix.wav" "$base/one/cues" || { echo "the demo $demo is not heard as it should be"; exit 1; }
   fi
-  cmp -s "$base/one/checks" "$base/two/checks" || stale "the two playbacks differ: $(diff "$base/one/checks" "$base/two/checks" | head -3)"
-  cmp -s "$base/one/checks" "$recorded" || stale "the playback differs from the recording: $(diff "$base/one/checks" "$recorded" | head -3)"
+  cmp -s "$base/one/checks" "$base/two/checks" || stale "the two playbacks differ: $(diff "$base/one/checks" "$base/two/checks" | sed -n 1,3p)"
+  cmp -s "$base/one/checks" "$recorded" || stale "the playback differs from the recording: $(diff "$base/one/checks" "$recorded" | sed -n 1,3p)"
   cmp -s "$base/one/summary" "$sample/Media/Replays/$demo.summary" || stale "the summary differs from the recording's: $(cat "$sample/Media/Replays/$demo.summary")"
   result=$({ grep -ao "Mission result shown: [a-z]*" "$base/one/game.log" || true; } | tail -1)
   [ "$result" = "$(cat "$sample/Media/Replays/$demo.result")" ] ||
@@ -106,7 +106,7 @@ if [ "$mode" = drawn ]; then
   echo "null renderer: $(cat "$null/summary")"
   echo "main renderer: $(cat "$drawn/summary")"
   [ "$(wc -l <"$null/checks")" = $ticks ] || stale "the null renderer's run logged $(wc -l <"$null/checks") ticks"
-  cmp -s "$null/checks" "$drawn/checks" || stale "drawing changed the simulation: $(diff "$null/checks" "$drawn/checks" | head -3)"
+  cmp -s "$null/checks" "$drawn/checks" || stale "drawing changed the simulation: $(diff "$null/checks" "$drawn/checks" | sed -n 1,3p)"
   [ "$(head -$ticks "$recorded")" = "$(cat "$null/checks")" ] || stale "the runs differ from the recording"
   echo "$ticks ticks alike drawn and not drawn"
   exit 0

@@ -127,11 +127,11 @@ play_two() {
   [ "$(tail -1 "$base/host.out")" = "$(tail -1 "$base/join.out")" ] || fail "the two machines ended apart"
   [ "$(lines host)" = $ticks ] || fail "the host logged $(lines host) ticks"
   cmp -s "$base/host/checks" "$base/join/checks" ||
-    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | sed -n 1,3p)"
   logged host 'this machine plays "Player"' || fail "the host does not play Player"
   logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
-  ! grep -aq "NetCmd" "$base/host/game.log" "$base/join/game.log" || fail "an order was refused: $(grep -ah NetCmd "$base"/*/game.log | head -2)"
-  ! grep -aq "Out of sync" "$base/host/game.log" "$base/join/game.log" || fail "the check values differed: $(grep -ah "Out of sync at" "$base"/*/game.log | head -2)"
+  ! grep -aq "NetCmd" "$base/host/game.log" "$base/join/game.log" || fail "an order was refused: $(grep -ah NetCmd "$base"/*/game.log | sed -n 1,2p)"
+  ! grep -aq "Out of sync" "$base/host/game.log" "$base/join/game.log" || fail "the check values differed: $(grep -ah "Out of sync at" "$base"/*/game.log | sed -n 1,2p)"
   reached host "Player light tank"
   reached join "Enemy truck"
   local human_host human_join
@@ -183,7 +183,7 @@ play_end() {
   done
   [ "$(lines host)" = "$ticks" ] || fail "the host logged $(lines host) ticks"
   cmp -s "$base/host/checks" "$base/join/checks" ||
-    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | sed -n 1,3p)"
   logged host "$objective" || fail "the host's objective did not end: no \"$objective\""
   logged join "$objective" || fail "the joiner's objective did not end: no \"$objective\""
   logged host "Mission result shown: $3" || fail "the host's result screen did not show \"$3\""
@@ -216,7 +216,7 @@ leave() {
   folder late 1 "$(host_port)"
   start_player late
   wait_for "the late joiner turned away" logged late "Network: the host's game has begun: the host of session Test"
-  echo "late joiner: $(grep -a "the host's game has begun" "$base/late/game.log" | head -1 | sed 's/^ *[0-9]* *//')"
+  echo "late joiner: $(grep -a "the host's game has begun" "$base/late/game.log" | sed -n 1p | sed 's/^ *[0-9]* *//')"
   kill -TERM "$pid_late"
   ends late
   [ "$status" = 0 ] || fail "the late joiner ended with $status: $(tail -3 "$base/late.out")"
@@ -277,10 +277,10 @@ hostile() {
   play_hostile inorder $ticks --unit "$unit" --ahead 40
   grep -q "sent ticks 40 to 42, in order" "$base/hostile.out" || fail "the hostile player did not play its part in order"
   cmp -s "$base/host/checks" "$base/inorder/checks" ||
-    fail "the packets out of order ran otherwise than in order: $(diff "$base/host/checks" "$base/inorder/checks" | head -3)"
+    fail "the packets out of order ran otherwise than in order: $(diff "$base/host/checks" "$base/inorder/checks" | sed -n 1,3p)"
   logged host "dropped: tick 15 already past" || fail "the host did not drop the stale packets"
   ! logged host "refused packets within" || fail "the host dropped a player for its packets"
-  ! grep -aq "NetCmd" "$base/host/game.log" || fail "an order was refused: $(grep -a NetCmd "$base/host/game.log" | head -2)"
+  ! grep -aq "NetCmd" "$base/host/game.log" || fail "an order was refused: $(grep -a NetCmd "$base/host/game.log" | sed -n 1,2p)"
   [ "$(grep -ac "Player disconnected" "$base/host/game.log")" = 1 ] || fail "the host did not see the hostile player go once"
   echo "$ticks ticks; stale packets dropped, the packets out of order run as the same packets in order"
 }
@@ -334,11 +334,11 @@ lastseat() {
   echo "hostile stream: $(tr '\n' ';' <"$base/waiting.out")"
   [ "$code" = 0 ] && grep -q "given the seat, it left" "$base/waiting.out" || fail "the hostile stream did not wait for the seat first"
   cmp -s "$base/host/checks" "$base/join/checks" ||
-    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | sed -n 1,3p)"
   [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
   logged host "the game begins with 2 players" || fail "the host's game did not begin"
   logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
-  echo "host: $(grep -a "joiner join waits for a seat" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | head -1)"
+  echo "host: $(grep -a "joiner join waits for a seat" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | sed -n 1p)"
   echo "the joiner waited behind a hostile stream for the silent player's seat, took it before the silent player's next try and played 60 ticks alike"
 }
 
@@ -382,7 +382,7 @@ removed() {
     [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$base/$name.out")"
   done
   cmp -s "$base/host/checks" "$base/join/checks" ||
-    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | sed -n 1,3p)"
   [ "$(lines host)" = 60 ] || fail "the host logged $(lines host) ticks"
   echo "the host and the joiner that took the seat played 60 ticks alike"
 }
@@ -415,7 +415,7 @@ ended_at_menu() {
   done
   ! logged "$1" "the game begins with" || fail "$1 began a game: $(grep -a "the game begins" "$base/$1/game.log")"
   local order
-  order=$(grep -aoE "the session ended under this machine|Network game: this machine plays" "$base/$1/game.log" | head -1)
+  order=$(grep -aoE "the session ended under this machine|Network game: this machine plays" "$base/$1/game.log" | sed -n 1p)
   if [ "$order" = "the session ended under this machine" ]; then
     echo "$1: its session ended before its mission was loaded"
   else

@@ -77,7 +77,7 @@ if [ "$mode" = replay ]; then
   [ "$recorded" = "0 1 2 3 4 5 " ] || fail "the recording read $recorded"
   [ "$(counts game)" = "$recorded" ] || fail "the playback read other counts: $(counts game)"
   cmp -s "$base/game/checks" "$base/game/played" ||
-    fail "the playback parted from its recording: $(diff "$base/game/checks" "$base/game/played" | head -3)"
+    fail "the playback parted from its recording: $(diff "$base/game/checks" "$base/game/played" | sed -n 1,3p)"
   cmp -s "$base/recorded.out" "$base/game.out" || fail "the summaries differ"
   echo "the playback read what its recording read and ran its $ticks ticks as recorded"
   exit 0
@@ -114,6 +114,6 @@ logged host "the disk refused to write ScriptData/test/counter.xml" || fail "the
 [ "$(counts join)" = "$(counts host)" ] || fail "the joiner read other counts: $(counts join)"
 [ "$(lines host)" = $ticks ] || fail "the host logged $(lines host) ticks"
 cmp -s "$base/host/checks" "$base/join/checks" ||
-  fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+  fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | sed -n 1,3p)"
 ! grep -aq "Out of sync at" "$base/host/game.log" "$base/join/game.log" || fail "the check values differed"
 echo "$ticks ticks alike on both machines, whatever their script data folders held or took"

@@ -47,6 +47,10 @@
 # reports it, and the clean-up ends it if it still runs. A program that runs in $base/NAME writes its
 # log to $base/NAME/game.log and its checks (TACTICS_CHECK_LOG) to $base/NAME/checks: `logged`,
 # `lines`, `last_tick` and `at_least` read them.
+#
+# The scripts run under `set -o pipefail`, so a pipe ends in `sed -n 1,Np`, never `head`: `head` stops
+# reading at its last line and the command before it, if it writes on, dies of SIGPIPE and fails the
+# pipe (and the script), now and then, as the writer's timing goes.
 
 base=$(mktemp -d)
 # Files whose time is not before this one's the run wrote or the test made (a failure keeps them).
@@ -363,7 +367,7 @@ at_least() { [ "$(lines "$1")" -ge "$2" ]; }
 last_tick() { tail -1 "$base/$1/checks" 2>/dev/null | cut -d' ' -f1; }
 # host_port [NAME]: the port the program NAME ("host" when none is given) hosts its network game on (it
 # takes any free one).
-host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/${1:-host}/game.log" | head -1; }
+host_port() { sed -n 's/.*hosted on port \([0-9]*\) .*/\1/p' "$base/${1:-host}/game.log" | sed -n 1p; }
 
 # network_folder NAME NET PORT [INI-LINES]: the run folder $base/NAME of one machine of a network game
 # of the sample tree, straight to the sample mission: the tree's media linked, its mission copied (a
@@ -432,7 +436,7 @@ act() {
 # VARIABLE.
 window_named() {
   local id
-  id=$(DISPLAY=${3:-${DISPLAY:-}} xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1)
+  id=$(DISPLAY=${3:-${DISPLAY:-}} xdotool search --onlyvisible --name "$2" 2>/dev/null | sed -n 1p)
   [ -n "$id" ] && printf -v "$1" '%s' "$id"
 }
 # wait_window VARIABLE PATTERN [DISPLAY]: until a window named so shows, within the bound; its id in
@@ -504,7 +508,7 @@ thread_stacks() {
   done
   wait "$gdb_pid" 2>/dev/null
   echo "the stacks of the threads of $pid, whole in $(realpath "$file"); its main thread:"
-  sed -n '/^---- the main thread/,/^---- every thread/p' "$file" | grep -av '^\[New LWP\|^----' | head -n 45
+  sed -n '/^---- the main thread/,/^---- every thread/p' "$file" | grep -av '^\[New LWP\|^----' | sed -n 1,45p
   return 0
 }
 
@@ -632,7 +636,7 @@ what_the_programs_left() {
     line=$(grep -anm1 -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' -e 'runtime error:' "$out" 2>/dev/null | cut -d: -f1)
     [ -n "$line" ] || continue
     echo "---- a sanitizer's report in $out (60 lines from its start):"
-    tail -n "+$line" "$out" | head -n 60
+    tail -n "+$line" "$out" | sed -n 1,60p
   done
   for line in "${still[@]}"; do
     name=${line% *}
@@ -697,7 +701,7 @@ expect_failure() {
   [ "$status" -eq 1 ] || { cat "$base/$1.out"; fail "$1: the run ended with $status, not 1"; }
   cat "$base/$1/game.log" >>"$base/$1.out"
   grep -qF "$2" "$base/$1.out" || { cat "$base/$1.out"; fail "$1: neither the output nor the log names $2"; }
-  echo "$1: stopped with $status: $(grep -F "$2" "$base/$1.out" | head -1)"
+  echo "$1: stopped with $status: $(grep -F "$2" "$base/$1.out" | sed -n 1p)"
 }
 # strike_line FOLDER: the sample mission of the tree in FOLDER (a copy, or a network run folder) gets a
 # script of the test's: at the mission's twentieth second the player's line dies, and so falls: the

@@ -244,10 +244,10 @@ alike() {
   a=$(probed "$1" "$last")
   b=$(probed "$2" "$last")
   [ "$(grep -c " camera .* events " <<<"$a")" = "$last" ] || fail "$1 logged $(grep -c " camera .* events " <<<"$a") ticks of the probe, not $last"
-  [ "$a" = "$b" ] || fail "$1 and $2 read otherwise: $(diff <(echo "$a") <(echo "$b") | head -6)"
+  [ "$a" = "$b" ] || fail "$1 and $2 read otherwise: $(diff <(echo "$a") <(echo "$b") | sed -n 1,6p)"
   # The check log holds the ticks from 0, the probe counts them from 1.
   [ "$(head -"$last" "$base/$1/checks")" = "$(head -"$last" "$base/$2/checks")" ] ||
-    fail "$1 and $2 checked otherwise: $(diff <(head -"$last" "$base/$1/checks") <(head -"$last" "$base/$2/checks") | head -3)"
+    fail "$1 and $2 checked otherwise: $(diff <(head -"$last" "$base/$1/checks") <(head -"$last" "$base/$2/checks") | sed -n 1,3p)"
 }
 
 # in_step NAME...: none of the programs says "Out of sync".

@@ -238,13 +238,13 @@ ended() {
 
 # box_of NAME: the process of the system box NAME shows ("message-box", started by NAME); empty when
 # none is up.
-box_of() { pgrep -P "$(pid_of "$1")" -f '^message-box' | head -1; }
+box_of() { pgrep -P "$(pid_of "$1")" -f '^message-box' | sed -n 1p; }
 # box_shows NAME: NAME's box is up: its process runs and a window without a name shows on NAME's display.
 box_shows() {
   [ -n "$(box_of "$1")" ] || return 1
   local window
   for window in $(DISPLAY=$(display_of "$1") xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) (has no name).*/\1/p'); do
-    DISPLAY=$(display_of "$1") xwininfo -id "$window" | grep -q IsViewable && return 0
+    DISPLAY=$(display_of "$1") xwininfo -id "$window" | grep IsViewable >/dev/null && return 0
   done
   return 1
 }
@@ -559,7 +559,7 @@ logged host 'this machine plays "Player"' || fail "the host does not play Player
 logged join 'this machine plays "Enemy"' || fail "the joiner does not play Enemy"
 if [ "$mode" = together ]; then
   cmp -s "$base/host/checks" "$base/join/checks" ||
-    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | head -3)"
+    fail "the checks differ: $(diff "$base/host/checks" "$base/join/checks" | sed -n 1,3p)"
 else
   # On real time a frame may run more than one tick, and each is logged; a program whose peer has
   # ended goes on alone past its last tick: the ticks both logged are compared, every one of the

@@ -101,7 +101,7 @@ box_window() {
   pgrep -P "$(pid_of tactics)" -f '^message-box' >/dev/null || return 0
   local window
   for window in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) (has no name).*/\1/p'); do
-    xwininfo -id "$window" | grep -q IsViewable && { echo "$window"; return 0; }
+    xwininfo -id "$window" | grep IsViewable >/dev/null && { echo "$window"; return 0; }
   done
 }
 no_box() { [ -z "$(box_window)" ]; }
