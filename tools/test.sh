@@ -131,7 +131,7 @@ timed "build-tsan build" cmake --build build-tsan -j "$jobs" --target "${tsan_ta
 tsan_tests() {
   local target binary
   for target in "${tsan_targets[@]}"; do
-    binary=$(find build-tsan -name "$target" -type f -executable | head -n 1)
+    binary=$(find build-tsan -name "$target" -type f -executable | sed -n 1p)
     (cd "$(dirname "$binary")" &&
       ALSOFT_DRIVERS=null TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         "./$target" --gtest_filter='*Threads.*')
