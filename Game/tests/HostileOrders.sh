@@ -236,7 +236,7 @@ ORDERS
     lines=$(grep -ac "Message received\|since the last line\|NetGame: packet of player" "$base/host/game.log" || true)
     echo "spray: $(counted) packets taken and counted in $lines lines over $span s of the host's clock;" \
       "its log grew by $((end_bytes - start_bytes)) bytes; memory $start_memory kB, then $end_memory kB"
-    grep -a "Message received\|since the last line\|NetGame: packet of player\|dropped after" "$base/host/game.log" | sed 's/^ *[0-9]* *//' | sed -n 1,12p
+    grep -a "Message received\|since the last line\|NetGame: packet of player\|dropped after" "$base/host/game.log" | sed -n '1,12s/^ *[0-9]* *//p'
     [ "$lines" -le $((LINES_A_SECOND * (span + 1))) ] || fail "$lines lines of the packets in $span s"
     [ "$((end_bytes - start_bytes))" -le $((LINES_A_SECOND * 200 * (span + 1) + 4096)) ] ||
       fail "the host's log grew by $((end_bytes - start_bytes)) bytes in $span s"

@@ -48,9 +48,9 @@
 # log to $base/NAME/game.log and its checks (TACTICS_CHECK_LOG) to $base/NAME/checks: `logged`,
 # `lines`, `last_tick` and `at_least` read them.
 #
-# The scripts run under `set -o pipefail`, so a pipe ends in `sed -n 1,Np`, never `head`: `head` stops
-# reading at its last line and the command before it, if it writes on, dies of SIGPIPE and fails the
-# pipe (and the script), now and then, as the writer's timing goes.
+# The scripts run under `set -o pipefail`, so a pipe ends in `sed -n 1,Np` (or `grep >/dev/null`),
+# never `head` or `grep -q`: those stop reading early, and the command before them, if it writes on,
+# dies of SIGPIPE and fails the pipe (and the script), now and then, as the writer's timing goes.
 
 base=$(mktemp -d)
 # Files whose time is not before this one's the run wrote or the test made (a failure keeps them).
