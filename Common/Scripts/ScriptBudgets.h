@@ -105,6 +105,16 @@ constexpr int LengthStepCost = 16;
 // whole table of millions of slots, and a pause of 100 starts every cycle as the last ends.
 constexpr int CollectedValuesPerInstruction = 16;
 constexpr int CollectedObjectCost = 1;
+// The digest of the states' values (lua_valuesdigest, the lockstep check), kept by the engine as the
+// values change: a value it reads to make a part (a store's old and new value, two for each of a table
+// constructor's values, a coroutine's stack and calls that ran since it last stopped, a function's
+// upvalues when it is made), in sixteenths of an instruction, charged LUAI_DIGESTBATCH values at a
+// time as they come and what is left at the end of the outermost call;
+constexpr int DigestValueCost = 12;
+// a string's digest, made the first time it is stored or a key of a store (every byte: 64 bits of
+// them, kept in the string): a sixteenth a byte as the engine's other bytes, and so many instructions
+// besides.
+constexpr int StringDigestCost = 2;
 // An error raised, in instructions: the engine unwinds the native stack to the protected call that
 // catches it (pcall, a call of the engine's), the dearest thing a script can do in one instruction.
 constexpr int ErrorCost = 64;
