@@ -10,9 +10,10 @@
 // their work as instructions: bytes they scan, compare or produce, steps of the pattern matcher,
 // elements they move, chunks they compile, coroutines they make, calls that reach the file system.
 // So are the memory the states grow by during the call and the script engine's own work inside one
-// instruction (bytes it copies and compares, chains it walks, slots it counts, errors it raises...), as
-// it does them: neither the allocator nor the engine in the middle of an operation may raise an error,
-// so a call past the budget there stops at its next instruction.
+// instruction (bytes it copies and compares, chains it walks, slots it counts, errors it raises, values
+// the digest of the states' values reads...), as it does them: neither the allocator nor the engine in
+// the middle of an operation may raise an error, so a call past the budget there stops at its next
+// instruction.
 // A script past the budget gets a script error naming the script and the entry point, "<script>:
 // <entry> stopped after more than N instructions", raised again at every further instruction until
 // control has left the script, so the error reaches the engine (and its _ALERT, the log) as any other

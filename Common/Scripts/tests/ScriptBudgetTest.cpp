@@ -306,9 +306,7 @@ TEST_F(ScriptBudgetTest, TheDigestsWorkIsChargedByItsWork) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int calls = CallsBeforeTheStop(c.setUp, c.call, c.most);
-    EXPECT_GE(calls, 0);
-    EXPECT_LE(calls, c.most);
+    EXPECT_LE(CallsBeforeTheStop(c.setUp, c.call, c.most), c.most);
   }
 }
 

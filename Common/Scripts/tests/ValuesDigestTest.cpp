@@ -128,6 +128,13 @@ TEST_F(ValuesDigestTest, AValueThatDiffersAnywhereShows) {
        L"co() set(2)",
        L"local set co = coroutine.wrap(function() local v = 1 set = function(x) v = x end coroutine.yield() end) "
        L"co() set(3)"},
+      // The same local twenty calls below where the coroutine waits, and the coroutine resumed once more.
+      {L"local set co = coroutine.wrap(function() local v = 1 set = function(x) v = x end "
+       L"local function deep(n) if n > 0 then return deep(n - 1) + 0 end while true do coroutine.yield() end end "
+       L"deep(20) end) co() set(2) co()",
+       L"local set co = coroutine.wrap(function() local v = 1 set = function(x) v = x end "
+       L"local function deep(n) if n > 0 then return deep(n - 1) + 0 end while true do coroutine.yield() end end "
+       L"deep(20) end) co() set(3) co()"},
       {L"co = coroutine.create(function() error('x') end) coroutine.resume(co)",
        L"co = coroutine.create(function() error('y') end) coroutine.resume(co)"},
   };
@@ -275,7 +282,10 @@ TEST_F(ValuesDigestTest, KeepingTheDigestCostsWhatTheStoresCost) {
   state.SetDigestTag(5);
   ASSERT_TRUE(state.DoString(L"big = {} for i = 1, 1000000 do big[i] = i end "
                              L"function Line() big[7] = big[7] + 1 end "
-                             L"co = coroutine.wrap(function() while true do coroutine.yield() end end)",
+                             L"co = coroutine.wrap(function() while true do coroutine.yield() end end) "
+                             L"local function deep(n) if n > 0 then return deep(n - 1) + 0 end "
+                             L"  while true do coroutine.yield() end end "
+                             L"deepCo = coroutine.wrap(function() deep(1000) end) deepCo()",
                              L"=large"));
   const auto reads = [&](const char* function) {
     const std::uint64_t start = LuaState::ValuesDigestReads();
@@ -284,8 +294,10 @@ TEST_F(ValuesDigestTest, KeepingTheDigestCostsWhatTheStoresCost) {
     return LuaState::ValuesDigestReads() - start;
   };
   EXPECT_LE(reads("Line"), 2u);
-  // A coroutine's stop reads its few stack slots and calls.
+  // A coroutine's stop reads its few stack slots and calls; one that waits a thousand calls deep, the
+  // last one, which ran (what lies below is kept).
   EXPECT_LE(reads("co"), 16u);
+  EXPECT_LE(reads("deepCo"), 16u);
   const std::uint64_t start = LuaState::ValuesDigestReads();
   for (int i = 0; i < 1000; ++i) LuaState::ValuesDigest();
   EXPECT_EQ(LuaState::ValuesDigestReads(), start);
