@@ -48,6 +48,10 @@ std::int64_t Cost(EngineWork work, std::size_t count) {
       return n * UnseenBytesPerInstruction / CollectedValuesPerInstruction;
     case EngineWork::CollectorObjects:
       return n * UnseenBytesPerInstruction * CollectedObjectCost;
+    case EngineWork::DigestValues:
+      return n * DigestValueCost;
+    case EngineWork::StringDigest:
+      return n * EngineByteCost + std::int64_t{UnseenBytesPerInstruction} * StringDigestCost;
   }
   return 0;
 }

@@ -39,9 +39,9 @@ std::atomic<int> newMemoryFill{-1};
 // LuaState::StatesDigest: the wrappers' bytes, weighted.
 std::atomic<std::uint64_t> statesDigest{0};
 // LuaState::ValuesDigest: every state a wrapper owns adds the changes of its values' digest here,
-// weighted, and counts the values the digest reads (lua_setvaluessink; main thread only, as the states
-// are).
-unsigned long long valuesDigest[2] = {0, 0};
+// weighted, counts the values the digest reads and how many of those were charged (lua_setvaluessink;
+// main thread only, as the states are).
+unsigned long long valuesDigest[3] = {0, 0, 0};
 
 // Takes the growth of a block from the process's budget; false when it does not fit.
 bool ReserveBytes(std::int64_t bytes) {
@@ -423,9 +423,29 @@ void StopIfPastBudget(lua_State* state) {
   if (control != nullptr) StopScript(state, *control);
 }
 
-UnchargedScope::UnchargedScope() { ++unchargedDepth; }
+namespace {
 
-UnchargedScope::~UnchargedScope() { --unchargedDepth; }
+// The values the digest read since the engine last charged them (LUAI_DIGESTBATCH at a time), charged
+// now to the running call: at its end, and before what it does not pay for.
+void ChargeValuesRead() {
+  const std::uint64_t read = valuesDigest[1] - valuesDigest[2];
+  valuesDigest[2] = valuesDigest[1];
+  if (read > 0) ChargeUnseen(static_cast<std::int64_t>(read) * DigestValueCost);
+}
+
+// What the digest read before now is charged to nobody.
+void ForgetValuesRead() { valuesDigest[2] = valuesDigest[1]; }
+
+}  // namespace
+
+UnchargedScope::UnchargedScope() {
+  if (unchargedDepth == 0) ChargeValuesRead();
+  ++unchargedDepth;
+}
+
+UnchargedScope::~UnchargedScope() {
+  if (--unchargedDepth == 0) ForgetValuesRead();
+}
 
 ThreadScope::ThreadScope(lua_State* thread) : previous_(runningThread) {
   if (thread != nullptr) runningThread = thread;
@@ -443,6 +463,8 @@ RunScope::RunScope(lua_State* state, const char* script, const char* entry)
   const bool outermost = run.depth == 0;
   if (outermost) {
     run = BudgetRun();
+    // The call pays for what the digest reads from its first instruction on.
+    ForgetValuesRead();
     // The tick's allowance spent: this call stops at its first instruction.
     if (tickRun.depth > 0 && tickRun.used >= InstructionBudget() * TickBudgets) {
       run.stopped = run.tickSpent = true;
@@ -480,6 +502,7 @@ RunScope::~RunScope() {
     control_->script = control_->entry = nullptr;
   }
   // What runs outside the calls (a metatable of the script's met by the host) gets a budget too.
+  if (run.depth == 1) ChargeValuesRead();
   if (--run.depth == 0) {
     if (tickRun.depth > 0) tickRun.used += run.used + run.reported;
     run = BudgetRun();

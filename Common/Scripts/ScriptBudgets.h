@@ -10,9 +10,10 @@
 // their work as instructions: bytes they scan, compare or produce, steps of the pattern matcher,
 // elements they move, chunks they compile, coroutines they make, calls that reach the file system.
 // So are the memory the states grow by during the call and the script engine's own work inside one
-// instruction (bytes it copies and compares, chains it walks, slots it counts, errors it raises...), as
-// it does them: neither the allocator nor the engine in the middle of an operation may raise an error,
-// so a call past the budget there stops at its next instruction.
+// instruction (bytes it copies and compares, chains it walks, slots it counts, errors it raises, values
+// the digest of the states' values reads...), as it does them: neither the allocator nor the engine in
+// the middle of an operation may raise an error, so a call past the budget there stops at its next
+// instruction.
 // A script past the budget gets a script error naming the script and the entry point, "<script>:
 // <entry> stopped after more than N instructions", raised again at every further instruction until
 // control has left the script, so the error reaches the engine (and its _ALERT, the log) as any other
@@ -105,6 +106,16 @@ constexpr int LengthStepCost = 16;
 // whole table of millions of slots, and a pause of 100 starts every cycle as the last ends.
 constexpr int CollectedValuesPerInstruction = 16;
 constexpr int CollectedObjectCost = 1;
+// The digest of the states' values (lua_valuesdigest, the lockstep check), kept by the engine as the
+// values change: a value it reads to make a part (a store's old and new value, two for each of a table
+// constructor's values, a coroutine's stack and calls that ran since it last stopped, a function's
+// upvalues when it is made), in sixteenths of an instruction, charged LUAI_DIGESTBATCH values at a
+// time as they come and what is left at the end of the outermost call;
+constexpr int DigestValueCost = 12;
+// a string's digest, made the first time it is stored or a key of a store (every byte: 64 bits of
+// them, kept in the string): a sixteenth a byte as the engine's other bytes, and so many instructions
+// besides.
+constexpr int StringDigestCost = 2;
 // An error raised, in instructions: the engine unwinds the native stack to the protected call that
 // catches it (pcall, a call of the engine's), the dearest thing a script can do in one instruction.
 constexpr int ErrorCost = 64;

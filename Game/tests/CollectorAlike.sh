@@ -137,7 +137,7 @@ run record $ticks TACTICS_HEADLESS=1
 # collector owes nothing to the build or the machine either. A change to the sample mission, the probe
 # or the engine's allocations moves it; take the new line only once both builds give it.
 last=$(probed record | grep "Collector: tick $ticks " || true)
-[ "$last" = "Collector: tick $ticks weak 1931 1931 count 752.3672 gcinfo 752" ] ||
+[ "$last" = "Collector: tick $ticks weak 2630 2630 count 860.1768 gcinfo 860" ] ||
   fail "the recording's last probe line is not the one every build gave: $last"
 holds "$base/record/game.log" "Group: [string \"Group(Probe)\"]:6: group.GetCount: its object has left the game" ||
   fail "the group's method in its replaced script said: $(probed record | grep "Group: ")"

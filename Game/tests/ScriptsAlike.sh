@@ -39,7 +39,7 @@
 #                 scripts' state differs from the recording's)".
 # values_cost:    two bounded single-player runs headless with the probe and their work logs
 #                 (TACTICS_WORK_LOG), in one of which the probe fills a table of a million numbers in the
-#                 mission's script state and in sixteen units' (one a tick, ticks 1 to 17); in both every
+#                 mission's script state and in sixteen units' (one a tick, ticks 5 to 21); in both every
 #                 one of those seventeen states runs a line every tick. What the check of the scripts'
 #                 values reads (the work log's VALUES_READ) is, tick for tick after the fills, the same in
 #                 both: seventeen states of a million values each add nothing to it, and no tick, the
@@ -139,7 +139,8 @@ local function Changes(kind, at)
   return (probeTick == at or probeTick == at + 1) and (Apart(kind) or Apart("values")), probeTick == at
 end
 -- The cost run's: a table of a million numbers in the state of the mission and of each of these (one a
--- tick), and a line every tick in every one of them.
+-- tick, once probeBig is filled: a call that did both ran past its budget), and a line every tick in
+-- every one of them.
 local held = {"Player rifleman 1", "Player rifleman 2", "Player rifleman 3", "Player rifleman 4", "Player rifleman 5",
   "Player rifleman 6", "Player rifleman 7", "Player rifleman 8", "Player field gun", "Player light tank",
   "Enemy rifleman 1", "Enemy rifleman 2", "Enemy rifleman 3", "Enemy field gun", "Enemy light tank", "Enemy truck"}
@@ -180,8 +181,8 @@ function Main()
   probeCo((change and apart) and 2 or 1)
   change, apart = Changes("boolean", 62)
   if change then probeFlag = not apart end
-  if Apart("held") and probeTick <= 17 then
-    if probeTick == 1 then loadstring(fill)() else DoObjectScript(held[probeTick - 1], fill) end
+  if Apart("held") and probeTick >= 5 and probeTick <= 21 then
+    if probeTick == 5 then loadstring(fill)() else DoObjectScript(held[probeTick - 5], fill) end
   end
   if Apart("cost") then
     probeLine = (probeLine or 0) + 1
@@ -501,13 +502,13 @@ case $mode in
     for name in held empty; do ends_well "$name"; done
     in_step held empty
     # reads NAME: the values the check read at each tick of the run NAME (the work log counts the ticks
-    # from 0, the probe from 1: the fills are at the log's ticks 0 to 16).
+    # from 0, the probe from 1: the fills are at the log's ticks 4 to 20).
     reads() { awk '{ print $1, $6 }' "$base/$1/work"; }
     [ "$(reads held | wc -l)" = "$ticks" ] || fail "the held run's work log has $(reads held | wc -l) ticks of $ticks"
     # Tick for tick, what the held run read beyond the other: its fill's stores, 2 each (and the few its
     # chunk's function reads), while it fills; nothing once it holds them.
     beyond=$(paste -d ' ' <(reads held) <(reads empty) | awk '{ d = $2 - $4; print $1, d; if ($1 != $3) bad = bad " tick " $1 " beside " $3
-      if ($1 <= 16 ? d < 2000000 || d > 2000016 : d != 0) bad = bad " tick " $1 ": " d }
+      if ($1 >= 4 && $1 <= 20 ? d < 2000000 || d > 2000016 : d != 0) bad = bad " tick " $1 ": " d }
       END { if (bad != "") { print "apart:" bad; exit 1 } }') || fail "the held run read more than its stores: ${beyond##*apart:}"
     most=$(reads empty | awk '$1 > 1 { if ($2 > m) m = $2 } END { print m + 0 }')
     echo "17 states of a million numbers each: every tick the check read what the other run's read, the fills'" \

@@ -107,6 +107,15 @@ const Case Cases[] = {
     {"TailCalls", "function g(...) return g(...) end t = {} for i = 1, 7000 do t[i] = i end", "g(unpack(t))"},
     {"ListConstructor", "function f(...) while true do local t = {...} end end t = {} for i = 1, 7000 do t[i] = i end",
      "f(unpack(t))"},
+    // What the digest of the state's values reads: stores of every kind, a coroutine's stops (a hundred
+    // calls deep, 200 locals in its last), strings digested as they are first stored.
+    {"Stores", "t = {} local u = 0 function up(i) u = i end",
+     "local i = 0 while true do i = i + 1 t[i % 1024] = i t.x = i x = i up(i) end"},
+    {"CoroutineStops",
+     "local last = loadstring('return function() local ' .. ('a,'):rep(198) .. 'a while true do coroutine.yield() end end')()"
+     " local function deep(n) if n > 0 then return deep(n - 1) + 0 end last() end co = coroutine.wrap(deep) co(100)",
+     "while true do co() end"},
+    {"StringDigests", "s = ('x'):rep(1000) t = {}", "local i = 0 while true do i = i + 1 t[1] = s .. i end"},
     {"Errors", "", "while true do pcall(error) end"},
     // An error naming a value of a long function reads the function up to the error.
     {"ErrorNames",

@@ -8,6 +8,10 @@
 //   yield, which read its stack once.
 // - Read/N: N states of a unit's script, one of which changed since the last read: what the check costs
 //   (a read of the sum).
+// - Work/KIND: a thousand operations of one kind a call (a local set, which the digest never reads, for
+//   the loop itself; a table's entry, a field, a global, an upvalue; a constructor's values; a
+//   coroutine's yield at a depth of 100 calls): tools/digest-instructions.sh counts the instructions each
+//   costs under callgrind, beside the local's (RunDigestWork is what it counts).
 //
 //   build/Common/Scripts/bench/scripts_bench --benchmark_filter=ValuesDigest
 #include <benchmark/benchmark.h>
@@ -99,7 +103,59 @@ void BM_ValuesDigestRead(benchmark::State& benchState) {
   }
 }
 
+// One kind of work a thousand times a call ("Run"), beside what the set-up made; each kind beside one
+// without what the digest reads (tools/digest-instructions.sh takes the one from the other).
+struct DigestWork {
+  const char* name;
+  const wchar_t* script;
+};
+
+const DigestWork DigestWorkCases[] = {
+    // A local set, which the digest never reads: the loop of the four stores beside it.
+    {"Local", L"function Run() local v = 0 for i = 1, 1000 do v = i end end"},
+    {"Table", L"t = {} for i = 1, 1000 do t[i] = 0 end function Run() local t = t for i = 1, 1000 do t[i] = i end end"},
+    {"Field", L"t = {x = 0} function Run() local t = t for i = 1, 1000 do t.x = i end end"},
+    {"Global", L"x = 0 function Run() for i = 1, 1000 do x = i end end"},
+    {"Upvalue", L"local u = 0 function Run() for i = 1, 1000 do u = i end end"},
+    // Ten tables of a hundred values each, beside ten empty ones.
+    {"Constructor",
+     L"local function Make(...) for i = 1, 10 do local t = {...} end end local v = {} for i = 1, 100 do v[i] = i end "
+     L"function Run() Make(unpack(v)) end"},
+    {"ConstructorEmpty",
+     L"local function Make(...) for i = 1, 10 do local t = {...} end end local v = {} "
+     L"function Run() Make(unpack(v)) end"},
+    // A thousand resumes and yields of a coroutine 100 calls deep (a few values each), beside one that
+    // yields from its first call.
+    {"Yield",
+     L"local function Deep(n) if n > 0 then local a, b, c = n, n, n return Deep(n - 1) + a end "
+     L"  while true do coroutine.yield() end end "
+     L"local co = coroutine.wrap(function() Deep(100) end) co() "
+     L"function Run() for i = 1, 1000 do co() end end"},
+    {"YieldShallow",
+     L"local co = coroutine.wrap(function() while true do coroutine.yield() end end) co() "
+     L"function Run() for i = 1, 1000 do co() end end"},
+};
+
+// What the instruction count of tools/digest-instructions.sh takes in: the calls alone.
+__attribute__((noinline)) void RunDigestWork(scripts::LuaState& state) {
+  state.GetGlobal("Run");
+  state.Call(0, 0);
+}
+
+void BM_ValuesDigestWork(benchmark::State& benchState, const DigestWork& c) {
+  const std::unique_ptr<scripts::LuaState> state = MakeState(c.script);
+  for (auto _ : benchState) RunDigestWork(*state);
+  benchState.counters["ns_per_operation"] = benchmark::Counter(
+      1000.0 * static_cast<double>(benchState.iterations()) * 1e-9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 int RegisterValuesDigest() {
+  for (const DigestWork& c : DigestWorkCases) {
+    benchmark::RegisterBenchmark((std::string("BM_ValuesDigestWork/") + c.name).c_str(), &BM_ValuesDigestWork, c)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(bench::Rounds(2000, 10));
+  }
   for (const HeldValues& c : HeldValuesCases) {
     benchmark::RegisterBenchmark((std::string("BM_ValuesDigestStores/") + c.name).c_str(),
                                  &BM_ValuesDigestStores, c)

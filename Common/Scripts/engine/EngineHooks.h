@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace scripts {
 
@@ -29,6 +31,11 @@ enum class EngineWork {
   CollectorValues,   // values the collector reads: a table's slots, a stack's, a function's constants,
                      // the string table's chains when it shrinks, open upvalues
   CollectorObjects,  // objects the collector marks, sweeps (frees or keeps) or finalizes
+  DigestValues,      // values the digest of the state's values reads (lua_valuesdigest): a store's old
+                     // and new value, a table constructor's, a coroutine's stack and calls when it
+                     // stops, a function made; charged LUAI_DIGESTBATCH at a time
+  StringDigest,      // a string's bytes, read once for its digest (the first time it is stored or
+                     // a key of a store)
 };
 void ChargeEngineWork(EngineWork work, std::size_t count);
 
@@ -67,13 +74,24 @@ LUA_API unsigned int lua_objectid(lua_State* L, int idx);
 LUA_API unsigned long long lua_valuesdigest(lua_State* L);
 // Every change of that digest from now on goes, times `weight`, into sink[0] too, and sink[1] counts the
 // values the digest reads as it keeps up (null: nowhere); the digest itself moves into sink[0] from the
-// sum it went to before.
+// sum it went to before. sink[2] is the count of sink[1] up to which those values were charged: the
+// engine charges what the digest read since (EngineWork::DigestValues) whenever LUAI_DIGESTBATCH more
+// were read, and moves sink[2] on; the host may move it too (a call's first instruction charges none
+// of what came before).
 LUA_API void lua_setvaluessink(lua_State* L, unsigned long long* sink, unsigned long long weight);
 
 #define luai_lightdigest(p) scripts::LightUserdataDigest(p)
 #define luai_nativedigest(f, first) scripts::NativeFunctionDigest((f), (first))
 
 #define luai_charge(work, count) scripts::ChargeEngineWork(scripts::EngineWork::work, (std::size_t)(count))
+// The digest's values are counted as they are read and charged so many at a time: a store reads two.
+#define LUAI_DIGESTBATCH 256
+#define luai_chargedigest(count) luai_charge(DigestValues, count)
+// The sanitizer build checks what the digest keeps against a whole reading (LUAI_DIGESTCHECK: a
+// coroutine's stack, of which each stop reads only what ran since the last).
+#define luai_digestcheckfailed(what)                                                              \
+  (std::fprintf(stderr, "The digest of the state's values keeps %s otherwise than a whole reading\n", what), \
+   std::abort())
 // Every lookup walks a step or two, every `...` copies a few values, an error names its value from a
 // short function: those are part of the instruction. A walk past them is charged whole.
 #define LUAI_FREE_Chain 2

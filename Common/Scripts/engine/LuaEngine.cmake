@@ -130,6 +130,11 @@ add_library(lua_engine OBJECT ${lua51_sources})
 # The reference source as it is: its warnings are not ours to mend.
 target_compile_options(lua_engine PRIVATE -w)
 target_compile_definitions(lua_engine PRIVATE "LUA_USER_H=\"EngineHooks.h\"")
+# The checked builds (the sanitizer build, the fuzz targets) check what the digest of a state's values
+# keeps against a whole reading wherever it keeps something to read less (EngineHooks.h).
+if(ENABLE_SANITIZERS OR ENABLE_FUZZING)
+  target_compile_definitions(lua_engine PRIVATE LUAI_DIGESTCHECK)
+endif()
 target_include_directories(lua_engine PRIVATE ${lua51_root}/src ${CMAKE_CURRENT_LIST_DIR})
 
 set(LUA51_INCLUDE_DIR ${lua51_work}/include)

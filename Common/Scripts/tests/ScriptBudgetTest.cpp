@@ -146,9 +146,9 @@ TEST_F(ScriptBudgetTest, AllStatesShareOneMemoryBudget) {
   LuaState first(true);
   ASSERT_TRUE(first.DoString(grow, L"=first"));
   const std::int64_t one = first.PeakBytes();
-  // The test's _ALERT records the refusal in a slot made beforehand: the state is full when it runs,
-  // and how full depends on where the growth met the budget.
-  ASSERT_TRUE(state.DoString(L"alerts[1] = '' alerts[1] = nil", L"=slot"));
+  // The test's _ALERT records the refusal in a slot made beforehand, with the name tostring looks up
+  // kept: the state is full when it runs, and how full depends on where the growth met the budget.
+  ASSERT_TRUE(state.DoString(L"alerts[1] = '' alerts[1] = nil tostringName = '__tostring'", L"=slot"));
   SetMemoryBudget(MemoryInUse() + one + one / 2);
   LuaState second(true);
   EXPECT_TRUE(second.DoString(grow, L"=second"));
@@ -267,18 +267,46 @@ TEST_F(ScriptBudgetTest, TheEnginesOwnOperatorsAreChargedByTheirWork) {
       {emptiedHash, L"local r = next(t)", 6},
       {emptiedHash, L"local r = table.maxn(t)", 6},
       {emptiedHash, L"for k in pairs(t) do end", 6},
-      // A coroutine stopping reads its stack for the digest of the state's values: here a thousand frames
-      // of 200 locals, read at every yield.
-      {L"deep = loadstring('return function(d) local ' .. ('a,'):rep(198) .. 'a'"
-       L" .. ' if d > 0 then return (deep(d - 1)) end while true do coroutine.yield() end end')()"
-       L" co = coroutine.wrap(deep) co(1000)",
-       L"co()", 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call, c.call + std::wcslen(c.call)));
     const int calls = CallsBeforeTheStop(c.setUp, c.call, c.most);
     EXPECT_GE(calls, 0);
     EXPECT_LE(calls, c.most);
+  }
+}
+
+// What the digest of the states' values reads as it keeps up (engine/project.patch, its change 6) is
+// charged to the running script by the values it reads, and a string's digest by its bytes
+// (DigestValueCost, StringDigestCost): a store, a table constructor's values, a coroutine's stop, a
+// string first stored. Each loop stops after so many calls; with the charge lost it runs half as many
+// again or more (the coroutine's fourteen times as many), as far as its own instructions take it.
+TEST_F(ScriptBudgetTest, TheDigestsWorkIsChargedByItsWork) {
+  const struct {
+    const char* what;
+    const wchar_t* setUp;
+    const wchar_t* call;
+    int most;
+  } cases[] = {
+      {"a table's entries", L"t = {}", L"for i = 1, 500 do t[i] = i end", 95},
+      {"a field", L"t = {}", L"for i = 1, 500 do t.x = i end", 95},
+      {"a global", L"", L"for i = 1, 500 do x = i end", 120},
+      {"an upvalue", L"local u function set() for i = 1, 500 do u = i end end", L"set()", 120},
+      {"a table constructor's values", L"v = {} for i = 1, 200 do v[i] = i end function make(...) local t = {...} end",
+       L"make(unpack(v))", 280},
+      // A coroutine reads at every stop the calls that ran since the last one: here the last of a hundred,
+      // with 200 locals.
+      {"a coroutine's stop",
+       L"local last = loadstring('return function() local ' .. ('a,'):rep(198) .. 'a while true do coroutine.yield() end end')()"
+       L" local function deep(d) if d > 0 then return deep(d - 1) + 0 end last() end co = coroutine.wrap(deep) co(100)",
+       L"co()", 1250},
+      // A string stored for the first time: every byte read, once (beside its making: the bytes
+      // copied, the memory).
+      {"a string's digest", L"s = ('x'):rep(20000) t = {}", L"t[1] = s .. n", 48},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_LE(CallsBeforeTheStop(c.setUp, c.call, c.most), c.most);
   }
 }
 
@@ -401,21 +429,12 @@ TEST_F(ScriptBudgetTest, CallsIntoOtherStatesNestAtMostSoDeep) {
 //
 // Keys that all meet in one chain of a table's hash part, found as the engine hashes them: a number by
 // the sum of the two halves of its bits modulo the slots less one (ltable.c), a string by its length
-// mixed with up to 32 of its bytes (lstring.c), the low bits chosen by the slots.
+// mixed with up to 32 of its bytes (StringHash), the low bits chosen by the slots.
 
 unsigned NumberHash(double key) {
   unsigned halves[2];
   std::memcpy(halves, &key, sizeof halves);
   return halves[0] + halves[1];
-}
-
-unsigned StringHash(const std::string& text) {
-  unsigned hash = static_cast<unsigned>(text.size());
-  const std::size_t step = (text.size() >> 5) + 1;
-  for (std::size_t left = text.size(); left >= step; left -= step) {
-    hash = hash ^ ((hash << 5) + (hash >> 2) + static_cast<unsigned char>(text[left - 1]));
-  }
-  return hash;
 }
 
 // A Lua list of `count` values made by `make` (0, 1, ...) whose hashes meet where the first one's does.

@@ -10,6 +10,17 @@
 
 namespace scripts::test {
 
+// A string's hash as the engine's string table makes it (lstring.c): its length mixed with up to 32 of
+// its bytes, every byte of a string shorter than 32.
+inline unsigned StringHash(const std::string& text) {
+  unsigned hash = static_cast<unsigned>(text.size());
+  const std::size_t step = (text.size() >> 5) + 1;
+  for (std::size_t left = text.size(); left >= step; left -= step) {
+    hash = hash ^ ((hash << 5) + (hash >> 2) + static_cast<unsigned char>(text[left - 1]));
+  }
+  return hash;
+}
+
 // The bytes of a script data file (SaveToXml's form) whose value is the given XML content.
 inline std::string ScriptDataXml(const std::wstring& content) {
   return common::WideToNarrow(

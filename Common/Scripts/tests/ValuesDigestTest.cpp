@@ -5,7 +5,11 @@
 // part leaves the digest as it came, so a value put back and an object collected leave no trace; and
 // keeping the digest costs what the stores cost, never what the state holds.
 #include <cstdint>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,7 @@
 #include "Scripts/LuaBind.h"
 #include "Scripts/LuaState.h"
 #include "Scripts/ScriptBudgets.h"
+#include "ScriptTestUtil.h"
 
 namespace scripts::test {
 namespace {
@@ -123,6 +128,13 @@ TEST_F(ValuesDigestTest, AValueThatDiffersAnywhereShows) {
        L"co() set(2)",
        L"local set co = coroutine.wrap(function() local v = 1 set = function(x) v = x end coroutine.yield() end) "
        L"co() set(3)"},
+      // The same local twenty calls below where the coroutine waits, and the coroutine resumed once more.
+      {L"local set co = coroutine.wrap(function() local v = 1 set = function(x) v = x end "
+       L"local function deep(n) if n > 0 then return deep(n - 1) + 0 end while true do coroutine.yield() end end "
+       L"deep(20) end) co() set(2) co()",
+       L"local set co = coroutine.wrap(function() local v = 1 set = function(x) v = x end "
+       L"local function deep(n) if n > 0 then return deep(n - 1) + 0 end while true do coroutine.yield() end end "
+       L"deep(20) end) co() set(3) co()"},
       {L"co = coroutine.create(function() error('x') end) coroutine.resume(co)",
        L"co = coroutine.create(function() error('y') end) coroutine.resume(co)"},
   };
@@ -130,6 +142,75 @@ TEST_F(ValuesDigestTest, AValueThatDiffersAnywhereShows) {
     EXPECT_NE(DigestAfter(pair.first), DigestAfter(pair.second))
         << common::WideToNarrow(pair.first) << " / " << common::WideToNarrow(pair.second);
   }
+}
+
+// Two strings of `length` letters that the engine's string table hashes alike (StringHash: every byte of
+// a string shorter than 32 in 32 bits), found as one finds such pairs: by drawing strings until two meet.
+std::pair<std::string, std::string> SameHash(std::size_t length) {
+  std::unordered_map<unsigned, std::string> seen;
+  for (std::uint64_t n = 0;; ++n) {
+    std::string text(length, 'a');
+    std::uint64_t rest = n * 0x9e3779b97f4a7c15ull;
+    for (char& c : text) {
+      c = static_cast<char>('a' + rest % 26);
+      rest /= 26;
+    }
+    const auto [at, added] = seen.emplace(StringHash(text), text);
+    if (!added && at->second != text) return {at->second, text};
+  }
+}
+
+// A string's part is 64 bits of every byte, whatever its length: two strings the string table's 32-bit
+// hash takes for one (a pair a search finds in under a second) differ in every place a script keeps
+// them, and so do a key and its value swapped.
+TEST_F(ValuesDigestTest, NoTwoStringsShareAPart) {
+  std::vector<std::pair<std::string, std::string>> pairs = {{"probevqdgaa", "probevgphaa"}};
+  for (std::size_t length : {4, 7, 16, 23, 31}) pairs.push_back(SameHash(length));
+  // Longer strings, whose hash reads every other byte: apart in a byte it passes over.
+  pairs.push_back({std::string(40, 'x') + "ab" + std::string(20, 'x'), std::string(40, 'x') + "bb" + std::string(20, 'x')});
+  for (const auto& [one, other] : pairs) {
+    ASSERT_NE(one, other);
+    if (one.size() < 32) {
+      ASSERT_EQ(StringHash(one), StringHash(other)) << one << " / " << other;
+    }
+    const std::wstring a = L"'" + common::NarrowToWide(one.c_str()) + L"'";
+    const std::wstring b = L"'" + common::NarrowToWide(other.c_str()) + L"'";
+    const std::wstring apart[][2] = {
+        // A global on each side.
+        {L"x = " + a, L"x = " + b},
+        // Swapped under two keys.
+        {L"t = {k = " + a + L", l = " + b + L"}", L"t = {k = " + b + L", l = " + a + L"}"},
+        // As keys.
+        {L"t = {[" + a + L"] = 1}", L"t = {[" + b + L"] = 1}"},
+        // A key and its value swapped.
+        {L"t = {[" + a + L"] = " + b + L"}", L"t = {[" + b + L"] = " + a + L"}"},
+        // On a coroutine's stack, in an upvalue.
+        {L"co = coroutine.wrap(function(s) coroutine.yield() end) co(" + a + L")",
+         L"co = coroutine.wrap(function(s) coroutine.yield() end) co(" + b + L")"},
+        {L"local s = " + a + L" function f() return s end", L"local s = " + b + L" function f() return s end"},
+    };
+    for (const auto& pair : apart) {
+      EXPECT_NE(DigestAfter(pair[0]), DigestAfter(pair[1]))
+          << common::WideToNarrow(pair[0]) << " / " << common::WideToNarrow(pair[1]);
+    }
+  }
+  // Every byte of strings of every length up to 70, the last of an 8-byte piece and the length among
+  // them: each string one byte apart from another gives a digest of its own.
+  LuaState state(true);
+  lua_State* L = state.GetState();
+  std::set<std::uint64_t> digests;
+  std::size_t strings = 0;
+  for (std::size_t length = 0; length <= 70; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string text(length, 'a');
+      if (at < length) text[at] = 'b';
+      lua_pushlstring(L, text.data(), text.size());
+      lua_setglobal(L, "x");
+      digests.insert(Digest(state));
+      ++strings;
+    }
+  }
+  EXPECT_EQ(digests.size(), strings);
 }
 
 // Light userdata: an object handle by the id it names, an address (which differs from machine to
@@ -201,7 +282,10 @@ TEST_F(ValuesDigestTest, KeepingTheDigestCostsWhatTheStoresCost) {
   state.SetDigestTag(5);
   ASSERT_TRUE(state.DoString(L"big = {} for i = 1, 1000000 do big[i] = i end "
                              L"function Line() big[7] = big[7] + 1 end "
-                             L"co = coroutine.wrap(function() while true do coroutine.yield() end end)",
+                             L"co = coroutine.wrap(function() while true do coroutine.yield() end end) "
+                             L"local function deep(n) if n > 0 then return deep(n - 1) + 0 end "
+                             L"  while true do coroutine.yield() end end "
+                             L"deepCo = coroutine.wrap(function() deep(1000) end) deepCo()",
                              L"=large"));
   const auto reads = [&](const char* function) {
     const std::uint64_t start = LuaState::ValuesDigestReads();
@@ -210,8 +294,10 @@ TEST_F(ValuesDigestTest, KeepingTheDigestCostsWhatTheStoresCost) {
     return LuaState::ValuesDigestReads() - start;
   };
   EXPECT_LE(reads("Line"), 2u);
-  // A coroutine's stop reads its few stack slots and calls.
+  // A coroutine's stop reads its few stack slots and calls; one that waits a thousand calls deep, the
+  // last one, which ran (what lies below is kept).
   EXPECT_LE(reads("co"), 16u);
+  EXPECT_LE(reads("deepCo"), 16u);
   const std::uint64_t start = LuaState::ValuesDigestReads();
   for (int i = 0; i < 1000; ++i) LuaState::ValuesDigest();
   EXPECT_EQ(LuaState::ValuesDigestReads(), start);
