@@ -1,11 +1,11 @@
 #include "Scripts/LuaBind.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -67,7 +67,6 @@ const Binding* FindBinding(std::string name, void* function, Effect effect) {
 // LuaState::ChangesDigest: every call of a binding that changes the game, folded in the order the calls
 // came (main thread only, as the states are).
 std::uint64_t changesDigest = 0;
-
 
 }  // namespace
 
@@ -204,10 +203,15 @@ void FoldArgument(lua_State* state, int index, common::Fnv1a& fold, std::size_t&
         }
         lua_pop(state, 1);
       }
-      lua_pushstring(state, "__Pointer");
-      lua_rawget(state, index);
-      if (lua_type(state, -1) == LUA_TUSERDATA) fold.PutWord(lua_objectid(state, -1));
-      lua_pop(state, 1);
+      // An object table (one with a class table as metatable), by its object's userdata; the key's
+      // string is the state's already then, so the look-up makes nothing.
+      if (lua_getmetatable(state, index) != 0) {
+        lua_pop(state, 1);
+        lua_pushstring(state, "__Pointer");
+        lua_rawget(state, index);
+        if (lua_type(state, -1) == LUA_TUSERDATA) fold.PutWord(lua_objectid(state, -1));
+        lua_pop(state, 1);
+      }
       break;
     case LUA_TUSERDATA: {
       fold.PutWord(lua_objectid(state, index));

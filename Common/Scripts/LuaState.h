@@ -105,6 +105,8 @@ class LuaState {
   // library: the state's own (seed 1) until the game binds its generator here, which it saves with
   // the game. The generator is not owned and must outlive the binding; null returns to the state's own.
   void SetRandomGenerator(math::RandomGenerator* generator);
+  // What the scripts draw from; a draw made through it here, not by a script, is not in
+  // GeneratorsDigest (for tests).
   math::RandomGenerator& GetRandomGenerator() const;
 
   // --- Running scripts ---------------------------------------------------------------------------
