@@ -123,7 +123,8 @@ class NetGameHooks {
   // the base has none (0).
   virtual std::uint64_t StateDigest();
   // The scripts' own state as the check values cover it too (what their states hold, the events they
-  // read), asked right after StateDigest; the base has none (0).
+  // read, the generators they draw from, the files they wrote, what they changed in the game), asked
+  // right after StateDigest; the base has none (0).
   virtual std::uint64_t ScriptDigest();
   // What the scripts hold, value by value, as it stands; asked with ScriptDigest. The base has none (0).
   virtual std::uint64_t ScriptValuesDigest();
@@ -357,8 +358,9 @@ class NetGame {
   void ExecuteCommands(std::vector<NetCommand>& list);
   void ReadReplayedCommands();
   void RecordOrCheckTick();
-  // The scripts' part of a tick's check: their state (ScriptDigest) and what they hold value by value
-  // (ScriptValuesDigest), which a network game's packets and today's replays cover.
+  // The scripts' part of a tick's check: their state (ScriptDigest: their memory, events, generators,
+  // files and what they changed in the game) and what they hold value by value (ScriptValuesDigest),
+  // which a network game's packets and today's replays cover.
   std::uint64_t ScriptsCheck() const;
   void AppendReceived(int sender, const std::uint8_t* data, std::size_t size);
   // A malformed or forged packet: logged, counted, and on the host its sender may be dropped.

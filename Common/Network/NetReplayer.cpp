@@ -122,12 +122,13 @@ bool NetReplayer::CheckTick(const std::function<std::int32_t()>& draw, const std
   data_.ReadInt(tick);
   data_.ReadInt(stored);
   if (format_ >= ScriptsFormat) data_.ReadInt(storedScripts);
-  const bool scripts = format_ >= ScriptsKeptFormat;
+  // Formats 2 to 4 hold a scripts' check an earlier program made: read above, compared with nothing.
+  const bool scripts = format_ >= FirstComparedScriptsFormat && scriptDigest;
   const std::int32_t drawn = draw();
   // The digest costs a walk over every object: only a recording that holds it asks for it.
   const std::int32_t value = CheckValue(drawn, format_ == DrawOnlyFormat ? 0 : stateDigest());
-  const std::int32_t scriptCheck = scripts && scriptDigest ? ScriptCheck(scriptDigest()) : 0;
-  if (value == stored && scriptCheck == storedScripts) return true;
+  const std::int32_t scriptCheck = scripts ? ScriptCheck(scriptDigest()) : 0;
+  if (value == stored && (!scripts || scriptCheck == storedScripts)) return true;
   if (value == stored) {
     throw common::failure(COMMON_HERE, L"Sync random check failed at tick %d: recorded %d, played %d (the scripts' "
                                        L"state differs from the recording's)") %

@@ -20,9 +20,13 @@
 // so a playback whose scripts part from the recording's stops at the first tick that begins apart,
 // saying so, even where every object is still in step; files of version 1 play back with their
 // objects checked as before and their scripts not at all. From version 3 on the scripts' check covers
-// what the scripts hold, value by value, as the game takes it every few ticks (network::NetGame,
-// Game::ScriptValuesDigest): a value that parts stops the playback within that period; files of
-// version 2 play back with the scripts' check they were made with.
+// what the scripts hold, value by value (network::NetGame, Game::ScriptValuesDigest), every tenth tick
+// in version 3, at every tick from version 4 on. Version 5's covers, beside, the generators the scripts
+// draw from, the files a shared game's scripts wrote and what the scripts changed in the game through
+// the bindings (an object's flags, an order ...), and a string's part in the values' digest is 64 bits
+// of every byte. The scripts' check of versions 2 to 4 was made by an earlier script engine and host,
+// which this program does not reproduce: such files play back checked as files of version 1 (the
+// generator and the objects), their scripts' check read and not compared.
 //
 // The file is outside input: a record whose bytes are not all there, or a tag that is none of the
 // three, is the end of the data, and nothing is ever read past the stream.
@@ -60,16 +64,20 @@ class NetReplayer {
   static constexpr int CameraInterval = 10;
   // The file's class version: 0 checks the generator alone, 1 the generator and the objects' state,
   // 2 the scripts' state too, 3 what the scripts hold value by value as well, every tenth tick, 4 the
-  // same as the script engine keeps it, every tick (the same record, whose scripts' check covers more).
-  // What this program records. The scripts' check of formats 2 and 3 was made by an earlier script
-  // engine, whose memory and walk this one does not reproduce: such a file plays back checked as
-  // format 1 (its scripts' check read, not compared).
+  // same as the script engine keeps it, every tick, 5 the scripts' generators, files and changes to
+  // the game as well, a string's part 64 bits of every byte (the same record, whose scripts' check
+  // covers more each time). What this program records. The scripts' check of formats 2 to 4 was made
+  // by an earlier script engine and host, whose memory, walk and digest this one does not reproduce:
+  // such a file plays back checked as format 1 (its scripts' check read, not compared).
   static constexpr unsigned DrawOnlyFormat = 0;
   static constexpr unsigned StateFormat = 1;
   static constexpr unsigned ScriptsFormat = 2;
   static constexpr unsigned ScriptValuesFormat = 3;
   static constexpr unsigned ScriptsKeptFormat = 4;
-  static constexpr unsigned CurrentFormat = ScriptsKeptFormat;
+  static constexpr unsigned ScriptChangesFormat = 5;
+  static constexpr unsigned CurrentFormat = ScriptChangesFormat;
+  // The first format whose scripts' check this program makes as it was made.
+  static constexpr unsigned FirstComparedScriptsFormat = ScriptChangesFormat;
 
   // Eye, direction and up of the mission camera.
   using CameraRecord = std::array<float, 9>;
@@ -96,8 +104,9 @@ class NetReplayer {
   // The next order of the current tick: Other once the tick's orders are over.
   Read ReadCommand(NetCommand& command);
   // The tick's end record: its check value against a new draw and, from StateFormat on, the digest of
-  // the objects' state, and from ScriptsFormat on its scripts' check against the scripts' digest (each
-  // made only when the record holds it). A different value raises common::failure "Sync random check
+  // the objects' state, and from FirstComparedScriptsFormat on its scripts' check against the scripts'
+  // digest (each made only when the record holds it and this program makes it as the recording did;
+  // the scripts' check of formats 2 to 4 is read and passed over). A different value raises common::failure "Sync random check
   // failed at tick N" saying which part differs (the generator, the game's state, the scripts' state),
   // or that the value is more than a draw in a file whose format holds draws alone. False at the end
   // of the data.

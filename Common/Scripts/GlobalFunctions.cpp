@@ -43,7 +43,11 @@ ScreenOutput* ScreenTextTarget(LuaState& state, const char* function) {
   return output;
 }
 
-// The library's order of registration.
+// The library's order of registration. The functions that change what a shared game keeps beyond the
+// scripts' own states are marked (Effect::Changes): their calls are in every tick's check. The others
+// read, write to the screen, the log or the sound, or change only what another check covers as it
+// stands: events (the events' digest), script data files (the kept files' digest), the process-wide
+// generator (every check value is a draw of it), another object's script (its state's digests).
 const GlobalFunction globalFunctionTable[] = {
     {L"_ALERT", &LuaAlert},
     {L"log", &LuaLog},
@@ -56,18 +60,18 @@ const GlobalFunction globalFunctionTable[] = {
     {L"EnableScreenLog", &LuaEnableScreenLog},
     {L"ShowScreenLog", &LuaEnableScreenLog},
     {L"SetupScreenLog", &LuaSetupScreenLog},
-    {L"AssignPlayer", &LuaAssignPlayer},
+    {L"AssignPlayer", &LuaAssignPlayer, Effect::Changes},
     {L"GetObjectId", &LuaGetObjectId},
     {L"GetPosition", &LuaGetPosition},
-    {L"SetPosition", &LuaSetPosition},
-    {L"CreateDecal", &LuaCreateDecal},
-    {L"CreateObject", &LuaCreateObject},
-    {L"CreateDetonation", &LuaCreateDetonation},
+    {L"SetPosition", &LuaSetPosition, Effect::Changes},
+    {L"CreateDecal", &LuaCreateDecal, Effect::Changes},
+    {L"CreateObject", &LuaCreateObject, Effect::Changes},
+    {L"CreateDetonation", &LuaCreateDetonation, Effect::Changes},
     {L"SetEvent", &LuaSetEvent},
     {L"GetEvent", &LuaGetEvent},
     {L"ClearEvent", &LuaClearEvent},
     {L"IsEventPresent", &LuaIsEventPresent},
-    {L"SetupDieEvent", &LuaSetupDieEvent},
+    {L"SetupDieEvent", &LuaSetupDieEvent, Effect::Changes},
     {L"GetTerrainPoint", &LuaGetTerrainPoint},
     {L"GetTerrainType", &LuaGetTerrainType},
     {L"PlaySound", &LuaPlaySound},
@@ -82,10 +86,10 @@ const GlobalFunction globalFunctionTable[] = {
     {L"GetRandomNumber", &LuaGetRandomNumber},
     {L"GetRandomNumberh", &LuaGetRandomNumberh},
     {L"DoObjectScript", &LuaDoObjectScript},
-    {L"AssignUnitToGroup", &LuaAssignUnitToGroup},
-    {L"AssignGroupToPlayer", &LuaAssignGroupToPlayer},
-    {L"AddGroup", &LuaAddGroup},
-    {L"AssignScriptToGroup", &LuaAssignScriptToGroup},
+    {L"AssignUnitToGroup", &LuaAssignUnitToGroup, Effect::Changes},
+    {L"AssignGroupToPlayer", &LuaAssignGroupToPlayer, Effect::Changes},
+    {L"AddGroup", &LuaAddGroup, Effect::Changes},
+    {L"AssignScriptToGroup", &LuaAssignScriptToGroup, Effect::Changes},
     {L"GetWayPoint", &LuaGetWayPoint},
     {L"GetMapSize", &LuaGetMapSize},
     {L"GetZoneObjects", &LuaGetZoneObjects},
@@ -113,7 +117,7 @@ const LazyFieldSet& LazyGlobals() {
     for (const GlobalFunction& entry : globalFunctionTable) {
       if (entry.function == &LuaAlert) continue;
       const std::string name = NarrowText(entry.name);
-      fields.push_back({name, FunctionField{entry.function, name}});
+      fields.push_back({name, FunctionField{entry.function, name, entry.effect}});
     }
     fields.push_back({"terrains", CustomField{&PushTerrains}});
     return LazyFieldSet(std::move(fields));
@@ -203,7 +207,7 @@ void RegisterGlobalFunctions(LuaState& state) {
     // library is made at once, anew.
     state.SetTop(top);
     MakeAllFields(L, LUA_GLOBALSINDEX);
-    for (const GlobalFunction& entry : globalFunctionTable) state.RegisterFunction(entry.name, entry.function);
+    for (const GlobalFunction& entry : globalFunctionTable) state.RegisterFunction(entry.name, entry.function, entry.effect);
     PushTerrains(state, 0, nullptr);
     state.SetGlobal("terrains");
   }

@@ -28,6 +28,8 @@ void RegisterGlobalFunctions(LuaState& state);
 struct GlobalFunction {
   const wchar_t* name;
   ScriptFunction function;
+  // Whether its calls change the game beyond the scripts' own states (LuaState::ChangesDigest).
+  Effect effect = Effect::Reads;
 };
 const GlobalFunction* GlobalFunctionsBegin();
 const GlobalFunction* GlobalFunctionsEnd();

@@ -113,8 +113,8 @@ Overloaded(Kinds...) -> Overloaded<Kinds...>;
 // Pushes the value of a field that has one of its own.
 void PushValue(LuaState& state, const LazyValue& value, int table, void* context) {
   std::visit(Overloaded{
-                 [&](const FunctionField& f) { state.PushFunction(f.name, f.function); },
-                 [&](const MethodField& f) { state.PushMethod(f.name, f.method, context); },
+                 [&](const FunctionField& f) { state.PushFunction(f.name, f.function, f.effect); },
+                 [&](const MethodField& f) { state.PushMethod(f.name, f.method, context, f.effect); },
                  [&](const NumberField& f) { state.PushNumber(f.value); },
                  [&](const NativeField& f) { lua_pushcfunction(state.GetState(), f.function); },
                  [&](const WrapperField& f) {

@@ -34,12 +34,15 @@ namespace scripts {
 struct FunctionField {
   ScriptFunction function;
   std::string name;
+  // Whether its calls change the game (LuaState::ChangesDigest).
+  Effect effect = Effect::Reads;
 };
 // A method bound to the context the table was made with (the object): a closure calling it, its errors
 // given under the name ("object.GetHealth").
 struct MethodField {
   ObjectMethod method;
   std::string name;
+  Effect effect = Effect::Reads;
 };
 struct NumberField {
   double value;

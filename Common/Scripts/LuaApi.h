@@ -7,5 +7,6 @@
 #include <lualib.h>
 
 // The project's own functions of the engine (engine/EngineHooks.h, which only the engine includes).
+LUA_API unsigned int lua_objectid(lua_State* L, int idx);
 LUA_API unsigned long long lua_valuesdigest(lua_State* L);
 LUA_API void lua_setvaluessink(lua_State* L, unsigned long long* sink, unsigned long long weight);

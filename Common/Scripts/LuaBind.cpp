@@ -1,11 +1,13 @@
 #include "Scripts/LuaBind.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "Foundation/common/Exception.h"
@@ -44,16 +46,27 @@ std::string DescribeCurrentException() {
 struct Binding {
   std::string Name;
   void* Function;
+  // Its calls are folded into LuaState::ChangesDigest.
+  bool Changes;
+  // The name's digest, which every call folded starts from.
+  std::uint64_t NameDigest;
 };
 
-const Binding* FindBinding(std::string name, void* function) {
+const Binding* FindBinding(std::string name, void* function, Effect effect) {
   static std::mutex mutex;
-  static std::map<std::pair<std::string, void*>, std::unique_ptr<Binding>> bindings;
+  static std::map<std::tuple<std::string, void*, Effect>, std::unique_ptr<Binding>> bindings;
   const std::lock_guard<std::mutex> lock(mutex);
-  std::unique_ptr<Binding>& binding = bindings[std::make_pair(name, function)];
-  if (!binding) binding.reset(new Binding{std::move(name), function});
+  std::unique_ptr<Binding>& binding = bindings[std::make_tuple(name, function, effect)];
+  if (!binding) {
+    const std::uint64_t digest = common::Fnv1aOf(name.data(), name.size());
+    binding.reset(new Binding{std::move(name), function, effect == Effect::Changes, digest});
+  }
   return binding.get();
 }
+
+// LuaState::ChangesDigest: every call of a binding that changes the game, folded in the order the calls
+// came (main thread only, as the states are).
+std::uint64_t changesDigest = 0;
 
 }  // namespace
 
@@ -77,8 +90,8 @@ const Binding& BindingOf(lua_State* state) {
 
 // Pushes the closure of a bound function: the thunk with its binding and further upvalues (on the
 // stack).
-void PushBinding(lua_State* state, lua_CFunction thunk, std::string name, void* function, int more) {
-  lua_pushlightuserdata(state, const_cast<Binding*>(FindBinding(std::move(name), function)));
+void PushBinding(lua_State* state, lua_CFunction thunk, std::string name, void* function, Effect effect, int more) {
+  lua_pushlightuserdata(state, const_cast<Binding*>(FindBinding(std::move(name), function, effect)));
   if (more > 0) lua_insert(state, -1 - more);
   lua_pushcclosure(state, thunk, 1 + more);
 }
@@ -141,10 +154,105 @@ bool PushStatic(lua_State* state) {
   return false;
 }
 
+// The largest userdata whose bytes a call's argument is folded by: a position's, and more.
+constexpr std::size_t MaxFoldedUserdata = 64;
+
+// What an argument of a call says alike on every machine, for ChangesDigest: a number and a boolean by
+// their bits, a string by its bytes, an object handle by its object's id, a table, userdata, function or
+// coroutine by the number its state gave it (an object table by its userdata's), a table by the numbers
+// at 1 to 3 too (a position), a userdata that holds no engine object by its bytes (a position of three
+// floats). Adds the bytes of the strings it read to `read`.
+void FoldArgument(lua_State* state, int index, common::Fnv1a& fold, std::size_t& read) {
+  const int type = lua_type(state, index);
+  fold.PutWord(static_cast<std::uint32_t>(type + 1));
+  switch (type) {
+    case LUA_TBOOLEAN:
+      fold.PutWord(static_cast<std::uint32_t>(lua_toboolean(state, index)));
+      break;
+    case LUA_TNUMBER: {
+      const double number = lua_tonumber(state, index);
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &number, sizeof bits);
+      fold.PutWord(static_cast<std::uint32_t>(bits));
+      fold.PutWord(static_cast<std::uint32_t>(bits >> 32));
+      break;
+    }
+    case LUA_TSTRING: {
+      std::size_t length = 0;
+      const char* bytes = lua_tolstring(state, index, &length);
+      fold.PutWord(static_cast<std::uint32_t>(length));
+      fold.PutBlock(bytes, length);
+      read += length;
+      break;
+    }
+    case LUA_TLIGHTUSERDATA: {
+      const std::uint64_t digest = HandleDigest(lua_touserdata(state, index));
+      fold.PutWord(static_cast<std::uint32_t>(digest));
+      fold.PutWord(static_cast<std::uint32_t>(digest >> 32));
+      break;
+    }
+    case LUA_TTABLE:
+      fold.PutWord(lua_objectid(state, index));
+      for (int at = 1; at <= 3; ++at) {
+        lua_rawgeti(state, index, at);
+        const int element = lua_type(state, -1);
+        if (element == LUA_TNUMBER) {
+          FoldArgument(state, lua_gettop(state), fold, read);
+        } else {
+          fold.PutWord(static_cast<std::uint32_t>(element + 1));
+        }
+        lua_pop(state, 1);
+      }
+      // An object table (one with a class table as metatable), by its object's userdata; the key's
+      // string is the state's already then, so the look-up makes nothing.
+      if (lua_getmetatable(state, index) != 0) {
+        lua_pop(state, 1);
+        lua_pushstring(state, "__Pointer");
+        lua_rawget(state, index);
+        if (lua_type(state, -1) == LUA_TUSERDATA) fold.PutWord(lua_objectid(state, -1));
+        lua_pop(state, 1);
+      }
+      break;
+    case LUA_TUSERDATA: {
+      fold.PutWord(lua_objectid(state, index));
+      const std::size_t size = lua_objlen(state, index);
+      // An engine object's userdata holds an address: its number alone tells it.
+      if (ObjectSlot(state, index) == nullptr && size <= MaxFoldedUserdata) fold.PutBlock(lua_touserdata(state, index), size);
+      break;
+    }
+    case LUA_TFUNCTION:
+    case LUA_TTHREAD:
+      fold.PutWord(lua_objectid(state, index));
+      break;
+    default:
+      break;
+  }
+}
+
+// Folds a call of a binding that changes the game into ChangesDigest: its name, the calling state's
+// weight, its arguments. The bytes of the strings it read are charged as a library function's reads
+// are (before the call: past the budget the call is not made).
+void NoteChange(lua_State* state, const Binding& binding) {
+  common::Fnv1a fold;
+  fold.PutWord(static_cast<std::uint32_t>(binding.NameDigest));
+  fold.PutWord(static_cast<std::uint32_t>(binding.NameDigest >> 32));
+  const std::uint64_t weight = DigestWeightOf(state);
+  fold.PutWord(static_cast<std::uint32_t>(weight));
+  fold.PutWord(static_cast<std::uint32_t>(weight >> 32));
+  const int top = lua_gettop(state);
+  fold.PutWord(static_cast<std::uint32_t>(top));
+  std::size_t read = 0;
+  for (int index = 1; index <= top; ++index) FoldArgument(state, index, fold, read);
+  changesDigest = common::Spread(changesDigest ^ fold.Value());
+  if (read >= ReadBytesPerInstruction) ChargeInstructions(state, static_cast<double>(read) / ReadBytesPerInstruction);
+}
+
 }  // namespace
 
 int LuaState::CallFunctionThunk(lua_State* state) {
-  auto function = reinterpret_cast<ScriptFunction>(BindingOf(state).Function);
+  const Binding& binding = BindingOf(state);
+  if (binding.Changes) NoteChange(state, binding);
+  auto function = reinterpret_cast<ScriptFunction>(binding.Function);
   std::string message;
   try {
     LuaState view(state);
@@ -170,7 +278,9 @@ int LuaState::CallMethodThunk(lua_State* state) {
   lua_pop(state, 1);
   // The object owns the state: once its wrapper has let go of the state for good, the object may be gone.
   if (OwnerGone(state)) return luaL_error(state, "%s: its object has left the game", BindingOf(state).Name.c_str());
-  auto method = reinterpret_cast<ObjectMethod>(BindingOf(state).Function);
+  const Binding& binding = BindingOf(state);
+  if (binding.Changes) NoteChange(state, binding);
+  auto method = reinterpret_cast<ObjectMethod>(binding.Function);
   void* object = lua_touserdata(state, lua_upvalueindex(2));
   std::string message;
   try {
@@ -186,33 +296,33 @@ int LuaState::CallMethodThunk(lua_State* state) {
   return ReportException(state, message);
 }
 
-void LuaState::RegisterFunction(const std::wstring& name, ScriptFunction function) {
-  PushFunction(name, function);
+void LuaState::RegisterFunction(const std::wstring& name, ScriptFunction function, Effect effect) {
+  PushFunction(name, function, effect);
   SetGlobalW(name);
 }
 
-int LuaState::PushFunction(const std::wstring& name, ScriptFunction function) {
-  return PushFunction(NarrowText(name), function);
+int LuaState::PushFunction(const std::wstring& name, ScriptFunction function, Effect effect) {
+  return PushFunction(NarrowText(name), function, effect);
 }
 
-int LuaState::PushFunction(const std::string& name, ScriptFunction function) {
-  PushBinding(state_, &CallFunctionThunk, name, FunctionAddress(function), 0);
+int LuaState::PushFunction(const std::string& name, ScriptFunction function, Effect effect) {
+  PushBinding(state_, &CallFunctionThunk, name, FunctionAddress(function), effect, 0);
   return 1;
 }
 
-int LuaState::PushMethod(const std::string& name, ObjectMethod function, void* object) {
+int LuaState::PushMethod(const std::string& name, ObjectMethod function, void* object, Effect effect) {
   lua_pushlightuserdata(state_, object);
-  PushBinding(state_, &CallMethodThunk, name, reinterpret_cast<void*>(function), 1);
+  PushBinding(state_, &CallMethodThunk, name, reinterpret_cast<void*>(function), effect, 1);
   return 1;
 }
 
-void LuaState::SetFunctionField(const char* name, ScriptFunction function) {
-  PushBinding(state_, &CallFunctionThunk, name, FunctionAddress(function), 0);
+void LuaState::SetFunctionField(const char* name, ScriptFunction function, Effect effect) {
+  PushBinding(state_, &CallFunctionThunk, name, FunctionAddress(function), effect, 0);
   lua_setfield(state_, -2, name);
 }
 
 void LuaState::RegisterMethod(const std::wstring& method, ObjectMethod function, void* object,
-                              const std::wstring& table) {
+                              const std::wstring& table, Effect effect) {
   const int top = lua_gettop(state_);
   GetGlobalW(table);
   if (!lua_istable(state_, -1)) {
@@ -221,10 +331,14 @@ void LuaState::RegisterMethod(const std::wstring& method, ObjectMethod function,
     lua_pushvalue(state_, -1);
     SetGlobalW(table);
   }
-  PushMethod(NarrowText(table + L"." + method), function, object);
+  PushMethod(NarrowText(table + L"." + method), function, object, effect);
   SetFieldW(-2, method);
   lua_settop(state_, top);
 }
+
+std::uint64_t LuaState::ChangesDigest() { return changesDigest; }
+
+void ResetScriptChanges() { changesDigest = 0; }
 
 int LuaState::PushObject(const boost::intrusive_ptr<common::basic_counted>& object, const std::wstring& className) {
   // The metatable first: once the userdata holds its count, nothing may fail before "__gc" is set.

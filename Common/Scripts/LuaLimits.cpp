@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Foundation/math/Integer.h"
-#include "Foundation/math/Random.h"
 #include "Foundation/math/Transcendental.h"
 #include "Scripts/LazyFields.h"
 #include "Scripts/LuaApi.h"
@@ -454,9 +453,9 @@ void SetFunction(lua_State* state, int table, const char* name, lua_CFunction fu
 
 // math.random ([m [, n]]) as the script engine defines it, on the state's deterministic generator.
 int Random(lua_State* state) {
-  math::RandomGenerator* generator = RandomOf(state);
-  if (generator == nullptr) return luaL_error(state, "no random generator");
-  const double unit = generator->Next() / 32768.0;
+  const int draw = DrawRandom(state);
+  if (draw < 0) return luaL_error(state, "no random generator");
+  const double unit = draw / 32768.0;
   switch (lua_gettop(state)) {
     case 0:
       lua_pushnumber(state, unit);
@@ -480,9 +479,8 @@ int Random(lua_State* state) {
 }
 
 int RandomSeed(lua_State* state) {
-  math::RandomGenerator* generator = RandomOf(state);
-  if (generator == nullptr) return luaL_error(state, "no random generator");
-  generator->SetSeed(static_cast<std::uint32_t>(math::ToInt32(luaL_checknumber(state, 1))));
+  const auto seed = static_cast<std::uint32_t>(math::ToInt32(luaL_checknumber(state, 1)));
+  if (!SeedRandom(state, seed)) return luaL_error(state, "no random generator");
   return 0;
 }
 

@@ -96,8 +96,18 @@ bool OwnerGone(lua_State* state);
 // in the state it has let go of, as methods bound to their object refuse.
 bool OwnerGoneFrom(lua_State* state, const LuaState& wrapper);
 
-// The generator behind the state's math.random and math.randomseed (see LuaState::SetRandomGenerator);
-// null for a state made by no wrapper.
-math::RandomGenerator* RandomOf(lua_State* state);
+// math.random's draw: the next value (0 to 32767) of the generator behind the state's math.random and
+// math.randomseed (see LuaState::SetRandomGenerator), kept in LuaState::GeneratorsDigest when it is the
+// state's own; -1 for a state made by no wrapper.
+int DrawRandom(lua_State* state);
+// math.randomseed: the state's generator starts again from the seed (its count of values kept), kept as
+// DrawRandom keeps it; false for a state made by no wrapper.
+bool SeedRandom(lua_State* state, std::uint32_t seed);
+// The weight of the state in the digests of the scripts (its tag's, LuaState::SetDigestTag) while its
+// wrapper owns it; 0 for a state of no wrapper, or one its wrapper has let go of.
+std::uint64_t DigestWeightOf(lua_State* state);
+// Nothing the scripts of the last game changed counts any more (LuaState::ChangesDigest is 0): a new
+// game. ResetGameBudgets calls it.
+void ResetScriptChanges();
 
 }  // namespace scripts

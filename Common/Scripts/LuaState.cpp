@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Fnv1a.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/debug/Trace.h"
@@ -42,6 +43,15 @@ std::atomic<std::uint64_t> statesDigest{0};
 // weighted, counts the values the digest reads and how many of those were charged (lua_setvaluessink;
 // main thread only, as the states are).
 unsigned long long valuesDigest[3] = {0, 0, 0};
+// LuaState::GeneratorsDigest: the parts of the states' own generators, weighted (main thread only).
+std::uint64_t generatorsDigest = 0;
+
+// A generator's part in GeneratorsDigest: its seed and the values it gave, 0 for one as a state gets
+// it (seed 1, none given), so that a state whose scripts never draw adds nothing.
+std::uint64_t GeneratorPart(const math::RandomGenerator& generator) {
+  const auto of = [](std::uint32_t seed, std::uint32_t calls) { return common::Spread((std::uint64_t{seed} << 32) | calls); };
+  return of(generator.GetSeed(), generator.GetCalls()) - of(1, 0);
+}
 
 // Takes the growth of a block from the process's budget; false when it does not fit.
 bool ReserveBytes(std::int64_t bytes) {
@@ -150,6 +160,7 @@ void ResetGameBudgets() {
     savedPaths.clear();
   }
   ResetScriptDataWrites();
+  ResetScriptChanges();
 }
 
 void SetOutputBudget(std::int64_t bytes) { outputBudget = bytes; }
@@ -173,6 +184,18 @@ struct RunControl {
   // The state's own generator, and the one its scripts draw from (the game's, once bound).
   math::RandomGenerator own;
   math::RandomGenerator* random = &own;
+  // The state's weight in the digests while its wrapper owns it (LuaState::Enlist), 0 before and after:
+  // what its own generator adds to GeneratorsDigest, what its calls add to ChangesDigest.
+  std::uint64_t weight = 0;
+  // GeneratorPart of `own` as it stands.
+  std::uint64_t ownPart = 0;
+
+  // `own` drew or was seeded: its part, and GeneratorsDigest with it.
+  void OwnChanged() {
+    const std::uint64_t part = GeneratorPart(own);
+    generatorsDigest += weight * (part - ownPart);
+    ownPart = part;
+  }
   // What the outermost call in the state runs, for the budget's error.
   const char* script = nullptr;
   const char* entry = nullptr;
@@ -536,9 +559,30 @@ bool OwnerGoneFrom(lua_State* state, const LuaState& wrapper) {
   return control != nullptr && control->ownerGone && control->goneFrom == &wrapper;
 }
 
-math::RandomGenerator* RandomOf(lua_State* state) {
+int DrawRandom(lua_State* state) {
   RunControl* control = ControlOf(state);
-  return control != nullptr ? control->random : nullptr;
+  if (control == nullptr) return -1;
+  if (control->random != &control->own) return control->random->Next();
+  const int value = control->own.Next();
+  control->OwnChanged();
+  return value;
+}
+
+bool SeedRandom(lua_State* state, std::uint32_t seed) {
+  RunControl* control = ControlOf(state);
+  if (control == nullptr) return false;
+  if (control->random != &control->own) {
+    control->random->SetSeed(seed);
+    return true;
+  }
+  control->own.SetSeed(seed);
+  control->OwnChanged();
+  return true;
+}
+
+std::uint64_t DigestWeightOf(lua_State* state) {
+  const RunControl* control = ControlOf(state);
+  return control != nullptr ? control->weight : 0;
 }
 
 void LuaState::SetRandomGenerator(math::RandomGenerator* generator) {
@@ -581,6 +625,9 @@ void LuaState::SetBytesInUse(std::int32_t bytes) {
 
 void LuaState::Enlist() {
   lua_setvaluessink(state_, valuesDigest, digestWeight_);
+  RunControl* control = ControlOf(state_);
+  control->weight = digestWeight_;
+  generatorsDigest += control->weight * control->ownPart;
   enlisted_ = true;
 }
 
@@ -589,9 +636,14 @@ void LuaState::Unlist(lua_State* state) {
   enlisted_ = false;
   // The state may live on until a call in it returns: its changes reach nobody's sum any more.
   lua_setvaluessink(state, nullptr, 0);
+  RunControl* control = ControlOf(state);
+  generatorsDigest -= control->weight * control->ownPart;
+  control->weight = 0;
 }
 
 std::uint64_t LuaState::ValuesDigest() { return valuesDigest[0]; }
+
+std::uint64_t LuaState::GeneratorsDigest() { return generatorsDigest; }
 
 std::uint64_t LuaState::ValuesDigestReads() { return valuesDigest[1]; }
 
@@ -601,7 +653,12 @@ void LuaState::SetDigestTag(std::uint32_t tag) {
   const auto bytes = static_cast<std::uint64_t>(std::int64_t{bytesInUse_});
   statesDigest.fetch_add(bytes * weight - bytes * digestWeight_, std::memory_order_relaxed);
   digestWeight_ = weight;
-  if (enlisted_) lua_setvaluessink(state_, valuesDigest, digestWeight_);
+  if (enlisted_) {
+    lua_setvaluessink(state_, valuesDigest, digestWeight_);
+    RunControl* control = ControlOf(state_);
+    generatorsDigest += (weight - control->weight) * control->ownPart;
+    control->weight = weight;
+  }
 }
 
 void* LuaState::Allocate(void* wrapper, void* block, std::size_t oldSize, std::size_t newSize) {

@@ -26,6 +26,13 @@ using ScriptFunction = int (*)(LuaState& state);
 // (the object died of what its own script did).
 using ObjectMethod = int (*)(void* object, LuaState& state);
 
+// What a bound function does to what a shared game keeps beyond the scripts' own states (their
+// memory, values, generators, files and events, each in every tick's check already): nothing (it reads,
+// draws, writes to the screen or the log), or changes it (an object's flags, an order, a group, an
+// objective, the scripts' view of the camera). Every call of one that changes it is in every tick's
+// check (LuaState::ChangesDigest).
+enum class Effect { Reads, Changes };
+
 // Owns one sandboxed script state (or views one that someone else owns). Every script host embeds one.
 //
 // Script errors never leave the script engine: they go to the state's global function _ALERT. Engine
@@ -77,6 +84,20 @@ class LuaState {
   // changed (a store, a function or coroutine made, an object freed) and one for every value of a
   // coroutine's stack read when it stopped. For the benchmarks and tests.
   static std::uint64_t ValuesDigestReads();
+  // The generators the scripts of the process draw from, as a part of the game's state that every
+  // machine checks: each wrapper's own generator (its seed and how many values it gave, the state's
+  // math.random and math.randomseed), weighted by the state's tag as in StatesDigest; a generator the
+  // game bound (an object's, SetRandomGenerator) is in the object's own check instead. Kept as the
+  // generators draw and are seeded: reading it costs nothing. Main thread only.
+  static std::uint64_t GeneratorsDigest();
+  // What the scripts of the process changed in the game beyond their own states: every call of a bound
+  // function marked Effect::Changes (an object's flags set, an order given, a group, an objective, the
+  // scripts' view of the camera ...), by its name, the state it came from (its tag) and its arguments
+  // (numbers and booleans by their bits, strings by their bytes, objects by their id, a position by its
+  // coordinates), in the order the calls came. The same for the same scripts' history on every machine
+  // and in every playback; a call one machine's scripts made and the other's did not, or made with other
+  // values, parts it at once. Kept as the calls come; reading it costs nothing. Main thread only.
+  static std::uint64_t ChangesDigest();
   // The wrapper that created the state (registry "_LuaObject"); null for a state of no wrapper.
   static LuaState* FromState(lua_State* state);
 
@@ -84,6 +105,8 @@ class LuaState {
   // library: the state's own (seed 1) until the game binds its generator here, which it saves with
   // the game. The generator is not owned and must outlive the binding; null returns to the state's own.
   void SetRandomGenerator(math::RandomGenerator* generator);
+  // What the scripts draw from; a draw made through it here, not by a script, is not in
+  // GeneratorsDigest (for tests).
   math::RandomGenerator& GetRandomGenerator() const;
 
   // --- Running scripts ---------------------------------------------------------------------------
@@ -158,21 +181,24 @@ class LuaState {
   bool IsUserdata(int index) const;
 
   // --- Binding (LuaBind.cpp) ---------------------------------------------------------------------
+  // Each binding says what it does to the game (Effect): the calls of one that changes it are folded
+  // into ChangesDigest as they come.
   // Sets the global of that name to a closure calling the function.
-  void RegisterFunction(const std::wstring& name, ScriptFunction function);
+  void RegisterFunction(const std::wstring& name, ScriptFunction function, Effect effect = Effect::Reads);
   // Pushes a closure calling the function; the name is the one errors are reported under.
-  int PushFunction(const std::wstring& name, ScriptFunction function);
-  int PushFunction(const std::string& name, ScriptFunction function);
+  int PushFunction(const std::wstring& name, ScriptFunction function, Effect effect = Effect::Reads);
+  int PushFunction(const std::string& name, ScriptFunction function, Effect effect = Effect::Reads);
   // Pushes a closure calling the method on the object, under the name its errors give
   // ("object.GetHealth"); the same rule on the object as RegisterMethod.
-  int PushMethod(const std::string& name, ObjectMethod function, void* object);
+  int PushMethod(const std::string& name, ObjectMethod function, void* object, Effect effect = Effect::Reads);
   // Stores a closure calling the function under the name in the table just below the stack top.
-  void SetFunctionField(const char* name, ScriptFunction function);
+  void SetFunctionField(const char* name, ScriptFunction function, Effect effect = Effect::Reads);
   // Stores a closure calling the method on the object as field `method` of the global table `table`,
   // creating that global table when it is not a table. The closure holds the plain object pointer: the
   // object must own this state, so that the closure cannot outlive it. A method called once this
   // wrapper has let go of the state for good (destroyed, or on to a new state) raises a script error.
-  void RegisterMethod(const std::wstring& method, ObjectMethod function, void* object, const std::wstring& table);
+  void RegisterMethod(const std::wstring& method, ObjectMethod function, void* object, const std::wstring& table,
+                      Effect effect = Effect::Reads);
 
   // Pushes a userdata holding one count on the object, tagged with the class name.
   int PushObject(const boost::intrusive_ptr<common::basic_counted>& object, const std::wstring& className);
@@ -205,7 +231,8 @@ class LuaState {
   // The weight of bytesInUse_ in StatesDigest: odd, from the tag.
   std::uint64_t digestWeight_ = 1;
   bool owns_ = false;
-  // The state this wrapper owns adds its values' digest to ValuesDigest's sum, until it is let go.
+  // The state this wrapper owns adds its values' digest to ValuesDigest's sum, and its own generator's
+  // part to GeneratorsDigest's, until it is let go.
   void Enlist();
   void Unlist(lua_State* state);
   bool enlisted_ = false;

@@ -1,12 +1,15 @@
 #include "Scripts/ScriptFiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "Foundation/common/CaseFold.h"
+#include "Foundation/common/Fnv1a.h"
 #include "Foundation/common/Exception.h"
 #include "Foundation/poly/PolyContextVFS.h"
 #include "Scripts/LuaValueFile.h"
@@ -21,16 +24,38 @@ struct KeptFiles {
   struct Entry {
     std::wstring name;
     std::shared_ptr<const std::string> bytes;  // none for a folder
+    // Its part in the digest (EntryPart), made when it was written.
+    std::uint64_t part = 0;
   };
   // Folded path (components joined by '/') -> the entry.
   std::map<std::wstring, Entry> entries;
+  // ScriptFilesDigest: the sum of the entries' parts.
+  std::uint64_t digest = 0;
 };
+
+// An entry's part in ScriptFilesDigest: its folded path, the name it is listed under and, for a file,
+// its bytes, spread so that every bit of each reaches the sum.
+std::uint64_t EntryPart(const std::wstring& key, const KeptFiles::Entry& entry) {
+  common::Fnv1a fold;
+  for (const std::wstring* text : {&key, &entry.name}) {
+    fold.PutWord(static_cast<std::uint32_t>(text->size()));
+    for (const wchar_t c : *text) fold.PutWord(static_cast<std::uint32_t>(c));
+  }
+  fold.PutWord(entry.bytes ? 1 : 0);
+  if (entry.bytes) {
+    fold.PutWord(static_cast<std::uint32_t>(entry.bytes->size()));
+    fold.PutBlock(entry.bytes->data(), entry.bytes->size());
+  }
+  return common::Spread(fold.Value());
+}
 
 std::mutex filesMutex;
 bool sharedGame = false;
 std::vector<std::wstring> machineKeys;
 // Replaced, never changed, by every write: a view keeps the files as they were when it was made.
 std::shared_ptr<const KeptFiles> keptFiles = std::make_shared<KeptFiles>();
+// keptFiles->digest, read by every check without the lock.
+std::atomic<std::uint64_t> keptDigest{0};
 
 // The components of a path as the file system takes them: a separator inside a component splits it,
 // "." names the folder itself.
@@ -204,19 +229,32 @@ void KeepScriptFile(const std::vector<std::wstring>& path, const std::string& by
   const std::lock_guard<std::mutex> lock(filesMutex);
   if (!sharedGame) return;
   auto next = std::make_shared<KeptFiles>(*keptFiles);
-  // The folders its path names, then the file.
+  // The folders its path names, then the file; the digest takes what each replaces out and puts what
+  // it holds now in.
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    next->entries.emplace(Key(parts, i), KeptFiles::Entry{parts[i - 1], nullptr});
+    const std::wstring key = Key(parts, i);
+    const auto [folder, made] = next->entries.emplace(key, KeptFiles::Entry{parts[i - 1], nullptr});
+    if (!made) continue;
+    folder->second.part = EntryPart(key, folder->second);
+    next->digest += folder->second.part;
   }
-  KeptFiles::Entry& file = next->entries[Key(parts)];
+  const std::wstring key = Key(parts);
+  KeptFiles::Entry& file = next->entries[key];
+  next->digest -= file.part;
   if (file.name.empty()) file.name = parts.back();
   file.bytes = std::make_shared<const std::string>(bytes);
+  file.part = EntryPart(key, file);
+  next->digest += file.part;
+  keptDigest.store(next->digest, std::memory_order_relaxed);
   keptFiles = std::move(next);
 }
+
+std::uint64_t ScriptFilesDigest() { return keptDigest.load(std::memory_order_relaxed); }
 
 void ForgetKeptScriptFiles() {
   const std::lock_guard<std::mutex> lock(filesMutex);
   keptFiles = std::make_shared<KeptFiles>();
+  keptDigest.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace scripts

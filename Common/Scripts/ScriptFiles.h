@@ -11,6 +11,7 @@
 // hold what this machine made rather than the game's data (the base folder with the ini files and the
 // log, the player profiles, the replays) are not there for them. A single player's game that is not
 // recorded reads every mount as it is, what earlier games left below the script data folder included.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,10 @@ poly::PolyContext ScriptFiles();
 void KeepScriptFile(const std::vector<std::wstring>& path, const std::string& bytes);
 // Nothing written is kept any more (a new game).
 void ForgetKeptScriptFiles();
+// What a shared game's scripts wrote, as a part of the game's state that every machine checks: every
+// kept file's path, the name it is listed under and its bytes, and every folder's; 0 with nothing kept
+// (a game that is not shared keeps nothing). Kept as the files are written, each file's bytes read once
+// then: reading it costs nothing however much the scripts wrote.
+std::uint64_t ScriptFilesDigest();
 
 }  // namespace scripts

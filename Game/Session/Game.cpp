@@ -6,6 +6,7 @@
 #include "Engine/render/Renderer.h"
 #include "Engine/sound/SoundManager.h"
 #include "Foundation/common/Exception.h"
+#include "Foundation/common/Fnv1a.h"
 #include "Foundation/common/Format.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Log.h"
@@ -144,8 +145,13 @@ std::uint64_t Game::ScriptValuesDigest() const { return HasName() ? scripts::Lua
 std::uint64_t Game::ScriptsDigest() {
   const std::uint64_t states = scripts::LuaState::StatesDigest();
   const std::uint64_t events = scripts::EventTable::Instance().Digest();
-  // Folded unevenly: the two parts never cancel each other.
-  return states ^ (events * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull);
+  // Folded unevenly: no two parts cancel each other.
+  std::uint64_t digest = states ^ (events * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull);
+  for (const std::uint64_t part : {scripts::LuaState::GeneratorsDigest(), scripts::ScriptFilesDigest(),
+                                   scripts::LuaState::ChangesDigest()}) {
+    digest = common::Spread(digest) + part;
+  }
+  return digest;
 }
 
 void Game::SetScreenSignalsAside() {

@@ -94,9 +94,13 @@ class Game {
   static constexpr const wchar_t* ScreenSignals[] = {L"StartMovie", L"EndMovie", L"Win", L"Defeat"};
 
   // The scripts' own state as every check covers it (the tick packets', the replays', the bounded
-  // runs' check log): the memory each script state of the game holds (scripts::LuaState::StatesDigest)
-  // and the script events (scripts::EventTable::Digest). The same on every machine and in every
-  // playback that ran the same game; costs nothing that grows with the game.
+  // runs' check log): the memory each script state of the game holds (scripts::LuaState::StatesDigest),
+  // the script events (scripts::EventTable::Digest), the generators the states draw from
+  // (scripts::LuaState::GeneratorsDigest), the files a shared game's scripts wrote
+  // (scripts::ScriptFilesDigest) and what the scripts changed in the game through the bindings beyond
+  // that (scripts::LuaState::ChangesDigest: an object's flags, an order, a group ...). The same on every
+  // machine and in every playback that ran the same game; each part a sum kept as it changes, so the
+  // digest costs nothing that grows with the game.
   static std::uint64_t ScriptsDigest();
   // What the scripts hold, value by value (scripts::LuaState::ValuesDigest: every value each script
   // state holds, its tables, upvalues, functions, userdata and coroutines, kept by the script engine as

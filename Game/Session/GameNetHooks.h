@@ -30,7 +30,8 @@ class GameNetHooks : public NetGameHooks {
   // summary of the state check TACTICS_CHECK_LOG writes, which costs more than a tick at 2,000 units;
   // games that part ways differ in it within a tick or two all the same.
   std::uint64_t StateDigest() override;
-  // The scripts' own state: Game::ScriptsDigest, none without a mission.
+  // The scripts' own state (their memory, events, generators, files and changes to the game):
+  // Game::ScriptsDigest, none without a mission.
   std::uint64_t ScriptDigest() override;
   // What the scripts hold, value by value: Game::ScriptValuesDigest.
   std::uint64_t ScriptValuesDigest() override;

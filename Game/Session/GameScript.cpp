@@ -167,14 +167,18 @@ int GameMethod(void* object, LuaState& state) {
 struct GameMethodEntry {
   const wchar_t* name;
   scripts::ObjectMethod method;
+  // What sets the scripts' view of the camera, the same on every machine, is marked: every call of one
+  // is in every tick's check. Following an object, the lock and the box act on this machine's camera
+  // and screen alone.
+  scripts::Effect effect = scripts::Effect::Reads;
 };
 
 const GameMethodEntry GameMethods[] = {
     {L"DoObjectScript", &GameMethod<&DoObjectScript>},
-    {L"CameraAt", &GameMethod<&CameraAt>},
+    {L"CameraAt", &GameMethod<&CameraAt>, scripts::Effect::Changes},
     {L"CameraFollow", &GameMethod<&CameraFollow>},
-    {L"CameraSave", &GameMethod<&CameraSave>},
-    {L"CameraRestore", &GameMethod<&CameraRestore>},
+    {L"CameraSave", &GameMethod<&CameraSave>, scripts::Effect::Changes},
+    {L"CameraRestore", &GameMethod<&CameraRestore>, scripts::Effect::Changes},
     {L"CameraLock", &GameMethod<&CameraLock>},
     {L"MessageBox", &GameMethod<&ShowMessageBox>},
 };
@@ -196,5 +200,7 @@ void Game::ShowScriptMessage(const std::wstring& text) {
 
 void Game::RegisterScriptFunctions() {
   scripts::RegisterGlobalFunctions(scriptState_);
-  for (const GameMethodEntry& entry : GameMethods) scriptState_.RegisterMethod(entry.name, entry.method, this, L"game");
+  for (const GameMethodEntry& entry : GameMethods) {
+    scriptState_.RegisterMethod(entry.name, entry.method, this, L"game", entry.effect);
+  }
 }

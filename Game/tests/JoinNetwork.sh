@@ -25,8 +25,9 @@
 #           the host), and the host takes it in after that (by the machine's clock, which both logs
 #           keep); the two play 60 ticks alike, and no seat is given back.
 # refused:  a joiner finds a host of another version of the network protocol (HOSTILE-PEER mutehost
-#           --version 3): the join is refused for good, with both versions named, and the program ends
-#           with the status of a refused join (5, Game/Application/ExitStatus.h).
+#           --version 3, and --version 5, the former build's): the join is refused for good, with both
+#           versions named, and the program ends with the status of a refused join (5,
+#           Game/Application/ExitStatus.h).
 # mission:  only the same mission over the same data joins: a joiner of the mission "Lake", and one of
 #           the sample mission whose light tank's descriptor differs from the host's, are each refused
 #           at once, and end as a refused join ends, with its status (5): each side's log names
@@ -229,18 +230,25 @@ loading() {
 }
 
 refused() {
-  local port
-  port=$(free_port)
-  background old "$hostile" "$port" mutehost --version 3
-  wait_for "the host of another version" said old "answers on port"
-  network_folder join 1 "$port"
-  start join 60
-  ends join
-  [ "$status" = 5 ] || fail "the joiner ended with $status, not 5: $(tail -3 "$base/join.out")"
-  grep -qF "NetInterface: Join refused (the host speaks version 3 of the network protocol, this program version " "$base/join.out" ||
-    fail "the joiner does not say why: $(tail -3 "$base/join.out")"
-  stop_helper old
-  echo "the joiner ended with 5: $(grep -F "Join refused" "$base/join.out" | sed -n 1p)"
+  local port version
+  # An earlier version, and the one before this program's: a peer of the former build, whose check
+  # values cover less (a game with it would part at its first tick).
+  for version in 3 5; do
+    run="a host of version $version"
+    rm -rf "${base:?}/join"
+    port=$(free_port)
+    background old$version "$hostile" "$port" mutehost --version $version
+    wait_for "the host of version $version" said old$version "answers on port"
+    network_folder join 1 "$port"
+    start join 60
+    ends join
+    [ "$status" = 5 ] || fail "the joiner ended with $status, not 5: $(tail -3 "$base/join.out")"
+    grep -qF "NetInterface: Join refused (the host speaks version $version of the network protocol, this program version 6)" \
+      "$base/join.out" || fail "the joiner does not say why: $(tail -3 "$base/join.out")"
+    stop_helper old$version
+    echo "the joiner ended with 5: $(grep -F "Join refused" "$base/join.out" | sed -n 1p)"
+  done
+  run=
 }
 
 # ---- leave: a joiner in a window, as a player runs it

@@ -37,6 +37,17 @@
 #                 plain number and string (the large table's number, the long string's byte): the playback
 #                 stops where the network game names it, "Sync random check failed at tick N: ... (the
 #                 scripts' state differs from the recording's)".
+# kept_network:   as split_network for 70 ticks, the joiner's probe apart at its tick 50 in what the
+#                 scripts keep beyond their values, a run each: a draw more of the mission state's
+#                 generator (math.random; both drew once at tick 1), another seed (7 where the host's
+#                 seeds 1), a script data file written with other bytes (2 where the host's writes 1, both
+#                 wrote 1 at tick 1), a flag set on the enemy's truck (its logging, EnableLogs, which both
+#                 cleared at tick 1, its own script reading the file that says so), a global given the other
+#                 of two strings of 11 bytes whose 32-bit hashes are alike ("probevqdgaa", "probevgphaa",
+#                 both held by every probe). Each allocates nothing and no object shows it; both machines
+#                 write "Out of sync" first at tick 50.
+# kept_replay:    the recording played back with the probe apart in each of those ways: the playback stops
+#                 at tick 50, "(the scripts' state differs from the recording's)".
 # values_cost:    two bounded single-player runs headless with the probe and their work logs
 #                 (TACTICS_WORK_LOG), in one of which the probe fills a table of a million numbers in the
 #                 mission's script state and in sixteen units' (one a tick, ticks 5 to 21); in both every
@@ -82,6 +93,10 @@ long=1000000
 # is put back at the next tick).
 splits="event:50 memory:60"
 values="number:50 large:52 string:54 long:56 place:58 coglobals:60 boolean:62"
+# What the scripts keep beyond their values, each parted at tick 50 in a run of its own: the mission
+# state's generator (a draw more, another seed), a file its scripts wrote, an object's flag, a string
+# whose 32-bit hash another shares. None can be put back.
+kept_kinds="draw:50 seed:50 file:50 flag:50 hash:50"
 # A program of the test pinned beside busy loops (`loaded`), or none.
 pin=()
 source "$(dirname "$0")/ProgramTestLib.sh"
@@ -124,6 +139,13 @@ local probeWords = {"apple", "pear"}
 probeBig = {}
 local probeLongs = {("x"):rep(100000) .. "a" .. ("x"):rep(100000), ("x"):rep(100000) .. "b" .. ("x"):rep(100000)}
 probeLong = probeLongs[1]
+-- Two strings of 11 bytes whose 32-bit hashes are alike, both held on every machine.
+local probeHashes = {"probevqdgaa", "probevgphaa"}
+probeHash = probeHashes[1]
+-- What the enemy's truck runs to set its logging (flag 0x80000), by the file its own script reads.
+local truckLogs = [[
+function ProbeLogs() object.EnableLogs(IsFileExists("Games/Sample/Apart/flag")) end
+]]
 local probeCo = coroutine.wrap(function(v)
   setfenv(0, {v = 1})
   while true do
@@ -153,6 +175,11 @@ function Main()
   if probeTick == 1 then
     for _, name in ipairs(probed) do DoObjectScript(name, unitProbe) end
     SetEvent("StartMovie")
+    -- What the kept kinds part at tick 50, alike on every machine until then.
+    math.random()
+    SaveToXml(1, "probe11.xml")
+    DoObjectScript("Enemy truck", truckLogs)
+    DoObjectScript("Enemy truck", "object.EnableLogs(false)")
   elseif probeTick == 2 then
     SetEvent("EndMovie")
   end
@@ -181,6 +208,13 @@ function Main()
   probeCo((change and apart) and 2 or 1)
   change, apart = Changes("boolean", 62)
   if change then probeFlag = not apart end
+  if probeTick == 50 then
+    if Apart("draw") then math.random() end
+    math.randomseed(Apart("seed") and 7 or 1)
+    SaveToXml(Apart("file") and 2 or 1, "probe11.xml")
+    DoObjectScript("Enemy truck", "ProbeLogs()")
+    probeHash = probeHashes[Apart("hash") and 2 or 1]
+  end
   if Apart("held") and probeTick >= 5 and probeTick <= 21 then
     if probeTick == 5 then loadstring(fill)() else DoObjectScript(held[probeTick - 5], fill) end
   end
@@ -430,11 +464,13 @@ case $mode in
     [ "$(calls playback | wc -l)" = 2 ] || fail "the playback logged the Debug calls: $(calls playback)"
     echo "$ticks ticks recorded and played back alike: $(what_the_probe_read playback)"
     ;;
-  split_network)
+  split_network | kept_network)
     watchdog $((bound * 6))
     # The values' run: every kind at its tick, each put back at the next.
     named_values=$(for apart in $values; do echo "${apart#*:}"; done)
-    for apart in $splits values:50; do
+    runs="$splits values:50"
+    [ "$mode" = split_network ] || runs=$kept_kinds
+    for apart in $runs; do
       IFS=: read -r kind named <<<"$apart"
       run="the joiner's probe apart ($kind at tick $named)"
       rm -rf "${base:?}/host" "${base:?}/join"
@@ -456,10 +492,10 @@ case $mode in
       alike host join $((named - 1))
       echo "$run: named at tick $named on both: $(grep -a "Out of sync at" "$base/join/game.log" | first | sed 's/^ *[0-9]* *//')"
     done
-    echo "each value apart named at its own tick alone: $(echo $values)"
+    [ "$mode" = kept_network ] || echo "each value apart named at its own tick alone: $(echo $values)"
     run=
     ;;
-  split_replay)
+  split_replay | kept_replay)
     watchdog $((bound * 6))
     # Past the last tick a probe parts at.
     ticks=70
@@ -469,8 +505,10 @@ case $mode in
     run record $ticks TACTICS_HEADLESS=1
     ends_well record
     # A table kept (its memory shows at its tick) and each kind of value but the plain number and string
-    # (the large table's and the long string's are stored as they are).
-    for apart in $splits $values; do
+    # (the large table's and the long string's are stored as they are); or each kind kept beyond them.
+    runs="$splits $values"
+    [ "$mode" = split_replay ] || runs=$kept_kinds
+    for apart in $runs; do
       IFS=: read -r kind named <<<"$apart"
       case $kind in event | number | string) continue ;; esac
       run="the playback's probe apart ($kind at tick $named)"

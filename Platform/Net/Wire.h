@@ -25,8 +25,12 @@ constexpr std::uint32_t Magic = 0x52504B54;  // "TKPR"
 // object's script function `Debug`: a game with a peer of version 3 would part at its first tick.
 // Version 5: a joiner brings its game right after its Hello (JoinerGame), and a host that plays
 // another turns it away, telling it its own (HostGame, then Reject); and a tick's check value
-// covers what the scripts hold, value by value, every tenth tick.
-constexpr std::uint16_t Version = 5;
+// covered what the scripts hold, value by value, every tenth tick (from one build of it on, every
+// tick). Version 6: a tick's check value covers what the scripts hold at every tick, a string by 64
+// bits of every byte, and the generators the scripts draw from, the files a shared game's scripts
+// wrote and what the scripts changed in the game through the bindings (an object's flags, an order
+// ...): a game with a peer of version 5 would part at its first tick.
+constexpr std::uint16_t Version = 6;
 // Hosts of the first version answer only discovery requests of their own version (later ones answer
 // every version): a joiner asks in its terms too, to learn of such a host and say why it cannot join.
 constexpr std::uint16_t FirstVersion = 1;

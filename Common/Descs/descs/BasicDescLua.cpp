@@ -65,9 +65,11 @@ void PushDescMetatable(scripts::LuaState& state) {
     state.CreateTable(0, 3);
     state.PushValue(-1);
     state.SetField(-2, "__index");
-    state.PushFunction(L"BasicDesc:Release", &LuaRelease);
+    // Both change what the game keeps (the shared descriptor, the cache): every call is in every
+    // tick's check.
+    state.PushFunction(L"BasicDesc:Release", &LuaRelease, scripts::Effect::Changes);
     state.SetField(-2, "Release");
-    state.PushFunction(L"BasicDesc:Save", &LuaSave);
+    state.PushFunction(L"BasicDesc:Save", &LuaSave, scripts::Effect::Changes);
     state.SetField(-2, "Save");
     state.PushValue(-1);
     state.SetRegistryW(L"BasicDesc");

@@ -21,11 +21,30 @@ class Fnv1a {
   }
   // The word in one step, not its four bytes (another value): for digests of values read as words.
   constexpr void PutWord(std::uint32_t word) { value_ = (value_ ^ word) * Prime; }
+  // A block of bytes as little-endian words of four, the last one to three bytes one by one: a quarter
+  // of PutBytes' steps for a long block (another value than PutBytes gives).
+  constexpr void PutBlock(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+      PutWord(std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 | std::uint32_t{bytes[i + 2]} << 16 |
+              std::uint32_t{bytes[i + 3]} << 24);
+    }
+    for (; i < size; ++i) value_ = (value_ ^ bytes[i]) * Prime;
+  }
   constexpr std::uint64_t Value() const { return value_; }
 
  private:
   std::uint64_t value_ = Basis;
 };
+
+// A 64-bit value mixed so that every bit of it reaches every bit of the result (the finalizer of
+// splitmix64): for digests kept as sums of parts, whose parts must not cancel or line up.
+constexpr std::uint64_t Spread(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
 
 // The digest of a block of bytes.
 inline std::uint64_t Fnv1aOf(const void* data, std::size_t size) {

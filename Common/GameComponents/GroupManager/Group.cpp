@@ -123,13 +123,14 @@ int GroupSetValue(LuaState& state) {
   return state.PushBoolean(true);
 }
 
+// What changes the group's members or player is marked: every call is in every tick's check.
 void FillGroupStatic(LuaState& state) {
   state.SetFunctionField("__GetValue", &GroupGetValue);
   state.SetFunctionField("__SetValue", &GroupSetValue);
   state.SetFunctionField("GetCount", &GroupGetCount);
-  state.SetFunctionField("AddUnit", &GroupAddUnit);
+  state.SetFunctionField("AddUnit", &GroupAddUnit, Effect::Changes);
   state.SetFunctionField("GetUnitList", &GroupGetUnitList);
-  state.SetFunctionField("AssignToPlayer", &GroupAssignToPlayer);
+  state.SetFunctionField("AssignToPlayer", &GroupAssignToPlayer, Effect::Changes);
   state.SetFunctionField("GetCenterPosition", &GroupGetCenterPosition);
 }
 

@@ -105,15 +105,17 @@ int LuaSetState(LuaState& state) {
   return 0;
 }
 
+// What sets the objective's state or draws from its generator is marked: every call is in every tick's
+// check.
 void FillStatic(LuaState& state) {
   state.SetFunctionField("__GetValue", &LuaGetValue);
-  state.SetFunctionField("__SetValue", &LuaSetValue);
-  state.SetFunctionField("Random", &LuaRandom);
-  state.SetFunctionField("RandomHalf", &LuaRandomHalf);
-  state.SetFunctionField("RandomInt", &LuaRandomInt);
+  state.SetFunctionField("__SetValue", &LuaSetValue, Effect::Changes);
+  state.SetFunctionField("Random", &LuaRandom, Effect::Changes);
+  state.SetFunctionField("RandomHalf", &LuaRandomHalf, Effect::Changes);
+  state.SetFunctionField("RandomInt", &LuaRandomInt, Effect::Changes);
   state.SetFunctionField("GetType", &LuaGetType);
   state.SetFunctionField("GetState", &LuaGetState);
-  state.SetFunctionField("SetState", &LuaSetState);
+  state.SetFunctionField("SetState", &LuaSetState, Effect::Changes);
   state.SetFunctionField("GetPlayer", &LuaGetPlayer);
   state.SetFunctionField("GetPlayerId", &LuaGetPlayerId);
   state.SetFunctionField("GetId", &LuaGetId);

@@ -11,6 +11,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "Scripts/EventTable.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaRunScope.h"
 #include "support/ScriptTestSupport.h"
 #include "support/Simulation.h"
 
@@ -163,6 +164,31 @@ TEST_F(ObjectTableTest, EnableLogsSwitchesCommandLogging) {
     Call(std::wstring(L"object.EnableLogs(") + argument + L")");
     EXPECT_EQ(caller_->HasFlags(objects::flags::Logged), on) << Narrow(argument);
   }
+}
+
+// What a script sets on an object through the table is in every tick's check (the scripts' changes);
+// what it reads adds nothing, and nor does a draw of the object's own generator, which the objects'
+// check reads.
+TEST_F(ObjectTableTest, WhatAScriptSetsOnAnObjectIsInTheCheck) {
+  SetHandle("other", *other_);
+  const auto after = [&](const wchar_t* call) {
+    scripts::ResetScriptChanges();
+    Run(call);
+    return scripts::LuaState::ChangesDigest();
+  };
+  // Die last: the object's script goes with it.
+  const std::pair<const wchar_t*, bool> calls[] = {
+      {L"object.SetFlag(16)", true},       {L"object.SetFlag(16, other)", true}, {L"object.ClearFlag(16)", true},
+      {L"object.EnableLogs(false)", true}, {L"object.SetHealth(10)", true},      {L"object.IsFlag(16)", false},
+      {L"object.GetHealth()", false},      {L"object.GetPosition(other)", false}, {L"object.Random(1)", false},
+      {L"object.RandomInt(3)", false},     {L"object.GetObjectName()", false},   {L"object.Die()", true},
+  };
+  // The same call with another value, or on another object, is another change.
+  EXPECT_EQ(after(L"object.EnableLogs(true)"), after(L"object.EnableLogs(true)"));
+  EXPECT_NE(after(L"object.EnableLogs(true)"), after(L"object.EnableLogs(false)"));
+  EXPECT_NE(after(L"object.SetFlag(16)"), after(L"object.SetFlag(16, other)"));
+  for (const auto& [call, changes] : calls) EXPECT_EQ(after(call) != 0, changes) << Narrow(call);
+  scripts::ResetScriptChanges();
 }
 
 TEST_F(ObjectTableTest, HumanPlayerIsTheCurrentPlayerAloneAndTheHumanMarkInANetworkGame) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/ObjectManager/Player.h"
 #include "Scripts/LuaBind.h"
+#include "Scripts/LuaRunScope.h"
 #include "support/LevelMapTest.h"
 #include "support/Players.h"
 #include "support/ScriptTestSupport.h"
@@ -110,6 +112,28 @@ TEST_F(UnitTableTest, ConstantsAndSharedFunctions) {
   EXPECT_EQ(Call(L"unit.FireTo == unit.AttackPlace, unit.FireToObject == unit.AttackObject"), "true,true");
   // The object table is there as well.
   EXPECT_EQ(Call(L"object.GetObjectId()"), "1");
+}
+
+// The orders a script gives and what it sets on a unit are in every tick's check (the scripts' changes),
+// with their values; what it reads adds nothing.
+TEST_F(UnitTableTest, OrdersAndWhatAScriptSetsOnAUnitAreInTheCheck) {
+  const auto after = [&](const wchar_t* call) {
+    scripts::ResetScriptChanges();
+    caller_->DoScript(call, L"=test");
+    return scripts::LuaState::ChangesDigest();
+  };
+  for (const wchar_t* call : {L"unit.MoveTo({5, 0, 5})", L"unit.AppendWaypoint({5, 0, 5})", L"unit.Stop()",
+                              L"unit.ChangeBattleState(true)", L"unit.DisableMove()", L"unit.SetAmmo1(3)",
+                              L"unit.AddExperience(1)", L"unit.FireTo({5, 0, 5})", L"unit.UnloadAll()"}) {
+    EXPECT_NE(after(call), 0u) << std::string(call, call + std::wcslen(call));
+  }
+  for (const wchar_t* call : {L"unit.IsStopped()", L"unit.GetAmmo1()", L"unit.GetMovingBehaviour()",
+                              L"unit.GetCrewNumber()", L"unit.GetExperience()"}) {
+    EXPECT_EQ(after(call), 0u) << std::string(call, call + std::wcslen(call));
+  }
+  EXPECT_NE(after(L"unit.MoveTo({5, 0, 5})"), after(L"unit.MoveTo({5, 0, 6})"));
+  EXPECT_NE(after(L"unit.SetAmmo1(3)"), after(L"unit.SetAmmo2(3)"));
+  scripts::ResetScriptChanges();
 }
 
 // ---- Movement orders ----------------------------------------------------------------------------

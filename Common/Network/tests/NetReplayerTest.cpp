@@ -59,9 +59,11 @@ void GiveOrders(NetGame& session, int tick) {
   session.QueueCommand(Order(NetCommand::AttackObject, 200 + tick, 7));
 }
 
-// A recording of that many ticks, as the session holds it.
-NetReplayer Record(int ticks) {
+// A recording of that many ticks, as the session holds it; its scripts' checks as the program
+// `scriptsMadeBy` makes them.
+NetReplayer Record(int ticks, std::uint64_t scriptsMadeBy = 0) {
   Player player;
+  player.hooks->scriptsMadeBy = scriptsMadeBy;
   player.session.SetMode(NetGame::ModeRecord);
   for (int tick = 0; tick < ticks; ++tick) {
     GiveOrders(player.session, tick);
@@ -232,10 +234,12 @@ TEST_F(ReplayFile, ASavedReplayLoadsAsItWasRecorded) {
 
 // The file's class version says what its tick records hold. A file of an earlier format loads as that
 // format and plays back every tick, checked as that format checks: the generator and the objects'
-// state, not the scripts' (format 1, and formats 2 and 3, whose scripts' check an earlier script engine
-// made), the generator alone (format 0); today's files check all three.
-// The earlier formats' files are written here as those programs wrote them: the same members, their
-// class version, their tick records (the writer is checked against today's files).
+// state, not the scripts' (format 1, and formats 2 to 4, whose scripts' check an earlier script engine
+// and host made, which this program does not make alike), the generator alone (format 0); today's
+// files check all three. The earlier formats' files are written here as those programs wrote them: the
+// same members, their class version, their tick records (the writer is checked against today's
+// files), a scripts' check of every tick as their program made it, which differs from what this one
+// makes of the same game at every tick.
 TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
   NetReplayer recorded = Record(23);
   recorded.GetInfo().MissionFileName = L"Bridge";
@@ -246,27 +250,35 @@ TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   ASSERT_EQ(read("today.replay"), read("written.replay"));
-  nettest::SaveInFormat<NetReplayer::ScriptValuesFormat>(recorded, recorded.GetData(), folder, L"walked.replay");
-  const network::NetPacket stateOnly = nettest::StateOnlyStream(recorded.GetData());
-  nettest::SaveInFormat<NetReplayer::StateFormat>(recorded, stateOnly, folder, L"objects.replay");
-  nettest::SaveInFormat<NetReplayer::DrawOnlyFormat>(recorded, nettest::DrawOnlyStream(stateOnly), folder,
+  // The same game recorded by an earlier program.
+  NetReplayer earlierProgram = Record(23, 1);
+  earlierProgram.GetInfo().MissionFileName = L"Bridge";
+  const network::NetPacket& earlierStream = earlierProgram.GetData();
+  nettest::SaveInFormat<NetReplayer::CurrentFormat>(earlierProgram, earlierStream, folder, L"other.replay");
+  nettest::SaveInFormat<NetReplayer::ScriptsKeptFormat>(earlierProgram, earlierStream, folder, L"kept.replay");
+  nettest::SaveInFormat<NetReplayer::ScriptValuesFormat>(earlierProgram, earlierStream, folder, L"walked.replay");
+  nettest::SaveInFormat<NetReplayer::ScriptsFormat>(earlierProgram, earlierStream, folder, L"scripts.replay");
+  const network::NetPacket stateOnly = nettest::StateOnlyStream(earlierStream);
+  nettest::SaveInFormat<NetReplayer::StateFormat>(earlierProgram, stateOnly, folder, L"objects.replay");
+  nettest::SaveInFormat<NetReplayer::DrawOnlyFormat>(earlierProgram, nettest::DrawOnlyStream(stateOnly), folder,
                                                      L"earlier.replay");
 
-  NetReplayer today;
-  today.Load(folder, L"today.replay");
-  EXPECT_EQ(today.GetFormat(), NetReplayer::CurrentFormat);
-  NetReplayer walked;
-  walked.Load(folder, L"walked.replay");
-  EXPECT_EQ(walked.GetFormat(), NetReplayer::ScriptValuesFormat);
-  NetReplayer objects;
-  objects.Load(folder, L"objects.replay");
-  EXPECT_EQ(objects.GetFormat(), NetReplayer::StateFormat);
-  NetReplayer earlier;
-  earlier.Load(folder, L"earlier.replay");
-  EXPECT_EQ(earlier.GetFormat(), NetReplayer::DrawOnlyFormat);
-  EXPECT_EQ(earlier.GetInfo().MissionFileName, L"Bridge");
+  const auto load = [&](const wchar_t* name, unsigned format) {
+    NetReplayer replayer;
+    replayer.Load(folder, name);
+    EXPECT_EQ(replayer.GetFormat(), format);
+    EXPECT_EQ(replayer.GetInfo().MissionFileName, L"Bridge");
+    return replayer;
+  };
+  const NetReplayer today = load(L"today.replay", NetReplayer::CurrentFormat);
+  const NetReplayer other = load(L"other.replay", NetReplayer::CurrentFormat);
+  const NetReplayer kept = load(L"kept.replay", NetReplayer::ScriptsKeptFormat);
+  const NetReplayer walked = load(L"walked.replay", NetReplayer::ScriptValuesFormat);
+  const NetReplayer scripts = load(L"scripts.replay", NetReplayer::ScriptsFormat);
+  const NetReplayer objects = load(L"objects.replay", NetReplayer::StateFormat);
+  const NetReplayer earlier = load(L"earlier.replay", NetReplayer::DrawOnlyFormat);
   // Their streams are not written again as files of today's format.
-  for (const NetReplayer* old : {&walked, &objects, &earlier}) {
+  for (const NetReplayer* old : {&kept, &walked, &scripts, &objects, &earlier}) {
     EXPECT_THROW(old->Save(folder, L"again.replay"), common::failure);
     EXPECT_FALSE(std::filesystem::exists(temp / "again.replay"));
   }
@@ -278,21 +290,29 @@ TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
     int scriptSplitAt;
     int disturbAt;
     int ticksRun;  // before the playback ended or stopped
-    bool stopped;
+    const char* stopped;  // what the failure says; null when the playback ends
   };
+  const char* const state = "(the game's state differs from the recording's)";
+  const char* const scriptsApart = "(the scripts' state differs from the recording's)";
   const Case cases[] = {
-      {"today's file", today, -1, -1, -1, 24, false},
-      {"today's file, the state parted", today, 9, -1, -1, 9, true},
-      {"today's file, the scripts parted", today, -1, 9, -1, 9, true},
-      {"the walked values' file", walked, -1, -1, -1, 24, false},
-      {"the walked values' file, the state parted", walked, 9, -1, -1, 9, true},
-      {"the walked values' file, the scripts parted", walked, -1, 9, -1, 24, false},
-      {"the objects' file", objects, -1, -1, -1, 24, false},
-      {"the objects' file, the state parted", objects, 9, -1, -1, 9, true},
-      {"the objects' file, the scripts parted", objects, -1, 9, -1, 24, false},
-      {"the earlier file", earlier, -1, -1, -1, 24, false},
-      {"the earlier file, the state parted", earlier, 9, 9, -1, 24, false},
-      {"the earlier file, the generator disturbed", earlier, -1, -1, 9, 9, true},
+      {"today's file", today, -1, -1, -1, 24, nullptr},
+      {"today's file, the state parted", today, 9, -1, -1, 9, state},
+      {"today's file, the scripts parted", today, -1, 9, -1, 9, scriptsApart},
+      {"today's format made by another program's scripts", other, -1, -1, -1, 0, scriptsApart},
+      {"the kept values' file", kept, -1, -1, -1, 24, nullptr},
+      {"the kept values' file, the state parted", kept, 9, -1, -1, 9, state},
+      {"the kept values' file, the scripts parted", kept, -1, 9, -1, 24, nullptr},
+      {"the walked values' file", walked, -1, -1, -1, 24, nullptr},
+      {"the walked values' file, the state parted", walked, 9, -1, -1, 9, state},
+      {"the walked values' file, the scripts parted", walked, -1, 9, -1, 24, nullptr},
+      {"the scripts' file", scripts, -1, -1, -1, 24, nullptr},
+      {"the scripts' file, the state parted", scripts, 9, -1, -1, 9, state},
+      {"the objects' file", objects, -1, -1, -1, 24, nullptr},
+      {"the objects' file, the state parted", objects, 9, -1, -1, 9, state},
+      {"the objects' file, the scripts parted", objects, -1, 9, -1, 24, nullptr},
+      {"the earlier file", earlier, -1, -1, -1, 24, nullptr},
+      {"the earlier file, the state parted", earlier, 9, 9, -1, 24, nullptr},
+      {"the earlier file, the generator disturbed", earlier, -1, -1, 9, 9, "(the generator differs)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -302,14 +322,19 @@ TEST_F(ReplayFile, RecordingsOfTheEarlierFormatsPlayAsTheyAlwaysDid) {
     player.hooks->splitAt = c.splitAt;
     player.hooks->scriptSplitAt = c.scriptSplitAt;
     player.hooks->disturbAt = c.disturbAt;
-    bool stopped = false;
+    std::string failure;
     try {
       for (int tick = 0; tick < 100 && player.session.GetMode() == NetGame::ModePlayback; ++tick) player.session.Tick(tick);
     } catch (const common::failure& error) {
-      stopped = true;
-      EXPECT_NE(std::string(error.what()).find("Sync random check failed"), std::string::npos) << error.what();
+      failure = error.what();
     }
-    EXPECT_EQ(stopped, c.stopped);
+    if (c.stopped == nullptr) {
+      EXPECT_EQ(failure, "");
+    } else {
+      EXPECT_NE(failure.find("Sync random check failed at tick " + std::to_string(c.ticksRun) + ": "), std::string::npos)
+          << failure;
+      EXPECT_NE(failure.find(c.stopped), std::string::npos) << failure;
+    }
     EXPECT_EQ(player.session.GetTick(), c.ticksRun);
     EXPECT_EQ(player.hooks->endedReplays, c.stopped ? 0 : 1);
   }

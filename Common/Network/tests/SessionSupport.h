@@ -38,8 +38,12 @@ class RecordingHooks : public NetGameHooks {
   void EndSession() override { ++endedSessions; }
   int DrawCheckValue() override;
   std::uint64_t StateDigest() override { return splitAt >= 0 && session_.GetTick() >= splitAt ? 0x9e3779b97f4a7c15ull : 0; }
+  // A scripts' digest as a game's is: another at every tick, and another for every program that makes it
+  // another way (scriptsMadeBy).
   std::uint64_t ScriptDigest() override {
-    return scriptSplitAt >= 0 && session_.GetTick() >= scriptSplitAt ? 0xc4ceb9fe1a85ec53ull : 0;
+    const auto tick = static_cast<std::uint64_t>(session_.GetTick());
+    const std::uint64_t made = 0x9e3779b97f4a7c15ull * (tick + 1) + 0x632be59bd9b4e019ull * scriptsMadeBy;
+    return made ^ (scriptSplitAt >= 0 && session_.GetTick() >= scriptSplitAt ? 0xc4ceb9fe1a85ec53ull : 0);
   }
   // What a mission start does to the game's generator.
   void Seed(std::uint32_t seed) { seed_ = seed; }
@@ -59,6 +63,9 @@ class RecordingHooks : public NetGameHooks {
   int splitAt = -1;
   // From this tick on the scripts' state is another one, every object and the generator in step.
   int scriptSplitAt = -1;
+  // The program whose script engine and host made the scripts' digest: an earlier one makes another of
+  // the same game.
+  std::uint64_t scriptsMadeBy = 0;
 
  private:
   const network::NetGame& session_;

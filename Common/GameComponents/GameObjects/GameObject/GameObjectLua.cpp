@@ -299,6 +299,10 @@ int Method(void* object, LuaState& state) {
 struct MethodEntry {
   const wchar_t* name;
   scripts::ObjectMethod method;
+  // What the object's state, its place, owner, orders and generator, the objects' check reads as it
+  // stands; what a method changes beyond that is marked (scripts::Effect::Changes), and every call of
+  // one is in every tick's check.
+  scripts::Effect effect = scripts::Effect::Reads;
 };
 
 // In the table's row order.
@@ -312,9 +316,9 @@ const MethodEntry Methods[] = {
     {L"IsVisible", &Method<&IsFlagSet<flags::Visible>>},
     {L"IsVisibleByCamera", &Method<&IsFlagSet<flags::VisibleByCamera>>},
     {L"IsFlag", &Method<&IsFlag>},
-    {L"SetFlag", &Method<&ChangeFlag<true>>},
-    {L"ClearFlag", &Method<&ChangeFlag<false>>},
-    {L"EnableLogs", &Method<&EnableLogs>},
+    {L"SetFlag", &Method<&ChangeFlag<true>>, scripts::Effect::Changes},
+    {L"ClearFlag", &Method<&ChangeFlag<false>>, scripts::Effect::Changes},
+    {L"EnableLogs", &Method<&EnableLogs>, scripts::Effect::Changes},
     {L"GetId", &Method<&GetId>},
     {L"GetObjectId", &Method<&GetObjectId>},
     {L"GetObjectName", &Method<&GetObjectName>},
@@ -335,16 +339,16 @@ const MethodEntry Methods[] = {
     {L"GetDamageZoneId", &Method<&GetDamageZoneId>},
     {L"GetLocatorId", &Method<&GetLocatorId>},
     {L"GetLocatorPosition", &Method<&GetLocatorPosition>},
-    {L"Die", &Method<&Die>},
+    {L"Die", &Method<&Die>, scripts::Effect::Changes},
     {L"GetHealth", &Method<&GetHealth>},
-    {L"SetHealth", &Method<&SetHealth>},
+    {L"SetHealth", &Method<&SetHealth>, scripts::Effect::Changes},
     {L"GetFuel", &Method<&GetFuel>},
     {L"GetAmmo", &Method<&GetAmmo>},
-    {L"ActivateDamageZone", &Method<&ActivateDamageZone>},
+    {L"ActivateDamageZone", &Method<&ActivateDamageZone>, scripts::Effect::Changes},
     {L"GetDamageZoneCenter", &Method<&GetDamageZoneCenter>},
-    {L"SetGroupDamage", &Method<&SetGroupDamage>},
+    {L"SetGroupDamage", &Method<&SetGroupDamage>, scripts::Effect::Changes},
     {L"GetGroupDamage", &Method<&GetGroupDamage>},
-    {L"SetGroupVisible", &Method<&SetGroupVisible>},
+    {L"SetGroupVisible", &Method<&SetGroupVisible>, scripts::Effect::Changes},
     {L"GetGroupVisible", &Method<&GetGroupVisible>},
     {L"AirfieldFree", &Method<&AirfieldFree>},
     {L"Random", &Method<&Random>},
@@ -390,7 +394,7 @@ const scripts::LazyFieldSet& ObjectFields() {
     std::vector<scripts::LazyField> fields;
     for (const MethodEntry& entry : Methods) {
       const std::string name = scripts::NarrowText(entry.name);
-      fields.push_back({name, scripts::MethodField{entry.method, "object." + name}});
+      fields.push_back({name, scripts::MethodField{entry.method, "object." + name, entry.effect}});
     }
     for (const Constant& constant : FlagConstants) {
       fields.push_back({constant.name, scripts::NumberField{static_cast<double>(constant.value)}});

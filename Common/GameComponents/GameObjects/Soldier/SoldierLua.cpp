@@ -68,13 +68,16 @@ int SoldierMethod(void* object, LuaState& state) {
 struct SoldierMethodEntry {
   const wchar_t* name;
   scripts::ObjectMethod method;
+  // What sets the soldier's mode or state, or orders it, is marked: every call of one is in every
+  // tick's check.
+  scripts::Effect effect = scripts::Effect::Reads;
 };
 
 const SoldierMethodEntry SoldierMethods[] = {
     {L"GetPlayerMovementMode", &SoldierMethod<&GetPlayerMovementMode>},
-    {L"SetMovementMode", &SoldierMethod<&SetMovementMode>},
-    {L"SetUnconsciousState", &SoldierMethod<&SetUnconsciousState>},
-    {L"Mine", &SoldierMethod<&Mine>},
+    {L"SetMovementMode", &SoldierMethod<&SetMovementMode>, scripts::Effect::Changes},
+    {L"SetUnconsciousState", &SoldierMethod<&SetUnconsciousState>, scripts::Effect::Changes},
+    {L"Mine", &SoldierMethod<&Mine>, scripts::Effect::Changes},
     {L"IsInTrench", &SoldierMethod<&IsInTrench>},
 };
 
@@ -92,7 +95,7 @@ void Soldier::RegisterScriptFunctions() {
   scripts::LuaState& state = scriptState_;
   const int top = state.GetTop();
   for (const soldierscript::SoldierMethodEntry& entry : soldierscript::SoldierMethods) {
-    state.RegisterMethod(entry.name, entry.method, this, L"soldier");
+    state.RegisterMethod(entry.name, entry.method, this, L"soldier", entry.effect);
   }
   state.GetGlobal("soldier");
   for (const soldierscript::SoldierConstant& constant : soldierscript::SoldierConstants) {

@@ -117,7 +117,8 @@ void House::RenderEditorWithGarrison() {
 
 void House::RegisterScriptFunctions() {
   GameObjectLeaf::RegisterScriptFunctions();
-  scriptState_.RegisterMethod(L"DoGarrisonDamage", &HouseDoGarrisonDamage, this, L"house");
+  // The garrison's health: every call is in every tick's check.
+  scriptState_.RegisterMethod(L"DoGarrisonDamage", &HouseDoGarrisonDamage, this, L"house", scripts::Effect::Changes);
 }
 
 void House::DoGarrisonDamage(std::int32_t index, float damage) {

@@ -559,6 +559,9 @@ struct UnitMethodEntry {
   scripts::ObjectMethod method;
   // Not null: the entry is this earlier function under another name.
   const char* sameAs;
+  // The orders and what else a method sets on a unit (its ammunition, experience, crew, battle state)
+  // are marked: every call of one is in every tick's check.
+  scripts::Effect effect = scripts::Effect::Reads;
 };
 
 // In the table's row order.
@@ -566,14 +569,14 @@ const UnitMethodEntry UnitMethods[] = {
     {L"IsStopped", &UnitMethod<&IsStopped>, nullptr},
     {L"IsGunIdle", &UnitMethod<&IsGunIdle>, nullptr},
     {L"IsGunReady", &UnitMethod<&IsGunReady>, nullptr},
-    {L"MoveTo", &UnitMethod<&MoveTo>, nullptr},
-    {L"AppendWaypoint", &UnitMethod<&AppendWaypoint>, nullptr},
-    {L"TurnTo", &UnitMethod<&TurnTo>, nullptr},
-    {L"Stop", &UnitMethod<&Stop>, nullptr},
-    {L"FollowObject", &UnitMethod<&FollowObject>, nullptr},
-    {L"AttackPlace", &UnitMethod<&AttackPlace>, nullptr},
+    {L"MoveTo", &UnitMethod<&MoveTo>, nullptr, scripts::Effect::Changes},
+    {L"AppendWaypoint", &UnitMethod<&AppendWaypoint>, nullptr, scripts::Effect::Changes},
+    {L"TurnTo", &UnitMethod<&TurnTo>, nullptr, scripts::Effect::Changes},
+    {L"Stop", &UnitMethod<&Stop>, nullptr, scripts::Effect::Changes},
+    {L"FollowObject", &UnitMethod<&FollowObject>, nullptr, scripts::Effect::Changes},
+    {L"AttackPlace", &UnitMethod<&AttackPlace>, nullptr, scripts::Effect::Changes},
     {L"IsShotDone", &UnitMethod<&IsShotDone>, nullptr},
-    {L"AttackObject", &UnitMethod<&AttackObject>, nullptr},
+    {L"AttackObject", &UnitMethod<&AttackObject>, nullptr, scripts::Effect::Changes},
     {L"UpdateVisibility", &UnitMethod<&UpdateVisibility>, nullptr},
     {L"GetVisibleCounters", &UnitMethod<&GetVisibleCounters>, nullptr},
     {L"GetClosestEnemy", &UnitMethod<&GetClosest<SeenList::Enemies>>, nullptr},
@@ -591,26 +594,26 @@ const UnitMethodEntry UnitMethods[] = {
     {L"ReverseGun", &UnitMethod<&ReverseGun>, nullptr},
     {L"GetMovingBehaviour", &UnitMethod<&GetMovingBehaviour>, nullptr},
     {L"GetFiringBehaviour", &UnitMethod<&GetFiringBehaviour>, nullptr},
-    {L"ChangeBattleState", &UnitMethod<&ChangeBattleState>, nullptr},
+    {L"ChangeBattleState", &UnitMethod<&ChangeBattleState>, nullptr, scripts::Effect::Changes},
     {L"GetCrewNumber", &UnitMethod<&GetCrewNumber>, nullptr},
-    {L"KillCrewMembers", &UnitMethod<&KillCrewMembers>, nullptr},
-    {L"EnableMove", &UnitMethod<&EnableMove>, nullptr},
-    {L"DisableMove", &UnitMethod<&DisableMove>, nullptr},
-    {L"UnloadAll", &UnitMethod<&PlainOrder<UnloadAllScriptCommand>>, nullptr},
-    {L"UnloadCargo", &UnitMethod<&PlainOrder<UnloadAllCommand>>, nullptr},
-    {L"UnloadLast", &UnitMethod<&UnloadLast>, nullptr},
+    {L"KillCrewMembers", &UnitMethod<&KillCrewMembers>, nullptr, scripts::Effect::Changes},
+    {L"EnableMove", &UnitMethod<&EnableMove>, nullptr, scripts::Effect::Changes},
+    {L"DisableMove", &UnitMethod<&DisableMove>, nullptr, scripts::Effect::Changes},
+    {L"UnloadAll", &UnitMethod<&PlainOrder<UnloadAllScriptCommand>>, nullptr, scripts::Effect::Changes},
+    {L"UnloadCargo", &UnitMethod<&PlainOrder<UnloadAllCommand>>, nullptr, scripts::Effect::Changes},
+    {L"UnloadLast", &UnitMethod<&UnloadLast>, nullptr, scripts::Effect::Changes},
     {L"GetAmmo", &UnitMethod<&GetAmmo>, nullptr},
     {L"GetAmmo1", &UnitMethod<&GetAmmo1>, nullptr},
     {L"GetAmmo2", &UnitMethod<&GetAmmo2>, nullptr},
-    {L"SetAmmo1", &UnitMethod<&SetAmmo1>, nullptr},
-    {L"SetAmmo2", &UnitMethod<&SetAmmo2>, nullptr},
+    {L"SetAmmo1", &UnitMethod<&SetAmmo1>, nullptr, scripts::Effect::Changes},
+    {L"SetAmmo2", &UnitMethod<&SetAmmo2>, nullptr, scripts::Effect::Changes},
     {L"GetExperience", &UnitMethod<&GetExperience>, nullptr},
-    {L"AddExperience", &UnitMethod<&AddExperience>, nullptr},
-    {L"Load", &UnitMethod<&TargetOrder<LoadCommand>>, nullptr},
-    {L"Bomb", &UnitMethod<&Bomb>, nullptr},
-    {L"Intercept", &UnitMethod<&TargetOrder<InterceptCommand>>, nullptr},
-    {L"Land", &UnitMethod<&TargetOrder<LandingCommand>>, nullptr},
-    {L"Assault", &UnitMethod<&Assault>, nullptr},
+    {L"AddExperience", &UnitMethod<&AddExperience>, nullptr, scripts::Effect::Changes},
+    {L"Load", &UnitMethod<&TargetOrder<LoadCommand>>, nullptr, scripts::Effect::Changes},
+    {L"Bomb", &UnitMethod<&Bomb>, nullptr, scripts::Effect::Changes},
+    {L"Intercept", &UnitMethod<&TargetOrder<InterceptCommand>>, nullptr, scripts::Effect::Changes},
+    {L"Land", &UnitMethod<&TargetOrder<LandingCommand>>, nullptr, scripts::Effect::Changes},
+    {L"Assault", &UnitMethod<&Assault>, nullptr, scripts::Effect::Changes},
     {L"GetGunDirectDeadZone",
      &UnitMethod<&GunValue<DirectDeadZoneNotice, &ArmamentDesc::GunDescriptor::DirectDeadZone>>, nullptr},
     {L"GetGunDirectMaxRadius",
@@ -619,10 +622,10 @@ const UnitMethodEntry UnitMethods[] = {
      &UnitMethod<&GunValue<BallisticDeadZoneNotice, &ArmamentDesc::GunDescriptor::BallisticDeadZone>>, nullptr},
     {L"GetGunBallisticMaxRadius",
      &UnitMethod<&GunValue<BallisticMaxRadiusNotice, &ArmamentDesc::GunDescriptor::BallisticMaxRadius>>, nullptr},
-    {L"DoCrewDamage", &UnitMethod<&DoMemberDamage<true>>, nullptr},
-    {L"DoPassengerDamage", &UnitMethod<&DoMemberDamage<false>>, nullptr},
-    {L"Supply", &UnitMethod<&TargetOrder<SupplyCommand>>, nullptr},
-    {L"Heal", &UnitMethod<&TargetOrder<HealCommand>>, nullptr},
+    {L"DoCrewDamage", &UnitMethod<&DoMemberDamage<true>>, nullptr, scripts::Effect::Changes},
+    {L"DoPassengerDamage", &UnitMethod<&DoMemberDamage<false>>, nullptr, scripts::Effect::Changes},
+    {L"Supply", &UnitMethod<&TargetOrder<SupplyCommand>>, nullptr, scripts::Effect::Changes},
+    {L"Heal", &UnitMethod<&TargetOrder<HealCommand>>, nullptr, scripts::Effect::Changes},
     {L"NeedAmmo", &UnitMethod<&NeedAmmo>, nullptr},
     {L"NeedFuel", &UnitMethod<&NeedFuel>, nullptr},
     {L"GetRandomWaypoint", &UnitMethod<&GetRandomWaypoint>, nullptr},
@@ -634,7 +637,7 @@ const UnitMethodEntry UnitMethods[] = {
     {L"IsHumanMoving", &UnitMethod<&IsHumanMoving>, nullptr},
     {L"FireTo", nullptr, "AttackPlace"},
     {L"FireToObject", nullptr, "AttackObject"},
-    {L"FireSecondary", &UnitMethod<&FireSecondary>, nullptr},
+    {L"FireSecondary", &UnitMethod<&FireSecondary>, nullptr, scripts::Effect::Changes},
 };
 
 struct UnitConstant {
@@ -690,7 +693,7 @@ const scripts::LazyFieldSet& UnitFields() {
       if (entry.method == nullptr) {
         fields.push_back({name, scripts::SameAsField{entry.sameAs}});
       } else {
-        fields.push_back({name, scripts::MethodField{entry.method, "unit." + name}});
+        fields.push_back({name, scripts::MethodField{entry.method, "unit." + name, entry.effect}});
       }
     }
     for (const unitscript::UnitConstant& constant : unitscript::UnitConstants) {
