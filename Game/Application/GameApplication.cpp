@@ -28,6 +28,7 @@
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Random/Random.h"
 #include "Platform/Text/CodePage.h"
+#include "Platform/Text/QuotedText.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -185,7 +186,7 @@ void GameApplication::StartNamedMission() {
   // mission to run.
   if (tickLimit_.IsActive() && GetGameWindow() == nullptr) {
     common::failure error(COMMON_HERE, L"Mission \"%s\" not started (see the log)");
-    error % name;
+    error % platform::QuoteText(name, platform::BoxQuoteLength);
     std::wstring text = error.message();
     if (name.empty()) text += L": no mission is named. " + NoMissionNamedHint(GetIniFileName());
     throw ExitError(ExitStatus::RunFailed, text);
