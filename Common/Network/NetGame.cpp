@@ -172,6 +172,8 @@ bool NetGame::Tick(int requestedTick) {
 
 void NetGame::OfferFirstPacket() {
   if (!networked_ || over_) return;
+  // While a window's briefing is up no tick asks: the counts of the lines joiners made come here.
+  packetLog_.Flush(Now());
   if (tick_ > 0) BeginMission();
   // Out of the session before its first tick: this machine's game can never begin.
   if (sessionLost_) {

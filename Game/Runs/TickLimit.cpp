@@ -74,10 +74,13 @@ void TickLimit::ReadEnvironment() {
 }
 
 void TickLimit::BeforeFrame(bool routineStepsClocks) {
-  // A frame that begins inside another (a screen's loop run after the outer frame's ticks) ends the
-  // outer frame's count: its ticks are the outer frame's, not the inner one's.
+  // A frame that begins inside another (a screen's loop run after the outer frame's ticks, as the
+  // mission's result is) ends the outer frame's count, and the outer frame's last tick has its check
+  // logged now, before the inner frame runs the next: its ticks are the outer frame's, not the inner
+  // one's. (At the top of any other frame the last tick's check was logged already.)
   CloseFrameTicks();
   Game& game = Game::Instance();
+  if (game.HasName()) LogCheck(game.GetEpoch());
   if (!IsStepped() || reached_ || !game.HasName() || routineStepsClocks) return;
   game.SetFixedStep(true);
   // Tick 0 is due at the mission's start: the first frame runs it without a step, each later one the

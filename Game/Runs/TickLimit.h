@@ -30,7 +30,9 @@
 // In a network game a frame whose tick waits for another player does not step the clocks: the tick
 // runs in a later frame, still one tick per frame at most, so every tick's check is logged. Nor does a
 // frame run inside another before the outer frame ran the tick it made due (a screen whose loop runs
-// from the game screen's update, before the frame's ticks): that frame runs the tick instead.
+// from the game screen's update, before the frame's ticks): that frame runs the tick instead. One run
+// inside another after the outer frame's ticks (the mission's result screen) first logs the check of
+// the outer frame's last tick, which the outer frame would log only once the screen closes.
 //
 // The log says where the camera stands after the first tick and at the end ("Camera at the first tick:
 // ...", "Camera at the end: ..."): a test sees whether anything but this machine's own player moved it.

@@ -6,7 +6,8 @@
 # or after the tick it was set in, on the state of that tick, and its result screen comes after the
 # ticks of the frame that ran it (fewer than N ticks later), before any other frame's. An end set at a
 # thirtieth tick is found there; one set a tick after is found at the next, though a frame of several
-# ticks runs both. A recording of a run played back at seven ticks a frame ends at the same tick.
+# ticks runs both. Every tick is checked, at any ticks a frame alike. A recording of a run played back
+# at seven ticks a frame ends at the same tick.
 set -euo pipefail
 program=$1
 sample=$2
@@ -51,7 +52,8 @@ ended() {
   else
     sed -i -e 's/^Type=.*/Type=1/' -e 's/^Name=demo\.replay$/Name=ended.replay/' "$folder/VRK.ini"
   fi
-  summary=$(cd "$folder" && TACTICS_TICKS=$ticks TACTICS_TICKS_PER_FRAME=$per_frame "$program") || fail "the run stopped: $summary"
+  summary=$(cd "$folder" && TACTICS_TICKS=$ticks TACTICS_TICKS_PER_FRAME=$per_frame TACTICS_CHECK_LOG="$folder/checks" "$program") ||
+    fail "the run stopped: $summary"
   outcome=$([ "$event" = Win ] && echo won || echo lost)
   at=$(found_at "$set")
   line=$(grep -a "Mission over at tick" "$folder/game.log" | sed 's/^ *[0-9]* *//')
@@ -63,17 +65,25 @@ ended() {
   logged "$name" "Bounded run: $ticks ticks in" || fail "the run did not end as a bounded run"
   holds "$folder/game.log" "at most $per_frame in one frame" ||
     fail "a frame ran more ticks than it steps: $(grep -a "Bounded run" "$folder/game.log")"
+  # Every tick checked once, those of the frames the result screen's loop runs too.
+  [ "$(wc -l <"$folder/checks")" = "$ticks" ] || fail "$(wc -l <"$folder/checks") ticks checked, not $ticks"
   logged "$name" "Mission result shown: $outcome" || fail "no result screen shown"
   [ "$(grep -ac "Mission result shown" "$folder/game.log")" = 1 ] || fail "more than one result shown"
 }
 
-# Each end at one tick a frame, at four and at seven: the same tick every time.
+# Each end at one tick a frame, at four and at seven: the same tick every time, and the same ticks.
 for per_frame in 1 4 7; do
   ended "won-$per_frame" Win 100 "$per_frame"
   ended "lost-$per_frame" Defeat 137 "$per_frame"
   ended "at-check-$per_frame" Win 120 "$per_frame"
   ended "after-check-$per_frame" Defeat 121 "$per_frame"
   ended "early-$per_frame" Win 20 "$per_frame"
+done
+for end in won lost at-check after-check early; do
+  for per_frame in 4 7; do
+    cmp -s "$base/$end-1/checks" "$base/$end-$per_frame/checks" ||
+      fail "$end at $per_frame ticks a frame checks otherwise than at one: $(diff "$base/$end-1/checks" "$base/$end-$per_frame/checks" | sed -n 1,3p)"
+  done
 done
 # The recording of a run at one tick a frame, played back at seven: the same end.
 [ -f "$base/after-check-1/Media/Replays/ended.replay" ] || fail "the run recorded no replay"
