@@ -11,6 +11,18 @@
 
 namespace network {
 
+namespace {
+
+// The session's time as the log's prefix counts it: the milliseconds of the process clock, which the
+// session's clock reads (platform::MillisecondsOf). Each line is stamped with the time it was judged
+// at, so that the lines a second the log shows are the lines a second the log was let write, however
+// late a busy thread writes them.
+std::uint32_t Stamp(SteadyTime now) {
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+}
+
+}  // namespace
+
 bool PacketLog::Kind::operator<(const Kind& other) const {
   if (joiners != other.joiners) return joiners < other.joiners;
   return std::wcscmp(name, other.name) < 0;
@@ -51,13 +63,14 @@ void PacketLog::Note(int player, const wchar_t* kind, const std::function<std::w
   const std::wstring text = line();
   std::size_t start = 0;
   for (std::size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
-    debug::LogLine(text.substr(start, end - start));
+    debug::LogLineAt(text.substr(start, end - start), Stamp(now));
     start = end + 1;
   }
   if (before == 0) {
-    debug::LogLine(text.substr(start));
+    debug::LogLineAt(text.substr(start), Stamp(now));
   } else {
-    debug::LogFormat(common::format(L"%s (and %d more packets of %s since the last line: %s)") % text.substr(start) % before % whose % kind);
+    debug::LogLineAt((common::format(L"%s (and %d more packets of %s since the last line: %s)") % text.substr(start) % before % whose % kind).str(),
+                     Stamp(now));
   }
 }
 
@@ -74,7 +87,7 @@ void PacketLog::Flush(SteadyTime now) {
     }
   }
   for (const auto& [whose, kind, count] : counts) {
-    debug::LogFormat(common::format(L"NetGame: %d more packets of %s since the last line: %s") % count % whose % kind);
+    debug::LogLineAt((common::format(L"NetGame: %d more packets of %s since the last line: %s") % count % whose % kind).str(), Stamp(now));
   }
 }
 

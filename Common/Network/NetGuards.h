@@ -25,7 +25,9 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // is room again. The players of a kind are one: a network game has one other player at a time, and a
 // joiner that takes the seat and leaves again and again, a new player each time, writes no more than
 // one. A peer, or a stranger, that sends as much as it can thus writes a few lines a second for each
-// kind at most, the count of every one of them in those lines. Called from the peer's thread and the
+// kind at most, the count of every one of them in those lines. Each line's time prefix is the time it
+// was let be written (the session's clock reads the process clock the log's prefix counts), so that the
+// log shows the same bound, however late a busy thread writes it. Called from the peer's thread and the
 // main thread.
 class PacketLog {
  public:
