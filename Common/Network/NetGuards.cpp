@@ -69,8 +69,9 @@ void PacketLog::Note(int player, const wchar_t* kind, const std::function<std::w
   if (before == 0) {
     debug::LogLineAt(text.substr(start), Stamp(now));
   } else {
-    debug::LogLineAt((common::format(L"%s (and %d more packets of %s since the last line: %s)") % text.substr(start) % before % whose % kind).str(),
-                     Stamp(now));
+    const common::format counted = common::format(L"%s (and %d more packets of %s since the last line: %s)") % text.substr(start) %
+                                   before % whose % kind;
+    debug::LogLineAt(counted.str(), Stamp(now));
   }
 }
 
