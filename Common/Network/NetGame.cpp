@@ -40,11 +40,19 @@ constexpr const wchar_t* StaleKind = L"dropped, for a tick already past";
 constexpr const wchar_t* AheadKind = L"refused, for a tick beyond the game's";
 constexpr const wchar_t* UnknownKind = L"no such player";
 constexpr const wchar_t* WaitingKind = L"too much waiting to be read";
-// What joiners' requests make the host write, a line a second at most for all of them: a stranger that
-// connects again and again writes no more.
+// What joiners' requests make the host write, a few lines a second at most for all of them: a stranger
+// that connects again and again writes no more.
 constexpr const wchar_t* SeatKind = L"waiting for a seat";
 constexpr const wchar_t* UnloadedKind = L"waiting for this machine's mission";
 constexpr const wchar_t* OtherMissionKind = L"refused, of another mission";
+// And what the seat's comings and goings make it write, which a stranger may repeat at will: another
+// player taken in and gone (a joiner that takes the seat and leaves, again and again), a seat given
+// back, a player dropped for its bad packets, a message of the peer's that failed.
+constexpr const wchar_t* TookSeatKind = L"took the seat";
+constexpr const wchar_t* LeftSeatKind = L"left the seat";
+constexpr const wchar_t* GaveSeatBackKind = L"gave its seat back";
+constexpr const wchar_t* DroppedKind = L"dropped for its refused packets";
+constexpr const wchar_t* FailedKind = L"a message the session could not take";
 
 std::int32_t PacketTick(const std::vector<std::uint8_t>& bytes) {
   std::uint32_t bits = 0;
@@ -164,6 +172,8 @@ bool NetGame::Tick(int requestedTick) {
 
 void NetGame::OfferFirstPacket() {
   if (!networked_ || over_) return;
+  // While a window's briefing is up no tick asks: the counts of the lines joiners made come here.
+  packetLog_.Flush(Now());
   if (tick_ > 0) BeginMission();
   // Out of the session before its first tick: this machine's game can never begin.
   if (sessionLost_) {
@@ -401,8 +411,10 @@ void NetGame::FreeSilentSeats(bool full) {
     if (player.id != ownPlayerId_ && player.tick < 0) waiting.push_back(player.id);
   }
   for (int id : seats_.Overdue(waiting, full, Now())) {
-    debug::LogFormat(common::format(L"NetGame: player %d gives its seat back: no sign of its mission within %d s") % id %
-                     static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count()));
+    const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(seats_.GetTimeout()).count());
+    packetLog_.Note(PacketLog::Joiners, GaveSeatBackKind, [id, seconds] {
+      return (common::format(L"NetGame: player %d gives its seat back: no sign of its mission within %d s") % id % seconds).str();
+    }, Now());
     peer_.DropOther(id);
   }
 }
@@ -639,8 +651,10 @@ void NetGame::Refuse(int sender, const wchar_t* kind, const std::function<std::w
   ++refusedPackets_;
   // Only the host removes players; a joiner that dropped its host would end its own game.
   if (!badPackets_.Count(sender, now) || !peer_.IsHosting()) return;
-  debug::LogFormat(common::format(L"NetGame: player %d dropped after %d refused packets within %d s") % sender % MaxRefusedPackets %
-                   static_cast<int>(RefusalWindow.count()));
+  packetLog_.Note(PacketLog::Joiners, DroppedKind, [sender] {
+    return (common::format(L"NetGame: player %d dropped after %d refused packets within %d s") % sender % MaxRefusedPackets %
+            static_cast<int>(RefusalWindow.count())).str();
+  }, now);
   peer_.DropOther(sender);
 }
 
@@ -716,7 +730,13 @@ void NetGame::AddPlayer(int id) {
     player.name = info.name.substr(0, NetInterface::MaxNameLength);
     players_.push_back(std::move(player));
   }
-  debug::LogFormat(common::format(L"Player %s connected") % NameForLog(info.name));
+  // This machine's own player once; any other as it comes, a line of the seat's kind.
+  const auto connected = [&info] { return (common::format(L"Player %s connected") % NameForLog(info.name)).str(); };
+  if (info.local) {
+    debug::LogLine(connected());
+  } else {
+    packetLog_.Note(PacketLog::Joiners, TookSeatKind, connected, Now());
+  }
   if (info.local) ownPlayerId_ = id;
   if (info.host) hostPlayerId_ = id;
   NoteArrival();
@@ -737,8 +757,10 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
           // Out of a session that ended under it, this machine said so already.
           if (!sessionLost_) debug::LogText(L"NetGame: this machine leaves the session");
         } else if (!ownClose) {
-          debug::LogText(L"Player disconnected");
-          debug::LogFormat(common::format(L"NetGame: player %d left the session: %s") % player % LeavingText(destroyed.reason, player));
+          const std::wstring why = LeavingText(destroyed.reason, player);
+          packetLog_.Note(PacketLog::Joiners, LeftSeatKind, [player, &why] {
+            return (common::format(L"Player disconnected\nNetGame: player %d left the session: %s") % player % why).str();
+          }, Now(), 2);
         }
         // The session cannot outlive its host: its going, for whatever reason, ends the session here at
         // once, before the game could run a tick without it (the session's end follows it).
@@ -774,7 +796,8 @@ net::Result NetGame::OnMessage(net::MessageId id, void* message) {
     }
   } catch (const common::exception& error) {
     // Nothing may escape to the peer's thread: the failure goes to the log instead.
-    debug::LogFormat(common::format(L"NetGame: %s") % error.message());
+    const std::wstring text = error.message();
+    packetLog_.Note(PacketLog::Joiners, FailedKind, [&text] { return L"NetGame: " + text; }, Now());
   }
   return net::Result::Ok;
 }
@@ -855,6 +878,9 @@ void NetGame::RemovePlayer(int id) {
     }
   }
   if (ownPlayerId_ == id) ownPlayerId_ = -1;
+  // What was counted of its bad packets goes with it: a joiner that comes and goes again and again is
+  // a new player each time, and leaves nothing behind.
+  badPackets_.Forget(id);
   {
     std::lock_guard<common::CriticalSection> lock(receiveLock_);
     if (!keep) {

@@ -56,13 +56,17 @@
 // lockstep allows, is refused, and every command it carries is stamped with that player id, which the
 // game's command executor relies on to check what a command may touch. A player may not keep more
 // than MaxBufferedBytesPerPlayer waiting. Refused and dropped packets are logged at most once a second
-// per player and kind (a reason, a stale packet), the later line with the count since the one before. The host drops a player that sends
+// for each kind (a reason, a stale packet), whoever the player, the later line with the count since the
+// one before. The host drops a player that sends
 // MaxRefusedPackets refused packets within RefusalWindow (stale ones do not count); the joiner never
 // drops its host (only the host removes players). Check values that differ are traced ("Out of
 // sync!"), logged with tick and player and counted; the game goes on. What a player's packets make
 // this machine write besides (a packet with orders taken, "Message received N bytes"; a check value
-// that differs) is written at most once a second for each player and kind too (PacketLog), so that
-// no peer fills the disk: a peer that sends as much as it can writes a few lines a second. As the
+// that differs) is written at most once a second for each kind too (PacketLog), so that no peer fills
+// the disk: a peer that sends as much as it can writes a few lines a second. So are the lines of the
+// join and the seat (a joiner kept waiting or turned away, another player taken in or gone, a seat given
+// back, a player dropped), a few a second for all joiners and each kind: a stranger that takes the seat
+// and leaves again and again, a new player each time, writes no more. As the
 // check value covers the game's state, a game that parted ways from the other (an order one ran and
 // the other did not, a script that did or held otherwise) shows as a mismatch on both at the next
 // tick's check.
@@ -408,7 +412,8 @@ class NetGame {
   BadPacketCounter badPackets_{MaxRefusedPackets, RefusalWindow};
   OrderRefusals orderRefusals_{RefusalLogInterval};
   // The lines other players' packets make this machine write: refused and dropped packets, packets
-  // with orders taken ("Message received"), check values that differ ("Out of sync at tick").
+  // with orders taken ("Message received"), check values that differ ("Out of sync at tick"); and the
+  // lines of the join and the seat, joiners' and strangers' doing.
   PacketLog packetLog_{RefusalLogInterval};
   // The orders (camera orders aside) in the local list.
   int localOrders_ = 0;

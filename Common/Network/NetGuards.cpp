@@ -13,58 +13,82 @@ namespace network {
 
 namespace {
 
-std::wstring Whose(int player) {
-  return player == PacketLog::Joiners ? std::wstring(L"joiners") : L"player " + std::to_wstring(player);
+// The session's time as the log's prefix counts it: the milliseconds of the process clock, which the
+// session's clock reads (platform::MillisecondsOf). Each line is stamped with the time it was judged
+// at, so that the lines a second the log shows are the lines a second the log was let write, however
+// late a busy thread writes them.
+std::uint32_t Stamp(SteadyTime now) {
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
 }
 
 }  // namespace
 
 bool PacketLog::Kind::operator<(const Kind& other) const {
-  if (player != other.player) return player < other.player;
+  if (joiners != other.joiners) return joiners < other.joiners;
   return std::wcscmp(name, other.name) < 0;
 }
 
-void PacketLog::Note(int player, const wchar_t* kind, const std::function<std::wstring()>& line, SteadyTime now) {
+bool PacketLog::Room(Entry& entry, bool joiners, int lines, SteadyTime now) const {
+  while (!entry.written.empty() && now - entry.written.front() >= interval_) entry.written.pop_front();
+  const int most = joiners ? JoinerLines : 1;
+  return static_cast<int>(entry.written.size()) + lines <= most;
+}
+
+std::wstring PacketLog::Whose(bool joiners, const Entry& entry) {
+  if (joiners) return L"joiners";
+  if (entry.players <= 1) return L"player " + std::to_wstring(entry.lastPlayer);
+  return std::to_wstring(entry.players) + L" players (the last, player " + std::to_wstring(entry.lastPlayer) + L")";
+}
+
+void PacketLog::Note(int player, const wchar_t* kind, const std::function<std::wstring()>& line, SteadyTime now, int lines) {
+  const bool joiners = player == Joiners;
+  lines = std::clamp(lines, 1, joiners ? JoinerLines : 1);
   std::uint64_t before = 0;
+  std::wstring whose;
   {
     std::lock_guard<common::CriticalSection> lock(lock_);
-    const auto [at, first] = entries_.try_emplace(Kind{player, kind});
-    Entry& entry = at->second;
-    const int most = player == Joiners ? JoinerLines : 1;
-    if (!first && now - entry.lastLine < interval_) {
-      if (entry.lines >= most) {
-        ++entry.sinceLine;
-        return;
-      }
-    } else {
-      entry.lastLine = now;
-      entry.lines = 0;
+    Entry& entry = entries_[Kind{joiners, kind}];
+    if (!Room(entry, joiners, lines, now)) {
+      ++entry.sinceLine;
+      if (entry.players == 0 || entry.lastPlayer != player) ++entry.players;
+      entry.lastPlayer = player;
+      return;
     }
-    ++entry.lines;
+    entry.written.insert(entry.written.end(), static_cast<std::size_t>(lines), now);
     before = entry.sinceLine;
+    if (before != 0) whose = Whose(joiners, entry);
     entry.sinceLine = 0;
+    entry.players = 0;
+  }
+  const std::wstring text = line();
+  std::size_t start = 0;
+  for (std::size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
+    debug::LogLineAt(text.substr(start, end - start), Stamp(now));
+    start = end + 1;
   }
   if (before == 0) {
-    debug::LogLine(line());
+    debug::LogLineAt(text.substr(start), Stamp(now));
   } else {
-    debug::LogFormat(common::format(L"%s (and %d more packets of %s since the last line: %s)") % line() % before % Whose(player) % kind);
+    const common::format counted = common::format(L"%s (and %d more packets of %s since the last line: %s)") % text.substr(start) %
+                                   before % whose % kind;
+    debug::LogLineAt(counted.str(), Stamp(now));
   }
 }
 
 void PacketLog::Flush(SteadyTime now) {
-  std::vector<std::tuple<int, const wchar_t*, std::uint64_t>> counts;
+  std::vector<std::tuple<std::wstring, const wchar_t*, std::uint64_t>> counts;
   {
     std::lock_guard<common::CriticalSection> lock(lock_);
     for (auto& [key, entry] : entries_) {
-      if (entry.sinceLine == 0 || now - entry.lastLine < interval_) continue;
-      counts.emplace_back(key.player, key.name, entry.sinceLine);
+      if (entry.sinceLine == 0 || !Room(entry, key.joiners, 1, now)) continue;
+      counts.emplace_back(Whose(key.joiners, entry), key.name, entry.sinceLine);
+      entry.written.push_back(now);
       entry.sinceLine = 0;
-      entry.lastLine = now;
-      entry.lines = 1;
+      entry.players = 0;
     }
   }
-  for (const auto& [player, kind, count] : counts) {
-    debug::LogFormat(common::format(L"NetGame: %d more packets of %s since the last line: %s") % count % Whose(player) % kind);
+  for (const auto& [whose, kind, count] : counts) {
+    debug::LogLineAt((common::format(L"NetGame: %d more packets of %s since the last line: %s") % count % whose % kind).str(), Stamp(now));
   }
 }
 
@@ -127,6 +151,11 @@ bool BadPacketCounter::Count(int player, SteadyTime now) {
   }
   entry.reached = ++entry.count >= limit_;
   return entry.reached;
+}
+
+void BadPacketCounter::Forget(int player) {
+  std::lock_guard<common::CriticalSection> lock(lock_);
+  entries_.erase(player);
 }
 
 void BadPacketCounter::Clear() {

@@ -5,6 +5,7 @@
 // (a test's own) is the only one.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,22 +17,30 @@ namespace network {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// What a player's packets make the log say, however many they are: the packets refused and dropped,
-// and what the packets taken make this machine write. Each line comes at most once an interval for
-// each player and kind (Note's caller names the kind): the first of the interval in full, the others
-// counted into the next line, or written as a count by Flush once the interval has passed. A peer that
-// sends as much as it can thus writes a line a second for each kind at most. Called from the peer's
-// thread and the main thread.
+// What other players' packets and joiners' requests make the log say, however many they are: the
+// packets refused and dropped, what the packets taken make this machine write, the joiners kept
+// waiting or turned away, the seat taken, left, given back. The lines of each kind (Note's caller names
+// it) come at most `most` in any stretch of an interval: one for the players' kinds, JoinerLines for
+// the joiners'; the others are counted into the next line, or written as a count by Flush once there
+// is room again. The players of a kind are one: a network game has one other player at a time, and a
+// joiner that takes the seat and leaves again and again, a new player each time, writes no more than
+// one. A peer, or a stranger, that sends as much as it can thus writes a few lines a second for each
+// kind at most, the count of every one of them in those lines. Each line's time prefix is the time it
+// was let be written (the session's clock reads the process clock the log's prefix counts), so that the
+// log shows the same bound, however late a busy thread writes it. Called from the peer's thread and the
+// main thread.
 class PacketLog {
  public:
   explicit PacketLog(std::chrono::seconds interval) : interval_(interval) {}
 
-  // The line `line` of the player's packet (its text, without the count), or only counted. `kind`
-  // is a text that stays (a literal: the kind's key), written with the count: "N more packets of
-  // player P since the last line: KIND". Joiners, who have no player yet, are counted together as
-  // Joiners ("of joiners"), JoinerLines lines an interval for each kind: the few joiners of a game
-  // each have their line, a stranger that knocks again and again no more.
-  void Note(int player, const wchar_t* kind, const std::function<std::wstring()>& line, SteadyTime now);
+  // The text `line` of the player's packet (without the count; its `lines` lines apart at '\n', each
+  // written as a line of its own), or only counted. `kind` is a text that stays (a literal: the kind's
+  // key), written with the count: "N more packets of player P since the last line: KIND" ("of N
+  // players (the last, player P)" when several were counted). Joiners, who have no player yet (and the
+  // seat's comings and goings, which a stranger may repeat at will), are counted apart as Joiners ("of
+  // joiners"), JoinerLines lines an interval for each kind: the few joiners of a game each have their
+  // line, a stranger that knocks again and again no more.
+  void Note(int player, const wchar_t* kind, const std::function<std::wstring()>& line, SteadyTime now, int lines = 1);
   static constexpr int Joiners = 0;
   static constexpr int JoinerLines = 8;
   void Flush(SteadyTime now);
@@ -39,16 +48,23 @@ class PacketLog {
 
  private:
   struct Kind {
-    int player;
+    bool joiners;
     const wchar_t* name;
     bool operator<(const Kind& other) const;
   };
   struct Entry {
-    // The interval's start, and the lines written in it.
-    SteadyTime lastLine;
-    int lines = 0;
+    // When its last lines were written, the oldest first (`most` of them at most, none older than the
+    // interval once a line is asked for).
+    std::deque<SteadyTime> written;
+    // Counted since its last line: how many, of how many players one after another, the last of them.
     std::uint64_t sinceLine = 0;
+    int players = 0;
+    int lastPlayer = Joiners;
   };
+
+  // Whether `lines` more lines of the entry may be written now.
+  bool Room(Entry& entry, bool joiners, int lines, SteadyTime now) const;
+  static std::wstring Whose(bool joiners, const Entry& entry);
 
   std::chrono::seconds interval_;
   common::CriticalSection lock_;
@@ -108,6 +124,9 @@ class BadPacketCounter {
 
   // True for the packet that reaches the limit (once per player).
   bool Count(int player, SteadyTime now);
+  // A player gone: nothing of it is kept (a joiner that comes and goes again and again is a new player
+  // each time).
+  void Forget(int player);
   void Clear();
 
  private:

@@ -5,6 +5,7 @@
 
 #include "Foundation/common/Exception.h"
 #include "Network/NetMission.h"
+#include "Platform/Text/QuotedText.h"
 
 namespace net = platform::net;
 
@@ -335,26 +336,6 @@ int NetInterface::GetLocalPlayer() const { return peer_ ? static_cast<int>(peer_
 
 namespace network {
 
-std::wstring NameForLog(const std::wstring& name) {
-  static const wchar_t digits[] = L"0123456789ABCDEF";
-  std::wstring text;
-  for (wchar_t c : name.substr(0, NetInterface::MaxNameLength)) {
-    const auto code = static_cast<std::uint32_t>(c);
-    if (c == L'\\') {
-      text += L"\\\\";
-    } else if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0) || code == 0x2028 || code == 0x2029) {
-      text += L"\\x";
-      if (code > 0xff) {
-        text += digits[(code >> 12) & 0xf];
-        text += digits[(code >> 8) & 0xf];
-      }
-      text += digits[(code >> 4) & 0xf];
-      text += digits[code & 0xf];
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
+std::wstring NameForLog(const std::wstring& name) { return platform::QuoteText(name, NetInterface::MaxNameLength); }
 
 }  // namespace network

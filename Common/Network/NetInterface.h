@@ -192,8 +192,9 @@ class NetInterface {
 
 namespace network {
 
-// A player or session name as it may enter the log: cut to NetInterface::MaxNameLength characters,
-// control characters written as "\xNN" and backslashes doubled.
+// A player, session or mission name as it may enter the log: control characters written as escapes
+// and backslashes doubled, its start and end kept within NetInterface::MaxNameLength characters
+// (platform::QuoteText).
 std::wstring NameForLog(const std::wstring& name);
 
 }  // namespace network

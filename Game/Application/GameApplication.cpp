@@ -28,6 +28,7 @@
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Random/Random.h"
 #include "Platform/Text/CodePage.h"
+#include "Platform/Text/QuotedText.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -154,9 +155,7 @@ void GameApplication::Abandon() {
 
 void GameApplication::Init(int show) {
   tickLimit_.ReadEnvironment();
-  Game::TickObserver logTicks;
-  if (tickLimit_.IsActive()) logTicks = [this](int tick) { tickLimit_.AfterTick(tick); };
-  Game::Instance().SetTickObserver(logTicks);
+  ObserveTicks();
   Game::Instance().SetTickLimit(tickLimit_.GetLimit());
   orders_.ReadEnvironment(tickLimit_.IsActive());
   listening_.ReadEnvironment();
@@ -166,6 +165,15 @@ void GameApplication::Init(int show) {
   // From here on an error is none of start-up's: the named mission's start is the menu's.
   failureStatus_ = ExitStatus::Error;
   StartNamedMission();
+}
+
+void GameApplication::ObserveTicks() {
+  // Every tick a frame runs is seen by the bounded run's log and by the game screen, a late frame's
+  // ticks one by one.
+  Game::Instance().SetTickObserver([this](int tick) {
+    if (tickLimit_.IsActive()) tickLimit_.AfterTick(tick);
+    if (mainDialog_) mainDialog_->AfterTick(tick);
+  });
 }
 
 void GameApplication::StartNamedMission() {
@@ -178,7 +186,7 @@ void GameApplication::StartNamedMission() {
   // mission to run.
   if (tickLimit_.IsActive() && GetGameWindow() == nullptr) {
     common::failure error(COMMON_HERE, L"Mission \"%s\" not started (see the log)");
-    error % name;
+    error % platform::QuoteText(name, platform::BoxQuoteLength);
     std::wstring text = error.message();
     if (name.empty()) text += L": no mission is named. " + NoMissionNamedHint(GetIniFileName());
     throw ExitError(ExitStatus::RunFailed, text);

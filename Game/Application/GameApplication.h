@@ -101,6 +101,9 @@ class GameApplication final : public Shell {
   // The window, the folders and the profile, then every setting; then the mission the ini file names
   // ("Game"/"Name") starts, when it names one (see StartNamedMission).
   void Init(int show);
+  // The session tells the application of every tick it runs (Init asks it to; again for tests whose
+  // session was reset since): the bounded run's log and the game screen's step of the tick.
+  void ObserveTicks();
   // The message loop: messages first, one tick whenever the queue is empty, until WM_QUIT. Returns the
   // quit message's exit code.
   int Run();

@@ -17,6 +17,7 @@
 #include "Network/NetGame.h"
 #include "Network/NetInterface.h"
 #include "Platform/Clock/Clock.h"
+#include "Platform/Text/QuotedText.h"
 #include "Platform/Window/Window.h"
 
 namespace {
@@ -162,7 +163,8 @@ bool GameApplication::TakeSeat() {
     // same data.
     throw ExitError(ExitStatus::JoinRefused,
                     refusal.message() + L". To play together, start both programs with the same mission (the \"Name\" "
-                                        L"key of the [Game] section of " + GetIniFileName() +
+                                        L"key of the [Game] section of " +
+                        platform::QuoteText(GetIniFileName(), platform::BoxQuoteLength) +
                         L"), each in a copy of the same data tree.");
   } catch (...) {
     // The join waits out everything that waiting may mend: what ends it is a refusal for good (a host

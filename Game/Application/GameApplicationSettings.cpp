@@ -40,6 +40,7 @@
 #include "Particles/SkinEffects.h"
 #include "Platform/Fiber/Fiber.h"
 #include "Platform/Text/CodePage.h"
+#include "Platform/Text/QuotedText.h"
 #include "Platform/Window/Keyboard.h"
 #include "Platform/Window/Window.h"
 #include "Scripts/GameServices.h"
@@ -80,7 +81,8 @@ constexpr CursorEntry Cursors[] = {
 
 // A failure that names the setting: the ini file, its section and key, then what was wrong.
 [[noreturn]] void BadSetting(const common::IniFile& ini, const std::wstring& key, const std::wstring& text) {
-  throw common::failure(COMMON_HERE, L"%s, section \"%s\", key \"%s\": %s") % ini.file % ini.section % key % text;
+  throw common::failure(COMMON_HERE, L"%s, section \"%s\", key \"%s\": %s") % platform::QuoteText(ini.file, platform::BoxQuoteLength) %
+      ini.section % key % text;
 }
 
 // The peer layer's link shim for measuring network games (TACTICS_NET_LINK=DELAY,JITTER,LOSS:
@@ -318,7 +320,8 @@ void GameApplication::InitNetwork() {
         throw ExitError(ExitStatus::Network,
                         error.message() + L": another program holds port " + std::to_wstring(port) +
                             L" on this machine (another copy of the game hosting there, say). End it, or host on "
-                            L"another port: the \"Port\" key of the [Network] section of " + ini.file +
+                            L"another port: the \"Port\" key of the [Network] section of " +
+                            platform::QuoteText(ini.file, platform::BoxQuoteLength) +
                             L", the same on both players' machines.");
       }
       debug::LogFormat(common::format(L"Network: session %s hosted on port %d for %d players") % network::NameForLog(host) %

@@ -1,6 +1,7 @@
 #include "Game/Base/KnownSettings.h"
 
 #include "Platform/Ini/ProfileFile.h"
+#include "Platform/Text/QuotedText.h"
 
 namespace {
 
@@ -63,9 +64,12 @@ std::vector<UnknownSetting> FindUnknownSettings(const std::wstring& iniFile) {
 }
 
 std::wstring DescribeUnknownSetting(const std::wstring& iniFile, const UnknownSetting& setting) {
-  const std::wstring place = iniFile + L", line " + std::to_wstring(setting.line) + L", section [" + setting.section + L"]";
+  // The file's own names (a key of ten thousand characters, one with control characters) as shown.
+  const auto quoted = [](const std::wstring& text) { return platform::QuoteText(text, platform::BoxQuoteLength); };
+  const std::wstring place =
+      quoted(iniFile) + L", line " + std::to_wstring(setting.line) + L", section [" + quoted(setting.section) + L"]";
   if (setting.sectionUnknown) return place + L": not a section the program reads; its keys are ignored";
   std::wstring list;
   for (const std::wstring& key : setting.knownKeys) list += (list.empty() ? L"" : L", ") + key;
-  return place + L": unknown key \"" + setting.key + L"\", ignored (the keys of this section: " + list + L")";
+  return place + L": unknown key \"" + quoted(setting.key) + L"\", ignored (the keys of this section: " + list + L")";
 }

@@ -6,6 +6,7 @@
 #include "Engine/render/SystemCursors.h"
 #include "Engine/render/Texture.h"
 #include "Engine/sound/SoundManager.h"
+#include "Foundation/common/Format.h"
 #include "Foundation/common/IniFile.h"
 #include "Foundation/common/Localization.h"
 #include "Foundation/common/Log.h"
@@ -176,8 +177,9 @@ bool GameWindow::Init(const std::wstring& name) {
 void GameWindow::UpdateGame() {
   Game& game = Game::Instance();
   if (!MissionLoaded()) return;
-  const int tick = managers::TimeManager::Instance().GetTick();
-  if (missionEndCheck_ && tick > MissionEndInterval && tick % MissionEndInterval == 0 && CheckMissionEnd()) return;
+  if (ShowFoundResult()) return;
+  // What the mission's start set aside (its "Initialize" may open with a movie); a tick's own are
+  // taken after the tick.
   CheckMovieEvents();
   const int tickNow = static_cast<int>(static_cast<float>(TicksPerSecond) * game.GetClock().GameSeconds());
   const float frameTime = game.GetClock().DeltaSeconds();
@@ -216,7 +218,36 @@ float GameWindow::GetAverageFrameTime() const {
   return sum * (1.0f / static_cast<float>(FrameTimeCount));
 }
 
+void GameWindow::AfterTick(int tick) {
+  if (!MissionLoaded()) return;
+  // A tick's signals are taken before the next tick's come: a movie that ends and another that starts
+  // within one late frame leave the input locked, as they do a frame a tick.
+  CheckMovieEvents();
+  // Judged on the state of the tick itself: the ticks the frame runs after it neither hide an end that
+  // was there nor bring one early.
+  if (!missionEndCheck_ || foundOutcome_ >= 0 || tick <= MissionEndInterval || tick % MissionEndInterval != 0) return;
+  const std::int32_t outcome = JudgeMissionEnd();
+  if (outcome < 0) return;
+  foundOutcome_ = outcome;
+  resultTick_ = tick;
+}
+
+bool GameWindow::ShowFoundResult() {
+  if (foundOutcome_ < 0 || !missionEndCheck_) return false;
+  const std::int32_t outcome = foundOutcome_;
+  foundOutcome_ = -1;
+  ShowResult(outcome, resultTick_);
+  return true;
+}
+
 bool GameWindow::CheckMissionEnd() {
+  const std::int32_t outcome = JudgeMissionEnd();
+  if (outcome < 0) return false;
+  ShowResult(outcome, Game::Instance().GetEpoch());
+  return true;
+}
+
+std::int32_t GameWindow::JudgeMissionEnd() {
   // What this machine's player sees of the end is its own: it is never written where the scripts
   // read, and the scripts' "Win" and "Defeat" come set aside by the game at the tick they were set.
   managers::ObjectManager& objects = managers::ObjectManager::Instance();
@@ -237,19 +268,18 @@ bool GameWindow::CheckMissionEnd() {
     }
   }
   // This player's own end stands for the scripts' event of its kind, which names no side.
-  if (enemiesDefeated || scriptWon) {
-    ShowResult(OutcomeFor(current, enemiesDefeated ? nullptr : won, MissionResultDialog::Win));
-    return true;
-  }
-  if (defeated || scriptLost) {
-    ShowResult(OutcomeFor(current, defeated ? nullptr : lost, MissionResultDialog::Defeat));
-    return true;
-  }
-  return false;
+  if (enemiesDefeated || scriptWon) return OutcomeFor(current, enemiesDefeated ? nullptr : won, MissionResultDialog::Win);
+  if (defeated || scriptLost) return OutcomeFor(current, defeated ? nullptr : lost, MissionResultDialog::Defeat);
+  return -1;
 }
 
-void GameWindow::ShowResult(std::int32_t outcome) {
+void GameWindow::ShowResult(std::int32_t outcome, int tick) {
   missionEndCheck_ = false;
+  resultTick_ = tick;
+  // The tick whose state decided it, and how far the game had run when its screen came: the end of
+  // the frame that ran that tick.
+  debug::LogFormat(common::format(L"Mission over at tick %d: %s; its result screen comes after tick %d") % tick %
+                   (outcome == MissionResultDialog::Defeat ? L"lost" : L"won") % Game::Instance().GetEpoch());
   resultDialog_ = std::make_unique<MissionResultDialog>(static_cast<MissionResultDialog::Outcome>(outcome), this);
   resultDialog_->DoModal();
   // The owner ends this screen on the command (it goes at the safe point). A screen that ended while
@@ -377,8 +407,13 @@ void GameWindow::DrawScreenTexts(render::Renderer& renderer) {
                               static_cast<float>(viewport.Y + (viewport.Height - height) / 2), 0.0f);
     renderer.DrawTextFont(pausedText_, PausedFont, position, PausedColour);
   }
-  // A map without its preparation still plays, but its maker must see it: the warning blinks.
-  if (!map::GameMap::Instance().IsPrepared() && managers::TimeManager::Instance().GetTick() % 2 == 1) {
+  // A map without its preparation still plays, but its maker must see it: the warning blinks, shown on
+  // odd ticks, and in a frame that passed one (a late frame runs several ticks: with an even number
+  // each, the tick it draws at would never be odd).
+  const int tick = managers::TimeManager::Instance().GetTick();
+  const bool passedOdd = tick % 2 == 1 || (lastDrawnTick_ >= 0 && tick - lastDrawnTick_ >= 2);
+  lastDrawnTick_ = tick;
+  if (!map::GameMap::Instance().IsPrepared() && passedOdd) {
     renderer.DrawText(UnpreparedMapText, UnpreparedMapX, UnpreparedMapY, UnpreparedMapColour);
   }
 }

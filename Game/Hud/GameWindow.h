@@ -1,7 +1,8 @@
 #pragma once
 // The in-game screen: one full-window GUI window that exists while a mission runs. It starts the
-// mission, runs the per-frame part of the game (the orders posted for the tick, camera smoothing, the
-// mission-end check, scripted movies, pause), draws the scene, turns the player's orders into queued
+// mission, runs the per-frame part of the game (the orders posted for the tick, camera smoothing,
+// scripted movies, pause) and the per-tick part (the mission-end check after every thirtieth tick,
+// however many ticks a frame runs, and the scripts' signals of each tick), draws the scene, turns the player's orders into queued
 // order events and, when recording or networked, into command records, and executes the records that
 // peers and replays send.
 //
@@ -58,7 +59,7 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   static constexpr std::int32_t CommandResultClosed = 1001;
   static constexpr std::int32_t CommandGameLoaded = 1002;
   static constexpr std::int32_t CommandPanelsCreated = 1003;
-  // The mission-end check runs on ticks past this that are its multiples.
+  // The mission-end check runs after each tick past this that is its multiple.
   static constexpr int MissionEndInterval = 30;
   static constexpr int TicksPerSecond = 10;
   static constexpr int FrameTimeCount = 40;
@@ -90,8 +91,18 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   bool Init();
   // The same with the saved game named here.
   bool Init(const std::wstring& name);
-  // Once per frame, before drawing; nothing without a loaded mission.
+  // Once per frame, before drawing; nothing without a loaded mission. A result found by the ticks
+  // of the frame before and not yet shown is shown first (the frame goes no further).
   void UpdateGame();
+  // After each tick the game runs, a late frame's ticks one by one (the application's tick observer):
+  // the scripts' "StartMovie" and "EndMovie" of the tick are taken in their order, and after each tick
+  // past MissionEndInterval that is its multiple the mission's end is judged on the state of that tick
+  // (CheckMissionEnd's rules), however many ticks the frame runs. A result found is kept for
+  // ShowFoundResult; the check runs no more.
+  void AfterTick(int tick);
+  // The result found by AfterTick, shown (its screen run modally): after the ticks of the frame that
+  // found it (StartDialog::TickGame), or at the next frame's update. False when none waits.
+  bool ShowFoundResult();
   void Render(float depthFactor) override;
   void Draw(float depthFactor) { Render(depthFactor); }
   // The debug overlays the drawing ends with, as the player toggled them: the moving units' paths and
@@ -104,6 +115,9 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   // player or its ally, else turned round, so the peers of a network game each see their own. The
   // scripts' events come set aside by the game (Game::ScreenSignals); the screen writes no event.
   bool CheckMissionEnd();
+  // The outcome CheckMissionEnd would show (MissionResultDialog::Win or Defeat), or -1 when the mission
+  // goes on; the scripts' events it looked at are taken.
+  std::int32_t JudgeMissionEnd();
   // "StartMovie" and "EndMovie", set aside by the game, lock and free the input and the panels.
   void CheckMovieEvents();
   void TogglePause() override;
@@ -351,6 +365,8 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   // Whether the statistics panel was last told that nothing is under the cursor.
   bool IsHoverInfoCleared() const { return hoverInfoCleared_; }
   bool IsMissionEndCheckEnabled() const { return missionEndCheck_; }
+  // The tick whose state decided the result (its end found there), -1 before.
+  int GetResultTick() const { return resultTick_; }
   // The mission-result screen once one was shown; null before.
   const MissionResultDialog* GetResultDialog() const { return resultDialog_.get(); }
   void SetInputReplay(bool replay) { inputReplay_ = replay; }
@@ -375,7 +391,8 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   // The object hit by the ray from the camera's eye through the cursor point; the null object when none.
   objects::GameObjectPtr PickUnderCursor() const;
   void IssueTargetOrder(std::int32_t id);
-  void ShowResult(std::int32_t outcome);
+  // The result screen of the outcome found after `tick`, run modally; the owner told when it closes.
+  void ShowResult(std::int32_t outcome, int tick);
   // Places the panels at the screen's bottom corners (the layout's second half).
   void PlacePanels();
   // Hides, takes down and deletes the panel of the slot.
@@ -389,6 +406,12 @@ class GameWindow : public gui::Window, public MapHost, public PanelHost {
   math::vec3 cursorPoint_;
   bool cursorPointValid_ = false;
   bool missionEndCheck_ = true;
+  // A result found after a tick and not yet shown (-1: none), and the tick it was found at.
+  std::int32_t foundOutcome_ = -1;
+  int resultTick_ = -1;
+  // The game clock's tick when the screen's texts were last drawn: a warning that blinks on odd ticks
+  // shows in a frame that passed one.
+  int lastDrawnTick_ = -1;
   bool moveBlocked_ = false;
   bool inputLocked_ = false;
   bool inputReplay_ = false;

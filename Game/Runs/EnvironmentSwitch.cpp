@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Platform/Text/CodePage.h"
+#include "Platform/Text/QuotedText.h"
 
 namespace switches {
 
@@ -44,7 +45,9 @@ std::FILE* OpenWritten(const char* variable, const char* mode) {
   return file;
 }
 
-std::wstring Shown(const char* text) { return text == nullptr ? std::wstring() : platform::Utf8ToWideLossy(text); }
+std::wstring Shown(const char* text) {
+  return text == nullptr ? std::wstring() : platform::QuoteText(platform::Utf8ToWideLossy(text), platform::BoxQuoteLength);
+}
 
 std::wstring Text(const char* variable, const char* value) {
   const std::optional<std::wstring> text = platform::Utf8ToWide(value);

@@ -38,7 +38,8 @@ int ParseCount(const char* variable, const char* value, long most, const wchar_t
 std::FILE* OpenWritten(const char* variable, const char* mode);
 
 // A switch's name or value as a refusal shows it: bytes that are not UTF-8 stand as U+FFFD, so that
-// the refusal itself never fails.
+// the refusal itself never fails; its control characters as escapes, and its start and end alone when
+// it is long (platform::QuoteText), so that the refusal reads whole in a box whatever the value.
 std::wstring Shown(const char* text);
 
 // The value as wide text; a value that is not UTF-8 is refused, naming the switch.

@@ -74,15 +74,21 @@ void TickLimit::ReadEnvironment() {
 }
 
 void TickLimit::BeforeFrame(bool routineStepsClocks) {
+  // A frame that begins inside another (a screen's loop run after the outer frame's ticks, as the
+  // mission's result is) ends the outer frame's count, and the outer frame's last tick has its check
+  // logged now, before the inner frame runs the next: its ticks are the outer frame's, not the inner
+  // one's. (At the top of any other frame the last tick's check was logged already.)
+  CloseFrameTicks();
   Game& game = Game::Instance();
+  if (game.HasName()) LogCheck(game.GetEpoch());
   if (!IsStepped() || reached_ || !game.HasName() || routineStepsClocks) return;
   game.SetFixedStep(true);
   // Tick 0 is due at the mission's start: the first frame runs it without a step, each later one the
   // next tick. A tick that waits for another player is asked for again without a step.
   if (game.GetEpoch() < 0 || game.IsWaiting()) return;
-  // A frame inside another (the loop of a screen run from the game screen's update, as the mission's
-  // result is) may come before the outer frame ran the tick its step made due: the clocks wait for
-  // that tick, so that every tick still runs in a frame of its own and has its check logged.
+  // A frame inside another (the loop of a screen run from the game screen's update, before the frame's
+  // ticks) may come before the outer frame ran the tick its step made due: the clocks wait for that
+  // tick, so that every tick still runs in a frame of its own and has its check logged.
   if (managers::TimeManager::Instance().GetTick() > game.GetEpoch()) return;
   // The last frame of a tick steps what is left of it, so the clock stays on whole ticks.
   if (++frame_ < framesPerTick_) {
@@ -98,6 +104,11 @@ void TickLimit::BeforeFrame(bool routineStepsClocks) {
 void TickLimit::AfterTick(int tick) {
   ++ticksInFrame_;
   if (LogsEveryTick()) LogCheck(tick);
+}
+
+void TickLimit::CloseFrameTicks() {
+  mostTicksInFrame_ = std::max(mostTicksInFrame_, ticksInFrame_);
+  ticksInFrame_ = 0;
 }
 
 void TickLimit::LogFrames() {
@@ -122,8 +133,7 @@ void TickLimit::AfterFrame() {
   }
   missionSeen_ = true;
   ++frames_;
-  mostTicksInFrame_ = std::max(mostTicksInFrame_, ticksInFrame_);
-  ticksInFrame_ = 0;
+  CloseFrameTicks();
   ticksRun_ = game.GetEpoch() + 1;
   LogCheck(game.GetEpoch());
   SelectWhenDue(ticksRun_);

@@ -29,8 +29,10 @@
 //
 // In a network game a frame whose tick waits for another player does not step the clocks: the tick
 // runs in a later frame, still one tick per frame at most, so every tick's check is logged. Nor does a
-// frame run inside another before the outer frame ran the tick it made due (the mission result's
-// screen runs its loop from the game screen's update): that frame runs the tick instead.
+// frame run inside another before the outer frame ran the tick it made due (a screen whose loop runs
+// from the game screen's update, before the frame's ticks): that frame runs the tick instead. One run
+// inside another after the outer frame's ticks (the mission's result screen) first logs the check of
+// the outer frame's last tick, which the outer frame would log only once the screen closes.
 //
 // The log says where the camera stands after the first tick and at the end ("Camera at the first tick:
 // ...", "Camera at the end: ..."): a test sees whether anything but this machine's own player moved it.
@@ -111,6 +113,8 @@ class TickLimit {
   void LogCheck(int tick);
   // "Bounded run: N ticks in F frames, at most M in one frame", once.
   void LogFrames();
+  // The ticks run since the last frame's count was taken count towards the most one frame ran.
+  void CloseFrameTicks();
   // The mission's state check with its scripts' (Game::ScriptsDigest, Game::ScriptValuesDigest): what
   // the log and the summary give.
   static std::uint64_t MissionCheck();

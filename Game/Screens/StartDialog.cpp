@@ -171,6 +171,11 @@ void StartDialog::TickGame() {
   gameWindow_->RefreshGroups();
   gameWindow_->PruneSelection();
   if (network::NetGame::Instance().IsPlayback()) gameWindow_->SyncMousePosition();
+  gameWindow_->ShowFoundResult();
+}
+
+void StartDialog::AfterTick(int tick) {
+  if (gameWindow_) gameWindow_->AfterTick(tick);
 }
 
 void StartDialog::RememberProfile() {

@@ -69,8 +69,12 @@ class StartDialog : public gui::Dialog {
   // Each frame, before drawing: the game screen's frame, while it exists.
   void UpdateGame();
   // Each frame, after presenting: the game's due ticks, unless its clock is paused or no mission is
-  // loaded, then the game screen's refresh of groups and selection.
+  // loaded, then the game screen's refresh of groups and selection, then the result its ticks found
+  // (GameWindow::AfterTick), shown within the frame that ran the tick that decided it.
   void TickGame();
+  // After each tick the game runs (the application's tick observer): the game screen's step of the
+  // tick, while the screen exists.
+  void AfterTick(int tick);
 
   // The mission about to start (or running) is driven by recorded input.
   void SetGameReplayMode();

@@ -25,6 +25,7 @@
 #include "GameComponents/ObjectManager/ObjectManager.h"
 #include "GameComponents/WayPointManager/WayPointManager.h"
 #include "Platform/Debug/Sinks.h"
+#include "Platform/Text/QuotedText.h"
 
 using boost::serialization::make_nvp;
 
@@ -105,7 +106,7 @@ std::int32_t LoadObjectContainer(const poly::PolyContext& folder, bool xml) {
 }
 
 std::wstring FileErrorText(const common::io_error& error) {
-  return L"Error with file \"" + error.path() + L"\" (" + error.reason() + L")";
+  return L"Error with file \"" + platform::QuoteText(error.path(), platform::BoxQuoteLength) + L"\" (" + error.reason() + L")";
 }
 
 }  // namespace
@@ -202,7 +203,8 @@ bool Game::LoadGameFolder() {
     ReportLoadError(FileErrorText(error));
   } catch (const common::archive_error& error) {
     // A damaged file: named with its folder, as the other file errors are.
-    ReportLoadError(L"Error with file \"Games/" + name_ + L"/" + error.path() + L"\" (" + error.message() + L")");
+    ReportLoadError(L"Error with file \"" + platform::QuoteText(L"Games/" + name_ + L"/" + error.path(), platform::BoxQuoteLength) + L"\" (" +
+                    error.message() + L")");
   } catch (const std::exception& error) {
     ReportLoadError(L"Unknown exception (" + ErrorMessage(error) + L")");
   }
@@ -232,7 +234,8 @@ bool Game::LoadSavedGame(const std::wstring& name) {
     const std::wstring native = poly::NativePathOf(folder);
     debug::LogFormat(common::format(L"Mission \"%s\" not loaded: its folder %s%s cannot be opened") % name % folder %
                      (native.empty() ? std::wstring() : L" (" + native + L")"));
-    ReportLoadError(FileErrorText(error) + L": no mission \"" + name + L"\" here. " + MissionNameHint(iniFile));
+    ReportLoadError(FileErrorText(error) + L": no mission \"" + platform::QuoteText(name, platform::BoxQuoteLength) + L"\" here. " +
+                    MissionNameHint(iniFile));
     Clear();
     return false;
   }

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -41,6 +43,8 @@
 #include "Network/NetGame.h"
 #include "Network/NetInterface.h"
 #include "Network/NetPacket.h"
+#include "Platform/Text/CodePage.h"
+#include "Platform/Window/MessageBoxLayout.h"
 #include "Scripts/ScriptFiles.h"
 #include "support/MapFolderFixture.h"
 
@@ -986,6 +990,88 @@ TEST_F(Application, ARefusedSwitchEndsTheEntryWithAFailureNamingIt) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Contains(boxes[0].text, c.text)) << Narrow(boxes[0].text);
     set.clear();
+    Restart();
+  }
+}
+
+// Whether the box's text reads whole on a screen of the size, in a font of 7 by 13 pixels as the
+// layout's own tests measure it: no line of it cut (the box cuts a text taller than the screen, ending
+// it in "..."). A quoted name or path never holds a word wider than a line, so the lines, joined
+// again at the blanks they broke at, are the text.
+bool ReadsWhole(const std::wstring& text, int width, int height) {
+  platform::BoxMetrics metrics;
+  metrics.textWidth = [](const std::string& line) {
+    return 7 * static_cast<int>(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  metrics.lineHeight = 13;
+  metrics.screenWidth = width;
+  metrics.screenHeight = height;
+  std::string fitted = platform::FitBoxText(platform::WideToUtf8Lossy(text), metrics);
+  std::replace(fitted.begin(), fitted.end(), '\n', ' ');
+  return fitted == platform::WideToUtf8Lossy(text);
+}
+
+// Every start-up error says what to do whatever it quotes: a mission name of ten thousand characters,
+// two thousand of UTF-8 with control characters, keys spelt wrong by the dozen and missions by the
+// score with long names, a setting's value, a switch's value, a folder thousands of characters deep.
+// Each name and path is quoted by its start and end, its control characters as escapes, each list cut
+// short and counted, so that the box's text reads whole on the smallest screen the game runs at
+// (1024 x 768) and on 800 x 600, with what to do in it.
+TEST_F(Application, EveryStartUpBoxKeepsWhatToDoWhateverItQuotes) {
+  std::string longName;
+  for (int i = 0; i < 10000; ++i) longName += static_cast<char>('a' + i % 26);
+  std::string controls;
+  for (int i = 0; i < 2000; ++i) controls += i % 4 == 0 ? "\x1b[31m" : i % 4 == 1 ? "\xE2\x80\xA8" : i % 4 == 2 ? "\x07" : "\xC3\xA9";
+  std::string spelt = "[Game]\nLogFile=game.log\n";
+  for (int i = 0; i < 40; ++i) spelt += "Nmae" + std::to_string(i) + std::string(1000, 'x') + "=Sample\n";
+  // A folder path of some 2,600 characters, with no data tree.
+  std::filesystem::path deep = std::filesystem::canonical(folder.Path());
+  for (int i = 0; i < 12; ++i) deep /= std::string(200, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  for (int i = 0; i < 30; ++i) folder.Write("Media/Games/" + std::string(200, static_cast<char>('A' + i % 26)) + std::to_string(i) + "/Game.dat", "x");
+  const std::wstring missionHint = L"The mission to play is named by the \"Name\" key of the [Game] section of ";
+  struct Case {
+    const char* what;
+    std::string ini;
+    std::pair<const char*, const char*> variable;
+    bool started;  // the error comes from the program's entry (else from the named mission's start)
+    std::vector<std::wstring> says;
+  };
+  const Case cases[] = {
+      {"a long mission name", "[Game]\nLogFile=game.log\nName=" + longName + "\n", {}, false,
+       {L"(Path not found): no mission \"abcdefghijklmnopqrstuvwxyzabcde...", missionHint, L"and 24 more)."}},
+      {"a mission name with control characters", "[Game]\nLogFile=game.log\nName=" + controls + "\n", {}, false,
+       {L"no mission \"\\x1B[31m\\x2028\\x07\x00e9", missionHint}},
+      {"no mission named, keys spelt wrong", spelt, {}, false,
+       {L"No mission to load: none is named. ", missionHint, L"Spelt wrong? ", L"And 37 more such keys: the log names each."}},
+      {"a setting's value", "[Network]\nNet=" + longName + "\n", {}, true, {L"[Network] Net: \"abcdefghijklmnopqrstuvwxyzabcde..."}},
+      {"a switch's value", "", {"TACTICS_TICKS", longName.c_str()}, true, {L"TACTICS_TICKS: \"abcdefghijklmnopqrstuvwxyzabcde...", L"is not a number"}},
+      {"a folder deep down", "", {}, true,
+       {L"No game data in the folder the program was started in, ",
+        L"Start the program in the folder of the game's data tree, which holds both: the sample tree build/SampleData, or a copy of it."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIni(c.ini);
+    std::unique_ptr<ScopedVariable> variable;
+    if (c.variable.first != nullptr) variable = std::make_unique<ScopedVariable>(c.variable.first, c.variable.second);
+    if (std::string(c.what) == "a folder deep down") std::filesystem::current_path(deep);
+    boxes.clear();
+    if (c.started) {
+      EXPECT_NE(ApplicationMain(SW_SHOWNORMAL), ExitStatus::Played);
+    } else {
+      // A named mission starts with the program; New game starts one that is not.
+      Init();
+      if (boxes.empty()) App().GetMainDialog()->StartGame();
+    }
+    std::filesystem::current_path(folder.Path());
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::wstring& text = boxes[0].text;
+    for (const std::wstring& part : c.says) EXPECT_TRUE(Contains(text, part)) << Narrow(part) << "\n" << Narrow(text);
+    EXPECT_LT(text.size(), 2000u) << Narrow(text);
+    EXPECT_TRUE(ReadsWhole(text, 1024, 768)) << Narrow(text);
+    EXPECT_TRUE(ReadsWhole(text, 800, 600)) << Narrow(text);
+    variable.reset();
     Restart();
   }
 }

@@ -2,7 +2,8 @@
 # tests of start-up errors after ProgramTestLib.sh (whose `program`, `base`, `run`, waits and keys it
 # uses). On a display each error's box must read whole on the smallest screen the game runs at (the
 # tests' 1024 x 768): its window inside the screen, its lines wrapped to no more than five eighths of
-# the screen's width, its height grown to hold them. Without a display the helpers do nothing.
+# the screen's width, its height grown to hold them and short of the tallest a box may be (whose text
+# is cut). Without a display the helpers do nothing.
 
 # system_box_window: the window of a system box on the display, once one shows (SDL's box has no name;
 # none of the tests' programs has another window without one while a box is up).
@@ -26,6 +27,10 @@ box_reads_whole() {
   ((x >= 0 && y >= 0 && x + width <= screen_width && y + height <= screen_height)) ||
     fail "the box of $1, ${width}x$height at $x,$y, is not inside the ${screen_width}x$screen_height screen"
   ((width <= screen_width * 5 / 8)) || fail "the box of $1 is $width wide on a screen $screen_width wide: its lines are not wrapped"
+  # A text too tall for the screen makes the box as tall as one may be (64 pixels short of the screen),
+  # its last line cut: a box that reads whole stays short of that by more than a line.
+  ((height <= screen_height - 64 - 32)) ||
+    fail "the box of $1 is ${height} high on a screen $screen_height high: its text may be cut"
   focus "$system_box"
   tap Return
   echo "$run: the box of $1, ${width}x$height at $x,$y on the ${screen_width}x$screen_height screen"

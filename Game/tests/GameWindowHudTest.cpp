@@ -362,8 +362,11 @@ TEST_F(GameWindowHudTest, ThePausedTextAndTheBlinkingMapWarningAreDrawnWhenDue) 
     int tick;
     std::size_t texts;
   };
+  // The warning blinks on odd ticks; a frame that passed one since the last (a late frame's several
+  // ticks, even ones each) shows it too.
   for (const Case& c : {Case{false, true, 3, 0}, Case{true, true, 3, 1}, Case{false, false, 4, 0},
-                        Case{false, false, 5, 1}, Case{true, false, 5, 2}}) {
+                        Case{false, false, 5, 1}, Case{true, false, 5, 2}, Case{false, false, 8, 1},
+                        Case{false, false, 10, 1}, Case{false, false, 10, 0}, Case{false, false, 11, 1}}) {
     SCOPED_TRACE(testing::Message() << c.paused << c.prepared << c.tick);
     renderer.GetFontManager().DiscardQueued();
     if (window->IsPaused() != c.paused) window->TogglePause();

@@ -302,24 +302,65 @@ TEST_F(GameWindowTest, CameraRecordsOfAnyValueLeaveTheCameraWhereACameraCanBe) {
   }
 }
 
-TEST_F(GameWindowTest, TheMissionEndIsCheckedFromTick60OnEveryThirtiethTick) {
-  managers::TimeManager& time = managers::TimeManager::Instance();
-  // A script's "Win", set aside for the screen: not looked at on tick 30, nor between checks.
+// The mission's end is judged after each tick that is a multiple of 30 from tick 60 on, on the state
+// of that tick, whatever else the frame runs: the result it finds is shown after the frame's ticks
+// (ShowFoundResult), or at the next frame's update, once.
+TEST_F(GameWindowTest, TheMissionEndIsJudgedAfterEveryThirtiethTickFromTick60) {
+  // A script's "Win", set aside for the screen: not looked at after tick 30, nor between checks.
   Signal(L"Win");
-  for (int tick : {0, 30, 59, 61}) {
-    time.SetTick(tick);
-    window->UpdateGame();
-    EXPECT_TRUE(window->IsMissionEndCheckEnabled()) << tick;
-  }
-  time.SetTick(60);
-  window->UpdateGame();
+  for (int tick = 0; tick < 60; ++tick) window->AfterTick(tick);
+  EXPECT_TRUE(window->IsMissionEndCheckEnabled());
+  EXPECT_EQ(window->GetResultTick(), -1);
+  EXPECT_FALSE(window->ShowFoundResult());
+  // Found after tick 60, and shown only once the frame's ticks are over: the later ticks of the frame
+  // change nothing of it.
+  window->AfterTick(60);
+  Signal(L"Defeat");
+  for (int tick = 61; tick <= 90; ++tick) window->AfterTick(tick);
+  EXPECT_EQ(window->GetResultTick(), 60);
+  EXPECT_EQ(window->GetResultDialog(), nullptr);
+  EXPECT_TRUE(owner.commands.empty());
+  EXPECT_TRUE(window->ShowFoundResult());
   EXPECT_FALSE(window->IsMissionEndCheckEnabled());
+  ASSERT_NE(window->GetResultDialog(), nullptr);
+  EXPECT_EQ(window->GetResultDialog()->GetOutcome(), MissionResultDialog::Win);
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
   // Once a result was shown the check never runs again.
-  Signal(L"Defeat");
-  time.SetTick(90);
+  EXPECT_FALSE(window->ShowFoundResult());
+  window->AfterTick(120);
   window->UpdateGame();
+  EXPECT_EQ(window->GetResultTick(), 60);
   EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
+}
+
+// A late frame runs several ticks: what each of them signals is judged at its own tick. An end that
+// comes a tick after a check waits for the next check (not brought forward by the frame that ran it),
+// one set before a check is found there (not hidden by the ticks after it); a result found and not yet
+// shown is shown by the next frame's update, which goes no further; a movie that ends and another that
+// starts within the frame leave the input locked.
+TEST_F(GameWindowTest, EachTickOfALateFrameIsJudgedOnItsOwnState) {
+  for (int tick = 55; tick <= 60; ++tick) window->AfterTick(tick);
+  Signal(L"Defeat");
+  for (int tick = 61; tick <= 89; ++tick) window->AfterTick(tick);
+  EXPECT_EQ(window->GetResultTick(), -1);
+  window->AfterTick(90);
+  EXPECT_EQ(window->GetResultTick(), 90);
+  EXPECT_TRUE(owner.commands.empty());
+  window->UpdateGame();
+  ASSERT_NE(window->GetResultDialog(), nullptr);
+  EXPECT_EQ(window->GetResultDialog()->GetOutcome(), MissionResultDialog::Defeat);
+  EXPECT_EQ(owner.commands, std::vector<std::int32_t>{GameWindow::CommandResultClosed});
+
+  Signal(L"StartMovie");
+  window->AfterTick(91);
+  Signal(L"EndMovie");
+  window->AfterTick(92);
+  EXPECT_FALSE(window->IsInputLocked());
+  Signal(L"StartMovie");
+  window->AfterTick(93);
+  EXPECT_TRUE(window->IsInputLocked());
+  window->UpdateGame();
+  EXPECT_TRUE(window->IsInputLocked());
 }
 
 // The end of a replayed demo closes the game screen in front, as the mission-result screen's closing

@@ -2,7 +2,7 @@
 # A network game of the sample mission, its host against a joiner that keeps the lockstep and sends
 # what an honest program never sends (HOSTILE-PEER, which speaks the wire format by hand and answers
 # every tick with the host's own check value):
-#   HostileOrders.sh PROGRAM SAMPLE-TREE targets|spray HOSTILE-PEER
+#   HostileOrders.sh PROGRAM SAMPLE-TREE targets|spray|cycle HOSTILE-PEER
 #
 # targets: the host's copy of the sample lets its trucks tow and its field guns be towed (a connector
 #          in Units/truck.dsc and Units/field_gun.dsc). At tick 5 the joiner names the host's objects,
@@ -27,6 +27,13 @@
 #          second at most for each kind (the packets with orders it took, with their count; the
 #          refused ones), counts every packet it took, refuses those beyond both bounds and drops the
 #          player for them, and goes on alone; its memory grows by MEMORY_GROWTH_MB at most.
+# cycle:   before the game begins, a joiner of the host's mission takes the seat and leaves, CYCLES times
+#          as fast as the host lets it (HOSTILE-PEER cycle), each time a new player that sends a packet
+#          too short to be one: the host's log holds, in every second of its clock, at most eight
+#          lines of the seat taken, eight of the seat left (four goings, two lines each) and one of the
+#          refused packets, every cycle counted in them (a line of its own, or a count "N more packets
+#          of joiners since the last line: took the seat"); its log grows by 200 bytes a line at most and
+#          its memory by MEMORY_GROWTH_MB at most; then a player of its mission joins and plays.
 #
 # Every wait is for a sign (a log line, a check log's length) within the bound of ProgramTestLib.sh;
 # nothing is timed: the spray's log is held to its lines a second of the program's own clock, which
@@ -246,6 +253,70 @@ ORDERS
       fail "the host's memory grew from $start_memory kB to $end_memory kB"
     ! logged host "Out of sync at" || fail "the host went out of step"
     echo "spray: the host's log and memory within their bounds, both bounds held"
+    ;;
+  cycle)
+    CYCLES=${CYCLES:-2000}
+    MEMORY_GROWTH_MB=16
+    # The lines a second of the seat's kinds and of the refused packets' (Common/Network/README.md).
+    SEAT_LINES=8 PACKET_LINES=1
+    prepare_host
+    host 1000000
+    wait_for "the host's port" logged host "hosted on port"
+    wait_for "the host waiting for its joiner" logged host "Waiting for players (1 of 2)"
+    "$hostile" "$(host_port)" cycle "$CYCLES" --bad >"$base/hostile.out" 2>&1 &
+    hostile_pid=$!
+    track $!
+    wait_for "the joiner's first 500 cycles" holds "$base/hostile.out" "hostile: 500 cycles"
+    start_memory=$(resident)
+    start_bytes=$(stat -c %s "$base/host/game.log")
+    wait_for "the joiner's $CYCLES cycles" holds "$base/hostile.out" "hostile: $CYCLES cycles"
+    ! holds "$base/hostile.out" "hostile: turned away [1-9]" || fail "the host turned the joiner away: $(tail -1 "$base/hostile.out")"
+    # Every cycle is counted in the host's log, once the second after its last line is over: a line of
+    # its own, or in a count ("N more ... since the last line: KIND", "(and N more ...: KIND)").
+    counted() {
+      awk -v line="$1" -v kind="$2" 'index($0, line) { n += 1 }
+        match($0, "[0-9]+ more packets of [^:]* since the last line: " kind) { n += substr($0, RSTART) + 0 }
+        END { print n + 0 }' "$base/host/game.log"
+    }
+    all_counted() {
+      [ "$(counted "Player Cycler connected" "took the seat")" = "$CYCLES" ] &&
+        [ "$(counted "Player disconnected" "left the seat")" = "$CYCLES" ] &&
+        [ "$(counted "refused: shorter than its header" "shorter than its header")" = "$CYCLES" ]
+    }
+    wait_for "every cycle counted in the host's log" all_counted
+    end_memory=$(resident)
+    end_bytes=$(stat -c %s "$base/host/game.log")
+    # The lines of each kind in each second of the host's clock (the milliseconds its lines begin with).
+    per_second() {
+      awk -v pattern="$1" '$0 ~ pattern { n[int($1 / 1000)]++ } END { for (s in n) if (n[s] > most) most = n[s]; print most + 0 }' \
+        "$base/host/game.log"
+    }
+    took=$(per_second "Player Cycler connected|since the last line: took the seat")
+    left=$(per_second "Player disconnected|left the session: its connection|since the last line: left the seat")
+    refused=$(per_second "refused: shorter than its header|since the last line: shorter than its header")
+    span=$(awk '/Player Cycler connected|since the last line: (took|left) the seat/ { t = $1 + 0; if (first == "") first = t; last = t }
+      END { printf "%d\n", (last - first) / 1000 + 1 }' "$base/host/game.log")
+    lines=$(grep -ac "Player Cycler connected\|Player disconnected\|left the session: its connection\|since the last line\|refused: shorter" \
+      "$base/host/game.log" || true)
+    echo "cycle: $CYCLES cycles in $span s of the host's clock, counted in $lines lines; at most $took lines of the seat taken," \
+      "$left of the seat left and $refused of refused packets in one second; the log grew by $((end_bytes - start_bytes)) bytes" \
+      "after the first 500 cycles; memory $start_memory kB, then $end_memory kB"
+    grep -a "Player Cycler connected\|Player disconnected\|left the session\|since the last line\|refused: shorter" "$base/host/game.log" |
+      sed -n '1,12s/^ *[0-9]* *//p'
+    [ "$took" -le "$SEAT_LINES" ] || fail "$took lines of the seat taken in one second"
+    [ "$left" -le "$SEAT_LINES" ] || fail "$left lines of the seat left in one second"
+    [ "$refused" -le "$PACKET_LINES" ] || fail "$refused lines of refused packets in one second"
+    [ "$((end_bytes - start_bytes))" -le $(((2 * SEAT_LINES + PACKET_LINES) * 200 * (span + 1) + 4096)) ] ||
+      fail "the host's log grew by $((end_bytes - start_bytes)) bytes in $span s"
+    [ "$end_memory" -le $((start_memory + MEMORY_GROWTH_MB * 1024)) ] ||
+      fail "the host's memory grew from $start_memory kB to $end_memory kB"
+    # The seat is free for a player of the host's mission, who joins and plays.
+    "$hostile" "$(host_port)" play >"$base/player.out" 2>&1 &
+    track $!
+    wait_for "the player's game" at_least host 20
+    holds "$base/player.out" "joined as player" || fail "the player did not join: $(tail -3 "$base/player.out")"
+    echo "cycle: the host's log within its lines a second, every cycle counted; a player then joined and played"
+    grep -a "since the last line" "$base/host/game.log" | sed -n 1,20p
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

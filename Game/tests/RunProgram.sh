@@ -191,6 +191,25 @@ holds "$base/typo/game.log" "no mission \"Smaple\" here. The mission to play is 
   { cat "$base/typo/game.log"; fail "the log does not say which mission was looked for and where it is named"; }
 echo "typo: the missing mission and the unknown one are named with where the name is set"
 
+# A mission named by ten thousand characters, and by two thousand of UTF-8 with control characters
+# (escape sequences, bells, line separators): the error quotes each by its start and its end, its
+# control characters as escapes, and says where the name is set and which missions there are, whole;
+# so does its box.
+run=longname
+longname=$(printf 'abcdefghijklmnopqrstuvwxyz%.0s' $(seq 385))
+printf '[Game]\nLogFile=game.log\nName=%s\n' "$longname" >"$base/typo/VRK.ini"
+TACTICS_TICKS=10 ends_with "$base/typo" 1 'no mission "abcdefghijklmnopqrstuvwxyzabcde...wxyzabcdefghijklmnopqrstuvwxyz" here.' \
+  "The mission to play is named by the \"Name\" key of the [Game] section of $(realpath "$base/typo")/VRK.ini: the name of its folder in Media/Games (the missions there: Lake, Sample)."
+(($(wc -c <"$base/$run.out") < 4000)) || fail "the errors quote the name whole: $(wc -c <"$base/$run.out") bytes"
+box_fits "no mission"
+controls=$(for i in $(seq 500); do printf '\033[31m\a\342\200\250\303\251'; done)
+printf '[Game]\nLogFile=game.log\nName=%s\n' "$controls" >"$base/typo/VRK.ini"
+TACTICS_TICKS=10 ends_with "$base/typo" 1 'no mission "\x1B[31m\x07\x2028'"$(printf '\303\251')" \
+  "(the missions there: Lake, Sample)."
+! grep -aq $'\a\|\033' "$base/$run.out" || fail "a control character of the name reached the error"
+box_fits "no mission"
+echo "longname: $(grep -a -o 'no mission "[^"]*"' "$base/$run.out" | sed -n 1p), the rest of the error whole"
+
 # A tree without its default font, drawn by the main renderer (offscreen: no box waits for an answer):
 # the data is at fault, not the display, and the font's file is named with what to do.
 run=nofont

@@ -473,28 +473,34 @@ class GameRoutes : public MainMenu {
   GameWindow* Play(float step, const std::string& script = std::string()) {
     Start();
     WriteMission();
+    // The mission's writer reset the session, and with it whom it tells of its ticks.
+    App().ObserveTicks();
     if (!script.empty()) folder.Write("Media/Games/Bridge/Script.lua", script);
     Menu().StartGame();
     frames_ = std::make_unique<SteppedFrames>(clock, step);
     return Menu().GetGameWindow();
   }
-  // The mission won: its result screen comes in the screen's frame, and `answer` runs once in its
-  // loop; the frame's call returns.
-  void OverResult(const std::function<void(MissionResultDialog&)>& answer) {
-    bool answered = false;
-    frames_->action = [&] {
+  // `answer` runs once in the loop of the result screen, when one comes.
+  void AnswerResult(const std::function<void(MissionResultDialog&)>& answer) {
+    answered_ = false;
+    frames_->action = [this, answer] {
       auto* result = dynamic_cast<MissionResultDialog*>(gui::WindowManager::Instance().GetActiveWindow());
-      if (answered || result == nullptr) return;
-      answered = true;
+      if (answered_ || result == nullptr) return;
+      answered_ = true;
       answer(*result);
     };
+  }
+  // The mission won: found after its tick 60, its result screen comes in the screen's next frame, and
+  // `answer` runs once in its loop; the frame's call returns.
+  void OverResult(const std::function<void(MissionResultDialog&)>& answer) {
+    AnswerResult(answer);
     // A script's "Win", which the game sets aside for the screen at the end of the script's tick.
     scripts::EventTable::Instance().Set(L"Win", new scripts::Event);
     scripts::EventTable::Instance().SetAside(L"Win");
-    managers::TimeManager::Instance().SetTick(60);
+    Menu().AfterTick(60);
     Menu().UpdateGame();
     frames_->action = nullptr;
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(answered_);
   }
   // The Escape key, read and routed.
   static void PressEscape() {
@@ -529,6 +535,7 @@ class GameRoutes : public MainMenu {
   }
 
   std::unique_ptr<SteppedFrames> frames_;
+  bool answered_ = false;
 };
 
 TEST_F(GameRoutes, TheResultScreensButtonEndsTheScreenOnceItsFrameIsOver) {
@@ -580,8 +587,8 @@ TEST_F(GameRoutes, AnEndedGameLeavesNoKeysOfItsOwnInTheInput) {
   EXPECT_EQ(bound(Pause), keys);
 }
 
-// The mission's own script wins it in a tick: the result screen comes in the screen's next frame, and
-// its answer ends the screen there.
+// The mission's own script wins it in a tick: the end is found after tick 60, the result screen comes
+// in the frame that ran that tick, after its ticks, and its answer ends the screen there.
 TEST_F(GameRoutes, TheMissionsScriptEndsTheScreenThroughItsResultOnceTheFrameIsOver) {
   GameWindow* screen = Play(0.1f, "function Main() SetEvent('Win') end\n");
   ASSERT_NE(screen, nullptr);
@@ -589,7 +596,16 @@ TEST_F(GameRoutes, TheMissionsScriptEndsTheScreenThroughItsResultOnceTheFrameIsO
   for (int frame = 0; frame < 10 && Game::Instance().GetEpoch() < 0; ++frame) TickAfter(0.1f);
   ASSERT_GE(Game::Instance().GetEpoch(), 0);
   EXPECT_FALSE(scripts::EventTable::Instance().IsPresent(L"Win"));
-  OverResult([](MissionResultDialog& result) { result.FindChild(MissionResultDialog::WinButtonId)->NotifyParent(0); });
+  int shownAt = -1;
+  AnswerResult([&shownAt](MissionResultDialog& result) {
+    shownAt = Game::Instance().GetEpoch();
+    result.FindChild(MissionResultDialog::WinButtonId)->NotifyParent(0);
+  });
+  for (int frame = 0; frame < 100 && !answered_; ++frame) TickAfter(0.1f);
+  frames_->action = nullptr;
+  ASSERT_TRUE(answered_);
+  EXPECT_EQ(screen->GetResultTick(), 60);
+  EXPECT_EQ(shownAt, 60);
   ExpectEndedAndKept(screen);
   ExpectGoneAtTheNextFrame();
   EXPECT_FALSE(Game::Instance().HasName());

@@ -21,6 +21,7 @@
 #include "Platform/Clock/Clock.h"
 #include "Platform/Debug/Sinks.h"
 #include "Platform/Text/CodePage.h"
+#include "Platform/Text/QuotedText.h"
 #include "Platform/Window/InputTimes.h"
 #include "Platform/Window/Keyboard.h"
 #include "Platform/Window/SystemMessageBox.h"
@@ -688,8 +689,10 @@ std::unique_ptr<EventSource> CreateSdlEventSource(std::string& error) {
     constexpr int Attempts = 8;
     if (attempt == Attempts) {
       if (xAlone) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-      error = std::string("the display \"") + (display != nullptr && *display != '\0' ? display : wayland) +
-              "\" could not be opened (" + std::to_string(Attempts) + " tries)";
+      // Named as the environment has it, its start and end when it is long: what to do follows.
+      const std::wstring named = Utf8ToWideLossy(display != nullptr && *display != '\0' ? display : wayland);
+      error = "the display \"" + WideToUtf8Lossy(QuoteText(named, BoxQuoteLength)) + "\" could not be opened (" +
+              std::to_string(Attempts) + " tries)";
       return nullptr;
     }
     SDL_Delay(100u << std::min(attempt, 4));

@@ -9,6 +9,7 @@
 #include "Foundation/common/Exception.h"
 #include "Foundation/common/Log.h"
 #include "Foundation/common/TextConversion.h"
+#include "Platform/Text/QuotedText.h"
 
 namespace render {
 
@@ -57,7 +58,7 @@ void FontManager::LoadDefault() {
   throw common::data_error(COMMON_HERE,
                            L"Can't load default font Fonts/%s.fnt: %s. The game's data tree is incomplete: start the "
                            L"program in a whole copy of the sample tree (build/SampleData).") %
-      DefaultFont % loadError_;
+      DefaultFont % platform::QuoteText(loadError_, 2 * platform::BoxQuoteLength);
 }
 
 void FontManager::LoadDefaultOrEmpty() {

@@ -16,6 +16,7 @@
 #include "Foundation/debug/Trace.h"
 #include "Platform/Ini/ProfileFile.h"
 #include "Platform/Text/CodePage.h"
+#include "Platform/Text/QuotedText.h"
 
 namespace common {
 namespace {
@@ -78,7 +79,8 @@ T IniFile::Parse(const std::wstring& key, const std::wstring& text) const {
     return boost::lexical_cast<T>(end == std::wstring::npos ? text : text.substr(0, end + 1));
   } catch (const boost::bad_lexical_cast&) {
     const std::wstring description =
-        (format(L"%s [%s] %s: \"%s\" is not a %s") % file % section % key % text % TypeName(static_cast<T*>(nullptr)))
+        (format(L"%s [%s] %s: \"%s\" is not a %s") % platform::QuoteText(file, platform::BoxQuoteLength) % section % key %
+         platform::QuoteText(text, platform::BoxQuoteLength) % TypeName(static_cast<T*>(nullptr)))
             .str();
     throw bad_value(typeid(T), platform::WideToUtf8Lossy(description));
   }

@@ -66,7 +66,7 @@ ThreadLogReaper::~ThreadLogReaper() {
 
 namespace {
 
-std::wstring Prefix(int flags) {
+std::wstring Prefix(int flags, std::uint32_t milliseconds) {
   char buffer[64];
   std::size_t used = 0;
   auto append = [&](int written) {
@@ -86,7 +86,7 @@ std::wstring Prefix(int flags) {
     }
   }
   if (flags & LogFile::MillisecondsPrefix) {
-    append(std::snprintf(buffer + used, sizeof buffer - used, "%10u ", platform::MillisecondsSinceStart()));
+    append(std::snprintf(buffer + used, sizeof buffer - used, "%10u ", milliseconds));
   }
   append(std::snprintf(buffer + used, sizeof buffer - used, " "));
   return std::wstring(buffer, buffer + used);
@@ -196,7 +196,7 @@ logstream& LogFile::Stream() {
 
 void LogFile::BeginLine(std::wstring& line) {
   // A line begun while nothing reaches the file gets no prefix: its start had no place in the file.
-  if (output_.load(std::memory_order_relaxed)) line.insert(0, Prefix(GetFlags()));
+  if (output_.load(std::memory_order_relaxed)) line.insert(0, Prefix(GetFlags(), platform::MillisecondsSinceStart()));
 }
 
 void LogFile::Put(wchar_t c) { Put(&c, 1); }
@@ -239,6 +239,11 @@ void LogFile::Flush() {
   thread.line.clear();
 }
 
+void LogFile::WriteLineAt(const std::wstring& text, std::uint32_t milliseconds) {
+  if (!output_.load(std::memory_order_relaxed) || GetMask() == 0) return;
+  Write(Prefix(GetFlags(), milliseconds) + text + L'\n');
+}
+
 void LogFile::Write(const std::wstring& text) {
   if (!output_.load(std::memory_order_relaxed)) return;
   // Text that UTF-8 cannot carry (a lone surrogate) becomes '?': a log line must never fail.
@@ -273,5 +278,7 @@ void LogFormat(const common::format& text) {
   quiet.exceptions(boost::io::no_error_bits);
   LogLine(quiet.str());
 }
+
+void LogLineAt(const std::wstring& text, std::uint32_t milliseconds) { LogFile::Instance().WriteLineAt(text, milliseconds); }
 
 }  // namespace debug

@@ -3,6 +3,7 @@
 // collects its own line and hands it to the file whole at its line end, under one lock, so lines of
 // different threads never mix. Lines start with a time prefix; the file is UTF-8, flushed at each line.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <ostream>
@@ -76,6 +77,9 @@ class LogFile {
   void EndLine();
   // Writes what the calling thread has of its line so far; the rest follows on the same file line.
   void Flush();
+  // Writes the text as a line of its own, its milliseconds prefix the time given (the milliseconds of
+  // the process clock, platform::MillisecondsOf, that the caller read), not the time it is written.
+  void WriteLineAt(const std::wstring& text, std::uint32_t milliseconds);
 
   int GetFlags() const { return flags_.load(std::memory_order_relaxed); }
   void SetFlags(int flags);
@@ -118,5 +122,8 @@ void WriteLogLine(const wchar_t* text);
 void LogLine(const std::wstring& text);
 // Arguments not bound print as nothing.
 void LogFormat(const common::format& text);
+// One line whose time prefix is the given milliseconds of the process clock: a line whose writing was
+// judged at that time (a count of lines a second) shows that time, however late the thread writes it.
+void LogLineAt(const std::wstring& text, std::uint32_t milliseconds);
 
 }  // namespace debug

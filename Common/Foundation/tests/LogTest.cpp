@@ -144,6 +144,19 @@ TEST_F(Log, LineFunctions) {
   EXPECT_EQ(Text(), "      1234  text\n      1234  \n      1234  line\n      1234  unit has \n");
 }
 
+// A line judged at a time shows that time, whenever it is written; it leaves the thread's own line as
+// it was, and is gated as every line is.
+TEST_F(Log, ALineAtAGivenTimeCarriesThatTime) {
+  Open();
+  debug::Log << L"begun ";
+  debug::LogLineAt(L"counted", 1200);
+  clock_.AdvanceCounter(5);
+  debug::Log << L"ended" << std::endl;
+  log().SetMask(0);
+  debug::LogLineAt(L"filtered", 1300);
+  EXPECT_EQ(Text(), "      1200  counted\n      1234  begun ended\n");
+}
+
 TEST_F(Log, MaskFiltersWholeStreams) {
   Open();
   log().SetMask(0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -438,6 +439,62 @@ TEST(NetGame, JoinersRequestsWriteALineASecondHoweverManyTheyAre) {
                            "another mission)"))
       << log.Text();
   EXPECT_LT(log.Text().size(), 4096u);
+}
+
+// The number in the count line "N more packets of WHOSE since the last line: KIND", or in its
+// "(and N more ...)" form, summed over the log.
+std::uint64_t Counted(const std::string& text, const std::string& whose, const std::string& kind) {
+  std::uint64_t sum = 0;
+  const std::string tail = " more packets of " + whose + " since the last line: " + kind;
+  for (std::size_t at = text.find(tail); at != std::string::npos; at = text.find(tail, at + tail.size())) {
+    std::size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1])) != 0) --start;
+    sum += std::stoull(text.substr(start, at - start));
+  }
+  return sum;
+}
+
+// A joiner that takes the seat, sends a bad packet and leaves, again and again, a new player each time:
+// the host writes the seat's lines (taken, left) and the packets' a few a second for all of them, as it
+// does for joiners' requests, and counts every one of them in those lines once there is room again.
+TEST(NetGame, AJoinerThatTakesTheSeatAndLeavesAgainAndAgainWritesAFewLinesASecond) {
+  LogCapture log;
+  Player host;
+  const int port = HostSession(host, L"Host");
+  constexpr int Cycles = 20;
+  std::string lastId;
+  for (int cycle = 0; cycle < Cycles; ++cycle) {
+    Player joiner;
+    JoinSession(joiner, L"Cycler", port);
+    ASSERT_TRUE(WaitForPlayers(host.session, 2));
+    lastId = std::to_string(joiner.session.GetOwnPlayerId());
+    const int refused = host.session.GetRefusedPacketCount();
+    const std::vector<std::uint8_t> bad(15, 0);
+    joiner.peer.SendToOther(bad.data(), bad.size());
+    const auto giveUp = std::chrono::steady_clock::now() + SignBound;
+    while (host.session.GetRefusedPacketCount() == refused && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+    ASSERT_GT(host.session.GetRefusedPacketCount(), refused);
+    // Gone with its session, as a program that quits.
+  }
+  ASSERT_TRUE(WaitForPlayers(host.session, 1));
+  std::string text = log.Text();
+  // Within the host's one second: eight lines of each of the seat's kinds (four goings, two lines each),
+  // one of the packets'. (The log is the process's: each joiner wrote its own player's coming too.)
+  EXPECT_EQ(LinesWith(text, "Player Cycler connected"), static_cast<std::size_t>(Cycles + network::PacketLog::JoinerLines)) << text;
+  EXPECT_EQ(LinesWith(text, "Player disconnected"), static_cast<std::size_t>(network::PacketLog::JoinerLines / 2)) << text;
+  EXPECT_EQ(LinesWith(text, "left the session: its connection ended"), static_cast<std::size_t>(network::PacketLog::JoinerLines / 2)) << text;
+  EXPECT_EQ(LinesWith(text, "refused: "), 1u) << text;
+  // A second later every one of them is counted.
+  host.Advance(network::NetGame::RefusalLogInterval);
+  EXPECT_FALSE(host.session.Tick(0));
+  text = log.Text();
+  EXPECT_EQ(LinesWith(text, "Player Cycler connected") - Cycles + Counted(text, "joiners", "took the seat"), static_cast<std::size_t>(Cycles))
+      << text;
+  EXPECT_EQ(LinesWith(text, "Player disconnected") + Counted(text, "joiners", "left the seat"), static_cast<std::size_t>(Cycles)) << text;
+  EXPECT_NE(text.find("NetGame: " + std::to_string(Cycles - 1) + " more packets of " + std::to_string(Cycles - 1) +
+                      " players (the last, player " + lastId + ") since the last line:"),
+            std::string::npos)
+      << text;
 }
 
 // Only the host drops a player for its bad packets, and only for as many within the window.

@@ -521,7 +521,7 @@ TEST(NetInterface, AJoinerWaitsForTheHostsMissionAndIsJudgedOnceItIsLoaded) {
   }
 }
 
-TEST(NetInterface, NamesAreCutAndEscapedBeforeTheyReachTheLog) {
+TEST(NetInterface, NamesAreShortenedAndEscapedBeforeTheyReachTheLog) {
   struct Case {
     std::wstring name;
     std::wstring logged;
@@ -534,7 +534,8 @@ TEST(NetInterface, NamesAreCutAndEscapedBeforeTheyReachTheLog) {
       {L"Del\x7f", L"Del\\x7F"},
       {L"Sep\x2028", L"Sep\\x2028"},
       {L"\x00e9t\x00e9", L"\x00e9t\x00e9"},
-      {std::wstring(300, L'a'), std::wstring(NetInterface::MaxNameLength, L'a')},
+      {std::wstring(NetInterface::MaxNameLength, L'a'), std::wstring(NetInterface::MaxNameLength, L'a')},
+      {std::wstring(150, L'a') + std::wstring(150, L'b'), std::wstring(128, L'a') + L"..." + std::wstring(128, L'b')},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(network::NameForLog(c.name), c.logged) << Narrow(c.logged);

@@ -22,6 +22,13 @@
 //   hostilepeer PORT wait
 //       asks for the seat and waits for it as long as the host says so; given the seat, it goes without
 //       taking it ("hostile: given the seat, it left").
+//   hostilepeer PORT cycle COUNT [--bad]
+//       takes the seat and leaves, COUNT times, as fast as the host lets it: each time a stream of its
+//       own, its Hello with the host's game, the host's Welcome (after as long as the host keeps it
+//       waiting for the seat its last stream left), its Ready (with --bad, then a packet too short to be
+//       one), and it closes the stream and reads it to its end (the host's close). It says how far it
+//       came every 500 cycles and at the end ("hostile: N cycles"), and how many times the host turned
+//       it away, which it counts as no cycle ("hostile: turned away N times").
 //   hostilepeer PORT play [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] [--mute TICK]
 //                         [--flood replace|append|foreign|debug|camera|kinds COUNT] [--orders FILE]
 //                         [--copies FROM TO COUNT]... [--beyond TICK COUNT]
@@ -258,6 +265,41 @@ std::unique_ptr<Stream> ConnectFrom(const std::string& from, std::uint16_t port)
     Fail("cannot connect from " + from);
   }
   return std::make_unique<Stream>(fd);
+}
+
+// Takes the seat and leaves, `count` times: a player in the host's session each time, a new one.
+int Cycle(std::uint16_t port, int count, bool bad) {
+  net::Guid application;
+  net::Guid::Parse(Application, application);
+  const wire::EnumResponse found = Discover(application, port);
+  LearnHostGame(found, application);
+  wire::Hello hello;
+  hello.application = application;
+  hello.instance = found.desc.instance;
+  hello.name = L"Cycler";
+  int turnedAway = 0;
+  for (int cycle = 1; cycle <= count;) {
+    const std::unique_ptr<Stream> stream = ConnectTo(INADDR_LOOPBACK, found.port);
+    Introduce(*stream, hello);
+    // The seat its last stream left may not be free yet: the host keeps it waiting meanwhile.
+    auto [kind, payload] = stream->Next();
+    while (kind == static_cast<std::uint8_t>(wire::Kind::Wait) || kind == static_cast<std::uint8_t>(wire::Kind::HostGame)) {
+      std::tie(kind, payload) = stream->Next();
+    }
+    if (kind == static_cast<std::uint8_t>(wire::Kind::Reject)) {
+      ++turnedAway;
+      stream->Leave();
+      continue;
+    }
+    if (kind != static_cast<std::uint8_t>(wire::Kind::Welcome)) Fail("no welcome");
+    stream->SendFrame(wire::Kind::Ready, {});
+    if (bad) stream->SendFrame(wire::Kind::Data, Bytes(HeaderSize - 1, 0));
+    stream->Leave();
+    if (cycle % 500 == 0 || cycle == count) Say(std::to_string(cycle) + " cycles");
+    ++cycle;
+  }
+  Say("turned away " + std::to_string(turnedAway) + " times");
+  return 0;
 }
 
 // The crowd: streams that keep the host's queue full and take its seat without a word.
@@ -741,7 +783,7 @@ int Number(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: hostilepeer PORT silent|wait|play|crowd|mutehost|refusehost [--again] [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] "
+                 "usage: hostilepeer PORT silent|wait|play|crowd|cycle|mutehost|refusehost [--again] [--unit ID]... [--stale TICK COUNT] [--hide TICK] [--ahead TICK] "
                  "[--mute TICK] [--flood replace|append|foreign|debug|camera|kinds COUNT] [--orders FILE] [--copies FROM TO COUNT]... "
                  "[--beyond TICK COUNT]\n");
     return 2;
@@ -760,6 +802,12 @@ int main(int argc, char** argv) {
     return MuteHost(static_cast<std::uint16_t>(port), wire::Version, false);
   }
   if (mode == "refusehost") return MuteHost(static_cast<std::uint16_t>(port), wire::Version, true);
+  if (mode == "cycle") {
+    if (argc < 4 || argc > 5 || (argc == 5 && std::string(argv[4]) != "--bad")) Fail("cycle takes a count and --bad alone");
+    const int count = Number(argv[3]);
+    if (count < 1) Fail("cycle needs a count of at least one");
+    return Cycle(static_cast<std::uint16_t>(port), count, argc == 5);
+  }
   Plan plan;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
