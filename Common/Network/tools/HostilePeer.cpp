@@ -228,16 +228,21 @@ void Introduce(Stream& stream, const wire::Hello& hello) {
   stream.SendFrame(wire::Kind::JoinerGame, broughtGame);
 }
 
+// The Hello of a joiner of the host that answered the search.
+wire::Hello HelloTo(const wire::EnumResponse& found, const net::Guid& application, const wchar_t* name) {
+  wire::Hello hello;
+  hello.application = application;
+  hello.instance = found.desc.instance;
+  hello.name = name;
+  return hello;
+}
+
 // Learns the game of the host on this machine's port (found answered the search): a stream that brings
 // none is turned away, told the host's game (after as long as the host waits for its own mission).
 void LearnHostGame(const wire::EnumResponse& found, const net::Guid& application) {
   if (!broughtGame.empty()) return;
   const std::unique_ptr<Stream> probe = ConnectTo(INADDR_LOOPBACK, found.port);
-  wire::Hello hello;
-  hello.application = application;
-  hello.instance = found.desc.instance;
-  hello.name = L"Probe";
-  Introduce(*probe, hello);
+  Introduce(*probe, HelloTo(found, application, L"Probe"));
   for (;;) {
     // Each Wait comes well within the time Next waits.
     const auto [kind, payload] = probe->Next();
@@ -273,10 +278,7 @@ int Cycle(std::uint16_t port, int count, bool bad) {
   net::Guid::Parse(Application, application);
   const wire::EnumResponse found = Discover(application, port);
   LearnHostGame(found, application);
-  wire::Hello hello;
-  hello.application = application;
-  hello.instance = found.desc.instance;
-  hello.name = L"Cycler";
+  const wire::Hello hello = HelloTo(found, application, L"Cycler");
   int turnedAway = 0;
   for (int cycle = 1; cycle <= count;) {
     const std::unique_ptr<Stream> stream = ConnectTo(INADDR_LOOPBACK, found.port);
@@ -308,10 +310,7 @@ int Crowd(std::uint16_t port, int count, const std::vector<std::string>& address
   net::Guid::Parse(Application, application);
   const wire::EnumResponse found = Discover(application, port);
   LearnHostGame(found, application);
-  wire::Hello hello;
-  hello.application = application;
-  hello.instance = found.desc.instance;
-  hello.name = L"Crowd";
+  const wire::Hello hello = HelloTo(found, application, L"Crowd");
   struct Member {
     std::string from;
     std::unique_ptr<Stream> stream;
@@ -642,11 +641,7 @@ class Hostile {
     const wire::EnumResponse found = Discover(application_, port);
     LearnHostGame(found, application_);
     host_ = ConnectTo(INADDR_LOOPBACK, found.port);
-    wire::Hello hello;
-    hello.application = application_;
-    hello.instance = found.desc.instance;
-    hello.name = L"Hostile";
-    Introduce(*host_, hello);
+    Introduce(*host_, HelloTo(found, application_, L"Hostile"));
     auto [kind, payload] = host_->Next();
     for (bool told = false; kind == static_cast<std::uint8_t>(wire::Kind::Wait) || kind == static_cast<std::uint8_t>(wire::Kind::HostGame);
          std::tie(kind, payload) = host_->Next()) {
