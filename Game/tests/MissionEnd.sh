@@ -37,23 +37,31 @@ found_at() {
   echo $(((tick + 29) / 30 * 30))
 }
 
-# ended NAME EVENT SET PER_FRAME [PLAYBACK]: the run NAME (TACTICS_TICKS_PER_FRAME=PER_FRAME), whose
-# script sets EVENT at tick SET, finds its end and shows its result at the tick it must, its screen
-# after the ticks of that tick's frame (a frame runs PER_FRAME ticks; where the frames begin depends
-# on how long the mission took to load); with PLAYBACK the run plays that recording back.
-ended() {
-  local name=$1 event=$2 set=$3 per_frame=$4 folder outcome at screen summary line
-  run=$name
+# start NAME EVENT SET PER_FRAME [PLAYBACK]: starts the run NAME (TACTICS_TICKS_PER_FRAME=PER_FRAME),
+# whose script sets EVENT at tick SET; with PLAYBACK the run plays that recording back.
+start() {
+  local name=$1 folder
   folder=$(fresh "$name")
-  end_at "$folder" "$event" "$set"
+  end_at "$folder" "$2" "$3"
   if [ -n "${5:-}" ]; then
     cp "$5" "$folder/Media/Replays/ended.replay"
     sed -i -e 's/^Type=.*/Type=3/' -e 's/^Name=demo\.replay$/Name=ended.replay/' "$folder/VRK.ini"
   else
     sed -i -e 's/^Type=.*/Type=1/' -e 's/^Name=demo\.replay$/Name=ended.replay/' "$folder/VRK.ini"
   fi
-  summary=$(cd "$folder" && TACTICS_TICKS=$ticks TACTICS_TICKS_PER_FRAME=$per_frame TACTICS_CHECK_LOG="$folder/checks" "$program") ||
-    fail "the run stopped: $summary"
+  (cd "$folder" && exec env TACTICS_TICKS=$ticks TACTICS_TICKS_PER_FRAME="$4" TACTICS_CHECK_LOG="$folder/checks" "$program" \
+    >"$base/$name.out" 2>&1) &
+  started "$name" $!
+}
+
+# ended NAME EVENT SET PER_FRAME: the run NAME, started so, ends as a bounded run, and finds its end and
+# shows its result at the tick it must, its screen after the ticks of that tick's frame (a frame runs
+# PER_FRAME ticks; where the frames begin depends on how long the mission took to load).
+ended() {
+  local name=$1 event=$2 set=$3 per_frame=$4 folder=$base/$1 outcome at screen line
+  run=$name
+  finish "$name"
+  [ "$status" = 0 ] || fail "the run stopped with $status: $(tail -3 "$base/$name.out")"
   outcome=$([ "$event" = Win ] && echo won || echo lost)
   at=$(found_at "$set")
   line=$(grep -a "Mission over at tick" "$folder/game.log" | sed 's/^ *[0-9]* *//')
@@ -71,21 +79,20 @@ ended() {
   [ "$(grep -ac "Mission result shown" "$folder/game.log")" = 1 ] || fail "more than one result shown"
 }
 
-# Each end at one tick a frame, at four and at seven: the same tick every time, and the same ticks.
-for per_frame in 1 4 7; do
-  ended "won-$per_frame" Win 100 "$per_frame"
-  ended "lost-$per_frame" Defeat 137 "$per_frame"
-  ended "at-check-$per_frame" Win 120 "$per_frame"
-  ended "after-check-$per_frame" Defeat 121 "$per_frame"
-  ended "early-$per_frame" Win 20 "$per_frame"
-done
-for end in won lost at-check after-check early; do
+# Each end at one tick a frame, at four and at seven, the three at once: the same tick every time, and
+# the same ticks.
+cases=("won Win 100" "lost Defeat 137" "at_check Win 120" "after_check Defeat 121" "early Win 20")
+for entry in "${cases[@]}"; do
+  read -r end event set <<<"$entry"
+  for per_frame in 1 4 7; do start "${end}_$per_frame" "$event" "$set" "$per_frame"; done
+  for per_frame in 1 4 7; do ended "${end}_$per_frame" "$event" "$set" "$per_frame"; done
   for per_frame in 4 7; do
-    cmp -s "$base/$end-1/checks" "$base/$end-$per_frame/checks" ||
-      fail "$end at $per_frame ticks a frame checks otherwise than at one: $(diff "$base/$end-1/checks" "$base/$end-$per_frame/checks" | sed -n 1,3p)"
+    cmp -s "$base/${end}_1/checks" "$base/${end}_$per_frame/checks" ||
+      fail "$end at $per_frame ticks a frame checks otherwise than at one: $(diff "$base/${end}_1/checks" "$base/${end}_$per_frame/checks" | sed -n 1,3p)"
   done
 done
 # The recording of a run at one tick a frame, played back at seven: the same end.
-[ -f "$base/after-check-1/Media/Replays/ended.replay" ] || fail "the run recorded no replay"
-ended playback Defeat 121 7 "$base/after-check-1/Media/Replays/ended.replay"
+[ -f "$base/after_check_1/Media/Replays/ended.replay" ] || fail "the run recorded no replay"
+start playback Defeat 121 7 "$base/after_check_1/Media/Replays/ended.replay"
+ended playback Defeat 121 7
 echo "each end found at its thirtieth tick and its result screen after that tick's frame, at 1, 4 and 7 ticks a frame, and in a playback"
