@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Fresh runs of CI as a new machine makes them, several at once on a busy host: each run a fresh clone
 # with an empty home folder (no compiler cache, no shader cache: ccache keeps its cache below the home
-# folder, Mesa its own below XDG_CACHE_HOME) on two cores of its own (taskset), while busy loops take
-# the host's other cores. Prints each run's summary: its wall time per step, its whole time, its result
-# and the tests that failed; keeps each run's whole output.
+# folder, Mesa its own below XDG_CACHE_HOME) on two cores of its own (taskset), while a load takes the
+# host's other cores: busy loops, or work of the tests' own kind (programs that draw, network games,
+# sanitizer processes that map and unmap their memory all the time), which also takes the memory's
+# bandwidth and the caches the runs share. Prints each run's summary: its wall time per step, its whole
+# time, its result and the tests that failed; keeps each run's whole output.
 #
-#   tools/fresh-runs.sh [-n RUNS] [-l LOOPS] [-c COMMAND] [SOURCE]
+#   tools/fresh-runs.sh [-n RUNS] [-l LOOPS | -L LOAD] [-c COMMAND] [SOURCE]
 #
 #   -n RUNS     runs at once, on cores 0-1, 2-3, ... (default 2)
 #   -l LOOPS    busy loops on the cores the runs leave (default: two a core; 0: a quiet host)
+#   -L LOAD     instead of the loops, the shell command LOAD, run over and over on the cores the runs
+#               leave until the runs end (then ended with all it started), its output in the folder's
+#               load.log; for instance a campaign of repeats of the whole suite beside them:
+#               -L 'tools/stress-tests.sh -c asan -n 1 -j 4 -l 4; tools/stress-tests.sh -c plain -n 1 -j 4 -l 4'
 #   -c COMMAND  what each run runs in its clone (default: bash .ci/run)
 #   SOURCE      what is cloned: a clone or a URL (default: this clone; its committed HEAD, not the
 #               changes in its working tree)
@@ -20,13 +26,15 @@
 set -euo pipefail
 runs=2
 loops=
+load_command=
 command="bash .ci/run"
-while getopts n:l:c: option; do
+while getopts n:l:L:c: option; do
   case $option in
     n) runs=$OPTARG ;;
     l) loops=$OPTARG ;;
+    L) load_command=$OPTARG ;;
     c) command=$OPTARG ;;
-    *) sed -n '8,14p' "$0" >&2; exit 2 ;;
+    *) sed -n '10,21p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -42,17 +50,32 @@ work=${FRESH_RUNS_DIR:-$root/build-fresh-runs}
 rm -rf "$work"
 mkdir -p "$work"
 
-# The load: busy loops on the cores no run has, ended (by their own pids) however this script ends.
+# The load on the cores no run has, ended however this script ends: the loops by their own pids, the
+# load command with everything it started (a process group of its own).
 load=()
-stop_load() { ((${#load[@]} == 0)) || kill "${load[@]}" 2>/dev/null || true; }
+load_group=
+stop_load() {
+  ((${#load[@]} == 0)) || kill "${load[@]}" 2>/dev/null || true
+  [ -z "$load_group" ] || kill -TERM -- "-$load_group" 2>/dev/null || true
+}
 trap stop_load EXIT
-if ((loops > 0 && cores > 2 * runs)); then
-  for ((i = 0; i < loops; i++)); do
-    taskset -c "$((2 * runs))-$((cores - 1))" sh -c 'while :; do :; done' &
-    load+=($!)
-  done
+free_cores=$((2 * runs))-$((cores - 1))
+if [ -n "$load_command" ]; then
+  ((cores > 2 * runs)) || { echo "fresh-runs: no core is left for the load" >&2; exit 2; }
+  # setsid runs it in a group of its own (this script's job is no group leader: it does not fork).
+  (cd "$root" && exec setsid taskset -c "$free_cores" bash -c "while :; do $load_command; done") >"$work/load.log" 2>&1 &
+  load_group=$!
+  loads="the load \"$load_command\" over and over"
+else
+  if ((loops > 0 && cores > 2 * runs)); then
+    for ((i = 0; i < loops; i++)); do
+      taskset -c "$free_cores" sh -c 'while :; do :; done' &
+      load+=($!)
+    done
+  fi
+  loads="$loops busy loops"
 fi
-echo "fresh-runs: $runs runs of \"$command\" at once, $loops busy loops on cores $((2 * runs))-$((cores - 1)); in $work"
+echo "fresh-runs: $runs runs of \"$command\" at once, $loads on cores $free_cores; in $work"
 
 pids=()
 for ((i = 0; i < runs; i++)); do

@@ -100,7 +100,7 @@ join() {
   shift
   wait_for "$name's port" logged "$name" "hosted on port"
   "$hostile" "$(host_port "$name")" play "$@" >"$base/$name-hostile.out" 2>&1 &
-  printf -v "hostile_$name" '%s' "$!"
+  printf -v "pid_hostile_$name" '%s' "$!"
   track $!
 }
 
@@ -233,14 +233,13 @@ esac
 
 # The flooded host ends on its own once its joiner is gone, its camera where it stood after its first
 # tick: no peer's order moved it.
-kill -TERM "$hostile_flood"
+end_program hostile_flood
 ends flood
 [ "$status" = 0 ] || fail "the flooded host ended with $status: $(tail -3 "$base/flood.out")"
 first=$(grep -a "Camera at the first tick: at" "$base/flood/game.log" | sed 's/.*tick: //')
 last=$(grep -a "Camera at the end: at" "$base/flood/game.log" | sed 's/.*end: //')
 [ -n "$first" ] && [ -n "$last" ] || fail "the flooded host did not say where its camera stands"
 [ "$first" = "$last" ] || fail "the flooded host's camera moved: $first after its first tick, $last at the end"
-stopped control
-kill -TERM "$pid_control"
+end_program control
 ends control
 echo "$mode: the flooded host's work stayed within its bounds every tick, its memory and its log too, and its camera where it stood"

@@ -64,7 +64,7 @@ wait_for "full screen by Video/Fullscreen=1" at "0 0 1280 1024"
 alt_enter "128 128 1024 768" "Alt+Enter in full screen"
 alt_enter "0 0 1280 1024" "Alt+Enter in the window"
 
-kill -TERM "$(pid_of tactics)"
+end_program tactics
 ends tactics
 [ "$status" -eq 0 ] || fail "the program ended with $status"
 echo "full screen, the window and full screen again, by the setting and by Alt+Enter"

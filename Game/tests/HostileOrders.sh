@@ -234,8 +234,7 @@ ORDERS
     wait_for "the count of the packets taken" all_counted
     end_memory=$(resident)
     end_bytes=$(stat -c %s "$base/host/game.log")
-    stopped host
-    kill -TERM "$(pid_of host)"
+    end_program host
     ends host
     # The program's own clock over the spray: the milliseconds its log lines begin with.
     span=$(awk '/Message received|since the last line|refused|dropped/ { t = $1 + 0; if (first == "") first = t; last = t }

@@ -88,10 +88,8 @@ background() {
 said() { grep -q "$2" "$base/$1.out" 2>/dev/null; }
 # stop_helper NAME: the helper NAME is killed.
 stop_helper() {
-  local pid
-  pid=$(pid_of "$1")
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  end_program "$1" KILL
+  wait "$(pid_of "$1")" 2>/dev/null || true
 }
 
 # alike NAME OTHER TICKS: both ended well, with TICKS ticks checked alike.
@@ -114,7 +112,7 @@ free_port() {
   wait_for "a free port" logged placeholder "hosted on port"
   local port
   port=$(host_port placeholder)
-  kill -TERM "$pid_placeholder"
+  end_program placeholder
   ends placeholder
   rm -rf "${base:?}/placeholder"
   echo "$port"
@@ -157,7 +155,7 @@ restart() {
   network_folder join 1 "$port"
   start join 60
   wait_for "the joiner waiting for the seat" logged join "Network: waiting for the seat of session Test"
-  kill -TERM "$pid_first"
+  end_program first
   ends first
   stop_helper silent
   network_folder host 2 "$port"
@@ -280,7 +278,7 @@ left() {
     close) why="the window was closed"; "$closerequest" "$xid" || fail "no close request sent" ;;
     escape) why=Escape; tap Escape ;;
     ctrlc) why=Ctrl+C; xdotool keydown ctrl key c keyup ctrl ;;
-    sigint) why="the program was asked to quit"; kill -INT "$pid_join" ;;
+    sigint) why="the program was asked to quit"; end_program join INT ;;
   esac
   ! box_up || fail "a box is up"
   ends join
@@ -323,7 +321,7 @@ leave() {
   wait_for "the silent player in the seat" logged host "Player Hostile connected"
   phase_left "$(host_port)" "waiting for the seat of session Test" close ctrlc
   stop_helper silent
-  kill -TERM "$pid_host"
+  end_program host
   ends host
 
   # A host as a player runs it: its game waits for its briefing, which nobody closes; a player shows its
@@ -338,7 +336,7 @@ leave() {
   wait_for "the player in the seat" logged host "Player Hostile connected"
   phase_left "$(host_port)" "the session is full: the host of session Test" close sigint
   stop_helper player
-  kill -TERM "$pid_host"
+  end_program host
   ends host
 }
 
@@ -403,7 +401,7 @@ flapping() {
   network_folder join 1 "$port"
   start join 60
   wait_for "thirty of the joiner's streams ended" said refusing "30 streams ended"
-  kill -TERM "$pid_join"
+  end_program join
   ends join
   stop_helper refusing
   local said changes reminders

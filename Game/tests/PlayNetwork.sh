@@ -204,9 +204,8 @@ leave() {
   folder join 1 "$(host_port)"
   start join 1000000 TACTICS_NET_LINK=3,0,0
   wait_for "the game under way" at_least join 30
-  stopped join
-  kill -KILL "$pid_join"
-  wait "$pid_join" 2>/dev/null || true
+  end_program join KILL
+  finish join
   local last
   last=$(lines join)
   wait_for "the host seeing the joiner go" logged host "Player disconnected"
@@ -217,13 +216,13 @@ leave() {
   start_player late
   wait_for "the late joiner turned away" logged late "Network: the host's game has begun: the host of session Test"
   echo "late joiner: $(grep -a "the host's game has begun" "$base/late/game.log" | sed -n 1p | sed 's/^ *[0-9]* *//')"
-  kill -TERM "$pid_late"
+  end_program late
   ends late
   [ "$status" = 0 ] || fail "the late joiner ended with $status: $(tail -3 "$base/late.out")"
   logged late "the player left (the program was asked to quit)" || fail "the late joiner did not say that the player left"
   ! logged host "Player late connected" || fail "the host took the late joiner"
 
-  kill -TERM "$pid_host"
+  end_program host
   finish host
   echo "the host ended when asked after $(lines host) ticks"
 }
@@ -298,7 +297,7 @@ stall() {
   ! logged host "Player disconnected" || fail "the host let a player go while the game waited"
   ! logged host "gives its seat back" || fail "the host gave the silent player's seat back"
   echo "the host holds at tick 20: $waits"
-  kill -KILL "$pid_hostile"
+  end_program hostile KILL
   wait "$pid_hostile" 2>/dev/null || true
   finish host
   [ "$status" = 0 ] || fail "the host ended with $status: $(cat "$base/host.out")"
@@ -357,7 +356,7 @@ removed() {
   folder join 1 "$(host_port)"
   start join 60
   wait_for "the next joiner waiting for the seat" logged host "NetGame: joiner join waits for a seat"
-  kill -KILL "$pid_hostile"
+  end_program hostile KILL
   wait "$pid_hostile" 2>/dev/null || true
   wait_for "the host seeing the silent player go" logged host "Player disconnected"
   # The held joiner is given the seat first, and let go when it does not take it.
@@ -421,7 +420,7 @@ ended_at_menu() {
   else
     echo "$1: its mission was loaded before it saw its session end"
   fi
-  kill -TERM "$(pid_of "$1")"
+  end_program "$1"
   ends "$1"
   [ "$status" = 0 ] || fail "$1 ended with $status: $(tail -3 "$base/$1.out")"
   echo "$1: back at its menu, its player told why; it ended when asked"
@@ -435,7 +434,7 @@ lost() {
   folder join 1 "$(host_port)"
   start_player join
   hold_once_joined join
-  kill -TERM "$pid_host"
+  end_program host
   ends host
   ended_at_menu join
 }

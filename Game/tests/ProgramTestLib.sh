@@ -192,6 +192,21 @@ end_programs() {
 }
 # stopped NAME: waits no longer need the program NAME running.
 stopped() { unset "running[$1]"; }
+# end_program NAME [SIGNAL]: the script ends the program NAME itself (by SIGNAL, TERM when none is
+# given: INT, KILL, or SEGV for a crash it makes). The program is first taken off those the waits
+# need, so that no wait, for its end or for any other sign, counts its end as one that came early,
+# however long it takes to end and however late the wait looks. Its end is read as any other's
+# (`ends`, `finish`). A script ends every program of its own this way; a signal that does not end a
+# program (STOP, CONT) it sends itself.
+end_program() {
+  local pid
+  pid=$(pid_of "$1")
+  [ -n "$pid" ] || fail "end_program $1: no program of that name was started"
+  stopped "$1"
+  # One whose end was read already is gone: its pid may be another process's by now.
+  [ -z "${program_reaped[$pid]+x}" ] || return 0
+  kill -"${2:-TERM}" "$pid" 2>/dev/null || true
+}
 # noted_end PID STATUS: the program PID ended with STATUS, written down for the failure's report.
 noted_end() {
   program_reaped[$1]=1

@@ -9,7 +9,9 @@
 #     gdb is installed); a program that died by SIGSEGV, leaving a crash dump in its folder, fails
 #     the wait, and the failure's output holds the dump's text, how the program ended and the folder
 #     that keeps the dump; a program that crashes where the script would pass fails the test all the
-#     same; a failing test with a display of its own shows that display's screen in text.
+#     same; a failing test with a display of its own shows that display's screen in text;
+#   - a program the script ends itself (`end_program`) is not taken for one that ended early, and every
+#     program test ends its programs so.
 #   ProgramTestLibTest.sh [FRAMETOOL]   (the screen's case only with the frame tool and Xvfb)
 set -euo pipefail
 lib=$(cd "$(dirname "$0")" && pwd)/ProgramTestLib.sh
@@ -73,6 +75,32 @@ if [ -n "$frametool" ] && command -v Xvfb >/dev/null; then
   case_bound=240 case_of screen 1 'display shown
 fail "a failure with a display of its own"' \
     "a failure with a display of its own" "---- the screen of shown (display :" "a frame of 1024x768: mean colour"
+fi
+
+# A program the script ends itself while it waits for a sign that comes only once that program is
+# gone (a display ended under the program that uses it): told to the library (`end_program`), its end
+# is no early one, however late the wait looks; a signal sent behind the library's back is.
+ended='sleep 600 & started doomed $!
+# A signal that comes before the shell that forked it has become the program may be lost.
+wait_for "doomed to run" grep -qx sleep "/proc/$pid_doomed/comm"
+tries=0
+sign() { gone doomed && ((++tries >= 3)); }'
+case_of ended_on_purpose 0 "$ended"'
+end_program doomed
+wait_for "the sign after doomed went" sign
+ends doomed
+echo "the sign came once doomed was gone: $(how_ended "$status")"' "the sign came once doomed was gone: ended by SIGTERM (status 143)"
+case_of ended_unsaid 1 "$ended"'
+kill -TERM "$pid_doomed"
+wait_for "the sign after doomed went" sign' "doomed ended early"
+# So every program test ends its programs by `end_program`: a signal it sends a program's pid itself
+# only holds the program or lets it go on.
+unsaid=$(grep -n 'kill \(-[A-Z0-9]* \)\{0,1\}"\$\(pid_\|(pid_of\)' "$(dirname "$lib")"/*.sh |
+  grep -v '^[^:]*/ProgramTestLib\(Test\)\{0,1\}\.sh:\|kill -\(STOP\|CONT\|0\) ' || true)
+if [ -n "$unsaid" ]; then
+  echo "programs ended without end_program:"
+  echo "$unsaid"
+  failed=1
 fi
 
 # A failure anywhere says why, and what the programs of every shell left. Each helper that fails here
@@ -145,7 +173,7 @@ for how in subshell pipeline background; do
   esac
   # shellcheck disable=SC2059
   case_of "$how" 1 "$runner"'
-'"$(printf "$shape" 'run_in quitter; kill -TERM "$pid_quitter"; finish quitter; fail "said in a '"$how"'"')"'
+'"$(printf "$shape" 'run_in quitter; end_program quitter; finish quitter; fail "said in a '"$how"'"')"'
 echo "not reached"' \
     "said in a $how" "the script stopped: " "quitter (pid" "ended by SIGTERM (status 143)" "quitter began"
   kept_as "$how" quitter/game.log quitter/written.txt

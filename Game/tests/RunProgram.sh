@@ -58,7 +58,7 @@ terminate() {
   (cd "$folder" && exec "$program") &
   started tactics $!
   wait_for "$sign" sign "$folder" "$sign"
-  kill -TERM "$(pid_of tactics)"
+  end_program tactics
   ends tactics
   [ "$status" -eq 0 ] || fail "the program ended with $status"
   [ -f "$folder/game.log" ] || fail "no log file"
@@ -147,7 +147,7 @@ tree port "[Game]\nLogFile=game.log\n[Network]\nNet=2\nHost=Test\nPort=$port\nAd
 ends_with "$base/port" 4 "Common/Network/NetInterface.cpp(" "): NetInterface: Host port conflict: another program holds port $port" \
   "the \"Port\" key of the [Network] section of $(realpath "$base/port")/VRK.ini"
 ! grep -q "/include/\|$(dirname "$(realpath "$program")")" "$base/port.out" || fail "a path of the build machine: $(cat "$base/port.out")"
-kill -TERM "$(pid_of host)"
+end_program host
 ends host
 [ "$status" -eq 0 ] || fail "the first host ended with $status"
 box_fits "Host port conflict"
@@ -230,7 +230,7 @@ if [ -n "${DISPLAY:-}" ]; then
   (cd "$base/displaylost" && DISPLAY=$(display_of lost) exec "$program" >"$base/displaylost.out" 2>&1) &
   started tactics $!
   wait_for "the program running" logged displaylost "Application running"
-  kill -TERM "$(pid_of xvfb_lost)"
+  end_program xvfb_lost
   ends tactics
   [ "$status" -eq 3 ] || { cat "$base/displaylost.out"; fail "the program ended with $status, not 3"; }
   text="The display \"$(display_of lost)\" was lost (its server ended or closed the connection): the program ends."
@@ -246,7 +246,7 @@ tree crash '[Game]\nLogFile=game.log\n'
 (ulimit -c 0 && cd "$base/crash" && exec "$program" >"$base/crash.out" 2>&1) &
 started tactics $!
 wait_for "the program running" logged crash "Application running"
-kill -SEGV "$(pid_of tactics)"
+end_program tactics SEGV
 ends tactics
 [ "$status" -eq $((128 + 11)) ] || { cat "$base/crash.out"; fail "the program ended with $status, not by SIGSEGV"; }
 dump=$(sed -n 's/^\[Unknown error\] Check dump file \(.*\)\.$/\1/p' "$base/crash.out")

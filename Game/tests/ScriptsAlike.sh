@@ -398,7 +398,7 @@ replay_ended() {
   wait_for "$1 to end" over "$1"
   if parted "$1"; then
     # A quit signal closes the box, whose text then goes to the log.
-    kill -TERM "$(pid_of "$1")" 2>/dev/null || true
+    end_program "$1"
     finish "$1"
     fail "$1 stopped apart: $(grep -ah "Sync random check failed" "$base/$1/game.log" "$base/$1.out" | first)"
   fi
@@ -424,8 +424,7 @@ beyond_call() {
     wait_for "$name twenty ticks past the call" at_least "$name" $((tick + 20))
   done
   for name in "$@"; do
-    stopped "$name"
-    kill -TERM "$(pid_of "$name")"
+    end_program "$name"
   done
   for name in "$@"; do finish "$name"; done
 }

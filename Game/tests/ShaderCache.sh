@@ -28,7 +28,7 @@ shot "$base/blank.xwd"
 started tactics $!
 wait_log "Application running" "$base/menu/game.log"
 wait_for "the main menu" differs "$base/blank.xwd" $(row 0)
-kill -TERM "$pid_tactics"
+end_program tactics
 ends tactics
 
 # Each mission's demo, drawn in the window for its first ticks, a frame every fourth: the ground, the

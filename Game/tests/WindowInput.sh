@@ -353,7 +353,7 @@ case $mode in
     close_request
     start quit Nowhere
     wait_for "the system's message box" box_shows
-    kill -TERM "$(pid_of tactics)"
+    end_program tactics
     ended "a quit signal with the message box up"
     ;;
   mission)

@@ -279,8 +279,7 @@ all_close_on_exec() {
 kill_with_box() {
   local box
   box=$(box_of "$1")
-  stopped "$1"
-  kill -KILL "$(pid_of "$1")"
+  end_program "$1" KILL
   wait "$(pid_of "$1")" 2>/dev/null || true
   wait_for "the box of $1 to go with it" ended_process "$box"
 }
@@ -323,8 +322,7 @@ box() {
   wait_for "the joiner told to wait" logged join "keeps this player waiting"
   ! logged host "Player join connected" || fail "a joiner took the seat of a host that has no mission to compare"
   box_holds_nothing host
-  stopped join
-  kill -KILL "$pid_join"
+  end_program join KILL
   wait "$pid_join" 2>/dev/null || true
   echo "a joiner killed while the host whose box is up kept it waiting: the host's box held none of its stream"
   local port
@@ -356,7 +354,7 @@ gui_box_gone() { now "$1" && [ "$(box_text "$1")" -lt 20 ]; }
 menu_shows() { now "$1" && [ "$("$frametool" count "$base/$1-now.xwd" 420 298 600 322 40 90 110 150 10 60)" -ge 2000 ]; }
 # host_quits: the host ends on a quit signal, as a player's program that is closed.
 host_quits() {
-  kill -TERM "$pid_host"
+  end_program host
   ends host
 }
 # told_why TEXT: the joiner ended its game and says why, in a box over its menu; no "Waiting..." is
@@ -373,7 +371,7 @@ told_why() {
   wait_for "the joiner's menu" menu_shows join
   [ "$(red join)" -lt 10 ] || fail "\"Waiting...\" drawn on the menu after the game"
   echo "the joiner's menu came back with a box that says: $1"
-  kill -TERM "$pid_join"
+  end_program join
   ends join
   [ "$status" = 0 ] || fail "the joiner ended with $status: $(tail -3 "$base/join.out")"
 }
@@ -433,7 +431,7 @@ host_quits_while_joiner_starts() {
   wait_for "the joiner in the session of the host that started again" logged join "Network: joined session Test"
   wait_for "the joiner's briefing" briefing_shows join
   echo "the host quit while the joiner loaded its mission: loaded, the joiner looked for it and joined the host that started again"
-  kill -TERM "$pid_join"
+  end_program join
   ends join
   [ "$status" = 0 ] || fail "the joiner ended with $status: $(tail -3 "$base/join.out")"
   host_quits
