@@ -396,7 +396,16 @@ class HostSide : public Situation {
     return FrameOutcome::Ignored;
   }
 
-  TestPeer host{L"Host"};
+  // Patient: what a frame does in each phase is the point, not how long a phase may last. A stream
+  // whose sender a loaded machine holds back between its connect and its frames (seconds, now and
+  // then) would otherwise be dropped for being late, and read as dropped for its frame.
+  static net::PeerOptions Patient() {
+    net::PeerOptions options;
+    options.introductionTimeout = std::chrono::hours(1);
+    options.handshakeTimeout = std::chrono::hours(1);
+    return options;
+  }
+  TestPeer host{L"Host", Patient()};
   // The raw stream's player, once it has the seat.
   net::PlayerId rawPlayer = 0;
   // The raw stream waits for the seat.
