@@ -248,7 +248,9 @@ RawClient::ReadOutcome RawClient::ReadSome(std::chrono::steady_clock::time_point
     socket_.cancel();
     io_.restart();
     io_.run();
-    return ReadOutcome::TimedOut;
+    // The read may have ended between the time-out and the cancel: what it brought (bytes, or the
+    // stream's end) is kept, not thrown away as a time-out.
+    if (!done || failure == asio::error::operation_aborted) return ReadOutcome::TimedOut;
   }
   if (failure) return ReadOutcome::Closed;
   pending_.insert(pending_.end(), buffer.begin(), buffer.begin() + got);
