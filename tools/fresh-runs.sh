@@ -63,7 +63,10 @@ free_cores=$((2 * runs))-$((cores - 1))
 if [ -n "$load_command" ]; then
   ((cores > 2 * runs)) || { echo "fresh-runs: no core is left for the load" >&2; exit 2; }
   # setsid runs it in a group of its own (this script's job is no group leader: it does not fork).
-  (cd "$root" && exec setsid taskset -c "$free_cores" bash -c "while :; do $load_command; done") >"$work/load.log" 2>&1 &
+  # A round that ends within ten seconds did no work (a mistyped command): the load stops rather than
+  # fill its log for as long as the runs take.
+  (cd "$root" && exec setsid taskset -c "$free_cores" bash -c "while :; do began=\$SECONDS; $load_command
+    ((SECONDS - began >= 10)) || { echo 'fresh-runs: the load ended within 10 s: no more of it'; exit 1; }; done") >"$work/load.log" 2>&1 &
   load_group=$!
   loads="the load \"$load_command\" over and over"
 else
