@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -393,6 +394,7 @@ class HostSide : public Situation {
         if ((e.id == MessageId::CreatePlayer || e.id == MessageId::Receive) && e.player == rawPlayer) return FrameOutcome::Taken;
       }
     }
+    std::cerr << "No sign of the frame within the bound; the host's streams:" << DescribeStreams(host.port) << "\n";
     return FrameOutcome::Ignored;
   }
 

@@ -1,8 +1,16 @@
 #include "NetTestSupport.h"
 
+#include <dirent.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace nettest {
@@ -291,6 +299,44 @@ bool RawClient::JoinAlone(const net::ApplicationDesc& desc, const std::wstring& 
   if (!Greet(desc, name, welcome)) return false;
   SendFrame(net::wire::Kind::Ready, {});
   return true;
+}
+
+std::string DescribeStreams(std::uint16_t port) {
+  static const char* const states[] = {"?",          "established", "syn-sent", "syn-received", "fin-wait-1", "fin-wait-2", "time-wait",
+                                       "closed",     "close-wait",  "last-ack", "listening",    "closing"};
+  std::string text;
+  DIR* descriptors = ::opendir("/proc/self/fd");
+  if (descriptors == nullptr) return "(no /proc/self/fd)";
+  while (const dirent* entry = ::readdir(descriptors)) {
+    const int descriptor = std::atoi(entry->d_name);
+    if (descriptor <= 2 || descriptor == ::dirfd(descriptors)) continue;
+    sockaddr_in local{}, remote{};
+    socklen_t size = sizeof local;
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET) continue;
+    size = sizeof remote;
+    const bool connected = ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&remote), &size) == 0;
+    const std::uint16_t localPort = ntohs(local.sin_port), remotePort = connected ? ntohs(remote.sin_port) : 0;
+    if (localPort != port && remotePort != port) continue;
+    tcp_info info{};
+    socklen_t infoSize = sizeof info;
+    if (::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &infoSize) != 0) continue;
+    int in = 0, out = 0;
+    const bool listening = info.tcpi_state == 10;
+    if (!listening) {
+      ::ioctl(descriptor, SIOCINQ, &in);
+      ::ioctl(descriptor, SIOCOUTQ, &out);
+    }
+    text += "\n  fd " + std::to_string(descriptor) + " port " + std::to_string(localPort) + " -> " + std::to_string(remotePort) + ": " +
+            (info.tcpi_state < std::size(states) ? states[info.tcpi_state] : "?");
+    if (listening) {
+      text += ", " + std::to_string(info.tcpi_unacked) + " not accepted";
+    } else {
+      text += ", " + std::to_string(in) + " bytes unread, " + std::to_string(out) + " unsent or unacknowledged, " +
+              std::to_string(info.tcpi_total_retrans) + " retransmitted";
+    }
+  }
+  ::closedir(descriptors);
+  return text.empty() ? "(none)" : text;
 }
 
 }  // namespace nettest

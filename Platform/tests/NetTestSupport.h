@@ -154,6 +154,11 @@ class RawClient {
   std::vector<std::uint8_t> pending_;
 };
 
+// Every stream of this process to or from the port, and its listener: the state of each and the bytes
+// waiting in it either way (for a listener, the streams not yet accepted). What a test prints when a
+// stream's sign never came, to tell whether the bytes reached the other side's system or its program.
+std::string DescribeStreams(std::uint16_t port);
+
 // A listener on loopback for streams that tests answer by hand: a host as a joiner meets it.
 struct RawListener {
   RawListener() : acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {}
