@@ -118,6 +118,9 @@ free_port() {
   echo "$port"
 }
 
+# hosted_or_held NAME PORT: the host NAME hosts its game on PORT, or said that another program holds it.
+hosted_or_held() { logged "$1" "hosted on port $2 " || logged "$1" "not hosted on port $2 "; }
+
 # count_between NAME FROM TO PATTERN: how many lines of NAME's log match PATTERN after the first that
 # holds FROM and before the first after it that holds TO.
 count_between() {
@@ -129,17 +132,29 @@ count_between() {
 }
 
 early() {
-  local port
-  port=$(free_port)
-  network_folder join 1 "$port"
-  start join 60 TACTICS_CLOCK_RATE=16
-  wait_for "the joiner looking for the host" logged join "Network: looking for the host of session Test (at 127.0.0.1, port $port)"
-  wait_for "the joiner saying so again" logged join "Network: looking for the host of session Test (at 127.0.0.1, port $port) (so for"
-  [ "$(grep -ac "Network: looking for the host" "$base/join/game.log")" -ge 2 ] || fail "the joiner said it once only"
-  ! logged join "joined session" || fail "the joiner joined a host that is not there"
-  echo "joiner: $(grep -a "Network: looking for the host" "$base/join/game.log" | tail -1 | sed 's/^ *[0-9]* *//')"
-  network_folder host 2 "$port"
-  start host 60
+  local port attempt
+  for attempt in 1 2 3; do
+    port=$(free_port)
+    network_folder join 1 "$port"
+    start join 60 TACTICS_CLOCK_RATE=16
+    wait_for "the joiner looking for the host" logged join "Network: looking for the host of session Test (at 127.0.0.1, port $port)"
+    wait_for "the joiner saying so again" logged join "Network: looking for the host of session Test (at 127.0.0.1, port $port) (so for"
+    [ "$(grep -ac "Network: looking for the host" "$base/join/game.log")" -ge 2 ] || fail "the joiner said it once only"
+    ! logged join "joined session" || fail "the joiner joined a host that is not there"
+    echo "joiner: $(grep -a "Network: looking for the host" "$base/join/game.log" | tail -1 | sed 's/^ *[0-9]* *//')"
+    network_folder host 2 "$port"
+    start host 60
+    wait_for "the host hosting on the port, or finding it held" hosted_or_held host "$port"
+    logged host "not hosted on port $port " || break
+    # The port was free when the placeholder gave it back; on a busy machine another program may take
+    # it while the joiner looks. Not the joiner's fault nor the host's: both start again on another.
+    echo "another program took port $port meanwhile: again on another port"
+    ((attempt < 3)) || fail "three ports in a row taken by other programs while the joiner looked"
+    ends host
+    end_program join
+    ends join
+    rm -rf "${base:?}/host" "${base:?}/join"
+  done
   alike host join 60
 }
 

@@ -212,12 +212,9 @@ TEST(NetInterface, AJoinGoesOnInEveryPhaseUntilThePlayerLeaves) {
 
 // A joiner started long before its host looks for it until it comes, and joins it then.
 TEST(NetInterface, AJoinerStartedBeforeItsHostJoinsItOnceItComes) {
-  // A free port for the host to come: taken and given back.
-  int port = 0;
-  {
-    Player placeholder;
-    port = HostSession(placeholder, L"Placeholder");
-  }
+  // The port the host comes to, held for it until then.
+  PortHold hold;
+  const int port = hold.Port();
   Player joiner;
   StartSeeking(joiner, L"Early", port);
   std::atomic<int> looked{0};
@@ -232,6 +229,7 @@ TEST(NetInterface, AJoinerStartedBeforeItsHostJoinsItOnceItComes) {
   }
   ASSERT_GE(looked.load(), 200);
   Player host;
+  hold.LetTheHostIn();
   HostSession(host, L"Host", port);
   EXPECT_TRUE(joined.get());
   EXPECT_TRUE(WaitForPlayers(host.session, 2));

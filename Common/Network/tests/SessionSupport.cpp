@@ -1,5 +1,7 @@
 #include "SessionSupport.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,40 @@ Player::Player() {
 }
 
 network::MissionId TestMission() { return network::MissionId{L"Test", 0x5eed}; }
+
+PortHold::PortHold() {
+  // A port the system gives for datagrams may be another program's for streams: then another.
+  for (int attempt = 0; attempt < 100 && port_ == 0; ++attempt) {
+    datagram_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    stream_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof address;
+    const int reuse = 1;
+    if (datagram_ >= 0 && stream_ >= 0 && ::bind(datagram_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(datagram_, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+        ::setsockopt(stream_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
+        ::bind(stream_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      port_ = ntohs(address.sin_port);
+    } else {
+      if (datagram_ >= 0) ::close(datagram_);
+      if (stream_ >= 0) ::close(stream_);
+      datagram_ = stream_ = -1;
+    }
+  }
+  if (port_ == 0) throw common::failure(COMMON_HERE, L"PortHold: no port of this machine was free for both datagrams and streams");
+}
+
+PortHold::~PortHold() {
+  LetTheHostIn();
+  if (stream_ >= 0) ::close(stream_);
+}
+
+void PortHold::LetTheHostIn() {
+  if (datagram_ >= 0) ::close(datagram_);
+  datagram_ = -1;
+}
 
 int HostSession(Player& player, const std::wstring& name, int port) {
   player.session.Start();

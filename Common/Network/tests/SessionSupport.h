@@ -106,6 +106,30 @@ class Lockstep {
   std::vector<std::unique_ptr<Player>> players_;
 };
 
+// A port of this machine kept from every other program until a host of the test comes to it: a test
+// that needs a port before its host (a joiner started first) must not give it back meanwhile, for on a
+// busy machine another program's stream or socket may take it then. A silent datagram socket holds it
+// (a joiner's questions go unanswered, as with nobody there), and a stream socket bound to it without
+// listening, which a host's listener may share (both reuse the address) and no other program's stream
+// may take.
+class PortHold {
+ public:
+  PortHold();
+  ~PortHold();
+  PortHold(const PortHold&) = delete;
+  PortHold& operator=(const PortHold&) = delete;
+
+  int Port() const { return port_; }
+  // The datagram socket goes, for a host's own to take its place right after; the stream socket stays
+  // with the hold.
+  void LetTheHostIn();
+
+ private:
+  int datagram_ = -1;
+  int stream_ = -1;
+  int port_ = 0;
+};
+
 // Starts a session as host of "Session" for two players on the port (0: a free one); returns the port.
 int HostSession(Player& player, const std::wstring& name, int port = 0);
 // A join's pump that lets it go on until the bound is over (only a lost sign reaches it), and then
