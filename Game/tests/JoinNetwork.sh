@@ -159,23 +159,33 @@ early() {
 }
 
 restart() {
-  network_folder first 2 0
-  # The silent player keeps the seat as long as the first host lives.
-  start first 1000000 TACTICS_NET_SEAT_SECONDS=3600
-  wait_for "the first host's port" logged first "hosted on port"
-  local port
-  port=$(host_port first)
-  background silent "$hostile" "$port" silent
-  wait_for "the silent player in the seat" logged first "Player Hostile connected"
-  network_folder join 1 "$port"
-  start join 60
-  wait_for "the joiner waiting for the seat" logged join "Network: waiting for the seat of session Test"
-  end_program first
-  ends first
-  stop_helper silent
-  network_folder host 2 "$port"
-  start host 60
-  wait_for "the new host hosting" logged host "hosted on port $port "
+  local port attempt
+  for attempt in 1 2 3; do
+    network_folder first 2 0
+    # The silent player keeps the seat as long as the first host lives.
+    start first 1000000 TACTICS_NET_SEAT_SECONDS=3600
+    wait_for "the first host's port" logged first "hosted on port"
+    port=$(host_port first)
+    background silent "$hostile" "$port" silent
+    wait_for "the silent player in the seat" logged first "Player Hostile connected"
+    network_folder join 1 "$port"
+    start join 60
+    wait_for "the joiner waiting for the seat" logged join "Network: waiting for the seat of session Test"
+    end_program first
+    ends first
+    stop_helper silent
+    network_folder host 2 "$port"
+    start host 60
+    wait_for "the new host hosting on the port, or finding it held" hosted_or_held host "$port"
+    logged host "not hosted on port $port " || break
+    # Between the two hosts another program of a busy machine may take the port: start again.
+    echo "another program took port $port between the two hosts: again"
+    ((attempt < 3)) || fail "three ports in a row taken by other programs between the two hosts"
+    ends host
+    end_program join
+    ends join
+    rm -rf "${base:?}/first" "${base:?}/host" "${base:?}/join"
+  done
   alike host join 60
   [ "$(count_between join "Network: waiting for the seat" "Network: joined session" "Network: looking for the host")" -ge 1 ] ||
     fail "the joiner did not look for the host again"
