@@ -121,6 +121,24 @@ free_port() {
 # hosted_or_held NAME PORT: the host NAME hosts its game on PORT, or said that another program holds it.
 hosted_or_held() { logged "$1" "hosted on port $2 " || logged "$1" "not hosted on port $2 "; }
 
+# host_came PORT ATTEMPT WHEN: starts the host on PORT, which a joiner looks for; true once it hosts
+# there. On a busy machine another program may have taken the port WHEN (a port free a moment ago is
+# no one's to keep): then the host and the joiner end, their folders go, and it is false, for the case
+# to start again on another port; at the third ATTEMPT the test fails.
+host_came() {
+  network_folder host 2 "$1"
+  start host 60
+  wait_for "the host hosting on the port, or finding it held" hosted_or_held host "$1"
+  logged host "not hosted on port $1 " || return 0
+  echo "another program took port $1 $3: again on another port"
+  (($2 < 3)) || fail "three ports in a row taken by other programs $3"
+  ends host
+  end_program join
+  ends join
+  rm -rf "${base:?}/first" "${base:?}/host" "${base:?}/join"
+  return 1
+}
+
 # count_between NAME FROM TO PATTERN: how many lines of NAME's log match PATTERN after the first that
 # holds FROM and before the first after it that holds TO.
 count_between() {
@@ -142,18 +160,7 @@ early() {
     [ "$(grep -ac "Network: looking for the host" "$base/join/game.log")" -ge 2 ] || fail "the joiner said it once only"
     ! logged join "joined session" || fail "the joiner joined a host that is not there"
     echo "joiner: $(grep -a "Network: looking for the host" "$base/join/game.log" | tail -1 | sed 's/^ *[0-9]* *//')"
-    network_folder host 2 "$port"
-    start host 60
-    wait_for "the host hosting on the port, or finding it held" hosted_or_held host "$port"
-    logged host "not hosted on port $port " || break
-    # The port was free when the placeholder gave it back; on a busy machine another program may take
-    # it while the joiner looks. Not the joiner's fault nor the host's: both start again on another.
-    echo "another program took port $port meanwhile: again on another port"
-    ((attempt < 3)) || fail "three ports in a row taken by other programs while the joiner looked"
-    ends host
-    end_program join
-    ends join
-    rm -rf "${base:?}/host" "${base:?}/join"
+    host_came "$port" "$attempt" "while the joiner looked" && break
   done
   alike host join 60
 }
@@ -174,17 +181,7 @@ restart() {
     end_program first
     ends first
     stop_helper silent
-    network_folder host 2 "$port"
-    start host 60
-    wait_for "the new host hosting on the port, or finding it held" hosted_or_held host "$port"
-    logged host "not hosted on port $port " || break
-    # Between the two hosts another program of a busy machine may take the port: start again.
-    echo "another program took port $port between the two hosts: again"
-    ((attempt < 3)) || fail "three ports in a row taken by other programs between the two hosts"
-    ends host
-    end_program join
-    ends join
-    rm -rf "${base:?}/first" "${base:?}/host" "${base:?}/join"
+    host_came "$port" "$attempt" "between the two hosts" && break
   done
   alike host join 60
   [ "$(count_between join "Network: waiting for the seat" "Network: joined session" "Network: looking for the host")" -ge 1 ] ||
